@@ -1,0 +1,46 @@
+#include "PlatformServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lanxu-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The local Lanxutong platform server."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free)."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder for uploaded files."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Initial data: demo or empty."),
+                                        QStringLiteral("demo|empty"), QStringLiteral("demo"));
+    parser.addOptions({portOption, dataOption, seedOption});
+    parser.process(app);
+
+    PlatformServer::Options options;
+    options.seed = parser.value(seedOption);
+    options.dataDir = parser.value(dataOption);
+    if (options.seed != QLatin1String("demo") && options.seed != QLatin1String("empty")) {
+        std::fprintf(stderr, "lanxu-server: unknown seed \"%s\" (demo or empty)\n", qPrintable(options.seed));
+        return 2;
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "lanxu-server: bad port \"%s\"\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+
+    PlatformServer server(options);
+    if (!server.listen(quint16(port))) {
+        std::fprintf(stderr, "lanxu-server: cannot listen on port %u\n", port);
+        return 1;
+    }
+    std::printf("listening http://127.0.0.1:%u\n", server.port());
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,60 @@
+#include "LaunchOptions.h"
+
+std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, QString* error) {
+    LaunchOptions options;
+    auto fail = [error](const QString& text) {
+        if (error) {
+            *error = text;
+        }
+        return std::nullopt;
+    };
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        auto takeValue = [&](QString* out) {
+            if (i + 1 >= arguments.size()) {
+                return false;
+            }
+            *out = arguments.at(++i);
+            return true;
+        };
+        QString value;
+        if (arg == QLatin1String("--offscreen")) {
+            options.offscreen = true;
+        } else if (arg == QLatin1String("--server")) {
+            if (!takeValue(&value)) {
+                return fail(QStringLiteral("--server needs a URL"));
+            }
+            const QUrl url(value);
+            if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+                url.host().isEmpty()) {
+                return fail(QStringLiteral("--server needs an http(s) URL, got \"%1\"").arg(value));
+            }
+            options.server = url;
+        } else if (arg == QLatin1String("--home")) {
+            if (!takeValue(&options.home) || options.home.isEmpty()) {
+                return fail(QStringLiteral("--home needs a folder"));
+            }
+        } else if (arg == QLatin1String("--device")) {
+            if (!takeValue(&value) || (value != QLatin1String("x") && value != QLatin1String("8"))) {
+                return fail(QStringLiteral("--device is x or 8"));
+            }
+            options.device = value;
+        } else if (arg == QLatin1String("--screenshot")) {
+            if (!takeValue(&options.screenshot) || options.screenshot.isEmpty()) {
+                return fail(QStringLiteral("--screenshot needs a file"));
+            }
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            return fail(usage());
+        } else if (arg.startsWith(QLatin1String("-platform")) || arg.startsWith(QLatin1String("-qwindow"))) {
+            ++i; // Qt's own options take a value
+        } else {
+            return fail(QStringLiteral("unknown option \"%1\"\n%2").arg(arg, usage()));
+        }
+    }
+    return options;
+}
+
+QString LaunchOptions::usage() {
+    return QStringLiteral(
+        "usage: lanxu [--server http://HOST:PORT] [--home DIR] [--device x|8] [--offscreen] [--screenshot FILE]");
+}

@@ -1,0 +1,73 @@
+#include "LaunchOptions.h"
+
+#include "DeviceProfile.h"
+#include "Log.h"
+#include "Paths.h"
+#include "PlatformServer.h"
+#include "RVLoggerManager.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    QString error;
+    const auto options = LaunchOptions::parse(arguments, &error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    if (options->offscreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lanxu"));
+    QApplication::setOrganizationName(QStringLiteral("lanxutong"));
+    Paths::setHome(options->home);
+    DeviceProfile::setCurrent(DeviceProfile::named(options->device));
+    RVLoggerManager::startServer();
+
+    std::unique_ptr<PlatformServer> embedded;
+    QUrl serverUrl = options->server;
+    if (serverUrl.isEmpty()) {
+        PlatformServer::Options serverOptions;
+        serverOptions.dataDir = Paths::home() + QStringLiteral("/server-data");
+        embedded = std::make_unique<PlatformServer>(serverOptions);
+        if (!embedded->listen(0)) {
+            std::fprintf(stderr, "lanxu: cannot start the platform server\n");
+            return 1;
+        }
+        serverUrl = embedded->baseUrl();
+    }
+    logInfo(QStringLiteral("platform server %1").arg(serverUrl.toString()));
+
+    const auto& profile = DeviceProfile::current();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("澜序通"));
+    window.setFixedSize(profile.screenSize());
+    window.setStyleSheet(QStringLiteral("background: #F6F6F6;"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* title = new QLabel(QStringLiteral("澜序通"), &window);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: #FF174B; font-size: 32px; font-weight: bold;"));
+    layout->addWidget(title);
+    window.show();
+
+    QTimer screenshotTimer;
+    if (!options->screenshot.isEmpty()) {
+        const QString path = options->screenshot;
+        QObject::connect(&screenshotTimer, &QTimer::timeout, &window, [&window, path] { window.grab().save(path); });
+        screenshotTimer.start(1000);
+        QTimer::singleShot(200, &window, [&window, path] { window.grab().save(path); });
+    }
+    return app.exec();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The application's run state, as the system reports it to an app. Tests and the shell drive
+// it; each change is both a signal and a posted notification with the usual name.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Active, Inactive, Background };
+    Q_ENUM(State)
+
+    static AppState& shared();
+
+    [[nodiscard]] State state() const { return m_state; }
+
+    void becomeActive();    // -> Active (from launch or foreground)
+    void resignActive();    // -> Inactive
+    void enterBackground(); // Active/Inactive -> Background
+    void enterForeground(); // Background -> Inactive, then call becomeActive()
+    void terminate();
+
+    inline static const QString DidBecomeActiveNotification = QStringLiteral("UIApplicationDidBecomeActiveNotification");
+    inline static const QString WillResignActiveNotification = QStringLiteral("UIApplicationWillResignActiveNotification");
+    inline static const QString DidEnterBackgroundNotification = QStringLiteral("UIApplicationDidEnterBackgroundNotification");
+    inline static const QString WillEnterForegroundNotification = QStringLiteral("UIApplicationWillEnterForegroundNotification");
+    inline static const QString WillTerminateNotification = QStringLiteral("UIApplicationWillTerminateNotification");
+
+signals:
+    void didBecomeActive();
+    void willResignActive();
+    void didEnterBackground();
+    void willEnterForeground();
+    void willTerminate();
+
+private:
+    State m_state = State::Inactive;
+};

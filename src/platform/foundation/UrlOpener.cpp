@@ -1,0 +1,67 @@
+#include "UrlOpener.h"
+
+#include "Dispatch.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+UrlOpener& UrlOpener::shared() {
+    static UrlOpener instance;
+    return instance;
+}
+
+bool UrlOpener::canOpenURL(const QUrl& url) const {
+    std::lock_guard lock(m_mutex);
+    return url.isValid() && m_schemes.contains(url.scheme().toLower());
+}
+
+bool UrlOpener::openURL(const QUrl& url, std::function<void(bool)> completion) {
+    const bool ok = canOpenURL(url);
+    {
+        std::lock_guard lock(m_mutex);
+        if (ok) {
+            m_opened.append(url);
+        }
+    }
+    if (completion) {
+        dispatch::mainAsync([completion, ok] { completion(ok); });
+    }
+    return ok;
+}
+
+void UrlOpener::setInstalledSchemes(const QSet<QString>& schemes) {
+    std::lock_guard lock(m_mutex);
+    m_schemes.clear();
+    for (const auto& s : schemes) {
+        m_schemes.insert(s.toLower());
+    }
+}
+
+QList<QUrl> UrlOpener::openedURLs() const {
+    std::lock_guard lock(m_mutex);
+    return m_opened;
+}
+
+void UrlOpener::reset() {
+    std::lock_guard lock(m_mutex);
+    m_opened.clear();
+}
+
+namespace {
+QString g_fallbackClipboard; // used without a GUI application (command-line tools, core tests)
+}
+
+QString Clipboard::string() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return QGuiApplication::clipboard()->text();
+    }
+    return g_fallbackClipboard;
+}
+
+void Clipboard::setString(const QString& text) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::clipboard()->setText(text);
+        return;
+    }
+    g_fallbackClipboard = text;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <mutex>
+
+// Hands URLs to other apps (dialler, map apps, store, settings). Here it records what it is
+// asked to open; canOpenURL answers from the list of schemes said to be installed.
+class UrlOpener {
+public:
+    static UrlOpener& shared();
+
+    [[nodiscard]] bool canOpenURL(const QUrl& url) const;
+    // Records the URL; the completion (on the main thread, later) says whether it opened.
+    bool openURL(const QUrl& url, std::function<void(bool success)> completion = {});
+
+    void setInstalledSchemes(const QSet<QString>& schemes);
+    [[nodiscard]] QList<QUrl> openedURLs() const;
+    void reset();
+
+private:
+    mutable std::mutex m_mutex; // guards both members
+    QSet<QString> m_schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("tel"),
+                            QStringLiteral("telprompt"), QStringLiteral("app-settings"),
+                            QStringLiteral("itms-apps")};
+    QList<QUrl> m_opened;
+};
+
+// The system pasteboard.
+class Clipboard {
+public:
+    [[nodiscard]] static QString string();
+    static void setString(const QString& text);
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <mutex>
+
+// Key-value settings kept in one JSON file under Library/Preferences. Values: bool, integers
+// (64-bit exact), doubles, strings, and nested maps and lists of those. Reads fall back to the
+// registration domain. Writes go to disk at once (atomically), so nothing is lost at a crash.
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+    // Drops the in-memory state so the next access reads the file of the current home again.
+    static void resetStandard();
+
+    explicit UserDefaults(QString filePath);
+
+    [[nodiscard]] QVariant objectForKey(const QString& key) const;
+    [[nodiscard]] QString stringForKey(const QString& key) const;
+    [[nodiscard]] bool boolForKey(const QString& key) const;
+    [[nodiscard]] qint64 integerForKey(const QString& key) const;
+    [[nodiscard]] double doubleForKey(const QString& key) const;
+    [[nodiscard]] QVariantMap dictionaryForKey(const QString& key) const;
+    [[nodiscard]] QVariantList arrayForKey(const QString& key) const;
+
+    void setObject(const QString& key, const QVariant& value); // an invalid value removes the key
+    void setBool(const QString& key, bool value) { setObject(key, value); }
+    void setInteger(const QString& key, qint64 value) { setObject(key, value); }
+    void setDouble(const QString& key, double value) { setObject(key, value); }
+    void setString(const QString& key, const QString& value) { setObject(key, value); }
+    void removeObjectForKey(const QString& key);
+    // Removes every stored key that begins with prefix; returns how many were removed.
+    int removeKeysWithPrefix(const QString& prefix);
+
+    [[nodiscard]] QStringList allKeys() const;
+    [[nodiscard]] QVariantMap dictionaryRepresentation() const;
+    void registerDefaults(const QVariantMap& defaults);
+    bool synchronize();
+
+    [[nodiscard]] const QString& filePath() const { return m_filePath; }
+
+private:
+    void load();
+    bool save();
+
+    QString m_filePath;
+    mutable std::recursive_mutex m_mutex; // guards m_values and m_registered
+    QVariantMap m_values;
+    QVariantMap m_registered;
+};

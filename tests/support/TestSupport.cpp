@@ -1,0 +1,59 @@
+#include "TestSupport.h"
+
+#include "AppConfig.h"
+#include "Paths.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+#include <QWidget>
+
+namespace testing_support {
+
+TempHome::TempHome() {
+    Paths::setHome(m_dir.path());
+    UserDefaults::resetStandard();
+    AppConfig::reload();
+}
+
+TempHome::~TempHome() {
+    UserDefaults::resetStandard();
+    AppConfig::reload();
+}
+
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!predicate()) {
+        if (deadline.hasExpired()) {
+            return predicate();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void processEvents(int times) {
+    for (int i = 0; i < times; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+QString testOutputDir() {
+    QString dir = qEnvironmentVariable("LANXU_TEST_OUTPUT");
+    if (dir.isEmpty()) {
+        dir = QDir::tempPath() + QStringLiteral("/lanxu-test-output");
+    }
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name) {
+    const QString path = testOutputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    widget->grab().save(path);
+    return path;
+}
+
+} // namespace testing_support

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+class QWidget;
+
+namespace testing_support {
+
+// Gives a test its own empty home folder (documents, tmp, settings), restored afterwards.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Runs the event loop until the predicate holds or the time (real milliseconds) runs out.
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
+// Lets queued main-thread work run.
+void processEvents(int times = 3);
+
+// Saves a picture of the widget under the test output folder; returns the file path.
+QString saveScreenshot(QWidget* widget, const QString& name);
+// The folder for pictures and other artefacts of test runs.
+QString testOutputDir();
+
+} // namespace testing_support
