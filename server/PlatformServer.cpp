@@ -21,10 +21,13 @@ bool PlatformServer::listen(quint16 port) {
     return true;
 }
 
-QUrl PlatformServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+QUrl PlatformServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
 
 void PlatformServer::installControlRoutes() {
     m_http->route(QStringLiteral("/control/ping"), QHttpServerRequest::Method::Get, [this] {
-        return QHttpServerResponse(QJsonObject{{QStringLiteral("pong"), true}, {QStringLiteral("seed"), m_options.seed}});
+        return QHttpServerResponse(
+            QJsonObject{{QStringLiteral("pong"), true}, {QStringLiteral("seed"), m_options.seed}});
     });
 }

@@ -15,7 +15,7 @@ class PlatformServer : public QObject {
 public:
     struct Options {
         QString seed = QStringLiteral("demo"); // "demo" or "empty"
-        QString dataDir;                        // where uploaded files go; a temporary folder when empty
+        QString dataDir;                       // where uploaded files go; a temporary folder when empty
     };
 
     explicit PlatformServer(Options options, QObject* parent = nullptr);

@@ -12,11 +12,13 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The local Lanxutong platform server."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free)."),
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder for uploaded files."),
                                         QStringLiteral("DIR"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Initial data: demo or empty."),
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("Initial data: demo or empty."),
                                         QStringLiteral("demo|empty"), QStringLiteral("demo"));
     parser.addOptions({portOption, dataOption, seedOption});
     parser.process(app);

@@ -13,12 +13,14 @@ static void BM_PostToObservers(benchmark::State& state) {
     int calls = 0;
     for (int i = 0; i < state.range(0); ++i) {
         observers.push_back(std::make_unique<QObject>());
-        center.addObserver(QStringLiteral("BenchNoti"), observers.back().get(), [&](const Notification&) { ++calls; });
+        center.addObserver(QStringLiteral("BenchNoti"), observers.back().get(),
+                           [&](const Notification&) { ++calls; });
     }
     // Unrelated observers the post has to skip.
     for (int i = 0; i < 50; ++i) {
         observers.push_back(std::make_unique<QObject>());
-        center.addObserver(QStringLiteral("OtherNoti%1").arg(i), observers.back().get(), [](const Notification&) {});
+        center.addObserver(QStringLiteral("OtherNoti%1").arg(i), observers.back().get(),
+                           [](const Notification&) {});
     }
     const QVariantMap info{{"chatId", 10001}};
     for (auto _ : state) {

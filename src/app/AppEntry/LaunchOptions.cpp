@@ -25,7 +25,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
                 return fail(QStringLiteral("--server needs a URL"));
             }
             const QUrl url(value);
-            if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+            if (!url.isValid() ||
+                (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
                 url.host().isEmpty()) {
                 return fail(QStringLiteral("--server needs an http(s) URL, got \"%1\"").arg(value));
             }
@@ -55,6 +56,6 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
 }
 
 QString LaunchOptions::usage() {
-    return QStringLiteral(
-        "usage: lanxu [--server http://HOST:PORT] [--home DIR] [--device x|8] [--offscreen] [--screenshot FILE]");
+    return QStringLiteral("usage: lanxu [--server http://HOST:PORT] [--home DIR] [--device x|8] "
+                          "[--offscreen] [--screenshot FILE]");
 }

@@ -8,11 +8,11 @@
 
 // The client's command line: --server URL, --home DIR, --device x|8, --offscreen, --screenshot FILE.
 struct LaunchOptions {
-    QUrl server;          // empty: start the platform server in-process
-    QString home;         // empty: $LANXU_HOME or the platform's app data folder
+    QUrl server;  // empty: start the platform server in-process
+    QString home; // empty: $LANXU_HOME or the platform's app data folder
     QString device = QStringLiteral("x");
     bool offscreen = false;
-    QString screenshot;   // rewritten with the window every second when set
+    QString screenshot; // rewritten with the window every second when set
 
     // Parses argv (without running a QCoreApplication); nullopt with a message on bad input.
     static std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error);

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     QTimer screenshotTimer;
     if (!options->screenshot.isEmpty()) {
         const QString path = options->screenshot;
-        QObject::connect(&screenshotTimer, &QTimer::timeout, &window, [&window, path] { window.grab().save(path); });
+        QObject::connect(&screenshotTimer, &QTimer::timeout, &window,
+                         [&window, path] { window.grab().save(path); });
         screenshotTimer.start(1000);
         QTimer::singleShot(200, &window, [&window, path] { window.grab().save(path); });
     }

@@ -21,11 +21,16 @@ public:
     void enterForeground(); // Background -> Inactive, then call becomeActive()
     void terminate();
 
-    inline static const QString DidBecomeActiveNotification = QStringLiteral("UIApplicationDidBecomeActiveNotification");
-    inline static const QString WillResignActiveNotification = QStringLiteral("UIApplicationWillResignActiveNotification");
-    inline static const QString DidEnterBackgroundNotification = QStringLiteral("UIApplicationDidEnterBackgroundNotification");
-    inline static const QString WillEnterForegroundNotification = QStringLiteral("UIApplicationWillEnterForegroundNotification");
-    inline static const QString WillTerminateNotification = QStringLiteral("UIApplicationWillTerminateNotification");
+    inline static const QString DidBecomeActiveNotification =
+        QStringLiteral("UIApplicationDidBecomeActiveNotification");
+    inline static const QString WillResignActiveNotification =
+        QStringLiteral("UIApplicationWillResignActiveNotification");
+    inline static const QString DidEnterBackgroundNotification =
+        QStringLiteral("UIApplicationDidEnterBackgroundNotification");
+    inline static const QString WillEnterForegroundNotification =
+        QStringLiteral("UIApplicationWillEnterForegroundNotification");
+    inline static const QString WillTerminateNotification =
+        QStringLiteral("UIApplicationWillTerminateNotification");
 
 signals:
     void didBecomeActive();

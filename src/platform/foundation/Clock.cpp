@@ -31,7 +31,9 @@ ClockState& state() {
     return s;
 }
 
-QObject* mainContext() { return QCoreApplication::instance(); }
+QObject* mainContext() {
+    return QCoreApplication::instance();
+}
 
 void runTask(quint64 id) {
     auto& s = state();
@@ -87,9 +89,13 @@ qint64 Clock::nowMs() {
     return s.virtualMode ? s.virtualNowMs : QDateTime::currentMSecsSinceEpoch();
 }
 
-double Clock::nowSeconds() { return double(nowMs()) / 1000.0; }
+double Clock::nowSeconds() {
+    return double(nowMs()) / 1000.0;
+}
 
-QDateTime Clock::now() { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
+QDateTime Clock::now() {
+    return QDateTime::fromMSecsSinceEpoch(nowMs());
+}
 
 Clock::TaskId Clock::schedule(double seconds, std::function<void()> fn, const QObject* owner) {
     auto& s = state();

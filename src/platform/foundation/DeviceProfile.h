@@ -17,8 +17,8 @@ struct DeviceProfile {
     double systemVersion = 13.0;
 
     [[nodiscard]] QSize screenSize() const { return {screenWidth, screenHeight}; }
-    [[nodiscard]] int topBarHeight() const { return statusBarHeight + navigationBarHeight; }     // 88 / 64
-    [[nodiscard]] int bottomBarHeight() const { return tabBarHeight + homeIndicatorHeight; }     // 83 / 49
+    [[nodiscard]] int topBarHeight() const { return statusBarHeight + navigationBarHeight; } // 88 / 64
+    [[nodiscard]] int bottomBarHeight() const { return tabBarHeight + homeIndicatorHeight; } // 83 / 49
     [[nodiscard]] bool hasBottomInset() const { return homeIndicatorHeight > 0; }
 
     static DeviceProfile iPhoneX(); // 375 x 812, notched (the default)

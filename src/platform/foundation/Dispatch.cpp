@@ -38,11 +38,17 @@ quint64 mainAfter(double seconds, std::function<void()> fn, const QObject* owner
     return Clock::schedule(seconds, std::move(fn), owner);
 }
 
-void cancel(quint64 taskId) { Clock::cancel(taskId); }
+void cancel(quint64 taskId) {
+    Clock::cancel(taskId);
+}
 
-void cancelAll(const QObject* owner) { Clock::cancelAll(owner); }
+void cancelAll(const QObject* owner) {
+    Clock::cancelAll(owner);
+}
 
-void globalAsync(std::function<void()> fn) { QThreadPool::globalInstance()->start(std::move(fn)); }
+void globalAsync(std::function<void()> fn) {
+    QThreadPool::globalInstance()->start(std::move(fn));
+}
 
 SerialQueue::SerialQueue(QString label) : m_label(std::move(label)), m_thread([this] { run(); }) {}
 
@@ -57,7 +63,9 @@ SerialQueue::~SerialQueue() {
     }
 }
 
-void SerialQueue::async(std::function<void()> fn) { enqueue(std::move(fn)); }
+void SerialQueue::async(std::function<void()> fn) {
+    enqueue(std::move(fn));
+}
 
 bool SerialQueue::enqueue(std::function<void()> fn) {
     {
@@ -92,7 +100,9 @@ void SerialQueue::sync(const std::function<void()>& fn) {
     doneWake.wait(lock, [&] { return done; });
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
+bool SerialQueue::isCurrent() const {
+    return std::this_thread::get_id() == m_thread.get_id();
+}
 
 void SerialQueue::run() {
     for (;;) {

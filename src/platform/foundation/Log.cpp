@@ -26,13 +26,16 @@ void ConsoleLogger::logMessage(const LogMessage& message) {
 }
 
 LogFileManager::LogFileManager(QString logsDirectory)
-    : m_logsDirectory(logsDirectory.isEmpty() ? Paths::caches() + QStringLiteral("/Logs") : std::move(logsDirectory)) {}
+    : m_logsDirectory(logsDirectory.isEmpty() ? Paths::caches() + QStringLiteral("/Logs")
+                                              : std::move(logsDirectory)) {}
 
 QString LogFileManager::newLogFileName() const {
     return QStringLiteral("%1.log").arg(Clock::nowMs() / 1000);
 }
 
-bool LogFileManager::isLogFile(const QString& fileName) const { return fileName.endsWith(QLatin1String(".log")); }
+bool LogFileManager::isLogFile(const QString& fileName) const {
+    return fileName.endsWith(QLatin1String(".log"));
+}
 
 qint64 LogFileManager::startTimeOfLogFile(const QString& fileName) const {
     const QFileInfo info(m_logsDirectory + QLatin1Char('/') + fileName);
@@ -48,7 +51,8 @@ QStringList LogFileManager::sortedLogFileNames() const {
             found.emplace_back(startTimeOfLogFile(name), name);
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList names;
     for (const auto& [time, name] : found) {
         names << name;
@@ -99,7 +103,8 @@ FileLogger::~FileLogger() = default;
 
 void FileLogger::ensureCurrentFile(qint64 nowSeconds) {
     if (m_file) {
-        const bool tooOld = m_rollingFrequency > 0 && nowSeconds - m_currentStart >= qint64(m_rollingFrequency);
+        const bool tooOld =
+            m_rollingFrequency > 0 && nowSeconds - m_currentStart >= qint64(m_rollingFrequency);
         const bool tooBig = m_maximumFileSize > 0 && quint64(m_file->file.size()) >= m_maximumFileSize;
         if (!tooOld && !tooBig) {
             return;
@@ -234,8 +239,18 @@ void Log::flush() {
     });
 }
 
-void logError(const QString& text) { Log::log(LogFlagError, text, true); }
-void logWarning(const QString& text) { Log::log(LogFlagWarning, text, false); }
-void logInfo(const QString& text) { Log::log(LogFlagInfo, text, false); }
-void logDebug(const QString& text) { Log::log(LogFlagDebug, text, false); }
-void logVerbose(const QString& text) { Log::log(LogFlagVerbose, text, false); }
+void logError(const QString& text) {
+    Log::log(LogFlagError, text, true);
+}
+void logWarning(const QString& text) {
+    Log::log(LogFlagWarning, text, false);
+}
+void logInfo(const QString& text) {
+    Log::log(LogFlagInfo, text, false);
+}
+void logDebug(const QString& text) {
+    Log::log(LogFlagDebug, text, false);
+}
+void logVerbose(const QString& text) {
+    Log::log(LogFlagVerbose, text, false);
+}

@@ -11,7 +11,13 @@
 // Lines are written on one logging thread in the order they were logged; error lines wait
 // until they are written.
 
-enum LogFlag : int { LogFlagError = 1, LogFlagWarning = 2, LogFlagInfo = 4, LogFlagDebug = 8, LogFlagVerbose = 16 };
+enum LogFlag : int {
+    LogFlagError = 1,
+    LogFlagWarning = 2,
+    LogFlagInfo = 4,
+    LogFlagDebug = 8,
+    LogFlagVerbose = 16
+};
 inline constexpr int LogLevelAll = 31;
 
 struct LogMessage {
@@ -120,7 +126,7 @@ public:
     static void flush();
 };
 
-void logError(const QString& text);   // written before the call returns
+void logError(const QString& text); // written before the call returns
 void logWarning(const QString& text);
 void logInfo(const QString& text);
 void logDebug(const QString& text);

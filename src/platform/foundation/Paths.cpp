@@ -48,11 +48,21 @@ QString Paths::home() {
     return g_home;
 }
 
-QString Paths::documents() { return home() + QStringLiteral("/Documents"); }
-QString Paths::tmp() { return home() + QStringLiteral("/tmp"); }
-QString Paths::library() { return home() + QStringLiteral("/Library"); }
-QString Paths::caches() { return library() + QStringLiteral("/Caches"); }
-QString Paths::preferences() { return library() + QStringLiteral("/Preferences"); }
+QString Paths::documents() {
+    return home() + QStringLiteral("/Documents");
+}
+QString Paths::tmp() {
+    return home() + QStringLiteral("/tmp");
+}
+QString Paths::library() {
+    return home() + QStringLiteral("/Library");
+}
+QString Paths::caches() {
+    return library() + QStringLiteral("/Caches");
+}
+QString Paths::preferences() {
+    return library() + QStringLiteral("/Preferences");
+}
 
 QString Paths::ensureDir(const QString& path) {
     const QString absolute = QDir(path).absolutePath();

@@ -32,7 +32,9 @@ void writeAll(const QJsonObject& object) {
 }
 } // namespace
 
-QString SecureStore::filePath() { return Paths::library() + QStringLiteral("/Keychain/keychain.json"); }
+QString SecureStore::filePath() {
+    return Paths::library() + QStringLiteral("/Keychain/keychain.json");
+}
 
 QString SecureStore::value(const QString& key) {
     std::lock_guard lock(g_mutex);

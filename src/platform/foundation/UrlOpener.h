@@ -24,9 +24,9 @@ public:
 
 private:
     mutable std::mutex m_mutex; // guards both members
-    QSet<QString> m_schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("tel"),
-                            QStringLiteral("telprompt"), QStringLiteral("app-settings"),
-                            QStringLiteral("itms-apps")};
+    QSet<QString> m_schemes{QStringLiteral("http"),         QStringLiteral("https"),
+                            QStringLiteral("tel"),          QStringLiteral("telprompt"),
+                            QStringLiteral("app-settings"), QStringLiteral("itms-apps")};
     QList<QUrl> m_opened;
 };
 

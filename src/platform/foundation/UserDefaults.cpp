@@ -27,7 +27,9 @@ void UserDefaults::resetStandard() {
     g_standard.reset();
 }
 
-UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {
+    load();
+}
 
 void UserDefaults::load() {
     QFile file(m_filePath);
@@ -75,13 +77,21 @@ bool UserDefaults::boolForKey(const QString& key) const {
     return v.toBool();
 }
 
-qint64 UserDefaults::integerForKey(const QString& key) const { return objectForKey(key).toLongLong(); }
+qint64 UserDefaults::integerForKey(const QString& key) const {
+    return objectForKey(key).toLongLong();
+}
 
-double UserDefaults::doubleForKey(const QString& key) const { return objectForKey(key).toDouble(); }
+double UserDefaults::doubleForKey(const QString& key) const {
+    return objectForKey(key).toDouble();
+}
 
-QVariantMap UserDefaults::dictionaryForKey(const QString& key) const { return objectForKey(key).toMap(); }
+QVariantMap UserDefaults::dictionaryForKey(const QString& key) const {
+    return objectForKey(key).toMap();
+}
 
-QVariantList UserDefaults::arrayForKey(const QString& key) const { return objectForKey(key).toList(); }
+QVariantList UserDefaults::arrayForKey(const QString& key) const {
+    return objectForKey(key).toList();
+}
 
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
     std::lock_guard lock(m_mutex);

@@ -72,8 +72,8 @@ TEST(RVLogFileManager, FileNamesAreTheStartSecondAndOnlySuchNamesAreLogs) {
         QString name;
         bool isLog;
     };
-    const Row rows[] = {{"1234567890.log", true}, {"5.log", true},      {"notes.txt", false},
-                        {"0012.log.bak", false},  {"12a.log", false},   {".log", false}};
+    const Row rows[] = {{"1234567890.log", true}, {"5.log", true},    {"notes.txt", false},
+                        {"0012.log.bak", false},  {"12a.log", false}, {".log", false}};
     for (const auto& row : rows) {
         EXPECT_EQ(manager.isLogFile(row.name), row.isLog) << qPrintable(row.name);
     }

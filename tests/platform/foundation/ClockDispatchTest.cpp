@@ -43,11 +43,15 @@ TEST(Clock, CancelAllRemovesExactlyThatOwnersCalls) {
     QObject a;
     QObject b;
     QStringList fired;
-    dispatch::mainAfter(1.0, [&] { fired << "a1"; }, &a);
-    dispatch::mainAfter(1.0, [&] { fired << "b1"; }, &b);
-    dispatch::mainAfter(2.0, [&] { fired << "a2"; }, &a);
+    dispatch::mainAfter(
+        1.0, [&] { fired << "a1"; }, &a);
+    dispatch::mainAfter(
+        1.0, [&] { fired << "b1"; }, &b);
+    dispatch::mainAfter(
+        2.0, [&] { fired << "a2"; }, &a);
     dispatch::mainAfter(2.0, [&] { fired << "none"; });
-    const auto single = dispatch::mainAfter(3.0, [&] { fired << "cancelled"; }, &b);
+    const auto single = dispatch::mainAfter(
+        3.0, [&] { fired << "cancelled"; }, &b);
 
     dispatch::cancelAll(&a);
     dispatch::cancel(single);
@@ -59,7 +63,8 @@ TEST(Clock, OwnerDestroyedBeforeTheDelayDropsItsCall) {
     VirtualTimeScope time;
     bool fired = false;
     auto* owner = new QObject;
-    dispatch::mainAfter(1.0, [&] { fired = true; }, owner);
+    dispatch::mainAfter(
+        1.0, [&] { fired = true; }, owner);
     delete owner;
     Clock::advance(2.0);
     EXPECT_FALSE(fired);

@@ -31,8 +31,9 @@ TEST(AppState, TransitionsPostTheirNotificationsInOrder) {
     QObject observer;
     QStringList seen;
     auto& center = NotificationCenter::defaultCenter();
-    for (const QString& name : {AppState::DidBecomeActiveNotification, AppState::WillResignActiveNotification,
-                                AppState::DidEnterBackgroundNotification, AppState::WillEnterForegroundNotification}) {
+    for (const QString& name :
+         {AppState::DidBecomeActiveNotification, AppState::WillResignActiveNotification,
+          AppState::DidEnterBackgroundNotification, AppState::WillEnterForegroundNotification}) {
         center.addObserver(name, &observer, [&](const Notification& n) { seen << n.name; });
     }
     auto& state = AppState::shared();
@@ -41,9 +42,10 @@ TEST(AppState, TransitionsPostTheirNotificationsInOrder) {
     state.enterBackground(); // no second transition
     state.enterForeground();
     state.becomeActive();
-    EXPECT_EQ(seen, QStringList({AppState::DidBecomeActiveNotification, AppState::WillResignActiveNotification,
-                                 AppState::DidEnterBackgroundNotification, AppState::WillEnterForegroundNotification,
-                                 AppState::DidBecomeActiveNotification}));
+    EXPECT_EQ(seen, QStringList(
+                        {AppState::DidBecomeActiveNotification, AppState::WillResignActiveNotification,
+                         AppState::DidEnterBackgroundNotification, AppState::WillEnterForegroundNotification,
+                         AppState::DidBecomeActiveNotification}));
     center.removeObserver(&observer);
 }
 

@@ -8,7 +8,8 @@ const QString kNullText = QStringLiteral("(null)");
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd HH:mm:ss");
 } // namespace
 
-RVLogFormatter::RVLogFormatter(bool outputIcon) : m_outputIcon(outputIcon), m_timeZone(QTimeZone::systemTimeZone()) {}
+RVLogFormatter::RVLogFormatter(bool outputIcon)
+    : m_outputIcon(outputIcon), m_timeZone(QTimeZone::systemTimeZone()) {}
 
 QString RVLogFormatter::levelText(int flag, bool icon) {
     switch (flag) {
@@ -29,6 +30,7 @@ QString RVLogFormatter::levelText(int flag, bool icon) {
 
 QString RVLogFormatter::formatLogMessage(const LogMessage& message) const {
     const QString level = levelText(message.flag, m_outputIcon);
-    const QString date = QDateTime::fromMSecsSinceEpoch(message.timestampMs, m_timeZone).toString(kDateFormat);
+    const QString date =
+        QDateTime::fromMSecsSinceEpoch(message.timestampMs, m_timeZone).toString(kDateFormat);
     return QStringLiteral("%1 %2 | %3 ").arg(level.isNull() ? kNullText : level, date, message.text);
 }

@@ -10,11 +10,17 @@ RVLoggerManager& RVLoggerManager::sharedManager() {
     return *instance;
 }
 
-void RVLoggerManager::startServer() { (void)sharedManager(); }
+void RVLoggerManager::startServer() {
+    (void)sharedManager();
+}
 
-std::shared_ptr<FileLogger> RVLoggerManager::getCurrentFileLogger() { return sharedManager().fileLogger(); }
+std::shared_ptr<FileLogger> RVLoggerManager::getCurrentFileLogger() {
+    return sharedManager().fileLogger();
+}
 
-QString RVLoggerManager::getCurrentLogFilePath() { return sharedManager().fileLogger()->currentLogFilePath(); }
+QString RVLoggerManager::getCurrentLogFilePath() {
+    return sharedManager().fileLogger()->currentLogFilePath();
+}
 
 RVLoggerManager::RVLoggerManager() : m_formatter(std::make_shared<RVLogFormatter>(true)) {
     auto console = ConsoleLogger::sharedInstance();

@@ -1,0 +1,54 @@
+// The two programs started as a user starts them.
+#include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testing_support::waitFor;
+
+TEST(Programs, ServerPrintsItsAddressFirstAndAnswersPing) {
+    QProcess server;
+    server.start(LANXU_SERVER_BINARY, {"--port", "0", "--seed", "empty"});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return server.canReadLine(); }, 10000));
+    const QString line = QString::fromUtf8(server.readLine()).trimmed();
+    ASSERT_TRUE(line.startsWith("listening http://127.0.0.1:")) << qPrintable(line);
+
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(line.mid(10) + "/control/ping")));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, 10000));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+    EXPECT_TRUE(QJsonDocument::fromJson(reply->readAll()).object().value("pong").toBool());
+    reply->deleteLater();
+    server.kill();
+    server.waitForFinished();
+}
+
+TEST(Programs, ServerRefusesABadSeed) {
+    QProcess server;
+    server.start(LANXU_SERVER_BINARY, {"--seed", "nonsense"});
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 2);
+    EXPECT_TRUE(server.readAllStandardError().contains("unknown seed"));
+}
+
+TEST(Programs, ClientOffscreenKeepsAPictureOfItsWindow) {
+    QTemporaryDir home;
+    const QString shot = home.path() + "/window.png";
+    QProcess client;
+    client.start(LANXU_CLIENT_BINARY, {"--offscreen", "--home", home.path(), "--screenshot", shot});
+    ASSERT_TRUE(client.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(shot).size() > 0; }, 15000));
+    client.kill();
+    client.waitForFinished();
+    const QImage image(shot);
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(375, 812));
+}
