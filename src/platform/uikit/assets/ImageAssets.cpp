@@ -1,0 +1,220 @@
+#include "ImageAssets.h"
+
+#include "Log.h"
+
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSvgRenderer>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+const QString kIconFontFamily = QStringLiteral("Material Icons");
+
+struct AssetState {
+    std::mutex mutex; // guards everything below
+    QString root = QStringLiteral(":/lanxu");
+    std::optional<QJsonObject> table;
+    QHash<QString, QImage> cache;
+    QSet<QString> missing;
+};
+
+AssetState& state() {
+    static AssetState s;
+    return s;
+}
+
+const QJsonObject& table(AssetState& s) {
+    if (!s.table) {
+        QFile file(s.root + QStringLiteral("/icons.json"));
+        QJsonObject loaded;
+        if (file.open(QIODevice::ReadOnly)) {
+            QJsonParseError error{};
+            loaded = QJsonDocument::fromJson(file.readAll(), &error).object();
+            if (error.error != QJsonParseError::NoError) {
+                logError(QStringLiteral("icons.json: %1").arg(error.errorString()));
+            }
+        }
+        s.table = loaded;
+    }
+    return *s.table;
+}
+
+QSizeF sizeOf(const QJsonValue& value) {
+    if (value.isArray()) {
+        const auto a = value.toArray();
+        return {a.at(0).toDouble(24), a.at(1).toDouble(24)};
+    }
+    const double side = value.toDouble(24);
+    return {side, side};
+}
+
+// A table entry, with the index of a sequence picture when the key is a "%d" pattern.
+std::optional<std::pair<QJsonObject, int>> findEntry(const QJsonObject& icons, const QString& name) {
+    if (icons.contains(name)) {
+        return std::make_pair(icons.value(name).toObject(), 0);
+    }
+    static const QRegularExpression trailingNumber(QStringLiteral("^(.*?)(\\d+)$"));
+    const auto match = trailingNumber.match(name);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QString pattern = match.captured(1) + QStringLiteral("%d");
+    if (!icons.contains(pattern)) {
+        return std::nullopt;
+    }
+    const QJsonObject entry = icons.value(pattern).toObject();
+    const int index = match.captured(2).toInt();
+    const QJsonArray range = entry.value(QStringLiteral("range")).toArray();
+    if (range.size() == 2 && (index < range.at(0).toInt() || index > range.at(1).toInt())) {
+        return std::nullopt;
+    }
+    return std::make_pair(entry, index);
+}
+
+QImage drawGlyph(const QJsonObject& entry, int sequenceIndex) {
+    const QSizeF size = sizeOf(entry.value(QStringLiteral("size")));
+    QImage image((size * ImageAssets::kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ImageAssets::kPixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(QPointF(0, 0), size);
+
+    const QString background = entry.value(QStringLiteral("background")).toString();
+    if (!background.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(background));
+        const QString shape = entry.value(QStringLiteral("shape")).toString();
+        if (shape == QLatin1String("circle")) {
+            painter.drawEllipse(bounds);
+        } else if (shape == QLatin1String("rounded")) {
+            const double radius =
+                entry.value(QStringLiteral("radius")).toDouble(std::min(size.width(), size.height()) / 5);
+            painter.drawRoundedRect(bounds, radius, radius);
+        } else {
+            painter.drawRect(bounds);
+        }
+    }
+
+    const QString glyph = entry.value(QStringLiteral("glyph")).toString();
+    if (!glyph.isEmpty()) {
+        QFont font(kIconFontFamily);
+        font.setPixelSize(
+            int(entry.value(QStringLiteral("glyphSize")).toDouble(std::min(size.width(), size.height()))));
+        painter.setFont(font);
+        painter.setPen(QColor(entry.value(QStringLiteral("color")).toString(QStringLiteral("#1C1919"))));
+        const double rotation = entry.value(QStringLiteral("rotate")).toDouble(0) +
+                                entry.value(QStringLiteral("rotateStep")).toDouble(0) * sequenceIndex;
+        if (rotation != 0) {
+            painter.translate(bounds.center());
+            painter.rotate(rotation);
+            painter.translate(-bounds.center());
+        }
+        painter.drawText(bounds, Qt::AlignCenter, glyph);
+    }
+    return image;
+}
+
+QImage loadPicture(const QString& root, const QString& name) {
+    const QString svgPath = root + QStringLiteral("/images/") + name + QStringLiteral(".svg");
+    if (QFile::exists(svgPath)) {
+        QSvgRenderer renderer(svgPath);
+        const QSizeF size = renderer.defaultSize();
+        QImage image((size * ImageAssets::kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        image.setDevicePixelRatio(ImageAssets::kPixelRatio);
+        return image;
+    }
+    const QString pngPath = root + QStringLiteral("/images/") + name + QStringLiteral(".png");
+    if (QFile::exists(pngPath)) {
+        QImage image(pngPath);
+        image.setDevicePixelRatio(ImageAssets::kPixelRatio);
+        return image;
+    }
+    return {};
+}
+
+} // namespace
+
+QImage ImageAssets::image(const QString& name) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (auto it = s.cache.constFind(name); it != s.cache.constEnd()) {
+        return *it;
+    }
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String(".."))) {
+        s.missing.insert(name);
+        return {};
+    }
+    QImage image = loadPicture(s.root, name);
+    if (image.isNull()) {
+        if (auto entry = findEntry(table(s), name)) {
+            image = drawGlyph(entry->first, entry->second);
+        }
+    }
+    if (image.isNull()) {
+        if (!s.missing.contains(name)) {
+            logError(QStringLiteral("no image named \"%1\"").arg(name));
+        }
+        s.missing.insert(name);
+        return {};
+    }
+    s.cache.insert(name, image);
+    return image;
+}
+
+QPixmap ImageAssets::pixmap(const QString& name) {
+    const QImage img = image(name);
+    return img.isNull() ? QPixmap() : QPixmap::fromImage(img);
+}
+
+bool ImageAssets::contains(const QString& name) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.cache.contains(name) || !loadPicture(s.root, name).isNull() ||
+           findEntry(table(s), name).has_value();
+}
+
+QStringList ImageAssets::missingNames() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    QStringList names(s.missing.begin(), s.missing.end());
+    names.sort();
+    return names;
+}
+
+void ImageAssets::resetMissingNames() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.missing.clear();
+}
+
+void ImageAssets::setRoot(const QString& root) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.root = root;
+    s.table.reset();
+    s.cache.clear();
+    s.missing.clear();
+}
+
+QString ImageAssets::root() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.root;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+// Images by the names screens ask for ("icon_nav_back_normal"). A name is found, in order, as a
+// drawn picture (images/<name>.svg or .png in the app's assets) or as an entry of the icon
+// table (icons.json: a Material Icons glyph with colour, size and an optional background). A
+// table key may hold "%d" with a range, for picture sequences ("icon_loading_progress_%d").
+// Unknown names give a null image and are remembered, so tests can fail on them.
+class ImageAssets {
+public:
+    // Thread-safe; cached per name.
+    [[nodiscard]] static QImage image(const QString& name);
+    // Main thread only.
+    [[nodiscard]] static QPixmap pixmap(const QString& name);
+    [[nodiscard]] static bool contains(const QString& name);
+
+    // Names asked for that no picture or table entry has, since the last reset.
+    [[nodiscard]] static QStringList missingNames();
+    static void resetMissingNames();
+
+    // Where the assets are read from: the app's compiled-in resources by default.
+    static void setRoot(const QString& root);
+    [[nodiscard]] static QString root();
+
+    // Pictures are drawn at this many pixels per point, so they stay sharp when scaled.
+    static constexpr double kPixelRatio = 2.0;
+};

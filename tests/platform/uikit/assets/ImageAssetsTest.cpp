@@ -1,0 +1,68 @@
+#include "ImageAssets.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+TEST(ImageAssets, GlyphEntriesPicturesAndSequencesResolve) {
+    struct Row {
+        QString name;
+        QSize points;
+    };
+    const Row rows[] = {
+        {"btn_tabbar_home_selected", {24, 24}}, // glyph
+        {"icon_common_logo", {80, 80}},         // drawn picture
+        {"icon_loading_progress_1", {37, 37}},  // first of a sequence
+        {"icon_loading_progress_17", {37, 37}}, // last of a sequence
+    };
+    for (const auto& row : rows) {
+        const QImage image = ImageAssets::image(row.name);
+        ASSERT_FALSE(image.isNull()) << qPrintable(row.name);
+        EXPECT_EQ(image.deviceIndependentSize().toSize(), row.points) << qPrintable(row.name);
+        // Something was drawn: not every pixel is transparent.
+        bool painted = false;
+        for (int y = 0; y < image.height() && !painted; ++y) {
+            for (int x = 0; x < image.width() && !painted; ++x) {
+                painted = qAlpha(image.pixel(x, y)) > 0;
+            }
+        }
+        EXPECT_TRUE(painted) << qPrintable(row.name);
+    }
+    EXPECT_NE(ImageAssets::image("icon_loading_progress_1"), ImageAssets::image("icon_loading_progress_2"));
+}
+
+TEST(ImageAssets, UnknownAndUnsafeNamesAreNullAndRemembered) {
+    ImageAssets::resetMissingNames();
+    EXPECT_TRUE(ImageAssets::image("icon_does_not_exist").isNull());
+    EXPECT_TRUE(ImageAssets::image("icon_loading_progress_18").isNull()); // outside the sequence
+    EXPECT_TRUE(ImageAssets::image("../icons").isNull());
+    EXPECT_EQ(ImageAssets::missingNames(),
+              QStringList({"../icons", "icon_does_not_exist", "icon_loading_progress_18"}));
+    ImageAssets::resetMissingNames();
+}
+
+// Every image name written literally in the client's code has a picture or a table entry.
+TEST(ImageAssets, EveryNameTheCodeAsksForExists) {
+    static const QRegularExpression call(QStringLiteral(
+        R"((?:imageNamed|ImageAssets::(?:image|pixmap))\(\s*(?:QStringLiteral\(\s*)?"([^"]+)\")"));
+    QSet<QString> missing;
+    int found = 0;
+    QDirIterator it(QStringLiteral(LANXU_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            ++found;
+            if (!ImageAssets::contains(name)) {
+                missing.insert(name + " (" + it.fileName() + ")");
+            }
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << qPrintable(QStringList(missing.begin(), missing.end()).join(", "));
+}
