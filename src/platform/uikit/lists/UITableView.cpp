@@ -1,0 +1,1053 @@
+#include "UITableView.h"
+
+#include "Log.h"
+#include "SwipeActionsView.h"
+#include "UITableViewCell.h"
+#include "UITableViewDataSource.h"
+#include "UITableViewDelegate.h"
+#include "UITableViewHeaderFooterView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Rows this far above and below the screen exist too, so a small scroll needs no new widget.
+constexpr double kLayoutMargin = 60;
+constexpr double kTitledHeaderHeight = 28;
+constexpr double kGroupedHeaderHeight = 18;
+constexpr double kRowAnimationDuration = 0.3;
+constexpr double kSwipeAnimationDuration = 0.25;
+
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
+    return {lerp(a.x(), b.x(), t), lerp(a.y(), b.y(), t), lerp(a.width(), b.width(), t),
+            lerp(a.height(), b.height(), t)};
+}
+
+} // namespace
+
+UITableView::UITableView(UITableViewStyle style, QWidget* parent)
+    : UIScrollView(parent), m_style(style), m_rowTicker(this), m_swipeTicker(this) {
+    setAlwaysBounceVertical(true);
+    setBackgroundColor(style == UITableViewStyle::Plain ? QColor(Qt::white) : QColor(0xF2, 0xF2, 0xF7));
+}
+
+UITableView::~UITableView() {
+    m_rowTicker.stop();
+    m_swipeTicker.stop();
+}
+
+void UITableView::setDelegate(UITableViewDelegate* delegate) {
+    m_tableDelegate = delegate;
+    UIScrollView::setDelegate(delegate);
+}
+
+void UITableView::setBackgroundColor(const QColor& color) {
+    setAutoFillBackground(color.alpha() > 0);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, color);
+    setPalette(p);
+}
+
+void UITableView::setTableHeaderView(QWidget* view) {
+    if (m_tableHeaderView && m_tableHeaderView != view) {
+        m_tableHeaderView->deleteLater();
+        m_tableHeaderView->hide();
+    }
+    m_tableHeaderView = view;
+    if (view) {
+        view->setParent(contentView());
+        view->show();
+    }
+    if (m_loaded) {
+        rebuildGeometry();
+        layoutSubviews();
+    }
+}
+
+void UITableView::setTableFooterView(QWidget* view) {
+    if (m_tableFooterView && m_tableFooterView != view) {
+        m_tableFooterView->deleteLater();
+        m_tableFooterView->hide();
+    }
+    m_tableFooterView = view;
+    if (view) {
+        view->setParent(contentView());
+        view->show();
+    }
+    if (m_loaded) {
+        rebuildGeometry();
+        layoutSubviews();
+    }
+}
+
+void UITableView::registerClass(const QString& identifier, CellFactory factory) {
+    m_cellPool.registerFactory(identifier, [factory](const QString& id) -> QWidget* { return factory(id); });
+}
+
+UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
+    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier));
+    if (cell) {
+        cell->prepareForReuse();
+    }
+    return cell;
+}
+
+UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier,
+                                                                const IndexPath& indexPath) {
+    Q_UNUSED(indexPath);
+    if (UITableViewCell* cell = dequeueReusableCellWithIdentifier(identifier)) {
+        return cell;
+    }
+    logError(QStringLiteral("table: no row class registered for \"%1\"").arg(identifier));
+    return new UITableViewCell(UITableViewCellStyle::Default, identifier);
+}
+
+void UITableView::registerHeaderFooterClass(const QString& identifier, HeaderFooterFactory factory) {
+    m_headerPool.registerFactory(identifier, std::move(factory));
+}
+
+QWidget* UITableView::dequeueReusableHeaderFooterViewWithIdentifier(const QString& identifier) {
+    QWidget* view = m_headerPool.take(identifier);
+    if (auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view)) {
+        headerFooter->prepareForReuse();
+    }
+    return view;
+}
+
+double UITableView::defaultHeaderHeight(int section, bool footer) {
+    const double configured = footer ? m_sectionFooterHeight : m_sectionHeaderHeight;
+    if (configured >= 0) {
+        return configured;
+    }
+    const QString title = m_dataSource ? (footer ? m_dataSource->titleForFooterInSection(this, section)
+                                                 : m_dataSource->titleForHeaderInSection(this, section))
+                                       : QString();
+    if (!title.isEmpty()) {
+        return kTitledHeaderHeight;
+    }
+    return m_style == UITableViewStyle::Grouped ? kGroupedHeaderHeight : 0;
+}
+
+void UITableView::rebuildGeometry() {
+    std::vector<TableGeometry::Section> sections;
+    if (m_dataSource) {
+        const int count = std::max(0, m_dataSource->numberOfSectionsInTableView(this));
+        sections.resize(size_t(count));
+        for (int s = 0; s < count; ++s) {
+            TableGeometry::Section& section = sections[size_t(s)];
+            const double header = m_tableDelegate ? m_tableDelegate->heightForHeaderInSection(this, s) : -1;
+            section.headerHeight = header >= 0 ? header : defaultHeaderHeight(s, false);
+            const double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s) : -1;
+            section.footerHeight = footer >= 0 ? footer : defaultHeaderHeight(s, true);
+            const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
+            section.rowHeights.resize(size_t(rows));
+            for (int r = 0; r < rows; ++r) {
+                const double h =
+                    m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, {s, r}) : -1;
+                section.rowHeights[size_t(r)] = h >= 0 ? h : m_rowHeight;
+            }
+        }
+    }
+    const double headerHeight = m_tableHeaderView ? m_tableHeaderView->height() : 0;
+    const double footerHeight = m_tableFooterView ? m_tableFooterView->height() : 0;
+    m_geometry.rebuild(headerHeight, sections, footerHeight);
+    m_loaded = true;
+    setContentSize({double(width()), m_geometry.contentHeight()});
+}
+
+void UITableView::clampOffsetToContent() {
+    if (isDragging() || isDecelerating()) {
+        return;
+    }
+    const QPointF max = maximumContentOffset();
+    if (contentOffset().y() > max.y()) {
+        setContentOffset({contentOffset().x(), max.y()});
+    }
+}
+
+void UITableView::reloadData() {
+    finishRowAnimations();
+    closeSwipeActions(false);
+    recycleAllCells();
+    for (auto& [section, view] : m_headerViews) {
+        dropSectionView(view);
+    }
+    for (auto& [section, view] : m_footerViews) {
+        dropSectionView(view);
+    }
+    m_headerViews.clear();
+    m_footerViews.clear();
+    m_selected.clear();
+    m_pressedRow.reset();
+    rebuildGeometry();
+    clampOffsetToContent();
+    layoutSubviews();
+}
+
+QRectF UITableView::rectForRowAtIndexPath(const IndexPath& indexPath) const {
+    if (!m_geometry.contains(indexPath)) {
+        return {};
+    }
+    return {0, m_geometry.rowTop(indexPath), double(width()), m_geometry.rowHeight(indexPath)};
+}
+
+QRectF UITableView::rectForSection(int section) const {
+    if (section < 0 || section >= numberOfSections()) {
+        return {};
+    }
+    const double top = m_geometry.headerTop(section);
+    return {0, top, double(width()), m_geometry.sectionBottom(section) - top};
+}
+
+QRectF UITableView::rectForHeaderInSection(int section) const {
+    if (section < 0 || section >= numberOfSections()) {
+        return {};
+    }
+    return {0, m_geometry.headerTop(section), double(width()), m_geometry.headerHeight(section)};
+}
+
+QRectF UITableView::rectForFooterInSection(int section) const {
+    if (section < 0 || section >= numberOfSections()) {
+        return {};
+    }
+    return {0, m_geometry.footerTop(section), double(width()), m_geometry.footerHeight(section)};
+}
+
+std::optional<IndexPath> UITableView::indexPathForRowAtPoint(QPointF contentPoint) const {
+    if (contentPoint.x() < 0 || contentPoint.x() >= width()) {
+        return std::nullopt;
+    }
+    return m_geometry.rowAt(contentPoint.y());
+}
+
+std::optional<IndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) const {
+    for (const auto& [path, visible] : m_visibleCells) {
+        if (visible == cell) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+QList<IndexPath> UITableView::indexPathsForRowsInRect(const QRectF& rect) const {
+    const auto rows = m_geometry.rowsIn(rect.top(), rect.bottom());
+    return QList<IndexPath>(rows.begin(), rows.end());
+}
+
+UITableViewCell* UITableView::cellForRowAtIndexPath(const IndexPath& indexPath) const {
+    auto it = m_visibleCells.find(indexPath);
+    return it == m_visibleCells.end() ? nullptr : it->second;
+}
+
+QList<UITableViewCell*> UITableView::visibleCells() const {
+    QList<UITableViewCell*> cells;
+    const QRectF visible = visibleContentRect();
+    for (const auto& [path, cell] : m_visibleCells) {
+        if (rectForRowAtIndexPath(path).intersects(visible)) {
+            cells.append(cell);
+        }
+    }
+    return cells;
+}
+
+QList<IndexPath> UITableView::indexPathsForVisibleRows() const {
+    return indexPathsForRowsInRect(visibleContentRect());
+}
+
+QWidget* UITableView::headerViewForSection(int section) const {
+    auto it = m_headerViews.find(section);
+    return it == m_headerViews.end() ? nullptr : it->second;
+}
+
+QWidget* UITableView::footerViewForSection(int section) const {
+    auto it = m_footerViews.find(section);
+    return it == m_footerViews.end() ? nullptr : it->second;
+}
+
+void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
+                                         bool animated) {
+    if (!m_geometry.contains(indexPath)) {
+        logWarning(QStringLiteral("table: cannot scroll to row %1 of section %2, it does not exist")
+                       .arg(indexPath.row)
+                       .arg(indexPath.section));
+        return;
+    }
+    const QRectF row = rectForRowAtIndexPath(indexPath);
+    // A sticky header of a plain table covers the top of its section.
+    const double header = m_style == UITableViewStyle::Plain ? m_geometry.headerHeight(indexPath.section) : 0;
+    const double visibleHeight = height() - contentInset().vertical();
+    double y = contentOffset().y();
+    switch (position) {
+    case UITableViewScrollPosition::Top:
+        y = row.top() - header - contentInset().top;
+        break;
+    case UITableViewScrollPosition::Middle:
+        y = row.center().y() - visibleHeight / 2.0 - contentInset().top;
+        break;
+    case UITableViewScrollPosition::Bottom:
+        y = row.bottom() - visibleHeight - contentInset().top;
+        break;
+    case UITableViewScrollPosition::None: {
+        const double top = contentOffset().y() + contentInset().top + header;
+        const double bottom = contentOffset().y() + contentInset().top + visibleHeight;
+        if (row.top() < top) {
+            y = row.top() - header - contentInset().top;
+        } else if (row.bottom() > bottom) {
+            y = row.bottom() - visibleHeight - contentInset().top;
+        }
+        break;
+    }
+    }
+    const QPointF min = minimumContentOffset();
+    const QPointF max = maximumContentOffset();
+    setContentOffset({contentOffset().x(), std::clamp(y, min.y(), max.y())}, animated);
+}
+
+QRect UITableView::pixelRect(const QRectF& rect) const {
+    const int top = int(std::lround(rect.top()));
+    const int bottom = int(std::lround(rect.bottom()));
+    const int left = int(std::lround(rect.left()));
+    return {left, top, int(std::lround(rect.width())), bottom - top};
+}
+
+void UITableView::layoutSubviews() {
+    if (!m_loaded) {
+        if (!m_dataSource || width() <= 0) {
+            return;
+        }
+        reloadData(); // the first layout loads, as a table does when it first shows
+        return;
+    }
+    if (contentSize().width() != width()) {
+        setContentSize({double(width()), m_geometry.contentHeight()});
+    }
+    updateTableHeaderFooterGeometry();
+    layoutRows();
+    layoutSectionViews();
+}
+
+void UITableView::updateTableHeaderFooterGeometry() {
+    if (m_tableHeaderView) {
+        m_tableHeaderView->setGeometry(0, 0, width(), int(std::lround(m_geometry.tableHeaderHeight())));
+    }
+    if (m_tableFooterView) {
+        m_tableFooterView->setGeometry(0, int(std::lround(m_geometry.tableFooterTop())), width(),
+                                       m_tableFooterView->height());
+    }
+}
+
+void UITableView::layoutRows() {
+    const QRectF visible = visibleContentRect();
+    const auto rows = m_geometry.rowsIn(visible.top() - kLayoutMargin, visible.bottom() + kLayoutMargin);
+    const std::set<IndexPath> wanted(rows.begin(), rows.end());
+    auto animating = [this](const UITableViewCell* cell) {
+        return std::any_of(m_rowAnimations.begin(), m_rowAnimations.end(),
+                           [cell](const RowAnimation& a) { return a.cell == cell; });
+    };
+    // Rows that left go back to the pool first, so the rows coming in can reuse them.
+    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
+        if (!wanted.count(it->first) && !animating(it->second)) {
+            UITableViewCell* cell = it->second;
+            const IndexPath path = it->first;
+            it = m_visibleCells.erase(it);
+            recycleCell(cell, path);
+        } else {
+            ++it;
+        }
+    }
+    for (const IndexPath& path : rows) {
+        auto it = m_visibleCells.find(path);
+        if (it == m_visibleCells.end()) {
+            UITableViewCell* cell = makeCell(path);
+            m_visibleCells[path] = cell;
+            placeCell(cell, path);
+            if (m_tableDelegate) {
+                m_tableDelegate->willDisplayCell(this, cell, path);
+            }
+            cell->show();
+        } else if (!animating(it->second)) {
+            placeCell(it->second, path);
+        }
+    }
+}
+
+void UITableView::placeCell(UITableViewCell* cell, const IndexPath& path) {
+    const QRect target = pixelRect(rectForRowAtIndexPath(path));
+    if (cell->geometry() != target) {
+        cell->setGeometry(target);
+    }
+}
+
+UITableViewCell* UITableView::makeCell(const IndexPath& path) {
+    UITableViewCell* cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, path) : nullptr;
+    if (!cell) {
+        logError(QStringLiteral("table: the data source gave no row for row %1 of section %2")
+                     .arg(path.row)
+                     .arg(path.section));
+        cell = new UITableViewCell();
+    }
+    if (cell->parentWidget() != contentView()) {
+        cell->setParent(contentView());
+    }
+    configureCellState(cell, path);
+    return cell;
+}
+
+void UITableView::configureCellState(UITableViewCell* cell, const IndexPath& path) {
+    const bool selected = m_selected.count(path) > 0;
+    if (cell->isSelected() != selected) {
+        cell->setSelected(selected, false);
+    }
+    if (cell->isHighlighted()) {
+        cell->setHighlighted(false, false);
+    }
+    cell->setShowsEditingCheck(m_allowsMultipleSelectionDuringEditing);
+    if (cell->isEditing() != m_editing) {
+        cell->setEditing(m_editing, false);
+    }
+    const bool lastInSection = path.row + 1 == m_geometry.numberOfRows(path.section);
+    const bool separator = m_separatorStyle == UITableViewCellSeparatorStyle::SingleLine &&
+                           (!lastInSection || m_style == UITableViewStyle::Plain);
+    cell->setSeparator(separator, m_separatorColor, m_separatorInset.left);
+}
+
+void UITableView::recycleCell(UITableViewCell* cell, const IndexPath& path, bool tellDelegate) {
+    if (m_pressedRow == path) {
+        m_pressedRow.reset();
+    }
+    if (tellDelegate && m_tableDelegate) {
+        m_tableDelegate->didEndDisplayingCell(this, cell, path);
+    }
+    if (m_swipeRow == path) {
+        m_swipeRow.reset();
+        m_swipeConfiguration.reset();
+        m_swipeTicker.stop();
+    }
+    cell->setSwipeActionsView(nullptr);
+    cell->setSwipeOffset(0);
+    if (cell->reuseIdentifier().isEmpty()) {
+        cell->hide();
+        cell->deleteLater();
+        return;
+    }
+    m_cellPool.put(cell->reuseIdentifier(), cell);
+}
+
+void UITableView::recycleAllCells() {
+    auto cells = std::move(m_visibleCells);
+    m_visibleCells.clear();
+    for (auto& [path, cell] : cells) {
+        recycleCell(cell, path);
+    }
+}
+
+void UITableView::dropSectionView(QWidget* view) {
+    auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view);
+    if (headerFooter && !headerFooter->reuseIdentifier().isEmpty()) {
+        m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter);
+        return;
+    }
+    view->hide();
+    view->deleteLater();
+}
+
+void UITableView::layoutSectionViews() {
+    const QRectF visible = visibleContentRect();
+    const double top = visible.top() - kLayoutMargin;
+    const double bottom = visible.bottom() + kLayoutMargin;
+    const auto [first, last] = m_geometry.sectionsIn(top, bottom);
+    auto update = [&](std::map<int, QWidget*>& views, bool footer) {
+        for (auto it = views.begin(); it != views.end();) {
+            if (it->first < first || it->first > last) {
+                dropSectionView(it->second);
+                it = views.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (int s = first; s <= last; ++s) {
+            const double height = footer ? m_geometry.footerHeight(s) : m_geometry.headerHeight(s);
+            double y = footer ? m_geometry.footerTop(s) : m_geometry.headerTop(s);
+            if (!footer && m_style == UITableViewStyle::Plain) {
+                // Plain headers stick to the top while their section scrolls under them.
+                const double pinned = contentOffset().y() + contentInset().top;
+                y = std::clamp(pinned, y, std::max(y, m_geometry.footerTop(s) - height));
+            }
+            if (height <= 0 || (y + height < top || y > bottom)) {
+                if (auto it = views.find(s); it != views.end()) {
+                    dropSectionView(it->second);
+                    views.erase(it);
+                }
+                continue;
+            }
+            QWidget* view = nullptr;
+            if (auto it = views.find(s); it != views.end()) {
+                view = it->second;
+            } else {
+                if (m_tableDelegate) {
+                    view = footer ? m_tableDelegate->viewForFooterInSection(this, s)
+                                  : m_tableDelegate->viewForHeaderInSection(this, s);
+                }
+                const QString title = view || !m_dataSource
+                                          ? QString()
+                                          : (footer ? m_dataSource->titleForFooterInSection(this, s)
+                                                    : m_dataSource->titleForHeaderInSection(this, s));
+                if (!view && !title.isEmpty()) {
+                    auto* titled = new UITableViewHeaderFooterView();
+                    titled->textLabel()->setText(title);
+                    view = titled;
+                }
+                if (!view) {
+                    continue;
+                }
+                view->setParent(contentView());
+                views[s] = view;
+            }
+            view->setGeometry(pixelRect({0, y, double(width()), height}));
+            view->show();
+            view->raise();
+        }
+    };
+    if (last < first) {
+        return;
+    }
+    update(m_footerViews, true);
+    update(m_headerViews, false);
+}
+
+// Updates.
+
+void UITableView::beginUpdates() {
+    ++m_updateDepth;
+}
+
+void UITableView::endUpdates() {
+    if (m_updateDepth == 0) {
+        return;
+    }
+    if (--m_updateDepth > 0) {
+        return;
+    }
+    TableUpdateBatch batch = std::move(m_pendingBatch);
+    m_pendingBatch = {};
+    const UITableViewRowAnimation animation = m_pendingAnimation;
+    m_pendingAnimation = UITableViewRowAnimation::None;
+    applyBatch(batch, animation);
+}
+
+void UITableView::insertRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
+    beginUpdates();
+    m_pendingBatch.insertedRows.insert(paths.begin(), paths.end());
+    m_pendingAnimation = animation;
+    endUpdates();
+}
+
+void UITableView::deleteRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
+    beginUpdates();
+    m_pendingBatch.deletedRows.insert(paths.begin(), paths.end());
+    m_pendingAnimation = animation;
+    endUpdates();
+}
+
+void UITableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
+    beginUpdates();
+    m_pendingBatch.reloadedRows.insert(paths.begin(), paths.end());
+    m_pendingAnimation = animation;
+    endUpdates();
+}
+
+void UITableView::insertSections(const QList<int>& sections, UITableViewRowAnimation animation) {
+    beginUpdates();
+    m_pendingBatch.insertedSections.insert(sections.begin(), sections.end());
+    m_pendingAnimation = animation;
+    endUpdates();
+}
+
+void UITableView::deleteSections(const QList<int>& sections, UITableViewRowAnimation animation) {
+    beginUpdates();
+    m_pendingBatch.deletedSections.insert(sections.begin(), sections.end());
+    m_pendingAnimation = animation;
+    endUpdates();
+}
+
+void UITableView::reloadSections(const QList<int>& sections, UITableViewRowAnimation animation) {
+    beginUpdates();
+    m_pendingBatch.reloadedSections.insert(sections.begin(), sections.end());
+    m_pendingAnimation = animation;
+    endUpdates();
+}
+
+QRectF UITableView::animatedEdgeRect(const QRectF& rect, UITableViewRowAnimation animation) const {
+    switch (animation) {
+    case UITableViewRowAnimation::Right:
+        return rect.translated(width(), 0);
+    case UITableViewRowAnimation::Left:
+        return rect.translated(-width(), 0);
+    case UITableViewRowAnimation::Bottom:
+        return {rect.left(), rect.bottom(), rect.width(), 0};
+    case UITableViewRowAnimation::Middle:
+        return {rect.left(), rect.center().y(), rect.width(), 0};
+    default: // fade, top, automatic: fold into the row's top edge
+        return {rect.left(), rect.top(), rect.width(), 0};
+    }
+}
+
+void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimation animation) {
+    if (batch.empty()) {
+        return;
+    }
+    if (!m_loaded || !m_dataSource) {
+        reloadData();
+        return;
+    }
+    finishRowAnimations();
+    std::vector<int> oldCounts(size_t(m_geometry.numberOfSections()));
+    for (int s = 0; s < m_geometry.numberOfSections(); ++s) {
+        oldCounts[size_t(s)] = m_geometry.numberOfRows(s);
+    }
+    const int newSectionCount = std::max(0, m_dataSource->numberOfSectionsInTableView(this));
+    std::vector<int> newCounts(static_cast<size_t>(std::max(0, newSectionCount)));
+    for (int s = 0; s < newSectionCount; ++s) {
+        newCounts[size_t(s)] = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
+    }
+    TableUpdateMap map;
+    if (!map.build(batch, oldCounts, newCounts)) {
+        logWarning(QStringLiteral("table: the rows changed do not match the data source; reloading instead"));
+        reloadData();
+        return;
+    }
+    std::optional<ScrollAnchor> anchor;
+    if (m_keepsPositionOnUpdates && m_geometry.totalRows() > 0) {
+        anchor = scrollAnchor();
+    }
+    closeSwipeActions(false);
+
+    // Re-key the rows on screen; rows that went away or are asked again leave.
+    std::vector<RowAnimation> animations;
+    std::map<IndexPath, UITableViewCell*> moved;
+    std::map<UITableViewCell*, QRectF> oldRects;
+    std::set<IndexPath> keptPaths;
+    for (auto& [oldPath, cell] : m_visibleCells) {
+        const auto newPath = map.newPath(oldPath);
+        const QRectF oldRect = cell->geometry();
+        if (newPath && !map.isReloaded(oldPath)) {
+            moved[*newPath] = cell;
+            oldRects[cell] = oldRect;
+            keptPaths.insert(*newPath);
+        } else if (animation != UITableViewRowAnimation::None && newPath) {
+            // A reloaded row: the old widget gives way to the new one at once.
+            recycleCell(cell, oldPath);
+        } else if (animation != UITableViewRowAnimation::None) {
+            if (m_tableDelegate) {
+                m_tableDelegate->didEndDisplayingCell(this, cell, oldPath);
+            }
+            animations.push_back({cell, oldRect, animatedEdgeRect(oldRect, animation), true});
+        } else {
+            recycleCell(cell, oldPath);
+        }
+    }
+    m_visibleCells = std::move(moved);
+    std::set<IndexPath> selected;
+    for (const IndexPath& path : m_selected) {
+        if (auto newPath = map.newPath(path); newPath && !map.isReloaded(path)) {
+            selected.insert(*newPath);
+        }
+    }
+    m_selected = std::move(selected);
+    for (auto& [section, view] : m_headerViews) {
+        dropSectionView(view);
+    }
+    for (auto& [section, view] : m_footerViews) {
+        dropSectionView(view);
+    }
+    m_headerViews.clear();
+    m_footerViews.clear();
+
+    rebuildGeometry();
+    if (anchor) {
+        if (auto newPath = map.newPath(anchor->indexPath)) {
+            anchor->indexPath = *newPath;
+            restoreScrollAnchor(*anchor);
+        }
+    } else {
+        clampOffsetToContent();
+    }
+    // Leaving rows stay in the animation list so layout does not recycle them twice.
+    m_rowAnimations = animations;
+    layoutSubviews();
+    for (auto& [path, cell] : m_visibleCells) {
+        configureCellState(cell, path);
+    }
+    if (animation == UITableViewRowAnimation::None) {
+        m_rowAnimations.clear();
+        return;
+    }
+    for (auto& [path, cell] : m_visibleCells) {
+        const QRectF target = rectForRowAtIndexPath(path);
+        if (auto it = oldRects.find(cell); it != oldRects.end()) {
+            if (it->second != pixelRect(target)) {
+                animations.push_back({cell, it->second, target, false});
+            }
+        } else {
+            animations.push_back({cell, animatedEdgeRect(target, animation), target, false});
+        }
+    }
+    startRowAnimations(std::move(animations));
+}
+
+void UITableView::startRowAnimations(std::vector<RowAnimation> animations) {
+    m_rowAnimations = std::move(animations);
+    if (m_rowAnimations.empty()) {
+        return;
+    }
+    for (RowAnimation& a : m_rowAnimations) {
+        if (a.cell) {
+            a.cell->setGeometry(pixelRect(a.from));
+            if (a.leaving) {
+                a.cell->lower();
+            }
+        }
+    }
+    m_rowTicker.start([this](double elapsed) {
+        const double t = easing::easeInOut(elapsed / kRowAnimationDuration);
+        for (RowAnimation& a : m_rowAnimations) {
+            if (a.cell) {
+                a.cell->setGeometry(pixelRect(lerpRect(a.from, a.to, t)));
+            }
+        }
+        if (elapsed >= kRowAnimationDuration) {
+            finishRowAnimations();
+            return false;
+        }
+        return true;
+    });
+}
+
+void UITableView::finishRowAnimations() {
+    if (m_rowAnimations.empty()) {
+        return;
+    }
+    m_rowTicker.stop();
+    auto animations = std::move(m_rowAnimations);
+    m_rowAnimations.clear();
+    for (RowAnimation& a : animations) {
+        if (a.leaving && a.cell) {
+            a.cell->setSwipeOffset(0);
+            if (a.cell->reuseIdentifier().isEmpty()) {
+                a.cell->hide();
+                a.cell->deleteLater();
+            } else {
+                m_cellPool.put(a.cell->reuseIdentifier(), a.cell);
+            }
+        }
+    }
+    layoutSubviews();
+}
+
+int UITableView::rowWidgetCount() const {
+    int leaving = 0;
+    for (const RowAnimation& a : m_rowAnimations) {
+        leaving += a.leaving ? 1 : 0;
+    }
+    return int(m_visibleCells.size()) + leaving + m_cellPool.waitingCount();
+}
+
+// Selection.
+
+bool UITableView::selectionAllowedNow() const {
+    return m_editing ? (m_allowsSelectionDuringEditing || m_allowsMultipleSelectionDuringEditing)
+                     : m_allowsSelection;
+}
+
+bool UITableView::multipleSelectionNow() const {
+    return m_editing ? m_allowsMultipleSelectionDuringEditing : m_allowsMultipleSelection;
+}
+
+void UITableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated,
+                                       UITableViewScrollPosition position) {
+    if (!m_geometry.contains(indexPath)) {
+        return;
+    }
+    if (!multipleSelectionNow()) {
+        for (const IndexPath& other : std::set<IndexPath>(m_selected)) {
+            if (other != indexPath) {
+                deselectRowAtIndexPath(other, animated);
+            }
+        }
+    }
+    m_selected.insert(indexPath);
+    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
+        cell->setSelected(true, animated);
+    }
+    if (position != UITableViewScrollPosition::None) {
+        scrollToRowAtIndexPath(indexPath, position, animated);
+    }
+}
+
+void UITableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) {
+    m_selected.erase(indexPath);
+    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
+        cell->setSelected(false, animated);
+    }
+}
+
+std::optional<IndexPath> UITableView::indexPathForSelectedRow() const {
+    if (m_selected.empty()) {
+        return std::nullopt;
+    }
+    return *m_selected.begin();
+}
+
+QList<IndexPath> UITableView::indexPathsForSelectedRows() const {
+    return QList<IndexPath>(m_selected.begin(), m_selected.end());
+}
+
+void UITableView::setEditing(bool editing, bool animated) {
+    if (m_editing == editing) {
+        return;
+    }
+    closeSwipeActions(false);
+    m_editing = editing;
+    for (const IndexPath& path : std::set<IndexPath>(m_selected)) {
+        deselectRowAtIndexPath(path, false);
+    }
+    for (auto& [path, cell] : m_visibleCells) {
+        cell->setShowsEditingCheck(m_allowsMultipleSelectionDuringEditing);
+        cell->setEditing(editing, animated);
+    }
+}
+
+void UITableView::handlePress(QPointF contentPoint) {
+    if (m_swipeRow || !selectionAllowedNow()) {
+        return;
+    }
+    const auto path = indexPathForRowAtPoint(contentPoint);
+    if (!path || (m_tableDelegate && !m_tableDelegate->shouldHighlightRowAtIndexPath(this, *path))) {
+        return;
+    }
+    m_pressedRow = path;
+    if (UITableViewCell* cell = cellForRowAtIndexPath(*path)) {
+        cell->setHighlighted(true, false);
+    }
+}
+
+void UITableView::handlePressEnded() {
+    if (!m_pressedRow) {
+        return;
+    }
+    if (UITableViewCell* cell = cellForRowAtIndexPath(*m_pressedRow)) {
+        cell->setHighlighted(false, false);
+    }
+    m_pressedRow.reset();
+}
+
+void UITableView::handleTap(QPointF contentPoint) {
+    if (m_swipeRow) {
+        closeSwipeActions(true);
+        return;
+    }
+    if (const auto path = indexPathForRowAtPoint(contentPoint)) {
+        selectFromUser(*path);
+    }
+}
+
+void UITableView::selectFromUser(const IndexPath& path) {
+    if (!selectionAllowedNow()) {
+        return;
+    }
+    if (m_tableDelegate && !m_tableDelegate->shouldHighlightRowAtIndexPath(this, path)) {
+        return;
+    }
+    if (multipleSelectionNow() && m_selected.count(path)) {
+        deselectRowAtIndexPath(path, false);
+        if (m_tableDelegate) {
+            m_tableDelegate->didDeselectRowAtIndexPath(this, path);
+        }
+        return;
+    }
+    const auto target = m_tableDelegate ? m_tableDelegate->willSelectRowAtIndexPath(this, path) : path;
+    if (!target || !m_geometry.contains(*target)) {
+        return;
+    }
+    if (!multipleSelectionNow()) {
+        for (const IndexPath& other : std::set<IndexPath>(m_selected)) {
+            if (other != *target) {
+                deselectRowAtIndexPath(other, false);
+                if (m_tableDelegate) {
+                    m_tableDelegate->didDeselectRowAtIndexPath(this, other);
+                }
+            }
+        }
+    }
+    m_selected.insert(*target);
+    if (UITableViewCell* cell = cellForRowAtIndexPath(*target)) {
+        cell->setSelected(true, false);
+    }
+    if (m_tableDelegate) {
+        m_tableDelegate->didSelectRowAtIndexPath(this, *target);
+    }
+}
+
+// Swipe actions.
+
+std::optional<IndexPath> UITableView::swipedIndexPath() const {
+    return m_swipeRow;
+}
+
+bool UITableView::shouldTakeHorizontalDrag(QPointF contentPoint) {
+    if (m_editing || !m_tableDelegate) {
+        return false;
+    }
+    const auto path = indexPathForRowAtPoint(contentPoint);
+    if (m_swipeRow && m_swipeRow != path) {
+        closeSwipeActions(true);
+        return false;
+    }
+    if (!path) {
+        return false;
+    }
+    UITableViewCell* cell = cellForRowAtIndexPath(*path);
+    if (!cell) {
+        return false;
+    }
+    if (!m_swipeRow) {
+        if (m_dataSource && !m_dataSource->canEditRowAtIndexPath(this, *path)) {
+            return false;
+        }
+        auto configuration = m_tableDelegate->trailingSwipeActionsConfigurationForRowAtIndexPath(this, *path);
+        if (!configuration || configuration->actions.empty()) {
+            return false;
+        }
+        m_swipeConfiguration = configuration;
+        m_swipeRow = path;
+        auto* view = new SwipeActionsView(*configuration, [this](int index) { performSwipeAction(index); });
+        m_swipeView = view;
+        cell->setSwipeActionsView(view);
+    }
+    m_swipeTicker.stop();
+    m_swipeStartOffset = cell->swipeOffset();
+    return true;
+}
+
+void UITableView::handleHorizontalDrag(double dx, bool finished) {
+    if (!m_swipeRow || !m_swipeView) {
+        return;
+    }
+    UITableViewCell* cell = cellForRowAtIndexPath(*m_swipeRow);
+    if (!cell) {
+        return;
+    }
+    const double total = m_swipeView->totalWidth();
+    const double offset = std::clamp(m_swipeStartOffset - dx, 0.0, total);
+    if (!finished) {
+        cell->setSwipeOffset(offset);
+        return;
+    }
+    if (offset > total / 2.0) {
+        openSwipe(total, true);
+    } else {
+        closeSwipeActions(true);
+    }
+}
+
+void UITableView::openSwipe(double target, bool animated) {
+    UITableViewCell* cell = m_swipeRow ? cellForRowAtIndexPath(*m_swipeRow) : nullptr;
+    if (!cell) {
+        return;
+    }
+    const double from = cell->swipeOffset();
+    if (!animated) {
+        cell->setSwipeOffset(target);
+        return;
+    }
+    QPointer<UITableViewCell> guard(cell);
+    m_swipeTicker.start([guard, from, target](double elapsed) {
+        if (!guard) {
+            return false;
+        }
+        guard->setSwipeOffset(lerp(from, target, easing::easeOut(elapsed / kSwipeAnimationDuration)));
+        return elapsed < kSwipeAnimationDuration;
+    });
+}
+
+void UITableView::closeSwipeActions(bool animated) {
+    if (!m_swipeRow) {
+        return;
+    }
+    UITableViewCell* cell = cellForRowAtIndexPath(*m_swipeRow);
+    m_swipeRow.reset();
+    m_swipeConfiguration.reset();
+    m_swipeTicker.stop();
+    if (!cell) {
+        return;
+    }
+    if (!animated) {
+        cell->setSwipeOffset(0);
+        cell->setSwipeActionsView(nullptr);
+        return;
+    }
+    QPointer<UITableViewCell> guard(cell);
+    const double from = cell->swipeOffset();
+    m_swipeTicker.start([guard, from](double elapsed) {
+        if (!guard) {
+            return false;
+        }
+        guard->setSwipeOffset(lerp(from, 0, easing::easeOut(elapsed / kSwipeAnimationDuration)));
+        if (elapsed >= kSwipeAnimationDuration) {
+            guard->setSwipeActionsView(nullptr);
+            return false;
+        }
+        return true;
+    });
+}
+
+void UITableView::performSwipeAction(int index) {
+    if (!m_swipeConfiguration || !m_swipeRow || index < 0 ||
+        index >= int(m_swipeConfiguration->actions.size())) {
+        return;
+    }
+    // The handler may reload the table, which drops the configuration: keep it alive.
+    UISwipeActionsConfigurationPtr configuration = m_swipeConfiguration;
+    UIContextualAction& action = configuration->actions[size_t(index)];
+    if (!action.handler) {
+        closeSwipeActions(true);
+        return;
+    }
+    QPointer<UITableView> self(this);
+    QWidget* source = m_swipeView ? static_cast<QWidget*>(m_swipeView->buttonAt(index)) : nullptr;
+    action.handler(action, source, [self, configuration](bool performed) {
+        if (self && performed && self->m_swipeConfiguration == configuration) {
+            self->closeSwipeActions(true);
+        }
+    });
+}
+
+// Scroll anchors.
+
+UITableView::ScrollAnchor UITableView::scrollAnchor() const {
+    const double top = contentOffset().y() + contentInset().top;
+    auto rows = m_geometry.rowsIn(top, top + 1);
+    if (rows.empty()) {
+        rows = m_geometry.rowsIn(top, top + height());
+    }
+    if (rows.empty()) {
+        return {};
+    }
+    return {rows.front(), top - m_geometry.rowTop(rows.front())};
+}
+
+void UITableView::restoreScrollAnchor(const ScrollAnchor& anchor) {
+    if (!m_geometry.contains(anchor.indexPath)) {
+        return;
+    }
+    const double y = m_geometry.rowTop(anchor.indexPath) + anchor.offsetInRow - contentInset().top;
+    setContentOffset({contentOffset().x(), y});
+}

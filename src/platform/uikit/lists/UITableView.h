@@ -1,0 +1,226 @@
+#pragma once
+
+#include "IndexPath.h"
+#include "ReusePool.h"
+#include "TableGeometry.h"
+#include "TableUpdateMap.h"
+#include "UIContextualAction.h"
+#include "UIScrollView.h"
+#include "UITableViewCell.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+
+#include <map>
+#include <optional>
+#include <set>
+
+class SwipeActionsView;
+class UITableViewDataSource;
+class UITableViewDelegate;
+
+enum class UITableViewStyle { Plain, Grouped };
+enum class UITableViewScrollPosition { None, Top, Middle, Bottom };
+enum class UITableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
+enum class UITableViewCellSeparatorStyle { None, SingleLine };
+
+// A vertical list of rows in sections. Row heights come from the delegate for every row on
+// each reload, so geometry never depends on a row's widget; only the rows on screen (plus a
+// small margin) exist as widgets, and rows that leave are kept for reuse by identifier.
+class UITableView : public UIScrollView {
+    Q_OBJECT
+public:
+    // Where the first row on screen sits, kept across inserts above it.
+    struct ScrollAnchor {
+        IndexPath indexPath;
+        double offsetInRow = 0;
+    };
+
+    explicit UITableView(UITableViewStyle style = UITableViewStyle::Plain, QWidget* parent = nullptr);
+    ~UITableView() override;
+
+    [[nodiscard]] UITableViewStyle style() const { return m_style; }
+    void setDataSource(UITableViewDataSource* dataSource) { m_dataSource = dataSource; }
+    [[nodiscard]] UITableViewDataSource* dataSource() const { return m_dataSource; }
+    void setDelegate(UITableViewDelegate* delegate);
+    [[nodiscard]] UITableViewDelegate* delegate() const { return m_tableDelegate; }
+
+    void setRowHeight(double height) { m_rowHeight = height; }
+    [[nodiscard]] double rowHeight() const { return m_rowHeight; }
+    // Below zero: 28 for sections with a title, else 0 (plain) or 18 (grouped).
+    void setSectionHeaderHeight(double height) { m_sectionHeaderHeight = height; }
+    void setSectionFooterHeight(double height) { m_sectionFooterHeight = height; }
+    void setSeparatorStyle(UITableViewCellSeparatorStyle style) { m_separatorStyle = style; }
+    [[nodiscard]] UITableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorColor(const QColor& color) { m_separatorColor = color; }
+    void setSeparatorInset(UIEdgeInsets inset) { m_separatorInset = inset; }
+    void setBackgroundColor(const QColor& color);
+
+    // Taken over by the table; their height is their widget height at the time they are set.
+    void setTableHeaderView(QWidget* view);
+    [[nodiscard]] QWidget* tableHeaderView() const { return m_tableHeaderView; }
+    void setTableFooterView(QWidget* view);
+    [[nodiscard]] QWidget* tableFooterView() const { return m_tableFooterView; }
+
+    using CellFactory = std::function<UITableViewCell*(const QString& reuseIdentifier)>;
+    void registerClass(const QString& identifier, CellFactory factory);
+    template <typename Cell> void registerClass(const QString& identifier) {
+        registerClass(identifier, [](const QString& id) -> UITableViewCell* {
+            return new Cell(UITableViewCellStyle::Default, id);
+        });
+    }
+    // A waiting row for the identifier, or a new one from its registered class, or nullptr.
+    UITableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier);
+    // Always a row: an unregistered identifier is logged and gets a plain row.
+    UITableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier, const IndexPath& indexPath);
+    using HeaderFooterFactory = std::function<QWidget*(const QString& reuseIdentifier)>;
+    void registerHeaderFooterClass(const QString& identifier, HeaderFooterFactory factory);
+    QWidget* dequeueReusableHeaderFooterViewWithIdentifier(const QString& identifier);
+
+    void reloadData();
+    [[nodiscard]] int numberOfSections() const { return m_geometry.numberOfSections(); }
+    [[nodiscard]] int numberOfRowsInSection(int section) const { return m_geometry.numberOfRows(section); }
+
+    // Rectangles in content coordinates.
+    [[nodiscard]] QRectF rectForRowAtIndexPath(const IndexPath& indexPath) const;
+    [[nodiscard]] QRectF rectForSection(int section) const;
+    [[nodiscard]] QRectF rectForHeaderInSection(int section) const;
+    [[nodiscard]] QRectF rectForFooterInSection(int section) const;
+    [[nodiscard]] std::optional<IndexPath> indexPathForRowAtPoint(QPointF contentPoint) const;
+    [[nodiscard]] std::optional<IndexPath> indexPathForCell(const UITableViewCell* cell) const;
+    [[nodiscard]] QList<IndexPath> indexPathsForRowsInRect(const QRectF& rect) const;
+
+    // The row's widget while it is on screen; nullptr otherwise.
+    [[nodiscard]] UITableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
+    [[nodiscard]] QList<UITableViewCell*> visibleCells() const;
+    [[nodiscard]] QList<IndexPath> indexPathsForVisibleRows() const;
+    [[nodiscard]] QWidget* headerViewForSection(int section) const;
+    [[nodiscard]] QWidget* footerViewForSection(int section) const;
+
+    void scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
+                                bool animated);
+
+    // Structural changes; between beginUpdates and endUpdates they form one batch.
+    void beginUpdates();
+    void endUpdates();
+    void insertRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation);
+    void deleteRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation);
+    void reloadRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation);
+    void insertSections(const QList<int>& sections, UITableViewRowAnimation animation);
+    void deleteSections(const QList<int>& sections, UITableViewRowAnimation animation);
+    void reloadSections(const QList<int>& sections, UITableViewRowAnimation animation);
+    [[nodiscard]] bool isAnimatingRows() const { return m_rowTicker.isRunning(); }
+
+    void setAllowsSelection(bool on) { m_allowsSelection = on; }
+    [[nodiscard]] bool allowsSelection() const { return m_allowsSelection; }
+    void setAllowsMultipleSelection(bool on) { m_allowsMultipleSelection = on; }
+    void setAllowsSelectionDuringEditing(bool on) { m_allowsSelectionDuringEditing = on; }
+    void setAllowsMultipleSelectionDuringEditing(bool on) { m_allowsMultipleSelectionDuringEditing = on; }
+    [[nodiscard]] bool allowsMultipleSelectionDuringEditing() const {
+        return m_allowsMultipleSelectionDuringEditing;
+    }
+    void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, UITableViewScrollPosition position);
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+    [[nodiscard]] std::optional<IndexPath> indexPathForSelectedRow() const;
+    [[nodiscard]] QList<IndexPath> indexPathsForSelectedRows() const;
+
+    void setEditing(bool editing, bool animated = false);
+    [[nodiscard]] bool isEditing() const { return m_editing; }
+
+    // The row whose swipe buttons are open, if any.
+    [[nodiscard]] std::optional<IndexPath> swipedIndexPath() const;
+    void closeSwipeActions(bool animated = true);
+
+    [[nodiscard]] ScrollAnchor scrollAnchor() const;
+    void restoreScrollAnchor(const ScrollAnchor& anchor);
+    // With this on, inserts and deletes above the first row on screen do not move what is shown.
+    void setKeepsPositionOnUpdates(bool on) { m_keepsPositionOnUpdates = on; }
+
+    // Row widgets the table holds: on screen, leaving with an animation, and waiting for reuse.
+    [[nodiscard]] int rowWidgetCount() const;
+
+protected:
+    void layoutSubviews() override;
+    void handlePress(QPointF contentPoint) override;
+    void handlePressEnded() override;
+    void handleTap(QPointF contentPoint) override;
+    bool shouldTakeHorizontalDrag(QPointF contentPoint) override;
+    void handleHorizontalDrag(double dx, bool finished) override;
+
+private:
+    struct RowAnimation {
+        QPointer<UITableViewCell> cell;
+        QRectF from;
+        QRectF to;
+        bool leaving = false;
+    };
+    struct SectionView {
+        QWidget* view = nullptr;
+        bool isFooter = false;
+    };
+
+    [[nodiscard]] double defaultHeaderHeight(int section, bool footer);
+    void rebuildGeometry();
+    void updateTableHeaderFooterGeometry();
+    void layoutRows();
+    void layoutSectionViews();
+    UITableViewCell* makeCell(const IndexPath& path);
+    void configureCellState(UITableViewCell* cell, const IndexPath& path);
+    void recycleCell(UITableViewCell* cell, const IndexPath& path, bool tellDelegate = true);
+    void recycleAllCells();
+    void dropSectionView(QWidget* view);
+    void placeCell(UITableViewCell* cell, const IndexPath& path);
+    [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
+    [[nodiscard]] bool selectionAllowedNow() const;
+    [[nodiscard]] bool multipleSelectionNow() const;
+    void selectFromUser(const IndexPath& path);
+    void applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimation animation);
+    void startRowAnimations(std::vector<RowAnimation> animations);
+    void finishRowAnimations();
+    [[nodiscard]] QRectF animatedEdgeRect(const QRectF& rect, UITableViewRowAnimation animation) const;
+    void openSwipe(double offset, bool animated);
+    void performSwipeAction(int index);
+    void clampOffsetToContent();
+
+    UITableViewStyle m_style;
+    UITableViewDataSource* m_dataSource = nullptr;
+    UITableViewDelegate* m_tableDelegate = nullptr;
+    double m_rowHeight = 44;
+    double m_sectionHeaderHeight = -1;
+    double m_sectionFooterHeight = -1;
+    UITableViewCellSeparatorStyle m_separatorStyle = UITableViewCellSeparatorStyle::SingleLine;
+    QColor m_separatorColor = QColor(0xE5, 0xE5, 0xE5);
+    UIEdgeInsets m_separatorInset{0, 15, 0, 0};
+    QPointer<QWidget> m_tableHeaderView;
+    QPointer<QWidget> m_tableFooterView;
+
+    TableGeometry m_geometry;
+    bool m_loaded = false;
+    ReusePool m_cellPool;
+    ReusePool m_headerPool;
+    std::map<IndexPath, UITableViewCell*> m_visibleCells;
+    std::map<int, QWidget*> m_headerViews;
+    std::map<int, QWidget*> m_footerViews;
+
+    int m_updateDepth = 0;
+    TableUpdateBatch m_pendingBatch;
+    UITableViewRowAnimation m_pendingAnimation = UITableViewRowAnimation::None;
+    std::vector<RowAnimation> m_rowAnimations;
+    FrameTicker m_rowTicker;
+
+    bool m_allowsSelection = true;
+    bool m_allowsMultipleSelection = false;
+    bool m_allowsSelectionDuringEditing = false;
+    bool m_allowsMultipleSelectionDuringEditing = false;
+    std::set<IndexPath> m_selected;
+    std::optional<IndexPath> m_pressedRow;
+    bool m_editing = false;
+    bool m_keepsPositionOnUpdates = false;
+
+    std::optional<IndexPath> m_swipeRow;
+    QPointer<SwipeActionsView> m_swipeView;
+    UISwipeActionsConfigurationPtr m_swipeConfiguration;
+    double m_swipeStartOffset = 0;
+    FrameTicker m_swipeTicker;
+};

@@ -1,0 +1,254 @@
+#include "UITableViewCell.h"
+
+#include "UIImageView.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kEditingIndent = 38;
+constexpr double kAccessoryWidth = 30;
+constexpr double kMargin = 15;
+const QColor kSelectedBackground(0xD9, 0xD9, 0xD9);
+const QColor kCheckBlue(0x00, 0x7A, 0xFF);
+const QColor kChevronGrey(0xC7, 0xC7, 0xCC);
+
+} // namespace
+
+UITableViewCell::UITableViewCell(UITableViewCellStyle style, const QString& reuseIdentifier, QWidget* parent)
+    : QWidget(parent), m_style(style), m_reuseIdentifier(reuseIdentifier), m_contentView(new QWidget(this)),
+      m_separator(new QWidget(this)) {
+    m_contentView->setObjectName(QStringLiteral("contentView"));
+    m_separator->setAutoFillBackground(true);
+    m_separator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSeparator(false, QColor(0xE5, 0xE5, 0xE5), kMargin);
+}
+
+UITableViewCell::~UITableViewCell() = default;
+
+QLabel* UITableViewCell::textLabel() {
+    if (!m_textLabel) {
+        m_textLabel = new QLabel(m_contentView);
+        QFont font = m_textLabel->font();
+        font.setPixelSize(17);
+        m_textLabel->setFont(font);
+        m_textLabel->show();
+        layoutContentView();
+    }
+    return m_textLabel;
+}
+
+QLabel* UITableViewCell::detailTextLabel() {
+    if (!m_detailTextLabel) {
+        m_detailTextLabel = new QLabel(m_contentView);
+        QFont font = m_detailTextLabel->font();
+        font.setPixelSize(m_style == UITableViewCellStyle::Subtitle ? 12 : 17);
+        m_detailTextLabel->setFont(font);
+        QPalette palette = m_detailTextLabel->palette();
+        palette.setColor(QPalette::WindowText, QColor(0x8E, 0x8E, 0x93));
+        m_detailTextLabel->setPalette(palette);
+        if (m_style == UITableViewCellStyle::Value1) {
+            m_detailTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        m_detailTextLabel->show();
+        layoutContentView();
+    }
+    return m_detailTextLabel;
+}
+
+UIImageView* UITableViewCell::imageView() {
+    if (!m_imageView) {
+        m_imageView = new UIImageView(m_contentView);
+        m_imageView->show();
+        layoutContentView();
+    }
+    return m_imageView;
+}
+
+void UITableViewCell::setBackgroundColor(const QColor& color) {
+    m_backgroundColor = color;
+    update();
+}
+
+void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
+    m_accessoryType = type;
+    layoutRow();
+    update();
+}
+
+void UITableViewCell::setSelected(bool selected, bool animated) {
+    Q_UNUSED(animated);
+    m_selected = selected;
+    update();
+}
+
+void UITableViewCell::setHighlighted(bool highlighted, bool animated) {
+    Q_UNUSED(animated);
+    m_highlighted = highlighted;
+    update();
+}
+
+void UITableViewCell::setEditing(bool editing, bool animated) {
+    Q_UNUSED(animated);
+    m_editing = editing;
+    layoutRow();
+    update();
+}
+
+void UITableViewCell::prepareForReuse() {
+    m_highlighted = false;
+    m_swipeOffset = 0;
+    setSwipeActionsView(nullptr);
+    layoutRow();
+}
+
+void UITableViewCell::setShowsEditingCheck(bool shows) {
+    if (m_showsEditingCheck == shows) {
+        return;
+    }
+    m_showsEditingCheck = shows;
+    layoutRow();
+    update();
+}
+
+void UITableViewCell::setSeparator(bool visible, const QColor& color, double leftInset) {
+    QPalette palette = m_separator->palette();
+    palette.setColor(QPalette::Window, color);
+    m_separator->setPalette(palette);
+    m_separatorInset = leftInset;
+    m_separator->setVisible(visible);
+    layoutRow();
+}
+
+void UITableViewCell::setSwipeOffset(double offset) {
+    m_swipeOffset = std::max(0.0, offset);
+    layoutRow();
+    update();
+}
+
+void UITableViewCell::setSwipeActionsView(QWidget* view) {
+    if (m_swipeActionsView == view) {
+        return;
+    }
+    if (m_swipeActionsView) {
+        m_swipeActionsView->deleteLater();
+        m_swipeActionsView->hide();
+    }
+    m_swipeActionsView = view;
+    if (view) {
+        view->setParent(this);
+        view->lower();
+        view->show();
+    }
+    layoutRow();
+}
+
+double UITableViewCell::editingIndent() const {
+    return m_editing && m_showsEditingCheck ? kEditingIndent : 0;
+}
+
+double UITableViewCell::accessoryWidth() const {
+    return m_accessoryType == UITableViewCellAccessoryType::None ? 0 : kAccessoryWidth;
+}
+
+void UITableViewCell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutRow();
+}
+
+void UITableViewCell::layoutRow() {
+    const int shift = int(std::lround(editingIndent() - m_swipeOffset));
+    const int contentWidth = int(std::lround(width() - editingIndent() - accessoryWidth()));
+    const QSize before = m_contentView->size();
+    m_contentView->setGeometry(shift, 0, std::max(0, contentWidth), height());
+    if (m_swipeActionsView) {
+        const int w = int(std::lround(m_swipeOffset));
+        m_swipeActionsView->setGeometry(width() - w, 0, w, height());
+    }
+    const int inset = int(std::lround(m_separatorInset));
+    m_separator->setGeometry(inset + shift, height() - 1, std::max(0, width() - inset), 1);
+    m_separator->raise();
+    if (before != m_contentView->size()) {
+        layoutContentView();
+    }
+}
+
+void UITableViewCell::layoutContentView() {
+    const int w = m_contentView->width();
+    const int h = m_contentView->height();
+    int x = int(kMargin);
+    if (m_imageView && !m_imageView->image().isNull()) {
+        const int side = std::min(h - 8, 44);
+        m_imageView->setGeometry(x, (h - side) / 2, side, side);
+        x += side + int(kMargin);
+    } else if (m_imageView) {
+        m_imageView->setGeometry(x, 0, 0, 0);
+    }
+    const int textWidth = std::max(0, w - x - int(kMargin));
+    if (m_style == UITableViewCellStyle::Subtitle && m_detailTextLabel) {
+        if (m_textLabel) {
+            m_textLabel->setGeometry(x, h / 2 - 22, textWidth, 22);
+        }
+        m_detailTextLabel->setGeometry(x, h / 2 + 1, textWidth, 18);
+        return;
+    }
+    if (m_textLabel) {
+        m_textLabel->setGeometry(x, 0, textWidth, h);
+    }
+    if (m_detailTextLabel) {
+        m_detailTextLabel->setGeometry(x, 0, textWidth, h);
+    }
+}
+
+void UITableViewCell::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event);
+    QPainter painter(this);
+    const bool showsSelection = m_selectionStyle != UITableViewCellSelectionStyle::None &&
+                                (m_highlighted || (m_selected && !m_editing));
+    const QColor background = showsSelection ? kSelectedBackground : m_backgroundColor;
+    if (background.alpha() > 0) {
+        painter.fillRect(rect(), background);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double shift = editingIndent() - m_swipeOffset;
+    if (m_editing && m_showsEditingCheck) {
+        const QRectF circle(shift - kEditingIndent + 10, height() / 2.0 - 11, 22, 22);
+        if (m_selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kCheckBlue);
+            painter.drawEllipse(circle);
+            painter.setPen(QPen(Qt::white, 2));
+            QPainterPath tick;
+            tick.moveTo(circle.left() + 6, circle.center().y());
+            tick.lineTo(circle.left() + 10, circle.center().y() + 4);
+            tick.lineTo(circle.right() - 5, circle.center().y() - 4);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(tick);
+        } else {
+            painter.setPen(QPen(kChevronGrey, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle);
+        }
+    }
+    if (m_accessoryType != UITableViewCellAccessoryType::None) {
+        const double cx = width() - m_swipeOffset - kAccessoryWidth / 2.0;
+        const double cy = height() / 2.0;
+        QPainterPath mark;
+        if (m_accessoryType == UITableViewCellAccessoryType::DisclosureIndicator) {
+            painter.setPen(QPen(kChevronGrey, 2));
+            mark.moveTo(cx - 3, cy - 6);
+            mark.lineTo(cx + 3, cy);
+            mark.lineTo(cx - 3, cy + 6);
+        } else {
+            painter.setPen(QPen(kCheckBlue, 2));
+            mark.moveTo(cx - 6, cy);
+            mark.lineTo(cx - 2, cy + 5);
+            mark.lineTo(cx + 6, cy - 5);
+        }
+        painter.drawPath(mark);
+    }
+}

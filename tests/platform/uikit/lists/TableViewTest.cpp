@@ -1,0 +1,341 @@
+#include "ListTestSupport.h"
+#include "TableGeometry.h"
+#include "TableUpdateMap.h"
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+using namespace list_tests;
+
+namespace {
+
+double variedHeight(const IndexPath& p) {
+    return 40 + (p.row * 37 % 5) * 20;
+} // 40..120
+
+class TableViewTest : public ::testing::Test {
+protected:
+    VirtualTimeScope time;
+    UITableView table;
+    NumberedRows rows;
+
+    void SetUp() override {
+        table.resize(375, 600);
+        table.registerClass<NumberedCell>("Numbered");
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.show();
+        testing_support::processEvents();
+    }
+    void tapRow(const IndexPath& path) {
+        const QRectF r = table.rectForRowAtIndexPath(path);
+        const QPoint p(100, int(r.center().y() - table.contentOffset().y()));
+        QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, p);
+    }
+};
+
+TEST_F(TableViewTest, ReloadAsksEveryRowHeightButMakesOnlyTheRowsOnScreen) {
+    rows.rows = {10000};
+    rows.height = variedHeight;
+    rows.heightAsks = 0;
+    rows.cellAsks = 0;
+    table.reloadData();
+    EXPECT_EQ(rows.heightAsks, 10000);
+    EXPECT_LE(rows.cellAsks, 20) << "600 points of rows of at least 40, plus the margin";
+    EXPECT_NE(table.cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 5000}), nullptr) << "a row off screen has no widget";
+    EXPECT_EQ(labelOf(table.cellForRowAtIndexPath({0, 3})), "0-3");
+    double expected = 0;
+    for (int r = 0; r < 10000; ++r) {
+        expected += variedHeight({0, r});
+    }
+    EXPECT_DOUBLE_EQ(table.contentSize().height(), expected);
+}
+
+TEST_F(TableViewTest, ScrollingTenThousandRowsReusesAFewWidgets) {
+    rows.rows = {10000};
+    rows.height = variedHeight;
+    table.reloadData();
+    int most = 0;
+    for (double y = 0; y < table.contentSize().height(); y += 250) {
+        table.setContentOffset({0, y});
+        most = std::max(most, table.rowWidgetCount());
+        const auto visible = table.indexPathsForVisibleRows();
+        ASSERT_FALSE(visible.isEmpty());
+        for (const IndexPath& p : visible) {
+            ASSERT_NE(table.cellForRowAtIndexPath(p), nullptr) << p.row;
+            ASSERT_EQ(labelOf(table.cellForRowAtIndexPath(p)), QStringLiteral("0-%1").arg(p.row));
+        }
+    }
+    // (600 + 2 * 60) / 40 rows at the most, plus one partly shown at each end.
+    EXPECT_LE(most, 20);
+    int reused = 0;
+    for (auto* cell : table.contentView()->findChildren<NumberedCell*>()) {
+        reused += cell->reuseCount;
+    }
+    EXPECT_GT(reused, 1000);
+}
+
+TEST_F(TableViewTest, RowsSitWhereTheirHeightsPutThem) {
+    rows.rows = {3, 2};
+    rows.headerTitles = {"A", "B"};
+    rows.height = [](const IndexPath& p) { return 50.0 + p.row * 10; };
+    auto* header = new QWidget;
+    header->resize(375, 100);
+    table.setTableHeaderView(header);
+    table.reloadData();
+    struct Case {
+        IndexPath path;
+        double top;
+    };
+    // Table header 100, section header 28, rows 50/60/70, next header 28, rows 50/60.
+    const Case cases[] = {{{0, 0}, 128}, {{0, 1}, 178}, {{0, 2}, 238}, {{1, 0}, 336}, {{1, 1}, 386}};
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath(c.path).top(), c.top)
+            << c.path.section << "-" << c.path.row;
+        EXPECT_EQ(table.indexPathForRowAtPoint({10, c.top + 1}), c.path);
+        EXPECT_EQ(table.cellForRowAtIndexPath(c.path)->geometry().top(), int(c.top));
+    }
+    EXPECT_EQ(table.indexPathForRowAtPoint({10, 320}), std::nullopt) << "a section header is no row";
+    EXPECT_DOUBLE_EQ(table.contentSize().height(), 446);
+    ASSERT_NE(table.headerViewForSection(1), nullptr);
+    EXPECT_EQ(table.headerViewForSection(1)->geometry().top(), 308);
+}
+
+TEST_F(TableViewTest, PlainHeadersStickToTheTopOfTheirSection) {
+    rows.rows = {20, 20};
+    rows.headerTitles = {"A", "B"};
+    table.reloadData();
+    table.setContentOffset({0, 300});
+    ASSERT_NE(table.headerViewForSection(0), nullptr);
+    EXPECT_EQ(table.headerViewForSection(0)->geometry().top(), 300);
+    // Near the end of section 0 its header is pushed up by the next one.
+    const double end = table.rectForFooterInSection(0).bottom();
+    table.setContentOffset({0, end - 10});
+    EXPECT_EQ(table.headerViewForSection(0)->geometry().bottom() + 1, int(end));
+}
+
+struct ScrollCase {
+    const char* name;
+    UITableViewScrollPosition position;
+    int row;
+    double expectedOffset; // rows are 44 high, the table 600
+};
+
+class ScrollToRowTest : public TableViewTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ScrollToRowTest, PutsTheRowWhereAsked) {
+    rows.rows = {100};
+    table.reloadData();
+    table.setContentOffset({0, 880}); // rows 20 to 33 on screen
+    const ScrollCase& c = GetParam();
+    table.scrollToRowAtIndexPath({0, c.row}, c.position, false);
+    EXPECT_DOUBLE_EQ(table.contentOffset().y(), c.expectedOffset);
+    EXPECT_NE(table.cellForRowAtIndexPath({0, c.row}), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrollToRowTest,
+    ::testing::Values(ScrollCase{"top", UITableViewScrollPosition::Top, 50, 2200},
+                      ScrollCase{"middle", UITableViewScrollPosition::Middle, 50, 2200 + 22 - 300},
+                      ScrollCase{"bottom", UITableViewScrollPosition::Bottom, 50, 2244 - 600},
+                      ScrollCase{"noneWhenShown", UITableViewScrollPosition::None, 25, 880},
+                      ScrollCase{"noneBelow", UITableViewScrollPosition::None, 60, 2684 - 600},
+                      ScrollCase{"topClampedAtEnd", UITableViewScrollPosition::Top, 99, 4400 - 600},
+                      ScrollCase{"middleClampedAtStart", UITableViewScrollPosition::Middle, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableViewTest, TapSelectsOneRowAndADragSelectsNone) {
+    tapRow({0, 2});
+    tapRow({0, 4});
+    EXPECT_EQ(rows.events, QStringList({"select 0-2", "deselect 0-2", "select 0-4"}));
+    EXPECT_EQ(table.indexPathForSelectedRow(), IndexPath({0, 4}));
+    EXPECT_TRUE(table.cellForRowAtIndexPath({0, 4})->isSelected());
+    EXPECT_FALSE(table.cellForRowAtIndexPath({0, 2})->isSelected());
+    rows.events.clear();
+    drag(&table, {100, 300}, {100, 200});
+    EXPECT_TRUE(rows.events.isEmpty());
+    table.deselectRowAtIndexPath({0, 4}, true);
+    EXPECT_EQ(table.indexPathForSelectedRow(), std::nullopt);
+    EXPECT_FALSE(table.cellForRowAtIndexPath({0, 4})->isSelected());
+}
+
+TEST_F(TableViewTest, EditingWithMultiSelectTogglesRowsAndShowsCheckCircles) {
+    table.setAllowsMultipleSelectionDuringEditing(true);
+    table.setEditing(true);
+    tapRow({0, 1});
+    tapRow({0, 3});
+    tapRow({0, 1});
+    EXPECT_EQ(rows.events, QStringList({"select 0-1", "select 0-3", "deselect 0-1"}));
+    EXPECT_EQ(table.indexPathsForSelectedRows(), QList<IndexPath>({{0, 3}}));
+    UITableViewCell* cell = table.cellForRowAtIndexPath({0, 3});
+    EXPECT_TRUE(cell->isEditing());
+    EXPECT_EQ(cell->contentView()->x(), 38) << "room for the check circle";
+    testing_support::saveScreenshot(&table, "table-editing-multiselect");
+    table.setEditing(false);
+    EXPECT_TRUE(table.indexPathsForSelectedRows().isEmpty());
+    EXPECT_EQ(cell->contentView()->x(), 0);
+}
+
+TEST_F(TableViewTest, SelectionIsOffWhenTheTableSaysSo) {
+    table.setAllowsSelection(false);
+    tapRow({0, 1});
+    EXPECT_TRUE(rows.events.isEmpty());
+    table.setEditing(true); // no selection during editing unless allowed
+    tapRow({0, 1});
+    EXPECT_TRUE(rows.events.isEmpty());
+}
+
+TEST_F(TableViewTest, InsertedRowsAnimateInAndRowsBelowSlideDown) {
+    rows.rows = {5};
+    table.reloadData();
+    UITableViewCell* third = table.cellForRowAtIndexPath({0, 2});
+    tapRow({0, 3});
+    rows.rows = {7};
+    table.insertRowsAtIndexPaths({{0, 1}, {0, 2}}, UITableViewRowAnimation::Automatic);
+    EXPECT_TRUE(table.isAnimatingRows());
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 4}), third) << "the row widget follows its row";
+    Clock::advance(0.15);
+    EXPECT_GT(third->y(), 88);
+    EXPECT_LT(third->y(), 176);
+    Clock::advance(0.5);
+    EXPECT_FALSE(table.isAnimatingRows());
+    EXPECT_EQ(third->y(), 176);
+    EXPECT_EQ(labelOf(table.cellForRowAtIndexPath({0, 1})), "0-1");
+    EXPECT_EQ(table.indexPathForSelectedRow(), IndexPath({0, 5})) << "the selection moves with its row";
+}
+
+TEST_F(TableViewTest, DeletedRowsLeaveAndTheirWidgetsAreReused) {
+    rows.rows = {5};
+    table.reloadData();
+    const int widgets = table.rowWidgetCount();
+    rows.rows = {3};
+    table.deleteRowsAtIndexPaths({{0, 0}, {0, 3}}, UITableViewRowAnimation::Left);
+    EXPECT_TRUE(table.isAnimatingRows());
+    Clock::advance(1.0);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table.visibleCells().size(), 3);
+    EXPECT_EQ(table.rowWidgetCount(), widgets) << "no new widget, none lost";
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(table.cellForRowAtIndexPath({0, r})->y(), r * 44);
+    }
+}
+
+TEST_F(TableViewTest, ReloadingARowAsksForItsCellAgain) {
+    rows.rows = {5};
+    table.reloadData();
+    const int asks = rows.cellAsks;
+    table.reloadRowsAtIndexPaths({{0, 2}}, UITableViewRowAnimation::None);
+    EXPECT_EQ(rows.cellAsks, asks + 1);
+    EXPECT_EQ(labelOf(table.cellForRowAtIndexPath({0, 2})), "0-2");
+}
+
+TEST_F(TableViewTest, AChangeThatDoesNotAddUpReloadsInsteadOfCorrupting) {
+    rows.rows = {5};
+    table.reloadData();
+    rows.rows = {9}; // the caller claims one insertion but the data grew by four
+    table.insertRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::Fade);
+    EXPECT_FALSE(table.isAnimatingRows());
+    EXPECT_EQ(table.numberOfRowsInSection(0), 9);
+    EXPECT_EQ(labelOf(table.cellForRowAtIndexPath({0, 8})), "0-8");
+}
+
+TEST_F(TableViewTest, InsertsAboveKeepTheFirstRowOnScreenWhenAsked) {
+    rows.rows = {100};
+    table.reloadData();
+    table.setKeepsPositionOnUpdates(true);
+    table.setContentOffset({0, 44 * 30 + 10});
+    rows.rows = {120};
+    QList<IndexPath> inserted;
+    for (int r = 0; r < 20; ++r) {
+        inserted << IndexPath{0, r};
+    }
+    table.insertRowsAtIndexPaths(inserted, UITableViewRowAnimation::None);
+    const auto anchor = table.scrollAnchor();
+    EXPECT_EQ(anchor.indexPath, IndexPath({0, 50}));
+    EXPECT_DOUBLE_EQ(anchor.offsetInRow, 10);
+}
+
+TEST_F(TableViewTest, SwipingARowLeftRevealsItsActions) {
+    QStringList tapped;
+    rows.swipe = std::make_shared<UISwipeActionsConfiguration>();
+    rows.swipe->actions.push_back({UIContextualActionStyle::Destructive, "删除", QColor(0xFF4343), 66,
+                                   [&](UIContextualAction& a, QWidget*, auto done) {
+                                       tapped << a.title;
+                                       done(true);
+                                   }});
+    rows.swipe->actions.push_back({UIContextualActionStyle::Normal, "置顶", QColor(0xC8C7CC), 66, {}});
+    drag(&table, {300, 66}, {150, 68}); // row 1
+    Clock::advance(1.0);
+    ASSERT_EQ(table.swipedIndexPath(), IndexPath({0, 1}));
+    UITableViewCell* cell = table.cellForRowAtIndexPath({0, 1});
+    EXPECT_DOUBLE_EQ(cell->swipeOffset(), 132);
+    EXPECT_EQ(cell->contentView()->x(), -132);
+    testing_support::saveScreenshot(&table, "table-swipe-actions");
+    auto* button = cell->swipeActionsView()->findChildren<QAbstractButton*>().value(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "删除");
+    QTest::mouseClick(button, Qt::LeftButton);
+    Clock::advance(1.0);
+    EXPECT_EQ(tapped, QStringList({"删除"}));
+    EXPECT_EQ(table.swipedIndexPath(), std::nullopt);
+    EXPECT_DOUBLE_EQ(cell->swipeOffset(), 0);
+    EXPECT_TRUE(rows.events.isEmpty()) << "a swipe selects nothing";
+}
+
+TEST_F(TableViewTest, AShortSwipeSnapsBackAndATapClosesAnOpenRow) {
+    rows.swipe = std::make_shared<UISwipeActionsConfiguration>();
+    rows.swipe->actions.push_back({UIContextualActionStyle::Destructive, "删除", {}, 66, {}});
+    drag(&table, {300, 22}, {280, 22});
+    Clock::advance(1.0);
+    EXPECT_EQ(table.swipedIndexPath(), std::nullopt);
+    drag(&table, {300, 22}, {200, 22});
+    Clock::advance(1.0);
+    ASSERT_EQ(table.swipedIndexPath(), IndexPath({0, 0}));
+    tapRow({0, 4});
+    Clock::advance(1.0);
+    EXPECT_EQ(table.swipedIndexPath(), std::nullopt);
+    EXPECT_TRUE(rows.events.isEmpty()) << "the tap only closed the row";
+}
+
+TEST(TableGeometryTest, FindsRowsByBinarySearch) {
+    TableGeometry g;
+    g.rebuild(10, {{20, 5, {30, 0, 40}}, {0, 0, {}}, {15, 0, {25}}}, 7);
+    struct Case {
+        double y;
+        std::optional<IndexPath> row;
+    };
+    const Case cases[] = {{0, std::nullopt},       {29, std::nullopt},     {30, IndexPath{0, 0}},
+                          {59.9, IndexPath{0, 0}}, {60, IndexPath{0, 2}},  {99, IndexPath{0, 2}},
+                          {102, std::nullopt},     {120, IndexPath{2, 0}}, {145, std::nullopt}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(g.rowAt(c.y), c.row) << c.y;
+    }
+    EXPECT_DOUBLE_EQ(g.contentHeight(), 10 + 20 + 70 + 5 + 15 + 25 + 7);
+    EXPECT_EQ(g.rowsIn(50, 121), std::vector<IndexPath>({{0, 0}, {0, 2}, {2, 0}}))
+        << "zero-height rows skipped";
+    EXPECT_EQ(g.sectionsIn(100, 106), std::make_pair(0, 2));
+}
+
+TEST(TableUpdateMapTest, MapsOldRowsToNewPositions) {
+    TableUpdateBatch batch;
+    batch.deletedRows = {{0, 1}};
+    batch.insertedRows = {{0, 0}, {1, 2}};
+    batch.deletedSections = {1};
+    TableUpdateMap map;
+    // Sections: [4 rows, 2 rows, 2 rows] -> [4 rows, 3 rows].
+    ASSERT_TRUE(map.build(batch, {4, 2, 2}, {4, 3}));
+    EXPECT_EQ(map.newPath({0, 0}), IndexPath({0, 1}));
+    EXPECT_EQ(map.newPath({0, 1}), std::nullopt);
+    EXPECT_EQ(map.newPath({0, 3}), IndexPath({0, 3}));
+    EXPECT_EQ(map.newPath({1, 0}), std::nullopt);
+    EXPECT_EQ(map.newPath({2, 1}), IndexPath({1, 1}));
+    EXPECT_FALSE(map.build(batch, {4, 2, 2}, {4, 4})) << "counts that do not add up";
+    TableUpdateBatch outside;
+    outside.deletedRows = {{0, 9}};
+    EXPECT_FALSE(map.build(outside, {4}, {3})) << "a row that never existed";
+}
+
+} // namespace
