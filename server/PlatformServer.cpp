@@ -1,16 +1,54 @@
 #include "PlatformServer.h"
 
+#include "ControlRoutes.h"
+#include "FileRoutes.h"
+#include "HttpServer.h"
+#include "LinkHub.h"
+#include "ServerContext.h"
+#include "domains/Domains.h"
+
 #include <QHostAddress>
-#include <QHttpServer>
-#include <QHttpServerResponse>
-#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+namespace {
+// Keeps a temporary data folder for as long as the server lives.
+class TempDirHolder : public QObject {
+public:
+    QTemporaryDir dir;
+};
+} // namespace
 
 PlatformServer::PlatformServer(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_http(std::make_unique<QHttpServer>()) {
-    installControlRoutes();
+    : QObject(parent), m_options(std::move(options)), m_context(std::make_unique<ServerContext>()),
+      m_http(std::make_unique<HttpServer>(QStringLiteral("/link"))),
+      m_link(std::make_unique<LinkHub>(*m_context)) {
+    QString dataDir = m_options.dataDir;
+    if (dataDir.isEmpty()) {
+        auto holder = std::make_unique<TempDirHolder>();
+        dataDir = holder->dir.path();
+        m_tempDirHolder = std::move(holder);
+    }
+    m_context->filesDir = dataDir + QStringLiteral("/files");
+    m_context->link = m_link.get();
+    if (!m_context->store.loadSeed(m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
+        m_seedError = QStringLiteral("cannot load the seed");
+    }
+    registerAllDomains(m_context->commands);
+    installControlRoutes(*m_http, *m_context);
+    installFileRoutes(*m_http, *m_context);
+    connect(m_http.get(), &HttpServer::newWebSocketConnection, this, [this] {
+        while (m_http->hasPendingWebSocketConnections()) {
+            m_link->accept(m_http->nextPendingWebSocketConnection());
+        }
+    });
 }
 
-PlatformServer::~PlatformServer() = default;
+PlatformServer::~PlatformServer() {
+    // Peers go before the context they point into.
+    m_link.reset();
+    m_http.reset();
+}
 
 bool PlatformServer::listen(quint16 port) {
     const quint16 bound = m_http->listen(QHostAddress::LocalHost, port);
@@ -18,6 +56,7 @@ bool PlatformServer::listen(quint16 port) {
         return false;
     }
     m_port = bound;
+    m_context->baseUrl = baseUrl();
     return true;
 }
 
@@ -25,9 +64,10 @@ QUrl PlatformServer::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
 }
 
-void PlatformServer::installControlRoutes() {
-    m_http->route(QStringLiteral("/control/ping"), QHttpServerRequest::Method::Get, [this] {
-        return QHttpServerResponse(
-            QJsonObject{{QStringLiteral("pong"), true}, {QStringLiteral("seed"), m_options.seed}});
-    });
+QUrl PlatformServer::linkUrl() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/link").arg(m_port));
+}
+
+CommandRegistry& PlatformServer::commands() {
+    return m_context->commands;
 }

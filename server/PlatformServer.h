@@ -6,10 +6,14 @@
 
 #include <memory>
 
-class QHttpServer;
+class HttpServer;
+class LinkHub;
+class CommandRegistry;
+struct ServerContext;
 
-// The local platform server: business interfaces over the IM link, the HTTP API, files and
-// the control API that tests and demos drive. Runs as its own program or inside a process.
+// The local platform server: business interfaces over the IM link (ws://HOST:PORT/link), file
+// upload and download, and the control API that tests and demos drive. Runs as its own program
+// or inside a process; everything runs on the thread that created it.
 class PlatformServer : public QObject {
     Q_OBJECT
 public:
@@ -25,11 +29,21 @@ public:
     bool listen(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] QUrl baseUrl() const;
+    [[nodiscard]] QUrl linkUrl() const;
+    // False when the seed could not be loaded (the reason is in seedError()).
+    [[nodiscard]] bool seeded() const { return m_seedError.isEmpty(); }
+    [[nodiscard]] const QString& seedError() const { return m_seedError; }
+
+    // Where domains and tests add interfaces.
+    [[nodiscard]] CommandRegistry& commands();
+    [[nodiscard]] ServerContext& context() { return *m_context; }
 
 private:
-    void installControlRoutes();
-
     Options m_options;
-    std::unique_ptr<QHttpServer> m_http;
+    std::unique_ptr<QObject> m_tempDirHolder;
+    std::unique_ptr<ServerContext> m_context;
+    std::unique_ptr<HttpServer> m_http;
+    std::unique_ptr<LinkHub> m_link;
+    QString m_seedError;
     quint16 m_port = 0;
 };

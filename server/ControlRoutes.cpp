@@ -1,0 +1,187 @@
+#include "ControlRoutes.h"
+
+#include "HttpServer.h"
+#include "LinkHub.h"
+#include "ServerContext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+namespace {
+
+using Method = QHttpServerRequest::Method;
+
+QString str(const char* latin) {
+    return QString::fromLatin1(latin);
+}
+
+QString compact(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString randomGuid() {
+    QString guid;
+    for (int i = 0; i < 4; ++i) {
+        guid += QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    }
+    return guid;
+}
+
+// Reads a number sent either as a JSON number or as decimal text.
+qint64 integer(const QJsonValue& value) {
+    return value.isString() ? value.toString().toLongLong() : value.toInteger();
+}
+
+void badRequest(const HttpReply& reply, const QString& why) {
+    reply.json(QJsonObject{{str("error"), why}}, 400);
+}
+
+// Runs handler with the request's JSON object body, or answers 400.
+HttpServer::Handler withBody(std::function<void(const QJsonObject&, const HttpReply&)> handler) {
+    return [handler = std::move(handler)](const QHttpServerRequest& request, const HttpReply& reply) {
+        const QJsonDocument document = QJsonDocument::fromJson(request.body());
+        if (!document.isObject()) {
+            badRequest(reply, str("the body must be a JSON object"));
+            return;
+        }
+        handler(document.object(), reply);
+    };
+}
+
+QJsonObject chatPush(const QJsonObject& body) {
+    const qint64 from = integer(body.value(str("from")));
+    QJsonObject content = body.value(str("content")).isObject()
+                              ? body.value(str("content")).toObject()
+                              : QJsonObject{{str("content"), body.value(str("content")).toString()}};
+    content.insert(str("type"), int(integer(body.value(str("type")))));
+    QString guid = body.value(str("guid")).toString();
+    if (guid.isEmpty()) {
+        guid = randomGuid();
+    }
+    return QJsonObject{{str("code"), 5},
+                       {str("gid"), from},
+                       {str("guid"), from},
+                       {str("promsgid"), guid},
+                       {str("read_state"), 0},
+                       {str("state"), 0},
+                       {str("content"), compact(content)}};
+}
+
+} // namespace
+
+void installControlRoutes(HttpServer& http, ServerContext& context) {
+    http.route(
+        Method::Get, str("/control/ping"), [&context](const QHttpServerRequest&, const HttpReply& reply) {
+            reply.json(QJsonObject{{str("pong"), true},
+                                   {str("tables"), QJsonArray::fromStringList(context.store.tableNames())}});
+        });
+
+    http.route(Method::Post, str("/control/session"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   const qint64 uid = integer(body.value(str("uid")));
+                   if (uid <= 0) {
+                       badRequest(reply, str("uid must be a positive number"));
+                       return;
+                   }
+                   reply.json(QJsonObject{{str("session_id"), context.sessions.issue(uid)}});
+               }));
+
+    http.route(Method::Post, str("/control/push"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   const qint64 uid = integer(body.value(str("uid")));
+                   if (uid <= 0) {
+                       badRequest(reply, str("uid must be a positive number"));
+                       return;
+                   }
+                   if (body.contains(str("raw"))) {
+                       const bool delivered = context.link->push(uid, body.value(str("raw")).toString());
+                       reply.json(QJsonObject{{str("delivered"), delivered}});
+                       return;
+                   }
+                   if (integer(body.value(str("from"))) <= 0) {
+                       badRequest(reply, str("from must be a positive number"));
+                       return;
+                   }
+                   const QJsonObject stored = context.store.addPush(uid, chatPush(body));
+                   const bool delivered = context.link->push(uid, compact(stored));
+                   reply.json(QJsonObject{{str("msgid"), stored.value(str("msgid"))},
+                                          {str("guid"), stored.value(str("promsgid"))},
+                                          {str("delivered"), delivered}});
+               }));
+
+    http.route(Method::Post, str("/control/notice"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   const qint64 uid = integer(body.value(str("uid")));
+                   if (uid <= 0 || !body.value(str("notice")).isObject()) {
+                       badRequest(reply, str("uid and a notice object are required"));
+                       return;
+                   }
+                   const QJsonObject push{{str("code"), 2},
+                                          {str("read_state"), 0},
+                                          {str("content"), compact(body.value(str("notice")).toObject())}};
+                   const QJsonObject stored = context.store.addPush(uid, push);
+                   const bool delivered = context.link->push(uid, compact(stored));
+                   reply.json(QJsonObject{{str("msgid"), stored.value(str("msgid"))},
+                                          {str("delivered"), delivered}});
+               }));
+
+    http.route(Method::Post, str("/control/kick"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   context.link->kick(integer(body.value(str("uid"))));
+                   reply.json(QJsonObject{{str("ok"), true}});
+               }));
+
+    http.route(Method::Post, str("/control/disconnect"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   reply.json(QJsonObject{
+                       {str("closed"), context.link->disconnectUser(integer(body.value(str("uid"))))}});
+               }));
+
+    http.route(Method::Post, str("/control/state"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   const bool sent = context.link->sendState(integer(body.value(str("uid"))),
+                                                             int(integer(body.value(str("state")))));
+                   reply.json(QJsonObject{{str("ok"), sent}});
+               }));
+
+    http.route(Method::Post, str("/control/fail"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   if (!context.faults.addFailure(body)) {
+                       badRequest(reply, str("cmd is required"));
+                       return;
+                   }
+                   reply.json(QJsonObject{{str("ok"), true}});
+               }));
+
+    http.route(Method::Post, str("/control/delay"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   const QString cmd = body.value(str("cmd")).toString();
+                   if (cmd.isEmpty()) {
+                       badRequest(reply, str("cmd is required"));
+                       return;
+                   }
+                   context.faults.setDelay(cmd, body.value(str("seconds")).toVariant().toDouble());
+                   reply.json(QJsonObject{{str("ok"), true}});
+               }));
+
+    http.route(Method::Post, str("/control/throttle"),
+               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
+                   context.downloadBytesPerSecond =
+                       std::max<qint64>(0, integer(body.value(str("bytes_per_second"))));
+                   reply.json(QJsonObject{{str("ok"), true}});
+               }));
+
+    http.route(Method::Get, str("/control/requests"),
+               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+                   const QString cmd = request.query().queryItemValue(str("cmd"), QUrl::FullyDecoded);
+                   reply.json(QJsonObject{{str("requests"), context.requests.entries(cmd)}});
+               });
+
+    http.route(Method::Get, str("/control/messages"),
+               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+                   const qint64 uid = request.query().queryItemValue(str("uid")).toLongLong();
+                   reply.json(QJsonObject{{str("messages"), context.store.pushes(uid)}});
+               });
+}

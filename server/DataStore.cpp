@@ -1,0 +1,96 @@
+#include "DataStore.h"
+
+#include "Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+bool DataStore::loadSeed(const QString& seed, QString* error) {
+    if (seed == QLatin1String("empty")) {
+        return true;
+    }
+    const QDir dir(QStringLiteral(":/fixtures/%1").arg(seed));
+    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        if (error) {
+            *error = QStringLiteral("no fixtures for seed \"%1\"").arg(seed);
+        }
+        return false;
+    }
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        QJsonParseError parseError{};
+        const QJsonDocument document = file.open(QIODevice::ReadOnly)
+                                           ? QJsonDocument::fromJson(file.readAll(), &parseError)
+                                           : QJsonDocument();
+        if (!document.isArray()) {
+            if (error) {
+                *error = QStringLiteral("fixture %1 is not a JSON array").arg(name);
+            }
+            return false;
+        }
+        m_tables[QFileInfo(name).completeBaseName()] = document.array();
+    }
+    return true;
+}
+
+QJsonArray DataStore::table(const QString& name) const {
+    auto it = m_tables.find(name);
+    return it == m_tables.end() ? QJsonArray() : it->second;
+}
+
+void DataStore::setTable(const QString& name, const QJsonArray& rows) {
+    m_tables[name] = rows;
+}
+
+QStringList DataStore::tableNames() const {
+    QStringList names;
+    for (const auto& [name, rows] : m_tables) {
+        names << name;
+    }
+    return names;
+}
+
+QJsonObject DataStore::user(qint64 uid) const {
+    for (const auto& row : table(QStringLiteral("users"))) {
+        if (row.toObject().value(QStringLiteral("uid")).toInteger() == uid) {
+            return row.toObject();
+        }
+    }
+    return {};
+}
+
+qint64 DataStore::uidForPhone(const QString& phone) const {
+    for (const auto& row : table(QStringLiteral("users"))) {
+        if (row.toObject().value(QStringLiteral("phone")).toString() == phone) {
+            return row.toObject().value(QStringLiteral("uid")).toInteger();
+        }
+    }
+    return 0;
+}
+
+QJsonObject DataStore::addPush(qint64 uid, QJsonObject push) {
+    if (!push.contains(QStringLiteral("msgid"))) {
+        push.insert(QStringLiteral("msgid"), QString::number(++m_nextMsgId));
+    }
+    if (!push.contains(QStringLiteral("version"))) {
+        push.insert(QStringLiteral("version"), ++m_versions[uid]);
+    }
+    if (!push.contains(QStringLiteral("time"))) {
+        push.insert(QStringLiteral("time"), Clock::nowMs() / 1000);
+    }
+    m_pushes[uid].append(push);
+    return push;
+}
+
+QJsonArray DataStore::pushes(qint64 uid) const {
+    auto it = m_pushes.find(uid);
+    return it == m_pushes.end() ? QJsonArray() : it->second;
+}
+
+qint64 DataStore::lastVersion(qint64 uid) const {
+    auto it = m_versions.find(uid);
+    return it == m_versions.end() ? 0 : it->second;
+}

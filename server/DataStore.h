@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+
+// The server's data, in memory: tables of JSON rows seeded from fixtures (one file per table,
+// fixtures/<seed>/<table>.json holding an array), and each user's stored pushes (chat messages
+// and notices) with the server's message ids and per-user versions.
+class DataStore {
+public:
+    // "empty" loads nothing; any other name loads the fixture folder of that name.
+    bool loadSeed(const QString& seed, QString* error = nullptr);
+
+    [[nodiscard]] QJsonArray table(const QString& name) const;
+    void setTable(const QString& name, const QJsonArray& rows);
+    [[nodiscard]] QStringList tableNames() const;
+
+    // Rows of the "users" table.
+    [[nodiscard]] QJsonObject user(qint64 uid) const;
+    [[nodiscard]] qint64 uidForPhone(const QString& phone) const;
+
+    // Stores a push for the user, filling "msgid", "version" and "time" (seconds) when absent.
+    QJsonObject addPush(qint64 uid, QJsonObject push);
+    [[nodiscard]] QJsonArray pushes(qint64 uid) const;
+    [[nodiscard]] qint64 lastVersion(qint64 uid) const;
+
+private:
+    std::map<QString, QJsonArray> m_tables;
+    std::map<qint64, QJsonArray> m_pushes;
+    std::map<qint64, qint64> m_versions;
+    qint64 m_nextMsgId = 100000;
+};

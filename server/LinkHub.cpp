@@ -1,0 +1,259 @@
+#include "LinkHub.h"
+
+#include "Clock.h"
+#include "ServerContext.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWebSocket>
+
+#include <vector>
+
+namespace {
+
+QString str(const char* latin) {
+    return QString::fromLatin1(latin);
+}
+
+QString sessionFromCookie(const QString& cookie) {
+    for (const QString& pair : cookie.split(QLatin1Char(';'))) {
+        const QString trimmed = pair.trimmed();
+        if (trimmed.startsWith(str("session_id="))) {
+            return trimmed.mid(11);
+        }
+    }
+    return {};
+}
+
+QString compact(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+LinkHub::LinkHub(ServerContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+LinkHub::~LinkHub() {
+    // A socket being destroyed still signals; it must not reach the map while it is torn down.
+    for (auto& [socket, peer] : m_peers) {
+        socket->disconnect(this);
+    }
+    m_peers.clear();
+}
+
+void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
+    QWebSocket* raw = socket.get();
+    connect(raw, &QWebSocket::textMessageReceived, this,
+            [this, raw](const QString& text) { onFrame(raw, text); });
+    connect(raw, &QWebSocket::disconnected, this, [this, raw] {
+        auto it = m_peers.find(raw);
+        if (it != m_peers.end()) {
+            it->second.socket.release()->deleteLater();
+            m_peers.erase(it);
+        }
+    });
+    m_peers[raw].socket = std::move(socket);
+}
+
+void LinkHub::send(QWebSocket* socket, const QJsonObject& frame) {
+    socket->sendTextMessage(compact(frame));
+}
+
+void LinkHub::reply(QWebSocket* socket, int reqId, int code, const QString& data) {
+    send(socket,
+         QJsonObject{{str("t"), str("reply")}, {str("id"), reqId}, {str("code"), code}, {str("data"), data}});
+}
+
+qint64 LinkHub::checkedUser(const Peer& peer) const {
+    if (peer.sessionId.isEmpty()) {
+        return 0;
+    }
+    const qint64 uid = m_context.sessions.userOf(peer.sessionId);
+    return (uid != 0 && uid == peer.uid) ? uid : -1;
+}
+
+void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end()) {
+        return;
+    }
+    Peer& peer = it->second;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject()) {
+        return;
+    }
+    const QJsonObject frame = document.object();
+    const QString type = frame.value(str("t")).toString();
+    if (type == str("hello")) {
+        onHello(peer, frame);
+    } else if (type == str("login")) {
+        onLogin(peer, frame);
+    } else if (type == str("logout")) {
+        peer.loggedIn = false;
+        send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 3}});
+    } else if (type == str("req")) {
+        onRequest(peer, frame);
+    } else if (type == str("bg") || type == str("fg")) {
+        peer.background = type == str("bg");
+    }
+}
+
+void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
+    peer.sessionId = sessionFromCookie(frame.value(str("cookie")).toString());
+    peer.uid = frame.value(str("uid")).toInteger();
+    if (peer.sessionId.isEmpty()) {
+        peer.uid = 0;
+    }
+}
+
+void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
+    const QJsonObject record = frame.value(str("record")).toObject();
+    const QString token = record.value(str("token")).toString();
+    const qint64 uid = record.value(str("uid")).toInteger();
+    const qint64 sessionUser = token.isEmpty() ? 0 : m_context.sessions.userOf(token);
+    // Tests read what clients sent at login; the session token itself is not kept.
+    QJsonObject logged = record;
+    logged.remove(str("token"));
+    logged.insert(str("token_valid"), uid > 0 && sessionUser == uid);
+    m_context.requests.record(str("link.login"), std::max<qint64>(uid, 0), logged);
+    if (uid <= 0 || sessionUser != uid) {
+        peer.loggedIn = false;
+        send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
+        return;
+    }
+    peer.deviceId = record.value(str("deviceid")).toString();
+    peer.sessionId = token;
+    peer.uid = uid;
+    peer.loggedIn = true;
+    // One device per account: an earlier login of this user on another device is told so.
+    for (auto& [socket, other] : m_peers) {
+        if (&other != &peer && other.loggedIn && other.uid == uid && other.deviceId != peer.deviceId) {
+            other.loggedIn = false;
+            send(socket,
+                 QJsonObject{{str("t"), str("other_login")}, {str("text"), str("您的账号已在其他设备登录")}});
+        }
+    }
+    send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 0}});
+}
+
+void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
+    QWebSocket* socket = peer.socket.get();
+    const int reqId = frame.value(str("id")).toInt();
+    const QString cmd = frame.value(str("cmd")).toString();
+    const QString dataText = frame.value(str("data")).toString();
+    QJsonObject params;
+    if (!dataText.trimmed().isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(dataText.toUtf8());
+        if (!document.isObject()) {
+            reply(socket, reqId, 1, {});
+            return;
+        }
+        params = document.object();
+    }
+    const qint64 uid = checkedUser(peer);
+    m_context.requests.record(cmd, std::max<qint64>(uid, 0), params);
+    if (uid < 0) {
+        reply(socket, reqId, 0,
+              compact(Envelope::error(kForcedLogoutCode, str("登录已失效，请重新登录")).toJson()));
+        return;
+    }
+    const double delay = m_context.faults.delayFor(cmd);
+    if (delay > 0) {
+        QPointer<QWebSocket> guard(socket);
+        Clock::schedule(
+            delay,
+            [this, guard, reqId, cmd, uid, params] {
+                if (guard) {
+                    answer(guard, reqId, cmd, uid, params);
+                }
+            },
+            this);
+        return;
+    }
+    answer(socket, reqId, cmd, uid, params);
+}
+
+void LinkHub::answer(QWebSocket* socket, int reqId, const QString& cmd, qint64 uid,
+                     const QJsonObject& params) {
+    if (auto failure = m_context.faults.takeFailure(cmd)) {
+        if (failure->drop) {
+            return;
+        }
+        if (failure->transport != 0) {
+            reply(socket, reqId, failure->transport, {});
+            return;
+        }
+        reply(socket, reqId, 0,
+              failure->hasRaw ? failure->raw
+                              : compact(Envelope::error(failure->code, failure->msg).toJson()));
+        return;
+    }
+    const auto* command = m_context.commands.find(cmd);
+    if (!command) {
+        reply(socket, reqId, 0, compact(Envelope::error(1, str("接口不存在")).toJson()));
+        return;
+    }
+    if (command->needsUser && uid == 0) {
+        reply(socket, reqId, 0, compact(Envelope::error(kForcedLogoutCode, str("请先登录")).toJson()));
+        return;
+    }
+    const CommandRequest request{uid, params, m_context};
+    reply(socket, reqId, 0, compact(command->handler(request).toJson()));
+}
+
+bool LinkHub::push(qint64 uid, const QString& text) {
+    bool delivered = false;
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.loggedIn && peer.uid == uid && checkedUser(peer) == uid) {
+            send(socket, QJsonObject{{str("t"), str("push")}, {str("text"), text}});
+            delivered = true;
+        }
+    }
+    return delivered;
+}
+
+void LinkHub::kick(qint64 uid) {
+    m_context.sessions.revokeUser(uid);
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.uid == uid && peer.loggedIn) {
+            peer.loggedIn = false;
+            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
+        }
+    }
+}
+
+bool LinkHub::sendState(qint64 uid, int state) {
+    bool sent = false;
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.uid == uid) {
+            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), state}});
+            sent = true;
+        }
+    }
+    return sent;
+}
+
+int LinkHub::disconnectUser(qint64 uid) {
+    // Closing signals at once and removes the peer, so the sockets are gathered first.
+    std::vector<QPointer<QWebSocket>> sockets;
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.uid == uid) {
+            sockets.emplace_back(socket);
+        }
+    }
+    for (const auto& socket : sockets) {
+        if (socket) {
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway, str("closed by the control API"));
+        }
+    }
+    return int(sockets.size());
+}
+
+bool LinkHub::isOnline(qint64 uid) const {
+    for (const auto& [socket, peer] : m_peers) {
+        if (peer.loggedIn && peer.uid == uid) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QWebSocket;
+struct ServerContext;
+
+// The server end of the IM link: one peer per WebSocket. A peer names its session in the hello
+// cookie ("session_id=..."); the session is checked again on every frame that relies on it, and
+// a wrong or ended one is answered with the forced-logout code.
+class LinkHub : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kForcedLogoutCode = 110111;
+
+    explicit LinkHub(ServerContext& context, QObject* parent = nullptr);
+    ~LinkHub() override;
+
+    void accept(std::unique_ptr<QWebSocket> socket);
+
+    // Sends a push text to every logged-in peer of the user; false when none is online.
+    bool push(qint64 uid, const QString& text);
+    // Ends the user's sessions and forces its logged-in peers off (state 2).
+    void kick(qint64 uid);
+    // Sends a state frame to the user's peers; false when none is connected.
+    bool sendState(qint64 uid, int state);
+    // Closes the user's connections, as a network drop would; returns how many.
+    int disconnectUser(qint64 uid);
+    [[nodiscard]] bool isOnline(qint64 uid) const;
+
+private:
+    struct Peer {
+        std::unique_ptr<QWebSocket> socket;
+        QString sessionId;
+        qint64 uid = 0;
+        bool loggedIn = false;
+        bool background = false;
+        QString deviceId;
+    };
+
+    void onFrame(QWebSocket* socket, const QString& text);
+    void onHello(Peer& peer, const QJsonObject& frame);
+    void onLogin(Peer& peer, const QJsonObject& frame);
+    void onRequest(Peer& peer, const QJsonObject& frame);
+    void answer(QWebSocket* socket, int reqId, const QString& cmd, qint64 uid, const QJsonObject& params);
+    // The user of the peer's session, 0 without one, -1 when it is wrong or has ended.
+    [[nodiscard]] qint64 checkedUser(const Peer& peer) const;
+    static void send(QWebSocket* socket, const QJsonObject& frame);
+    static void reply(QWebSocket* socket, int reqId, int code, const QString& data);
+
+    ServerContext& m_context;
+    std::map<QWebSocket*, Peer> m_peers;
+};

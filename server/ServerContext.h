@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CommandRegistry.h"
+#include "DataStore.h"
+#include "FaultInjector.h"
+#include "RequestLog.h"
+#include "SessionStore.h"
+
+#include <QString>
+#include <QUrl>
+
+class LinkHub;
+
+// The state every part of the server shares. Lives on the server's thread; nothing locks.
+struct ServerContext {
+    DataStore store;
+    SessionStore sessions;
+    CommandRegistry commands;
+    FaultInjector faults;
+    RequestLog requests;
+    LinkHub* link = nullptr;
+    QUrl baseUrl;
+    QString filesDir;                  // uploaded files
+    qint64 downloadBytesPerSecond = 0; // 0: no throttle
+};

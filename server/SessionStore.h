@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+
+// Session ids the server has issued, each for one user. A session ends when its user is kicked.
+class SessionStore {
+public:
+    QString issue(qint64 uid);
+    // The session's user, or 0 when the id is unknown or ended.
+    [[nodiscard]] qint64 userOf(const QString& sessionId) const;
+    void revokeUser(qint64 uid);
+
+private:
+    std::map<QString, qint64> m_sessions;
+};

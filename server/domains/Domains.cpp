@@ -1,0 +1,5 @@
+#include "Domains.h"
+
+void registerAllDomains(CommandRegistry& commands) {
+    registerLinkCommands(commands);
+}

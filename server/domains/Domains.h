@@ -1,0 +1,9 @@
+#pragma once
+
+class CommandRegistry;
+
+// One function per domain of interfaces, each in its own source file of this folder. Add a
+// domain here and call it from registerAllDomains (Domains.cpp).
+void registerLinkCommands(CommandRegistry& commands);
+
+void registerAllDomains(CommandRegistry& commands);

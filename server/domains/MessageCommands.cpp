@@ -1,0 +1,310 @@
+#include "Domains.h"
+
+#include "CommandRegistry.h"
+#include "LinkHub.h"
+#include "MessageControlRoutes.h"
+#include "ServerContext.h"
+
+#include "Clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <vector>
+
+// The message centre's interfaces over each user's stored pushes (chat messages, code 5, and
+// notices, code 2, with per-user versions): the offline sync by version, arrive reports, read
+// receipts, the message record of a conversation and the recall of an own message.
+
+namespace {
+
+QString str(const char* latin) { return QString::fromLatin1(latin); }
+
+constexpr int kSyncPageSize = 20;
+constexpr int kRecordPageLimit = 100;
+const QString kArriveTable = QStringLiteral("arrive_reports");
+
+QString compact(const QJsonValue& value) {
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}
+
+// A number sent as JSON number or decimal text; nullopt when it is neither.
+std::optional<qint64> integerOf(const QJsonValue& value) {
+    if (value.isDouble()) {
+        return value.toInteger();
+    }
+    bool ok = false;
+    const qint64 number = value.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+qint64 integerOr(const QJsonValue& value, qint64 fallback) { return integerOf(value).value_or(fallback); }
+
+Envelope parameterError() { return Envelope::error(1, str("参数错误")); }
+
+// The paging token names the last version a page delivered.
+QString repullToken(qint64 version) { return QStringLiteral("v%1").arg(version); }
+
+std::optional<qint64> versionOfToken(const QString& token) {
+    if (!token.startsWith(QLatin1Char('v'))) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 version = token.mid(1).toLongLong(&ok);
+    return ok && version >= 0 ? std::optional<qint64>(version) : std::nullopt;
+}
+
+std::vector<qint64> codesOf(const QString& text) {
+    std::vector<qint64> codes;
+    for (const auto& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 code = piece.trimmed().toLongLong(&ok);
+        if (ok) {
+            codes.push_back(code);
+        }
+    }
+    return codes;
+}
+
+// Takes the user's "clear" request for the next sync.
+bool takeClearFlag(DataStore& store, qint64 uid) {
+    QJsonArray rows = store.table(kSyncClearTable);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).toObject().value(str("uid")).toInteger() == uid) {
+            rows.removeAt(i);
+            store.setTable(kSyncClearTable, rows);
+            return true;
+        }
+    }
+    return false;
+}
+
+Envelope sync(const CommandRequest& request) {
+    const QString repull = request.params.value(str("repull")).toString();
+    std::optional<qint64> start = repull.isEmpty() ? integerOf(request.params.value(str("max_ver"))) : versionOfToken(repull);
+    if (!start || *start < 0) {
+        return parameterError();
+    }
+    // A clear replaces the client's store wholesale, so it starts from the first version.
+    const bool clear = repull.isEmpty() && takeClearFlag(request.context.store, request.uid);
+    if (clear) {
+        start = 0;
+    }
+    const std::vector<qint64> codes = codesOf(request.params.value(str("code")).toString());
+    std::vector<QJsonObject> items;
+    for (const auto& entry : request.context.store.pushes(request.uid)) {
+        const QJsonObject push = entry.toObject();
+        const qint64 code = integerOr(push.value(str("code")), 0);
+        if (integerOr(push.value(str("version")), 0) > *start &&
+            std::find(codes.begin(), codes.end(), code) != codes.end()) {
+            items.push_back(push);
+        }
+    }
+    std::sort(items.begin(), items.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return integerOr(a.value(str("version")), 0) < integerOr(b.value(str("version")), 0);
+    });
+    const bool end = items.size() <= size_t(kSyncPageSize);
+    QJsonArray list;
+    for (size_t i = 0; i < items.size() && i < size_t(kSyncPageSize); ++i) {
+        list.append(items[i]);
+    }
+    QJsonObject data{{str("list"), list},
+                     {str("end"), end ? str("1") : str("0")},
+                     {str("clear"), clear ? 1 : 0}};
+    if (!end) {
+        data.insert(str("repull"), repullToken(integerOr(list.last().toObject().value(str("version")), 0)));
+    }
+    return Envelope::ok(data);
+}
+
+// Records how far the user's conversation or notice group has arrived; chat messages up to
+// that id count as seen from then on.
+void recordArrive(ServerContext& context, qint64 uid, qint64 srcid, qint64 code, qint64 maxMsgid) {
+    QJsonArray rows = context.store.table(kArriveTable);
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        const QJsonObject row = rows.at(i).toObject();
+        if (row.value(str("uid")).toInteger() == uid && row.value(str("srcid")).toInteger() == srcid &&
+            row.value(str("code")).toInteger() == code) {
+            rows.removeAt(i);
+        }
+    }
+    rows.append(QJsonObject{{str("uid"), uid}, {str("srcid"), srcid}, {str("code"), code}, {str("max_msgid"), maxMsgid}});
+    context.store.setTable(kArriveTable, rows);
+    context.store.updatePushes(uid, [&](qint64, QJsonObject& push) {
+        if (integerOr(push.value(str("code")), 0) != code || integerOr(push.value(str("msgid")), 0) > maxMsgid ||
+            push.value(str("state")).toInt() == 1) {
+            return false;
+        }
+        const qint64 conversation = code == 2 ? integerOr(QJsonDocument::fromJson(push.value(str("content")).toString().toUtf8())
+                                                              .object()
+                                                              .value(str("msg_type")),
+                                                          0)
+                                              : integerOr(push.value(str("gid")), 0);
+        if (conversation != srcid) {
+            return false;
+        }
+        push.insert(str("state"), 1);
+        return true;
+    });
+}
+
+struct ArriveReport {
+    qint64 srcid = 0;
+    qint64 code = 0;
+    qint64 maxMsgid = 0;
+};
+
+std::optional<ArriveReport> arriveReportOf(const QJsonObject& object) {
+    const auto srcid = integerOf(object.value(str("srcid")));
+    const auto code = integerOf(object.value(str("code")));
+    const auto maxMsgid = integerOf(object.value(str("max_msgid")));
+    if (!srcid || !code || !maxMsgid || (*code != 2 && *code != 5) || *maxMsgid < 0) {
+        return std::nullopt;
+    }
+    return ArriveReport{*srcid, *code, *maxMsgid};
+}
+
+Envelope arrive(const CommandRequest& request) {
+    const auto report = arriveReportOf(request.params);
+    if (!report) {
+        return parameterError();
+    }
+    recordArrive(request.context, request.uid, report->srcid, report->code, report->maxMsgid);
+    return Envelope::ok();
+}
+
+Envelope arriveBatch(const CommandRequest& request) {
+    const QJsonDocument document = QJsonDocument::fromJson(request.params.value(str("msgs")).toString().toUtf8());
+    if (!document.isArray()) {
+        return parameterError();
+    }
+    QJsonArray accepted;
+    for (const auto& entry : document.array()) {
+        const auto report = arriveReportOf(entry.toObject());
+        if (!report) {
+            continue;
+        }
+        recordArrive(request.context, request.uid, report->srcid, report->code, report->maxMsgid);
+        accepted.append(QJsonObject{{str("max_msgid"), QString::number(report->maxMsgid)},
+                                    {str("code"), QString::number(report->code)},
+                                    {str("srcid"), QString::number(report->srcid)}});
+    }
+    return Envelope::ok(accepted);
+}
+
+Envelope read(const CommandRequest& request) {
+    std::vector<qint64> ids;
+    for (const auto& piece : request.params.value(str("msgid")).toString().split(QLatin1Char(','))) {
+        bool ok = false;
+        const qint64 id = piece.trimmed().toLongLong(&ok);
+        if (!ok || id <= 0) {
+            return parameterError();
+        }
+        ids.push_back(id);
+    }
+    const qint64 now = Clock::nowMs() / 1000;
+    QStringList guids;
+    // The reader's copies, then the senders' copies of the same messages.
+    request.context.store.updatePushes(request.uid, [&](qint64, QJsonObject& push) {
+        if (integerOr(push.value(str("code")), 0) != 5 ||
+            std::find(ids.begin(), ids.end(), integerOr(push.value(str("msgid")), 0)) == ids.end()) {
+            return false;
+        }
+        guids << push.value(str("promsgid")).toString();
+        push.insert(str("read_state"), 1);
+        push.insert(str("read_time"), now);
+        return true;
+    });
+    request.context.store.updatePushes(0, [&](qint64 owner, QJsonObject& push) {
+        if (owner == request.uid || !guids.contains(push.value(str("promsgid")).toString()) ||
+            integerOr(push.value(str("guid")), 0) != owner) {
+            return false;
+        }
+        push.insert(str("read_state"), 1);
+        push.insert(str("read_time"), now);
+        return true;
+    });
+    return Envelope::ok();
+}
+
+Envelope record(const CommandRequest& request) {
+    const auto srcid = integerOf(request.params.value(str("srcid")));
+    const qint64 anchor = integerOr(request.params.value(str("msgid")), 0);
+    const qint64 num = std::clamp<qint64>(integerOr(request.params.value(str("num")), 15), 0, kRecordPageLimit);
+    const qint64 code = integerOr(request.params.value(str("code")), 5);
+    if (!srcid) {
+        return parameterError();
+    }
+    std::vector<QJsonObject> older;
+    for (const auto& entry : request.context.store.pushes(request.uid)) {
+        const QJsonObject push = entry.toObject();
+        const qint64 msgid = integerOr(push.value(str("msgid")), 0);
+        if (integerOr(push.value(str("code")), 0) == code && integerOr(push.value(str("gid")), 0) == *srcid &&
+            (anchor <= 0 || msgid < anchor)) {
+            older.push_back(push);
+        }
+    }
+    std::sort(older.begin(), older.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return integerOr(a.value(str("msgid")), 0) < integerOr(b.value(str("msgid")), 0);
+    });
+    const size_t first = older.size() > size_t(num) ? older.size() - size_t(num) : 0;
+    QJsonArray page; // oldest first
+    for (size_t i = first; i < older.size(); ++i) {
+        page.append(older[i]);
+    }
+    return Envelope::ok(page);
+}
+
+// Only the sender may recall a message. Every stored copy becomes a revoke note with a new
+// version (so offline peers get it by sync) and online peers get the revoke pushed.
+Envelope recall(const CommandRequest& request) {
+    const auto msgid = integerOf(request.params.value(str("msgid")));
+    if (!msgid || *msgid <= 0) {
+        return parameterError();
+    }
+    QJsonObject original;
+    request.context.store.updatePushes(0, [&](qint64, QJsonObject& push) {
+        if (original.isEmpty() && integerOr(push.value(str("code")), 0) == 5 &&
+            integerOr(push.value(str("msgid")), 0) == *msgid && integerOr(push.value(str("guid")), 0) == request.uid) {
+            original = push;
+        }
+        return false;
+    });
+    if (original.isEmpty()) {
+        return Envelope::error(1, str("消息不存在或无权撤回"));
+    }
+    const QString guid = original.value(str("promsgid")).toString();
+    const QString note = compact(QJsonObject{{str("type"), 120}});
+    std::vector<std::pair<qint64, QJsonValue>> copies; // owner, the owner's conversation id
+    request.context.store.updatePushes(0, [&](qint64 owner, QJsonObject& push) {
+        if (integerOr(push.value(str("code")), 0) != 5 || push.value(str("promsgid")).toString() != guid) {
+            return false;
+        }
+        push.insert(str("content"), note);
+        push.insert(str("version"), request.context.store.nextVersion(owner));
+        copies.emplace_back(owner, push.value(str("gid")));
+        return true;
+    });
+    for (const auto& [owner, gid] : copies) {
+        if (owner == request.uid || !request.context.link) {
+            continue;
+        }
+        const QJsonObject revoke{{str("code"), 1},      {str("gid"), gid},       {str("guid"), request.uid},
+                                 {str("promsgid"), guid}, {str("msgid"), *msgid}, {str("content"), note}};
+        request.context.link->push(owner, compact(revoke));
+    }
+    return Envelope::ok();
+}
+
+} // namespace
+
+void registerMessageCommands(CommandRegistry& commands) {
+    commands.add(str("msg.member.msg.sync"), sync);
+    commands.add(str("msg.member.msg.arriveBatch"), arriveBatch);
+    commands.add(str("msg.member.msg.arrive"), arrive);
+    commands.add(str("msg.member.msg.read"), read);
+    commands.add(str("msg.member.msg.record"), record);
+    commands.add(str("msg.member.msg.recall"), recall);
+}

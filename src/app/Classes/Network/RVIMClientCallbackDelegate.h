@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// What the IM connection reports to the app. Threads: imClientDidOk and imClientDidLoginOut run
+// on the main thread; log lines, pushed messages and the time-out come on the link's thread.
+class RVIMClientCallbackDelegate {
+public:
+    virtual ~RVIMClientCallbackDelegate() = default;
+    virtual void imClientDidOutputLog(const QString& line) { Q_UNUSED(line); }
+    virtual void imClientDidLoginOut() {}
+    virtual void imClientDidTimeout() {}
+    virtual void imClientDidOk() {}
+    virtual void imClientDidReceiveMessage(const QString& text) { Q_UNUSED(text); }
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "IMClientDelegate.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class IMClient;
+class QObject;
+class RVIMClientCallbackDelegate;
+
+// The app's one IM connection: logs in with the login record, logs out, follows the app into
+// the background, and turns connection states, pushed messages and other-device logins into
+// delegate calls and notifications. It keeps no connection state of its own.
+class RVIMClientManager : public IMClientDelegate {
+public:
+    inline static const QString kRemoteNotiTokenKey = QStringLiteral("RVUserDefaultsKeyOfRemoteNotiToken");
+    inline static const QString kOutdatedClientText = QStringLiteral("版本过低，请升级后登陆");
+
+    static RVIMClientManager& shared();
+
+    void loginWithUid(int uid, const QString& sessionId);
+    void logout();
+    void networkChange();
+
+    // The login record: uid, device id, session token, push token and project id.
+    [[nodiscard]] static QJsonObject loginRecordWithUid(int uid, const QString& sessionId);
+
+    void setCallbackDelegate(RVIMClientCallbackDelegate* delegate) { m_callbackDelegate = delegate; }
+    [[nodiscard]] RVIMClientCallbackDelegate* callbackDelegate() const { return m_callbackDelegate; }
+
+    void onNetStat(unsigned int state) override;
+    void onMessage(const QString& text) override;
+    void onOtherLogin(const QString& text) override;
+
+private:
+    RVIMClientManager();
+    void commonInit();
+    void outputLog(const QString& line) const;
+
+    std::atomic<RVIMClientCallbackDelegate*> m_callbackDelegate{nullptr};
+    std::unique_ptr<IMClient> m_imClient;
+    std::unique_ptr<QObject> m_observerContext;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Which app this build is, and the link configuration handed to the IM library.
+class RVUdpConfig {
+public:
+    // Called once at start-up (9, 0): project code, environment and an anonymous user agent.
+    static void configApp(unsigned int appType, unsigned int environmentType);
+    [[nodiscard]] static unsigned int currentApp();
+
+    static void setupCookie(const QString& cookie);
+    static void setupUserAgent(const QString& userAgent);
+    static void setupUid(unsigned int uid);
+    // The platform server's base address (http://HOST:PORT); the link is its /link endpoint,
+    // over wss:// when the base is https://.
+    static void setupServer(const QUrl& baseUrl);
+    [[nodiscard]] static QUrl linkUrlForServer(const QUrl& baseUrl);
+};

@@ -1,0 +1,320 @@
+#include "RVUdpNetwork.h"
+
+#include "AppConfig.h"
+#include "AppState.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "RVNetworkNotifications.h"
+#include "RVUdpConfig.h"
+#include "RVUdpNetworkCallbackDelegate.h"
+#include "ReqClient.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned int kStatusSuccess = 0;
+constexpr unsigned int kStatusFailure = 3;
+constexpr unsigned int kSigningAppType = 2;
+
+// Case-sensitive order by character code in which runs of digits compare as numbers.
+bool numericLess(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype iEnd = i;
+            qsizetype jEnd = j;
+            while (iEnd < a.size() && a[iEnd].isDigit()) {
+                ++iEnd;
+            }
+            while (jEnd < b.size() && b[jEnd].isDigit()) {
+                ++jEnd;
+            }
+            QStringView left = QStringView(a).mid(i, iEnd - i);
+            QStringView right = QStringView(b).mid(j, jEnd - j);
+            while (left.size() > 1 && left.front() == QLatin1Char('0')) {
+                left = left.mid(1);
+            }
+            while (right.size() > 1 && right.front() == QLatin1Char('0')) {
+                right = right.mid(1);
+            }
+            if (left.size() != right.size()) {
+                return left.size() < right.size();
+            }
+            const int order = left.compare(right);
+            if (order != 0) {
+                return order < 0;
+            }
+            i = iEnd;
+            j = jEnd;
+            continue;
+        }
+        if (a[i] != b[j]) {
+            return a[i].unicode() < b[j].unicode();
+        }
+        ++i;
+        ++j;
+    }
+    return (a.size() - i) < (b.size() - j);
+}
+
+QString valueText(const QVariant& value) {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        return QString::number(value.toDouble(), 'g', 17);
+    }
+    return value.toString();
+}
+
+// The envelope's "code" as text, the way the server's number or string prints.
+QString codeText(const QJsonObject& envelope) {
+    if (!envelope.contains(QStringLiteral("code"))) {
+        return QStringLiteral("(null)");
+    }
+    const QJsonValue code = envelope.value(QStringLiteral("code"));
+    switch (code.type()) {
+    case QJsonValue::String:
+        return code.toString();
+    case QJsonValue::Double: {
+        const QVariant number = code.toVariant();
+        return number.typeId() == QMetaType::Double ? QString::number(number.toDouble(), 'g', 17)
+                                                    : QString::number(code.toInteger());
+    }
+    case QJsonValue::Bool:
+        return code.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QJsonValue::Null:
+        return QStringLiteral("<null>");
+    default:
+        return QString::fromUtf8(code.isObject()
+                                     ? QJsonDocument(code.toObject()).toJson(QJsonDocument::Compact)
+                                     : QJsonDocument(code.toArray()).toJson(QJsonDocument::Compact));
+    }
+}
+
+int leadingInteger(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^\\s*[+-]?\\d+"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return 0;
+    }
+    bool ok = false;
+    const qlonglong value = match.captured().trimmed().toLongLong(&ok);
+    if (!ok) {
+        return match.captured().contains(QLatin1Char('-')) ? std::numeric_limits<int>::min()
+                                                           : std::numeric_limits<int>::max();
+    }
+    return int(
+        std::clamp<qlonglong>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+RVUdpNetwork& RVUdpNetwork::shared() {
+    static RVUdpNetwork* instance = [] {
+        auto* network = new RVUdpNetwork();
+        network->commonInit();
+        return network;
+    }();
+    return *instance;
+}
+
+RVUdpNetwork::RVUdpNetwork() = default;
+
+void RVUdpNetwork::commonInit() {
+    m_reqClient = std::make_unique<ReqClient>();
+    m_reqClient->setDelegate(this);
+    m_reqGuid = int(QRandomGenerator::system()->generate() % 100000000u);
+    m_observerContext = std::make_unique<QObject>();
+    if (auto* app = QCoreApplication::instance()) {
+        m_observerContext->moveToThread(app->thread());
+    }
+    NotificationCenter::defaultCenter().addObserver(
+        AppState::DidBecomeActiveNotification, m_observerContext.get(),
+        [this](const Notification&) { didApplicationDidBecomeActive(); });
+}
+
+int RVUdpNetwork::backReqGuid() {
+    return ++m_reqGuid;
+}
+
+int RVUdpNetwork::reqWithInterface(const QString& interface, const QVariantMap& paramer,
+                                   Completion completionHandler) {
+    if (interface.isEmpty()) {
+        outPutLog(QStringLiteral("UDP_CommonReq_Interface = nil!!!"));
+        return -1;
+    }
+    QVariantMap parameters = paramer;
+    if (auto* delegate = m_callbackDelegate.load()) {
+        if (auto common = delegate->udpNetworkPreParamer()) {
+            parameters.insert(*common);
+        }
+    }
+    if (RVUdpConfig::currentApp() == kSigningAppType) {
+        parameters.insert(QStringLiteral("token"), secretKeyWithParamer(paramer));
+    }
+    const int reqId = backReqGuid();
+    auto task = std::make_shared<RVUdpNetworkTask>(RVUdpNetworkTask{reqId, std::move(completionHandler)});
+    dispatch::globalAsync([this, task, interface, parameters] {
+        {
+            std::lock_guard lock(m_lock);
+            m_mutableTaskDelegatesKeyedByGuid[QString::number(task->reqGuid)] = task;
+        }
+        m_reqClient->requestWithId(task->reqGuid, interface, stringWithDictionary(parameters));
+    });
+    return reqId;
+}
+
+void RVUdpNetwork::reqCancel(int reqGuid) {
+    m_reqClient->cancel(reqGuid);
+    std::lock_guard lock(m_lock);
+    m_mutableTaskDelegatesKeyedByGuid.erase(QString::number(reqGuid));
+}
+
+int RVUdpNetwork::pendingCount() const {
+    std::lock_guard lock(m_lock);
+    return int(m_mutableTaskDelegatesKeyedByGuid.size());
+}
+
+QString RVUdpNetwork::stringWithDictionary(const QVariantMap& paramer) {
+    if (paramer.isEmpty()) {
+        return {};
+    }
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(paramer)).toJson(QJsonDocument::Indented));
+}
+
+QString RVUdpNetwork::secretKeyWithParamer(const QVariantMap& paramer) {
+    QStringList keys = paramer.keys();
+    std::sort(keys.begin(), keys.end(), numericLess);
+    QString joined;
+    for (const QString& key : keys) {
+        joined += key + valueText(paramer.value(key));
+    }
+    const QString salt = AppConfig::string(QStringLiteral("signSalt"), QStringLiteral("rovikmix"));
+    const QByteArray digest =
+        QCryptographicHash::hash((salt + joined + salt).toUtf8(), QCryptographicHash::Md5);
+    return QString::fromLatin1(digest.toHex()).toUpper();
+}
+
+bool RVUdpNetwork::isOtherDeviceCode(const QString& codeText) {
+    return codeText == QLatin1String("10002") || codeText == QLatin1String("100010") ||
+           codeText == QLatin1String("110105") || codeText == QLatin1String("110111");
+}
+
+void RVUdpNetwork::didApplicationDidBecomeActive() {
+    m_reqClient->keepAlive();
+}
+
+void RVUdpNetwork::didNetworkStatusChanged(const QVariant& ignored) {
+    Q_UNUSED(ignored);
+    m_reqClient->keepAlive();
+}
+
+void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QString& data) {
+    const int id = int(reqId);
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_mutableTaskDelegatesKeyedByGuid.count(QString::number(id))) {
+            return;
+        }
+    }
+    if (dispatch::isMainThread()) {
+        finishReply(id, code, data);
+    } else {
+        dispatch::mainAsync([this, id, code, data] { finishReply(id, code, data); });
+    }
+}
+
+std::shared_ptr<RVUdpNetworkTask> RVUdpNetwork::takeTask(int reqId) {
+    std::lock_guard lock(m_lock);
+    auto it = m_mutableTaskDelegatesKeyedByGuid.find(QString::number(reqId));
+    if (it == m_mutableTaskDelegatesKeyedByGuid.end()) {
+        return nullptr;
+    }
+    auto task = std::move(it->second);
+    m_mutableTaskDelegatesKeyedByGuid.erase(it);
+    return task;
+}
+
+void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const QString& data) {
+    // Taken, not just looked up: a cancel or a second reply between the library thread and
+    // here must not reach the caller.
+    const auto task = takeTask(reqId);
+    if (!task) {
+        return;
+    }
+    if (transportCode != 0) {
+        if (task->completionHandler) {
+            task->completionHandler(kStatusFailure, -1,
+                                    transportCode == 1 ? kParameterErrorText : kTimeoutText, {});
+        }
+        return;
+    }
+    const Envelope envelope = udpParserData(data.toUtf8());
+    if (isOtherDeviceCode(envelope.codeText)) {
+        // The caller is never answered; the forced logout that follows tears its screen down.
+        outPutLog(QStringLiteral("UDP_CommonReq_接口请求异地登录"));
+        NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+        return;
+    }
+    if (task->completionHandler) {
+        task->completionHandler(envelope.status, envelope.code, envelope.msg, envelope.data);
+    }
+}
+
+RVUdpNetwork::Envelope RVUdpNetwork::udpParserData(const QByteArray& data) const {
+    Envelope envelope;
+    if (data.isEmpty()) {
+        envelope.msg = kEmptyReplyText;
+        return envelope;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        envelope.code = -2;
+        envelope.msg = kJsonErrorText;
+        return envelope;
+    }
+    const QJsonObject object = document.object();
+    envelope.codeText = codeText(object);
+    const QJsonValue msg = object.value(QStringLiteral("msg"));
+    envelope.msg = msg.isString()
+                       ? msg.toString()
+                       : (msg.isUndefined() || msg.isNull() ? QString() : msg.toVariant().toString());
+    envelope.data = object.contains(QStringLiteral("data")) ? object.value(QStringLiteral("data")).toVariant()
+                                                            : QVariant();
+    if (envelope.codeText == QLatin1String("0")) {
+        envelope.status = kStatusSuccess;
+        envelope.code = 0;
+        return envelope;
+    }
+    if (auto* delegate = m_callbackDelegate.load()) {
+        delegate->udpNetworkCommonReqErrorCallback(envelope.codeText);
+    }
+    envelope.status = kStatusFailure;
+    envelope.code = leadingInteger(envelope.codeText);
+    return envelope;
+}
+
+void RVUdpNetwork::outPutLog(const QString& line) const {
+    if (auto* delegate = m_callbackDelegate.load()) {
+        QString trimmed = line;
+        while (!trimmed.isEmpty() &&
+               (trimmed.front() == QLatin1Char('\n') || trimmed.front() == QLatin1Char('\r'))) {
+            trimmed.remove(0, 1);
+        }
+        while (!trimmed.isEmpty() &&
+               (trimmed.back() == QLatin1Char('\n') || trimmed.back() == QLatin1Char('\r'))) {
+            trimmed.chop(1);
+        }
+        delegate->udpNetworkOutputLog(trimmed);
+    }
+}

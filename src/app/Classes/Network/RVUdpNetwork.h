@@ -1,0 +1,80 @@
+#pragma once
+
+#include "RVUdpNetworkTask.h"
+#include "ReqClientDelegate.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class QObject;
+class ReqClient;
+class RVUdpNetworkCallbackDelegate;
+
+// The one request client of the app: each business call is a named interface with string
+// parameters, carried over the IM link and answered by a JSON envelope {"code","msg","data"}.
+// Completions run on the main thread, never inside the call that asked.
+class RVUdpNetwork : public ReqClientDelegate {
+public:
+    using Completion = RVUdpNetworkTask::Completion;
+
+    inline static const QString kParameterErrorText = QStringLiteral("参数错误");
+    inline static const QString kTimeoutText = QStringLiteral("请求超时，请稍后重试");
+    inline static const QString kEmptyReplyText = QStringLiteral("请求失败，请稍后重试");
+    inline static const QString kJsonErrorText = QStringLiteral("Json解析错误");
+
+    static RVUdpNetwork& shared();
+
+    // The request id, or -1 (nothing sent, handler never called) for an empty interface name.
+    int reqWithInterface(const QString& interface, const QVariantMap& paramer, Completion completionHandler);
+    // The handler of a cancelled id is never called.
+    void reqCancel(int reqGuid);
+
+    // The signing token: 32 upper-case hex digits.
+    [[nodiscard]] static QString secretKeyWithParamer(const QVariantMap& paramer);
+    // Reply codes that mean the account logged in elsewhere: never handed to a caller.
+    [[nodiscard]] static bool isOtherDeviceCode(const QString& codeText);
+
+    void didApplicationDidBecomeActive();
+    void didNetworkStatusChanged(const QVariant& ignored);
+
+    void onResponce(unsigned int reqId, unsigned int code, const QString& data) override;
+
+    void setCallbackDelegate(RVUdpNetworkCallbackDelegate* delegate) { m_callbackDelegate = delegate; }
+    [[nodiscard]] RVUdpNetworkCallbackDelegate* callbackDelegate() const { return m_callbackDelegate; }
+    [[nodiscard]] int reqGuid() const { return m_reqGuid; }
+    [[nodiscard]] int pendingCount() const;
+
+    // Parameters as the text sent: pretty-printed JSON, or "" for none.
+    [[nodiscard]] static QString stringWithDictionary(const QVariantMap& paramer);
+
+private:
+    struct Envelope {
+        unsigned int status = 3;
+        int code = -1;
+        QString msg;
+        QVariant data;
+        QString codeText; // set when the reply was a readable envelope
+    };
+
+    RVUdpNetwork();
+    void commonInit();
+    int backReqGuid();
+    Envelope udpParserData(const QByteArray& data) const;
+    void finishReply(int reqId, unsigned int transportCode, const QString& data);
+    void outPutLog(const QString& line) const;
+    std::shared_ptr<RVUdpNetworkTask> takeTask(int reqId);
+
+    std::atomic<int> m_reqGuid{0};
+    std::atomic<RVUdpNetworkCallbackDelegate*> m_callbackDelegate{nullptr};
+    std::unique_ptr<ReqClient> m_reqClient;
+    std::unique_ptr<QObject> m_observerContext;
+    mutable std::mutex m_lock; // "com.rovik.common.networking.manager.lock": guards the task map
+    std::map<QString, std::shared_ptr<RVUdpNetworkTask>> m_mutableTaskDelegatesKeyedByGuid;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The link's shared configuration, set before login. Every change is announced to the server
+// at once (hello frame) when the link is up, so requests carry the newest identity.
+class ConfigApi {
+public:
+    struct Values {
+        QString project;
+        QString env;
+        QString cookie;
+        QString userAgent;
+        quint32 uid = 0;
+        QUrl server; // ws:// or wss:// address of the link endpoint
+    };
+
+    static void setProject(const QString& project);
+    static void setEnv(const QString& env); // "release" or "test"
+    static void setCookie(const QString& cookie);
+    static void setUserAgent(const QString& userAgent);
+    static void setUid(quint32 uid);
+    // A different server starts a fresh link: requests in flight fail and the last login
+    // record is forgotten, since the new server knows neither.
+    static void setServer(const QUrl& linkUrl);
+
+    [[nodiscard]] static Values values();
+};

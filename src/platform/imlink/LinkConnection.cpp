@@ -1,0 +1,471 @@
+#include "LinkConnection.h"
+
+#include "Clock.h"
+#include "IMClientDelegate.h"
+#include "ReqClientDelegate.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace {
+
+std::mutex g_sinkMutex; // guards g_sink
+std::function<void(const QString&)> g_sink;
+
+QString str(const char* latin) {
+    return QString::fromLatin1(latin);
+}
+
+} // namespace
+
+LinkConnection& LinkConnection::shared() {
+    static LinkConnection* instance = [] {
+        auto* link = new LinkConnection();
+        // Post routines run while the application object still exists, so the thread is joined
+        // before Qt goes away.
+        qAddPostRoutine([] { LinkConnection::shared().shutdown(); });
+        return link;
+    }();
+    return *instance;
+}
+
+LinkConnection::LinkConnection() {
+    m_thread = new QThread();
+    m_thread->setObjectName(str("imlink"));
+    moveToThread(m_thread);
+    m_thread->start();
+}
+
+void LinkConnection::shutdown() {
+    if (!m_thread || !m_thread->isRunning()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_stopping = true;
+            if (m_socket) {
+                m_socket->abort();
+                delete m_socket;
+                m_socket = nullptr;
+            }
+            moveToThread(nullptr);
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void LinkConnection::post(std::function<void()> fn) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void LinkConnection::setImDelegate(IMClientDelegate* delegate) {
+    std::lock_guard lock(m_delegateMutex);
+    m_imDelegate = delegate;
+}
+
+void LinkConnection::setReqDelegate(ReqClientDelegate* delegate) {
+    std::lock_guard lock(m_delegateMutex);
+    m_reqDelegate = delegate;
+}
+
+void LinkConnection::setLogSink(std::function<void(const QString&)> sink) {
+    std::lock_guard lock(g_sinkMutex);
+    g_sink = std::move(sink);
+}
+
+void LinkConnection::log(const QString& line) {
+    std::function<void(const QString&)> sink;
+    {
+        std::lock_guard lock(g_sinkMutex);
+        sink = g_sink;
+    }
+    if (sink) {
+        sink(line);
+    }
+}
+
+void LinkConnection::configChanged(bool serverChanged) {
+    post([this, serverChanged] {
+        if (!serverChanged) {
+            if (m_connected) {
+                sendHello();
+            }
+            return;
+        }
+        m_loginRecord.reset();
+        m_awaitingLoginState = false;
+        m_awaitingLogoutState = false;
+        ++m_loginSlot;
+        ++m_logoutSlot;
+        for (auto it = m_requests.begin(); it != m_requests.end();) {
+            const int reqId = it->first;
+            it = m_requests.erase(it);
+            deliverReply(reqId, 2, {});
+        }
+        m_reconnectAttempts = 0;
+        openSocket();
+    });
+}
+
+void LinkConnection::login(const QString& record) {
+    post([this, record] {
+        m_loginRecord = record;
+        if (m_connected) {
+            sendLogin();
+        } else {
+            startLoginTimer();
+            if (!m_socket) {
+                openSocket();
+            }
+        }
+    });
+}
+
+void LinkConnection::logout() {
+    post([this] {
+        m_loginRecord.reset();
+        m_awaitingLoginState = false;
+        ++m_loginSlot;
+        if (!m_connected) {
+            // Without a connection the server forgets the login with the socket.
+            deliverState(3);
+            return;
+        }
+        m_awaitingLogoutState = true;
+        sendFrame(QJsonObject{{str("t"), str("logout")}});
+        after(kLogoutTimeoutSeconds, m_logoutSlot, [this] {
+            if (m_awaitingLogoutState) {
+                m_awaitingLogoutState = false;
+                deliverState(7);
+            }
+        });
+    });
+}
+
+void LinkConnection::sendRunState(bool background) {
+    post([this, background] {
+        if (m_connected) {
+            sendFrame(QJsonObject{{str("t"), background ? str("bg") : str("fg")}});
+        } else if (!background && !m_socket) {
+            m_reconnectAttempts = 0;
+            openSocket();
+        }
+    });
+}
+
+void LinkConnection::networkChange() {
+    post([this] {
+        if (!m_connected) {
+            m_reconnectAttempts = 0;
+            openSocket();
+        }
+    });
+}
+
+void LinkConnection::request(int reqId, const QString& cmd, const QString& data) {
+    const qint64 deadline = Clock::nowMs() + qint64(kRequestTimeoutSeconds * 1000);
+    post([this, reqId, cmd, data, deadline] {
+        auto& request = m_requests[reqId];
+        request = PendingRequest{cmd, data, deadline, false};
+        if (m_connected) {
+            sendRequest(reqId, request);
+        } else if (!m_socket) {
+            openSocket();
+        }
+        scheduleSweep(deadline);
+    });
+}
+
+void LinkConnection::cancel(int reqId) {
+    post([this, reqId] { m_requests.erase(reqId); });
+}
+
+void LinkConnection::keepAlive() {
+    post([this] {
+        if (m_connected) {
+            m_socket->ping();
+        } else if (!m_socket) {
+            m_reconnectAttempts = 0;
+            openSocket();
+        }
+    });
+}
+
+void LinkConnection::after(double seconds, quint64& slot, std::function<void()> fn) {
+    const quint64 generation = ++slot;
+    quint64* slotPtr = &slot;
+    Clock::schedule(seconds, [this, generation, slotPtr, fn = std::move(fn)] {
+        post([generation, slotPtr, fn] {
+            if (*slotPtr == generation) {
+                fn();
+            }
+        });
+    });
+}
+
+void LinkConnection::openSocket() {
+    if (m_stopping) {
+        return;
+    }
+    ++m_reconnectSlot;
+    const QUrl url = ConfigApi::values().server;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    const bool wasConnected = m_connected;
+    m_connected = false;
+    if (wasConnected) {
+        failSentRequests();
+    }
+    if (!url.isValid()) {
+        return;
+    }
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    connect(m_socket, &QWebSocket::connected, this, &LinkConnection::onConnected);
+    connect(m_socket, &QWebSocket::disconnected, this, &LinkConnection::onDisconnected);
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &LinkConnection::onTextFrame);
+    log(str("link: connecting to %1").arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    m_socket->open(url);
+}
+
+void LinkConnection::scheduleReconnect() {
+    if (m_stopping || !ConfigApi::values().server.isValid()) {
+        return;
+    }
+    const double delay = std::min(kMaxReconnectDelaySeconds, double(1 << std::min(m_reconnectAttempts, 5)));
+    ++m_reconnectAttempts;
+    log(str("link: reconnecting in %1 s").arg(delay));
+    after(delay, m_reconnectSlot, [this] { openSocket(); });
+}
+
+void LinkConnection::onConnected() {
+    m_connected = true;
+    m_reconnectAttempts = 0;
+    log(str("link: connected"));
+    sendHello();
+    if (m_loginRecord) {
+        sendLogin();
+    }
+    for (auto& [reqId, request] : m_requests) {
+        if (!request.sent) {
+            sendRequest(reqId, request);
+        }
+    }
+    schedulePing();
+}
+
+void LinkConnection::onDisconnected() {
+    auto* socket = qobject_cast<QWebSocket*>(sender());
+    if (socket != m_socket) {
+        return;
+    }
+    log(str("link: disconnected (%1)")
+            .arg(m_socket->closeReason().isEmpty() ? m_socket->errorString() : m_socket->closeReason()));
+    const bool wasConnected = m_connected;
+    m_connected = false;
+    ++m_pingSlot;
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    if (wasConnected) {
+        failSentRequests();
+    }
+    if (m_awaitingLogoutState) {
+        m_awaitingLogoutState = false;
+        ++m_logoutSlot;
+        deliverState(3);
+    }
+    if (m_loginRecord && !m_awaitingLoginState) {
+        startLoginTimer();
+    }
+    scheduleReconnect();
+}
+
+void LinkConnection::failSentRequests() {
+    // A reply can no longer come for what went out on the dropped socket; the caller hears at
+    // once instead of waiting for the time-out, and the request is not sent twice.
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (it->second.sent) {
+            const int reqId = it->first;
+            it = m_requests.erase(it);
+            deliverReply(reqId, 2, {});
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LinkConnection::sendFrame(const QJsonObject& frame) {
+    if (m_socket && m_connected) {
+        m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
+}
+
+void LinkConnection::sendHello() {
+    const auto config = ConfigApi::values();
+    sendFrame(QJsonObject{{str("t"), str("hello")},
+                          {str("project"), config.project},
+                          {str("env"), config.env},
+                          {str("uid"), qint64(config.uid)},
+                          {str("cookie"), config.cookie},
+                          {str("ua"), config.userAgent}});
+}
+
+void LinkConnection::sendLogin() {
+    const QJsonDocument record = QJsonDocument::fromJson(m_loginRecord->toUtf8());
+    sendFrame(QJsonObject{{str("t"), str("login")}, {str("record"), record.object()}});
+    startLoginTimer();
+}
+
+void LinkConnection::startLoginTimer() {
+    m_awaitingLoginState = true;
+    after(kLoginTimeoutSeconds, m_loginSlot, [this] {
+        if (m_awaitingLoginState) {
+            m_awaitingLoginState = false;
+            log(str("link: login timed out"));
+            deliverState(1);
+        }
+    });
+}
+
+void LinkConnection::schedulePing() {
+    after(kPingIntervalSeconds, m_pingSlot, [this] {
+        if (m_connected) {
+            m_socket->ping();
+            schedulePing();
+        }
+    });
+}
+
+void LinkConnection::sendRequest(int reqId, PendingRequest& request) {
+    request.sent = true;
+    sendFrame(QJsonObject{
+        {str("t"), str("req")}, {str("id"), reqId}, {str("cmd"), request.cmd}, {str("data"), request.data}});
+}
+
+void LinkConnection::onTextFrame(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        log(str("link: ignored a frame that is not a JSON object"));
+        return;
+    }
+    const QJsonObject frame = document.object();
+    const QString type = frame.value(str("t")).toString();
+    if (type == str("reply")) {
+        handleReply(frame);
+    } else if (type == str("state")) {
+        const int state = frame.value(str("state")).toInt(-1);
+        if (state >= 0) {
+            handleState(unsigned(state));
+        }
+    } else if (type == str("push")) {
+        const QString pushed = frame.value(str("text")).toString();
+        std::lock_guard lock(m_delegateMutex);
+        if (m_imDelegate) {
+            m_imDelegate->onMessage(pushed);
+        }
+    } else if (type == str("other_login")) {
+        m_loginRecord.reset();
+        m_awaitingLoginState = false;
+        ++m_loginSlot;
+        std::lock_guard lock(m_delegateMutex);
+        if (m_imDelegate) {
+            m_imDelegate->onOtherLogin(frame.value(str("text")).toString());
+        }
+    } else {
+        log(str("link: ignored a frame of type \"%1\"").arg(type.left(32)));
+    }
+}
+
+void LinkConnection::handleState(unsigned int state) {
+    switch (state) {
+    case 0:
+        m_awaitingLoginState = false;
+        ++m_loginSlot;
+        break;
+    case 2:
+    case 6:
+        // Forced off: replaying this record would only be refused again.
+        m_loginRecord.reset();
+        m_awaitingLoginState = false;
+        ++m_loginSlot;
+        break;
+    case 3:
+    case 7:
+        m_awaitingLogoutState = false;
+        ++m_logoutSlot;
+        break;
+    default:
+        break;
+    }
+    deliverState(state);
+}
+
+void LinkConnection::handleReply(const QJsonObject& frame) {
+    const int reqId = frame.value(str("id")).toInt();
+    auto it = m_requests.find(reqId);
+    if (it == m_requests.end()) {
+        return; // cancelled, timed out or already answered
+    }
+    m_requests.erase(it);
+    const int code = frame.value(str("code")).toInt(2);
+    deliverReply(reqId, unsigned(std::max(code, 0)), frame.value(str("data")).toString());
+}
+
+void LinkConnection::scheduleSweep(qint64 dueMs) {
+    // A switch between real and virtual time drops scheduled work, so a sweep planned under the
+    // other time base no longer counts.
+    const bool virtualTime = Clock::isVirtual();
+    if (m_sweepDueMs != 0 && m_sweepDueMs <= dueMs && m_sweepVirtual == virtualTime) {
+        return;
+    }
+    m_sweepDueMs = dueMs;
+    m_sweepVirtual = virtualTime;
+    after(double(std::max<qint64>(0, dueMs - Clock::nowMs())) / 1000.0, m_sweepSlot,
+          [this] { sweepExpiredRequests(); });
+}
+
+void LinkConnection::sweepExpiredRequests() {
+    m_sweepDueMs = 0;
+    const qint64 now = Clock::nowMs();
+    qint64 nextDue = 0;
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (it->second.deadlineMs <= now) {
+            const int reqId = it->first;
+            it = m_requests.erase(it);
+            deliverReply(reqId, 2, {});
+        } else {
+            nextDue = nextDue == 0 ? it->second.deadlineMs : std::min(nextDue, it->second.deadlineMs);
+            ++it;
+        }
+    }
+    if (nextDue != 0) {
+        scheduleSweep(nextDue);
+    }
+}
+
+void LinkConnection::deliverState(unsigned int state) {
+    std::lock_guard lock(m_delegateMutex);
+    if (m_imDelegate) {
+        m_imDelegate->onNetStat(state);
+    }
+}
+
+void LinkConnection::deliverReply(int reqId, unsigned int code, const QString& data) {
+    std::lock_guard lock(m_delegateMutex);
+    if (m_reqDelegate) {
+        m_reqDelegate->onResponce(unsigned(reqId), code, data);
+    }
+}

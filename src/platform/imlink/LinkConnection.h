@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ConfigApi.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+
+class IMClientDelegate;
+class ReqClientDelegate;
+class QThread;
+class QWebSocket;
+
+// The one WebSocket of the process, shared by the IM client and the request client. It lives on
+// its own thread: public operations may be called from any thread and hop there; delegate
+// callbacks are made there. Delays go through the Clock, so tests drive them in virtual time.
+class LinkConnection : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kRequestTimeoutSeconds = 20.0;
+    static constexpr double kLoginTimeoutSeconds = 20.0;
+    static constexpr double kLogoutTimeoutSeconds = 10.0;
+    static constexpr double kPingIntervalSeconds = 30.0;
+    static constexpr double kMaxReconnectDelaySeconds = 30.0;
+
+    static LinkConnection& shared();
+
+    void setImDelegate(IMClientDelegate* delegate);
+    void setReqDelegate(ReqClientDelegate* delegate);
+    static void setLogSink(std::function<void(const QString&)> sink);
+    static void log(const QString& line);
+
+    void configChanged(bool serverChanged);
+    void login(const QString& record);
+    void logout();
+    void sendRunState(bool background);
+    void networkChange();
+    void request(int reqId, const QString& cmd, const QString& data);
+    void cancel(int reqId);
+    void keepAlive();
+
+private:
+    struct PendingRequest {
+        QString cmd;
+        QString data;
+        qint64 deadlineMs = 0;
+        bool sent = false;
+    };
+
+    LinkConnection();
+    void post(std::function<void()> fn);
+    void shutdown();
+
+    // Everything below runs on the link thread.
+    void openSocket();
+    void scheduleReconnect();
+    void onConnected();
+    void onDisconnected();
+    void onTextFrame(const QString& text);
+    void sendFrame(const QJsonObject& frame);
+    void sendHello();
+    void sendLogin();
+    void sendRequest(int reqId, PendingRequest& request);
+    void handleState(unsigned int state);
+    void handleReply(const QJsonObject& frame);
+    void failSentRequests();
+    void scheduleSweep(qint64 dueMs);
+    void sweepExpiredRequests();
+    void startLoginTimer();
+    void schedulePing();
+    void deliverState(unsigned int state);
+    void deliverReply(int reqId, unsigned int code, const QString& data);
+    // Runs fn on the link thread after the delay; a later call with the same slot makes earlier
+    // ones stale, so only the newest of each kind fires.
+    void after(double seconds, quint64& slot, std::function<void()> fn);
+
+    QThread* m_thread = nullptr;
+    QWebSocket* m_socket = nullptr;
+    bool m_connected = false;
+    bool m_stopping = false;
+    int m_reconnectAttempts = 0;
+    std::optional<QString> m_loginRecord;
+    bool m_awaitingLoginState = false;
+    bool m_awaitingLogoutState = false;
+    std::map<int, PendingRequest> m_requests;
+    qint64 m_sweepDueMs = 0;
+    bool m_sweepVirtual = false;
+    quint64 m_reconnectSlot = 0;
+    quint64 m_loginSlot = 0;
+    quint64 m_logoutSlot = 0;
+    quint64 m_pingSlot = 0;
+    quint64 m_sweepSlot = 0;
+
+    std::recursive_mutex m_delegateMutex; // guards both delegates; held while one is called
+    IMClientDelegate* m_imDelegate = nullptr;
+    ReqClientDelegate* m_reqDelegate = nullptr;
+};

@@ -1,0 +1,290 @@
+#include "Clock.h"
+#include "CommandRegistry.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "PlatformServer.h"
+#include "RVIMClientCallbackDelegate.h"
+#include "RVIMClientManager.h"
+#include "RVKeyChain.h"
+#include "RVNetworkNotifications.h"
+#include "RVUdpConfig.h"
+#include "RVUdpNetwork.h"
+#include "RVUdpNetworkCallbackDelegate.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QJsonArray>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr qint64 kUid = 10001;
+
+// Records what the link layer reports, with whether it came on the main thread.
+struct Recorder : RVIMClientCallbackDelegate, RVUdpNetworkCallbackDelegate {
+    std::mutex mutex; // guards events and errorCodes
+    QStringList events;
+    QStringList errorCodes;
+
+    void add(const QString& event) {
+        std::lock_guard lock(mutex);
+        events << event + (dispatch::isMainThread() ? QStringLiteral("@main") : QStringLiteral("@link"));
+    }
+    QStringList snapshot() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    int count(const QString& event) { return int(snapshot().count(event)); }
+
+    void imClientDidOk() override { add(QStringLiteral("ok")); }
+    void imClientDidLoginOut() override { add(QStringLiteral("loggedOut")); }
+    void imClientDidTimeout() override { add(QStringLiteral("timeout")); }
+    void imClientDidReceiveMessage(const QString& text) override { add(QStringLiteral("message:") + text); }
+    void udpNetworkCommonReqErrorCallback(const QString& code) override {
+        std::lock_guard lock(mutex);
+        errorCodes << code;
+    }
+};
+
+struct Reply {
+    bool called = false;
+    bool onMain = false;
+    unsigned int status = 99;
+    int code = 99;
+    QString msg;
+    QVariant data;
+};
+
+class LinkEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::standard().setString(RVIMClientManager::kRemoteNotiTokenKey, QStringLiteral("a1b2c3"));
+        RVUdpConfig::configApp(9, 0);
+        RVUdpConfig::setupServer(harness.baseUrl());
+        RVIMClientManager::shared().setCallbackDelegate(&recorder);
+        RVUdpNetwork::shared().setCallbackDelegate(&recorder);
+        harness.server().commands().add(QStringLiteral("test.echo"), [](const CommandRequest& request) {
+            return Envelope::ok(
+                QJsonObject{{QStringLiteral("uid"), request.uid}, {QStringLiteral("echo"), request.params}});
+        });
+        for (const QString& name :
+             {RVUserDidUDPLoginSuccessNotification, RVIMClientNetworkEnableNotification,
+              RVUserDidExistForReqErrorNotification, RVUserDidUDPExistSuccessNotification}) {
+            NotificationCenter::defaultCenter().addObserver(name, &context, [this](const Notification& note) {
+                recorder.add(note.name +
+                             (note.object.isValid() ? QLatin1Char(':') + note.object.toString() : QString()));
+            });
+        }
+    }
+
+    void TearDown() override {
+        RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVUdpNetwork::shared().setCallbackDelegate(nullptr);
+    }
+
+    void login() {
+        RVIMClientManager::shared().loginWithUid(int(kUid), harness.issueSession(kUid));
+        ASSERT_TRUE(waitFor([this] {
+            return recorder.count(RVIMClientNetworkEnableNotification + QStringLiteral("@main")) >= 1;
+        }));
+    }
+
+    int request(const QString& cmd, const QVariantMap& params, Reply* reply) {
+        return RVUdpNetwork::shared().reqWithInterface(
+            cmd, params, [reply](unsigned int status, int code, const QString& msg, const QVariant& data) {
+                reply->called = true;
+                reply->onMain = dispatch::isMainThread();
+                reply->status = status;
+                reply->code = code;
+                reply->msg = msg;
+                reply->data = data;
+            });
+    }
+
+    TempHome home;
+    ServerHarness harness;
+    Recorder recorder;
+    QObject context;
+};
+
+TEST_F(LinkEndToEnd, LoginSendsTheRecordAndReportsStateZeroWithBothNotificationsInOrder) {
+    login();
+    const QStringList events = recorder.snapshot();
+    const QStringList expected{QStringLiteral("ok@main"),
+                               RVUserDidUDPLoginSuccessNotification + QStringLiteral("@main"),
+                               RVIMClientNetworkEnableNotification + QStringLiteral("@main")};
+    EXPECT_EQ(events.mid(0, 3), expected);
+
+    const QJsonArray logins =
+        harness.get(QStringLiteral("requests?cmd=link.login")).value(QStringLiteral("requests")).toArray();
+    ASSERT_EQ(logins.size(), 1);
+    const QJsonObject record = logins.at(0).toObject().value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(record.value(QStringLiteral("uid")).toInteger(), kUid);
+    EXPECT_EQ(record.value(QStringLiteral("projectid")).toString(), QStringLiteral("34"));
+    EXPECT_EQ(record.value(QStringLiteral("deviceid")).toString(), RVKeyChain::gen_uuid());
+    EXPECT_EQ(record.value(QStringLiteral("push")).toObject(),
+              (QJsonObject{{QStringLiteral("token"), QStringLiteral("a1b2c3")},
+                           {QStringLiteral("type"), QStringLiteral("apns")}}));
+    EXPECT_TRUE(record.value(QStringLiteral("token_valid")).toBool());
+}
+
+TEST_F(LinkEndToEnd, ConcurrentRequestsGetConsecutiveIdsAndTheirOwnRepliesOnTheMainThread) {
+    login();
+    Reply replies[3];
+    int ids[3] = {};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i) {
+        callers.emplace_back([&, i] {
+            ids[i] = request(QStringLiteral("test.echo"), {{QStringLiteral("n"), QString::number(i)}},
+                             &replies[i]);
+        });
+    }
+    for (auto& caller : callers) {
+        caller.join();
+    }
+    std::set<int> unique(std::begin(ids), std::end(ids));
+    ASSERT_EQ(unique.size(), 3u);
+    EXPECT_EQ(*unique.rbegin() - *unique.begin(), 2);
+
+    ASSERT_TRUE(waitFor([&] { return replies[0].called && replies[1].called && replies[2].called; }));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(replies[i].onMain);
+        EXPECT_EQ(replies[i].status, 0u);
+        EXPECT_EQ(replies[i].code, 0);
+        EXPECT_EQ(replies[i].msg, QStringLiteral("success"));
+        const QVariantMap data = replies[i].data.toMap();
+        EXPECT_EQ(data.value(QStringLiteral("uid")).toLongLong(), kUid);
+        EXPECT_EQ(data.value(QStringLiteral("echo")).toMap().value(QStringLiteral("n")).toString(),
+                  QString::number(i));
+    }
+}
+
+TEST_F(LinkEndToEnd, OtherDeviceReplyCodeRaisesTheForcedLogoutAndNeverReachesTheHandler) {
+    login();
+    harness.post(QStringLiteral("fail"), {{QStringLiteral("cmd"), QStringLiteral("test.echo")},
+                                          {QStringLiteral("code"), 110111},
+                                          {QStringLiteral("msg"), QStringLiteral("已在其他设备登录")}});
+    Reply reply;
+    request(QStringLiteral("test.echo"), {}, &reply);
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
+    }));
+    processEvents();
+    EXPECT_FALSE(reply.called);
+    EXPECT_EQ(recorder.errorCodes, QStringList{QStringLiteral("110111")});
+    EXPECT_EQ(RVUdpNetwork::shared().pendingCount(), 0);
+}
+
+TEST_F(LinkEndToEnd, DroppedReplyTimesOutAfterTwentySeconds) {
+    login();
+    VirtualTimeScope virtualTime;
+    harness.post(QStringLiteral("fail"),
+                 {{QStringLiteral("cmd"), QStringLiteral("test.echo")}, {QStringLiteral("drop"), true}});
+    Reply reply;
+    request(QStringLiteral("test.echo"), {}, &reply);
+    ASSERT_TRUE(waitFor([this] {
+        return harness.get(QStringLiteral("requests?cmd=test.echo"))
+                   .value(QStringLiteral("requests"))
+                   .toArray()
+                   .size() == 1;
+    }));
+    Clock::advance(19.9);
+    processEvents();
+    EXPECT_FALSE(reply.called);
+    Clock::advance(0.2);
+    ASSERT_TRUE(waitFor([&] { return reply.called; }));
+    EXPECT_EQ(reply.status, 3u);
+    EXPECT_EQ(reply.code, -1);
+    EXPECT_EQ(reply.msg, RVUdpNetwork::kTimeoutText);
+    EXPECT_FALSE(reply.data.isValid());
+}
+
+TEST_F(LinkEndToEnd, ReplyThatIsNotJsonFailsWithParseError) {
+    login();
+    harness.post(QStringLiteral("fail"),
+                 {{QStringLiteral("cmd"), QStringLiteral("test.echo")},
+                  {QStringLiteral("raw"), QStringLiteral("<html>502 Bad Gateway</html>")}});
+    Reply reply;
+    request(QStringLiteral("test.echo"), {}, &reply);
+    ASSERT_TRUE(waitFor([&] { return reply.called; }));
+    EXPECT_EQ(reply.status, 3u);
+    EXPECT_EQ(reply.code, -2);
+    EXPECT_EQ(reply.msg, RVUdpNetwork::kJsonErrorText);
+}
+
+TEST_F(LinkEndToEnd, ServerKickForcesTheUserOut) {
+    login();
+    harness.post(QStringLiteral("kick"), {{QStringLiteral("uid"), kUid}});
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
+    }));
+    // The session has ended: a request on it now gets the forced-logout code, not an answer.
+    Reply reply;
+    request(QStringLiteral("test.echo"), {}, &reply);
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 2;
+    }));
+    EXPECT_FALSE(reply.called);
+}
+
+TEST_F(LinkEndToEnd, LoginOnAnotherDeviceForcesThisOneOut) {
+    login();
+    QWebSocket other;
+    other.open(harness.server().linkUrl());
+    ASSERT_TRUE(waitFor([&] { return other.state() == QAbstractSocket::ConnectedState; }));
+    other.sendTextMessage(
+        QStringLiteral(R"({"t":"login","record":{"uid":%1,"deviceid":"another-phone","token":"%2"}})")
+            .arg(kUid)
+            .arg(harness.issueSession(kUid)));
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
+    }));
+}
+
+TEST_F(LinkEndToEnd, DroppedConnectionReconnectsAndReportsStateZeroAgain) {
+    login();
+    Reply before;
+    request(QStringLiteral("test.echo"), {}, &before);
+    ASSERT_TRUE(waitFor([&] { return before.called; }));
+    EXPECT_EQ(harness.post(QStringLiteral("disconnect"), {{QStringLiteral("uid"), kUid}})
+                  .value(QStringLiteral("closed"))
+                  .toInt(),
+              1);
+    ASSERT_TRUE(waitFor([this] { return recorder.count(QStringLiteral("ok@main")) == 2; }, 10000));
+    EXPECT_EQ(recorder.count(RVIMClientNetworkEnableNotification + QStringLiteral("@main")), 2);
+    Reply after;
+    request(QStringLiteral("test.echo"), {}, &after);
+    ASSERT_TRUE(waitFor([&] { return after.called; }));
+    EXPECT_EQ(after.status, 0u);
+    EXPECT_EQ(after.data.toMap().value(QStringLiteral("uid")).toLongLong(), kUid);
+}
+
+TEST_F(LinkEndToEnd, PushedMessageReachesTheDelegateOnTheLinkThread) {
+    login();
+    harness.post(QStringLiteral("push"),
+                 {{QStringLiteral("uid"), kUid}, {QStringLiteral("raw"), QStringLiteral(R"({"code":5})")}});
+    ASSERT_TRUE(
+        waitFor([this] { return recorder.count(QStringLiteral(R"(message:{"code":5}@link)")) == 1; }));
+}
+
+TEST_F(LinkEndToEnd, LogoutReportsStateThree) {
+    login();
+    RVIMClientManager::shared().logout();
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVUserDidUDPExistSuccessNotification + QStringLiteral("@main")) == 1;
+    }));
+    EXPECT_EQ(recorder.count(QStringLiteral("loggedOut@main")), 1);
+}
+
+} // namespace
