@@ -1,0 +1,96 @@
+#include "UIWindow.h"
+
+#include "DeviceProfile.h"
+#include "PresentationTransition.h"
+#include "UIView.h"
+#include "UIViewController.h"
+
+namespace {
+QPointer<UIWindow>& keyWindowRef() {
+    static QPointer<UIWindow> window;
+    return window;
+}
+} // namespace
+
+UIWindow::UIWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("window"));
+    setFixedSize(DeviceProfile::current().screenSize());
+    UIView::setBackgroundColor(this, Qt::white);
+    if (!keyWindowRef()) {
+        keyWindowRef() = this;
+    }
+}
+
+UIWindow::~UIWindow() {
+    if (m_root) {
+        m_root->m_isWindowRoot = false;
+        delete m_root.data();
+    }
+}
+
+UIWindow* UIWindow::keyWindow() {
+    return keyWindowRef();
+}
+
+void UIWindow::setRootViewController(UIViewController* controller) {
+    if (controller == m_root) {
+        return;
+    }
+    QPointer<UIViewController> old = m_root;
+    if (old) {
+        PresentationTransition::dismiss(old, false, {});
+        if (m_visibleAsKey) {
+            old->beginAppearanceTransition(false, false);
+        }
+        if (old->m_view) {
+            old->m_view->hide();
+        }
+        if (m_visibleAsKey) {
+            old->endAppearanceTransition();
+        }
+        old->m_isWindowRoot = false;
+    }
+    m_root = controller;
+    if (controller) {
+        controller->m_isWindowRoot = true;
+        controller->setParent(nullptr);
+        QWidget* view = controller->view();
+        view->setParent(this);
+        view->setGeometry(rect());
+        view->show();
+        view->lower();
+        if (m_visibleAsKey) {
+            controller->beginAppearanceTransition(true, false);
+            controller->endAppearanceTransition();
+        }
+    }
+    if (old) {
+        UIViewController::releaseIfUnowned(old);
+    }
+}
+
+void UIWindow::makeKeyAndVisible() {
+    keyWindowRef() = this;
+    show();
+    if (!m_visibleAsKey) {
+        m_visibleAsKey = true;
+        if (m_root) {
+            m_root->beginAppearanceTransition(true, false);
+            m_root->endAppearanceTransition();
+        }
+    }
+}
+
+UIViewController* UIWindow::topPresentedViewController() const {
+    UIViewController* top = m_root;
+    while (top && top->presentedViewController()) {
+        top = top->presentedViewController();
+    }
+    return top;
+}
+
+void UIWindow::resizeEvent(QResizeEvent*) {
+    if (m_root && m_root->isViewLoaded()) {
+        m_root->view()->setGeometry(rect());
+    }
+}
