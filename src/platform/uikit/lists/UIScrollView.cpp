@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "RefreshFooter.h"
+#include "RefreshHeader.h"
 #include "UIScrollViewDelegate.h"
 
 #include <QMouseEvent>
@@ -43,6 +45,9 @@ UIScrollView::UIScrollView(QWidget* parent)
 }
 
 UIScrollView::~UIScrollView() {
+    // The controls observe this view: they go while it is still whole.
+    setRefreshHeader(nullptr);
+    setRefreshFooter(nullptr);
     m_ticker.stop();
     if (m_wheelEndTask != 0) {
         dispatch::cancel(m_wheelEndTask);
@@ -59,6 +64,34 @@ void UIScrollView::removeScrollObserver(UIScrollViewDelegate* observer) {
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
 }
 
+void UIScrollView::setRefreshHeader(RefreshHeader* header) {
+    if (m_refreshHeader == header) {
+        return;
+    }
+    if (m_refreshHeader) {
+        m_refreshHeader->detach();
+        delete m_refreshHeader;
+    }
+    m_refreshHeader = header;
+    if (header) {
+        header->attachTo(this);
+    }
+}
+
+void UIScrollView::setRefreshFooter(RefreshFooter* footer) {
+    if (m_refreshFooter == footer) {
+        return;
+    }
+    if (m_refreshFooter) {
+        m_refreshFooter->detach();
+        delete m_refreshFooter;
+    }
+    m_refreshFooter = footer;
+    if (footer) {
+        footer->attachTo(this);
+    }
+}
+
 void UIScrollView::setContentSize(QSizeF size) {
     if (size == m_contentSize) {
         return;
@@ -66,6 +99,16 @@ void UIScrollView::setContentSize(QSizeF size) {
     m_contentSize = size;
     updateContentViewGeometry();
     layoutSubviews();
+    placeRefreshControls();
+}
+
+void UIScrollView::placeRefreshControls() {
+    if (m_refreshHeader) {
+        m_refreshHeader->updatePosition();
+    }
+    if (m_refreshFooter) {
+        m_refreshFooter->updatePosition();
+    }
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
@@ -512,4 +555,5 @@ void UIScrollView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateContentViewGeometry();
     layoutSubviews();
+    placeRefreshControls();
 }

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class RefreshFooter;
+class RefreshHeader;
 class UIScrollViewDelegate;
 
 // A viewport onto a larger content area. Children that scroll go into contentView(), placed
@@ -34,6 +36,13 @@ public:
     [[nodiscard]] UIEdgeInsets contentInset() const { return m_contentInset; }
     void setContentOffset(QPointF offset, bool animated = false);
     [[nodiscard]] QPointF contentOffset() const { return m_contentOffset; }
+
+    // Pull-to-refresh header and load-more footer, owned by the scroll view; setting another
+    // (or nullptr) deletes the one before.
+    void setRefreshHeader(RefreshHeader* header);
+    [[nodiscard]] RefreshHeader* refreshHeader() const { return m_refreshHeader; }
+    void setRefreshFooter(RefreshFooter* footer);
+    [[nodiscard]] RefreshFooter* refreshFooter() const { return m_refreshFooter; }
 
     // The reachable offsets at rest: from -inset to the end of the content plus its inset.
     [[nodiscard]] QPointF minimumContentOffset() const;
@@ -107,6 +116,7 @@ private:
     enum class Animation { None, Deceleration, Offset };
 
     void applyOffset(QPointF offset);
+    void placeRefreshControls();
     void updateContentViewGeometry();
     [[nodiscard]] bool canScrollVertically() const;
     [[nodiscard]] bool canScrollHorizontally() const;
@@ -124,6 +134,8 @@ private:
 
     QWidget* m_contentView;
     UIScrollViewDelegate* m_delegate = nullptr;
+    RefreshHeader* m_refreshHeader = nullptr;
+    RefreshFooter* m_refreshFooter = nullptr;
     std::vector<UIScrollViewDelegate*> m_observers;
     QSizeF m_contentSize;
     UIEdgeInsets m_contentInset;
