@@ -1,0 +1,200 @@
+#include "RVDatabaseManager.h"
+
+#include "Log.h"
+#include "RVFileManagerHelper.h"
+#include "RVSignedInUser.h"
+
+namespace {
+
+const QString kAccountTable = QStringLiteral("AccountTable");
+const QString kSyncTimeTable = QStringLiteral("SyncTimeTable");
+const QString kContactBranchTable = QStringLiteral("ContactBranchTable");
+const QString kContactListTable = QStringLiteral("ContactListTable");
+const QString kMessageTable = QStringLiteral("MessageTable");
+const QString kNoticeTable = QStringLiteral("NoticeTable");
+const QString kReadRecordTable = QStringLiteral("ReadRecordTable");
+const QString kChatListTable = QStringLiteral("ChatListTable");
+const QString kRecentEmojiTable = QStringLiteral("RecentEmojiTable");
+
+template <class T>
+orm::Table<T> tableOn(const std::shared_ptr<orm::Database>& database, const QString& name) {
+    if (!database) {
+        return {};
+    }
+    return orm::Table<T>(database, name, T::binding());
+}
+
+template <class T>
+void createLogged(const std::shared_ptr<orm::Database>& database, const QString& name, const char* failure) {
+    if (!tableOn<T>(database, name).create()) {
+        logError(QString::fromLatin1(failure));
+    }
+}
+
+} // namespace
+
+RVDatabaseManager& RVDatabaseManager::sharedManager() {
+    static RVDatabaseManager instance;
+    return instance;
+}
+
+void RVDatabaseManager::openUserDatabaseForUid(int uid) {
+    if (RVSignedInUser::uid() != uid) {
+        sharedManager().closeUserDB();
+    }
+    RVSignedInUser::setUid(uid);
+}
+
+void RVDatabaseManager::closeUserTableDatabase() {
+    RVSignedInUser::setUid(0);
+    sharedManager().closeUserDB();
+}
+
+QString RVDatabaseManager::commonDatabasePath() const {
+    return RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/CommonDB");
+}
+
+QString RVDatabaseManager::userDatabasePath() const {
+    const int uid = RVSignedInUser::uid();
+    if (uid == 0) {
+        return {};
+    }
+    return RVFileManagerHelper::documentsDirectoryWithUid(uid) + QStringLiteral("/UserDB");
+}
+
+std::shared_ptr<orm::Database> RVDatabaseManager::commonDatabase() {
+    std::lock_guard lock(m_mutex);
+    if (!m_common) {
+        RVFileManagerHelper::pathForDocumentsDirectoryWithPath(QString(), true);
+        m_common = std::make_shared<orm::Database>(commonDatabasePath());
+        createLogged<RVAccount>(m_common, kAccountTable, "RVAccount table ubs fail");
+    }
+    return m_common;
+}
+
+std::shared_ptr<orm::Database> RVDatabaseManager::userDatabase() {
+    std::lock_guard lock(m_mutex);
+    if (m_user) {
+        return m_user;
+    }
+    if (RVSignedInUser::uid() == 0) {
+        return nullptr;
+    }
+    auto database = std::make_shared<orm::Database>(userDatabasePath());
+    createUserTables(database);
+    m_user = database;
+    return m_user;
+}
+
+void RVDatabaseManager::createUserTables(const std::shared_ptr<orm::Database>& database) const {
+    createLogged<RVSyncTimeItem>(database, kSyncTimeTable, "syncTimeResult table ubs fail");
+    createLogged<RVContactListBranchItem>(database, kContactBranchTable,
+                                          "contactBranchResult table ubs fail");
+    createLogged<RVContactItem>(database, kContactListTable, "contactResult table ubs fail");
+    createLogged<RVMessageItem>(database, kMessageTable, "chatMessageResult table ubs fail");
+    createLogged<RVNoticeMessageItem>(database, kNoticeTable, "noticeResult table ubs fail");
+    createLogged<RVMessageReadRecordItem>(database, kReadRecordTable, "readRecordResult table ubs fail");
+    createLogged<RVChatListItem>(database, kChatListTable, "chatListResult table ubs fail");
+    createLogged<WQEmoji>(database, kRecentEmojiTable, "emojiResult table ubs fail");
+}
+
+void RVDatabaseManager::closeUserDB() {
+    std::shared_ptr<orm::Database> closing;
+    {
+        std::lock_guard lock(m_mutex);
+        closing = std::move(m_user);
+        m_user.reset();
+    }
+    // Outside the manager's lock: this waits for a running batch, whose statements may still
+    // ask the manager for tables.
+    if (closing) {
+        closing->close();
+    }
+}
+
+void RVDatabaseManager::closeCommonDB() {
+    std::shared_ptr<orm::Database> closing;
+    {
+        std::lock_guard lock(m_mutex);
+        closing = std::move(m_common);
+        m_common.reset();
+    }
+    if (closing) {
+        closing->close();
+    }
+}
+
+orm::Table<RVAccount> RVDatabaseManager::commonTableOfAccount() {
+    return tableOn<RVAccount>(sharedManager().commonDatabase(), kAccountTable);
+}
+
+orm::Table<RVSyncTimeItem> RVDatabaseManager::userTableOfSyncTime() {
+    return syncTimeTable(sharedManager().userDatabase());
+}
+orm::Table<RVContactListBranchItem> RVDatabaseManager::userTableOfContactBranch() {
+    return contactBranchTable(sharedManager().userDatabase());
+}
+orm::Table<RVContactItem> RVDatabaseManager::userTableOfContactList() {
+    return contactListTable(sharedManager().userDatabase());
+}
+orm::Table<RVMessageItem> RVDatabaseManager::userTableOfMessage() {
+    return messageTable(sharedManager().userDatabase());
+}
+orm::Table<RVNoticeMessageItem> RVDatabaseManager::userTableOfNoticeMessage() {
+    return noticeTable(sharedManager().userDatabase());
+}
+orm::Table<RVMessageReadRecordItem> RVDatabaseManager::userTableOfReadRecord() {
+    return readRecordTable(sharedManager().userDatabase());
+}
+orm::Table<RVChatListItem> RVDatabaseManager::userTableOfChatList() {
+    return chatListTable(sharedManager().userDatabase());
+}
+orm::Table<WQEmoji> RVDatabaseManager::userTableOfRecentEmoji() {
+    return recentEmojiTable(sharedManager().userDatabase());
+}
+
+orm::Table<RVSyncTimeItem> RVDatabaseManager::syncTimeTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVSyncTimeItem>(database, kSyncTimeTable);
+}
+orm::Table<RVContactListBranchItem>
+RVDatabaseManager::contactBranchTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVContactListBranchItem>(database, kContactBranchTable);
+}
+orm::Table<RVContactItem>
+RVDatabaseManager::contactListTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVContactItem>(database, kContactListTable);
+}
+orm::Table<RVMessageItem> RVDatabaseManager::messageTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVMessageItem>(database, kMessageTable);
+}
+orm::Table<RVNoticeMessageItem>
+RVDatabaseManager::noticeTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVNoticeMessageItem>(database, kNoticeTable);
+}
+orm::Table<RVMessageReadRecordItem>
+RVDatabaseManager::readRecordTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVMessageReadRecordItem>(database, kReadRecordTable);
+}
+orm::Table<RVChatListItem> RVDatabaseManager::chatListTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<RVChatListItem>(database, kChatListTable);
+}
+orm::Table<WQEmoji> RVDatabaseManager::recentEmojiTable(const std::shared_ptr<orm::Database>& database) {
+    return tableOn<WQEmoji>(database, kRecentEmojiTable);
+}
+
+std::shared_ptr<orm::Database> RVDatabaseManager::userDatabaseForTransactionUse() {
+    auto database = sharedManager().userDatabase();
+    if (!database) {
+        logWarning(QStringLiteral("no user database: dropped a batch"));
+    }
+    return database;
+}
+
+bool RVDatabaseManager::runUserTransaction(
+    const std::function<bool(const std::shared_ptr<orm::Database>&)>& body) {
+    auto database = userDatabaseForTransactionUse();
+    if (!database) {
+        return false;
+    }
+    return database->runTransaction([&] { return body(database); });
+}

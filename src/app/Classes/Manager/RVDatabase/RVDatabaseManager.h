@@ -1,0 +1,80 @@
+#pragma once
+
+#include "RVAccount.h"
+#include "RVChatListItem.h"
+#include "RVContactItem.h"
+#include "RVContactListBranchItem.h"
+#include "RVMessageItem.h"
+#include "RVMessageReadRecordItem.h"
+#include "RVNoticeMessageItem.h"
+#include "RVSyncTimeItem.h"
+#include "WQEmoji.h"
+#include "orm/Database.h"
+#include "orm/Table.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+// The two databases of the client: "CommonDB" (accounts, shared by every user of the device)
+// and the signed-in user's "UserDB" under Documents/<uid>. The per-user database opens on its
+// first access after openUserDatabaseForUid() and closes with closeUserTableDatabase(); both
+// run under one lock, and closing waits for a running batch. A write after the close finds
+// no database and is dropped with a warning, never written into the next user's file.
+class RVDatabaseManager {
+public:
+    static RVDatabaseManager& sharedManager();
+
+    // Called by the account manager at login: the per-user database of this uid opens on the
+    // next access (no file is made before). Switching to another uid closes the open one.
+    static void openUserDatabaseForUid(int uid);
+    // Called by the account manager when the account is closed (logout, forced logout).
+    static void closeUserTableDatabase();
+
+    static orm::Table<RVAccount> commonTableOfAccount();
+    static orm::Table<RVSyncTimeItem> userTableOfSyncTime();
+    static orm::Table<RVContactListBranchItem> userTableOfContactBranch();
+    static orm::Table<RVContactItem> userTableOfContactList();
+    static orm::Table<RVMessageItem> userTableOfMessage();
+    static orm::Table<RVNoticeMessageItem> userTableOfNoticeMessage();
+    static orm::Table<RVMessageReadRecordItem> userTableOfReadRecord();
+    static orm::Table<RVChatListItem> userTableOfChatList();
+    static orm::Table<WQEmoji> userTableOfRecentEmoji();
+
+    // The same tables on a given connection: a batch uses the connection it holds, so its
+    // statements stay inside its transaction whatever happens to the manager meanwhile.
+    static orm::Table<RVSyncTimeItem> syncTimeTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<RVContactListBranchItem>
+    contactBranchTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<RVContactItem> contactListTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<RVMessageItem> messageTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<RVNoticeMessageItem> noticeTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<RVMessageReadRecordItem>
+    readRecordTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<RVChatListItem> chatListTable(const std::shared_ptr<orm::Database>& database);
+    static orm::Table<WQEmoji> recentEmojiTable(const std::shared_ptr<orm::Database>& database);
+
+    // The per-user database for a batch; null (with a warning) while nobody is signed in.
+    static std::shared_ptr<orm::Database> userDatabaseForTransactionUse();
+    // Runs body in one transaction of the per-user database, handing it that connection;
+    // false when there is none or the body asks for a roll-back.
+    static bool runUserTransaction(const std::function<bool(const std::shared_ptr<orm::Database>&)>& body);
+
+    [[nodiscard]] QString commonDatabasePath() const;
+    [[nodiscard]] QString userDatabasePath() const;
+    std::shared_ptr<orm::Database> commonDatabase();
+    std::shared_ptr<orm::Database> userDatabase();
+    void closeUserDB();
+    // The common database stays open for the life of the process; only a change of the home
+    // folder (tests) closes it, so the next access opens the new home's file.
+    void closeCommonDB();
+
+private:
+    RVDatabaseManager() = default;
+    void createUserTables(const std::shared_ptr<orm::Database>& database) const;
+
+    mutable std::mutex m_mutex; // guards the two connections and the open uid
+    std::shared_ptr<orm::Database> m_common;
+    std::shared_ptr<orm::Database> m_user;
+};

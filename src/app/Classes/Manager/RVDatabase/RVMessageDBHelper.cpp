@@ -1,0 +1,166 @@
+#include "RVMessageDBHelper.h"
+
+#include "RVDatabaseManager.h"
+#include "RVIdListText.h"
+
+namespace {
+
+using C = RVMessageItem::Columns;
+
+orm::Table<RVMessageItem> table() {
+    return RVDatabaseManager::userTableOfMessage();
+}
+
+bool updateByGuid(const RVMessageItem& message, const std::vector<orm::Column>& columns,
+                  const QString& guid) {
+    return table().update(message, columns, C::guid == guid);
+}
+
+// The received, sent messages: the only ones that move the sync points.
+orm::Expr receivedAndSent() {
+    return C::status == 0 && C::isMyMsg == false;
+}
+
+} // namespace
+
+bool RVMessageDBHelper::insertMessage(const RVMessageItem& message) {
+    return table().insert(message);
+}
+
+bool RVMessageDBHelper::insertMessages(const RVMessageList& messages, std::vector<size_t>* skipped) {
+    if (skipped) {
+        skipped->clear();
+    }
+    return RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>& database) {
+        const auto messageTable = RVDatabaseManager::messageTable(database);
+        for (size_t i = 0; i < messages.size(); ++i) {
+            if (!messages[i] || !messageTable.insert(*messages[i])) {
+                if (!database->isOpen()) {
+                    return false;
+                }
+                if (skipped) {
+                    skipped->push_back(i);
+                }
+            }
+        }
+        return true;
+    });
+}
+
+bool RVMessageDBHelper::deleteAllMessages() {
+    return table().remove();
+}
+
+bool RVMessageDBHelper::deleteAllSentMessages() {
+    return table().remove(C::status == quint64(0));
+}
+
+bool RVMessageDBHelper::deleteMessageWithGuid(const QString& guid) {
+    return table().remove(C::guid == guid);
+}
+
+bool RVMessageDBHelper::deleteMessagesWithGuids(const QString& guids) {
+    return table().remove(C::guid.in(RVIdListText::texts(guids)));
+}
+
+bool RVMessageDBHelper::updateMessageUrl(const QString& url, const QString& guid) {
+    return table().set({{C::fileurl, url}}, C::guid == guid);
+}
+
+bool RVMessageDBHelper::updateMessageFilepath(const RVMessageItem& message) {
+    return updateByGuid(message, {C::filepath, C::filesize}, message.guid);
+}
+
+bool RVMessageDBHelper::updateMessageRevoke(const RVMessageItem& message) {
+    return updateByGuid(message, {C::content, C::msgType}, message.guid);
+}
+
+bool RVMessageDBHelper::updateMessageStatus(quint64 status, const QString& guid) {
+    return table().set({{C::status, status}}, C::guid == guid);
+}
+
+bool RVMessageDBHelper::updateMessageSuccess(const RVMessageItem& message, const QString& guid) {
+    return updateByGuid(message, {C::status, C::msgid, C::recordId, C::msgTime}, guid);
+}
+
+bool RVMessageDBHelper::updateSendingMessageFail() {
+    return table().set({{C::status, 1}}, C::status != 0);
+}
+
+bool RVMessageDBHelper::updateVoiceTranslateText(const RVMessageItem& message) {
+    return updateByGuid(message, {C::voiceTranslateText}, message.guid);
+}
+
+bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId) {
+    return table().set({{C::viewed, true}}, C::chatId == chatId && C::isMyMsg == false && C::viewed == false);
+}
+
+bool RVMessageDBHelper::updateAudioMessageFilepath(const QString& path, double duration,
+                                                   const QString& guid) {
+    RVMessageItem values;
+    values.setFilepath(path);
+    values.duration = duration;
+    return updateByGuid(values, {C::filepath, C::duration}, guid);
+}
+
+bool RVMessageDBHelper::updateMessagesReadStatusWithChatId(qint64 chatId, qint64 readTime,
+                                                           const std::vector<qint64>& msgids) {
+    const std::vector<orm::SqlValue> ids(msgids.begin(), msgids.end());
+    return table().set({{C::isRead, true}, {C::readTime, readTime}}, C::chatId == chatId && C::msgid.in(ids));
+}
+
+bool RVMessageDBHelper::updateMessagesRead(const RVMessageList& messages) {
+    return RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>& database) {
+        const auto messageTable = RVDatabaseManager::messageTable(database);
+        for (const auto& message : messages) {
+            if (!message || !messageTable.update(*message, {C::isRead}, C::guid == message->guid)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectMessageWithGuid(const QString& guid) {
+    return table().selectOne(C::guid == guid);
+}
+
+std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(qint64 chatId) {
+    return table().selectOne(C::chatId == chatId && receivedAndSent(), {C::msgid.desc()});
+}
+
+qint64 RVMessageDBHelper::selectLocalMaxVersion() {
+    const auto newest = table().selectOne(receivedAndSent(), {C::versionId.desc()});
+    return newest ? newest->versionId : 0;
+}
+
+qint64 RVMessageDBHelper::selectLocalMaxMessageId() {
+    const auto newest = table().selectOne(receivedAndSent(), {C::msgid.desc()});
+    return newest ? newest->msgid : 0;
+}
+
+RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId) {
+    return table().select(C::chatId == chatId && C::viewed == false, {C::msgid.desc(), C::msgTime.desc()});
+}
+
+RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {
+    return table().select(C::chatId == chatId && C::status != 0,
+                          {C::status.asc(), C::msgid.desc(), C::msgTime.desc()});
+}
+
+RVMessageList RVMessageDBHelper::selectMessageListWithChatId(qint64 chatId, qint64 offset) {
+    return table().select(C::chatId == chatId, {C::status.desc(), C::msgid.desc(), C::msgTime.desc()},
+                          kPageSize, offset);
+}
+
+RVMessageList RVMessageDBHelper::selectLocalMessagesWithGuids(const QString& guids) {
+    return table().select(C::guid.in(RVIdListText::texts(guids)));
+}
+
+RVMessageList RVMessageDBHelper::selectMessagesBiggerThanMsgid(qint64 msgid, qint64 chatId) {
+    return table().select(C::chatId == chatId && C::msgid > msgid, {C::msgid.desc(), C::msgTime.desc()});
+}
+
+RVMessageList RVMessageDBHelper::selectFileMessages() {
+    return table().select(C::msgType == 6);
+}

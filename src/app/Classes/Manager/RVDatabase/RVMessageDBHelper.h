@@ -1,0 +1,59 @@
+#pragma once
+
+#include "RVMessageItem.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+using RVMessageList = std::vector<std::shared_ptr<RVMessageItem>>;
+
+// Every read and write of "MessageTable" of the signed-in user. Rows are found by guid.
+// Without a signed-in user every call returns false, null, 0 or an empty list.
+class RVMessageDBHelper {
+public:
+    static bool insertMessage(const RVMessageItem& message);
+    // One transaction. A message that cannot be stored (its guid is stored already) is
+    // skipped and the others are committed; skipped receives the indexes of those left out.
+    // Returns whether the transaction committed.
+    static bool insertMessages(const RVMessageList& messages, std::vector<size_t>* skipped = nullptr);
+    static bool deleteAllMessages();
+    // Every sent or received message; this device's queued, sending and failed ones stay.
+    static bool deleteAllSentMessages();
+    static bool deleteMessageWithGuid(const QString& guid);
+    // guids joined by ",".
+    static bool deleteMessagesWithGuids(const QString& guids);
+
+    static bool updateMessageUrl(const QString& url, const QString& guid);
+    static bool updateMessageFilepath(const RVMessageItem& message);
+    static bool updateMessageRevoke(const RVMessageItem& message);
+    static bool updateMessageStatus(quint64 status, const QString& guid);
+    static bool updateMessageSuccess(const RVMessageItem& message, const QString& guid);
+    // Every message not sent (queued, sending, failed) becomes failed.
+    static bool updateSendingMessageFail();
+    static bool updateVoiceTranslateText(const RVMessageItem& message);
+    // Received messages of the chat become viewed; own messages are left alone.
+    static bool updateMessagesViewedWithChatId(qint64 chatId);
+    static bool updateAudioMessageFilepath(const QString& path, double duration, const QString& guid);
+    static bool updateMessagesReadStatusWithChatId(qint64 chatId, qint64 readTime,
+                                                   const std::vector<qint64>& msgids);
+    // One transaction; the first failure rolls back the whole batch.
+    static bool updateMessagesRead(const RVMessageList& messages);
+
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> selectMessageWithGuid(const QString& guid);
+    // The newest received, sent message of the chat.
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> selectLocalMaxMessageIdWithChatId(qint64 chatId);
+    // Sync points: taken from received, sent messages only; 0 when there are none.
+    [[nodiscard]] static qint64 selectLocalMaxVersion();
+    [[nodiscard]] static qint64 selectLocalMaxMessageId();
+    [[nodiscard]] static RVMessageList selectUnViewMessageListWithChatId(qint64 chatId);
+    [[nodiscard]] static RVMessageList selectUnSuccessMessageListWithChatId(qint64 chatId);
+    // One page of at most 20: unsent first, then newest msgid, then newest time.
+    [[nodiscard]] static RVMessageList selectMessageListWithChatId(qint64 chatId, qint64 offset);
+    [[nodiscard]] static RVMessageList selectLocalMessagesWithGuids(const QString& guids);
+    [[nodiscard]] static RVMessageList selectMessagesBiggerThanMsgid(qint64 msgid, qint64 chatId);
+    [[nodiscard]] static RVMessageList selectFileMessages();
+
+    static constexpr qint64 kPageSize = 20;
+};

@@ -1,0 +1,204 @@
+#include "JsonReader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <limits>
+
+std::optional<QJsonObject> JsonReader::objectFrom(const QVariant& input) {
+    const auto type = input.metaType().id();
+    if (type == QMetaType::QJsonObject) {
+        return input.toJsonObject();
+    }
+    if (type == QMetaType::QVariantMap) {
+        return QJsonObject::fromVariantMap(input.toMap());
+    }
+    QByteArray data;
+    if (type == QMetaType::QString) {
+        data = input.toString().toUtf8();
+    } else if (type == QMetaType::QByteArray) {
+        data = input.toByteArray();
+    } else {
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+std::optional<QJsonObject> JsonReader::messageObjectFrom(const QVariant& input) {
+    auto object = objectFrom(input);
+    if (!object) {
+        return std::nullopt;
+    }
+    const QJsonValue content = object->value(QStringLiteral("content"));
+    if (content.isString()) {
+        const auto parsed = objectFrom(content.toString());
+        object->insert(QStringLiteral("content"), parsed ? QJsonValue(*parsed) : QJsonValue());
+    }
+    return object;
+}
+
+QJsonValue JsonReader::value(const QString& path) const {
+    QJsonValue current = m_object;
+    for (const auto& key : QStringView(path).split(QLatin1Char('.'))) {
+        if (!current.isObject()) {
+            return QJsonValue(QJsonValue::Undefined);
+        }
+        current = current.toObject().value(key);
+    }
+    return current;
+}
+
+bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
+    if (value.isDouble()) {
+        const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
+        if (exact != std::numeric_limits<qint64>::min() || value.toDouble() == double(exact)) {
+            out = exact;
+        } else {
+            out = static_cast<qint64>(std::trunc(value.toDouble()));
+        }
+        return true;
+    }
+    if (value.isBool()) {
+        out = value.toBool() ? 1 : 0;
+        return true;
+    }
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qint64 number = text.toLongLong(&ok);
+        if (ok) {
+            out = number;
+            return true;
+        }
+        const double real = text.toDouble(&ok);
+        if (ok && std::isfinite(real)) {
+            out = static_cast<qint64>(std::trunc(real));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JsonReader::toUInt64(const QJsonValue& value, quint64& out) {
+    if (value.isString()) {
+        bool ok = false;
+        const quint64 number = value.toString().trimmed().toULongLong(&ok);
+        if (ok) {
+            out = number;
+            return true;
+        }
+    }
+    qint64 signedNumber = 0;
+    if (!toInt64(value, signedNumber)) {
+        return false;
+    }
+    out = static_cast<quint64>(signedNumber);
+    return true;
+}
+
+bool JsonReader::toDouble(const QJsonValue& value, double& out) {
+    if (value.isDouble()) {
+        out = value.toDouble();
+        return true;
+    }
+    if (value.isBool()) {
+        out = value.toBool() ? 1.0 : 0.0;
+        return true;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok) {
+            out = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool JsonReader::toBool(const QJsonValue& value, bool& out) {
+    if (value.isBool()) {
+        out = value.toBool();
+        return true;
+    }
+    if (value.isString()) {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == QLatin1String("true") || text == QLatin1String("yes")) {
+            out = true;
+            return true;
+        }
+        if (text == QLatin1String("false") || text == QLatin1String("no")) {
+            out = false;
+            return true;
+        }
+    }
+    double number = 0;
+    if (!toDouble(value, number)) {
+        return false;
+    }
+    out = number != 0;
+    return true;
+}
+
+bool JsonReader::toText(const QJsonValue& value, QString& out) {
+    if (value.isString()) {
+        out = value.toString();
+        return true;
+    }
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
+        out = (exact != std::numeric_limits<qint64>::min() || number == double(exact))
+                  ? QString::number(exact)
+                  : QString::number(number, 'g', 17);
+        return true;
+    }
+    if (value.isBool()) {
+        out = value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return true;
+    }
+    return false;
+}
+
+void JsonReader::read(const QString& path, int& out) const {
+    qint64 number = 0;
+    if (toInt64(value(path), number)) {
+        out = static_cast<int>(number);
+    }
+}
+
+void JsonReader::read(const QString& path, qint64& out) const {
+    toInt64(value(path), out);
+}
+void JsonReader::read(const QString& path, quint64& out) const {
+    toUInt64(value(path), out);
+}
+void JsonReader::read(const QString& path, bool& out) const {
+    toBool(value(path), out);
+}
+void JsonReader::read(const QString& path, double& out) const {
+    toDouble(value(path), out);
+}
+void JsonReader::read(const QString& path, QString& out) const {
+    toText(value(path), out);
+}
+
+void JsonReader::read(const QString& path, QVariantMap& out) const {
+    const QJsonValue found = value(path);
+    if (found.isObject()) {
+        out = found.toObject().toVariantMap();
+    }
+}
+
+void JsonReader::read(const QString& path, QVariantList& out) const {
+    const QJsonValue found = value(path);
+    if (found.isArray()) {
+        out = found.toArray().toVariantList();
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Reads record fields out of a server JSON object by key or dotted key path ("content.type").
+// Numbers and booleans are accepted as JSON values or as decimal texts; 64-bit ids never pass
+// through a double. A missing member, or one that cannot be read as the field's type, leaves
+// the field unchanged.
+class JsonReader {
+public:
+    explicit JsonReader(QJsonObject object) : m_object(std::move(object)) {}
+
+    // A JSON object from a map, JSON text, UTF-8 JSON bytes or a JSON object; nullopt otherwise.
+    [[nodiscard]] static std::optional<QJsonObject> objectFrom(const QVariant& input);
+    // The same for a server message, whose "content" may travel as JSON text: that text is
+    // replaced by the object it holds (or null when it holds none).
+    [[nodiscard]] static std::optional<QJsonObject> messageObjectFrom(const QVariant& input);
+
+    [[nodiscard]] QJsonValue value(const QString& path) const;
+    [[nodiscard]] bool has(const QString& path) const { return !value(path).isUndefined(); }
+
+    void read(const QString& path, int& out) const;
+    void read(const QString& path, qint64& out) const;
+    void read(const QString& path, quint64& out) const;
+    void read(const QString& path, bool& out) const;
+    void read(const QString& path, double& out) const;
+    void read(const QString& path, QString& out) const;
+    void read(const QString& path, QVariantMap& out) const;
+    void read(const QString& path, QVariantList& out) const;
+
+    // The same conversions on a single value; false when it cannot be read as the type.
+    static bool toInt64(const QJsonValue& value, qint64& out);
+    static bool toUInt64(const QJsonValue& value, quint64& out);
+    static bool toDouble(const QJsonValue& value, double& out);
+    static bool toBool(const QJsonValue& value, bool& out);
+    static bool toText(const QJsonValue& value, QString& out);
+
+private:
+    QJsonObject m_object;
+};

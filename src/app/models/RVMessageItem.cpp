@@ -1,0 +1,152 @@
+#include "RVMessageItem.h"
+
+#include "DocumentsRelativePath.h"
+#include "JsonReader.h"
+#include "RVMessageFormat.h"
+#include "RVSignedInUser.h"
+
+#include <QFileInfo>
+
+void RVMessageItem::setFilepath(const QString& path) {
+    m_filepath = DocumentsRelativePath::store(path);
+}
+
+QString RVMessageItem::filepath() const {
+    return DocumentsRelativePath::resolve(m_filepath);
+}
+
+quint64 RVMessageItem::categoryType() const {
+    if (storedCategoryType != 0) {
+        return storedCategoryType;
+    }
+    return msgType == 120 ? 2 : 0;
+}
+
+bool RVMessageItem::isEnableSelected() const {
+    return msgType == 0 || msgType == 3 || msgType == 4 || msgType == 5 || msgType == 8;
+}
+
+bool RVMessageItem::audioLoaded() const {
+    const QString path = filepath();
+    return !path.isEmpty() && QFileInfo::exists(path) && !fileurl.isEmpty();
+}
+
+QString RVMessageItem::sdCacheURL(const std::function<bool(const QString&)>& diskCacheHas) const {
+    if (fileurl.isEmpty()) {
+        return {};
+    }
+    for (const int quality : {0, 2, 1}) {
+        const QString candidate = RVMessageFormat::resizeImageSizeWithImageUrl(fileurl, quality);
+        if (diskCacheHas && diskCacheHas(candidate)) {
+            return candidate;
+        }
+    }
+    if (fileurl.toLower().endsWith(QLatin1String(".gif"))) {
+        return RVMessageFormat::resizeGifImageWithUrl(fileurl);
+    }
+    return RVMessageFormat::resizeImageSizeWithImageUrl(fileurl, 1);
+}
+
+std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QVariant& input) {
+    const auto object = JsonReader::messageObjectFrom(input);
+    if (!object) {
+        return nullptr;
+    }
+    const JsonReader json(*object);
+    auto message = std::make_shared<RVMessageItem>();
+    json.read(QStringLiteral("gid"), message->chatId);
+    json.read(QStringLiteral("guid"), message->fromId);
+    json.read(QStringLiteral("promsgid"), message->guid);
+    json.read(QStringLiteral("msgid"), message->msgid);
+    json.read(QStringLiteral("code"), message->messageCode);
+    json.read(QStringLiteral("time"), message->msgTime);
+    json.read(QStringLiteral("read_state"), message->isRead);
+    json.read(QStringLiteral("read_time"), message->readTime);
+    json.read(QStringLiteral("state"), message->viewed);
+    json.read(QStringLiteral("version"), message->versionId);
+    json.read(QStringLiteral("content"), message->contentParamer);
+    json.read(QStringLiteral("content.type"), message->msgType);
+    json.read(QStringLiteral("content.content"), message->content);
+    json.read(QStringLiteral("content.filename"), message->filename);
+    json.read(QStringLiteral("content.url"), message->fileurl);
+    json.read(QStringLiteral("content.size"), message->filesize);
+    json.read(QStringLiteral("content.width"), message->width);
+    json.read(QStringLiteral("content.height"), message->height);
+    json.read(QStringLiteral("content.duration"), message->duration);
+    json.read(QStringLiteral("content.longitude"), message->longitude);
+    json.read(QStringLiteral("content.latitude"), message->latitude);
+    json.read(QStringLiteral("content.hb_id"), message->redPacketId);
+    json.read(QStringLiteral("content.get_id"), message->getId);
+    json.read(QStringLiteral("content.gift_id"), message->giftId);
+    json.read(QStringLiteral("content.coupon_id"), message->trafficId);
+    json.read(QStringLiteral("content.coupon_amount"), message->amount);
+    json.read(QStringLiteral("content.expire_time"), message->subTime);
+
+    const qint64 uid = RVSignedInUser::uid();
+    message->isMyMsg = uid != 0 && message->fromId == uid;
+    message->status = 0;
+    return message;
+}
+
+const orm::Binding<RVMessageItem>& RVMessageItem::binding() {
+    using T = RVMessageItem;
+    static const orm::Binding<T> instance(
+        {
+            orm::field("autoIncrementId", &T::autoIncrementId),
+            orm::field("chatId", &T::chatId),
+            orm::field("fromId", &T::fromId),
+            orm::field("versionId", &T::versionId),
+            orm::field("isMyMsg", &T::isMyMsg),
+            orm::field("msgType", &T::msgType),
+            orm::field("voiceTranslateStatus", &T::voiceTranslateStatus),
+            orm::field("voiceTranslateText", &T::voiceTranslateText),
+            orm::field("contentParamer", &T::contentParamer),
+            orm::field("content", &T::content),
+            orm::field("filename", &T::filename),
+            orm::field("fileurl", &T::fileurl),
+            orm::Field<T>{{QStringLiteral("filepath"), orm::ColumnType::Text},
+                          [](const T& record) { return orm::toSql(record.storedFilepath()); },
+                          [](T& record, const orm::SqlValue& value) {
+                              QString path;
+                              orm::fromSql(value, path);
+                              record.setFilepath(path);
+                          }},
+            orm::field("localIdentifier", &T::localIdentifier),
+            orm::field("isOriginal", &T::isOriginal),
+            orm::field("filesize", &T::filesize),
+            orm::field("width", &T::width),
+            orm::field("height", &T::height),
+            orm::field("duration", &T::duration),
+            orm::field("longitude", &T::longitude),
+            orm::field("latitude", &T::latitude),
+            orm::field("redPacketId", &T::redPacketId),
+            orm::field("giftId", &T::giftId),
+            orm::field("getId", &T::getId),
+            orm::field("trafficId", &T::trafficId),
+            orm::field("amount", &T::amount),
+            orm::field("subTime", &T::subTime),
+            orm::field("status", &T::status),
+            orm::field("isRead", &T::isRead),
+            orm::field("readTime", &T::readTime),
+            orm::field("viewed", &T::viewed),
+            orm::field("recordId", &T::recordId),
+            orm::field("msgid", &T::msgid),
+            orm::field("messageCode", &T::messageCode),
+            orm::field("msgTime", &T::msgTime),
+            orm::field("guid", &T::guid),
+        },
+        {QStringLiteral("guid")},
+        {
+            {QStringLiteral("_chatIdIndex"), {QStringLiteral("chatId")}},
+            {QStringLiteral("_guidIndex"), {QStringLiteral("guid")}},
+            {QStringLiteral("_multiIndex"),
+             {QStringLiteral("status"), QStringLiteral("msgid"), QStringLiteral("msgTime"),
+              QStringLiteral("autoIncrementId")}},
+            // Answers a conversation's page (status, msgid, msgTime descending) without sorting
+            // the whole conversation.
+            {QStringLiteral("_chatPageIndex"),
+             {QStringLiteral("chatId"), QStringLiteral("status"), QStringLiteral("msgid"),
+              QStringLiteral("msgTime")}},
+        });
+    return instance;
+}

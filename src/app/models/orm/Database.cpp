@@ -1,0 +1,192 @@
+#include "Database.h"
+
+#include "Log.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+namespace orm {
+
+namespace {
+
+void bindAll(SQLite::Statement& statement, const SqlRow& binds) {
+    int index = 1;
+    for (const auto& value : binds) {
+        if (const auto* integer = std::get_if<qint64>(&value)) {
+            statement.bind(index, static_cast<int64_t>(*integer));
+        } else if (const auto* real = std::get_if<double>(&value)) {
+            statement.bind(index, *real);
+        } else if (const auto* text = std::get_if<QString>(&value)) {
+            statement.bind(index, text->toStdString());
+        } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
+            statement.bind(index, blob->constData(), int(blob->size()));
+        } else {
+            statement.bind(index);
+        }
+        ++index;
+    }
+}
+
+SqlValue readColumn(SQLite::Statement& statement, int index) {
+    const SQLite::Column column = statement.getColumn(index);
+    switch (column.getType()) {
+    case SQLITE_INTEGER:
+        return static_cast<qint64>(column.getInt64());
+    case SQLITE_FLOAT:
+        return column.getDouble();
+    case SQLITE_TEXT:
+        return QString::fromUtf8(column.getText(), column.getBytes());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
+    default:
+        return std::monostate{};
+    }
+}
+
+// Leaves a cached statement ready for its next use whatever happened to it.
+struct StatementReset {
+    SQLite::Statement& statement;
+    ~StatementReset() {
+        statement.tryReset();
+        try {
+            statement.clearBindings();
+        } catch (const std::exception&) {
+        }
+    }
+};
+
+} // namespace
+
+Database::Database(QString path) : m_path(std::move(path)) {
+    try {
+        m_db = std::make_unique<SQLite::Database>(m_path.toStdString(),
+                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        m_db->exec("PRAGMA journal_mode=WAL");
+        m_db->exec("PRAGMA synchronous=NORMAL");
+    } catch (const std::exception& error) {
+        logError(QStringLiteral("cannot open database %1: %2")
+                     .arg(QFileInfo(m_path).fileName(), QString::fromUtf8(error.what())));
+        m_db.reset();
+    }
+}
+
+Database::~Database() {
+    close();
+}
+
+bool Database::isOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_db != nullptr;
+}
+
+void Database::close() {
+    std::lock_guard lock(m_mutex);
+    m_statements.clear();
+    m_db.reset();
+}
+
+bool Database::ensureOpen(bool isWrite, const QString& sql) {
+    if (m_db) {
+        return true;
+    }
+    if (isWrite) {
+        logWarning(QStringLiteral("database %1 is closed: dropped %2")
+                       .arg(QFileInfo(m_path).fileName(), sql.section(QLatin1Char(' '), 0, 2)));
+    }
+    return false;
+}
+
+SQLite::Statement* Database::prepare(const QString& sql) {
+    std::string key = sql.toStdString();
+    auto found = m_statements.find(key);
+    if (found != m_statements.end()) {
+        return found->second.get();
+    }
+    auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
+    auto* raw = statement.get();
+    m_statements.emplace(std::move(key), std::move(statement));
+    return raw;
+}
+
+bool Database::execute(const QString& sql, const SqlRow& binds) {
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen(true, sql)) {
+        return false;
+    }
+    try {
+        SQLite::Statement* statement = prepare(sql);
+        StatementReset reset{*statement};
+        bindAll(*statement, binds);
+        statement->exec();
+        return true;
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("sql failed: %1 (%2)").arg(sql, QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+bool Database::query(const QString& sql, const SqlRow& binds,
+                     const std::function<void(const SqlRow&)>& onRow) {
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen(false, sql)) {
+        return false;
+    }
+    try {
+        SQLite::Statement* statement = prepare(sql);
+        StatementReset reset{*statement};
+        bindAll(*statement, binds);
+        const int count = statement->getColumnCount();
+        SqlRow row(static_cast<size_t>(count));
+        while (statement->executeStep()) {
+            for (int i = 0; i < count; ++i) {
+                row[size_t(i)] = readColumn(*statement, i);
+            }
+            onRow(row);
+        }
+        return true;
+    } catch (const std::exception& error) {
+        logDebug(QStringLiteral("sql failed: %1 (%2)").arg(sql, QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+bool Database::runTransaction(const std::function<bool()>& body) {
+    std::lock_guard lock(m_mutex);
+    if (!ensureOpen(true, QStringLiteral("transaction"))) {
+        return false;
+    }
+    const QString savepoint = QStringLiteral("sp%1").arg(m_transactionDepth);
+    const bool nested = m_transactionDepth > 0;
+    if (!execute(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QStringLiteral("BEGIN"))) {
+        return false;
+    }
+    ++m_transactionDepth;
+    bool commit = false;
+    try {
+        commit = body();
+    } catch (...) {
+        commit = false;
+    }
+    --m_transactionDepth;
+    if (!m_db) {
+        return false;
+    }
+    if (commit) {
+        commit = execute(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT"));
+    }
+    if (!commit) {
+        if (nested) {
+            execute(QStringLiteral("ROLLBACK TO ") + savepoint);
+            execute(QStringLiteral("RELEASE ") + savepoint);
+        } else {
+            execute(QStringLiteral("ROLLBACK"));
+        }
+    }
+    return commit;
+}
+
+} // namespace orm

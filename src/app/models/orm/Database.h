@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SqlValue.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+namespace orm {
+
+// One SQLite connection, usable from any thread: every statement and every transaction holds
+// the connection's recursive mutex, so a transaction is never interleaved with another
+// thread's statements. After close() every call fails; a write is dropped with a warning.
+class Database {
+public:
+    explicit Database(QString path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    [[nodiscard]] const QString& path() const { return m_path; }
+    [[nodiscard]] bool isOpen() const;
+    // Waits for a running transaction on another thread, then closes the connection.
+    void close();
+
+    // Runs one statement that returns no rows; false on any failure (constraint, closed).
+    bool execute(const QString& sql, const SqlRow& binds = {});
+    // Runs one query, handing every row to onRow; false on any failure.
+    bool query(const QString& sql, const SqlRow& binds, const std::function<void(const SqlRow&)>& onRow);
+    // Runs body inside a transaction (a savepoint when nested): commits when it returns true,
+    // rolls back otherwise. Returns whether it committed.
+    bool runTransaction(const std::function<bool()>& body);
+
+private:
+    SQLite::Statement* prepare(const QString& sql);
+    bool ensureOpen(bool isWrite, const QString& sql);
+
+    const QString m_path;
+    mutable std::recursive_mutex m_mutex; // guards everything below
+    std::unique_ptr<SQLite::Database> m_db;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+    int m_transactionDepth = 0;
+};
+
+} // namespace orm

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SqlValue.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace orm {
+
+// A condition with its bound values. The text holds only column names and placeholders.
+class Expr {
+public:
+    Expr() = default;
+    Expr(QString sql, std::vector<SqlValue> binds);
+
+    [[nodiscard]] bool isEmpty() const { return m_sql.isEmpty(); }
+    [[nodiscard]] const QString& sql() const { return m_sql; }
+    [[nodiscard]] const std::vector<SqlValue>& binds() const { return m_binds; }
+
+    Expr operator&&(const Expr& other) const;
+    Expr operator||(const Expr& other) const;
+
+private:
+    Expr join(const Expr& other, const char* op) const;
+
+    QString m_sql;
+    std::vector<SqlValue> m_binds;
+};
+
+// One ordering term.
+struct Order {
+    QString sql;
+};
+
+} // namespace orm

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SqlValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace orm {
+
+struct ColumnDef {
+    QString name;
+    ColumnType type = ColumnType::Text;
+};
+
+// An index named after its table: the table name followed by the suffix.
+struct IndexDef {
+    QString suffix;
+    QStringList columns;
+};
+
+// What a record declares about its table once: columns in order, key, indexes.
+struct Schema {
+    std::vector<ColumnDef> columns;
+    QStringList primaryKey; // one or more columns; empty for none
+    QString primaryKeyName; // name of the key constraint, empty for a plain key
+    std::vector<IndexDef> indexes;
+
+    [[nodiscard]] int indexOf(const QString& column) const;
+};
+
+} // namespace orm

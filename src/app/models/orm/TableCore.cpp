@@ -1,0 +1,164 @@
+#include "TableCore.h"
+
+#include "Log.h"
+
+namespace orm {
+
+namespace {
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString typeName(ColumnType type) {
+    switch (type) {
+    case ColumnType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Real:
+        return QStringLiteral("REAL");
+    case ColumnType::Text:
+        return QStringLiteral("TEXT");
+    case ColumnType::Blob:
+        return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("BLOB");
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList parts;
+    for (const auto& name : names) {
+        parts << quoted(name);
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+int Schema::indexOf(const QString& column) const {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == column) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+TableCore::TableCore(std::shared_ptr<Database> database, QString name, const Schema* schema)
+    : m_database(std::move(database)), m_name(std::move(name)), m_schema(schema) {}
+
+bool TableCore::refuseWrite(const char* what) const {
+    logWarning(QStringLiteral("no database for %1: dropped %2").arg(m_name, QLatin1String(what)));
+    return false;
+}
+
+bool TableCore::create() const {
+    if (isNull()) {
+        return refuseWrite("create");
+    }
+    QStringList definitions;
+    const bool singleKey = m_schema->primaryKey.size() == 1 && m_schema->primaryKeyName.isEmpty();
+    for (const auto& column : m_schema->columns) {
+        QString definition = quoted(column.name) + QLatin1Char(' ') + typeName(column.type);
+        if (singleKey && column.name == m_schema->primaryKey.first()) {
+            definition += QStringLiteral(" PRIMARY KEY");
+        }
+        definitions << definition;
+    }
+    if (!m_schema->primaryKey.isEmpty() && !singleKey) {
+        QString constraint =
+            m_schema->primaryKeyName.isEmpty()
+                ? QString()
+                : QStringLiteral("CONSTRAINT ") + quoted(m_schema->primaryKeyName) + QLatin1Char(' ');
+        definitions << constraint + QStringLiteral("PRIMARY KEY(") + quotedList(m_schema->primaryKey) +
+                           QLatin1Char(')');
+    }
+    bool ok = m_database->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(m_name) +
+                                  QLatin1Char('(') + definitions.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (const auto& index : m_schema->indexes) {
+        ok = m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
+                                 quoted(m_name + index.suffix) + QStringLiteral(" ON ") + quoted(m_name) +
+                                 QLatin1Char('(') + quotedList(index.columns) + QLatin1Char(')')) &&
+             ok;
+    }
+    return ok;
+}
+
+bool TableCore::insertRow(const SqlRow& row, bool replace) const {
+    if (isNull()) {
+        return refuseWrite("insert");
+    }
+    QStringList names;
+    QString placeholders;
+    for (const auto& column : m_schema->columns) {
+        names << column.name;
+        placeholders += placeholders.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    const QString sql =
+        (replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ")) +
+        quoted(m_name) + QLatin1Char('(') + quotedList(names) + QStringLiteral(") VALUES(") + placeholders +
+        QLatin1Char(')');
+    return m_database->execute(sql, row);
+}
+
+bool TableCore::update(const QStringList& columns, const SqlRow& values, const Expr& where) const {
+    if (isNull()) {
+        return refuseWrite("update");
+    }
+    if (columns.isEmpty()) {
+        return true;
+    }
+    QStringList assignments;
+    for (const auto& column : columns) {
+        assignments << quoted(column) + QStringLiteral("=?");
+    }
+    QString sql = QStringLiteral("UPDATE ") + quoted(m_name) + QStringLiteral(" SET ") +
+                  assignments.join(QLatin1Char(','));
+    SqlRow binds = values;
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where.sql();
+        binds.insert(binds.end(), where.binds().begin(), where.binds().end());
+    }
+    return m_database->execute(sql, binds);
+}
+
+bool TableCore::remove(const Expr& where) const {
+    if (isNull()) {
+        return refuseWrite("delete");
+    }
+    QString sql = QStringLiteral("DELETE FROM ") + quoted(m_name);
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where.sql();
+    }
+    return m_database->execute(sql, where.binds());
+}
+
+bool TableCore::select(const Expr& where, const std::vector<Order>& orders, qint64 limit, qint64 offset,
+                       const std::function<void(const SqlRow&)>& onRow) const {
+    if (isNull()) {
+        return false;
+    }
+    QStringList names;
+    for (const auto& column : m_schema->columns) {
+        names << column.name;
+    }
+    QString sql = QStringLiteral("SELECT ") + quotedList(names) + QStringLiteral(" FROM ") + quoted(m_name);
+    SqlRow binds = where.binds();
+    if (!where.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + where.sql();
+    }
+    if (!orders.empty()) {
+        QStringList terms;
+        for (const auto& order : orders) {
+            terms << order.sql;
+        }
+        sql += QStringLiteral(" ORDER BY ") + terms.join(QLatin1Char(','));
+    }
+    if (limit >= 0 || offset > 0) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        binds.emplace_back(limit);
+        binds.emplace_back(offset);
+    }
+    return m_database->query(sql, binds, onRow);
+}
+
+} // namespace orm

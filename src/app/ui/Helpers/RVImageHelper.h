@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// JPEG compression of an image to a size limit (in kilobytes of 1024 bytes) and centre
+// cropping. The compressors never fail: at worst they return their last encoding, which can
+// still exceed the limit.
+class RVImageHelper {
+public:
+    // Quality 0.82, shrinking by the square root of the size ratio until the data fits or
+    // stops getting smaller.
+    [[nodiscard]] static QByteArray rv_compressImage(const QImage& image, int lengthLimit);
+    // The same at quality 1.0.
+    [[nodiscard]] static QByteArray rv_compressBySize(const QImage& image, int lengthLimit);
+    // Lowers the quality from 1.0 in steps of 0.02 until the data fits.
+    [[nodiscard]] static QByteArray rv_compressByQuality(const QImage& image, int lengthLimit);
+    // The centre square of the image, drawn into the given size.
+    [[nodiscard]] static QImage rv_cutCenterImage(const QImage& image, const QSize& maxSize);
+
+    [[nodiscard]] static QByteArray jpegData(const QImage& image, double quality);
+
+private:
+    static QByteArray compressShrinking(const QImage& image, int lengthLimit, double quality);
+};

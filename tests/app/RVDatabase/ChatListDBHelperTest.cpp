@@ -1,0 +1,248 @@
+#include "RVAccountDBHelper.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+#include "StoreTestFixture.h"
+
+#include <thread>
+
+namespace {
+
+std::shared_ptr<RVChatListItem> row(qint64 groupId, quint64 categoryType, int unread = 0,
+                                    bool marked = false) {
+    auto item = std::make_shared<RVChatListItem>();
+    item->groupId = groupId;
+    item->categoryType = categoryType;
+    item->contactId = groupId * 10;
+    item->unReadCount = unread;
+    item->markUnRead = marked;
+    return item;
+}
+
+RVMessageItem received(qint64 chatId, qint64 fromId, const QString& text, qint64 msgid = 1) {
+    RVMessageItem message;
+    message.chatId = chatId;
+    message.fromId = fromId;
+    message.content = text;
+    message.msgid = msgid;
+    message.guid = QStringLiteral("g%1").arg(msgid);
+    message.msgTime = 1700000000 + msgid;
+    return message;
+}
+
+RVContactItem contact(qint64 contactId, qint64 groupId, const QString& nickname) {
+    RVContactItem item;
+    item.contactId = contactId;
+    item.groupId = groupId;
+    item.setNickname(nickname);
+    item.avatarUrl = QStringLiteral("http://img/%1.png").arg(contactId);
+    return item;
+}
+
+} // namespace
+
+using ChatListDBHelperTest = StoreTest;
+
+TEST_F(ChatListDBHelperTest, UpsertRefusesTheEmptyKeyAndKeepsCategoriesApart) {
+    EXPECT_FALSE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(0, 0)));
+    EXPECT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(0, 1)));
+    EXPECT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 0)));
+    EXPECT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 1)));
+    auto replacement = row(5, 0);
+    replacement->nickname = QStringLiteral("second");
+    EXPECT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*replacement));
+
+    EXPECT_EQ(RVChatListDBHelper::selectChatList().size(), 3u);
+    const auto conversation = RVChatListDBHelper::selectChatListItemWithContactId(5);
+    EXPECT_EQ(conversation->nickname, "second");
+    EXPECT_TRUE(conversation->community.isNull());
+    EXPECT_NE(RVChatListDBHelper::selectNoticeItemWithType(5), nullptr);
+}
+
+TEST_F(ChatListDBHelperTest, UnreadTotalsCountRowsByTheirKind) {
+    for (const auto& item : {row(1, 0, 3), row(2, 0, 0, true), row(7, 1, 5), row(4, 0, 0), row(7, 0, 2)}) {
+        ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*item));
+    }
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 3 + 1 + 1 + 0 + 2);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCountWithContactId(7), 3 + 1);
+
+    ASSERT_TRUE(RVChatListDBHelper::updateAllChatlistUnReadCountZero());
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 1) << "a marked row still counts";
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(2, 0));
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 0);
+}
+
+TEST_F(ChatListDBHelperTest, ReceivedMessagesMoveTheUnreadCountByType) {
+    struct Case {
+        bool rowExists;
+        qint64 type;
+        int expected;
+    };
+    const Case cases[] = {{true, 2, 7},  {true, 1, 4},  {true, 3, 3},
+                          {false, 3, 0}, {false, 1, 1}, {false, 2, 7}};
+    for (const auto& test : cases) {
+        ASSERT_TRUE(RVChatListDBHelper::deleteChatListWithContact(9, 0));
+        if (test.rowExists) {
+            ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(9, 0, 3)));
+        }
+        RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(received(9, 90, "hi"), test.type, 7);
+        EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(9)->unReadCount, test.expected)
+            << "row " << test.rowExists << " type " << test.type;
+    }
+}
+
+TEST_F(ChatListDBHelperTest, DraftsSurviveReceivedMessagesAndComeFromClosingTheChat) {
+    const RVContactItem peer = contact(90, 9, QStringLiteral("张三"));
+    RVMessageItem empty;
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(0, false, peer, empty);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(9), nullptr)
+        << "nothing to show, nothing written";
+
+    RVMessageItem draft;
+    draft.content = QStringLiteral("还没写完");
+    draft.msgTime = 1700000100;
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, true, peer, draft);
+    auto stored = RVChatListDBHelper::selectChatListItemWithContactId(9);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->content, "还没写完");
+    EXPECT_EQ(stored->remindState, 1u);
+    EXPECT_EQ(stored->nickname, "张三");
+
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(received(9, 90, "新消息", 5), 1, 0);
+    stored = RVChatListDBHelper::selectChatListItemWithContactId(9);
+    EXPECT_EQ(stored->content, "还没写完");
+    EXPECT_EQ(stored->msgid, 5);
+    EXPECT_EQ(stored->guid, "g5");
+    EXPECT_EQ(stored->lastMsgTime, 1700000005);
+    EXPECT_EQ(stored->unReadCount, 1);
+}
+
+TEST_F(ChatListDBHelperTest, NewRowsTakeTheContactOrTheCustomerService) {
+    RVAccount account;
+    account.uid = kUid;
+    account.isLogin = 1;
+    account.sellerInfo = std::make_shared<RVAccountSellerItem>();
+    account.sellerInfo->serviceUid = QStringLiteral("90001");
+    account.sellerInfo->serviceName = QStringLiteral("官方客服");
+    account.sellerInfo->serviceLogo = QStringLiteral("http://img/cs.png");
+    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+    ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(contact(55, 5, QStringLiteral("李四"))));
+
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(received(5, 55, "hello"), 1, 0);
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(received(6, 66, "who", 2), 1, 0);
+
+    const auto known = RVChatListDBHelper::selectChatListItemWithContactId(5);
+    EXPECT_EQ(known->nickname, "李四");
+    EXPECT_EQ(known->contactId, 55);
+    const auto unknown = RVChatListDBHelper::selectChatListItemWithContactId(6);
+    EXPECT_EQ(unknown->nickname, "官方客服");
+    EXPECT_EQ(unknown->contactId, 90001);
+    EXPECT_EQ(unknown->avatarUrl, "http://img/cs.png");
+    EXPECT_EQ(unknown->content, "who");
+}
+
+TEST_F(ChatListDBHelperTest, NoticesFillTheirGroupRow) {
+    RVNoticeMessageItem notice;
+    notice.msgType = 3;
+    notice.time = 1700000000.9;
+    notice.title = QStringLiteral("订单已发货");
+    RVChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlist(notice, 1, 0);
+    RVChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlist(notice, 1, 0);
+
+    const auto group = RVChatListDBHelper::selectNoticeItemWithType(3);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->nickname, "消息通知");
+    EXPECT_EQ(group->lastMsgTime, 1700000000);
+    EXPECT_EQ(group->content, "订单已发货");
+    EXPECT_EQ(group->unReadCount, 2);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 1) << "a notice row counts once";
+}
+
+TEST_F(ChatListDBHelperTest, SendStateFollowsOnlyTheLastMessage) {
+    auto conversation = row(5, 0);
+    conversation->guid = QStringLiteral("last");
+    conversation->msgStatus = 3;
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*conversation));
+
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMessageStatus(2, 99, 1700000999, "last"));
+    auto stored = RVChatListDBHelper::selectChatListItemWithContactId(5);
+    EXPECT_EQ(stored->msgStatus, 2u);
+    EXPECT_EQ(stored->msgid, 0);
+
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMessageStatus(0, 99, 1700000999, "last"));
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMessageStatus(1, 0, 0, "an-older-one"));
+    stored = RVChatListDBHelper::selectChatListItemWithContactId(5);
+    EXPECT_EQ(stored->msgStatus, 0u);
+    EXPECT_EQ(stored->msgid, 99);
+    EXPECT_EQ(stored->lastMsgTime, 1700000999);
+}
+
+TEST_F(ChatListDBHelperTest, DeletingAConversationLeavesTheNoticeRowOfTheSameNumber) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 0)));
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 1)));
+    ASSERT_TRUE(RVChatListDBHelper::deleteChatListWithContact(*row(5, 0)));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(5), nullptr);
+    EXPECT_NE(RVChatListDBHelper::selectNoticeItemWithType(5), nullptr);
+}
+
+TEST_F(ChatListDBHelperTest, PinsAndMarksOrderAndCountTheList) {
+    auto older = row(1, 0);
+    older->lastMsgTime = 10;
+    auto newer = row(2, 0);
+    newer->lastMsgTime = 20;
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*older));
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*newer));
+    EXPECT_EQ(RVChatListDBHelper::selectChatList().front()->groupId, 2);
+
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistSort(true, *older));
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMarkUnRead(true, *older));
+    EXPECT_EQ(RVChatListDBHelper::selectChatList().front()->groupId, 1);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 1);
+}
+
+TEST_F(ChatListDBHelperTest, SyncBatchesKeepGoodRowsOrRollBack) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 0)));
+    std::vector<size_t> skipped;
+    EXPECT_TRUE(RVChatListDBHelper::insertChatListItems({row(4, 0), row(5, 0), row(6, 0)}, &skipped));
+    EXPECT_EQ(skipped, std::vector<size_t>{1});
+    EXPECT_EQ(RVChatListDBHelper::selectChatList().size(), 3u);
+
+    auto update = row(4, 0, 9);
+    update->content = QStringLiteral("updated");
+    EXPECT_FALSE(RVChatListDBHelper::updateChatListItems({update, nullptr}));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(4)->unReadCount, 0);
+
+    auto draftRow = row(6, 0, 2);
+    draftRow->remindState = 1;
+    draftRow->content = QStringLiteral("not written");
+    EXPECT_TRUE(RVChatListDBHelper::updateChatListItems({update, draftRow}));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(4)->content, "updated");
+    EXPECT_TRUE(RVChatListDBHelper::selectChatListItemWithContactId(6)->content.isNull());
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(6)->unReadCount, 2);
+}
+
+TEST_F(ChatListDBHelperTest, ContactChangesRenameAndRemoveConversations) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 0)));
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(6, 0)));
+    auto renamed = std::make_shared<RVContactItem>(contact(50, 5, QStringLiteral("王五")));
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistInfos({renamed}));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(5)->nickname, "王五");
+
+    auto removed = std::make_shared<RVContactItem>(contact(60, 6, QStringLiteral("x")));
+    ASSERT_TRUE(RVChatListDBHelper::deleteChatListItems(RVContactList{removed}));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(6), nullptr);
+}
+
+TEST_F(ChatListDBHelperTest, ConcurrentReceiveBuildersLoseNoCount) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(9, 0)));
+    constexpr int kPerThread = 100;
+    auto receiveMany = [] {
+        for (int i = 0; i < kPerThread; ++i) {
+            RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(received(9, 90, "x", i), 1, 0);
+        }
+    };
+    std::thread first(receiveMany);
+    std::thread second(receiveMany);
+    first.join();
+    second.join();
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(9)->unReadCount, 2 * kPerThread);
+}
