@@ -224,6 +224,9 @@ void UINavigationController::pushViewController(UIViewController* controller, bo
             QStringLiteral("Pushing the same view controller instance more than once is not supported"));
         return;
     }
+    if (hooks().willPush) {
+        hooks().willPush(this, controller);
+    }
     QList<UIViewController*> stack = viewControllers();
     stack.append(controller);
     transition(stack, UINavigationControllerOperation::Push, animated, false);

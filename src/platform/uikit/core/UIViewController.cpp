@@ -13,6 +13,21 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace {
+UIViewControllerHooks& installedHooks() {
+    static UIViewControllerHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void UIViewController::setHooks(UIViewControllerHooks hooks) {
+    installedHooks() = std::move(hooks);
+}
+
+const UIViewControllerHooks& UIViewController::hooks() {
+    return installedHooks();
+}
+
 UIViewController::UIViewController(QObject* parent) : QObject(parent) {}
 
 UIViewController::~UIViewController() {
@@ -149,6 +164,9 @@ UIViewController* UIViewController::presentationRoot() const {
 
 void UIViewController::presentViewController(UIViewController* controller, bool animated,
                                              Completion completion) {
+    if (controller && hooks().willPresent) {
+        hooks().willPresent(this, controller);
+    }
     PresentationTransition::present(presentationRoot(), controller, animated, std::move(completion));
 }
 
@@ -187,6 +205,9 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
         viewWillAppear(animated);
     } else {
         viewWillDisappear(animated);
+        if (hooks().viewWillDisappear) {
+            hooks().viewWillDisappear(this, animated);
+        }
     }
     for (UIViewController* child : childViewControllersForAppearance()) {
         child->beginAppearanceTransition(appearing, animated);

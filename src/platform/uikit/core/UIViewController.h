@@ -24,6 +24,19 @@ enum class UIInterfaceOrientation {
     LandscapeRight = 8
 };
 
+// Process-wide hooks for app-wide behaviour that the phone platform would add by exchanging
+// methods of every controller. Installed once at start-up; each runs for every controller.
+class UIViewController;
+
+struct UIViewControllerHooks {
+    // Right after a controller's viewWillDisappear (isMovingFromParentViewController is valid).
+    std::function<void(UIViewController* controller, bool animated)> viewWillDisappear;
+    // Before a controller is presented; it may still change its presentation style.
+    std::function<void(UIViewController* presenter, UIViewController* presented)> willPresent;
+    // Before a navigation controller starts to push a controller.
+    std::function<void(UINavigationController* navigationController, UIViewController* pushed)> willPush;
+};
+
 // A screen: owns its view (created on first use by loadView(), then viewDidLoad() once) and
 // receives the appearance callbacks in the order and on the occasions of the phone platform.
 //
@@ -129,6 +142,9 @@ public:
 
     // Deletes the controller on the next turn unless something has taken it by then.
     static void releaseIfUnowned(UIViewController* controller);
+
+    static void setHooks(UIViewControllerHooks hooks);
+    [[nodiscard]] static const UIViewControllerHooks& hooks();
 
 protected:
     virtual void loadView();
