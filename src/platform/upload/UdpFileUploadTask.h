@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class UdpFileUpload;
+
+// A named group of files sent as one task. The transfer service calls the two hooks on its own
+// thread: progress while the files go up, then the finish hook once with the result code.
+class UdpFileUploadTask {
+public:
+    // Result codes of the finish hook.
+    static constexpr int kResultSuccess = 100;
+    static constexpr int kResultRetryLater = 102; // network or server trouble: try again later
+    static constexpr int kResultUnreadableFile = 103;
+    static constexpr int kResultRejected = 104; // the server refused the files
+    static constexpr int kResultRestart = 105;  // the server lost the task: start it again
+
+    explicit UdpFileUploadTask(QString guid);
+    virtual ~UdpFileUploadTask() = default;
+
+    void AddUploadFile(std::shared_ptr<UdpFileUpload> file);
+    [[nodiscard]] QString GetGuid() const { return m_guid; }
+    // The files' URLs in the order they were added; complete after a success.
+    [[nodiscard]] QStringList GetResultUrl() const;
+
+    [[nodiscard]] std::vector<std::shared_ptr<UdpFileUpload>> files() const;
+    void appendResultUrl(const QString& url);
+
+    // Hooks, on the transfer thread. Counts are bytes of the whole task; the index is the file
+    // being sent.
+    virtual void OnUploadFinish(int result) { Q_UNUSED(result); }
+    virtual void OnUploadProgress(int totalCount, int completedCount, int rate, int fileIndex) {
+        Q_UNUSED(totalCount);
+        Q_UNUSED(completedCount);
+        Q_UNUSED(rate);
+        Q_UNUSED(fileIndex);
+    }
+
+private:
+    const QString m_guid;
+    mutable std::mutex m_mutex; // guards m_files and m_urls
+    std::vector<std::shared_ptr<UdpFileUpload>> m_files;
+    QStringList m_urls;
+};

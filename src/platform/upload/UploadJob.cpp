@@ -1,0 +1,156 @@
+#include "UploadJob.h"
+
+#include "UdpFileUpload.h"
+#include "UdpFileUploadTask.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <limits>
+
+namespace {
+
+constexpr int kTransferTimeoutMs = 60000;
+
+int clampToInt(qint64 value) {
+    return int(std::min<qint64>(value, std::numeric_limits<int>::max()));
+}
+
+qint64 sizeOf(const UdpFileUpload& file) {
+    return file.isInMemory() ? file.data().size() : QFileInfo(file.filePath()).size();
+}
+
+QHttpPart textPart(const QByteArray& name, const QByteArray& value) {
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + name + "\"");
+    part.setBody(value);
+    return part;
+}
+
+QByteArray quotedFileName(const QString& name) {
+    QByteArray encoded = name.toUtf8();
+    encoded.replace('\\', "_").replace('"', "_").replace('\r', "_").replace('\n', "_");
+    return encoded;
+}
+
+} // namespace
+
+UploadJob::UploadJob(std::shared_ptr<UdpFileUploadTask> task, QUrl uploadUrl, QNetworkAccessManager* network,
+                     std::function<void()> onDone, QObject* parent)
+    : QObject(parent), m_task(std::move(task)), m_uploadUrl(std::move(uploadUrl)), m_network(network),
+      m_onDone(std::move(onDone)) {}
+
+void UploadJob::start() {
+    m_files = m_task->files();
+    for (const auto& file : m_files) {
+        m_totalBytes += sizeOf(*file);
+    }
+    m_elapsed.start();
+    if (!m_uploadUrl.isValid() || m_uploadUrl.isEmpty()) {
+        finish(UdpFileUploadTask::kResultRetryLater);
+        return;
+    }
+    sendNext();
+}
+
+void UploadJob::cancel() {
+    m_finished = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+}
+
+void UploadJob::sendNext() {
+    if (m_index >= m_files.size()) {
+        finish(UdpFileUploadTask::kResultSuccess);
+        return;
+    }
+    const UdpFileUpload& file = *m_files[m_index];
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multipart->append(textPart("uid", QByteArray::number(file.uid())));
+    multipart->append(textPart("guid", m_task->GetGuid().toUtf8()));
+    QHttpPart filePart;
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       "form-data; name=\"file\"; filename=\"" + quotedFileName(file.fileName()) + "\"");
+    if (file.isInMemory()) {
+        filePart.setBody(file.data());
+    } else {
+        auto* device = new QFile(file.filePath(), multipart);
+        if (!device->open(QIODevice::ReadOnly)) {
+            delete multipart;
+            finish(UdpFileUploadTask::kResultUnreadableFile);
+            return;
+        }
+        filePart.setBodyDevice(device);
+    }
+    multipart->append(filePart);
+
+    QNetworkRequest request(m_uploadUrl);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    m_reply = m_network->post(request, multipart);
+    multipart->setParent(m_reply);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadJob::onUploadProgress);
+    connect(m_reply, &QNetworkReply::finished, this, &UploadJob::onReplyFinished);
+}
+
+void UploadJob::onUploadProgress(qint64 sent, qint64 total) {
+    if (m_finished || total <= 0) {
+        return;
+    }
+    // The multipart envelope adds a few bytes; count the file's share of what went out.
+    const qint64 fileSize = sizeOf(*m_files[m_index]);
+    const qint64 fileSent = std::min(fileSize, fileSize * sent / total);
+    const qint64 completed = m_doneBytes + fileSent;
+    const qint64 elapsedMs = std::max<qint64>(1, m_elapsed.elapsed());
+    m_task->OnUploadProgress(clampToInt(m_totalBytes), clampToInt(completed),
+                             clampToInt(completed * 1000 / elapsedMs), int(m_index));
+}
+
+void UploadJob::onReplyFinished() {
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_finished) {
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const int code = body.value(QStringLiteral("code")).toInt(0);
+    if (code == UdpFileUploadTask::kResultSuccess && reply->error() == QNetworkReply::NoError) {
+        for (const auto& url : body.value(QStringLiteral("urls")).toArray()) {
+            m_task->appendResultUrl(url.toString());
+        }
+        m_doneBytes += sizeOf(*m_files[m_index]);
+        ++m_index;
+        sendNext();
+        return;
+    }
+    if (code != 0) {
+        finish(code);
+    } else if (status >= 400 && status < 500) {
+        finish(UdpFileUploadTask::kResultRejected);
+    } else {
+        finish(UdpFileUploadTask::kResultRetryLater);
+    }
+}
+
+void UploadJob::finish(int result) {
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    m_task->OnUploadFinish(result);
+    if (m_onDone) {
+        m_onDone();
+    }
+}
