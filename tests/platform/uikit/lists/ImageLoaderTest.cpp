@@ -1,0 +1,195 @@
+#include "ImageLoader.h"
+#include "AnimatedImage.h"
+#include "AnimatedImageView.h"
+#include "Clock.h"
+#include "Dispatch.h"
+#include "LocalImageServer.h"
+#include "TestSupport.h"
+#include "UIImageView.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using testing_support::waitFor;
+
+namespace {
+
+struct Result {
+    bool done = false;
+    QImage image;
+    QString error;
+    ImageCacheType type = ImageCacheType::None;
+    bool onMainThread = false;
+};
+
+class ImageLoaderTest : public ::testing::Test {
+protected:
+    testing_support::TempHome home;
+    LocalImageServer server;
+
+    void SetUp() override {
+        ImageLoader::resetShared();
+        server.serve("/red.png", LocalImageServer::png(Qt::red));
+        server.serve("/blue.png", LocalImageServer::png(Qt::blue));
+        server.serve("/text", "this is no picture");
+    }
+    void TearDown() override { ImageLoader::resetShared(); }
+
+    Result load(const QUrl& url) {
+        Result result;
+        bool returned = false;
+        ImageLoader::shared().loadImage(
+            url, {}, [&](const QImage& image, const QByteArray&, const QString& error, ImageCacheType type) {
+                result = {true, image, error, type, QThread::currentThread() == qApp->thread()};
+                EXPECT_TRUE(returned) << "never inside the call that asked";
+            });
+        returned = true;
+        EXPECT_TRUE(waitFor([&] { return result.done; }));
+        return result;
+    }
+};
+
+TEST_F(ImageLoaderTest, ASecondRequestIsServedFromCacheWithoutTheNetwork) {
+    const QUrl url = server.url("/red.png");
+    EXPECT_FALSE(ImageLoader::shared().diskImageExistsForURL(url));
+    const Result first = load(url);
+    ASSERT_TRUE(first.error.isEmpty()) << first.error.toStdString();
+    EXPECT_EQ(first.image.pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_TRUE(first.onMainThread);
+    EXPECT_EQ(first.type, ImageCacheType::None);
+    EXPECT_TRUE(ImageLoader::shared().diskImageExistsForURL(url));
+    EXPECT_TRUE(ImageLoader::shared().cachePathForURL(url).startsWith(home.path() + "/Library/Caches/"));
+
+    const Result second = load(url);
+    EXPECT_EQ(second.type, ImageCacheType::Memory);
+    EXPECT_EQ(second.image.pixelColor(2, 2), QColor(Qt::red));
+
+    ImageLoader::shared().clearMemory();
+    const Result third = load(url);
+    EXPECT_EQ(third.type, ImageCacheType::Disk);
+    EXPECT_EQ(server.requests("/red.png"), 1);
+}
+
+TEST_F(ImageLoaderTest, RequestsForOneUrlShareOneDownload) {
+    server.serve("/slow.png", LocalImageServer::png(Qt::green), 200, true);
+    const QUrl url = server.url("/slow.png");
+    int answers = 0;
+    for (int i = 0; i < 3; ++i) {
+        ImageLoader::shared().loadImage(url, {},
+                                        [&](const QImage& image, const QByteArray&, const QString&,
+                                            ImageCacheType) { answers += image.isNull() ? 0 : 1; });
+    }
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return answers == 3; }));
+    EXPECT_EQ(server.requests("/slow.png"), 1);
+}
+
+TEST_F(ImageLoaderTest, FailuresAreReportedAndNothingIsCached) {
+    struct Case {
+        const char* path;
+    };
+    for (const Case& c : {Case{"/missing.png"}, Case{"/text"}}) {
+        const QUrl url = server.url(c.path);
+        const Result result = load(url);
+        EXPECT_TRUE(result.image.isNull()) << c.path;
+        EXPECT_FALSE(result.error.isEmpty()) << c.path;
+        EXPECT_FALSE(ImageLoader::shared().diskImageExistsForURL(url)) << c.path;
+    }
+    const Result empty = load(QUrl());
+    EXPECT_FALSE(empty.error.isEmpty());
+}
+
+TEST_F(ImageLoaderTest, AReusedViewShowsOnlyItsLatestPicture) {
+    server.serve("/late.png", LocalImageServer::png(Qt::yellow), 200, true);
+    UIImageView view;
+    view.resize(40, 40);
+    QImage placeholder(8, 8, QImage::Format_ARGB32);
+    placeholder.fill(Qt::gray);
+    QStringList completions;
+    view.setImageWithURL(server.url("/late.png"), placeholder, {},
+                         [&](const QImage&, const QString&, const QUrl& url) { completions << url.path(); });
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray)) << "the placeholder shows at once";
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+    // The row is reused for another message before the first picture arrives.
+    qint64 lastProgress = 0;
+    view.setImageWithURL(
+        server.url("/blue.png"), placeholder, [&](qint64 received, qint64) { lastProgress = received; },
+        [&](const QImage&, const QString&, const QUrl& url) { completions << url.path(); });
+    ASSERT_TRUE(waitFor([&] { return completions.contains("/blue.png"); }));
+    EXPECT_GT(lastProgress, 0);
+    server.release();
+    testing_support::processEvents(10);
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(completions, QStringList({"/blue.png"}));
+
+    // A cached picture shows without waiting.
+    UIImageView other;
+    other.setImageWithURL(server.url("/blue.png"), placeholder);
+    EXPECT_EQ(other.image().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(ImageLoaderTest, AFailedLoadKeepsThePlaceholder) {
+    UIImageView view;
+    QImage placeholder(8, 8, QImage::Format_ARGB32);
+    placeholder.fill(Qt::gray);
+    QString error;
+    bool done = false;
+    view.setImageWithURL(server.url("/missing.png"), placeholder, {},
+                         [&](const QImage&, const QString& e, const QUrl&) {
+                             error = e;
+                             done = true;
+                         });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
+}
+
+TEST_F(ImageLoaderTest, ViewsOfOneGifShareOneDecoderAndPlayOnTheClock) {
+    const QByteArray gif = makeGif({Qt::red, Qt::green, Qt::blue}, 10);
+    auto first = AnimatedImage::animatedImageWithGIFData(gif);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->frameCount(), 3);
+    EXPECT_EQ(first->decodedFrameCount(), 1) << "frames are decoded when first needed";
+    EXPECT_EQ(AnimatedImage::animatedImageWithGIFData(gif), first);
+    EXPECT_EQ(AnimatedImage::animatedImageWithGIFData("not a gif"), nullptr);
+
+    VirtualTimeScope time;
+    AnimatedImageView a;
+    AnimatedImageView b;
+    a.setAnimatedImage(first);
+    b.setAnimatedImage(AnimatedImage::animatedImageWithGIFData(gif));
+    EXPECT_EQ(a.animatedImage(), b.animatedImage());
+    EXPECT_EQ(a.image().pixelColor(1, 1), QColor(Qt::red));
+    Clock::advance(0.1);
+    EXPECT_EQ(a.currentFrameIndex(), 1);
+    EXPECT_EQ(a.image().pixelColor(1, 1), QColor(Qt::green));
+    Clock::advance(0.2);
+    EXPECT_EQ(a.currentFrameIndex(), 0) << "it loops";
+    a.stopAnimating();
+    Clock::advance(0.5);
+    EXPECT_EQ(a.currentFrameIndex(), 0);
+    EXPECT_EQ(b.currentFrameIndex(), 2);
+}
+
+TEST_F(ImageLoaderTest, AnAnimatedViewPlaysAGifFromTheNetworkAndFromCache) {
+    server.serve("/anim.gif", makeGif({Qt::red, Qt::green}, 10));
+    AnimatedImageView view;
+    bool done = false;
+    view.setAnimatedImageWithURL(server.url("/anim.gif"), {},
+                                 [&](const QImage&, const QString&, const QUrl&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_NE(view.animatedImage(), nullptr);
+    EXPECT_EQ(view.animatedImage()->frameCount(), 2);
+    AnimatedImageView again;
+    done = false;
+    again.setAnimatedImageWithURL(server.url("/anim.gif"), {},
+                                  [&](const QImage&, const QString&, const QUrl&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(again.animatedImage(), view.animatedImage());
+    EXPECT_EQ(server.requests("/anim.gif"), 1);
+}
+
+} // namespace
