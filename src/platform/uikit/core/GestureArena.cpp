@@ -138,18 +138,18 @@ bool GestureArena::handleMouse(QWidget* receiver, QMouseEvent* event) {
             }
         }
         beginSequence(hit, windowPoint);
-        deliver(kMouseTouchId, windowPoint, Began);
+        deliver({{kMouseTouchId, windowPoint}}, Began);
     } else if (event->type() == QEvent::MouseMove) {
         if (!m_mouseDown) {
             return false;
         }
-        deliver(kMouseTouchId, windowPoint, Moved);
+        deliver({{kMouseTouchId, windowPoint}}, Moved);
     } else {
         if (!m_mouseDown) {
             return false;
         }
         m_mouseDown = false;
-        deliver(kMouseTouchId, windowPoint, Ended);
+        deliver({{kMouseTouchId, windowPoint}}, Ended);
     }
     if (m_redirect && !m_touchCancelledInView) {
         QPointer<QWidget> target = m_redirect;
@@ -183,21 +183,34 @@ bool GestureArena::handleTouch(QWidget* receiver, QTouchEvent* event) {
     if (m_sequence.isEmpty()) {
         return false;
     }
+    // Fingers of one event move together: one call per phase, with all of them updated.
+    QList<TouchUpdate> pressed;
+    QList<TouchUpdate> moved;
+    QList<TouchUpdate> released;
     for (const QEventPoint& point : points) {
-        const QPointF windowPoint = toWindow(receiver, point.position());
+        const TouchUpdate update{point.id(), toWindow(receiver, point.position())};
         switch (point.state()) {
         case QEventPoint::State::Pressed:
-            deliver(point.id(), windowPoint, Began);
+            pressed.append(update);
             break;
         case QEventPoint::State::Updated:
-            deliver(point.id(), windowPoint, Moved);
+            moved.append(update);
             break;
         case QEventPoint::State::Released:
-            deliver(point.id(), windowPoint, event->type() == QEvent::TouchCancel ? Cancelled : Ended);
+            released.append(update);
             break;
         default:
             break;
         }
+    }
+    if (!pressed.isEmpty()) {
+        deliver(pressed, Began);
+    }
+    if (!moved.isEmpty()) {
+        deliver(moved, Moved);
+    }
+    if (!released.isEmpty()) {
+        deliver(released, event->type() == QEvent::TouchCancel ? Cancelled : Ended);
     }
     event->accept();
     return true;
@@ -250,36 +263,37 @@ void GestureArena::beginSequence(QWidget* hitView, const QPointF& windowPoint) {
     }
 }
 
-void GestureArena::deliver(int touchId, const QPointF& windowPoint, int phase) {
+void GestureArena::deliver(const QList<TouchUpdate>& updates, int phase) {
     const auto sequence = m_sequence;
     for (const auto& recognizer : sequence) {
-        if (!recognizer || isTerminal(recognizer->state())) {
+        if (!recognizer) {
             continue;
         }
-        switch (phase) {
-        case Began:
-            recognizer->m_touches.insert(touchId, windowPoint);
-            recognizer->touchesBegan();
-            break;
-        case Moved:
-            recognizer->m_touches.insert(touchId, windowPoint);
-            recognizer->touchesMoved();
-            break;
-        case Ended:
-            recognizer->m_touches.insert(touchId, windowPoint);
-            recognizer->m_lastCentroid = recognizer->centroid();
-            recognizer->touchesEnded();
-            if (recognizer) {
-                recognizer->m_touches.remove(touchId);
-            }
-            break;
-        default:
-            recognizer->m_touches.remove(touchId);
-            recognizer->touchesCancelled();
-            break;
+        for (const TouchUpdate& update : updates) {
+            recognizer->m_touches.insert(update.id, update.windowPoint);
         }
-        if (recognizer && !recognizer->m_touches.isEmpty()) {
-            recognizer->m_lastCentroid = recognizer->centroid();
+        recognizer->m_lastCentroid = recognizer->centroid();
+        if (!isTerminal(recognizer->state())) {
+            switch (phase) {
+            case Began:
+                recognizer->touchesBegan();
+                break;
+            case Moved:
+                recognizer->touchesMoved();
+                break;
+            case Ended:
+                recognizer->touchesEnded();
+                break;
+            default:
+                recognizer->touchesCancelled();
+                break;
+            }
+        }
+        // Lifted fingers leave every recogniser, also those that are already done.
+        if (recognizer && (phase == Ended || phase == Cancelled)) {
+            for (const TouchUpdate& update : updates) {
+                recognizer->m_touches.remove(update.id);
+            }
         }
     }
     if (phase == Ended || phase == Cancelled) {

@@ -38,7 +38,11 @@ private:
     bool handleTouch(QWidget* receiver, QTouchEvent* event);
     bool handleWheel(QWidget* receiver, QWheelEvent* event);
     void beginSequence(QWidget* hitView, const QPointF& windowPoint);
-    void deliver(int touchId, const QPointF& windowPoint, int phase);
+    struct TouchUpdate {
+        int id;
+        QPointF windowPoint;
+    };
+    void deliver(const QList<TouchUpdate>& updates, int phase);
     [[nodiscard]] bool canRunTogether(UIGestureRecognizer* a, UIGestureRecognizer* b) const;
     void recognized(UIGestureRecognizer* recognizer);
     void failed(UIGestureRecognizer* recognizer);

@@ -112,6 +112,9 @@ void addGestureRecognizer(QWidget* view, UIGestureRecognizer* recognizer) {
     }
     recognizer->m_view = view;
     recognizer->setParent(view);
+    if (recognizer->needsMultiTouch()) {
+        view->setAttribute(Qt::WA_AcceptTouchEvents);
+    }
     GestureArena::shared().attach(view, recognizer);
 }
 

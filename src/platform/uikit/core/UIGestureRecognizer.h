@@ -45,6 +45,8 @@ public:
     // Subclasses veto their own beginning here (the delegate is asked as well).
     [[nodiscard]] virtual bool shouldBegin() { return true; }
     [[nodiscard]] virtual bool isDiscrete() const { return false; }
+    // Recognisers of several fingers make their view take raw touch events.
+    [[nodiscard]] virtual bool needsMultiTouch() const { return false; }
 
 protected:
     friend class GestureArena;

@@ -42,6 +42,10 @@ void UIPanGestureRecognizer::reset() {
 
 void UIPanGestureRecognizer::sample() {
     const double now = Clock::nowSeconds();
+    if (!m_samples.empty() && m_samples.back().time == now && m_samples.size() > 1) {
+        m_samples.back().point = centroid();
+        return;
+    }
     m_samples.push_back({now, centroid()});
     while (m_samples.size() > 2 && now - m_samples.front().time > kVelocityWindow) {
         m_samples.pop_front();
@@ -63,6 +67,6 @@ QPointF UIPanGestureRecognizer::velocityInView(const QWidget*) const {
     const Sample& first = m_samples.front();
     const Sample& last = m_samples.back();
     // Moves that arrive within one clock instant (virtual time) count as one frame apart.
-    const double span = std::max(last.time - first.time, kFrame * double(m_samples.size() - 1));
+    const double span = std::max(last.time - first.time, kFrame);
     return (last.point - first.point) / span;
 }

@@ -14,6 +14,7 @@ public:
     void setScale(double scale);
     // Scale change per second.
     [[nodiscard]] double velocity() const { return m_velocity; }
+    [[nodiscard]] bool needsMultiTouch() const override { return true; }
 
     static constexpr double kWheelIdleSeconds = 0.3;
 

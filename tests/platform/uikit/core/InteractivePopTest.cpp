@@ -1,0 +1,173 @@
+#include "Clock.h"
+#include "RecordingController.h"
+#include "TestSupport.h"
+#include "UINavigationController.h"
+#include "UINavigationControllerDelegate.h"
+#include "UIPercentDrivenInteractiveTransition.h"
+#include "UIView.h"
+#include "UIWindow.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InteractivePopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = new RecordingController(QStringLiteral("A"), &log);
+        b = new RecordingController(QStringLiteral("B"), &log);
+        navigation = new UINavigationController(a);
+        window.setRootViewController(navigation);
+        window.makeKeyAndVisible();
+        navigation->pushViewController(b, false);
+        log.clear();
+    }
+    // A horizontal drag across the stack, in steps of 50 ms. Events go to the stack's own view,
+    // which stays in place while the screens slide.
+    void swipe(int fromX, int toX, int steps = 6) {
+        QWidget* target = navigation->view();
+        const int y = 300;
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(fromX, y));
+        for (int i = 1; i <= steps; ++i) {
+            Clock::advance(0.05);
+            QTest::mouseMove(target, QPoint(fromX + (toX - fromX) * i / steps, y));
+        }
+        Clock::advance(0.05);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(toX, y));
+        Clock::advance(1.0);
+    }
+
+    VirtualTimeScope time;
+    QStringList log;
+    UIWindow window;
+    RecordingController* a = nullptr;
+    RecordingController* b = nullptr;
+    UINavigationController* navigation = nullptr;
+};
+
+TEST_F(InteractivePopTest, AShortSwipeSnapsBackAndALongOnePops) {
+    swipe(10, 90);
+    EXPECT_EQ(navigation->topViewController(), b);
+    EXPECT_EQ(log, QStringList({"B.willDisappear(moving)", "A.willAppear", "A.willDisappear", "B.willAppear",
+                                "A.didDisappear", "B.didAppear"}));
+    EXPECT_EQ(b->view()->geometry(), navigation->contentView()->rect());
+    EXPECT_TRUE(b->view()->isVisible());
+    EXPECT_FALSE(a->view()->isVisible());
+
+    log.clear();
+    swipe(10, 260);
+    EXPECT_EQ(navigation->viewControllers(), QList<UIViewController*>({a}));
+    EXPECT_EQ(log, QStringList({"B.willDisappear(moving)", "A.willAppear", "B.didDisappear", "A.didAppear"}));
+}
+
+TEST_F(InteractivePopTest, TheScreenFollowsTheFingerWhileDragging) {
+    QWidget* target = navigation->view();
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(10, 300));
+    Clock::advance(0.05);
+    QTest::mouseMove(target, QPoint(60, 300));
+    Clock::advance(0.05);
+    QTest::mouseMove(target, QPoint(160, 300));
+    EXPECT_EQ(b->view()->x(), 150);
+    EXPECT_TRUE(a->view()->isVisible());
+    EXPECT_LT(a->view()->x(), 0);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(160, 300));
+    Clock::advance(1.0);
+}
+
+TEST_F(InteractivePopTest, FastFlickPopsDisabledScreensAndEdgeLimitsDoNot) {
+    struct Case {
+        const char* name;
+        bool disabled;
+        double edge;
+        int fromX;
+        int toX;
+        int steps;
+        bool pops;
+    };
+    const std::vector<Case> cases = {
+        {"a quick short flick", false, 0, 10, 120, 1, true},
+        {"swipe switched off", true, 0, 10, 300, 6, false},
+        {"starts beyond the allowed edge distance", false, 20, 40, 300, 6, false},
+        {"starts within the allowed edge distance", false, 20, 10, 300, 6, true},
+        {"leftward", false, 0, 300, 20, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (navigation->topViewController() != b) {
+            b = new RecordingController(QStringLiteral("B"), &log);
+            navigation->pushViewController(b, false);
+        }
+        b->setInteractivePopDisabled(c.disabled);
+        b->setInteractivePopMaxAllowedInitialDistanceToLeftEdge(c.edge);
+        swipe(c.fromX, c.toX, c.steps);
+        EXPECT_EQ(navigation->topViewController() == a, c.pops);
+    }
+}
+
+// Fades the incoming screen in; counts how it was used.
+class FadeAnimator : public UIViewControllerAnimatedTransitioning {
+public:
+    int runs = 0;
+    int endedCompleted = 0;
+    double transitionDuration(UIViewControllerContextTransitioning*) const override { return 0.5; }
+    void animateTransition(UIViewControllerContextTransitioning* context) override {
+        ++runs;
+        QWidget* to = context->toViewController()->view();
+        UIView::addSubview(context->containerView(), to);
+        to->setGeometry(context->finalFrame(context->toViewController()));
+        UIView::applyAlpha(to, 0.0);
+        UIView::animate(
+            0.5, 0.0, UIViewAnimationCurve::Linear, [to] { UIView::setAlpha(to, 1.0); },
+            [context](bool) { context->completeTransition(!context->transitionWasCancelled()); });
+    }
+    void animationEnded(bool completed) override { endedCompleted += completed ? 1 : 0; }
+};
+
+class AnimatorDelegate : public UINavigationControllerDelegate {
+public:
+    std::shared_ptr<FadeAnimator> animator = std::make_shared<FadeAnimator>();
+    std::shared_ptr<UIPercentDrivenInteractiveTransition> interaction;
+    QList<UINavigationControllerOperation> asked;
+    std::shared_ptr<UIViewControllerAnimatedTransitioning>
+    animationControllerForOperation(UINavigationController*, UINavigationControllerOperation operation,
+                                    UIViewController*, UIViewController*) override {
+        asked.append(operation);
+        return animator;
+    }
+    std::shared_ptr<UIViewControllerInteractiveTransitioning> interactionControllerForAnimationController(
+        UINavigationController*, const std::shared_ptr<UIViewControllerAnimatedTransitioning>&) override {
+        return interaction;
+    }
+};
+
+TEST_F(InteractivePopTest, ADelegateAnimatorRunsOnTheClockAndCanBeDrivenByHand) {
+    AnimatorDelegate delegate;
+    navigation->setDelegate(&delegate);
+    auto* c = new RecordingController(QStringLiteral("C"), &log);
+    navigation->pushViewController(c, true);
+    EXPECT_EQ(delegate.asked,
+              QList<UINavigationControllerOperation>({UINavigationControllerOperation::Push}));
+    Clock::advance(0.25);
+    EXPECT_NEAR(UIView::alpha(c->view()), 0.5, 0.05);
+    Clock::advance(0.3);
+    EXPECT_EQ(delegate.animator->endedCompleted, 1);
+    EXPECT_FALSE(navigation->isTransitioning());
+
+    // Driven by hand, then cancelled: the pop is undone.
+    delegate.interaction = std::make_shared<UIPercentDrivenInteractiveTransition>();
+    navigation->popViewController(true);
+    delegate.interaction->updateInteractiveTransition(0.4);
+    EXPECT_NEAR(UIView::alpha(b->view()), 0.4, 0.01);
+    Clock::advance(2.0);
+    EXPECT_TRUE(navigation->isTransitioning()) << "a driven transition waits for its driver";
+    delegate.interaction->cancelInteractiveTransition();
+    Clock::advance(1.0);
+    EXPECT_FALSE(navigation->isTransitioning());
+    EXPECT_EQ(navigation->topViewController(), c);
+    EXPECT_EQ(delegate.animator->endedCompleted, 1);
+    navigation->setDelegate(nullptr);
+}
+
+} // namespace
