@@ -21,8 +21,17 @@ QWidget* ReusePool::take(const QString& identifier) {
 }
 
 void ReusePool::put(const QString& identifier, QWidget* widget) {
-    widget->hide();
     m_waiting[identifier].push_back(widget);
+}
+
+void ReusePool::hideWaiting() {
+    for (const auto& list : m_waiting) {
+        for (QWidget* widget : list) {
+            if (!widget->isHidden()) {
+                widget->hide();
+            }
+        }
+    }
 }
 
 int ReusePool::waitingCount() const {

@@ -19,7 +19,10 @@ public:
     }
     // A waiting widget, else a new one from the factory, else nullptr.
     QWidget* take(const QString& identifier);
+    // The widget stays as it is until hideWaiting(), so one taken back in the same layout
+    // pass never flickers through hidden.
     void put(const QString& identifier, QWidget* widget);
+    void hideWaiting();
     [[nodiscard]] int waitingCount() const;
 
 private:

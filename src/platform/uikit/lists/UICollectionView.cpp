@@ -271,6 +271,8 @@ void UICollectionView::layoutSubviews() {
         }
         view->setGeometry(pixelRect(a.frame));
     }
+    m_cellPool.hideWaiting();
+    m_supplementaryPool.hideWaiting();
 }
 
 UICollectionViewCell* UICollectionView::cellForItemAtIndexPath(const IndexPath& indexPath) const {

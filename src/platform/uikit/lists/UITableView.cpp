@@ -332,6 +332,8 @@ void UITableView::layoutSubviews() {
     updateTableHeaderFooterGeometry();
     layoutRows();
     layoutSectionViews();
+    m_cellPool.hideWaiting();
+    m_headerPool.hideWaiting();
 }
 
 void UITableView::updateTableHeaderFooterGeometry() {
