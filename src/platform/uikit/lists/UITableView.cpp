@@ -1,7 +1,7 @@
 #include "UITableView.h"
 
 #include "Log.h"
-#include "SwipeActionsView.h"
+#include "TableSwipeController.h"
 #include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
@@ -20,7 +20,6 @@ constexpr double kLayoutMargin = 60;
 constexpr double kTitledHeaderHeight = 28;
 constexpr double kGroupedHeaderHeight = 18;
 constexpr double kRowAnimationDuration = 0.3;
-constexpr double kSwipeAnimationDuration = 0.25;
 
 double lerp(double a, double b, double t) {
     return a + (b - a) * t;
@@ -34,14 +33,14 @@ QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
 } // namespace
 
 UITableView::UITableView(UITableViewStyle style, QWidget* parent)
-    : UIScrollView(parent), m_style(style), m_rowTicker(this), m_swipeTicker(this) {
+    : UIScrollView(parent), m_style(style), m_rowTicker(this),
+      m_swipe(std::make_unique<TableSwipeController>(this)) {
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == UITableViewStyle::Plain ? QColor(Qt::white) : QColor(0xF2, 0xF2, 0xF7));
 }
 
 UITableView::~UITableView() {
     m_rowTicker.stop();
-    m_swipeTicker.stop();
 }
 
 void UITableView::setDelegate(UITableViewDelegate* delegate) {
@@ -428,11 +427,7 @@ void UITableView::recycleCell(UITableViewCell* cell, const IndexPath& path, bool
     if (tellDelegate && m_tableDelegate) {
         m_tableDelegate->didEndDisplayingCell(this, cell, path);
     }
-    if (m_swipeRow == path) {
-        m_swipeRow.reset();
-        m_swipeConfiguration.reset();
-        m_swipeTicker.stop();
-    }
+    m_swipe->forget(path);
     cell->setSwipeActionsView(nullptr);
     cell->setSwipeOffset(0);
     if (cell->reuseIdentifier().isEmpty()) {
@@ -828,7 +823,7 @@ void UITableView::setEditing(bool editing, bool animated) {
 }
 
 void UITableView::handlePress(QPointF contentPoint) {
-    if (m_swipeRow || !selectionAllowedNow()) {
+    if (m_swipe->row() || !selectionAllowedNow()) {
         return;
     }
     const auto path = indexPathForRowAtPoint(contentPoint);
@@ -852,7 +847,7 @@ void UITableView::handlePressEnded() {
 }
 
 void UITableView::handleTap(QPointF contentPoint) {
-    if (m_swipeRow) {
+    if (m_swipe->row()) {
         closeSwipeActions(true);
         return;
     }
@@ -901,135 +896,19 @@ void UITableView::selectFromUser(const IndexPath& path) {
 // Swipe actions.
 
 std::optional<IndexPath> UITableView::swipedIndexPath() const {
-    return m_swipeRow;
-}
-
-bool UITableView::shouldTakeHorizontalDrag(QPointF contentPoint) {
-    if (m_editing || !m_tableDelegate) {
-        return false;
-    }
-    const auto path = indexPathForRowAtPoint(contentPoint);
-    if (m_swipeRow && m_swipeRow != path) {
-        closeSwipeActions(true);
-        return false;
-    }
-    if (!path) {
-        return false;
-    }
-    UITableViewCell* cell = cellForRowAtIndexPath(*path);
-    if (!cell) {
-        return false;
-    }
-    if (!m_swipeRow) {
-        if (m_dataSource && !m_dataSource->canEditRowAtIndexPath(this, *path)) {
-            return false;
-        }
-        auto configuration = m_tableDelegate->trailingSwipeActionsConfigurationForRowAtIndexPath(this, *path);
-        if (!configuration || configuration->actions.empty()) {
-            return false;
-        }
-        m_swipeConfiguration = configuration;
-        m_swipeRow = path;
-        auto* view = new SwipeActionsView(*configuration, [this](int index) { performSwipeAction(index); });
-        m_swipeView = view;
-        cell->setSwipeActionsView(view);
-    }
-    m_swipeTicker.stop();
-    m_swipeStartOffset = cell->swipeOffset();
-    return true;
-}
-
-void UITableView::handleHorizontalDrag(double dx, bool finished) {
-    if (!m_swipeRow || !m_swipeView) {
-        return;
-    }
-    UITableViewCell* cell = cellForRowAtIndexPath(*m_swipeRow);
-    if (!cell) {
-        return;
-    }
-    const double total = m_swipeView->totalWidth();
-    const double offset = std::clamp(m_swipeStartOffset - dx, 0.0, total);
-    if (!finished) {
-        cell->setSwipeOffset(offset);
-        return;
-    }
-    if (offset > total / 2.0) {
-        openSwipe(total, true);
-    } else {
-        closeSwipeActions(true);
-    }
-}
-
-void UITableView::openSwipe(double target, bool animated) {
-    UITableViewCell* cell = m_swipeRow ? cellForRowAtIndexPath(*m_swipeRow) : nullptr;
-    if (!cell) {
-        return;
-    }
-    const double from = cell->swipeOffset();
-    if (!animated) {
-        cell->setSwipeOffset(target);
-        return;
-    }
-    QPointer<UITableViewCell> guard(cell);
-    m_swipeTicker.start([guard, from, target](double elapsed) {
-        if (!guard) {
-            return false;
-        }
-        guard->setSwipeOffset(lerp(from, target, easing::easeOut(elapsed / kSwipeAnimationDuration)));
-        return elapsed < kSwipeAnimationDuration;
-    });
+    return m_swipe->row();
 }
 
 void UITableView::closeSwipeActions(bool animated) {
-    if (!m_swipeRow) {
-        return;
-    }
-    UITableViewCell* cell = cellForRowAtIndexPath(*m_swipeRow);
-    m_swipeRow.reset();
-    m_swipeConfiguration.reset();
-    m_swipeTicker.stop();
-    if (!cell) {
-        return;
-    }
-    if (!animated) {
-        cell->setSwipeOffset(0);
-        cell->setSwipeActionsView(nullptr);
-        return;
-    }
-    QPointer<UITableViewCell> guard(cell);
-    const double from = cell->swipeOffset();
-    m_swipeTicker.start([guard, from](double elapsed) {
-        if (!guard) {
-            return false;
-        }
-        guard->setSwipeOffset(lerp(from, 0, easing::easeOut(elapsed / kSwipeAnimationDuration)));
-        if (elapsed >= kSwipeAnimationDuration) {
-            guard->setSwipeActionsView(nullptr);
-            return false;
-        }
-        return true;
-    });
+    m_swipe->close(animated);
 }
 
-void UITableView::performSwipeAction(int index) {
-    if (!m_swipeConfiguration || !m_swipeRow || index < 0 ||
-        index >= int(m_swipeConfiguration->actions.size())) {
-        return;
-    }
-    // The handler may reload the table, which drops the configuration: keep it alive.
-    UISwipeActionsConfigurationPtr configuration = m_swipeConfiguration;
-    UIContextualAction& action = configuration->actions[size_t(index)];
-    if (!action.handler) {
-        closeSwipeActions(true);
-        return;
-    }
-    QPointer<UITableView> self(this);
-    QWidget* source = m_swipeView ? static_cast<QWidget*>(m_swipeView->buttonAt(index)) : nullptr;
-    action.handler(action, source, [self, configuration](bool performed) {
-        if (self && performed && self->m_swipeConfiguration == configuration) {
-            self->closeSwipeActions(true);
-        }
-    });
+bool UITableView::shouldTakeHorizontalDrag(QPointF contentPoint) {
+    return m_swipe->beginDrag(contentPoint);
+}
+
+void UITableView::handleHorizontalDrag(double dx, bool finished) {
+    m_swipe->drag(dx, finished);
 }
 
 // Scroll anchors.

@@ -13,10 +13,11 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
-class SwipeActionsView;
+class TableSwipeController;
 class UITableViewDataSource;
 class UITableViewDelegate;
 
@@ -179,8 +180,6 @@ private:
     void startRowAnimations(std::vector<RowAnimation> animations);
     void finishRowAnimations();
     [[nodiscard]] QRectF animatedEdgeRect(const QRectF& rect, UITableViewRowAnimation animation) const;
-    void openSwipe(double offset, bool animated);
-    void performSwipeAction(int index);
     void clampOffsetToContent();
 
     UITableViewStyle m_style;
@@ -218,9 +217,5 @@ private:
     bool m_editing = false;
     bool m_keepsPositionOnUpdates = false;
 
-    std::optional<IndexPath> m_swipeRow;
-    QPointer<SwipeActionsView> m_swipeView;
-    UISwipeActionsConfigurationPtr m_swipeConfiguration;
-    double m_swipeStartOffset = 0;
-    FrameTicker m_swipeTicker;
+    std::unique_ptr<TableSwipeController> m_swipe;
 };

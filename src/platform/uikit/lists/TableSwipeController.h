@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FrameTicker.h"
+#include "IndexPath.h"
+#include "UIContextualAction.h"
+
+#include <QPointF>
+#include <QPointer>
+
+#include <optional>
+
+class SwipeActionsView;
+class UITableView;
+
+// The swipe buttons of a table: at most one row is open at a time; a horizontal drag opens
+// or closes it, a button runs its action, and the row closes when the action says it is done.
+class TableSwipeController {
+public:
+    explicit TableSwipeController(UITableView* table);
+    ~TableSwipeController();
+    TableSwipeController(const TableSwipeController&) = delete;
+    TableSwipeController& operator=(const TableSwipeController&) = delete;
+
+    [[nodiscard]] std::optional<IndexPath> row() const { return m_row; }
+    // A sideways drag starts on the row at the point: true when it belongs to the swipe.
+    bool beginDrag(QPointF contentPoint);
+    void drag(double dx, bool finished);
+    void close(bool animated);
+    // The row's widget went away (reuse, reload).
+    void forget(const IndexPath& path);
+
+private:
+    void open(double target, bool animated);
+    void perform(int index);
+
+    UITableView* m_table;
+    std::optional<IndexPath> m_row;
+    QPointer<SwipeActionsView> m_view;
+    UISwipeActionsConfigurationPtr m_configuration;
+    double m_startOffset = 0;
+    FrameTicker m_ticker;
+};
