@@ -1,0 +1,166 @@
+#include "WQMessageSegments.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+const QString kReaderSeparator = QStringLiteral("}.^|");
+const QString kType = QStringLiteral("type");
+const QString kMsg = QStringLiteral("msg");
+const QString kUid = QStringLiteral("uid");
+
+QString field(const QJsonObject& object, const QString& key) {
+    return object.value(key).toVariant().toString();
+}
+
+// The segment object that ends a piece (its closing brace cut off by the split), searched from
+// the right so that braces in the text before it do not matter; -1 when there is none.
+qsizetype segmentStart(const QString& piece, QJsonObject* object) {
+    for (qsizetype pos = piece.lastIndexOf(QLatin1Char('{')); pos >= 0;
+         pos = pos == 0 ? -1 : piece.lastIndexOf(QLatin1Char('{'), pos - 1)) {
+        const QJsonDocument doc = QJsonDocument::fromJson((piece.mid(pos) + QLatin1Char('}')).toUtf8());
+        if (doc.isObject() && doc.object().contains(kType)) {
+            *object = doc.object();
+            return pos;
+        }
+    }
+    return -1;
+}
+
+std::optional<WQMessageSplitItem> itemFromSegment(const QJsonObject& object) {
+    const QString type = field(object, kType);
+    WQMessageSplitItem item;
+    if (type == QLatin1String("0")) {
+        item.messageSplitType = WQMessageSplitItem::Text;
+        item.content = field(object, kMsg);
+    } else if (type == QLatin1String("2")) {
+        item.messageSplitType = WQMessageSplitItem::Emoji;
+        item.content = field(object, kMsg);
+    } else if (type == QLatin1String("3")) {
+        item.messageSplitType = WQMessageSplitItem::SizeDimension;
+        item.content = field(object, kMsg);
+    } else if (type == QLatin1String("9")) {
+        item.messageSplitType = WQMessageSplitItem::Quote;
+        item.atUid = field(object, kUid);
+        item.applyMsgid = field(object, QStringLiteral("id"));
+        item.applyTime = field(object, QStringLiteral("time"));
+        item.content = field(object, kMsg);
+    } else if (type == QLatin1String("10")) {
+        item.messageSplitType = WQMessageSplitItem::Mention;
+        item.atUid = field(object, kUid);
+        item.atName = field(object, QStringLiteral("name"));
+    } else {
+        return std::nullopt;
+    }
+    return item;
+}
+
+void appendText(QList<WQMessageSplitItem>& items, const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (!items.isEmpty() && items.last().messageSplitType == WQMessageSplitItem::Text) {
+        items.last().content += text;
+        return;
+    }
+    WQMessageSplitItem item;
+    item.content = text;
+    items.append(item);
+}
+
+} // namespace
+
+QString WQMessageSegments::neutralise(const QString& text) {
+    if (!text.contains(kTerminator)) {
+        return text;
+    }
+    QString copy = text;
+    return copy.replace(kTerminator, QStringLiteral(".^\u200B|"));
+}
+
+QString WQMessageSegments::segment(const QVariantMap& fields) {
+    QJsonObject object;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        object.insert(it.key(), neutralise(it.value().toString()));
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + kTerminator;
+}
+
+QString WQMessageSegments::join(const QList<WQMessageSplitItem>& items) {
+    QString content;
+    // Adjacent runs are neutralised together: two halves of a terminator must not meet.
+    QString pendingText;
+    const auto flushText = [&] {
+        content += neutralise(pendingText);
+        pendingText.clear();
+    };
+    for (const WQMessageSplitItem& item : items) {
+        if (item.messageSplitType == WQMessageSplitItem::Text) {
+            pendingText += item.content;
+            continue;
+        }
+        flushText();
+        switch (item.messageSplitType) {
+        case WQMessageSplitItem::Emoji:
+            content += segment({{kType, QStringLiteral("2")}, {kMsg, item.content}});
+            break;
+        case WQMessageSplitItem::SizeDimension:
+            content += segment({{kType, QStringLiteral("3")}, {kMsg, item.content}});
+            break;
+        case WQMessageSplitItem::Quote:
+            content += segment({{kType, QStringLiteral("9")},
+                                {kUid, item.atUid},
+                                {QStringLiteral("id"), item.applyMsgid},
+                                {QStringLiteral("time"), item.applyTime},
+                                {kMsg, item.content}});
+            break;
+        case WQMessageSplitItem::Mention:
+            content += segment(
+                {{kType, QStringLiteral("10")}, {kUid, item.atUid}, {QStringLiteral("name"), item.atName}});
+            break;
+        default:
+            break;
+        }
+    }
+    flushText();
+    return content;
+}
+
+QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
+    QList<WQMessageSplitItem> items;
+    const QStringList pieces = content.split(kReaderSeparator);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces.at(i);
+        if (i == pieces.size() - 1) {
+            appendText(items, piece);
+            break;
+        }
+        QJsonObject object;
+        const qsizetype start = segmentStart(piece, &object);
+        if (start < 0) {
+            appendText(items, piece + kReaderSeparator);
+            continue;
+        }
+        appendText(items, piece.left(start));
+        if (auto item = itemFromSegment(object)) {
+            if (item->messageSplitType == WQMessageSplitItem::Text) {
+                appendText(items, item->content);
+            } else {
+                items.append(*item);
+            }
+        }
+    }
+    return items;
+}
+
+QList<QJsonObject> WQMessageSegments::segmentObjects(const QString& content) {
+    QList<QJsonObject> objects;
+    const QStringList pieces = content.split(kReaderSeparator);
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        const QJsonDocument doc = QJsonDocument::fromJson((pieces.at(i) + QLatin1Char('}')).toUtf8());
+        if (doc.isObject()) {
+            objects.append(doc.object());
+        }
+    }
+    return objects;
+}

@@ -1,0 +1,324 @@
+#include "WQMessageUtility.h"
+
+#include "WQMessageSegments.h"
+
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "Log.h"
+#include "Paths.h"
+#include "RVFileManagerHelper.h"
+#include "RVMessageFormat.h"
+#include "RVMessageItem.h"
+#include "StringHash.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr qint64 kLargeEmojiBytes = 5'242'880;
+
+QStringList sizeTexts(double width, double height) {
+    return {QString::asprintf("%f", width), QString::asprintf("%f", height)};
+}
+
+// Width and height of a size content as 32-bit floats; 0 for a missing dimension.
+std::pair<float, float> sizeFromContent(const QString& content) {
+    const QStringList size = WQMessageUtility::imageJsonDataParserSize(content);
+    if (size.size() != 2) {
+        return {0.0f, 0.0f};
+    }
+    return {size.at(0).toFloat(), size.at(1).toFloat()};
+}
+
+QStringList videoSize(double width, double height) {
+    const DeviceProfile& screen = DeviceProfile::current();
+    const double screenWidth = screen.screenWidth;
+    const double screenHeight = screen.screenHeight;
+    const int defaultWidth = static_cast<int>(screenWidth * 17 / 25);
+    const int defaultHeight = defaultWidth * 3 / 4;
+    int resultWidth = defaultWidth;
+    int resultHeight = defaultHeight;
+    if (width > 0 && height > 0) {
+        if (width > height) {
+            if (width > screenWidth / 2) {
+                height = height * (screenWidth / 2) / width;
+                width = screenWidth / 2;
+            }
+        } else if (height > screenHeight / 3) {
+            width = width * (screenHeight / 3) / height;
+            height = screenHeight / 3;
+        }
+        resultWidth = static_cast<int>(width);
+        resultHeight = static_cast<int>(height);
+        if (resultWidth <= 0 || resultHeight <= 0) {
+            resultWidth = defaultWidth;
+            resultHeight = defaultHeight;
+        }
+    }
+    return {QString::number(resultWidth), QString::number(resultHeight)};
+}
+
+QString saveInto(const QString& folder, const QByteArray& data, const QString& name) {
+    // Names can come from a peer's message: only a plain file name may touch the disk.
+    const QString safeName = Paths::safeFileName(name);
+    if (folder.isEmpty() || safeName.isEmpty()) {
+        logWarning(QStringLiteral("picture not saved: no folder or no usable file name"));
+        return {};
+    }
+    const QString path = folder + QLatin1Char('/') + safeName;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        logWarning(QStringLiteral("picture not saved: %1").arg(path));
+    }
+    return path;
+}
+
+} // namespace
+
+QList<WQMessageSplitItem>
+WQMessageUtility::splitMessageContentWithInputText(const QList<WQInputTextRun>& runs) {
+    QList<WQMessageSplitItem> items;
+    QString pending;
+    const auto pushText = [&] {
+        WQMessageSplitItem item;
+        item.content = pending;
+        items.append(item);
+        pending.clear();
+    };
+    for (const WQInputTextRun& run : runs) {
+        if (!run.isAttachment) {
+            pending += run.text;
+            continue;
+        }
+        pushText();
+        WQMessageSplitItem item;
+        if (run.attachmentType == 2) {
+            item.messageSplitType = WQMessageSplitItem::Mention;
+            item.atUid = run.atParamer.value(QStringLiteral("UID")).toString();
+            item.atName = run.atParamer.value(QStringLiteral("NAME")).toString();
+        } else {
+            item.messageSplitType = WQMessageSplitItem::Emoji;
+            item.content = run.emojiFileName.mid(4);
+        }
+        items.append(item);
+    }
+    pushText();
+    return items;
+}
+
+QString WQMessageUtility::imageJsonDataSizeWithWight(int width, int imageHeight) {
+    WQMessageSplitItem widthItem{WQMessageSplitItem::SizeDimension, QString::number(width), {}, {}, {}, {}};
+    WQMessageSplitItem heightItem{
+        WQMessageSplitItem::SizeDimension, QString::number(imageHeight), {}, {}, {}, {}};
+    return WQMessageSegments::join({widthItem, heightItem});
+}
+
+QStringList WQMessageUtility::imageJsonDataParserSize(const QString& content) {
+    const QList<QJsonObject> objects = WQMessageSegments::segmentObjects(content);
+    if (objects.size() < 2) {
+        return {};
+    }
+    const QString width = objects.at(0).value(QStringLiteral("msg")).toVariant().toString();
+    const QString height = objects.at(1).value(QStringLiteral("msg")).toVariant().toString();
+    if (width.isEmpty() || height.isEmpty()) {
+        return {};
+    }
+    return {width, height};
+}
+
+QString WQMessageUtility::factoryMessageContentWithText(const QString& text) {
+    return WQMessageSegments::segment(
+        {{QStringLiteral("type"), QStringLiteral("0")}, {QStringLiteral("msg"), text}});
+}
+
+void WQMessageUtility::returnChatWordsMessageJson(QString* json, const QString& string, const QString& type) {
+    if (json == nullptr || string.isEmpty() || type.isEmpty()) {
+        return;
+    }
+    json->append(
+        WQMessageSegments::segment({{QStringLiteral("type"), type}, {QStringLiteral("msg"), string}}));
+}
+
+QString WQMessageUtility::factoryMessageContentWithAttributedStr(const QList<WQInputTextRun>& runs) {
+    return WQMessageSegments::join(splitMessageContentWithInputText(runs));
+}
+
+QString WQMessageUtility::factoryMessageContentWithSplitItems(const QList<WQMessageSplitItem>& items) {
+    return WQMessageSegments::join(items);
+}
+
+QString WQMessageUtility::exchangeMessageContentWithDeleteApplyMsg(const QString& content) {
+    if (content.isEmpty()) {
+        return {};
+    }
+    QString result;
+    for (const QString& piece : content.split(WQMessageSegments::kTerminator)) {
+        if (piece.isEmpty()) {
+            continue;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8());
+        if (doc.isObject() &&
+            doc.object().value(QStringLiteral("type")).toVariant().toString() == QLatin1String("9")) {
+            continue;
+        }
+        result += piece + WQMessageSegments::kTerminator;
+    }
+    return result;
+}
+
+QString WQMessageUtility::parserXMLContentToJson(const QString& /*content*/) {
+    return QStringLiteral("");
+}
+
+QString WQMessageUtility::createGuidString(const QString& seed, const QString& msgType, qint64 chatUser) {
+    return RVMessageFormat::createGuidString(seed, msgType, chatUser);
+}
+
+QString WQMessageUtility::createHashName(const QString& sample) {
+    const QString time = QString::asprintf("%f", Clock::nowSeconds());
+    if (sample.isNull()) {
+        return Hash(QStringLiteral("%1_(null)").arg(time)).right(12) + QLatin1Char('.');
+    }
+    const QStringList parts = sample.split(QLatin1Char('.'));
+    return Hash(parts.first() + time).left(12) + QLatin1Char('.') + parts.last();
+}
+
+bool WQMessageUtility::isImageMessage(const RVMessageItem& message) {
+    const QString name = message.filename.toLower();
+    return name.endsWith(QLatin1String(".png")) || name.endsWith(QLatin1String(".gif")) ||
+           name.endsWith(QLatin1String(".jpg")) || name.endsWith(QLatin1String(".jpeg"));
+}
+
+QStringList WQMessageUtility::reSizeImageShow(double width, double imageHeight) {
+    double w = width;
+    double h = imageHeight;
+    if (h > 120) {
+        w = w * 120 / h;
+        h = 120;
+    } else if (h <= 80) {
+        w = w * 80 / h;
+        h = 80;
+    }
+    if (w > 165) {
+        h = h * 165 / w;
+        w = 165;
+    }
+    return sizeTexts(std::max(w, 10.0), std::max(h, 10.0));
+}
+
+QStringList WQMessageUtility::calculateCellImageSizeWithSizeContent(const QString& content) {
+    const auto [w, h] = sizeFromContent(content);
+    if (!(w > 0) || !(h > 0)) {
+        return {QStringLiteral("100"), QStringLiteral("100")};
+    }
+    if (h > 3 * w) {
+        return reSizeImageShow(w, 2.0 * w);
+    }
+    if (w > 4 * h) {
+        return reSizeImageShow(4.0 * h, h);
+    }
+    return reSizeImageShow(w, h);
+}
+
+QStringList WQMessageUtility::calculateCellVideoSizeWithMessage(const RVMessageItem& message) {
+    return videoSize(message.width, message.height);
+}
+
+QStringList WQMessageUtility::calculateCellVideoSizeWithContent(const QString& content) {
+    const auto [w, h] = sizeFromContent(content);
+    return videoSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+QString WQMessageUtility::resizeImageSizeWithImageUrl(const QString& url, int quality) {
+    return RVMessageFormat::resizeImageSizeWithImageUrl(url, quality);
+}
+
+QString WQMessageUtility::resizeGifImageWithUrl(const QString& url) {
+    return RVMessageFormat::resizeGifImageWithUrl(url);
+}
+
+QString WQMessageUtility::judgeImageUrl(const QString& emojiURL, qint64 emojiSize) {
+    if (emojiSize < kLargeEmojiBytes) {
+        return emojiURL;
+    }
+    if (emojiURL.toLower().endsWith(QLatin1String(".gif"))) {
+        return resizeGifImageWithUrl(emojiURL);
+    }
+    return resizeImageSizeWithImageUrl(emojiURL, 0);
+}
+
+QString WQMessageUtility::displayMessageTextContent(const RVMessageItem& message) {
+    return RVMessageFormat::displayMessageTextContent(message);
+}
+
+QString WQMessageUtility::backMessageIntroduction(const RVMessageItem& message) {
+    switch (message.msgType) {
+    case 0:
+    case 120:
+        return message.content;
+    case 3:
+        return QStringLiteral("[图片]");
+    case 4:
+        return QStringLiteral("\u201C[地图]%1").arg(message.content);
+    case 5:
+        return QStringLiteral("[语音]");
+    case 6:
+        return QStringLiteral("\u201C[文件]%1").arg(message.filename);
+    case 8:
+        return QStringLiteral("[短视频]");
+    default:
+        return QStringLiteral("[客户端不支持类型]");
+    }
+}
+
+WQReminderText WQMessageUtility::getChatReminderMessage(const RVMessageItem& message, const QString& name) {
+    if (message.msgType == 3) {
+        return {QStringLiteral("%1:图片").arg(name), 0};
+    }
+    if (message.msgType == 5) {
+        return {QStringLiteral("%1:语音").arg(name), 0};
+    }
+    const QString prefix = QStringLiteral("%1:").arg(name);
+    return {prefix + message.content, static_cast<int>(prefix.size())};
+}
+
+QString WQMessageUtility::saveImageData(const QByteArray& data, const QString& name) {
+    return saveInto(RVFileManagerHelper::imageDirectoryPathOfCurrentUser(), data, name);
+}
+
+QString WQMessageUtility::saveSmallImageData(const QByteArray& data, const QString& name) {
+    return saveInto(RVFileManagerHelper::thumbnailDirectoryPathOfCurrentUser(), data, name);
+}
+
+QString WQMessageUtility::saveTempImageData(const QByteArray& data, const QString& name) {
+    return saveInto(RVFileManagerHelper::tmpDirectoryPathOfCurrentUser(), data, name);
+}
+
+QImage WQMessageUtility::readLocalImageCacheWithFilename(const QString& name) {
+    const QString safeName = Paths::safeFileName(name);
+    if (safeName.isEmpty()) {
+        return {};
+    }
+    for (const QString& folder : {RVFileManagerHelper::thumbnailDirectoryPathOfCurrentUser(),
+                                  RVFileManagerHelper::imageDirectoryPathOfCurrentUser()}) {
+        QImage image(folder + QLatin1Char('/') + safeName);
+        if (!image.isNull()) {
+            return image;
+        }
+    }
+    return {};
+}
+
+int WQMessageUtility::calculateVoiceSize(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists()) {
+        return -1;
+    }
+    return static_cast<int>(info.size());
+}
+
+bool WQMessageUtility::isBetweenFromHour(int fromHour, int toHour) {
+    const int hour = Clock::now().toLocalTime().time().hour();
+    return hour >= fromHour && hour < toHour;
+}

@@ -1,0 +1,184 @@
+#include "WQSendFilePreparer.h"
+
+#include "WQMessageUtility.h"
+
+#include "Dispatch.h"
+#include "ImageDataType.h"
+#include "Log.h"
+#include "Paths.h"
+#include "PhotoImageManager.h"
+#include "PhotoLibrary.h"
+#include "RVFileManagerHelper.h"
+#include "RVImageHelper.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "VideoExportSession.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+constexpr qsizetype kThumbnailThreshold = 153'600; // 150 KiB
+constexpr int kPictureLimitKiB = 150;
+constexpr double kSmallPictureFactor = 0.8;
+constexpr double kHeicJpegQuality = 0.83;
+
+} // namespace
+
+bool WQSendFilePreparer::assetExists(const QString& localIdentifier) {
+    return !localIdentifier.isEmpty() && PhotoLibrary::shared().fetchAsset(localIdentifier).has_value();
+}
+
+WQSendFilePreparer::PictureFiles WQSendFilePreparer::pictureFiles(const QByteArray& data, bool isOriginal) {
+    PictureFiles files;
+    const QImage image = ImageDataType::decode(data);
+    if (data.size() > kThumbnailThreshold) {
+        files.thumbnail = RVImageHelper::rv_compressImage(image, kPictureLimitKiB);
+    }
+    if (isOriginal) {
+        files.body = data;
+    } else {
+        const int limit =
+            data.size() <= kThumbnailThreshold
+                ? static_cast<int>(static_cast<double>(data.size() / 1024) * kSmallPictureFactor)
+                : kPictureLimitKiB;
+        files.body = image.isNull() ? QByteArray() : RVImageHelper::rv_compressImage(image, limit);
+    }
+    if (!files.body.isEmpty() && ImageDataType::contentType(files.body) == QLatin1String("HEIC")) {
+        files.body = ImageDataType::jpegData(image, kHeicJpegQuality);
+    }
+    return files;
+}
+
+void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, Completion completion) {
+    cancel();
+    const quint64 generation = ++m_generation;
+    m_completion = std::move(completion);
+    if (!message || !assetExists(message->localIdentifier)) {
+        QPointer<QObject> self(this);
+        dispatch::mainAsync([this, self, generation] {
+            if (self) {
+                finish(generation, false);
+            }
+        });
+        return;
+    }
+    if (message->msgType == 8) {
+        prepareVideo(message, generation);
+    } else {
+        preparePicture(message, generation);
+    }
+}
+
+void WQSendFilePreparer::cancel() {
+    ++m_generation;
+    m_completion = nullptr;
+    if (m_requestId != 0) {
+        PhotoImageManager::shared().cancelImageRequest(m_requestId);
+        m_requestId = 0;
+    }
+    if (m_session) {
+        m_session->cancelExport();
+        m_session.reset();
+    }
+}
+
+void WQSendFilePreparer::finish(quint64 generation, bool ok) {
+    if (generation != m_generation || !m_completion) {
+        return;
+    }
+    m_requestId = 0;
+    m_session.reset();
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    completion(ok);
+}
+
+void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& message, quint64 generation) {
+    // The name becomes a path in the video folder: without a usable one, make one up rather than
+    // point the export (and its clean-up) at the folder itself.
+    QString name = Paths::safeFileName(message->filename);
+    if (name.isEmpty()) {
+        name = WQMessageUtility::createHashName(QStringLiteral("VIDEO_0001.mp4"));
+        message->filename = name;
+    }
+    const QString output = RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + QLatin1Char('/') + name;
+    const PhotoAsset asset = *PhotoLibrary::shared().fetchAsset(message->localIdentifier);
+    QPointer<QObject> self(this);
+    m_requestId = PhotoImageManager::shared().requestExportSession(
+        asset, VideoExportSession::kPreset960x540, {},
+        [this, self, message, generation, output](const std::shared_ptr<VideoExportSession>& session,
+                                                  const PhotoRequestInfo&) {
+            if (!self || generation != m_generation) {
+                return;
+            }
+            m_requestId = 0;
+            if (!session) {
+                finish(generation, false);
+                return;
+            }
+            m_session = session;
+            QFile::remove(output);
+            session->setOutputPath(output);
+            session->setOutputFileType(VideoExportSession::kFileTypeMPEG4);
+            session->setShouldOptimizeForNetworkUse(true);
+            session->exportAsynchronously([this, self, message, generation, session, output] {
+                if (!self || generation != m_generation) {
+                    return;
+                }
+                const bool completed = session->status() == VideoExportSession::Status::Completed;
+                if (completed) {
+                    message->filesize = QFileInfo(output).size();
+                    message->setFilepath(output);
+                    RVMessageDBHelper::updateMessageFilepath(*message);
+                }
+                finish(generation, completed);
+            });
+        });
+}
+
+void WQSendFilePreparer::preparePicture(const std::shared_ptr<RVMessageItem>& message, quint64 generation) {
+    const PhotoAsset asset = *PhotoLibrary::shared().fetchAsset(message->localIdentifier);
+    QPointer<QObject> self(this);
+    m_requestId = PhotoImageManager::shared().requestImageData(
+        asset, {}, [this, self, message, generation](const QByteArray& data, const PhotoRequestInfo& info) {
+            if (!self || generation != m_generation) {
+                return;
+            }
+            m_requestId = 0;
+            if (data.isEmpty() || info.cancelled || info.inCloud || !info.error.isEmpty()) {
+                finish(generation, false);
+                return;
+            }
+            const bool isOriginal = message->isOriginal;
+            const QString name = message->filename;
+            dispatch::globalAsync([this, self, message, generation, data, isOriginal, name] {
+                const PictureFiles files = pictureFiles(data, isOriginal);
+                dispatch::mainAsync([this, self, message, generation, files, name] {
+                    if (!self || generation != m_generation) {
+                        return;
+                    }
+                    // An empty picture is a failed message, never one sent without its file.
+                    if (files.body.isEmpty()) {
+                        logWarning(QStringLiteral("picture of %1 gives no data").arg(message->guid));
+                        finish(generation, false);
+                        return;
+                    }
+                    const QString path = WQMessageUtility::saveImageData(files.body, name);
+                    if (path.isEmpty() || !QFileInfo::exists(path)) {
+                        finish(generation, false);
+                        return;
+                    }
+                    if (!files.thumbnail.isEmpty()) {
+                        WQMessageUtility::saveSmallImageData(files.thumbnail, name);
+                    }
+                    message->filesize = files.body.size();
+                    message->setFilepath(path);
+                    RVMessageDBHelper::updateMessageFilepath(*message);
+                    finish(generation, true);
+                });
+            });
+        });
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+struct RVMessageItem;
+
+// One message's place in one line of the sender. A message that needs an upload has one item in
+// each line, both sharing the same message object.
+struct WQSendMessageListItem {
+    std::shared_ptr<RVMessageItem> message;
+    QString content;             // the content JSON; rebuilt when the upload brings the URL
+    quint64 sendMessageType = 1; // 1 one-to-one, 2 group; kept for the caller
+    QString guid;
+    int indexId = 0;
+    int retryCount = 1; // send line: content requests made; upload line: upload retries
+    bool isFileMessage = false;
+    bool isFileSendFail = false;
+
+    [[nodiscard]] static std::shared_ptr<WQSendMessageListItem>
+    factorySendMessage(const std::shared_ptr<RVMessageItem>& message, const QString& content,
+                       quint64 sendMessageType, bool isFileMessage);
+};

@@ -1,0 +1,616 @@
+#include "WQSendMessageManager.h"
+
+#include "WQLinkSendMessageTransport.h"
+#include "WQSendFilePreparer.h"
+#include "WQSendMessageListItem.h"
+#include "WQSendMessageManagerDelegate.h"
+#include "WQSendMessageNotifications.h"
+
+#include "Dispatch.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "RVChatListDBHelper.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNetworkNotifications.h"
+#include "RVSignedInUser.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace {
+
+constexpr int kMaxSendRetries = 5;
+constexpr int kMaxUploadRetries = 60;
+constexpr double kUploadRetryDelaySeconds = 1.0;
+constexpr double kMaxShownProgress = 0.99;
+constexpr qint64 kUploadDone = 100;
+constexpr qint64 kUploadRetry = 102;
+constexpr qint64 kUploadRestart = 105;
+constexpr quint64 kStatusSent = 0;
+constexpr quint64 kStatusFailed = 1;
+constexpr quint64 kStatusSending = 2;
+
+bool isFileType(quint64 msgType) {
+    return msgType == 3 || msgType == 5 || msgType == 6 || msgType == 8;
+}
+
+bool lacksUrl(const RVMessageItem& message) {
+    return message.fileurl.isEmpty() || message.fileurl == QLatin1String("(null)");
+}
+
+QString decimalText(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+// A 64-bit member of the reply, sent as a number or as decimal text; 0 when missing.
+std::optional<qint64> integerMember(const QJsonObject& data, const QString& key) {
+    const QJsonValue value = data.value(key);
+    if (value.isDouble()) {
+        return value.toInteger();
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 number = value.toString().toLongLong(&ok);
+        if (ok) {
+            return number;
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonObject dataObject(const QVariant& data) {
+    if (data.metaType().id() == QMetaType::QVariantMap) {
+        return QJsonObject::fromVariantMap(data.toMap());
+    }
+    if (data.metaType().id() == QMetaType::QJsonObject) {
+        return data.toJsonObject();
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+template <typename List> qsizetype indexOfGuid(const List& list, const QString& guid) {
+    if (guid.isEmpty()) {
+        return -1;
+    }
+    for (qsizetype i = 0; i < static_cast<qsizetype>(list.size()); ++i) {
+        if (list[i]->guid == guid) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+WQSendMessageManager& WQSendMessageManager::shared() {
+    static WQSendMessageManager* instance = new WQSendMessageManager();
+    return *instance;
+}
+
+WQSendMessageManager::WQSendMessageManager()
+    : m_transport(std::make_shared<WQLinkSendMessageTransport>()),
+      m_preparer(std::make_unique<WQSendFilePreparer>()) {
+    // One user's queued messages must never go out under the next user's session.
+    for (const QString& name :
+         {RVUserDidUDPExistSuccessNotification, RVUserDidExistForReqErrorNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            name, this, [this](const Notification&) { deleteAllSendMessage(); });
+    }
+}
+
+WQSendMessageManager::~WQSendMessageManager() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void WQSendMessageManager::setTransport(std::shared_ptr<WQSendMessageTransport> transport) {
+    m_transport = std::move(transport);
+}
+
+void WQSendMessageManager::clearSendCommonMessageDelegate(const WQSendMessageManagerDelegate* delegate) {
+    if (m_delegate == delegate) {
+        m_delegate = nullptr;
+    }
+}
+
+size_t WQSendMessageManager::sendLineCount() const {
+    std::lock_guard lock(m_commonSendLock);
+    return m_commonSendMessageList.size();
+}
+
+size_t WQSendMessageManager::uploadLineCount() const {
+    std::lock_guard lock(m_uploadLock);
+    return m_uploadMessageList.size();
+}
+
+QString WQSendMessageManager::factoryContentForMessage(const RVMessageItem& message) {
+    QJsonObject content;
+    const auto putText = [&content](const QString& key, const QString& value) {
+        if (!value.isNull()) {
+            content.insert(key, value);
+        }
+    };
+    const auto putUrl = [&] {
+        if (!lacksUrl(message)) {
+            content.insert(QStringLiteral("url"), message.fileurl);
+        }
+    };
+    content.insert(QStringLiteral("type"), QString::number(message.msgType));
+    switch (message.msgType) {
+    case 0:
+        putText(QStringLiteral("content"), message.content);
+        break;
+    case 3:
+        putUrl();
+        content.insert(QStringLiteral("width"), QString::number(message.width));
+        content.insert(QStringLiteral("height"), QString::number(message.height));
+        break;
+    case 5:
+        putUrl();
+        content.insert(QStringLiteral("duration"), decimalText(message.duration));
+        break;
+    case 4:
+        putText(QStringLiteral("content"), message.content);
+        putText(QStringLiteral("filename"), message.filename);
+        content.insert(QStringLiteral("longitude"), decimalText(message.longitude));
+        content.insert(QStringLiteral("latitude"), decimalText(message.latitude));
+        break;
+    case 8:
+        putUrl();
+        content.insert(QStringLiteral("width"), QString::number(message.width));
+        content.insert(QStringLiteral("height"), QString::number(message.height));
+        content.insert(QStringLiteral("duration"), decimalText(message.duration));
+        content.insert(QStringLiteral("size"), QString::number(message.filesize));
+        break;
+    case 6:
+        putUrl();
+        putText(QStringLiteral("filename"), message.filename);
+        content.insert(QStringLiteral("width"), QString::number(message.width));
+        content.insert(QStringLiteral("height"), QString::number(message.height));
+        content.insert(QStringLiteral("size"), QString::number(message.filesize));
+        break;
+    default:
+        content.insert(QStringLiteral("type"), QStringLiteral("0"));
+        content.insert(QStringLiteral("content"), QStringLiteral("暂不支持的消息类型"));
+        break;
+    }
+    return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));
+}
+
+void WQSendMessageManager::sendMessage(const std::shared_ptr<RVMessageItem>& message,
+                                       quint64 sendMessageType) {
+    if (!message || message->guid.isEmpty()) {
+        logWarning(QStringLiteral("send: a message without guid is not queued"));
+        return;
+    }
+    const QString content = factoryContentForMessage(*message);
+    const bool isFileMessage = isFileType(message->msgType);
+    const bool needsUpload = isFileMessage && lacksUrl(*message);
+    commonSendLine_insertListItem(
+        WQSendMessageListItem::factorySendMessage(message, content, sendMessageType, isFileMessage));
+    if (needsUpload) {
+        fileSendLine_insertListItem(
+            WQSendMessageListItem::factorySendMessage(message, content, sendMessageType, isFileMessage));
+    }
+}
+
+// ---- send line ----
+
+void WQSendMessageManager::commonSendLine_insertListItem(const ItemPtr& item) {
+    {
+        std::lock_guard lock(m_commonSendLock);
+        m_commonSendMessageList.push_back(item);
+    }
+    commonSendLine_sendTopListItem();
+}
+
+void WQSendMessageManager::commonSendLine_sendTopListItem() {
+    ItemPtr head;
+    {
+        std::lock_guard lock(m_commonSendLock);
+        if (!m_commonSendMessageList.empty()) {
+            head = m_commonSendMessageList.front();
+        }
+    }
+    if (!head) {
+        m_isCommonMessageSending = false;
+        return;
+    }
+    if (m_isCommonMessageSending) {
+        return;
+    }
+    if (head->isFileSendFail) {
+        commonSendLine_removeListItem(head->guid);
+        return;
+    }
+    const bool waitsForUpload = head->isFileMessage && lacksUrl(*head->message);
+    if (!waitsForUpload) {
+        m_isCommonMessageSending = true;
+    }
+    RVMessageDBHelper::updateMessageStatus(kStatusSending, head->guid);
+    head->message->status = kStatusSending;
+    if (m_delegate) {
+        m_delegate->sendMessageBeginSending(head->guid, 0, waitsForUpload);
+    }
+    if (!waitsForUpload) {
+        reqForSendMessage(head);
+    }
+}
+
+void WQSendMessageManager::commonSendLine_removeListItem(const QString& guid) {
+    {
+        std::lock_guard lock(m_commonSendLock);
+        const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+        if (index >= 0) {
+            m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
+        }
+    }
+    m_isCommonMessageSending = false;
+    commonSendLine_sendTopListItem();
+}
+
+WQSendMessageManager::ItemPtr WQSendMessageManager::findSendingListItemWithGuid(const QString& guid) const {
+    std::lock_guard lock(m_commonSendLock);
+    const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+    return index >= 0 ? m_commonSendMessageList[index] : nullptr;
+}
+
+bool WQSendMessageManager::isInSendLine(const ItemPtr& item) const {
+    std::lock_guard lock(m_commonSendLock);
+    return std::find(m_commonSendMessageList.begin(), m_commonSendMessageList.end(), item) !=
+           m_commonSendMessageList.end();
+}
+
+void WQSendMessageManager::reqForSendMessage(const ItemPtr& item) {
+    const QVariantMap paramer{{QStringLiteral("content"), item->content},
+                              {QStringLiteral("pro_msg_id"), item->guid}};
+    QPointer<QObject> self(this);
+    m_transport->sendMessage(
+        paramer, [this, self, item](int status, qint64 code, const QString&, const QVariant& data) {
+            if (self) {
+                handleSendReply(item, status, code, data);
+            }
+        });
+}
+
+void WQSendMessageManager::handleSendReply(const ItemPtr& item, int status, qint64 code,
+                                           const QVariant& data) {
+    // The lines were emptied (logout) or the item taken out while its request ran: the answer
+    // belongs to nobody, and the flag already went down with the item.
+    if (!isInSendLine(item)) {
+        return;
+    }
+    if (status == 0 && code == 0) {
+        const QJsonObject reply = dataObject(data);
+        const auto time = integerMember(reply, QStringLiteral("time"));
+        const auto msgid = integerMember(reply, QStringLiteral("msgid"));
+        const auto recordId = integerMember(reply, QStringLiteral("recordid"));
+        // Without its msgid and time the message cannot be placed in the history: no success.
+        if (msgid && time && *msgid > 0) {
+            udpSendMessageSuccessWithTime(*time, *msgid, recordId.value_or(0), item->guid);
+            return;
+        }
+        logWarning(QStringLiteral("send: reply for %1 lacks msgid or time").arg(item->guid));
+    }
+    udpSendMessageFailWithGuid(item->guid);
+}
+
+void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId,
+                                                         const QString& guid) {
+    RVMessageItem result;
+    result.status = kStatusSent;
+    result.msgTime = time;
+    result.msgid = msgid;
+    result.recordId = recordId;
+    RVMessageDBHelper::updateMessageSuccess(result, guid);
+    RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, msgid, time, guid);
+    if (const ItemPtr item = findSendingListItemWithGuid(guid)) {
+        item->message->status = kStatusSent;
+        item->message->msgTime = time;
+        item->message->msgid = msgid;
+        item->message->recordId = recordId;
+    }
+    if (m_delegate) {
+        m_delegate->sendMessageFinishWithGuid(guid, msgid, recordId, 0);
+    }
+    commonSendLine_removeListItem(guid);
+    NotificationCenter::defaultCenter().post(RVMessageCenterDidSendMessageCallback);
+}
+
+void WQSendMessageManager::markFailed(const QString& guid, int indexId) {
+    RVMessageDBHelper::updateMessageStatus(kStatusFailed, guid);
+    RVChatListDBHelper::updateChatlistMessageStatus(kStatusFailed, 0, 0, guid);
+    if (m_delegate) {
+        m_delegate->sendMessageFailWithGuid(guid, indexId);
+    }
+}
+
+void WQSendMessageManager::udpSendMessageFailWithGuid(const QString& guid) {
+    const ItemPtr item = findSendingListItemWithGuid(guid);
+    if (!item) {
+        commonSendLine_removeListItem(guid);
+        return;
+    }
+    if (item->retryCount > kMaxSendRetries) {
+        item->message->status = kStatusFailed;
+        markFailed(guid, item->indexId);
+        commonSendLine_removeListItem(guid);
+        return;
+    }
+    item->retryCount += 1;
+    m_isCommonMessageSending = false;
+    commonSendLine_sendTopListItem();
+}
+
+// ---- upload line ----
+
+void WQSendMessageManager::fileSendLine_insertListItem(const ItemPtr& item) {
+    size_t length = 0;
+    {
+        std::lock_guard lock(m_uploadLock);
+        m_uploadMessageList.push_back(item);
+        length = m_uploadMessageList.size();
+    }
+    if (!m_isFileUploading || (length == 1 && !m_isPressFile)) {
+        fileSendLine_sendTopListItem();
+    }
+}
+
+bool WQSendMessageManager::isUploadHead(const ItemPtr& item) const {
+    std::lock_guard lock(m_uploadLock);
+    return !m_uploadMessageList.empty() && m_uploadMessageList.front() == item;
+}
+
+void WQSendMessageManager::fileSendLine_sendTopListItem() {
+    ItemPtr head;
+    {
+        std::lock_guard lock(m_uploadLock);
+        if (!m_uploadMessageList.empty()) {
+            head = m_uploadMessageList.front();
+        }
+    }
+    if (!head) {
+        m_isFileUploading = false;
+        m_uploadGuid.clear();
+        m_uploadPercent = 0;
+        return;
+    }
+    m_isFileUploading = true;
+    m_uploadGuid = head->guid;
+    m_uploadPercent = 0;
+    const RVMessageItem& message = *head->message;
+    if (!message.filepath().isEmpty() || message.localIdentifier.isEmpty()) {
+        fileSendLine_sendTopListItemWithPathExist(head);
+        return;
+    }
+    m_isPressFile = true;
+    QPointer<QObject> self(this);
+    m_preparer->prepare(head->message, [this, self, head](bool prepared) {
+        if (!self || !isUploadHead(head)) {
+            return; // cancelled or emptied while the file was being made
+        }
+        m_isPressFile = false;
+        if (prepared) {
+            fileSendLine_sendTopListItem();
+        } else {
+            fileSendMessageFail(head, head->guid);
+        }
+    });
+}
+
+void WQSendMessageManager::fileSendLine_sendTopListItemWithPathExist(const ItemPtr& item) {
+    const QString path = item->message->filepath();
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        // A file removed after it was picked: fail it now rather than send a message without it.
+        logWarning(QStringLiteral("upload: file of %1 is gone").arg(item->guid));
+        QPointer<QObject> self(this);
+        dispatch::mainAsync([this, self, item] {
+            if (self && isUploadHead(item)) {
+                fileSendMessageFail(item, item->guid);
+            }
+        });
+        return;
+    }
+    QPointer<QObject> self(this);
+    const QString guid = item->guid;
+    // An input error is answered inside the call: its (empty) id must not overwrite the id of an
+    // upload that the answer already started.
+    auto answered = std::make_shared<bool>(false);
+    const QString taskId = m_transport->uploadFile(
+        path, RVSignedInUser::uid(),
+        [this, self, item, guid](double percent) {
+            if (!self || !isUploadHead(item)) {
+                return;
+            }
+            m_uploadGuid = guid;
+            m_uploadPercent = std::min(percent, kMaxShownProgress);
+            if (m_delegate) {
+                m_delegate->sendMessageUploadingFileProgress(m_uploadPercent, guid, item->indexId);
+            }
+        },
+        [this, self, item, guid, answered](qint64 result, const QStringList& urls) {
+            *answered = true;
+            if (!self || !isUploadHead(item)) {
+                return;
+            }
+            m_uploadTaskId.clear();
+            fileSendCallbackWithResult(result, guid, urls.value(0));
+        });
+    if (!*answered) {
+        m_uploadTaskId = taskId;
+    }
+}
+
+WQSendMessageManager::ItemPtr WQSendMessageManager::findUploadListItemWithGuid(const QString& guid,
+                                                                               qsizetype* position) const {
+    std::lock_guard lock(m_uploadLock);
+    const qsizetype index = indexOfGuid(m_uploadMessageList, guid);
+    if (position) {
+        *position = index;
+    }
+    return index >= 0 ? m_uploadMessageList[index] : nullptr;
+}
+
+void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QString& guid,
+                                                      const QString& fileUrl) {
+    const ItemPtr item = findUploadListItemWithGuid(guid);
+    if (!item) {
+        fileSendLine_removeListItem(guid);
+        return;
+    }
+    if (result == kUploadDone && !fileUrl.isEmpty()) {
+        item->message->fileurl = fileUrl;
+        m_uploadPercent = kMaxShownProgress;
+        m_uploadGuid = guid;
+        if (m_delegate) {
+            m_delegate->sendMessageUploadingFileProgress(kMaxShownProgress, guid, item->indexId);
+        }
+        RVMessageDBHelper::updateMessageUrl(fileUrl, guid);
+        fileSendLine_callbackWithGuid(guid, fileUrl, true);
+        fileSendLine_removeListItem(guid);
+        return;
+    }
+    if (result == kUploadRetry) {
+        bool retry = false;
+        {
+            std::lock_guard lock(m_uploadLock);
+            if (item->retryCount <= kMaxUploadRetries) {
+                item->retryCount += 1;
+                retry = true;
+            }
+        }
+        if (retry) {
+            dispatch::mainAfter(
+                kUploadRetryDelaySeconds,
+                [this, item] {
+                    if (isUploadHead(item)) {
+                        fileSendLine_sendTopListItem();
+                    }
+                },
+                this);
+            return;
+        }
+    } else if (result == kUploadRestart) {
+        fileSendLine_sendTopListItem();
+        return;
+    }
+    if (result == kUploadDone) {
+        logWarning(QStringLiteral("upload: %1 finished without a URL").arg(guid));
+    }
+    fileSendMessageFail(item, guid);
+}
+
+void WQSendMessageManager::fileSendLine_callbackWithGuid(const QString& guid, const QString& fileUrl,
+                                                         bool isSuccess) {
+    {
+        std::lock_guard lock(m_commonSendLock);
+        const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+        if (index < 0) {
+            return;
+        }
+        const ItemPtr& item = m_commonSendMessageList[index];
+        if (isSuccess) {
+            item->message->fileurl = fileUrl;
+            item->content = factoryContentForMessage(*item->message);
+        } else {
+            item->isFileSendFail = true;
+        }
+    }
+    commonSendLine_sendTopListItem();
+}
+
+void WQSendMessageManager::fileSendLine_removeListItem(const QString& guid) {
+    {
+        std::lock_guard lock(m_uploadLock);
+        const qsizetype index = indexOfGuid(m_uploadMessageList, guid);
+        if (index >= 0) {
+            m_uploadMessageList.erase(m_uploadMessageList.begin() + index);
+        }
+    }
+    fileSendLine_sendTopListItem();
+}
+
+void WQSendMessageManager::fileSendMessageFail(const ItemPtr& item, const QString& guid) {
+    fileSendLine_callbackWithGuid(guid, {}, false);
+    item->message->status = kStatusFailed;
+    markFailed(guid, item->indexId);
+    fileSendLine_removeListItem(guid);
+}
+
+void WQSendMessageManager::stopRunningUpload() {
+    if (!m_uploadTaskId.isEmpty()) {
+        m_transport->cancelUpload(m_uploadTaskId);
+        m_uploadTaskId.clear();
+    }
+    m_preparer->cancel();
+    m_isPressFile = false;
+    dispatch::cancelAll(this);
+}
+
+void WQSendMessageManager::deleteSendMessageWithGuid(const QString& guid) {
+    qsizetype uploadPosition = -1;
+    const ItemPtr uploadItem = findUploadListItemWithGuid(guid, &uploadPosition);
+    if (!uploadItem) {
+        bool removed = false;
+        {
+            std::lock_guard lock(m_commonSendLock);
+            const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+            if (index >= 1) {
+                m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
+                removed = true;
+            }
+        }
+        Q_UNUSED(removed);
+        return;
+    }
+    if (uploadPosition == 0) {
+        // The running upload is stopped too, so the message that the screen marks failed never
+        // goes out behind its back.
+        stopRunningUpload();
+    }
+    {
+        std::lock_guard lock(m_uploadLock);
+        m_uploadMessageList.erase(m_uploadMessageList.begin() + uploadPosition);
+    }
+    bool wasInSendLine = false;
+    bool wasSendHead = false;
+    {
+        std::lock_guard lock(m_commonSendLock);
+        const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+        if (index >= 0) {
+            m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
+            wasInSendLine = true;
+            wasSendHead = index == 0;
+        }
+    }
+    if (wasInSendLine && m_delegate) {
+        m_delegate->sendMessageFailWithGuid(guid, uploadItem->indexId);
+    }
+    if (uploadPosition == 0) {
+        fileSendLine_sendTopListItem();
+    }
+    if (wasSendHead) {
+        // A head waiting for its upload has no request in flight.
+        m_isCommonMessageSending = false;
+        commonSendLine_sendTopListItem();
+    }
+}
+
+void WQSendMessageManager::deleteAllSendMessage() {
+    stopRunningUpload();
+    {
+        std::lock_guard lock(m_uploadLock);
+        m_uploadMessageList.clear();
+    }
+    m_isFileUploading = false;
+    {
+        std::lock_guard lock(m_commonSendLock);
+        m_commonSendMessageList.clear();
+    }
+    m_isCommonMessageSending = false;
+    m_uploadGuid.clear();
+    m_uploadPercent = 0;
+}

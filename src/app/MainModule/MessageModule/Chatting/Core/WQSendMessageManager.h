@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct RVMessageItem;
+struct WQSendMessageListItem;
+class WQSendFilePreparer;
+class WQSendMessageManagerDelegate;
+class WQSendMessageTransport;
+
+// The one sender of outgoing chat messages. Two lines, each worked on its head only: the send
+// line carries every message through "customer.visitor.msg.send"; the upload line prepares and
+// uploads the files of pictures, voice, video and files that have no URL yet. Everything but
+// picture compression runs on the main thread.
+class WQSendMessageManager : public QObject {
+public:
+    using ItemPtr = std::shared_ptr<WQSendMessageListItem>;
+
+    static WQSendMessageManager& shared();
+
+    WQSendMessageManager();
+    ~WQSendMessageManager() override;
+
+    // Queues a stored message (status 3). sendMessageType: 1 one-to-one, 2 group.
+    void sendMessage(const std::shared_ptr<RVMessageItem>& message, quint64 sendMessageType);
+    // Takes a queued message out of both lines. The head of the send line is never removed; the
+    // head of the upload line is stopped with its upload and reported failed.
+    void deleteSendMessageWithGuid(const QString& guid);
+    // Empties both lines and stops the running upload; late answers of either line are dropped.
+    void deleteAllSendMessage();
+
+    [[nodiscard]] QString uploadGuid() const { return m_uploadGuid; }
+    [[nodiscard]] double uploadPercent() const { return m_uploadPercent; }
+
+    [[nodiscard]] WQSendMessageManagerDelegate* sendCommonMessageDelegate() const { return m_delegate; }
+    void setSendCommonMessageDelegate(WQSendMessageManagerDelegate* delegate) { m_delegate = delegate; }
+    // Clears the slot only when it still holds this delegate (a screen's teardown).
+    void clearSendCommonMessageDelegate(const WQSendMessageManagerDelegate* delegate);
+
+    // The content JSON sent for a message.
+    [[nodiscard]] static QString factoryContentForMessage(const RVMessageItem& message);
+
+    // Replaces the link and upload access (tests).
+    void setTransport(std::shared_ptr<WQSendMessageTransport> transport);
+
+    // Line lengths (for the chat screen's checks and tests).
+    [[nodiscard]] size_t sendLineCount() const;
+    [[nodiscard]] size_t uploadLineCount() const;
+
+private:
+    // Send line.
+    void commonSendLine_insertListItem(const ItemPtr& item);
+    void commonSendLine_sendTopListItem();
+    void commonSendLine_removeListItem(const QString& guid);
+    [[nodiscard]] ItemPtr findSendingListItemWithGuid(const QString& guid) const;
+    void reqForSendMessage(const ItemPtr& item);
+    void handleSendReply(const ItemPtr& item, int status, qint64 code, const QVariant& data);
+    void udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId, const QString& guid);
+    void udpSendMessageFailWithGuid(const QString& guid);
+    void markFailed(const QString& guid, int indexId);
+
+    // Upload line.
+    void fileSendLine_insertListItem(const ItemPtr& item);
+    void fileSendLine_sendTopListItem();
+    void fileSendLine_sendTopListItemWithPathExist(const ItemPtr& item);
+    void fileSendCallbackWithResult(qint64 result, const QString& guid, const QString& fileUrl);
+    void fileSendLine_callbackWithGuid(const QString& guid, const QString& fileUrl, bool isSuccess);
+    void fileSendLine_removeListItem(const QString& guid);
+    void fileSendMessageFail(const ItemPtr& item, const QString& guid);
+    [[nodiscard]] ItemPtr findUploadListItemWithGuid(const QString& guid,
+                                                     qsizetype* position = nullptr) const;
+    // Whether the item is still the upload line's head (answers of a removed head are stale).
+    [[nodiscard]] bool isUploadHead(const ItemPtr& item) const;
+    [[nodiscard]] bool isInSendLine(const ItemPtr& item) const;
+    void stopRunningUpload();
+
+    mutable std::mutex
+        m_commonSendLock; // "com.calvero.message.commonSend.lock": guards m_commonSendMessageList
+    std::vector<ItemPtr> m_commonSendMessageList;
+    mutable std::mutex m_uploadLock; // "com.calvero.message.upload.lock": guards m_uploadMessageList
+    std::vector<ItemPtr> m_uploadMessageList;
+
+    // Main thread only.
+    bool m_isCommonMessageSending = false;
+    bool m_isFileUploading = false;
+    bool m_isPressFile = false;
+    QString m_uploadGuid;
+    double m_uploadPercent = 0;
+    QString m_uploadTaskId; // the running upload, so that a cancel or logout can stop it
+    WQSendMessageManagerDelegate* m_delegate = nullptr;
+    std::shared_ptr<WQSendMessageTransport> m_transport;
+    std::unique_ptr<WQSendFilePreparer> m_preparer;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Encoded picture data: its kind by signature, decoding (HEIC included) and re-encoding.
+class ImageDataType {
+public:
+    // "JPEG", "PNG", "GIF", "TIFF", "HEIC", or "JPG" for anything else.
+    [[nodiscard]] static QString contentType(const QByteArray& data);
+    // The picture of JPEG, PNG, GIF, TIFF, WebP or HEIC data; null when it does not decode.
+    [[nodiscard]] static QImage decode(const QByteArray& data);
+    // JPEG bytes of a picture at a quality from 0 to 1; empty for a null picture.
+    [[nodiscard]] static QByteArray jpegData(const QImage& image, double quality);
+};

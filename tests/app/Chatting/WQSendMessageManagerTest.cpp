@@ -1,0 +1,335 @@
+#include "SendTestFixture.h"
+
+#include "WQSendMessageNotifications.h"
+
+#include "Clock.h"
+#include "NotificationCenter.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
+#include "RVNetworkNotifications.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QJsonObject contentOf(const QVariantMap& paramer) {
+    return QJsonDocument::fromJson(paramer.value("content").toString().toUtf8()).object();
+}
+
+} // namespace
+
+TEST_F(SendTest, TextQueuedAfterAPictureWaitsForItsUploadAndSend) {
+    QObject observer;
+    int sentNotifications = 0;
+    NotificationCenter::defaultCenter().addObserver(RVMessageCenterDidSendMessageCallback, &observer,
+                                                    [&](const Notification&) { ++sentNotifications; });
+    const auto picture = fileMessage(3, "IMG_0001.JPG");
+    const auto after = text("after the picture");
+    m_manager->sendMessage(picture, 1);
+    m_manager->sendMessage(after, 1);
+
+    EXPECT_TRUE(m_transport->sent.empty());
+    ASSERT_EQ(m_transport->uploads.size(), 1u);
+    EXPECT_EQ(storedStatus(picture), 2u);
+    EXPECT_EQ(storedStatus(after), 3u);
+    // Each message queued behind a head that waits for its upload takes the head up again.
+    EXPECT_EQ(m_delegate.events, (QStringList{"begin " + picture->guid + " uploading",
+                                              "begin " + picture->guid + " uploading"}));
+
+    m_transport->reportProgress(0.5);
+    EXPECT_EQ(m_manager->uploadGuid(), picture->guid);
+    m_transport->reportProgress(1.0);
+    EXPECT_DOUBLE_EQ(m_manager->uploadPercent(), 0.99);
+    m_transport->finishUpload(100, {"http://files.test/p.jpg"});
+    EXPECT_TRUE(m_manager->uploadGuid().isNull());
+    EXPECT_EQ(m_manager->uploadPercent(), 0.0);
+    EXPECT_EQ(m_delegate.progressEvents,
+              (QStringList{picture->guid + " 0.5", picture->guid + " 0.99", picture->guid + " 0.99"}));
+
+    ASSERT_EQ(m_transport->sent.size(), 1u);
+    EXPECT_EQ(m_transport->sent[0].value("pro_msg_id"), picture->guid);
+    EXPECT_EQ(m_transport->sent[0].size(), 2);
+    const QJsonObject pictureContent = contentOf(m_transport->sent[0]);
+    EXPECT_EQ(pictureContent.value("type"), "3");
+    EXPECT_EQ(pictureContent.value("url"), "http://files.test/p.jpg");
+    EXPECT_EQ(pictureContent.value("width"), "640");
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(picture->guid)->fileurl, "http://files.test/p.jpg");
+
+    m_transport->succeed(1001, 1'700'000'100, 7001);
+    const auto storedPicture = RVMessageDBHelper::selectMessageWithGuid(picture->guid);
+    EXPECT_EQ(storedPicture->status, 0u);
+    EXPECT_EQ(storedPicture->msgid, 1001);
+    EXPECT_EQ(storedPicture->recordId, 7001);
+    EXPECT_EQ(storedPicture->msgTime, 1'700'000'100);
+    ASSERT_EQ(m_transport->sent.size(), 2u);
+    EXPECT_EQ(contentOf(m_transport->sent[1]),
+              (QJsonObject{{"type", "0"}, {"content", "after the picture"}}));
+    EXPECT_EQ(storedStatus(after), 2u);
+
+    m_transport->succeed(1002, 1'700'000'101);
+    EXPECT_EQ(storedStatus(after), 0u);
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kPeer);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->guid, after->guid);
+    EXPECT_EQ(row->msgStatus, 0u);
+    EXPECT_EQ(row->msgid, 1002);
+    EXPECT_EQ(m_delegate.events.mid(2),
+              (QStringList{"begin " + picture->guid, "finish " + picture->guid + " 1001",
+                           "begin " + after->guid, "finish " + after->guid + " 1002"}));
+    testing_support::processEvents();
+    EXPECT_EQ(sentNotifications, 2);
+    EXPECT_EQ(m_manager->sendLineCount(), 0u);
+}
+
+TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
+    const auto message = text("hello");
+    const auto next = text("next");
+    m_manager->sendMessage(message, 1);
+    m_manager->sendMessage(next, 1);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+        EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), message->guid);
+        m_transport->failRequest();
+    }
+    EXPECT_EQ(m_transport->sent.size(), 7u); // six attempts, then the next message
+    EXPECT_EQ(storedStatus(message), 1u);
+    EXPECT_TRUE(m_delegate.events.contains("fail " + message->guid));
+    EXPECT_EQ(m_transport->sent.back().value("pro_msg_id"), next->guid);
+    m_transport->succeed(2002);
+
+    // The chat screen's resend: stored as queued again, then handed over once more.
+    RVMessageDBHelper::updateMessageStatus(3, message->guid);
+    m_manager->sendMessage(message, 1);
+    EXPECT_EQ(m_transport->sent.back().value("pro_msg_id"), message->guid);
+    m_transport->succeed(2003);
+    EXPECT_EQ(storedStatus(message), 0u);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(message->guid)->msgid, 2003);
+}
+
+TEST_F(SendTest, RepliesWithoutMsgidOrTimeCountAsFailedAttempts) {
+    const struct {
+        const char* name;
+        int status;
+        qint64 code;
+        QVariant data;
+        bool success;
+    } cases[] = {
+        {"no msgid", 0, 0, QVariantMap{{"time", 1700000000}, {"recordid", 3}}, false},
+        {"no time", 0, 0, QVariantMap{{"msgid", 9}}, false},
+        {"data is text", 0, 0, QString("not an envelope"), false},
+        {"no data", 0, 0, QVariant(), false},
+        {"code not zero", 0, 5, QVariantMap{{"msgid", 9}, {"time", 1}}, false},
+        {"numbers as text", 0, 0, QVariantMap{{"msgid", "9007199254740993"}, {"time", "1700000000"}}, true},
+        {"no recordid", 0, 0, QVariantMap{{"msgid", 10}, {"time", 1700000000}}, true},
+    };
+    QString numbersAsTextGuid;
+    for (const auto& c : cases) {
+        const auto message = text(c.name);
+        if (QLatin1String(c.name) == QLatin1String("numbers as text")) {
+            numbersAsTextGuid = message->guid;
+        }
+        m_manager->sendMessage(message, 1);
+        const size_t before = m_transport->sent.size();
+        m_transport->answer(c.status, c.code, c.data);
+        if (c.success) {
+            EXPECT_EQ(storedStatus(message), 0u) << c.name;
+            EXPECT_EQ(m_transport->sent.size(), before) << c.name;
+        } else {
+            EXPECT_EQ(storedStatus(message), 2u) << c.name;
+            ASSERT_EQ(m_transport->sent.size(), before + 1) << c.name; // sent again at once
+            m_transport->succeed(77);
+        }
+    }
+    // A 64-bit msgid beyond a double's precision arrives intact.
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(numbersAsTextGuid)->msgid, 9007199254740993LL);
+}
+
+TEST_F(SendTest, PicturesWithAUrlSkipTheUpload) {
+    const struct {
+        QString url;
+        bool uploads;
+    } cases[] = {{"http://files.test/fwd.jpg", false}, {"(null)", true}, {"", true}};
+    for (const auto& c : cases) {
+        const auto picture = fileMessage(3, "fwd.jpg");
+        picture->fileurl = c.url;
+        const size_t uploadsBefore = m_transport->uploads.size();
+        m_manager->sendMessage(picture, 1);
+        EXPECT_EQ(m_transport->uploads.size(), uploadsBefore + (c.uploads ? 1 : 0)) << c.url.toStdString();
+        if (c.uploads) {
+            m_transport->finishUpload(100, {"http://files.test/new.jpg"});
+        }
+        ASSERT_FALSE(m_transport->pendingRequests.empty());
+        EXPECT_EQ(contentOf(m_transport->pendingRequests.front().paramer).value("url"),
+                  c.uploads ? "http://files.test/new.jpg" : c.url);
+        m_transport->succeed(300);
+    }
+}
+
+TEST_F(SendTest, UploadAnswered102SixtyOneTimesFailsAfterSixtyRetries) {
+    VirtualTimeScope time;
+    const auto video = fileMessage(8, "clip.mp4");
+    m_manager->sendMessage(video, 1);
+    for (int answer = 1; answer <= 61; ++answer) {
+        ASSERT_EQ(m_transport->uploads.size(), static_cast<size_t>(answer));
+        m_transport->finishUpload(102);
+        Clock::advance(0.5);
+        EXPECT_EQ(m_transport->uploads.size(), static_cast<size_t>(answer))
+            << "retried before a second passed";
+        Clock::advance(0.5);
+    }
+    EXPECT_EQ(m_transport->uploads.size(), 61u);
+    EXPECT_EQ(storedStatus(video), 1u);
+    EXPECT_TRUE(m_transport->sent.empty());
+    EXPECT_EQ(m_manager->sendLineCount(), 0u);
+}
+
+TEST_F(SendTest, UploadAnswered105RestartsAtOnceAndOtherCodesFail) {
+    const auto file = fileMessage(6, "report.pdf");
+    m_manager->sendMessage(file, 1);
+    m_transport->finishUpload(105);
+    m_transport->finishUpload(105);
+    EXPECT_EQ(m_transport->uploads.size(), 3u);
+    m_transport->finishUpload(100, {}); // done, yet no address to send
+    EXPECT_EQ(storedStatus(file), 1u);
+
+    const auto other = fileMessage(6, "other.pdf");
+    m_manager->sendMessage(other, 1);
+    m_transport->finishUpload(500);
+    EXPECT_EQ(storedStatus(other), 1u);
+    EXPECT_TRUE(m_transport->sent.empty());
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kPeer)->msgStatus, 1u);
+}
+
+TEST_F(SendTest, VanishedOrMissingFilesFailTheirMessageAndTheLinesGoOn) {
+    const auto vanished = fileMessage(3, "gone.jpg");
+    QFile::remove(vanished->filepath());
+    auto noFile = RVMessageFactory::factoryAndInsertMessageWithMsgType(5, m_contact, {}, {}, {}, 0, 0, 0, {},
+                                                                       false, {});
+    const auto after = text("still goes");
+    m_manager->sendMessage(vanished, 1);
+    m_manager->sendMessage(noFile, 1);
+    m_manager->sendMessage(after, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->pendingRequests.empty(); }));
+    EXPECT_TRUE(m_transport->uploads.empty());
+    EXPECT_EQ(storedStatus(vanished), 1u);
+    EXPECT_EQ(storedStatus(noFile), 1u);
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), after->guid);
+    EXPECT_TRUE(m_delegate.events.contains("fail " + vanished->guid));
+    EXPECT_TRUE(m_delegate.events.contains("fail " + noFile->guid));
+}
+
+TEST_F(SendTest, CancellingAQueuedVideoTakesItOutOfBothLines) {
+    const auto first = fileMessage(8, "a.mp4");
+    const auto second = fileMessage(8, "b.mp4");
+    m_manager->sendMessage(first, 1);
+    m_manager->sendMessage(second, 1);
+    m_manager->deleteSendMessageWithGuid(second->guid);
+    EXPECT_EQ(m_manager->sendLineCount(), 1u);
+    EXPECT_EQ(m_manager->uploadLineCount(), 1u);
+    EXPECT_TRUE(m_delegate.events.contains("fail " + second->guid));
+
+    m_transport->finishUpload(100, {"http://files.test/a.mp4"});
+    m_transport->succeed(400);
+    EXPECT_EQ(m_transport->sent.size(), 1u);
+    EXPECT_EQ(m_transport->uploads.size(), 1u);
+}
+
+TEST_F(SendTest, CancellingTheVideoBeingUploadedStopsItsUploadAndSend) {
+    const auto video = fileMessage(8, "running.mp4");
+    const auto after = text("behind the video");
+    m_manager->sendMessage(video, 1);
+    m_manager->sendMessage(after, 1);
+    m_transport->reportProgress(0.4);
+    m_manager->deleteSendMessageWithGuid(video->guid);
+
+    EXPECT_EQ(m_transport->cancelledUploads, QStringList{m_transport->uploads.back().taskId});
+    EXPECT_TRUE(m_delegate.events.contains("fail " + video->guid));
+    ASSERT_EQ(m_transport->sent.size(), 1u);
+    EXPECT_EQ(m_transport->sent[0].value("pro_msg_id"), after->guid);
+    // A late answer of the stopped upload changes nothing.
+    m_transport->finishUpload(100, {"http://files.test/late.mp4"});
+    EXPECT_EQ(m_transport->sent.size(), 1u);
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid(video->guid)->fileurl.isEmpty());
+}
+
+TEST_F(SendTest, TheHeadOfTheSendLineIsNeverCancelled) {
+    const auto message = text("in flight");
+    m_manager->sendMessage(message, 1);
+    m_manager->deleteSendMessageWithGuid(message->guid);
+    EXPECT_EQ(m_manager->sendLineCount(), 1u);
+    m_transport->succeed(5);
+    EXPECT_EQ(storedStatus(message), 0u);
+}
+
+TEST_F(SendTest, LogoutEmptiesTheLinesAndDropsLateAnswers) {
+    const auto picture = fileMessage(3, "p.jpg");
+    const auto message = text("queued");
+    m_manager->sendMessage(message, 1);
+    m_manager->sendMessage(picture, 1);
+    NotificationCenter::defaultCenter().post(RVUserDidUDPExistSuccessNotification);
+    testing_support::processEvents();
+    EXPECT_EQ(m_manager->sendLineCount(), 0u);
+    EXPECT_EQ(m_manager->uploadLineCount(), 0u);
+    EXPECT_EQ(m_transport->cancelledUploads.size(), 1);
+    EXPECT_TRUE(m_manager->uploadGuid().isNull());
+
+    m_transport->succeed(9);
+    m_transport->finishUpload(100, {"http://files.test/p.jpg"});
+    EXPECT_EQ(storedStatus(message), 2u);
+    EXPECT_EQ(m_transport->sent.size(), 1u);
+}
+
+TEST_F(SendTest, ContentJsonPerMessageType) {
+    RVMessageItem message;
+    message.content = "正文";
+    message.filename = "a.pdf";
+    message.fileurl = "http://f/a";
+    message.width = 4;
+    message.height = 3;
+    message.duration = 2.5;
+    message.filesize = 4'294'967'296;
+    message.longitude = 121.4737;
+    message.latitude = 31.2304;
+    const struct {
+        quint64 type;
+        QJsonObject expected;
+    } cases[] = {
+        {0, {{"type", "0"}, {"content", "正文"}}},
+        {3, {{"type", "3"}, {"url", "http://f/a"}, {"width", "4"}, {"height", "3"}}},
+        {5, {{"type", "5"}, {"url", "http://f/a"}, {"duration", "2.5"}}},
+        {4,
+         {{"type", "4"},
+          {"content", "正文"},
+          {"filename", "a.pdf"},
+          {"longitude", "121.4737"},
+          {"latitude", "31.2304"}}},
+        {8,
+         {{"type", "8"},
+          {"url", "http://f/a"},
+          {"width", "4"},
+          {"height", "3"},
+          {"duration", "2.5"},
+          {"size", "4294967296"}}},
+        {6,
+         {{"type", "6"},
+          {"url", "http://f/a"},
+          {"filename", "a.pdf"},
+          {"width", "4"},
+          {"height", "3"},
+          {"size", "4294967296"}}},
+        {42, {{"type", "0"}, {"content", "暂不支持的消息类型"}}},
+    };
+    for (const auto& c : cases) {
+        message.msgType = c.type;
+        EXPECT_EQ(QJsonDocument::fromJson(WQSendMessageManager::factoryContentForMessage(message).toUtf8())
+                      .object(),
+                  c.expected)
+            << c.type;
+    }
+    message.msgType = 3;
+    message.fileurl.clear();
+    EXPECT_FALSE(QJsonDocument::fromJson(WQSendMessageManager::factoryContentForMessage(message).toUtf8())
+                     .object()
+                     .contains("url"));
+}
