@@ -1,0 +1,135 @@
+#include "Clock.h"
+#include "RecordingController.h"
+#include "TestSupport.h"
+#include "UIAlertController.h"
+#include "UIWindow.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AlertControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        screen = new RecordingController(QStringLiteral("S"), &log);
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        log.clear();
+    }
+    void show(UIAlertController* alert) {
+        screen->presentViewController(alert, true);
+        Clock::advance(1.0);
+    }
+    void tapButton(UIAlertController* alert, const std::shared_ptr<UIAlertAction>& action) {
+        QAbstractButton* button = alert->buttonForAction(action.get());
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        Clock::advance(1.0);
+    }
+
+    VirtualTimeScope time;
+    QStringList log;
+    UIWindow window;
+    RecordingController* screen = nullptr;
+};
+
+TEST_F(AlertControllerTest, AnActionDismissesTheAlertAndThenRunsItsHandler) {
+    auto* alert = UIAlertController::alertControllerWithTitle(
+        QStringLiteral("提示"), QStringLiteral("确定删除吗？"), UIAlertControllerStyle::Alert);
+    QStringList handled;
+    auto cancel = UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel,
+                                                 [&](UIAlertAction*) { handled << "cancel"; });
+    auto remove = UIAlertAction::actionWithTitle(QStringLiteral("删除"), UIAlertActionStyle::Destructive,
+                                                 [&](UIAlertAction* action) {
+                                                     handled << action->title();
+                                                     EXPECT_EQ(screen->presentedViewController(), nullptr)
+                                                         << "the alert has gone before the handler runs";
+                                                 });
+    alert->addAction(remove);
+    alert->addAction(cancel);
+    show(alert);
+    EXPECT_EQ(log, QStringList()) << "the screen stays on screen under the alert";
+    EXPECT_LT(alert->buttonForAction(cancel.get())->x(), alert->buttonForAction(remove.get())->x())
+        << "of two actions the cancel one is on the left";
+    testing_support::saveScreenshot(&window, QStringLiteral("kit-core-alert"));
+
+    tapButton(alert, remove);
+    EXPECT_EQ(handled, QStringList({"删除"}));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(AlertControllerTest, TextFieldsKeepWhatTheUserTyped) {
+    auto* alert = UIAlertController::alertControllerWithTitle(QStringLiteral("修改备注"), QString(),
+                                                              UIAlertControllerStyle::Alert);
+    alert->addTextField([](QLineEdit* field) { field->setPlaceholderText(QStringLiteral("请输入备注")); });
+    QString typed;
+    alert->addAction(
+        UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
+                                       [&](UIAlertAction*) { typed = alert->textFields().first()->text(); }));
+    QPointer<UIAlertController> guard(alert);
+    show(alert);
+    ASSERT_EQ(alert->textFields().size(), 1);
+    QLineEdit* field = alert->textFields().first();
+    EXPECT_TRUE(field->isVisible());
+    QTest::keyClicks(field, QStringLiteral("lanxu"));
+    tapButton(alert, alert->actions().first());
+    EXPECT_EQ(typed, QStringLiteral("lanxu"));
+}
+
+TEST_F(AlertControllerTest, ActionSheetPutsCancelApartAndABackgroundTapCancels) {
+    auto* sheet = UIAlertController::alertControllerWithTitle(QString(), QString(),
+                                                              UIAlertControllerStyle::ActionSheet);
+    QStringList handled;
+    auto record = [&](UIAlertAction* action) { handled << action->title(); };
+    auto camera = UIAlertAction::actionWithTitle(QStringLiteral("拍照"), UIAlertActionStyle::Default, record);
+    auto album =
+        UIAlertAction::actionWithTitle(QStringLiteral("从相册选择"), UIAlertActionStyle::Default, record);
+    auto cancel = UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel, record);
+    sheet->addAction(cancel);
+    sheet->addAction(camera);
+    sheet->addAction(album);
+    sheet->addAction(
+        UIAlertAction::actionWithTitle(QStringLiteral("再取消"), UIAlertActionStyle::Cancel, record));
+    EXPECT_EQ(sheet->actions().size(), 3) << "a second cancel action is refused";
+    show(sheet);
+    testing_support::saveScreenshot(&window, QStringLiteral("kit-core-action-sheet"));
+    QAbstractButton* cancelButton = sheet->buttonForAction(cancel.get());
+    QAbstractButton* albumButton = sheet->buttonForAction(album.get());
+    EXPECT_GT(cancelButton->mapTo(&window, QPoint()).y(), albumButton->mapTo(&window, QPoint()).y());
+    EXPECT_GT(cancelButton->mapTo(&window, QPoint()).y() + cancelButton->height(), window.height() - 34 - 20)
+        << "the sheet sits at the bottom, above the home indicator";
+
+    QTest::mouseClick(sheet->view(), Qt::LeftButton, {}, QPoint(100, 100));
+    Clock::advance(1.0);
+    EXPECT_EQ(handled, QStringList({"取消"}));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(AlertControllerTest, DisabledActionsAndBackgroundTapsOnAnAlertDoNothing) {
+    auto* alert = UIAlertController::alertControllerWithTitle(QStringLiteral("提示"), QString(),
+                                                              UIAlertControllerStyle::Alert);
+    int runs = 0;
+    auto ok = UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
+                                             [&](UIAlertAction*) { ++runs; });
+    alert->addAction(ok);
+    show(alert);
+    ok->setEnabled(false);
+    EXPECT_FALSE(alert->buttonForAction(ok.get())->isEnabled());
+    alert->triggerAction(ok);
+    QTest::mouseClick(alert->view(), Qt::LeftButton, {}, QPoint(10, 10));
+    Clock::advance(1.0);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(screen->presentedViewController(), alert);
+    ok->setEnabled(true);
+    QAbstractButton* button = alert->buttonForAction(ok.get());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Clock::advance(1.0);
+    EXPECT_EQ(runs, 1) << "a second tap while the alert goes away is ignored";
+}
+
+} // namespace
