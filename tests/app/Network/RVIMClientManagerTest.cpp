@@ -1,0 +1,97 @@
+#include "RVIMClientManager.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "RVIMClientCallbackDelegate.h"
+#include "RVNetworkNotifications.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+struct Events : RVIMClientCallbackDelegate {
+    std::mutex mutex; // guards list
+    QStringList list;
+    void add(const QString& event) {
+        std::lock_guard lock(mutex);
+        list << event + (dispatch::isMainThread() ? QStringLiteral("@main") : QStringLiteral("@link"));
+    }
+    QStringList take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(list, {});
+    }
+    void imClientDidOk() override { add(QStringLiteral("ok")); }
+    void imClientDidLoginOut() override { add(QStringLiteral("loggedOut")); }
+    void imClientDidTimeout() override { add(QStringLiteral("timeout")); }
+    void imClientDidReceiveMessage(const QString& text) override { add(QStringLiteral("message ") + text); }
+    void imClientDidOutputLog(const QString& line) override {
+        if (line.contains(QStringLiteral("登录回调="))) {
+            add(QStringLiteral("log ") + line.section(QLatin1Char('='), 1));
+        }
+    }
+};
+
+// Plays the library: each callback comes from a thread that is not the main one.
+class IMConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVIMClientManager::shared().setCallbackDelegate(&events);
+        for (const QString& name :
+             {RVUserDidUDPLoginSuccessNotification, RVIMClientNetworkEnableNotification,
+              RVUserDidExistForReqErrorNotification, RVUserDidUDPExistSuccessNotification,
+              RVUserDidUDPExistFailNotification}) {
+            NotificationCenter::defaultCenter().addObserver(name, &context, [this](const Notification& note) {
+                events.add(note.name +
+                           (note.object.isValid() ? QLatin1Char(' ') + note.object.toString() : QString()));
+            });
+        }
+    }
+    void TearDown() override { RVIMClientManager::shared().setCallbackDelegate(nullptr); }
+
+    static void fromLibrary(const std::function<void()>& fn) { std::thread(fn).join(); }
+
+    QObject context;
+    Events events;
+};
+
+TEST_F(IMConnection, StatesBecomeDelegateCallsAndNotificationsOnTheirThreads) {
+    const QString forced = RVUserDidExistForReqErrorNotification;
+    struct Case {
+        unsigned int state;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {0,
+         {"log 0@link", "ok@main", RVUserDidUDPLoginSuccessNotification + "@main",
+          RVIMClientNetworkEnableNotification + "@main"}},
+        {1, {"log 1@link", "timeout@link"}},
+        {2, {"log 2@link", forced + "@main"}},
+        {3, {"log 3@link", "loggedOut@main", RVUserDidUDPExistSuccessNotification + "@main"}},
+        {4, {"log 4@link"}},
+        {5, {"log 5@link"}},
+        {6, {"log 6@link", forced + " 版本过低，请升级后登陆@main"}},
+        {7, {"log 7@link", RVUserDidUDPExistFailNotification + "@main"}},
+        {8, {"log 8@link"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        fromLibrary([&] { RVIMClientManager::shared().onNetStat(c.state); });
+        processEvents(5);
+        EXPECT_EQ(events.take(), c.expected);
+    }
+}
+
+TEST_F(IMConnection, PushedTextsStayOnTheLinkThreadAndOtherDeviceLoginForcesLogout) {
+    fromLibrary([] { RVIMClientManager::shared().onMessage(QStringLiteral("{\"code\":5}")); });
+    fromLibrary([] { RVIMClientManager::shared().onOtherLogin(QStringLiteral("ignored")); });
+    processEvents(5);
+    EXPECT_EQ(events.take(), (QStringList{QStringLiteral("message {\"code\":5}@link"),
+                                          RVUserDidExistForReqErrorNotification + "@main"}));
+}
+
+} // namespace

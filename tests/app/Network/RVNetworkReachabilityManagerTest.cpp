@@ -1,0 +1,36 @@
+#include "RVNetworkReachabilityManager.h"
+#include "NotificationCenter.h"
+#include "RVNetworkNotifications.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+TEST(Reachability, MonitorCodesBecomeStatusesAndNotificationsOnTheMainThread) {
+    auto monitor = std::make_unique<RVFakeReachabilityMonitor>();
+    RVFakeReachabilityMonitor* fake = monitor.get();
+    RVNetworkReachabilityManager manager(std::move(monitor));
+    manager.setupNetworkReachability();
+    EXPECT_EQ(manager.networkStatus(), 0);
+
+    QObject context;
+    QVariantList posted;
+    NotificationCenter::defaultCenter().addObserver(RVNetworkingReachabilityDidChangeNotification, &context,
+                                                    [&](const Notification& note) { posted << note.object; });
+    struct Case {
+        int code;
+        int status;
+        bool posts;
+    };
+    const Case cases[] = {{2, 1, true}, {1, 4, true}, {-1, 4, false}, {6, 4, false}, {3, 2, true},
+                          {4, 3, true}, {5, 4, true}, {5, 4, true},   {0, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        posted.clear();
+        fake->report(c.code);
+        processEvents();
+        EXPECT_EQ(manager.networkStatus(), c.status);
+        EXPECT_EQ(posted, c.posts ? QVariantList{c.status} : QVariantList{});
+    }
+}
