@@ -42,6 +42,8 @@ struct ImageLoader::Request {
     Completion completion;
     QPointer<const QObject> context;
     bool hasContext = false;
+
+    [[nodiscard]] bool wanted() const { return !hasContext || context; }
 };
 
 struct ImageLoader::Fetch {
@@ -147,36 +149,12 @@ ImageLoader::Token ImageLoader::loadImage(const QUrl& url, Progress progress, Co
     m_requests.insert(request->token, request);
 
     if (!url.isValid() || url.isEmpty()) {
-        dispatch::mainAsync(
-            [this, token = request->token] {
-                auto it = m_requests.find(token);
-                if (it == m_requests.end()) {
-                    return;
-                }
-                auto r = *it;
-                m_requests.erase(it);
-                if (r->completion && (!r->hasContext || r->context)) {
-                    r->completion({}, {}, QStringLiteral("图片地址无效"), ImageCacheType::None);
-                }
-            },
-            this);
+        answerSoon(request->token, {}, QStringLiteral("图片地址无效"), ImageCacheType::None);
         return request->token;
     }
     const QImage cached = imageFromMemoryCache(url);
     if (!cached.isNull()) {
-        dispatch::mainAsync(
-            [this, token = request->token, cached] {
-                auto it = m_requests.find(token);
-                if (it == m_requests.end()) {
-                    return;
-                }
-                auto r = *it;
-                m_requests.erase(it);
-                if (r->completion && (!r->hasContext || r->context)) {
-                    r->completion(cached, {}, {}, ImageCacheType::Memory);
-                }
-            },
-            this);
+        answerSoon(request->token, cached, {}, ImageCacheType::Memory);
         return request->token;
     }
     auto fetch = m_fetches.value(request->key);
@@ -190,6 +168,17 @@ ImageLoader::Token ImageLoader::loadImage(const QUrl& url, Progress progress, Co
         fetch->tokens.push_back(request->token);
     }
     return request->token;
+}
+
+void ImageLoader::answerSoon(Token token, const QImage& image, const QString& error, ImageCacheType type) {
+    dispatch::mainAsync(
+        [this, token, image, error, type] {
+            auto request = m_requests.take(token);
+            if (request && request->completion && request->wanted()) {
+                request->completion(image, {}, error, type);
+            }
+        },
+        this);
 }
 
 void ImageLoader::cancel(Token token) {
@@ -253,7 +242,7 @@ void ImageLoader::download(const QUrl& url) {
         }
         for (Token token : std::vector<Token>(fetch->tokens)) {
             auto request = m_requests.value(token);
-            if (request && request->progress && (!request->hasContext || request->context)) {
+            if (request && request->progress && request->wanted()) {
                 request->progress(received, total);
             }
         }
@@ -298,7 +287,7 @@ void ImageLoader::finishFetch(const QString& key, const QImage& image, const QBy
     storeInMemory(key, image);
     for (Token token : fetch->tokens) {
         auto request = m_requests.take(token);
-        if (request && request->completion && (!request->hasContext || request->context)) {
+        if (request && request->completion && request->wanted()) {
             request->completion(image, data, error, type);
         }
     }

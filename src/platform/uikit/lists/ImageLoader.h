@@ -53,6 +53,8 @@ private:
     struct Request;
     struct Fetch;
 
+    // Answers one request on a later turn of the main loop, unless it is cancelled first.
+    void answerSoon(Token token, const QImage& image, const QString& error, ImageCacheType type);
     void startFetch(const QUrl& url);
     void readFromDisk(const QUrl& url);
     void download(const QUrl& url);

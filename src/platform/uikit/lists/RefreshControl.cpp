@@ -2,19 +2,14 @@
 
 #include "Dispatch.h"
 #include "UIScrollView.h"
+#include "WidgetColors.h"
 
 #include <QLabel>
 #include <QPainter>
 
 RefreshControl::RefreshControl(Action action, double height)
-    : m_action(std::move(action)), m_height(height), m_label(new QLabel(this)) {
+    : m_action(std::move(action)), m_height(height), m_label(makeLabel(this, 14, QColor(0x66, 0x66, 0x66))) {
     m_label->setAlignment(Qt::AlignCenter);
-    QFont font = m_label->font();
-    font.setPixelSize(14);
-    m_label->setFont(font);
-    QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x66, 0x66, 0x66));
-    m_label->setPalette(palette);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -62,6 +57,28 @@ void RefreshControl::runAction() {
     if (m_action) {
         Action action = m_action;
         action();
+    }
+}
+
+void RefreshControl::scrollViewDidScroll(UIScrollView* scrollView) {
+    Q_UNUSED(scrollView);
+    place();
+    if (isRefreshing() || !m_scrollView->isDragging() || !canTrigger()) {
+        return;
+    }
+    const bool pastThreshold = pulledDistance() >= m_height;
+    if (m_state == RefreshState::Idle && pastThreshold) {
+        setState(RefreshState::Pulling);
+    } else if (m_state == RefreshState::Pulling && !pastThreshold) {
+        setState(RefreshState::Idle);
+    }
+}
+
+void RefreshControl::scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) {
+    Q_UNUSED(scrollView);
+    Q_UNUSED(willDecelerate);
+    if (m_state == RefreshState::Pulling) {
+        beginRefreshing();
     }
 }
 

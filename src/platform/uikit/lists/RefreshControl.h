@@ -42,6 +42,12 @@ protected:
     [[nodiscard]] UIScrollView* scroll() const { return m_scrollView; }
     // Moves the control to where it belongs for the scroll view's offset.
     virtual void place() = 0;
+    // How far the content is pulled beyond where the control starts to show.
+    [[nodiscard]] virtual double pulledDistance() const = 0;
+    [[nodiscard]] virtual bool canTrigger() const { return true; }
+    // A drag past the control's height arms it; letting go there starts refreshing.
+    void scrollViewDidScroll(UIScrollView* scrollView) override;
+    void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
     void paintEvent(QPaintEvent* event) override;
 
     // The scroll view's inset without what this control added.

@@ -13,6 +13,10 @@ RefreshFooter::RefreshFooter(Action action) : RefreshControl(std::move(action), 
     setState(RefreshState::Idle);
 }
 
+bool RefreshFooter::canTrigger() const {
+    return state() != RefreshState::NoMoreData && scroll()->contentSize().height() > 0;
+}
+
 double RefreshFooter::pulledDistance() const {
     // Where the footer starts to show: the end of the content, or the top when it is short.
     const UIScrollView* s = scroll();
@@ -31,29 +35,6 @@ void RefreshFooter::place() {
     setGeometry(0, int(std::lround(top)), scroll()->width(), int(kHeight));
     setVisible(scroll()->contentSize().height() > 0);
     raise();
-}
-
-void RefreshFooter::scrollViewDidScroll(UIScrollView* scrollView) {
-    Q_UNUSED(scrollView);
-    place();
-    if (state() == RefreshState::Refreshing || state() == RefreshState::NoMoreData ||
-        !scroll()->isDragging() || scroll()->contentSize().height() <= 0) {
-        return;
-    }
-    const bool pastThreshold = pulledDistance() >= kHeight;
-    if (state() == RefreshState::Idle && pastThreshold) {
-        setState(RefreshState::Pulling);
-    } else if (state() == RefreshState::Pulling && !pastThreshold) {
-        setState(RefreshState::Idle);
-    }
-}
-
-void RefreshFooter::scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) {
-    Q_UNUSED(scrollView);
-    Q_UNUSED(willDecelerate);
-    if (state() == RefreshState::Pulling) {
-        beginRefreshing();
-    }
 }
 
 void RefreshFooter::beginRefreshing() {

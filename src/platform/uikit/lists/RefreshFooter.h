@@ -18,10 +18,9 @@ public:
 
 protected:
     void place() override;
-    void scrollViewDidScroll(UIScrollView* scrollView) override;
-    void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
+    [[nodiscard]] double pulledDistance() const override;
+    [[nodiscard]] bool canTrigger() const override;
 
 private:
-    [[nodiscard]] double pulledDistance() const;
     void restoreInset();
 };

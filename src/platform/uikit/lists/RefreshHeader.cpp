@@ -30,28 +30,6 @@ void RefreshHeader::place() {
     raise();
 }
 
-void RefreshHeader::scrollViewDidScroll(UIScrollView* scrollView) {
-    Q_UNUSED(scrollView);
-    place();
-    if (isRefreshing() || !scroll()->isDragging()) {
-        return;
-    }
-    const bool pastThreshold = pulledDistance() >= kHeight;
-    if (state() == RefreshState::Idle && pastThreshold) {
-        setState(RefreshState::Pulling);
-    } else if (state() == RefreshState::Pulling && !pastThreshold) {
-        setState(RefreshState::Idle);
-    }
-}
-
-void RefreshHeader::scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) {
-    Q_UNUSED(scrollView);
-    Q_UNUSED(willDecelerate);
-    if (state() == RefreshState::Pulling) {
-        beginRefreshing();
-    }
-}
-
 void RefreshHeader::beginRefreshing() {
     if (!scroll() || isRefreshing()) {
         return;

@@ -15,9 +15,5 @@ public:
 
 protected:
     void place() override;
-    void scrollViewDidScroll(UIScrollView* scrollView) override;
-    void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
-
-private:
-    [[nodiscard]] double pulledDistance() const;
+    [[nodiscard]] double pulledDistance() const override;
 };

@@ -48,13 +48,6 @@ void UICollectionView::setDelegate(UICollectionViewDelegate* delegate) {
     UIScrollView::setDelegate(delegate);
 }
 
-void UICollectionView::setBackgroundColor(const QColor& color) {
-    setAutoFillBackground(color.alpha() > 0);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
-}
-
 void UICollectionView::registerClass(const QString& identifier, CellFactory factory) {
     m_cellPool.registerFactory(identifier, [factory](const QString& id) -> QWidget* { return factory(id); });
 }
@@ -282,11 +275,8 @@ UICollectionViewCell* UICollectionView::cellForItemAtIndexPath(const IndexPath& 
 
 QList<UICollectionViewCell*> UICollectionView::visibleCells() const {
     QList<UICollectionViewCell*> cells;
-    const QRectF visible = visibleContentRect();
-    for (const auto& [path, cell] : m_visibleCells) {
-        if (QRectF(cell->geometry()).intersects(visible)) {
-            cells.append(cell);
-        }
+    for (const IndexPath& path : indexPathsForVisibleItems()) {
+        cells.append(cellForItemAtIndexPath(path));
     }
     return cells;
 }

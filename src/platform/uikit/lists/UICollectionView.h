@@ -40,7 +40,6 @@ public:
     [[nodiscard]] UICollectionViewDataSource* dataSource() const { return m_dataSource; }
     void setDelegate(UICollectionViewDelegate* delegate);
     [[nodiscard]] UICollectionViewDelegate* delegate() const { return m_collectionDelegate; }
-    void setBackgroundColor(const QColor& color);
 
     using CellFactory = std::function<UICollectionViewCell*(const QString& reuseIdentifier)>;
     void registerClass(const QString& identifier, CellFactory factory);

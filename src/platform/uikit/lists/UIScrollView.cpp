@@ -5,6 +5,7 @@
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
 #include "UIScrollViewDelegate.h"
+#include "WidgetColors.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -64,32 +66,29 @@ void UIScrollView::removeScrollObserver(UIScrollViewDelegate* observer) {
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
 }
 
-void UIScrollView::setRefreshHeader(RefreshHeader* header) {
-    if (m_refreshHeader == header) {
+void UIScrollView::replaceRefreshControl(RefreshControl* old, RefreshControl* next) {
+    if (old == next) {
         return;
     }
-    if (m_refreshHeader) {
-        m_refreshHeader->detach();
-        delete m_refreshHeader;
+    if (old) {
+        old->detach();
+        delete old;
     }
-    m_refreshHeader = header;
-    if (header) {
-        header->attachTo(this);
+    if (next) {
+        next->attachTo(this);
     }
 }
 
+void UIScrollView::setRefreshHeader(RefreshHeader* header) {
+    replaceRefreshControl(std::exchange(m_refreshHeader, header), header);
+}
+
 void UIScrollView::setRefreshFooter(RefreshFooter* footer) {
-    if (m_refreshFooter == footer) {
-        return;
-    }
-    if (m_refreshFooter) {
-        m_refreshFooter->detach();
-        delete m_refreshFooter;
-    }
-    m_refreshFooter = footer;
-    if (footer) {
-        footer->attachTo(this);
-    }
+    replaceRefreshControl(std::exchange(m_refreshFooter, footer), footer);
+}
+
+void UIScrollView::setBackgroundColor(const QColor& color) {
+    setFillColor(this, color);
 }
 
 void UIScrollView::setContentSize(QSizeF size) {

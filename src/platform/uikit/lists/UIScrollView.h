@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class RefreshControl;
 class RefreshFooter;
 class RefreshHeader;
 class UIScrollViewDelegate;
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] QPointF maximumContentOffset() const;
     // The visible part of the content, in content coordinates.
     [[nodiscard]] QRectF visibleContentRect() const;
+
+    // The colour behind the content; clear by default.
+    void setBackgroundColor(const QColor& color);
 
     void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
     [[nodiscard]] bool isScrollEnabled() const { return m_scrollEnabled; }
@@ -117,6 +121,7 @@ private:
 
     void applyOffset(QPointF offset);
     void placeRefreshControls();
+    void replaceRefreshControl(RefreshControl* old, RefreshControl* next);
     void updateContentViewGeometry();
     [[nodiscard]] bool canScrollVertically() const;
     [[nodiscard]] bool canScrollHorizontally() const;

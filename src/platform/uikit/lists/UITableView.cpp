@@ -48,13 +48,6 @@ void UITableView::setDelegate(UITableViewDelegate* delegate) {
     UIScrollView::setDelegate(delegate);
 }
 
-void UITableView::setBackgroundColor(const QColor& color) {
-    setAutoFillBackground(color.alpha() > 0);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
-}
-
 void UITableView::setTableHeaderView(QWidget* view) {
     if (m_tableHeaderView && m_tableHeaderView != view) {
         m_tableHeaderView->deleteLater();
@@ -540,46 +533,39 @@ void UITableView::endUpdates() {
     applyBatch(batch, animation);
 }
 
-void UITableView::insertRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
+void UITableView::queueChange(UITableViewRowAnimation animation,
+                              const std::function<void(TableUpdateBatch&)>& change) {
     beginUpdates();
-    m_pendingBatch.insertedRows.insert(paths.begin(), paths.end());
+    change(m_pendingBatch);
     m_pendingAnimation = animation;
     endUpdates();
+}
+
+void UITableView::insertRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
+    queueChange(animation, [&](TableUpdateBatch& b) { b.insertedRows.insert(paths.begin(), paths.end()); });
 }
 
 void UITableView::deleteRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
-    beginUpdates();
-    m_pendingBatch.deletedRows.insert(paths.begin(), paths.end());
-    m_pendingAnimation = animation;
-    endUpdates();
+    queueChange(animation, [&](TableUpdateBatch& b) { b.deletedRows.insert(paths.begin(), paths.end()); });
 }
 
 void UITableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths, UITableViewRowAnimation animation) {
-    beginUpdates();
-    m_pendingBatch.reloadedRows.insert(paths.begin(), paths.end());
-    m_pendingAnimation = animation;
-    endUpdates();
+    queueChange(animation, [&](TableUpdateBatch& b) { b.reloadedRows.insert(paths.begin(), paths.end()); });
 }
 
 void UITableView::insertSections(const QList<int>& sections, UITableViewRowAnimation animation) {
-    beginUpdates();
-    m_pendingBatch.insertedSections.insert(sections.begin(), sections.end());
-    m_pendingAnimation = animation;
-    endUpdates();
+    queueChange(animation,
+                [&](TableUpdateBatch& b) { b.insertedSections.insert(sections.begin(), sections.end()); });
 }
 
 void UITableView::deleteSections(const QList<int>& sections, UITableViewRowAnimation animation) {
-    beginUpdates();
-    m_pendingBatch.deletedSections.insert(sections.begin(), sections.end());
-    m_pendingAnimation = animation;
-    endUpdates();
+    queueChange(animation,
+                [&](TableUpdateBatch& b) { b.deletedSections.insert(sections.begin(), sections.end()); });
 }
 
 void UITableView::reloadSections(const QList<int>& sections, UITableViewRowAnimation animation) {
-    beginUpdates();
-    m_pendingBatch.reloadedSections.insert(sections.begin(), sections.end());
-    m_pendingAnimation = animation;
-    endUpdates();
+    queueChange(animation,
+                [&](TableUpdateBatch& b) { b.reloadedSections.insert(sections.begin(), sections.end()); });
 }
 
 QRectF UITableView::animatedEdgeRect(const QRectF& rect, UITableViewRowAnimation animation) const {

@@ -56,7 +56,6 @@ public:
     [[nodiscard]] UITableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorColor(const QColor& color) { m_separatorColor = color; }
     void setSeparatorInset(UIEdgeInsets inset) { m_separatorInset = inset; }
-    void setBackgroundColor(const QColor& color);
 
     // Taken over by the table; their height is their widget height at the time they are set.
     void setTableHeaderView(QWidget* view);
@@ -176,6 +175,7 @@ private:
     [[nodiscard]] bool selectionAllowedNow() const;
     [[nodiscard]] bool multipleSelectionNow() const;
     void selectFromUser(const IndexPath& path);
+    void queueChange(UITableViewRowAnimation animation, const std::function<void(TableUpdateBatch&)>& change);
     void applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimation animation);
     void startRowAnimations(std::vector<RowAnimation> animations);
     void finishRowAnimations();

@@ -1,6 +1,7 @@
 #include "UITableViewCell.h"
 
 #include "UIImageView.h"
+#include "WidgetColors.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -23,7 +24,6 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, const QString& reus
     : QWidget(parent), m_style(style), m_reuseIdentifier(reuseIdentifier), m_contentView(new QWidget(this)),
       m_separator(new QWidget(this)) {
     m_contentView->setObjectName(QStringLiteral("contentView"));
-    m_separator->setAutoFillBackground(true);
     m_separator->setAttribute(Qt::WA_TransparentForMouseEvents);
     setSeparator(false, QColor(0xE5, 0xE5, 0xE5), kMargin);
 }
@@ -32,10 +32,7 @@ UITableViewCell::~UITableViewCell() = default;
 
 QLabel* UITableViewCell::textLabel() {
     if (!m_textLabel) {
-        m_textLabel = new QLabel(m_contentView);
-        QFont font = m_textLabel->font();
-        font.setPixelSize(17);
-        m_textLabel->setFont(font);
+        m_textLabel = makeLabel(m_contentView, 17, Qt::black);
         m_textLabel->show();
         layoutContentView();
     }
@@ -44,13 +41,8 @@ QLabel* UITableViewCell::textLabel() {
 
 QLabel* UITableViewCell::detailTextLabel() {
     if (!m_detailTextLabel) {
-        m_detailTextLabel = new QLabel(m_contentView);
-        QFont font = m_detailTextLabel->font();
-        font.setPixelSize(m_style == UITableViewCellStyle::Subtitle ? 12 : 17);
-        m_detailTextLabel->setFont(font);
-        QPalette palette = m_detailTextLabel->palette();
-        palette.setColor(QPalette::WindowText, QColor(0x8E, 0x8E, 0x93));
-        m_detailTextLabel->setPalette(palette);
+        m_detailTextLabel = makeLabel(m_contentView, m_style == UITableViewCellStyle::Subtitle ? 12 : 17,
+                                      QColor(0x8E, 0x8E, 0x93));
         if (m_style == UITableViewCellStyle::Value1) {
             m_detailTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
@@ -116,9 +108,7 @@ void UITableViewCell::setShowsEditingCheck(bool shows) {
 }
 
 void UITableViewCell::setSeparator(bool visible, const QColor& color, double leftInset) {
-    QPalette palette = m_separator->palette();
-    palette.setColor(QPalette::Window, color);
-    m_separator->setPalette(palette);
+    setFillColor(m_separator, color);
     m_separatorInset = leftInset;
     m_separator->setVisible(visible);
     layoutRow();

@@ -1,5 +1,7 @@
 #include "UITableViewHeaderFooterView.h"
 
+#include "WidgetColors.h"
+
 #include <QLabel>
 
 UITableViewHeaderFooterView::UITableViewHeaderFooterView(const QString& reuseIdentifier, QWidget* parent)
@@ -9,13 +11,7 @@ UITableViewHeaderFooterView::UITableViewHeaderFooterView(const QString& reuseIde
 
 QLabel* UITableViewHeaderFooterView::textLabel() {
     if (!m_textLabel) {
-        m_textLabel = new QLabel(m_contentView);
-        QFont font = m_textLabel->font();
-        font.setPixelSize(13);
-        m_textLabel->setFont(font);
-        QPalette palette = m_textLabel->palette();
-        palette.setColor(QPalette::WindowText, QColor(0x6D, 0x6D, 0x72));
-        m_textLabel->setPalette(palette);
+        m_textLabel = makeLabel(m_contentView, 13, QColor(0x6D, 0x6D, 0x72));
         m_textLabel->setGeometry(15, 0, std::max(0, width() - 30), height());
         m_textLabel->show();
     }
@@ -23,10 +19,7 @@ QLabel* UITableViewHeaderFooterView::textLabel() {
 }
 
 void UITableViewHeaderFooterView::setBackgroundColor(const QColor& color) {
-    setAutoFillBackground(color.alpha() > 0);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, color);
-    setPalette(p);
+    setFillColor(this, color);
 }
 
 void UITableViewHeaderFooterView::resizeEvent(QResizeEvent* event) {

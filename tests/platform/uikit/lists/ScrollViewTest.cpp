@@ -172,3 +172,28 @@ TEST(ScrollViewWheelPaging, OneNotchTurnsOnePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScrollViewTouch, AFingerDragScrollsLikeTheMouse) {
+    VirtualTimeScope time;
+    static QPointingDevice* screen = QTest::createTouchDevice();
+    UIScrollView view;
+    ScrollRecorder recorder;
+    view.resize(375, 600);
+    view.setContentSize({375, 2000});
+    view.setDelegate(&recorder);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::touchEvent(&view, screen).press(0, {100, 400});
+    for (int y = 380; y >= 200; y -= 20) {
+        Clock::advance(0.05);
+        QTest::touchEvent(&view, screen).move(0, {100, y});
+    }
+    Clock::advance(0.5);
+    QTest::touchEvent(&view, screen).release(0, {100, 200});
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), 200);
+    EXPECT_EQ(recorder.events, QStringList({"willBeginDragging", "didEndDragging"}));
+}
+
+} // namespace
