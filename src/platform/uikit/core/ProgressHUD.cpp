@@ -1,0 +1,279 @@
+#include "ProgressHUD.h"
+
+#include "Dispatch.h"
+#include "UIActivityIndicatorView.h"
+#include "UIView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int kSpacing = 4;
+constexpr int kCornerRadius = 5;
+} // namespace
+
+ProgressHUD* ProgressHUD::showHUDAddedTo(QWidget* host, bool animated) {
+    auto* hud = new ProgressHUD(host);
+    hud->showAnimated(animated);
+    return hud;
+}
+
+ProgressHUD* ProgressHUD::HUDForView(const QWidget* host) {
+    if (!host) {
+        return nullptr;
+    }
+    const auto children = host->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* hud = qobject_cast<ProgressHUD*>(*it);
+        if (hud && !hud->isFinished()) {
+            return hud;
+        }
+    }
+    return nullptr;
+}
+
+bool ProgressHUD::hideHUDForView(const QWidget* host, bool animated) {
+    ProgressHUD* hud = HUDForView(host);
+    if (!hud) {
+        return false;
+    }
+    hud->hideAnimated(animated);
+    return true;
+}
+
+ProgressHUD::ProgressHUD(QWidget* host) : QWidget(host) {
+    setObjectName(QStringLiteral("progressHUD"));
+    m_indicator = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::WhiteLarge, this);
+    m_label = new QLabel(this);
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont font = m_label->font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    m_label->setFont(font);
+    m_detailsLabel = new QLabel(this);
+    m_detailsLabel->setAlignment(Qt::AlignCenter);
+    m_detailsLabel->setWordWrap(true);
+    font.setPixelSize(12);
+    m_detailsLabel->setFont(font);
+    for (QWidget* part : {static_cast<QWidget*>(m_label), static_cast<QWidget*>(m_detailsLabel)}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    applyContentColor();
+    setGeometry(host->rect());
+    host->installEventFilter(this);
+    setMode(ProgressHUDMode::Indeterminate);
+}
+
+void ProgressHUD::showAnimated(bool animated) {
+    m_finished = false;
+    show();
+    raise();
+    relayout();
+    if (animated) {
+        UIView::applyAlpha(this, 0.0);
+        UIView::animate(kAnimationDuration, [this] { UIView::setAlpha(this, 1.0); });
+    } else {
+        UIView::applyAlpha(this, 1.0);
+    }
+}
+
+void ProgressHUD::hideAnimated(bool animated) {
+    if (m_hideTask) {
+        dispatch::cancel(m_hideTask);
+        m_hideTask = 0;
+    }
+    if (m_finished) {
+        return;
+    }
+    m_finished = true;
+    if (!animated) {
+        done();
+        return;
+    }
+    QPointer<ProgressHUD> guard(this);
+    UIView::animate(
+        kAnimationDuration, [this] { UIView::setAlpha(this, 0.0); },
+        [guard](bool) {
+            if (guard) {
+                guard->done();
+            }
+        });
+}
+
+void ProgressHUD::hideAnimated(bool animated, double afterDelay) {
+    if (m_hideTask) {
+        dispatch::cancel(m_hideTask);
+    }
+    m_hideTask = dispatch::mainAfter(
+        afterDelay,
+        [this, animated] {
+            m_hideTask = 0;
+            hideAnimated(animated);
+        },
+        this);
+}
+
+void ProgressHUD::done() {
+    hide();
+    m_indicator->stopAnimating();
+    auto completion = std::move(m_completion);
+    m_completion = nullptr;
+    deleteLater();
+    if (completion) {
+        completion();
+    }
+}
+
+void ProgressHUD::setMode(ProgressHUDMode mode) {
+    m_mode = mode;
+    if (mode == ProgressHUDMode::Indeterminate) {
+        m_indicator->startAnimating();
+    } else {
+        m_indicator->stopAnimating();
+    }
+    if (m_customView) {
+        m_customView->setVisible(mode == ProgressHUDMode::CustomView);
+    }
+    relayout();
+}
+
+void ProgressHUD::setCustomView(QWidget* view) {
+    if (m_customView && m_customView != view) {
+        delete m_customView.data();
+    }
+    m_customView = view;
+    if (view) {
+        view->setParent(this);
+        view->setVisible(m_mode == ProgressHUDMode::CustomView);
+    }
+    relayout();
+}
+
+void ProgressHUD::setMargin(int margin) {
+    m_margin = margin;
+    relayout();
+}
+
+void ProgressHUD::setMinSize(const QSize& size) {
+    m_minSize = size;
+    relayout();
+}
+
+void ProgressHUD::setSquare(bool square) {
+    m_square = square;
+    relayout();
+}
+
+void ProgressHUD::setBezelColor(const QColor& color) {
+    m_bezelColor = color;
+    update();
+}
+
+void ProgressHUD::setContentColor(const QColor& color) {
+    m_contentColor = color;
+    applyContentColor();
+}
+
+void ProgressHUD::applyContentColor() {
+    const QString style =
+        QStringLiteral("color: %1; background: transparent;").arg(m_contentColor.name(QColor::HexArgb));
+    m_label->setStyleSheet(style);
+    m_detailsLabel->setStyleSheet(style);
+    m_indicator->setColor(m_contentColor);
+}
+
+bool ProgressHUD::isUserInteractionEnabled() const {
+    return !testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ProgressHUD::setUserInteractionEnabled(bool enabled) {
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+void ProgressHUD::relayout() {
+    QWidget* host = parentWidget();
+    if (!host) {
+        return;
+    }
+    setGeometry(host->rect());
+    // Text wraps inside the host with room for the margins on both sides.
+    const int maxContentWidth = std::max(0, width() - 4 * m_margin);
+    QList<QWidget*> parts;
+    if (m_mode == ProgressHUDMode::Indeterminate) {
+        parts.append(m_indicator);
+    } else if (m_mode == ProgressHUDMode::CustomView && m_customView) {
+        parts.append(m_customView);
+    }
+    m_label->setVisible(!m_label->text().isEmpty());
+    if (m_label->isVisibleTo(this)) {
+        parts.append(m_label);
+    }
+    m_detailsLabel->setVisible(!m_detailsLabel->text().isEmpty());
+    if (m_detailsLabel->isVisibleTo(this)) {
+        parts.append(m_detailsLabel);
+    }
+    QList<QSize> sizes;
+    int contentWidth = 0;
+    int contentHeight = 0;
+    for (QWidget* part : parts) {
+        QSize size = part->sizeHint();
+        if (part == m_customView && part->testAttribute(Qt::WA_Resized)) {
+            size = part->size();
+        }
+        if (auto* label = qobject_cast<QLabel*>(part)) {
+            const int textWidth = std::min(maxContentWidth, label->sizeHint().width());
+            size = QSize(textWidth,
+                         label->wordWrap() ? label->heightForWidth(textWidth) : label->sizeHint().height());
+            if (size.height() < 0) {
+                size.setHeight(label->sizeHint().height());
+            }
+        }
+        sizes.append(size);
+        contentWidth = std::max(contentWidth, size.width());
+        contentHeight += size.height() + (sizes.size() > 1 ? kSpacing : 0);
+    }
+    int bezelWidth = std::max(contentWidth + 2 * m_margin, m_minSize.width());
+    int bezelHeight = std::max(contentHeight + 2 * m_margin, m_minSize.height());
+    if (m_square) {
+        bezelWidth = bezelHeight = std::max(bezelWidth, bezelHeight);
+    }
+    m_bezel = QRect((width() - bezelWidth) / 2, (height() - bezelHeight) / 2, bezelWidth, bezelHeight);
+    int y = m_bezel.top() + (bezelHeight - contentHeight) / 2;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QSize size = sizes[i];
+        parts[i]->setGeometry(m_bezel.left() + (bezelWidth - size.width()) / 2, y, size.width(),
+                              size.height());
+        y += size.height() + kSpacing;
+    }
+    update();
+}
+
+void ProgressHUD::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_bezelColor);
+    painter.drawRoundedRect(m_bezel, kCornerRadius, kCornerRadius);
+}
+
+bool ProgressHUD::event(QEvent* event) {
+    // A label whose text changed asks its parent for a new layout.
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+    }
+    return QWidget::event(event);
+}
+
+bool ProgressHUD::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProgressHUD::mousePressEvent(QMouseEvent* event) {
+    // The HUD takes the host's touches while it shows.
+    event->accept();
+}

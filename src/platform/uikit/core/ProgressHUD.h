@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class UIActivityIndicatorView;
+
+enum class ProgressHUDMode { Indeterminate, CustomView, Text };
+
+// A transient overlay over a host view: a rounded panel in the middle with a spinner, a custom
+// view or nothing, a label and a details label. It covers the host and catches its touches
+// unless user interaction is switched off. One per host is the rule of its callers: HUDForView()
+// finds the one there. Hiding takes it off the host and runs the completion block.
+class ProgressHUD : public QWidget {
+    Q_OBJECT
+public:
+    static ProgressHUD* showHUDAddedTo(QWidget* host, bool animated);
+    [[nodiscard]] static ProgressHUD* HUDForView(const QWidget* host);
+    // Hides the host's HUD; false when there is none.
+    static bool hideHUDForView(const QWidget* host, bool animated);
+
+    explicit ProgressHUD(QWidget* host);
+
+    void showAnimated(bool animated);
+    void hideAnimated(bool animated);
+    // Replaces a hide scheduled before on this HUD.
+    void hideAnimated(bool animated, double afterDelay);
+    [[nodiscard]] bool isFinished() const { return m_finished; }
+
+    [[nodiscard]] ProgressHUDMode mode() const { return m_mode; }
+    void setMode(ProgressHUDMode mode);
+    // The HUD owns the custom view; setting another deletes the previous one. Null removes it.
+    void setCustomView(QWidget* view);
+    [[nodiscard]] QWidget* customView() const { return m_customView; }
+    // Set texts here or through these labels (the panel follows).
+    [[nodiscard]] QLabel* label() const { return m_label; }
+    [[nodiscard]] QLabel* detailsLabel() const { return m_detailsLabel; }
+    [[nodiscard]] UIActivityIndicatorView* indicator() const { return m_indicator; }
+
+    [[nodiscard]] int margin() const { return m_margin; }
+    void setMargin(int margin);
+    [[nodiscard]] QSize minSize() const { return m_minSize; }
+    void setMinSize(const QSize& size);
+    [[nodiscard]] bool isSquare() const { return m_square; }
+    void setSquare(bool square);
+    [[nodiscard]] QColor bezelColor() const { return m_bezelColor; }
+    void setBezelColor(const QColor& color);
+    [[nodiscard]] QColor contentColor() const { return m_contentColor; }
+    void setContentColor(const QColor& color);
+    // Off: touches go through to the views below.
+    [[nodiscard]] bool isUserInteractionEnabled() const;
+    void setUserInteractionEnabled(bool enabled);
+    void setCompletionBlock(std::function<void()> completion) { m_completion = std::move(completion); }
+    [[nodiscard]] bool hasCompletionBlock() const { return bool(m_completion); }
+    // The panel's frame in the HUD's coordinates.
+    [[nodiscard]] QRect bezelFrame() const { return m_bezel; }
+
+    static constexpr double kAnimationDuration = 0.3;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void relayout();
+    void applyContentColor();
+    void done();
+
+    UIActivityIndicatorView* m_indicator;
+    QLabel* m_label;
+    QLabel* m_detailsLabel;
+    QPointer<QWidget> m_customView;
+    std::function<void()> m_completion;
+    QRect m_bezel;
+    QColor m_bezelColor{0, 0, 0, 204};
+    QColor m_contentColor{Qt::white};
+    QSize m_minSize;
+    ProgressHUDMode m_mode = ProgressHUDMode::Indeterminate;
+    quint64 m_hideTask = 0;
+    int m_margin = 20;
+    bool m_square = false;
+    bool m_finished = false;
+};
