@@ -2,4 +2,5 @@
 
 void registerAllDomains(CommandRegistry& commands) {
     registerLinkCommands(commands);
+    registerSendCommands(commands);
 }

@@ -5,5 +5,6 @@ class CommandRegistry;
 // One function per domain of interfaces, each in its own source file of this folder. Add a
 // domain here and call it from registerAllDomains (Domains.cpp).
 void registerLinkCommands(CommandRegistry& commands);
+void registerSendCommands(CommandRegistry& commands);
 
 void registerAllDomains(CommandRegistry& commands);

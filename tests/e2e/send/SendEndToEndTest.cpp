@@ -1,0 +1,183 @@
+#include "WQSendMessageManager.h"
+#include "WQSendMessageManagerDelegate.h"
+
+#include "NotificationCenter.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
+#include "RVContactItem.h"
+#include "RVDatabaseManager.h"
+#include "RVIMClientManager.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageFactory.h"
+#include "RVNetworkNotifications.h"
+#include "RVUdpConfig.h"
+#include "RVUdpFileTaskManager.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kUid = 10001;
+constexpr qint64 kService = 90001;
+const QString kSend = QStringLiteral("customer.visitor.msg.send");
+
+struct StatusLog : WQSendMessageManagerDelegate {
+    QStringList events;
+    void sendMessageBeginSending(const QString& guid, int, bool) override { events << "2 " + guid; }
+    void sendMessageFinishWithGuid(const QString& guid, qint64, qint64, int) override {
+        events << "0 " + guid;
+    }
+    void sendMessageFailWithGuid(const QString& guid, int) override { events << "1 " + guid; }
+};
+
+// A signed-in visitor of the demo seed, logged in to the in-process server, chatting with its
+// seller's customer service through the real link and upload.
+class SendEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVUdpConfig::configApp(9, 0);
+        RVUdpConfig::setupServer(harness.baseUrl());
+        RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
+        RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        contact.contactId = kService;
+        contact.groupId = kService;
+        QObject context;
+        bool online = false;
+        NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
+                                                        [&online](const Notification&) { online = true; });
+        RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
+        ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+        manager.setSendCommonMessageDelegate(&log);
+    }
+    void TearDown() override {
+        RVIMClientManager::shared().logout();
+        processEvents();
+        RVDatabaseManager::closeUserTableDatabase();
+    }
+
+    std::shared_ptr<RVMessageItem> picture(const QString& name) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = home.path() + "/tmp/" + name;
+        image.save(path, "JPEG");
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(
+            3, contact, {}, name, path, QFile(path).size(), 64, 48, {}, false, {});
+    }
+    std::shared_ptr<RVMessageItem> text(const QString& content) {
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(0, contact, content, {}, {}, 0, 0, 0, {},
+                                                                    false, {});
+    }
+    static quint64 status(const std::shared_ptr<RVMessageItem>& message) {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
+        return stored ? stored->status : 99;
+    }
+    QJsonArray sendRequests() { return harness.get("requests?cmd=" + kSend).value("requests").toArray(); }
+
+    TempHome home;
+    ServerHarness harness;
+    RVContactItem contact;
+    StatusLog log;
+    WQSendMessageManager manager;
+};
+
+} // namespace
+
+TEST_F(SendEndToEnd, PictureThenTextGoOutInOrderAndReachTheCustomerService) {
+    const auto photo = picture("IMG_0001.JPG");
+    const auto words = text("图片收到了吗");
+    manager.sendMessage(photo, 1);
+    manager.sendMessage(words, 1);
+    EXPECT_EQ(status(words), 3u);
+    ASSERT_TRUE(waitFor([&] { return status(words) == 0; }, 20000)) << log.events.join(", ").toStdString();
+    EXPECT_EQ(status(photo), 0u);
+
+    const QJsonArray requests = sendRequests();
+    ASSERT_EQ(requests.size(), 2);
+    const QJsonObject first = requests.at(0).toObject().value("params").toObject();
+    const QJsonObject second = requests.at(1).toObject().value("params").toObject();
+    EXPECT_EQ(first.value("pro_msg_id"), photo->guid);
+    EXPECT_EQ(second.value("pro_msg_id"), words->guid);
+    const QJsonObject pictureContent =
+        QJsonDocument::fromJson(first.value("content").toString().toUtf8()).object();
+    EXPECT_EQ(pictureContent.value("type"), "3");
+    EXPECT_TRUE(pictureContent.value("url").toString().startsWith("http://"))
+        << pictureContent.value("url").toString().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(second.value("content").toString().toUtf8()).object(),
+              (QJsonObject{{"type", "0"}, {"content", "图片收到了吗"}}));
+
+    // Each went 3 -> 2 -> 0, the text only after the picture was through.
+    EXPECT_EQ(log.events.indexOf("0 " + photo->guid) < log.events.indexOf("2 " + words->guid), true)
+        << log.events.join(", ").toStdString();
+    const auto storedPhoto = RVMessageDBHelper::selectMessageWithGuid(photo->guid);
+    const auto storedWords = RVMessageDBHelper::selectMessageWithGuid(words->guid);
+    EXPECT_GT(storedPhoto->msgid, 0);
+    EXPECT_GT(storedWords->msgid, storedPhoto->msgid);
+    EXPECT_FALSE(storedPhoto->fileurl.isEmpty());
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kService);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->guid, words->guid);
+    EXPECT_EQ(row->msgStatus, 0u);
+    EXPECT_EQ(row->msgid, storedWords->msgid);
+
+    // The customer service holds both, under the sender's guids.
+    const QJsonArray delivered =
+        harness.get("messages?uid=" + QString::number(kService)).value("messages").toArray();
+    QStringList guids;
+    for (const auto& entry : delivered) {
+        guids << entry.toObject().value("promsgid").toString();
+    }
+    EXPECT_TRUE(guids.contains(photo->guid));
+    EXPECT_TRUE(guids.contains(words->guid));
+}
+
+TEST_F(SendEndToEnd, SixFailedSendsLeaveTheMessageFailedAndAResendSucceeds) {
+    harness.post("fail", {{"cmd", kSend}, {"code", 5}, {"msg", "busy"}, {"times", 6}});
+    const auto message = text("第一次");
+    manager.sendMessage(message, 1);
+    ASSERT_TRUE(waitFor([&] { return status(message) == 1; }, 20000));
+    const QJsonArray attempts = sendRequests();
+    ASSERT_EQ(attempts.size(), 6);
+    for (const auto& attempt : attempts) {
+        EXPECT_EQ(attempt.toObject().value("params").toObject().value("pro_msg_id"), message->guid);
+    }
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->msgStatus, 1u);
+
+    RVMessageDBHelper::updateMessageStatus(3, message->guid);
+    manager.sendMessage(message, 1);
+    ASSERT_TRUE(waitFor([&] { return status(message) == 0; }, 20000));
+    EXPECT_EQ(sendRequests().size(), 7);
+}
+
+TEST_F(SendEndToEnd, AVanishedFileFailsItsMessageAndTheNextOneGoesOut) {
+    const auto photo = picture("gone.jpg");
+    QFile::remove(photo->filepath());
+    const auto words = text("after");
+    manager.sendMessage(photo, 1);
+    manager.sendMessage(words, 1);
+    ASSERT_TRUE(waitFor([&] { return status(words) == 0; }, 20000));
+    EXPECT_EQ(status(photo), 1u);
+    ASSERT_EQ(sendRequests().size(), 1);
+}
+
+TEST_F(SendEndToEnd, AForwardedPictureWithItsUrlSkipsTheUpload) {
+    auto photo = picture("fwd.jpg");
+    // Without its local file an upload would fail the message: success shows none was tried.
+    QFile::remove(photo->filepath());
+    photo->fileurl = harness.baseUrl().toString() + "/files/already-there.jpg";
+    manager.sendMessage(photo, 1);
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }, 20000));
+    const QJsonObject params = sendRequests().at(0).toObject().value("params").toObject();
+    EXPECT_EQ(QJsonDocument::fromJson(params.value("content").toString().toUtf8()).object().value("url"),
+              photo->fileurl);
+}
