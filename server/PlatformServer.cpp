@@ -1,5 +1,8 @@
 #include "PlatformServer.h"
 
+#include "ApiRoutes.h"
+#include "ContactControlRoutes.h"
+#include "DemoVoiceFiles.h"
 #include "ControlRoutes.h"
 #include "FileRoutes.h"
 #include "HttpServer.h"
@@ -37,6 +40,11 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     registerAllDomains(m_context->commands);
     installControlRoutes(*m_http, *m_context);
     installFileRoutes(*m_http, *m_context);
+    installApiRoutes(*m_http, *m_context);
+    installContactControlRoutes(*m_http, *m_context);
+    if (m_options.seed == QStringLiteral("demo")) {
+        writeDemoVoiceFiles(m_context->filesDir);
+    }
     connect(m_http.get(), &HttpServer::newWebSocketConnection, this, [this] {
         while (m_http->hasPendingWebSocketConnections()) {
             m_link->accept(m_http->nextPendingWebSocketConnection());

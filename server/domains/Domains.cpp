@@ -2,5 +2,6 @@
 
 void registerAllDomains(CommandRegistry& commands) {
     registerLinkCommands(commands);
+    registerContactCommands(commands);
     registerSendCommands(commands);
 }

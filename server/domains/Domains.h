@@ -7,4 +7,7 @@ class CommandRegistry;
 void registerLinkCommands(CommandRegistry& commands);
 void registerSendCommands(CommandRegistry& commands);
 
+// The seller's customer groups and customers (contact sync over the HTTP API).
+void registerContactCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);

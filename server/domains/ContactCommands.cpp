@@ -1,0 +1,89 @@
+#include "Domains.h"
+
+#include "CommandRegistry.h"
+#include "ServerContext.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace {
+
+QString str(const char* latin) {
+    return QString::fromLatin1(latin);
+}
+
+qint64 integer(const QJsonValue& value) {
+    return value.isString() ? value.toString().toLongLong() : value.toInteger();
+}
+
+// The seller a request speaks for: its seller_id, else the signed-in user's.
+qint64 sellerOf(const CommandRequest& request) {
+    const qint64 given = integer(request.params.value(str("seller_id")));
+    return given != 0 ? given : integer(request.context.store.user(request.uid).value(str("seller_id")));
+}
+
+int positive(const QJsonValue& value, int fallback) {
+    const qint64 number = integer(value);
+    return number > 0 ? int(std::min<qint64>(number, 1000)) : fallback;
+}
+
+Envelope customerGroups(const CommandRequest& request) {
+    const qint64 seller = sellerOf(request);
+    std::vector<QJsonObject> groups;
+    for (const QJsonValue& row : request.context.store.table(str("customer_groups"))) {
+        if (integer(row[str("seller_id")]) == seller) {
+            groups.push_back(row.toObject());
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return integer(a[str("sort")]) > integer(b[str("sort")]);
+    });
+    const int rowCount = positive(request.params.value(str("rowCount")), 500);
+    const int page = std::max(1, int(integer(request.params.value(str("current")))));
+    QJsonArray list;
+    for (std::size_t i = std::size_t(page - 1) * rowCount; i < groups.size() && list.size() < rowCount; ++i) {
+        list.append(groups[i]);
+    }
+    return Envelope::ok(QJsonObject{{str("list"), list}});
+}
+
+// The seller's customers changed after "time" (all living ones for "0"), oldest change first,
+// one page of rowCount from the page index "current" (0-based); "time" in the reply is the
+// stamp to send next time.
+Envelope customerSellers(const CommandRequest& request) {
+    const qint64 seller = sellerOf(request);
+    const qint64 since = integer(request.params.value(str("time")));
+    std::vector<QJsonObject> changed;
+    qint64 stamp = 0;
+    for (const QJsonValue& row : request.context.store.table(str("customers"))) {
+        if (integer(row[str("seller_id")]) != seller) {
+            continue;
+        }
+        const qint64 updated = integer(row[str("updated")]);
+        stamp = std::max(stamp, updated);
+        const bool deleted = integer(row[str("isDelete")]) != 0;
+        if (updated > since && !(since == 0 && deleted)) {
+            changed.push_back(row.toObject());
+        }
+    }
+    std::stable_sort(changed.begin(), changed.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return std::pair(integer(a[str("updated")]), integer(a[str("customer_uid")])) <
+               std::pair(integer(b[str("updated")]), integer(b[str("customer_uid")]));
+    });
+    const int rowCount = positive(request.params.value(str("rowCount")), 50);
+    const qint64 page = std::max<qint64>(0, integer(request.params.value(str("current"))));
+    QJsonArray list;
+    for (std::size_t i = std::size_t(page) * rowCount; i < changed.size() && list.size() < rowCount; ++i) {
+        list.append(changed[i]);
+    }
+    return Envelope::ok(
+        QJsonObject{{str("time"), QString::number(std::max(stamp, since))}, {str("list"), list}});
+}
+
+} // namespace
+
+void registerContactCommands(CommandRegistry& commands) {
+    commands.add(str("customer.getSellerCustomerGroupList"), customerGroups);
+    commands.add(str("customer.getCustomerSellerList"), customerSellers);
+}

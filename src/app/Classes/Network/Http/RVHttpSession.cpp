@@ -1,0 +1,386 @@
+#include "RVHttpSession.h"
+
+#include "RVResumeData.h"
+
+#include "Log.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QThread>
+
+namespace {
+
+// What a failing body may keep in memory: it is only read for diagnostics.
+constexpr qint64 kMaxErrorBody = 1024 * 1024;
+
+bool isSuccessStatus(int status) {
+    return status >= 200 && status <= 299;
+}
+
+// QNetworkReply reports HTTP error statuses as errors too; only network and proxy failures
+// (or no answer at all) are transport failures here.
+bool isTransportError(QNetworkReply::NetworkError error, int status) {
+    if (error == QNetworkReply::NoError) {
+        return false;
+    }
+    return status == 0 || int(error) < 200;
+}
+
+RVNetworkError transportError(const QNetworkReply& reply) {
+    const auto code = reply.error();
+    if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError) {
+        return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
+                              QStringLiteral("请求超时")};
+    }
+    return RVNetworkError{RVNetworkErrorDomainTransport, int(code), reply.errorString()};
+}
+
+RVHttpResponse responseOf(const QNetworkReply& reply) {
+    RVHttpResponse response;
+    response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.url = reply.url();
+    for (const auto& pair : reply.rawHeaderPairs()) {
+        response.headerFields.append(pair);
+    }
+    return response;
+}
+
+// The first byte position of a "bytes START-END/TOTAL" header, or -1.
+qint64 contentRangeStart(const QByteArray& header) {
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes ")) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 start = value.mid(6).split('-').value(0).trimmed().toLongLong(&ok);
+    return ok ? start : -1;
+}
+
+QHttpMultiPart* buildMultipart(const std::vector<RVMultipartFormData::Part>& parts) {
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto& part : parts) {
+        QHttpPart httpPart;
+        QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(part.name);
+        if (!part.fileName.isEmpty()) {
+            disposition += QStringLiteral("; filename=\"%1\"").arg(part.fileName);
+        }
+        httpPart.setRawHeader("Content-Disposition", disposition.toUtf8());
+        if (!part.mimeType.isEmpty()) {
+            httpPart.setRawHeader("Content-Type", part.mimeType.toUtf8());
+        }
+        if (!part.filePath.isEmpty()) {
+            auto* file = new QFile(part.filePath, multipart);
+            if (file->open(QIODevice::ReadOnly)) {
+                httpPart.setBodyDevice(file);
+            } else {
+                httpPart.setBody({});
+            }
+        } else {
+            httpPart.setBody(part.data);
+        }
+        multipart->append(httpPart);
+    }
+    return multipart;
+}
+
+} // namespace
+
+struct RVHttpSession::Task {
+    RVHttpTaskSpec spec;
+    QNetworkReply* reply = nullptr;
+    bool isDownload = false;
+    bool cancelled = false;
+    // Downloads.
+    QString partialPath;
+    std::unique_ptr<QFile> partial;
+    qint64 offset = 0; // bytes kept from an earlier attempt
+    QByteArray validator;
+    bool resuming = false;
+    bool headHandled = false;
+    bool statusOk = true;
+    bool writeFailed = false;
+    QByteArray errorBody;
+    // Every transfer.
+    qint64 received = 0;  // body bytes read in this attempt
+    qint64 expected = -1; // body bytes announced for this attempt
+    QByteArray body;      // data tasks
+};
+
+RVHttpSession::RVHttpSession(Completion completion) : m_completion(std::move(completion)) {
+    m_thread = new QThread();
+    m_thread->setObjectName(QStringLiteral("com.rovik.networkagent.processing"));
+    moveToThread(m_thread);
+    m_thread->start();
+}
+
+RVHttpSession::~RVHttpSession() {
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void RVHttpSession::startTask(RVHttpTaskSpec spec) {
+    auto shared = std::make_shared<RVHttpTaskSpec>(std::move(spec));
+    QMetaObject::invokeMethod(
+        this, [this, shared] { startOnThread(shared); }, Qt::QueuedConnection);
+}
+
+void RVHttpSession::cancelTask(quint64 taskId) {
+    QMetaObject::invokeMethod(
+        this, [this, taskId] { cancelOnThread(taskId); }, Qt::QueuedConnection);
+}
+
+QNetworkAccessManager& RVHttpSession::manager() {
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setAutoDeleteReplies(false);
+    }
+    return *m_manager;
+}
+
+void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
+    auto task = std::make_unique<Task>();
+    task->spec = *spec;
+    task->isDownload = !spec->downloadTarget.isEmpty();
+    QNetworkRequest request = spec->request;
+
+    if (task->isDownload) {
+        // Ranges must count bytes of the file itself, not of a compressed transfer.
+        request.setRawHeader("Accept-Encoding", "identity");
+        task->partialPath = spec->resumeDataPath.isEmpty()
+                                ? spec->downloadTarget + QStringLiteral(".part")
+                                : RVResumeData::partialFilePath(spec->resumeDataPath);
+        QFile resumeFile(spec->resumeDataPath);
+        if (!spec->resumeDataPath.isEmpty() && resumeFile.open(QIODevice::ReadOnly)) {
+            const auto resume = RVResumeData::fromBytes(resumeFile.readAll());
+            const QFileInfo partialInfo(task->partialPath);
+            if (resume && resume->received > 0 && resume->url == request.url().toString() &&
+                partialInfo.isFile() && partialInfo.size() >= resume->received) {
+                task->offset = resume->received;
+                task->validator = resume->validator;
+                task->resuming = true;
+                request.setRawHeader("Range", "bytes=" + QByteArray::number(task->offset) + '-');
+                if (!task->validator.isEmpty()) {
+                    request.setRawHeader("If-Range", task->validator);
+                }
+            } else if (!resume) {
+                logDebug(QStringLiteral("Resume download failed, reason = %1")
+                             .arg(QStringLiteral("invalid resume data")));
+            }
+        }
+    }
+
+    QNetworkReply* reply = nullptr;
+    if (spec->multipart) {
+        QHttpMultiPart* multipart = buildMultipart(*spec->multipart);
+        reply = manager().sendCustomRequest(request, spec->method, multipart);
+        multipart->setParent(reply);
+    } else if (spec->body.isEmpty() &&
+               (spec->method == "GET" || spec->method == "HEAD" || spec->method == "DELETE")) {
+        reply = manager().sendCustomRequest(request, spec->method);
+    } else {
+        reply = manager().sendCustomRequest(request, spec->method, spec->body);
+    }
+    task->reply = reply;
+    Task& ref = *task;
+    const quint64 taskId = spec->taskId;
+    m_tasks[taskId] = std::move(task);
+
+    if (ref.spec.uploadProgress) {
+        connect(reply, &QNetworkReply::uploadProgress, this, [&ref](qint64 sent, qint64 total) {
+            // The reply reports (0, 0) once it has finished; the last real figures stand.
+            if (sent > 0 || total > 0) {
+                ref.spec.uploadProgress(RVProgress{sent, total});
+            }
+        });
+    }
+    // Progress comes from what has been read: the reply's own progress signal is held back
+    // for a while after the start, so a transfer that stalls early would report nothing.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, &ref] { onMetaData(ref); });
+    connect(reply, &QIODevice::readyRead, this, [this, &ref] { onReadyRead(ref); });
+    connect(reply, &QNetworkReply::finished, this, [this, taskId] { onFinished(taskId); });
+}
+
+void RVHttpSession::onMetaData(Task& task) {
+    if (task.headHandled) {
+        return;
+    }
+    const int status = task.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) {
+        return;
+    }
+    task.headHandled = true;
+    bool lengthKnown = false;
+    const qint64 length = task.reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
+    task.expected = lengthKnown ? length : -1;
+    if (!task.isDownload) {
+        return;
+    }
+    task.statusOk = isSuccessStatus(status);
+    if (!task.statusOk) {
+        return;
+    }
+    const bool continues = task.resuming && status == 206 &&
+                           contentRangeStart(task.reply->rawHeader("Content-Range")) == task.offset;
+    if (!continues) {
+        task.offset = 0;
+    }
+    QByteArray validator = task.reply->rawHeader("ETag");
+    if (validator.isEmpty()) {
+        validator = task.reply->rawHeader("Last-Modified");
+    }
+    if (!validator.isEmpty() || !continues) {
+        task.validator = validator;
+    }
+    task.partial = std::make_unique<QFile>(task.partialPath);
+    const QIODevice::OpenMode mode =
+        continues ? (QIODevice::ReadWrite) : (QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!task.partial->open(mode) ||
+        (continues && !(task.partial->resize(task.offset) && task.partial->seek(task.offset)))) {
+        task.writeFailed = true;
+        task.partial.reset();
+    }
+}
+
+void RVHttpSession::onReadyRead(Task& task) {
+    onMetaData(task);
+    const QByteArray data = task.reply->readAll();
+    task.received += data.size();
+    if (task.spec.downloadProgress && !data.isEmpty()) {
+        const qint64 base = task.isDownload && task.statusOk ? task.offset : 0;
+        task.spec.downloadProgress(
+            RVProgress{base + task.received, task.expected < 0 ? -1 : base + task.expected});
+    }
+    if (!task.isDownload) {
+        task.body += data;
+        return;
+    }
+    if (!task.statusOk) {
+        if (task.errorBody.size() < kMaxErrorBody) {
+            task.errorBody += data.left(kMaxErrorBody - task.errorBody.size());
+        }
+        return;
+    }
+    if (task.writeFailed || !task.partial) {
+        return;
+    }
+    if (task.partial->write(data) != data.size()) {
+        task.writeFailed = true;
+        task.reply->abort();
+    }
+}
+
+void RVHttpSession::saveResumeData(Task& task) {
+    if (!task.partial || task.spec.resumeDataPath.isEmpty()) {
+        return;
+    }
+    task.partial->flush();
+    const qint64 received = task.partial->size();
+    task.partial->close();
+    if (received <= 0 || task.reply->rawHeader("Accept-Ranges").trimmed() == "none") {
+        return;
+    }
+    RVResumeData resume{task.reply->request().url().toString(), received, task.validator};
+    QSaveFile out(task.spec.resumeDataPath);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(resume.toBytes());
+        out.commit();
+    }
+}
+
+void RVHttpSession::cancelOnThread(quint64 taskId) {
+    auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end()) {
+        return;
+    }
+    Task& task = *it->second;
+    task.cancelled = true;
+    if (task.isDownload && task.headHandled && task.statusOk && !task.writeFailed) {
+        onReadyRead(task);
+        saveResumeData(task);
+    }
+    // abort() finishes the reply, and onFinished drops the cancelled task.
+    task.reply->abort();
+}
+
+void RVHttpSession::onFinished(quint64 taskId) {
+    auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end()) {
+        return;
+    }
+    std::unique_ptr<Task> task = std::move(it->second);
+    m_tasks.erase(it);
+    QNetworkReply* reply = task->reply;
+    if (!task->cancelled) {
+        onReadyRead(*task);
+    }
+    reply->disconnect(this);
+    reply->deleteLater();
+    if (task->cancelled) {
+        return;
+    }
+
+    RVHttpTaskResult result;
+    result.response = responseOf(*reply);
+    const int status = result.response.statusCode;
+    if (task->writeFailed) {
+        result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+        QFile::remove(task->partialPath);
+    } else if (isTransportError(reply->error(), status)) {
+        result.error = transportError(*reply);
+    } else if (isTruncated(*task, status)) {
+        // The connection closed before the announced length arrived.
+        result.error = RVNetworkError{RVNetworkErrorDomainTransport,
+                                      int(QNetworkReply::RemoteHostClosedError), QStringLiteral("连接中断")};
+    }
+
+    if (!task->isDownload) {
+        result.body = task->body;
+    } else if (result.error) {
+        if (task->headHandled && task->statusOk && !task->writeFailed) {
+            saveResumeData(*task);
+        }
+    } else if (task->statusOk) {
+        landDownload(*task, result);
+    } else {
+        result.error = RVNetworkError{RVNetworkErrorDomainHttpStatus, status,
+                                      QStringLiteral("HTTP status %1").arg(status)};
+        result.body = task->errorBody;
+        if (status == 416) {
+            // The kept bytes no longer match the file on the server.
+            QFile::remove(task->spec.resumeDataPath);
+            QFile::remove(task->partialPath);
+        }
+    }
+    m_completion(taskId, std::move(result));
+}
+
+bool RVHttpSession::isTruncated(const Task& task, int status) const {
+    if (task.expected < 0 || task.spec.method == "HEAD" || status == 204 || status == 304) {
+        return false;
+    }
+    return task.received < task.expected;
+}
+
+void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {
+    if (!task.partial) {
+        result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+        return;
+    }
+    task.partial->close();
+    const QString& target = task.spec.downloadTarget;
+    QFile::remove(target);
+    if (QFile::rename(task.partialPath, target) ||
+        (QFile::copy(task.partialPath, target) && QFile::remove(task.partialPath))) {
+        result.downloadedFile = target;
+        if (!task.spec.resumeDataPath.isEmpty()) {
+            QFile::remove(task.spec.resumeDataPath);
+        }
+        return;
+    }
+    result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+}

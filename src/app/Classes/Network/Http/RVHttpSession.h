@@ -1,0 +1,73 @@
+#pragma once
+
+#include "RVHttpTypes.h"
+#include "RVMultipartFormData.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QThread;
+
+// One task for the session: a data transfer, or a download to a file that can resume.
+struct RVHttpTaskSpec {
+    quint64 taskId = 0;
+    QNetworkRequest request;
+    QByteArray method = "GET";
+    QByteArray body;
+    std::optional<std::vector<RVMultipartFormData::Part>> multipart; // form fields and files
+    // Downloads only.
+    QString downloadTarget;
+    QString resumeDataPath; // empty when no incomplete-download folder could be made
+    std::function<void(const RVProgress&)> uploadProgress;
+    std::function<void(const RVProgress&)> downloadProgress;
+};
+
+struct RVHttpTaskResult {
+    RVHttpResponse response;
+    std::optional<QByteArray> body;
+    QString downloadedFile; // set for a download that has landed at its target
+    std::optional<RVNetworkError> error;
+};
+
+// The transfers, on a thread of their own: owns the network access manager and every running
+// reply. Completions are called on that thread.
+class RVHttpSession : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(quint64 taskId, RVHttpTaskResult result)>;
+
+    explicit RVHttpSession(Completion completion);
+    ~RVHttpSession() override;
+
+    // Both may be called from any thread; the work happens on the session's thread in order.
+    void startTask(RVHttpTaskSpec spec);
+    // Ends a task without a completion. A download keeps what it has as resume data.
+    void cancelTask(quint64 taskId);
+
+private:
+    struct Task;
+    void startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec);
+    void cancelOnThread(quint64 taskId);
+    void onMetaData(Task& task);
+    void onReadyRead(Task& task);
+    void onFinished(quint64 taskId);
+    void saveResumeData(Task& task);
+    [[nodiscard]] bool isTruncated(const Task& task, int status) const;
+    void landDownload(Task& task, RVHttpTaskResult& result);
+    QNetworkAccessManager& manager();
+
+    Completion m_completion;
+    QThread* m_thread = nullptr;
+    QNetworkAccessManager* m_manager = nullptr; // made on the session's thread
+    std::map<quint64, std::unique_ptr<Task>> m_tasks;
+};

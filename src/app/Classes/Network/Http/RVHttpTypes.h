@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+// Plain records that travel between the HTTP request layer and its callers.
+
+using RVHttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// Why a request failed: a transport failure, a body its serializer refused, or (downloads) a
+// status outside 2xx.
+struct RVNetworkError {
+    QString domain;
+    int code = 0;
+    QString localizedDescription;
+};
+
+inline const QString RVNetworkErrorDomainTransport = QStringLiteral("RVNetworkErrorDomainTransport");
+inline const QString RVNetworkErrorDomainSerialization = QStringLiteral("RVNetworkErrorDomainSerialization");
+inline const QString RVNetworkErrorDomainHttpStatus = QStringLiteral("RVNetworkErrorDomainHttpStatus");
+inline const QString RVNetworkErrorDomainRequest = QStringLiteral("RVNetworkErrorDomainRequest");
+
+// Byte counts of a transfer. A total of -1 means the size is not known.
+struct RVProgress {
+    qint64 completedUnitCount = 0;
+    qint64 totalUnitCount = -1;
+    [[nodiscard]] double fractionCompleted() const {
+        return totalUnitCount > 0 ? double(completedUnitCount) / double(totalUnitCount) : 0.0;
+    }
+};
+
+// What the server answered, as far as it came.
+struct RVHttpResponse {
+    int statusCode = 0;
+    QUrl url;
+    RVHttpHeaders headerFields;
+    [[nodiscard]] QByteArray headerValue(const QByteArray& name) const {
+        for (const auto& [key, value] : headerFields) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0) {
+                return value;
+            }
+        }
+        return {};
+    }
+};
+
+// A request built by the caller; only its completion fields of the request object matter then.
+struct RVURLRequest {
+    QUrl url;
+    QByteArray httpMethod = "GET";
+    QByteArray httpBody;
+    RVHttpHeaders headerFields;
+    double timeoutInterval = 60.0;
+};

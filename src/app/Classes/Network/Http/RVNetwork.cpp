@@ -1,0 +1,235 @@
+#include "RVNetwork.h"
+
+#include "RVFormEncoding.h"
+#include "RVMultipartFormData.h"
+#include "RVNetworkIdentity.h"
+
+#include "AppConfig.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "RVNetworkNotifications.h"
+#include "RVUdpNetwork.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <mutex>
+
+namespace {
+
+const QString kApiBaseKey = QStringLiteral("httpApiBaseUrl");
+const QString kUploadUrlKey = QStringLiteral("httpFileUploadUrl");
+const QString kDefaultApiBase = QStringLiteral("http://api.lanxutong.com/api");
+const QString kDefaultUploadUrl =
+    QStringLiteral("https://file.lanxutong.com/api?c=file&m=upFile&dataType=json");
+
+std::mutex g_serverMutex; // guards g_serverBase
+QUrl g_serverBase;
+
+QUrl serverBase() {
+    std::lock_guard lock(g_serverMutex);
+    return g_serverBase;
+}
+
+// The envelope's code: a number or a decimal string; absent counts as 0.
+int envelopeCode(const QJsonObject& envelope) {
+    const QJsonValue code = envelope.value(QStringLiteral("code"));
+    if (code.isString()) {
+        return code.toString().trimmed().toInt();
+    }
+    return int(code.toInteger(0));
+}
+
+void postForcedLogoutLater() {
+    dispatch::mainAsync(
+        [] { NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification); });
+}
+
+RVBaseRequest::CompletionBlock dataSuccess(const RVNetwork::DataCompletion& completion) {
+    return [completion](const RVBaseRequest::Ptr& request) {
+        if (completion) {
+            completion(true, request->responseData(), std::nullopt);
+        }
+    };
+}
+
+RVBaseRequest::CompletionBlock dataFailure(const RVNetwork::DataCompletion& completion) {
+    return [completion](const RVBaseRequest::Ptr& request) {
+        if (completion) {
+            completion(false, std::nullopt, request->error());
+        }
+    };
+}
+
+} // namespace
+
+QString RVNetwork::apiBaseUrl() {
+    const QUrl base = serverBase();
+    if (!base.isEmpty()) {
+        return base.resolved(QUrl(QStringLiteral("/api"))).toString();
+    }
+    return AppConfig::string(kApiBaseKey, kDefaultApiBase);
+}
+
+QString RVNetwork::backUsableHost(const QVariant& ignored) {
+    Q_UNUSED(ignored);
+    const QUrl base = serverBase();
+    if (!base.isEmpty()) {
+        return base.resolved(QUrl(QStringLiteral("/api?c=file&m=upFile&dataType=json"))).toString();
+    }
+    return AppConfig::string(kUploadUrlKey, kDefaultUploadUrl);
+}
+
+void RVNetwork::setupServer(const QUrl& serverBaseUrl) {
+    std::lock_guard lock(g_serverMutex);
+    g_serverBase = serverBaseUrl;
+}
+
+RVBaseRequest::Ptr RVNetwork::factoryIMRequest() {
+    auto request = RVBaseRequest::create();
+    request->setBaseUrl(apiBaseUrl());
+    return request;
+}
+
+QString RVNetwork::secretKeyWithParamer(const QVariantMap& paramer) {
+    return RVUdpNetwork::secretKeyWithParamer(paramer);
+}
+
+RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVariantMap& paramer, bool isPost,
+                                            InterfaceCompletion completionHandler) {
+    auto request = factoryIMRequest();
+    request->setMethodName(request->baseUrl());
+
+    QVariantMap arguments = paramer;
+    const RVNetworkIdentity identity = RVNetworkIdentity::current();
+    const auto setOrRemove = [&arguments](const QString& key, const QString& value) {
+        if (value.isEmpty()) {
+            arguments.remove(key);
+        } else {
+            arguments.insert(key, value);
+        }
+    };
+    arguments.insert(QStringLiteral("cmd"), method);
+    arguments.insert(QStringLiteral("uid"), QString::number(identity.uid));
+    arguments.insert(QStringLiteral("ctype"), QStringLiteral("3"));
+    setOrRemove(QStringLiteral("session_token"), identity.sessionId);
+    arguments.insert(QStringLiteral("platform"), QStringLiteral("0"));
+    if (!identity.sellerId.isEmpty()) {
+        arguments.insert(QStringLiteral("seller_id"), identity.sellerId);
+    }
+    arguments.insert(QStringLiteral("token"), secretKeyWithParamer(arguments));
+
+    request->setRequestArgument(arguments);
+    request->setRequestType(isPost ? RVRequestMethod::Post : RVRequestMethod::Get);
+
+    auto completion = std::make_shared<InterfaceCompletion>(std::move(completionHandler));
+    request->startWithCompletionBlockWithSuccess(
+        [completion](const RVBaseRequest::Ptr& done) {
+            const QByteArray body = done->responseData().value_or(QByteArray());
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+            if (body.isEmpty() || error.error != QJsonParseError::NoError || !document.isObject()) {
+                if (*completion) {
+                    (*completion)(false, -2, kReplyFormatErrorText, {});
+                }
+                return;
+            }
+            const QJsonObject envelope = document.object();
+            const int code = envelopeCode(envelope);
+            const QJsonValue msg = envelope.value(QStringLiteral("msg"));
+            const QJsonValue data = envelope.value(QStringLiteral("data"));
+            if (*completion) {
+                (*completion)(true, code, msg.isString() ? msg.toString() : msg.toVariant().toString(),
+                              data.isUndefined() ? QVariant() : data.toVariant());
+            }
+            if (code == kOtherDeviceCode) {
+                postForcedLogoutLater();
+            }
+        },
+        [completion](const RVBaseRequest::Ptr&) {
+            if (*completion) {
+                (*completion)(false, -1, kRequestFailedText, {});
+            }
+        });
+    return request;
+}
+
+RVBaseRequest::Ptr RVNetwork::reqForDownloadWithUrl(const QString& url, const QString& savePath,
+                                                    RVBaseRequest::ProgressBlock progress,
+                                                    DataCompletion completionHandler) {
+    auto request = RVBaseRequest::create();
+    request->setMethodName(url);
+    request->setResumableDownloadPath(savePath);
+    request->setDownloadProgressBlock(std::move(progress));
+    request->startWithCompletionBlockWithSuccess(dataSuccess(completionHandler),
+                                                 dataFailure(completionHandler));
+    return request;
+}
+
+RVBaseRequest::Ptr RVNetwork::reqForUploadWithFilepath(const QString& filepath, const QString& extArgument,
+                                                       RVBaseRequest::ProgressBlock progress,
+                                                       UploadCompletion completionHandler) {
+    QString uploadUrl = backUsableHost();
+    if (uploadUrl.isEmpty()) {
+        dispatch::mainAsync([completionHandler] {
+            if (completionHandler) {
+                completionHandler(false, {}, kNoFileHostText);
+            }
+        });
+        return nullptr;
+    }
+    if (!extArgument.isEmpty()) {
+        uploadUrl += extArgument;
+    }
+    auto request = RVBaseRequest::create();
+    request->setMethodName(uploadUrl);
+    request->setRequestType(RVRequestMethod::Post);
+    request->setUploadProgressBlock(std::move(progress));
+    request->setIsSignatureVerification(false);
+    request->setIsUrlArgumentsFilterEnabel(false);
+    const QString fileName = filepath.section(QLatin1Char('/'), -1);
+    request->setConstructingBodyBlock([filepath, fileName](RVMultipartFormData& form) {
+        form.appendPartWithFileUrl(filepath, QStringLiteral("filename"), fileName,
+                                   QStringLiteral("text/plain"));
+    });
+    const QString prefix = uploadUrl.left(uploadUrl.indexOf(QStringLiteral("/api?")));
+    request->startWithCompletionBlockWithSuccess(
+        [completionHandler, prefix](const RVBaseRequest::Ptr& done) {
+            if (!completionHandler) {
+                return;
+            }
+            const QJsonDocument document =
+                QJsonDocument::fromJson(done->responseData().value_or(QByteArray()));
+            const QString path = document.object().value(QStringLiteral("img_path")).toVariant().toString();
+            if (!document.isObject() || path.isEmpty()) {
+                completionHandler(false, {}, kUploadFailedText);
+                return;
+            }
+            completionHandler(true, prefix + QLatin1Char('/') + path, {});
+        },
+        [completionHandler](const RVBaseRequest::Ptr&) {
+            if (completionHandler) {
+                completionHandler(false, {}, kRequestFailedText);
+            }
+        });
+    return request;
+}
+
+RVBaseRequest::Ptr RVNetwork::reqForCustomeWithUrl(const QString& url, const QVariantMap& paramer,
+                                                   bool isPost, DataCompletion completionHandler) {
+    RVURLRequest custom;
+    custom.url = QUrl(url);
+    custom.timeoutInterval = 20.0;
+    if (isPost) {
+        custom.httpMethod = "POST";
+        custom.httpBody = RVFormEncoding::queryString(paramer);
+        custom.headerFields.append(qMakePair(QByteArray("Content-Type"),
+                                             QByteArray("application/x-www-form-urlencoded; charset=utf-8")));
+    }
+    auto request = RVBaseRequest::create();
+    request->setCustomRequest(custom);
+    request->startWithCompletionBlockWithSuccess(dataSuccess(completionHandler),
+                                                 dataFailure(completionHandler));
+    return request;
+}

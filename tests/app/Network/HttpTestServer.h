@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// A scripted HTTP/1.1 server on a free loopback port, on a thread of its own so a test may
+// hold the main thread while transfers go on. Each path answers with a handler's reply; a reply
+// can stop after some bytes and hold the connection (to stop a transfer half-way) or drop it.
+class HttpTestServer {
+public:
+    struct Request {
+        QByteArray method;
+        QString path;
+        QByteArray query;
+        QMap<QByteArray, QByteArray> headers; // lower-case names
+        QByteArray body;
+    };
+    struct Reply {
+        int status = 200;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        qint64 stopAfter = -1;   // body bytes sent before the reply stops
+        bool dropAtStop = false; // close the connection there instead of holding it
+    };
+    using Handler = std::function<Reply(const Request&)>;
+
+    HttpTestServer();
+    ~HttpTestServer();
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    // Handlers run on the server's thread.
+    void on(const QString& path, Handler handler);
+    [[nodiscard]] QUrl url(const QString& pathAndQuery) const;
+    [[nodiscard]] std::vector<Request> requestsFor(const QString& path) const;
+    // Closes every held connection.
+    void releaseHeld();
+
+    // A file served with an ETag and byte ranges (206 for "Range: bytes=N-").
+    static Reply fileReply(const Request& request, const QByteArray& content, const QByteArray& etag,
+                           qint64 stopAfter = -1, bool dropAtStop = false);
+
+private:
+    class Connection;
+    friend class Connection;
+    Reply answer(const Request& request);
+
+    QThread m_thread;
+    QObject* m_home = nullptr; // lives on m_thread and owns the listener and connections
+    quint16 m_port = 0;
+    mutable std::mutex m_mutex; // guards m_handlers and m_requests
+    std::map<QString, Handler> m_handlers;
+    std::vector<Request> m_requests;
+};

@@ -1,0 +1,289 @@
+#include "HttpTestServer.h"
+
+#include "RVNetwork.h"
+#include "RVNetworkIdentity.h"
+
+#include "AppConfig.h"
+#include "NotificationCenter.h"
+#include "RVNetworkNotifications.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using testing_support::TempHome;
+using testing_support::waitFor;
+
+namespace {
+
+struct Answer {
+    bool done = false;
+    bool status = false;
+    int code = 0;
+    QString msg;
+    QVariant data;
+};
+
+QMap<QString, QString> formOf(const QByteArray& body) {
+    QMap<QString, QString> fields;
+    for (const auto& [key, value] : QUrlQuery(QString::fromLatin1(body)).queryItems(QUrl::FullyDecoded)) {
+        fields.insert(key, value);
+    }
+    return fields;
+}
+
+QString expectedSignature(const QString& text) {
+    const QString salt = AppConfig::string(QStringLiteral("signSalt"), QStringLiteral("rovikmix"));
+    return QString::fromLatin1(
+               QCryptographicHash::hash((salt + text + salt).toUtf8(), QCryptographicHash::Md5).toHex())
+        .toUpper();
+}
+
+class RVNetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVNetwork::setupServer(server.url(QStringLiteral("/")));
+        server.on(QStringLiteral("/api"), [this](const HttpTestServer::Request& request) {
+            if (request.query.contains("m=upFile")) {
+                return HttpTestServer::Reply{200, {}, uploadReply};
+            }
+            return HttpTestServer::Reply{replyStatus, {}, replyBody};
+        });
+    }
+    void TearDown() override {
+        RVNetworkIdentity::installSource(nullptr);
+        RVNetwork::setupServer(QUrl());
+    }
+
+    std::shared_ptr<Answer> call(const QVariantMap& paramer = {}) {
+        auto answer = std::make_shared<Answer>();
+        RVNetwork::reqWithMethod(QStringLiteral("customer.getSellerCustomerGroupList"), paramer, true,
+                                 [answer](bool status, int code, const QString& msg, const QVariant& data) {
+                                     *answer = Answer{true, status, code, msg, data};
+                                 });
+        return answer;
+    }
+
+    QMap<QString, QString> lastForm() const {
+        const auto seen = server.requestsFor(QStringLiteral("/api"));
+        return seen.empty() ? QMap<QString, QString>{} : formOf(seen.back().body);
+    }
+
+    TempHome home;
+    HttpTestServer server;
+    int replyStatus = 200;
+    QByteArray replyBody = R"({"code":0,"msg":"ok","data":{"list":[]}})";
+    QByteArray uploadReply;
+};
+
+} // namespace
+
+TEST_F(RVNetworkTest, SignsTheCommonParametersWithNobodySignedIn) {
+    auto answer = call(QVariantMap{{QStringLiteral("rowCount"), QStringLiteral("500")}});
+    ASSERT_TRUE(waitFor([&] { return answer->done; }));
+    const auto form = lastForm();
+    EXPECT_EQ(form.value(QStringLiteral("cmd")), QStringLiteral("customer.getSellerCustomerGroupList"));
+    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("0"));
+    EXPECT_EQ(form.value(QStringLiteral("ctype")), QStringLiteral("3"));
+    EXPECT_EQ(form.value(QStringLiteral("platform")), QStringLiteral("0"));
+    EXPECT_FALSE(form.contains(QStringLiteral("session_token")));
+    EXPECT_FALSE(form.contains(QStringLiteral("seller_id")));
+    EXPECT_EQ(form.value(QStringLiteral("token")),
+              expectedSignature(
+                  QStringLiteral("cmdcustomer.getSellerCustomerGroupListctype3platform0rowCount500uid0")));
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/api")).back().method, QByteArray("POST"));
+}
+
+TEST_F(RVNetworkTest, TheAccountOverridesCallerKeysAndACallerTokenIsSignedThenReplaced) {
+    const QVariantMap paramer{{QStringLiteral("seller_id"), QStringLiteral("caller")},
+                              {QStringLiteral("token"), QStringLiteral("mine")},
+                              {QStringLiteral("current"), QStringLiteral("1")}};
+    struct Row {
+        RVNetworkIdentity identity;
+        QString sellerSent;
+        QString signedText;
+    };
+    const Row rows[] = {
+        {{10001, QStringLiteral("s1"), QStringLiteral("7")},
+         QStringLiteral("7"),
+         QStringLiteral("cmdcustomer.getSellerCustomerGroupListctype3current1platform0seller_id7session_"
+                        "tokens1tokenmineuid10001")},
+        {{10002, QStringLiteral("s2"), QString()},
+         QStringLiteral("caller"),
+         QStringLiteral("cmdcustomer.getSellerCustomerGroupListctype3current1platform0seller_idcallersession_"
+                        "tokens2tokenmineuid10002")},
+    };
+    for (const auto& row : rows) {
+        RVNetworkIdentity::installSource([identity = row.identity] { return identity; });
+        auto answer = call(paramer);
+        ASSERT_TRUE(waitFor([&] { return answer->done; }));
+        const auto form = lastForm();
+        EXPECT_EQ(form.value(QStringLiteral("seller_id")), row.sellerSent);
+        EXPECT_EQ(form.value(QStringLiteral("session_token")), row.identity.sessionId);
+        EXPECT_EQ(form.value(QStringLiteral("token")), expectedSignature(row.signedText));
+    }
+}
+
+TEST_F(RVNetworkTest, KeysSortWithDigitRunsByValueAndUpperCaseFirst) {
+    EXPECT_EQ(RVNetwork::secretKeyWithParamer({{QStringLiteral("a10"), QStringLiteral("y")},
+                                               {QStringLiteral("a2"), QStringLiteral("x")}}),
+              expectedSignature(QStringLiteral("a2xa10y")));
+    EXPECT_EQ(RVNetwork::secretKeyWithParamer({{QStringLiteral("a"), 1}, {QStringLiteral("Z"), 2}}),
+              expectedSignature(QStringLiteral("Z2a1")));
+    EXPECT_EQ(RVNetwork::secretKeyWithParamer({}), expectedSignature(QString()));
+}
+
+TEST_F(RVNetworkTest, RepliesReachTheCompletionAsEnvelopeOrFixedFailure) {
+    struct Row {
+        int status;
+        QByteArray body;
+        bool expectedStatus;
+        int expectedCode;
+        QString expectedMsg;
+    };
+    const std::vector<Row> rows = {
+        {200, R"({"code":0,"msg":"ok","data":{"a":1}})", true, 0, QStringLiteral("ok")},
+        {200, R"({"code":"7","msg":"没有权限"})", true, 7, QStringLiteral("没有权限")},
+        {200, R"({"data":[1]})", true, 0, QString()},
+        {500, R"({"code":1,"msg":"busy"})", true, 1, QStringLiteral("busy")},
+        {200, "not json", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, "", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, "[1,2]", false, -2, RVNetwork::kReplyFormatErrorText},
+        {502, "<html>bad gateway</html>", false, -2, RVNetwork::kReplyFormatErrorText},
+    };
+    for (const auto& row : rows) {
+        replyStatus = row.status;
+        replyBody = row.body;
+        auto answer = call();
+        ASSERT_TRUE(waitFor([&] { return answer->done; })) << row.body.constData();
+        EXPECT_EQ(answer->status, row.expectedStatus) << row.body.constData();
+        EXPECT_EQ(answer->code, row.expectedCode) << row.body.constData();
+        EXPECT_EQ(answer->msg, row.expectedMsg) << row.body.constData();
+    }
+    replyBody = R"({"code":0,"data":{"list":[{"sg_id":3}]}})";
+    auto answer = call();
+    ASSERT_TRUE(waitFor([&] { return answer->done; }));
+    EXPECT_EQ(answer->data.toMap()
+                  .value(QStringLiteral("list"))
+                  .toList()
+                  .value(0)
+                  .toMap()
+                  .value(QStringLiteral("sg_id"))
+                  .toInt(),
+              3);
+
+    RVNetwork::setupServer(QUrl(QStringLiteral("http://127.0.0.1:1/")));
+    auto unreachable = call();
+    ASSERT_TRUE(waitFor([&] { return unreachable->done; }));
+    EXPECT_FALSE(unreachable->status);
+    EXPECT_EQ(unreachable->code, -1);
+    EXPECT_EQ(unreachable->msg, RVNetwork::kRequestFailedText);
+}
+
+TEST_F(RVNetworkTest, CodeOtherDeviceForcesLogoutAfterTheCompletion) {
+    QObject context;
+    QStringList events;
+    NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
+                                                    [&](const Notification& note) {
+                                                        events << QStringLiteral("logout");
+                                                        EXPECT_FALSE(note.object.isValid());
+                                                    });
+    for (const QByteArray& body :
+         {QByteArray(R"({"code":10002,"msg":"elsewhere"})"), QByteArray(R"({"code":"10002"})")}) {
+        replyBody = body;
+        events.clear();
+        RVNetwork::reqWithMethod(QStringLiteral("x"), {}, true,
+                                 [&](bool status, int code, const QString&, const QVariant&) {
+                                     events << QStringLiteral("completion %1 %2").arg(status).arg(code);
+                                 });
+        ASSERT_TRUE(waitFor([&] { return events.size() == 2; })) << body.constData();
+        EXPECT_EQ(events, (QStringList{QStringLiteral("completion 1 10002"), QStringLiteral("logout")}));
+    }
+    replyBody = R"({"code":100010})";
+    events.clear();
+    auto other = call();
+    ASSERT_TRUE(waitFor([&] { return other->done; }));
+    testing_support::processEvents(5);
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(RVNetworkTest, UploadAnswersTheFileUrlBesideTheApiPath) {
+    const QString path = home.path() + QStringLiteral("/a.png");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png bytes");
+    file.close();
+    struct Row {
+        QByteArray reply;
+        bool success;
+        QString urlOrMessage;
+    };
+    const QString base = server.url(QString()).toString();
+    const std::vector<Row> rows = {
+        {R"({"img_path":"2019/a.png"})", true, base + QStringLiteral("/2019/a.png")},
+        {R"({"img_path":""})", false, RVNetwork::kUploadFailedText},
+        {"oops", false, RVNetwork::kUploadFailedText},
+    };
+    for (const auto& row : rows) {
+        uploadReply = row.reply;
+        bool done = false;
+        bool success = false;
+        QString text;
+        RVNetwork::reqForUploadWithFilepath(path, QStringLiteral("&dir=chat"), nullptr,
+                                            [&](bool ok, const QString& url, const QString& message) {
+                                                done = true;
+                                                success = ok;
+                                                text = ok ? url : message;
+                                            });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(success, row.success) << row.reply.constData();
+        EXPECT_EQ(text, row.urlOrMessage) << row.reply.constData();
+    }
+    const auto sent = server.requestsFor(QStringLiteral("/api")).back();
+    EXPECT_EQ(sent.query, QByteArray("c=file&m=upFile&dataType=json&dir=chat"));
+    EXPECT_TRUE(sent.body.contains("name=\"filename\"; filename=\"a.png\""));
+    EXPECT_TRUE(sent.body.contains("Content-Type: text/plain"));
+
+    RVNetwork::setupServer(QUrl());
+    AppConfig::setOverride(QStringLiteral("httpFileUploadUrl"), QString());
+    bool refused = false;
+    EXPECT_EQ(RVNetwork::reqForUploadWithFilepath(path, {}, nullptr,
+                                                  [&](bool ok, const QString&, const QString& message) {
+                                                      refused = !ok && message == RVNetwork::kNoFileHostText;
+                                                  }),
+              nullptr);
+    EXPECT_FALSE(refused);
+    ASSERT_TRUE(waitFor([&] { return refused; }));
+}
+
+TEST_F(RVNetworkTest, DownloadIntoAFolderAnswersNoData) {
+    server.on(QStringLiteral("/files/v.amr"),
+              [](const auto& request) { return HttpTestServer::fileReply(request, "voice", "\"1\""); });
+    const QString folder = home.path() + QStringLiteral("/voices");
+    QDir().mkpath(folder);
+    bool done = false;
+    bool success = false;
+    bool hasData = true;
+    bool hasError = true;
+    RVNetwork::reqForDownloadWithUrl(
+        server.url(QStringLiteral("/files/v.amr")).toString(), folder, nullptr,
+        [&](bool ok, const std::optional<QByteArray>& data, const std::optional<RVNetworkError>& error) {
+            done = true;
+            success = ok;
+            hasData = data.has_value();
+            hasError = error.has_value();
+        });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(hasData);
+    EXPECT_FALSE(hasError);
+    QFile landed(folder + QStringLiteral("/v.amr"));
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), QByteArray("voice"));
+}
