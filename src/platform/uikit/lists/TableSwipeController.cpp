@@ -46,7 +46,7 @@ bool TableSwipeController::beginDrag(QPointF contentPoint) {
     if (!path) {
         return false;
     }
-    UITableViewCell* cell = m_table->cellForRowAtIndexPath(*path);
+    UITableViewCell* cell = m_table->liveCell(*path);
     if (!cell) {
         return false;
     }
@@ -74,7 +74,7 @@ void TableSwipeController::drag(double dx, bool finished) {
     if (!m_row || !m_view) {
         return;
     }
-    UITableViewCell* cell = m_table->cellForRowAtIndexPath(*m_row);
+    UITableViewCell* cell = m_table->liveCell(*m_row);
     if (!cell) {
         return;
     }
@@ -92,7 +92,7 @@ void TableSwipeController::drag(double dx, bool finished) {
 }
 
 void TableSwipeController::open(double target, bool animated) {
-    UITableViewCell* cell = m_row ? m_table->cellForRowAtIndexPath(*m_row) : nullptr;
+    UITableViewCell* cell = m_row ? m_table->liveCell(*m_row) : nullptr;
     if (!cell) {
         return;
     }
@@ -115,7 +115,7 @@ void TableSwipeController::close(bool animated) {
     if (!m_row) {
         return;
     }
-    UITableViewCell* cell = m_table->cellForRowAtIndexPath(*m_row);
+    UITableViewCell* cell = m_table->liveCell(*m_row);
     m_row.reset();
     m_configuration.reset();
     m_ticker.stop();

@@ -269,6 +269,11 @@ void UICollectionView::layoutSubviews() {
 }
 
 UICollectionViewCell* UICollectionView::cellForItemAtIndexPath(const IndexPath& indexPath) const {
+    UICollectionViewCell* cell = liveCell(indexPath);
+    return cell && QRectF(cell->geometry()).intersects(visibleContentRect()) ? cell : nullptr;
+}
+
+UICollectionViewCell* UICollectionView::liveCell(const IndexPath& indexPath) const {
     auto it = m_visibleCells.find(indexPath);
     return it == m_visibleCells.end() ? nullptr : it->second;
 }
@@ -370,7 +375,7 @@ void UICollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool an
         }
     }
     m_selected.insert(indexPath);
-    if (auto* cell = cellForItemAtIndexPath(indexPath)) {
+    if (auto* cell = liveCell(indexPath)) {
         cell->setSelected(true);
     }
     if (position != UICollectionViewScrollPosition::None) {
@@ -381,7 +386,7 @@ void UICollectionView::selectItemAtIndexPath(const IndexPath& indexPath, bool an
 void UICollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool animated) {
     Q_UNUSED(animated);
     m_selected.erase(indexPath);
-    if (auto* cell = cellForItemAtIndexPath(indexPath)) {
+    if (auto* cell = liveCell(indexPath)) {
         cell->setSelected(false);
     }
 }
@@ -401,7 +406,7 @@ void UICollectionView::handlePress(QPointF contentPoint) {
     }
     m_pressed = indexPathForItemAtPoint(contentPoint);
     if (m_pressed) {
-        if (auto* cell = cellForItemAtIndexPath(*m_pressed)) {
+        if (auto* cell = liveCell(*m_pressed)) {
             cell->setHighlighted(true);
         }
     }
@@ -409,7 +414,7 @@ void UICollectionView::handlePress(QPointF contentPoint) {
 
 void UICollectionView::handlePressEnded() {
     if (m_pressed) {
-        if (auto* cell = cellForItemAtIndexPath(*m_pressed)) {
+        if (auto* cell = liveCell(*m_pressed)) {
             cell->setHighlighted(false);
         }
     }
@@ -447,7 +452,7 @@ void UICollectionView::selectFromUser(const IndexPath& path) {
         }
     }
     m_selected.insert(path);
-    if (auto* cell = cellForItemAtIndexPath(path)) {
+    if (auto* cell = liveCell(path)) {
         cell->setSelected(true);
     }
     if (m_collectionDelegate) {

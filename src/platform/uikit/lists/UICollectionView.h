@@ -65,6 +65,7 @@ public:
     [[nodiscard]] int numberOfSections() const { return int(m_itemCounts.size()); }
     [[nodiscard]] int numberOfItemsInSection(int section) const;
 
+    // The item's widget while the item is on screen; nullptr otherwise.
     [[nodiscard]] UICollectionViewCell* cellForItemAtIndexPath(const IndexPath& indexPath) const;
     [[nodiscard]] QList<UICollectionViewCell*> visibleCells() const;
     [[nodiscard]] QList<IndexPath> indexPathsForVisibleItems() const;
@@ -96,6 +97,8 @@ protected:
 private:
     using SupplementaryKey = std::pair<QString, IndexPath>;
 
+    // The item's widget, also while it waits in the margin just off screen.
+    [[nodiscard]] UICollectionViewCell* liveCell(const IndexPath& indexPath) const;
     void prepare();
     void recycleCell(UICollectionViewCell* cell, const IndexPath& path);
     void recycleSupplementary(UICollectionReusableView* view);

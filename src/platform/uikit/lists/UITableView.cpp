@@ -49,27 +49,19 @@ void UITableView::setDelegate(UITableViewDelegate* delegate) {
 }
 
 void UITableView::setTableHeaderView(QWidget* view) {
-    if (m_tableHeaderView && m_tableHeaderView != view) {
-        m_tableHeaderView->deleteLater();
-        m_tableHeaderView->hide();
-    }
-    m_tableHeaderView = view;
-    if (view) {
-        view->setParent(contentView());
-        view->show();
-    }
-    if (m_loaded) {
-        rebuildGeometry();
-        layoutSubviews();
-    }
+    replaceEdgeView(m_tableHeaderView, view);
 }
 
 void UITableView::setTableFooterView(QWidget* view) {
-    if (m_tableFooterView && m_tableFooterView != view) {
-        m_tableFooterView->deleteLater();
-        m_tableFooterView->hide();
+    replaceEdgeView(m_tableFooterView, view);
+}
+
+void UITableView::replaceEdgeView(QPointer<QWidget>& slot, QWidget* view) {
+    if (slot && slot != view) {
+        slot->deleteLater();
+        slot->hide();
     }
-    m_tableFooterView = view;
+    slot = view;
     if (view) {
         view->setParent(contentView());
         view->show();
@@ -235,6 +227,11 @@ QList<IndexPath> UITableView::indexPathsForRowsInRect(const QRectF& rect) const 
 }
 
 UITableViewCell* UITableView::cellForRowAtIndexPath(const IndexPath& indexPath) const {
+    UITableViewCell* cell = liveCell(indexPath);
+    return cell && rectForRowAtIndexPath(indexPath).intersects(visibleContentRect()) ? cell : nullptr;
+}
+
+UITableViewCell* UITableView::liveCell(const IndexPath& indexPath) const {
     auto it = m_visibleCells.find(indexPath);
     return it == m_visibleCells.end() ? nullptr : it->second;
 }
@@ -767,7 +764,7 @@ void UITableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated
         }
     }
     m_selected.insert(indexPath);
-    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
+    if (UITableViewCell* cell = liveCell(indexPath)) {
         cell->setSelected(true, animated);
     }
     if (position != UITableViewScrollPosition::None) {
@@ -777,7 +774,7 @@ void UITableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated
 
 void UITableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) {
     m_selected.erase(indexPath);
-    if (UITableViewCell* cell = cellForRowAtIndexPath(indexPath)) {
+    if (UITableViewCell* cell = liveCell(indexPath)) {
         cell->setSelected(false, animated);
     }
 }
@@ -817,7 +814,7 @@ void UITableView::handlePress(QPointF contentPoint) {
         return;
     }
     m_pressedRow = path;
-    if (UITableViewCell* cell = cellForRowAtIndexPath(*path)) {
+    if (UITableViewCell* cell = liveCell(*path)) {
         cell->setHighlighted(true, false);
     }
 }
@@ -826,7 +823,7 @@ void UITableView::handlePressEnded() {
     if (!m_pressedRow) {
         return;
     }
-    if (UITableViewCell* cell = cellForRowAtIndexPath(*m_pressedRow)) {
+    if (UITableViewCell* cell = liveCell(*m_pressedRow)) {
         cell->setHighlighted(false, false);
     }
     m_pressedRow.reset();
@@ -871,7 +868,7 @@ void UITableView::selectFromUser(const IndexPath& path) {
         }
     }
     m_selected.insert(*target);
-    if (UITableViewCell* cell = cellForRowAtIndexPath(*target)) {
+    if (UITableViewCell* cell = liveCell(*target)) {
         cell->setSelected(true, false);
     }
     if (m_tableDelegate) {

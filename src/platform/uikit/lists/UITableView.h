@@ -91,7 +91,7 @@ public:
     [[nodiscard]] std::optional<IndexPath> indexPathForCell(const UITableViewCell* cell) const;
     [[nodiscard]] QList<IndexPath> indexPathsForRowsInRect(const QRectF& rect) const;
 
-    // The row's widget while it is on screen; nullptr otherwise.
+    // The row's widget while the row is on screen; nullptr otherwise.
     [[nodiscard]] UITableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
     [[nodiscard]] QList<UITableViewCell*> visibleCells() const;
     [[nodiscard]] QList<IndexPath> indexPathsForVisibleRows() const;
@@ -149,6 +149,8 @@ protected:
     void handleHorizontalDrag(double dx, bool finished) override;
 
 private:
+    friend class TableSwipeController;
+
     struct RowAnimation {
         QPointer<UITableViewCell> cell;
         QRectF from;
@@ -160,8 +162,11 @@ private:
         bool isFooter = false;
     };
 
+    // The row's widget, also while it waits in the margin just off screen.
+    [[nodiscard]] UITableViewCell* liveCell(const IndexPath& indexPath) const;
     [[nodiscard]] double defaultHeaderHeight(int section, bool footer);
     void rebuildGeometry();
+    void replaceEdgeView(QPointer<QWidget>& slot, QWidget* view);
     void updateTableHeaderFooterGeometry();
     void layoutRows();
     void layoutSectionViews();

@@ -54,6 +54,18 @@ TEST_F(TableViewTest, ReloadAsksEveryRowHeightButMakesOnlyTheRowsOnScreen) {
     EXPECT_DOUBLE_EQ(table.contentSize().height(), expected);
 }
 
+TEST_F(TableViewTest, ARowJustBelowTheScreenHasAWidgetButNoCellToAskFor) {
+    rows.rows = {100};
+    table.reloadData();
+    // Rows 0 to 13 show on 600 points; row 14 (from 616) waits in the margin.
+    EXPECT_EQ(table.indexPathsForVisibleRows().size(), 14);
+    EXPECT_EQ(table.visibleCells().size(), 14);
+    EXPECT_GT(table.rowWidgetCount(), 14);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 14}), nullptr);
+    table.setContentOffset({0, 20});
+    EXPECT_NE(table.cellForRowAtIndexPath({0, 14}), nullptr) << "it shows at once, without being asked for";
+}
+
 TEST_F(TableViewTest, ScrollingTenThousandRowsReusesAFewWidgets) {
     rows.rows = {10000};
     rows.height = variedHeight;
