@@ -38,6 +38,7 @@ public:
         m_schema.primaryKey = std::move(primaryKey);
         m_schema.primaryKeyName = std::move(primaryKeyName);
         m_schema.indexes = std::move(indexes);
+        m_schema.prepareStatementParts();
     }
 
     [[nodiscard]] const Schema& schema() const { return m_schema; }

@@ -13,7 +13,10 @@ namespace orm {
 
 namespace {
 
-void bindAll(SQLite::Statement& statement, const SqlRow& binds) {
+// Texts are bound without a copy: their UTF-8 bytes stay in utf8 until the statement has run.
+void bindAll(SQLite::Statement& statement, const SqlRow& binds, std::vector<QByteArray>& utf8) {
+    utf8.clear();
+    utf8.reserve(binds.size());
     int index = 1;
     for (const auto& value : binds) {
         if (const auto* integer = std::get_if<qint64>(&value)) {
@@ -21,7 +24,8 @@ void bindAll(SQLite::Statement& statement, const SqlRow& binds) {
         } else if (const auto* real = std::get_if<double>(&value)) {
             statement.bind(index, *real);
         } else if (const auto* text = std::get_if<QString>(&value)) {
-            statement.bind(index, text->toStdString());
+            utf8.push_back(text->toUtf8());
+            statement.bindNoCopy(index, utf8.back().constData());
         } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
             statement.bind(index, blob->constData(), int(blob->size()));
         } else {
@@ -67,6 +71,9 @@ Database::Database(QString path) : m_path(std::move(path)) {
                                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db->exec("PRAGMA journal_mode=WAL");
         m_db->exec("PRAGMA synchronous=NORMAL");
+        // A conversation of 100,000 messages with its indexes is a few tens of megabytes; keep
+        // the hot pages in memory instead of reading them again for every page and look-up.
+        m_db->exec("PRAGMA cache_size=-16384");
     } catch (const std::exception& error) {
         logError(QStringLiteral("cannot open database %1: %2")
                      .arg(QFileInfo(m_path).fileName(), QString::fromUtf8(error.what())));
@@ -101,15 +108,13 @@ bool Database::ensureOpen(bool isWrite, const QString& sql) {
 }
 
 SQLite::Statement* Database::prepare(const QString& sql) {
-    std::string key = sql.toStdString();
-    auto found = m_statements.find(key);
-    if (found != m_statements.end()) {
-        return found->second.get();
+    auto found = m_statements.constFind(sql);
+    if (found != m_statements.constEnd()) {
+        return found->get();
     }
-    auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
-    auto* raw = statement.get();
-    m_statements.emplace(std::move(key), std::move(statement));
-    return raw;
+    auto statement = std::make_shared<SQLite::Statement>(*m_db, sql.toStdString());
+    m_statements.insert(sql, statement);
+    return statement.get();
 }
 
 bool Database::execute(const QString& sql, const SqlRow& binds) {
@@ -119,8 +124,9 @@ bool Database::execute(const QString& sql, const SqlRow& binds) {
     }
     try {
         SQLite::Statement* statement = prepare(sql);
+        std::vector<QByteArray> utf8;
         StatementReset reset{*statement};
-        bindAll(*statement, binds);
+        bindAll(*statement, binds, utf8);
         statement->exec();
         return true;
     } catch (const std::exception& error) {
@@ -137,8 +143,9 @@ bool Database::query(const QString& sql, const SqlRow& binds,
     }
     try {
         SQLite::Statement* statement = prepare(sql);
+        std::vector<QByteArray> utf8;
         StatementReset reset{*statement};
-        bindAll(*statement, binds);
+        bindAll(*statement, binds, utf8);
         const int count = statement->getColumnCount();
         SqlRow row(static_cast<size_t>(count));
         while (statement->executeStep()) {

@@ -2,13 +2,12 @@
 
 #include "SqlValue.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace SQLite {
@@ -48,7 +47,7 @@ private:
     const QString m_path;
     mutable std::recursive_mutex m_mutex; // guards everything below
     std::unique_ptr<SQLite::Database> m_db;
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+    QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;
     int m_transactionDepth = 0;
 };
 

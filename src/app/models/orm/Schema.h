@@ -26,8 +26,12 @@ struct Schema {
     QStringList primaryKey; // one or more columns; empty for none
     QString primaryKeyName; // name of the key constraint, empty for a plain key
     std::vector<IndexDef> indexes;
+    // Made once from the columns: the quoted column list and as many placeholders.
+    QString quotedColumns;
+    QString placeholders;
 
     [[nodiscard]] int indexOf(const QString& column) const;
+    void prepareStatementParts();
 };
 
 } // namespace orm

@@ -43,8 +43,28 @@ int Schema::indexOf(const QString& column) const {
     return -1;
 }
 
+void Schema::prepareStatementParts() {
+    QStringList names;
+    for (const auto& column : columns) {
+        names << column.name;
+    }
+    quotedColumns = quotedList(names);
+    placeholders = QStringLiteral("?,").repeated(qsizetype(columns.size()));
+    placeholders.chop(1);
+}
+
 TableCore::TableCore(std::shared_ptr<Database> database, QString name, const Schema* schema)
-    : m_database(std::move(database)), m_name(std::move(name)), m_schema(schema) {}
+    : m_database(std::move(database)), m_name(std::move(name)), m_schema(schema) {
+    if (!m_schema) {
+        return;
+    }
+    const QString target = quoted(m_name) + QLatin1Char('(') + m_schema->quotedColumns +
+                           QStringLiteral(") VALUES(") + m_schema->placeholders + QLatin1Char(')');
+    m_insertSql = QStringLiteral("INSERT INTO ") + target;
+    m_replaceSql = QStringLiteral("INSERT OR REPLACE INTO ") + target;
+    m_selectSql =
+        QStringLiteral("SELECT ") + m_schema->quotedColumns + QStringLiteral(" FROM ") + quoted(m_name);
+}
 
 bool TableCore::refuseWrite(const char* what) const {
     logWarning(QStringLiteral("no database for %1: dropped %2").arg(m_name, QLatin1String(what)));
@@ -87,17 +107,7 @@ bool TableCore::insertRow(const SqlRow& row, bool replace) const {
     if (isNull()) {
         return refuseWrite("insert");
     }
-    QStringList names;
-    QString placeholders;
-    for (const auto& column : m_schema->columns) {
-        names << column.name;
-        placeholders += placeholders.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-    }
-    const QString sql =
-        (replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ")) +
-        quoted(m_name) + QLatin1Char('(') + quotedList(names) + QStringLiteral(") VALUES(") + placeholders +
-        QLatin1Char(')');
-    return m_database->execute(sql, row);
+    return m_database->execute(replace ? m_replaceSql : m_insertSql, row);
 }
 
 bool TableCore::update(const QStringList& columns, const SqlRow& values, const Expr& where) const {
@@ -137,11 +147,7 @@ bool TableCore::select(const Expr& where, const std::vector<Order>& orders, qint
     if (isNull()) {
         return false;
     }
-    QStringList names;
-    for (const auto& column : m_schema->columns) {
-        names << column.name;
-    }
-    QString sql = QStringLiteral("SELECT ") + quotedList(names) + QStringLiteral(" FROM ") + quoted(m_name);
+    QString sql = m_selectSql;
     SqlRow binds = where.binds();
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where.sql();

@@ -41,6 +41,10 @@ private:
     std::shared_ptr<Database> m_database;
     QString m_name;
     const Schema* m_schema = nullptr;
+    // Built once per handle: a batch reuses them for every row.
+    QString m_insertSql;
+    QString m_replaceSql;
+    QString m_selectSql;
 };
 
 } // namespace orm

@@ -22,10 +22,10 @@ QImage fixOrientation(const QImage& bitmap, ImageOrientation orientation) {
         return bitmap.mirrored(true, false);
     case ImageOrientation::DownMirrored:
         return bitmap.mirrored(false, true);
-    case ImageOrientation::LeftMirrored:
-        return rotated(bitmap.mirrored(true, false), 90);
-    case ImageOrientation::RightMirrored:
+    case ImageOrientation::LeftMirrored: // a transpose
         return rotated(bitmap.mirrored(false, true), 90);
+    case ImageOrientation::RightMirrored:
+        return rotated(bitmap.mirrored(true, false), 90);
     }
     return bitmap;
 }

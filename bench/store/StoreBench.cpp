@@ -1,0 +1,211 @@
+// The store's hot paths on a 100,000-message conversation, and a hand-written SQLite insert of
+// the same rows as the yardstick for the table-binding layer's batch insert.
+#include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
+#include "RVMessageDBHelper.h"
+
+#include "Paths.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr qint64 kChatId = 7;
+constexpr int kConversationSize = 100'000;
+constexpr int kBatchSize = 10'000;
+constexpr qint64 kBatchFirstMsgid = 1'000'000;
+
+std::shared_ptr<RVMessageItem> benchMessage(const QString& guid, qint64 msgid) {
+    auto message = std::make_shared<RVMessageItem>();
+    message->guid = guid;
+    message->chatId = kChatId;
+    message->fromId = 90001;
+    message->msgid = msgid;
+    message->versionId = msgid;
+    message->msgTime = 1'700'000'000 + msgid;
+    message->msgType = 0;
+    message->messageCode = 5;
+    message->viewed = true;
+    message->content = QStringLiteral("第%1条消息，内容长度接近一条普通的聊天文字。").arg(msgid);
+    return message;
+}
+
+RVMessageList batch(const QString& prefix, int count, qint64 firstMsgid) {
+    RVMessageList messages;
+    messages.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        messages.push_back(benchMessage(prefix + QString::number(i), firstMsgid + i));
+    }
+    return messages;
+}
+
+// One home and one signed-in user with a 100,000-message conversation for the whole run.
+struct StoreWorld {
+    StoreWorld() {
+        Paths::setHome(dir.path());
+        RVDatabaseManager::openUserDatabaseForUid(1);
+        RVMessageDBHelper::insertMessages(batch(QStringLiteral("seed-"), kConversationSize, 1));
+        for (int i = 1; i <= 200; ++i) {
+            auto row = std::make_shared<RVChatListItem>();
+            row->groupId = i;
+            row->categoryType = i % 20 == 0 ? 1 : 0;
+            row->unReadCount = i % 3;
+            row->markUnRead = i % 7 == 0;
+            row->lastMsgTime = i;
+            RVChatListDBHelper::insertOrUpdateChatListItem(*row);
+        }
+    }
+    QTemporaryDir dir;
+    int batches = 0;
+};
+
+StoreWorld& world() {
+    static StoreWorld instance;
+    return instance;
+}
+
+void bindText(sqlite3_stmt* statement, int index, const QString& text) {
+    if (text.isNull()) {
+        sqlite3_bind_null(statement, index);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The insert a hand-written data layer would do: one prepared statement, every column bound
+// straight from the record, one transaction.
+bool rawInsert(sqlite3* db, const RVMessageList& messages) {
+    static const char* sql =
+        "INSERT INTO "
+        "MessageTable(autoIncrementId,chatId,fromId,versionId,isMyMsg,msgType,voiceTranslateStatus,"
+        "voiceTranslateText,contentParamer,content,filename,fileurl,filepath,localIdentifier,isOriginal,"
+        "filesize,"
+        "width,height,duration,longitude,latitude,redPacketId,giftId,getId,trafficId,amount,subTime,status,"
+        "isRead,"
+        "readTime,viewed,recordId,msgid,messageCode,msgTime,guid) "
+        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+        "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& m : messages) {
+        int i = 0;
+        sqlite3_bind_int64(statement, ++i, m->autoIncrementId);
+        sqlite3_bind_int64(statement, ++i, m->chatId);
+        sqlite3_bind_int64(statement, ++i, m->fromId);
+        sqlite3_bind_int64(statement, ++i, m->versionId);
+        sqlite3_bind_int(statement, ++i, m->isMyMsg);
+        sqlite3_bind_int64(statement, ++i, qint64(m->msgType));
+        sqlite3_bind_int64(statement, ++i, m->voiceTranslateStatus);
+        bindText(statement, ++i, m->voiceTranslateText);
+        sqlite3_bind_null(statement, ++i);
+        bindText(statement, ++i, m->content);
+        bindText(statement, ++i, m->filename);
+        bindText(statement, ++i, m->fileurl);
+        bindText(statement, ++i, m->storedFilepath());
+        bindText(statement, ++i, m->localIdentifier);
+        sqlite3_bind_int(statement, ++i, m->isOriginal);
+        sqlite3_bind_int64(statement, ++i, m->filesize);
+        sqlite3_bind_int(statement, ++i, m->width);
+        sqlite3_bind_int(statement, ++i, m->height);
+        sqlite3_bind_double(statement, ++i, m->duration);
+        sqlite3_bind_double(statement, ++i, m->longitude);
+        sqlite3_bind_double(statement, ++i, m->latitude);
+        for (const QString* text :
+             {&m->redPacketId, &m->giftId, &m->getId, &m->trafficId, &m->amount, &m->subTime}) {
+            bindText(statement, ++i, *text);
+        }
+        sqlite3_bind_int64(statement, ++i, qint64(m->status));
+        sqlite3_bind_int(statement, ++i, m->isRead);
+        sqlite3_bind_int64(statement, ++i, m->readTime);
+        sqlite3_bind_int(statement, ++i, m->viewed);
+        sqlite3_bind_int64(statement, ++i, m->recordId);
+        sqlite3_bind_int64(statement, ++i, m->msgid);
+        sqlite3_bind_int64(statement, ++i, qint64(m->messageCode));
+        sqlite3_bind_int64(statement, ++i, m->msgTime);
+        bindText(statement, ++i, m->guid);
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(statement);
+    return true;
+}
+
+// Every timed batch starts from the same 100,000-row conversation.
+void removeInsertedRows() {
+    RVDatabaseManager::userTableOfMessage().remove(RVMessageItem::Columns::msgid >= kBatchFirstMsgid);
+}
+
+} // namespace
+
+static void BM_HistoryPage(benchmark::State& state) {
+    world();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RVMessageDBHelper::selectMessageListWithChatId(kChatId, state.range(0)));
+    }
+}
+BENCHMARK(BM_HistoryPage)->Arg(0)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+
+static void BM_GuidLookup(benchmark::State& state) {
+    world();
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RVMessageDBHelper::selectMessageWithGuid(
+            QStringLiteral("seed-%1").arg((i++ * 7919) % kConversationSize)));
+    }
+}
+BENCHMARK(BM_GuidLookup)->Unit(benchmark::kMicrosecond);
+
+static void BM_BatchInsert10000(benchmark::State& state) {
+    StoreWorld& store = world();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const RVMessageList messages =
+            batch(QStringLiteral("ours-%1-").arg(store.batches++), kBatchSize, kBatchFirstMsgid);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(messages));
+        state.PauseTiming();
+        removeInsertedRows();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatchSize);
+}
+BENCHMARK(BM_BatchInsert10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+static void BM_RawSqliteInsert10000(benchmark::State& state) {
+    StoreWorld& store = world();
+    sqlite3* db = nullptr;
+    sqlite3_open(RVDatabaseManager::sharedManager().userDatabasePath().toUtf8().constData(), &db);
+    // The same settings as the store's own connection, so only the layers in between differ.
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const RVMessageList messages =
+            batch(QStringLiteral("raw-%1-").arg(store.batches++), kBatchSize, kBatchFirstMsgid);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(rawInsert(db, messages));
+        state.PauseTiming();
+        removeInsertedRows();
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kBatchSize);
+}
+BENCHMARK(BM_RawSqliteInsert10000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+static void BM_ChatListUnreadTotal(benchmark::State& state) {
+    world();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RVChatListDBHelper::selectUnReadMessageCount());
+    }
+}
+BENCHMARK(BM_ChatListUnreadTotal)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

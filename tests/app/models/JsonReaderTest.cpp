@@ -1,0 +1,67 @@
+#include "JsonReader.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+JsonReader readerOf(const char* json) {
+    return JsonReader(QJsonDocument::fromJson(json).object());
+}
+} // namespace
+
+TEST(JsonReaderTest, NumbersArriveAsNumbersOrDecimalTexts) {
+    const JsonReader json = readerOf(R"({"big":9007199254740993,"bigText":"9007199254740993","neg":"-12",
+        "real":"2.5","flag":"1","flagFalse":false,"word":"abc","fraction":3.9,"nested":{"deep":{"n":"7"}}})");
+    struct Case {
+        const char* path;
+        qint64 expected;
+    };
+    const Case cases[] = {{"big", 9'007'199'254'740'993},
+                          {"bigText", 9'007'199'254'740'993},
+                          {"neg", -12},
+                          {"real", 2},
+                          {"flag", 1},
+                          {"flagFalse", 0},
+                          {"fraction", 3},
+                          {"nested.deep.n", 7}};
+    for (const auto& test : cases) {
+        qint64 value = -1;
+        json.read(QString::fromLatin1(test.path), value);
+        EXPECT_EQ(value, test.expected) << test.path;
+    }
+    qint64 untouched = 42;
+    json.read(QStringLiteral("word"), untouched);
+    json.read(QStringLiteral("missing"), untouched);
+    json.read(QStringLiteral("word.inner"), untouched);
+    EXPECT_EQ(untouched, 42) << "unreadable or missing members leave the field alone";
+}
+
+TEST(JsonReaderTest, TextsBooleansAndRealsConvertBothWays) {
+    const JsonReader json =
+        readerOf(R"({"id":12345678901,"real":1.5,"yes":"true","no":"0","on":true,"text":"3.25"})");
+    QString text;
+    json.read(QStringLiteral("id"), text);
+    EXPECT_EQ(text, "12345678901");
+    json.read(QStringLiteral("real"), text);
+    EXPECT_EQ(text, "1.5");
+    bool flag = false;
+    json.read(QStringLiteral("yes"), flag);
+    EXPECT_TRUE(flag);
+    json.read(QStringLiteral("no"), flag);
+    EXPECT_FALSE(flag);
+    json.read(QStringLiteral("on"), flag);
+    EXPECT_TRUE(flag);
+    double real = 0;
+    json.read(QStringLiteral("text"), real);
+    EXPECT_DOUBLE_EQ(real, 3.25);
+}
+
+TEST(JsonReaderTest, InputsThatAreNotObjectsGiveNothing) {
+    for (const QVariant& input : {QVariant(QStringLiteral("[1,2]")), QVariant(QStringLiteral("not json")),
+                                  QVariant(QString()), QVariant(42), QVariant()}) {
+        EXPECT_FALSE(JsonReader::objectFrom(input).has_value()) << input.toString().toStdString();
+    }
+    EXPECT_TRUE(JsonReader::objectFrom(QByteArray(R"({"a":1})")).has_value());
+    EXPECT_TRUE(JsonReader::objectFrom(QVariantMap{{"a", 1}}).has_value());
+}

@@ -1,0 +1,175 @@
+#include "RVMessageFormat.h"
+#include "RVMessageItem.h"
+#include "RVSignedInUser.h"
+
+#include "Clock.h"
+#include "Paths.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MessageItemTest : public ::testing::Test {
+protected:
+    void SetUp() override { RVSignedInUser::setUid(10001); }
+    void TearDown() override { RVSignedInUser::setUid(0); }
+    testing_support::TempHome m_home;
+};
+
+} // namespace
+
+TEST_F(MessageItemTest, PushedMessageWithNumbersAsTextsDecodes) {
+    const auto message = RVMessageItem::parserOnlineMessage(QStringLiteral(
+        R"({"gid":"9007199254740993","guid":"10001","promsgid":"0123456789abcdef0123456789abcdef",
+            "msgid":"9007199254740995","code":"5","time":"1700000000","read_state":"0","state":"1",
+            "version":"77","content":"{\"type\":\"3\",\"url\":\"http://f/a.jpg\",\"width\":\"640\",\"height\":480,\"size\":\"2048\",\"duration\":\"1.5\"}"})"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->chatId, 9'007'199'254'740'993);
+    EXPECT_EQ(message->fromId, 10001);
+    EXPECT_TRUE(message->isMyMsg);
+    EXPECT_EQ(message->guid, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(message->msgid, 9'007'199'254'740'995);
+    EXPECT_EQ(message->messageCode, 5u);
+    EXPECT_EQ(message->msgTime, 1700000000);
+    EXPECT_TRUE(message->viewed);
+    EXPECT_EQ(message->versionId, 77);
+    EXPECT_EQ(message->msgType, 3u);
+    EXPECT_EQ(message->width, 640);
+    EXPECT_EQ(message->height, 480);
+    EXPECT_EQ(message->filesize, 2048);
+    EXPECT_DOUBLE_EQ(message->duration, 1.5);
+    EXPECT_EQ(message->fileurl, "http://f/a.jpg");
+    EXPECT_EQ(message->contentParamer.value("url"), "http://f/a.jpg");
+    EXPECT_EQ(message->status, 0u);
+}
+
+TEST_F(MessageItemTest, OthersMessagesAndOddInputs) {
+    const auto theirs = RVMessageItem::parserOnlineMessage(
+        QVariantMap{{"guid", 20002}, {"state", 0}, {"content", QVariantMap{{"type", 0}, {"content", "hi"}}}});
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_FALSE(theirs->isMyMsg);
+    EXPECT_TRUE(theirs->guid.isNull()) << "no promsgid, no guid";
+    EXPECT_EQ(theirs->content, "hi");
+
+    const auto badContent =
+        RVMessageItem::parserOnlineMessage(QVariantMap{{"msgid", 3}, {"content", "not json"}});
+    ASSERT_NE(badContent, nullptr);
+    EXPECT_TRUE(badContent->contentParamer.isEmpty());
+    EXPECT_EQ(badContent->msgType, 0u);
+
+    EXPECT_EQ(RVMessageItem::parserOnlineMessage(QStringLiteral("[1]")), nullptr);
+    EXPECT_EQ(RVMessageItem::parserOnlineMessage(QByteArray("{")), nullptr);
+}
+
+TEST_F(MessageItemTest, RowKindAndSelectability) {
+    struct Case {
+        quint64 msgType;
+        bool selectable;
+        quint64 categoryType;
+    };
+    const Case cases[] = {{0, true, 0},  {3, true, 0}, {4, true, 0},    {5, true, 0},
+                          {6, false, 0}, {8, true, 0}, {120, false, 2}, {9, false, 0}};
+    for (const auto& test : cases) {
+        RVMessageItem message;
+        message.msgType = test.msgType;
+        EXPECT_EQ(message.isEnableSelected(), test.selectable) << test.msgType;
+        EXPECT_EQ(message.categoryType(), test.categoryType) << test.msgType;
+    }
+    RVMessageItem separator;
+    separator.msgType = 120;
+    separator.setCategoryType(1);
+    EXPECT_EQ(separator.categoryType(), 1u);
+}
+
+TEST_F(MessageItemTest, FilePathsUnderDocumentsFollowTheHome) {
+    RVMessageItem message;
+    message.setFilepath(Paths::documents() + QStringLiteral("/12/VoiceRecord/a.aac"));
+    EXPECT_EQ(message.storedFilepath(), "/Documents/12/VoiceRecord/a.aac");
+    EXPECT_EQ(message.filepath(), Paths::home() + "/Documents/12/VoiceRecord/a.aac");
+
+    message.setFilepath(Paths::tmp() + QStringLiteral("/x.jpg"));
+    EXPECT_EQ(message.filepath(), Paths::tmp() + "/x.jpg");
+    message.setFilepath(QString());
+    EXPECT_TRUE(message.filepath().isNull());
+}
+
+TEST_F(MessageItemTest, AudioIsLoadedOnlyWithFileAndUrl) {
+    RVMessageItem message;
+    const QString path = Paths::documents() + QStringLiteral("/a.aac");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    message.setFilepath(path);
+    EXPECT_FALSE(message.audioLoaded());
+    message.fileurl = QStringLiteral("http://f/a.aac");
+    EXPECT_TRUE(message.audioLoaded());
+    message.setFilepath(path + "-missing");
+    EXPECT_FALSE(message.audioLoaded());
+}
+
+TEST_F(MessageItemTest, ImageCacheKeyPrefersTheBestCachedPicture) {
+    RVMessageItem message;
+    EXPECT_TRUE(message.sdCacheURL({}).isNull());
+    const auto nothingCached = [](const QString&) { return false; };
+
+    message.fileurl = QStringLiteral("http://f/anim.GIF");
+    EXPECT_EQ(message.sdCacheURL(nothingCached), "http://f/anim.GIF_240x240.GIF");
+
+    message.fileurl = QStringLiteral("http://f/p.JPG");
+    EXPECT_EQ(message.sdCacheURL(nothingCached), "http://f/p.JPG_960x960_40.jpg");
+    const auto everythingCached = [](const QString&) { return true; };
+    EXPECT_EQ(message.sdCacheURL(everythingCached), "http://f/p.JPG_960x960.JPG");
+    const auto onlyQuality2 = [](const QString& url) { return url.endsWith("_90.jpg"); };
+    EXPECT_EQ(message.sdCacheURL(onlyQuality2), "http://f/p.JPG_960x960_90.jpg");
+}
+
+TEST_F(MessageItemTest, ResizedPictureAddresses) {
+    struct Case {
+        const char* url;
+        int quality;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", 1, ""},
+        {"http://f/a.gif", 1, "http://f/a.gif"},
+        {"http://f/a.PNG", 0, "http://f/a.PNG_960x960.PNG"},
+        {"http://f/a.PNG", 1, "http://f/a.PNG_960x960_40.png"},
+        {"http://f/v.MP4", 2, "http://f/v.MP4_960x960_90.jpg"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(RVMessageFormat::resizeImageSizeWithImageUrl(QString::fromLatin1(test.url), test.quality),
+                  QString::fromLatin1(test.expected))
+            << test.url << " " << test.quality;
+    }
+    EXPECT_EQ(RVMessageFormat::resizeGifImageWithUrl("http://f/a.gif"), "http://f/a.gif_240x240.gif");
+}
+
+TEST_F(MessageItemTest, ChatListSummaries) {
+    const std::pair<quint64, QString> cases[] = {{3, "[图片]"}, {4, "[地理位置]"}, {5, "[语音]"},
+                                                 {6, "[文件]"}, {8, "[短视频]"},   {42, "未解析的消息类型"}};
+    for (const auto& [type, expected] : cases) {
+        RVMessageItem message;
+        message.msgType = type;
+        EXPECT_EQ(RVMessageFormat::displayMessageTextContent(message), expected) << type;
+    }
+    RVMessageItem text;
+    EXPECT_TRUE(RVMessageFormat::displayMessageTextContent(text).isNull());
+    text.content = QStringLiteral("你好");
+    EXPECT_EQ(RVMessageFormat::displayMessageTextContent(text), "你好");
+}
+
+TEST_F(MessageItemTest, GuidsFollowTheRecipeAndNeverRepeat) {
+    VirtualTimeScope frozen(9'000'000'000'000);
+    const QString expected = QString::fromLatin1(
+        QCryptographicHash::hash("10001_90_3_0_9000000000000_(null)", QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(RVMessageFormat::createGuidString(QString(), QStringLiteral("0"), 90), expected);
+    const QString first = RVMessageFormat::createGuidString(QString(), QStringLiteral("0"), 90);
+    const QString second = RVMessageFormat::createGuidString(QString(), QStringLiteral("0"), 90);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.size(), 32);
+    EXPECT_EQ(first, first.toLower());
+}
