@@ -40,14 +40,27 @@ RVDatabaseManager& RVDatabaseManager::sharedManager() {
 
 void RVDatabaseManager::openUserDatabaseForUid(int uid) {
     if (RVSignedInUser::uid() != uid) {
-        sharedManager().closeUserDB();
+        sharedManager().switchUser(uid);
     }
-    RVSignedInUser::setUid(uid);
 }
 
 void RVDatabaseManager::closeUserTableDatabase() {
-    RVSignedInUser::setUid(0);
-    sharedManager().closeUserDB();
+    sharedManager().switchUser(0);
+}
+
+void RVDatabaseManager::switchUser(int uid) {
+    std::shared_ptr<orm::Database> closing;
+    {
+        // The uid and the connection change together, so a first access racing with the
+        // switch opens either nothing or the new user's file, never the old one again.
+        std::lock_guard lock(m_mutex);
+        RVSignedInUser::setUid(uid);
+        closing = std::move(m_user);
+        m_user.reset();
+    }
+    if (closing) {
+        closing->close();
+    }
 }
 
 QString RVDatabaseManager::commonDatabasePath() const {
@@ -99,17 +112,7 @@ void RVDatabaseManager::createUserTables(const std::shared_ptr<orm::Database>& d
 }
 
 void RVDatabaseManager::closeUserDB() {
-    std::shared_ptr<orm::Database> closing;
-    {
-        std::lock_guard lock(m_mutex);
-        closing = std::move(m_user);
-        m_user.reset();
-    }
-    // Outside the manager's lock: this waits for a running batch, whose statements may still
-    // ask the manager for tables.
-    if (closing) {
-        closing->close();
-    }
+    switchUser(0);
 }
 
 void RVDatabaseManager::closeCommonDB() {

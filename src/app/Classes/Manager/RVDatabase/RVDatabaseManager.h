@@ -72,6 +72,10 @@ public:
 
 private:
     RVDatabaseManager() = default;
+    // Signs the store in as uid (0: nobody) and closes the open per-user database; the close
+    // waits for a running batch, outside the manager's lock, because the batch's statements may
+    // still ask the manager for tables.
+    void switchUser(int uid);
     void createUserTables(const std::shared_ptr<orm::Database>& database) const;
 
     mutable std::mutex m_mutex; // guards the two connections and the open uid
