@@ -81,6 +81,28 @@ TEST_F(DatabaseManagerTest, FirstAccessAfterLoginCreatesTheUsersFileWithEightTab
                            "NoticeTable", "ReadRecordTable", "RecentEmojiTable", "SyncTimeTable"}));
 }
 
+TEST_F(DatabaseManagerTest, AFailedTableIsLoggedAndTheOthersAreStillCreated) {
+    {
+        // A view standing where the message table belongs cannot take the table's indexes.
+        orm::Database prepared(RVFileManagerHelper::documentsDirectoryWithUid(43) +
+                               QStringLiteral("/UserDB"));
+        ASSERT_TRUE(prepared.execute(QStringLiteral("CREATE VIEW MessageTable AS SELECT 1 AS guid")));
+    }
+    auto logger = std::make_shared<CapturingLogger>();
+    Log::addLogger(logger);
+    RVDatabaseManager::openUserDatabaseForUid(43);
+    EXPECT_FALSE(RVMessageDBHelper::insertMessage(messageWithGuid(QStringLiteral("m"))));
+    Log::flush();
+    Log::removeAllLoggers();
+    RVDatabaseManager::closeUserTableDatabase();
+
+    EXPECT_TRUE(logger->lines().contains(QStringLiteral("chatMessageResult table ubs fail")));
+    const QStringList tables = tablesIn(userFile(43));
+    for (const char* name : {"NoticeTable", "ReadRecordTable", "ChatListTable", "RecentEmojiTable"}) {
+        EXPECT_TRUE(tables.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
 TEST_F(DatabaseManagerTest, SwitchingUsersOpensTheirOwnFilesAndReturnsToTheSameData) {
     RVDatabaseManager::openUserDatabaseForUid(1);
     ASSERT_TRUE(RVMessageDBHelper::insertMessage(messageWithGuid(QStringLiteral("first-user"))));
