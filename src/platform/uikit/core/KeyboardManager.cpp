@@ -1,0 +1,102 @@
+#include "KeyboardManager.h"
+
+#include "NotificationCenter.h"
+#include "SoftKeyboard.h"
+#include "UIKeyboard.h"
+#include "UIView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+// The screen-sized view under the window that holds the widget (the view that is lifted).
+QWidget* screenViewOf(QWidget* widget) {
+    QWidget* view = widget;
+    while (view && view->parentWidget() && !view->parentWidget()->isWindow()) {
+        view = view->parentWidget();
+    }
+    return view && view->parentWidget() ? view : nullptr;
+}
+
+} // namespace
+
+KeyboardManager& KeyboardManager::shared() {
+    static KeyboardManager* manager = new KeyboardManager;
+    return *manager;
+}
+
+KeyboardManager::KeyboardManager() {
+    qApp->installEventFilter(this);
+    SoftKeyboard::shared();
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(UIKeyboardWillShowNotification, this, [this](const Notification&) { adjust(); });
+    center.addObserver(UIKeyboardWillHideNotification, this, [this](const Notification&) { restore(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (SoftKeyboard::isTextInput(now) && SoftKeyboard::shared().isVisible()) {
+            adjust();
+        }
+    });
+}
+
+void KeyboardManager::setEnabled(bool enabled) {
+    m_enabled = enabled;
+    if (!enabled) {
+        restore();
+    }
+}
+
+void KeyboardManager::adjust() {
+    QWidget* field = QApplication::focusWidget();
+    if (!m_enabled || !SoftKeyboard::isTextInput(field)) {
+        return;
+    }
+    QWidget* view = screenViewOf(field);
+    if (!view) {
+        return;
+    }
+    if (m_lifted && m_lifted != view) {
+        restore();
+    }
+    const QRect keyboard = SoftKeyboard::shared().frame();
+    // Where the field would be with the screen in its resting place (it may be moving now).
+    const int restingY = m_lifted == view ? m_restingY : view->y();
+    const int fieldBottom = restingY + field->mapTo(view, QPoint(0, field->height())).y();
+    const int lift = std::max(0, fieldBottom + m_distance - keyboard.top());
+    m_restingY = restingY;
+    m_lifted = view;
+    m_liftedBy = lift;
+    const QRect target(view->x(), restingY - lift, view->width(), view->height());
+    UIView::animate(SoftKeyboard::kDuration, 0.0, UIViewAnimationCurve::EaseOut,
+                    [view, target] { UIView::setFrame(view, target); });
+}
+
+void KeyboardManager::restore() {
+    QPointer<QWidget> view = m_lifted;
+    const int lift = m_liftedBy;
+    m_lifted = nullptr;
+    m_liftedBy = 0;
+    if (!view || lift == 0) {
+        return;
+    }
+    const QRect target(view->x(), m_restingY, view->width(), view->height());
+    UIView::animate(SoftKeyboard::kDuration, 0.0, UIViewAnimationCurve::EaseOut,
+                    [view, target] { UIView::setFrame(view, target); });
+}
+
+bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !m_resignOnTouchOutside || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* target = static_cast<QWidget*>(watched);
+    QWidget* focused = QApplication::focusWidget();
+    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(target) ||
+        target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
+        focused->isAncestorOf(target)) {
+        return false;
+    }
+    // The touch still reaches its target; editing just ends first.
+    focused->clearFocus();
+    return false;
+}

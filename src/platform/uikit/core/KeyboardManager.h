@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Keeps the focused text input above the soft keyboard by lifting the screen it is on, and
+// (when asked) ends editing when the user touches anything that is not a text input.
+class KeyboardManager : public QObject {
+    Q_OBJECT
+public:
+    static KeyboardManager& shared();
+
+    [[nodiscard]] bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    [[nodiscard]] bool shouldResignOnTouchOutside() const { return m_resignOnTouchOutside; }
+    void setShouldResignOnTouchOutside(bool resign) { m_resignOnTouchOutside = resign; }
+    // Room kept between the field's bottom and the keyboard's top.
+    [[nodiscard]] int keyboardDistanceFromTextField() const { return m_distance; }
+    void setKeyboardDistanceFromTextField(int distance) { m_distance = distance; }
+    // The screen view that is lifted now, and by how much.
+    [[nodiscard]] QWidget* liftedView() const { return m_lifted; }
+    [[nodiscard]] int liftedBy() const { return m_liftedBy; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyboardManager();
+    void adjust();
+    void restore();
+
+    QPointer<QWidget> m_lifted;
+    int m_liftedBy = 0;
+    int m_restingY = 0;
+    int m_distance = 10;
+    bool m_enabled = true;
+    bool m_resignOnTouchOutside = false;
+};

@@ -1,0 +1,197 @@
+#include "SoftKeyboard.h"
+
+#include "NotificationCenter.h"
+#include "UIKeyboard.h"
+#include "UIView.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+// The panel drawn where the keyboard is: grey, with rows of keys.
+class KeyboardView : public QWidget {
+public:
+    explicit KeyboardView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("softKeyboard"));
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(209, 212, 217));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const int rows = 4;
+        const int keyHeight = 42;
+        for (int row = 0; row < rows; ++row) {
+            const int keys = row == 3 ? 3 : 10 - row;
+            const double keyWidth = (width() - 6.0 * (keys + 1)) / keys;
+            for (int key = 0; key < keys; ++key) {
+                painter.setBrush(row == 3 && key != 1 ? QColor(171, 177, 186) : Qt::white);
+                painter.drawRoundedRect(
+                    QRectF(6 + key * (keyWidth + 6), 10 + row * (keyHeight + 12), keyWidth, keyHeight), 5, 5);
+            }
+        }
+    }
+    void mousePressEvent(QMouseEvent*) override {}
+};
+
+} // namespace
+
+SoftKeyboard& SoftKeyboard::shared() {
+    static SoftKeyboard* keyboard = new SoftKeyboard;
+    return *keyboard;
+}
+
+SoftKeyboard::SoftKeyboard() {
+    connect(qApp, &QApplication::focusChanged, this, &SoftKeyboard::focusChanged);
+    // A field that took focus before the keyboard existed still gets it.
+    QWidget* focused = QApplication::focusWidget();
+    if (isTextInput(focused)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard = QPointer<QWidget>(focused)] {
+                if (guard && guard->hasFocus()) {
+                    show(guard->window());
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool SoftKeyboard::isTextInput(const QWidget* widget) {
+    if (!widget || !widget->isEnabled()) {
+        return false;
+    }
+    if (auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        return !line->isReadOnly();
+    }
+    if (auto* text = qobject_cast<const QTextEdit*>(widget)) {
+        return !text->isReadOnly();
+    }
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
+        return !plain->isReadOnly();
+    }
+    return qobject_cast<const QAbstractSpinBox*>(widget) || widget->property("acceptsSoftKeyboard").toBool();
+}
+
+void SoftKeyboard::endEditing(QWidget* view) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && view && (focused == view || view->isAncestorOf(focused))) {
+        focused->clearFocus();
+    }
+}
+
+QRect SoftKeyboard::frameIn(const QWidget* window, bool shown) const {
+    const int width = window ? window->width() : 375;
+    const int bottom = window ? window->height() : 812;
+    return shown ? QRect(0, bottom - m_height, width, m_height) : QRect(0, bottom, width, m_height);
+}
+
+QRect SoftKeyboard::frame() const {
+    return frameIn(m_window, m_visible);
+}
+
+void SoftKeyboard::focusChanged(QWidget*, QWidget* now) {
+    if (isTextInput(now)) {
+        show(now->window());
+        return;
+    }
+    // Focus that leaves a text input for nothing (or a non-text widget) takes the keyboard down.
+    if (!isTextInput(QApplication::focusWidget())) {
+        hide();
+    }
+}
+
+void SoftKeyboard::show(QWidget* window) {
+    if (m_visible && window == m_window) {
+        return;
+    }
+    if (m_visible) {
+        hide();
+    }
+    m_window = window;
+    m_visible = true;
+    const QRect begin = frameIn(window, false);
+    const QRect end = frameIn(window, true);
+    post(UIKeyboardWillChangeFrameNotification, begin, end);
+    post(UIKeyboardWillShowNotification, begin, end);
+    if (window) {
+        if (!m_view || m_view->parentWidget() != window) {
+            delete m_view.data();
+            m_view = new KeyboardView(window);
+        }
+        m_view->setGeometry(begin);
+        m_view->show();
+        m_view->raise();
+    }
+    moveView(end, [this, begin, end] {
+        post(UIKeyboardDidChangeFrameNotification, begin, end);
+        post(UIKeyboardDidShowNotification, begin, end);
+    });
+}
+
+void SoftKeyboard::hide() {
+    if (!m_visible) {
+        return;
+    }
+    const QRect begin = frameIn(m_window, true);
+    const QRect end = frameIn(m_window, false);
+    m_visible = false;
+    post(UIKeyboardWillChangeFrameNotification, begin, end);
+    post(UIKeyboardWillHideNotification, begin, end);
+    moveView(end, [this, begin, end] {
+        post(UIKeyboardDidChangeFrameNotification, begin, end);
+        post(UIKeyboardDidHideNotification, begin, end);
+    });
+}
+
+void SoftKeyboard::setHeight(int height) {
+    if (height == m_height || height <= 0) {
+        return;
+    }
+    const QRect begin = frame();
+    m_height = height;
+    if (!m_visible) {
+        return;
+    }
+    const QRect end = frame();
+    post(UIKeyboardWillChangeFrameNotification, begin, end);
+    post(UIKeyboardWillShowNotification, begin, end);
+    moveView(end, [this, begin, end] {
+        post(UIKeyboardDidChangeFrameNotification, begin, end);
+        post(UIKeyboardDidShowNotification, begin, end);
+    });
+}
+
+void SoftKeyboard::moveView(const QRect& to, std::function<void()> completion) {
+    QPointer<QWidget> view = m_view;
+    // A slide down that a new show overtook must not hide the panel at its end.
+    auto done = [this, view, completion = std::move(completion)](bool) {
+        if (view && !m_visible) {
+            view->hide();
+        }
+        completion();
+    };
+    if (!view) {
+        done(true);
+        return;
+    }
+    view->raise();
+    UIView::animate(
+        kDuration, 0.0, UIViewAnimationCurve::EaseOut, [view, to] { UIView::setFrame(view, to); }, done);
+}
+
+void SoftKeyboard::post(const QString& name, const QRect& begin, const QRect& end) {
+    NotificationCenter::defaultCenter().post(name, {},
+                                             {{UIKeyboardFrameBeginUserInfoKey, begin},
+                                              {UIKeyboardFrameEndUserInfoKey, end},
+                                              {UIKeyboardAnimationDurationUserInfoKey, kDuration},
+                                              {UIKeyboardAnimationCurveUserInfoKey, kCurve}});
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+
+class QWidget;
+
+// The simulated soft keyboard. It comes up when a text input gains focus and goes down when
+// no text input has focus, posting the keyboard notifications (will/did show, change frame,
+// hide) with frames, duration and curve, and drawing a keyboard panel at the bottom of the
+// window. Typing goes to the focused widget as usual.
+class SoftKeyboard : public QObject {
+    Q_OBJECT
+public:
+    static SoftKeyboard& shared();
+
+    [[nodiscard]] bool isVisible() const { return m_visible; }
+    // The keyboard's frame in window coordinates (below the window while hidden).
+    [[nodiscard]] QRect frame() const;
+    [[nodiscard]] int height() const { return m_height; }
+    // A new height while shown (another keyboard, a suggestion bar) posts a change of frame.
+    void setHeight(int height);
+    [[nodiscard]] QWidget* window() const { return m_window; }
+
+    // Brings the keyboard up or down without a focus change.
+    void show(QWidget* window);
+    void hide();
+    // Whether the widget takes text (and so brings the keyboard up when focused).
+    [[nodiscard]] static bool isTextInput(const QWidget* widget);
+    // Ends editing in the view and its descendants (resigns the focused text input).
+    static void endEditing(QWidget* view);
+
+    static constexpr double kDuration = 0.25;
+    static constexpr int kCurve = 7;
+    static constexpr int kDefaultHeight = 291;
+
+private:
+    SoftKeyboard();
+    void focusChanged(QWidget* old, QWidget* now);
+    void post(const QString& name, const QRect& begin, const QRect& end);
+    // Slides the panel, then runs the completion (the did-notifications).
+    void moveView(const QRect& to, std::function<void()> completion);
+    [[nodiscard]] QRect frameIn(const QWidget* window, bool shown) const;
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_view;
+    int m_height = kDefaultHeight;
+    bool m_visible = false;
+};

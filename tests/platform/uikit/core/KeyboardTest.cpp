@@ -1,0 +1,109 @@
+#include "Clock.h"
+#include "KeyboardManager.h"
+#include "NotificationCenter.h"
+#include "SoftKeyboard.h"
+#include "TestSupport.h"
+#include "UIKeyboard.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window with a screen view holding a field near the bottom and a button near the top.
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KeyboardManager::shared().setShouldResignOnTouchOutside(true);
+        window.setFixedSize(375, 812);
+        screen = new QWidget(&window);
+        screen->setGeometry(window.rect());
+        field = new QLineEdit(screen);
+        field->setGeometry(20, 700, 335, 40);
+        button = new QPushButton(QStringLiteral("按钮"), screen);
+        button->setGeometry(20, 100, 100, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        button->setFocus();
+        for (const QString& name :
+             {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
+              UIKeyboardDidHideNotification, UIKeyboardWillChangeFrameNotification}) {
+            NotificationCenter::defaultCenter().addObserver(name, &context, [this](const Notification& n) {
+                posted.append(n.name);
+                last = n.userInfo;
+            });
+        }
+    }
+    void TearDown() override {
+        field->clearFocus();
+        Clock::advance(1.0);
+        KeyboardManager::shared().setShouldResignOnTouchOutside(false);
+    }
+
+    VirtualTimeScope time;
+    QObject context;
+    QWidget window;
+    QWidget* screen = nullptr;
+    QLineEdit* field = nullptr;
+    QPushButton* button = nullptr;
+    QStringList posted;
+    QVariantMap last;
+};
+
+TEST_F(KeyboardTest, FocusBringsTheKeyboardUpWithItsNotificationsAndLiftsTheScreen) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(posted,
+              QStringList({"UIKeyboardWillChangeFrameNotification", "UIKeyboardWillShowNotification"}));
+    const QRect end = last.value(UIKeyboardFrameEndUserInfoKey).toRect();
+    EXPECT_EQ(end, QRect(0, 812 - SoftKeyboard::kDefaultHeight, 375, SoftKeyboard::kDefaultHeight));
+    EXPECT_EQ(last.value(UIKeyboardFrameBeginUserInfoKey).toRect().top(), 812);
+    EXPECT_DOUBLE_EQ(last.value(UIKeyboardAnimationDurationUserInfoKey).toDouble(), SoftKeyboard::kDuration);
+
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_EQ(posted.last(), QStringLiteral("UIKeyboardDidShowNotification"));
+    const int fieldBottom = field->mapTo(&window, QPoint(0, field->height())).y();
+    EXPECT_EQ(fieldBottom + KeyboardManager::shared().keyboardDistanceFromTextField(), end.top());
+    QTest::keyClicks(field, QStringLiteral("hello"));
+    EXPECT_EQ(field->text(), QStringLiteral("hello"));
+    QWidget* panel = window.findChild<QWidget*>(QStringLiteral("softKeyboard"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), end);
+    testing_support::saveScreenshot(&window, QStringLiteral("kit-core-keyboard"));
+
+    posted.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(field->hasFocus()) << "a touch outside ends editing";
+    EXPECT_EQ(posted,
+              QStringList({"UIKeyboardWillChangeFrameNotification", "UIKeyboardWillHideNotification"}));
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_EQ(screen->y(), 0);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+}
+
+TEST_F(KeyboardTest, AFieldAlreadyAboveTheKeyboardStaysWhereItIs) {
+    field->move(20, 200);
+    field->setFocus();
+    Clock::advance(1.0);
+    EXPECT_EQ(screen->y(), 0);
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
+
+TEST_F(KeyboardTest, ANewKeyboardHeightPostsAChangeOfFrame) {
+    field->setFocus();
+    Clock::advance(1.0);
+    posted.clear();
+    SoftKeyboard::shared().setHeight(335);
+    EXPECT_EQ(posted.first(), QStringLiteral("UIKeyboardWillChangeFrameNotification"));
+    EXPECT_EQ(last.value(UIKeyboardFrameEndUserInfoKey).toRect().height(), 335);
+    SoftKeyboard::shared().setHeight(SoftKeyboard::kDefaultHeight);
+    Clock::advance(1.0);
+}
+
+} // namespace
