@@ -414,7 +414,7 @@ QSize VideoTranscoder::fittedSize(QSize source, QSize box) {
 
 QString VideoTranscoder::transcode(const QString& sourcePath, const QString& outputPath,
                                    const Options& options) {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_FATAL); // failures come back as text
     Run run(sourcePath, outputPath, options);
     return run.execute();
 }

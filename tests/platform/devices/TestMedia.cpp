@@ -1,0 +1,188 @@
+#include "TestMedia.h"
+
+#include <QImage>
+
+#include <libheif/heif.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cmath>
+#include <memory>
+
+namespace test_media {
+
+namespace {
+
+bool writePackets(AVCodecContext* encoder, AVFormatContext* out, AVStream* stream) {
+    AVPacket* packet = av_packet_alloc();
+    int code = 0;
+    while ((code = avcodec_receive_packet(encoder, packet)) >= 0) {
+        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        av_interleaved_write_frame(out, packet);
+    }
+    av_packet_free(&packet);
+    return code == AVERROR(EAGAIN) || code == AVERROR_EOF;
+}
+
+} // namespace
+
+bool writeVideo(const QString& path, QSize size, int frames, bool withSound) {
+    AVFormatContext* out = nullptr;
+    const std::string file = path.toStdString();
+    if (avformat_alloc_output_context2(&out, nullptr, "matroska", file.c_str()) < 0) {
+        return false;
+    }
+    const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext* video = avcodec_alloc_context3(videoCodec);
+    video->width = size.width();
+    video->height = size.height();
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = {1, 25};
+    video->framerate = {25, 1};
+    video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    avcodec_open2(video, videoCodec, nullptr);
+    AVStream* videoStream = avformat_new_stream(out, nullptr);
+    avcodec_parameters_from_context(videoStream->codecpar, video);
+    videoStream->time_base = video->time_base;
+
+    AVCodecContext* audio = nullptr;
+    AVStream* audioStream = nullptr;
+    if (withSound) {
+        const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        audio = avcodec_alloc_context3(audioCodec);
+        audio->sample_fmt = AV_SAMPLE_FMT_S16;
+        audio->sample_rate = 22050;
+        av_channel_layout_default(&audio->ch_layout, 1);
+        audio->time_base = {1, 22050};
+        avcodec_open2(audio, audioCodec, nullptr);
+        audioStream = avformat_new_stream(out, nullptr);
+        avcodec_parameters_from_context(audioStream->codecpar, audio);
+        audioStream->time_base = audio->time_base;
+    }
+    avio_open(&out->pb, file.c_str(), AVIO_FLAG_WRITE);
+    if (avformat_write_header(out, nullptr) < 0) {
+        return false;
+    }
+    AVFrame* frame = av_frame_alloc();
+    frame->format = video->pix_fmt;
+    frame->width = video->width;
+    frame->height = video->height;
+    av_frame_get_buffer(frame, 0);
+    const int samplesPerFrame = 22050 / 25;
+    AVFrame* sound = av_frame_alloc();
+    for (int i = 0; i < frames; ++i) {
+        av_frame_make_writable(frame);
+        for (int y = 0; y < video->height; ++y) {
+            for (int x = 0; x < video->width; ++x) {
+                frame->data[0][y * frame->linesize[0] + x] = uint8_t((x + i * 8) % 256);
+            }
+        }
+        for (int y = 0; y < video->height / 2; ++y) {
+            for (int x = 0; x < video->width / 2; ++x) {
+                frame->data[1][y * frame->linesize[1] + x] = uint8_t(128 + y % 64);
+                frame->data[2][y * frame->linesize[2] + x] = uint8_t(64 + x % 64);
+            }
+        }
+        frame->pts = i;
+        avcodec_send_frame(video, frame);
+        writePackets(video, out, videoStream);
+        if (audio) {
+            sound->nb_samples = samplesPerFrame;
+            sound->format = audio->sample_fmt;
+            sound->sample_rate = audio->sample_rate;
+            av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+            av_frame_get_buffer(sound, 0);
+            auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
+            for (int s = 0; s < samplesPerFrame; ++s) {
+                const double t = double(i * samplesPerFrame + s) / 22050.0;
+                samples[s] = int16_t(8000 * std::sin(2 * M_PI * 440 * t));
+            }
+            sound->pts = int64_t(i) * samplesPerFrame;
+            avcodec_send_frame(audio, sound);
+            writePackets(audio, out, audioStream);
+            av_frame_unref(sound);
+        }
+    }
+    avcodec_send_frame(video, nullptr);
+    writePackets(video, out, videoStream);
+    if (audio) {
+        avcodec_send_frame(audio, nullptr);
+        writePackets(audio, out, audioStream);
+    }
+    av_write_trailer(out);
+    av_frame_free(&frame);
+    av_frame_free(&sound);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return true;
+}
+
+Probe probe(const QString& path) {
+    Probe result;
+    AVFormatContext* input = nullptr;
+    const std::string file = path.toStdString();
+    if (avformat_open_input(&input, file.c_str(), nullptr, nullptr) < 0) {
+        return result;
+    }
+    avformat_find_stream_info(input, nullptr);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* parameters = input->streams[i]->codecpar;
+        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
+            result.size = {parameters->width, parameters->height};
+            result.videoCodec = QString::fromLatin1(avcodec_get_name(parameters->codec_id));
+        } else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO) {
+            result.audioCodec = QString::fromLatin1(avcodec_get_name(parameters->codec_id));
+        }
+    }
+    result.seconds = input->duration > 0 ? double(input->duration) / AV_TIME_BASE : 0;
+    avformat_close_input(&input);
+    return result;
+}
+
+namespace {
+
+heif_error writeToBytes(heif_context*, const void* data, size_t size, void* userdata) {
+    static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+}
+
+} // namespace
+
+QByteArray heicOf(QSize size) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
+        heif_context_free(context);
+        return {};
+    }
+    heif_image* image = nullptr;
+    heif_image_create(size.width(), size.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, size.width(), size.height(), 8);
+    int stride = 0;
+    uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            uint8_t* pixel = pixels + y * stride + x * 3;
+            pixel[0] = 200; // a red picture
+            pixel[1] = 30;
+            pixel[2] = 30;
+        }
+    }
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    QByteArray bytes;
+    heif_writer writer{1, writeToBytes};
+    heif_context_write(context, &writer, &bytes);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    heif_context_free(context);
+    return bytes;
+}
+
+} // namespace test_media
