@@ -94,3 +94,22 @@ qint64 DataStore::lastVersion(qint64 uid) const {
     auto it = m_versions.find(uid);
     return it == m_versions.end() ? 0 : it->second;
 }
+
+qint64 DataStore::nextVersion(qint64 uid) { return ++m_versions[uid]; }
+
+int DataStore::updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change) {
+    int changed = 0;
+    for (auto& [owner, pushes] : m_pushes) {
+        if (uid != 0 && owner != uid) {
+            continue;
+        }
+        for (qsizetype i = 0; i < pushes.size(); ++i) {
+            QJsonObject push = pushes.at(i).toObject();
+            if (change(owner, push)) {
+                pushes.replace(i, push);
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 
 // The server's data, in memory: tables of JSON rows seeded from fixtures (one file per table,
@@ -26,6 +27,11 @@ public:
     QJsonObject addPush(qint64 uid, QJsonObject push);
     [[nodiscard]] QJsonArray pushes(qint64 uid) const;
     [[nodiscard]] qint64 lastVersion(qint64 uid) const;
+    // Raises and returns the user's version, for a stored push that changed.
+    qint64 nextVersion(qint64 uid);
+    // Lets change edit the user's stored pushes in place (every user's when uid is 0); change
+    // gets the owner and the push and answers whether it changed it. Returns how many changed.
+    int updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change);
 
 private:
     std::map<QString, QJsonArray> m_tables;

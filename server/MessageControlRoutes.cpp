@@ -11,9 +11,11 @@ void installMessageControlRoutes(HttpServer& http, ServerContext& context) {
                [&context](const QHttpServerRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
                    const QJsonValue uidValue = body.value(QStringLiteral("uid"));
-                   const qint64 uid = uidValue.isString() ? uidValue.toString().toLongLong() : uidValue.toInteger();
+                   const qint64 uid =
+                       uidValue.isString() ? uidValue.toString().toLongLong() : uidValue.toInteger();
                    if (uid <= 0) {
-                       reply.json(QJsonObject{{QStringLiteral("error"), QStringLiteral("uid must be a positive number")}},
+                       reply.json(QJsonObject{{QStringLiteral("error"),
+                                               QStringLiteral("uid must be a positive number")}},
                                   400);
                        return;
                    }

@@ -7,6 +7,7 @@
 #include "FileRoutes.h"
 #include "HttpServer.h"
 #include "LinkHub.h"
+#include "MessageControlRoutes.h"
 #include "ServerContext.h"
 #include "domains/Domains.h"
 
@@ -39,6 +40,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     }
     registerAllDomains(m_context->commands);
     installControlRoutes(*m_http, *m_context);
+    installMessageControlRoutes(*m_http, *m_context);
     installFileRoutes(*m_http, *m_context);
     installApiRoutes(*m_http, *m_context);
     installContactControlRoutes(*m_http, *m_context);

@@ -3,5 +3,6 @@
 void registerAllDomains(CommandRegistry& commands) {
     registerLinkCommands(commands);
     registerContactCommands(commands);
+    registerMessageCommands(commands);
     registerSendCommands(commands);
 }

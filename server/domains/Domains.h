@@ -5,6 +5,7 @@ class CommandRegistry;
 // One function per domain of interfaces, each in its own source file of this folder. Add a
 // domain here and call it from registerAllDomains (Domains.cpp).
 void registerLinkCommands(CommandRegistry& commands);
+void registerMessageCommands(CommandRegistry& commands);
 void registerSendCommands(CommandRegistry& commands);
 
 // The seller's customer groups and customers (contact sync over the HTTP API).

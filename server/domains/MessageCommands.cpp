@@ -19,14 +19,17 @@
 
 namespace {
 
-QString str(const char* latin) { return QString::fromLatin1(latin); }
+QString str(const char* latin) {
+    return QString::fromLatin1(latin);
+}
 
 constexpr int kSyncPageSize = 20;
 constexpr int kRecordPageLimit = 100;
 const QString kArriveTable = QStringLiteral("arrive_reports");
 
 QString compact(const QJsonValue& value) {
-    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    const QJsonDocument document =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
 }
 
@@ -40,12 +43,18 @@ std::optional<qint64> integerOf(const QJsonValue& value) {
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
-qint64 integerOr(const QJsonValue& value, qint64 fallback) { return integerOf(value).value_or(fallback); }
+qint64 integerOr(const QJsonValue& value, qint64 fallback) {
+    return integerOf(value).value_or(fallback);
+}
 
-Envelope parameterError() { return Envelope::error(1, str("参数错误")); }
+Envelope parameterError() {
+    return Envelope::error(1, str("参数错误"));
+}
 
 // The paging token names the last version a page delivered.
-QString repullToken(qint64 version) { return QStringLiteral("v%1").arg(version); }
+QString repullToken(qint64 version) {
+    return QStringLiteral("v%1").arg(version);
+}
 
 std::optional<qint64> versionOfToken(const QString& token) {
     if (!token.startsWith(QLatin1Char('v'))) {
@@ -81,9 +90,10 @@ bool takeClearFlag(DataStore& store, qint64 uid) {
     return false;
 }
 
-Envelope sync(const CommandRequest& request) {
+Envelope syncPage(const CommandRequest& request) {
     const QString repull = request.params.value(str("repull")).toString();
-    std::optional<qint64> start = repull.isEmpty() ? integerOf(request.params.value(str("max_ver"))) : versionOfToken(repull);
+    std::optional<qint64> start =
+        repull.isEmpty() ? integerOf(request.params.value(str("max_ver"))) : versionOfToken(repull);
     if (!start || *start < 0) {
         return parameterError();
     }
@@ -110,9 +120,8 @@ Envelope sync(const CommandRequest& request) {
     for (size_t i = 0; i < items.size() && i < size_t(kSyncPageSize); ++i) {
         list.append(items[i]);
     }
-    QJsonObject data{{str("list"), list},
-                     {str("end"), end ? str("1") : str("0")},
-                     {str("clear"), clear ? 1 : 0}};
+    QJsonObject data{
+        {str("list"), list}, {str("end"), end ? str("1") : str("0")}, {str("clear"), clear ? 1 : 0}};
     if (!end) {
         data.insert(str("repull"), repullToken(integerOr(list.last().toObject().value(str("version")), 0)));
     }
@@ -130,18 +139,20 @@ void recordArrive(ServerContext& context, qint64 uid, qint64 srcid, qint64 code,
             rows.removeAt(i);
         }
     }
-    rows.append(QJsonObject{{str("uid"), uid}, {str("srcid"), srcid}, {str("code"), code}, {str("max_msgid"), maxMsgid}});
+    rows.append(QJsonObject{
+        {str("uid"), uid}, {str("srcid"), srcid}, {str("code"), code}, {str("max_msgid"), maxMsgid}});
     context.store.setTable(kArriveTable, rows);
     context.store.updatePushes(uid, [&](qint64, QJsonObject& push) {
-        if (integerOr(push.value(str("code")), 0) != code || integerOr(push.value(str("msgid")), 0) > maxMsgid ||
-            push.value(str("state")).toInt() == 1) {
+        if (integerOr(push.value(str("code")), 0) != code ||
+            integerOr(push.value(str("msgid")), 0) > maxMsgid || push.value(str("state")).toInt() == 1) {
             return false;
         }
-        const qint64 conversation = code == 2 ? integerOr(QJsonDocument::fromJson(push.value(str("content")).toString().toUtf8())
-                                                              .object()
-                                                              .value(str("msg_type")),
-                                                          0)
-                                              : integerOr(push.value(str("gid")), 0);
+        const qint64 conversation =
+            code == 2 ? integerOr(QJsonDocument::fromJson(push.value(str("content")).toString().toUtf8())
+                                      .object()
+                                      .value(str("msg_type")),
+                                  0)
+                      : integerOr(push.value(str("gid")), 0);
         if (conversation != srcid) {
             return false;
         }
@@ -176,7 +187,8 @@ Envelope arrive(const CommandRequest& request) {
 }
 
 Envelope arriveBatch(const CommandRequest& request) {
-    const QJsonDocument document = QJsonDocument::fromJson(request.params.value(str("msgs")).toString().toUtf8());
+    const QJsonDocument document =
+        QJsonDocument::fromJson(request.params.value(str("msgs")).toString().toUtf8());
     if (!document.isArray()) {
         return parameterError();
     }
@@ -194,7 +206,7 @@ Envelope arriveBatch(const CommandRequest& request) {
     return Envelope::ok(accepted);
 }
 
-Envelope read(const CommandRequest& request) {
+Envelope markRead(const CommandRequest& request) {
     std::vector<qint64> ids;
     for (const auto& piece : request.params.value(str("msgid")).toString().split(QLatin1Char(','))) {
         bool ok = false;
@@ -229,10 +241,11 @@ Envelope read(const CommandRequest& request) {
     return Envelope::ok();
 }
 
-Envelope record(const CommandRequest& request) {
+Envelope recordPage(const CommandRequest& request) {
     const auto srcid = integerOf(request.params.value(str("srcid")));
     const qint64 anchor = integerOr(request.params.value(str("msgid")), 0);
-    const qint64 num = std::clamp<qint64>(integerOr(request.params.value(str("num")), 15), 0, kRecordPageLimit);
+    const qint64 num =
+        std::clamp<qint64>(integerOr(request.params.value(str("num")), 15), 0, kRecordPageLimit);
     const qint64 code = integerOr(request.params.value(str("code")), 5);
     if (!srcid) {
         return parameterError();
@@ -267,7 +280,8 @@ Envelope recall(const CommandRequest& request) {
     QJsonObject original;
     request.context.store.updatePushes(0, [&](qint64, QJsonObject& push) {
         if (original.isEmpty() && integerOr(push.value(str("code")), 0) == 5 &&
-            integerOr(push.value(str("msgid")), 0) == *msgid && integerOr(push.value(str("guid")), 0) == request.uid) {
+            integerOr(push.value(str("msgid")), 0) == *msgid &&
+            integerOr(push.value(str("guid")), 0) == request.uid) {
             original = push;
         }
         return false;
@@ -291,7 +305,7 @@ Envelope recall(const CommandRequest& request) {
         if (owner == request.uid || !request.context.link) {
             continue;
         }
-        const QJsonObject revoke{{str("code"), 1},      {str("gid"), gid},       {str("guid"), request.uid},
+        const QJsonObject revoke{{str("code"), 1},        {str("gid"), gid},      {str("guid"), request.uid},
                                  {str("promsgid"), guid}, {str("msgid"), *msgid}, {str("content"), note}};
         request.context.link->push(owner, compact(revoke));
     }
@@ -301,10 +315,10 @@ Envelope recall(const CommandRequest& request) {
 } // namespace
 
 void registerMessageCommands(CommandRegistry& commands) {
-    commands.add(str("msg.member.msg.sync"), sync);
+    commands.add(str("msg.member.msg.sync"), syncPage);
     commands.add(str("msg.member.msg.arriveBatch"), arriveBatch);
     commands.add(str("msg.member.msg.arrive"), arrive);
-    commands.add(str("msg.member.msg.read"), read);
-    commands.add(str("msg.member.msg.record"), record);
+    commands.add(str("msg.member.msg.read"), markRead);
+    commands.add(str("msg.member.msg.record"), recordPage);
     commands.add(str("msg.member.msg.recall"), recall);
 }

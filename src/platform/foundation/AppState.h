@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // The application's run state, as the system reports it to an app. Tests and the shell drive
 // it; each change is both a signal and a posted notification with the usual name.
 class AppState : public QObject {
@@ -20,6 +22,10 @@ public:
     void enterBackground(); // Active/Inactive -> Background
     void enterForeground(); // Background -> Inactive, then call becomeActive()
     void terminate();
+
+    // The number shown on the application icon (0 hides it).
+    [[nodiscard]] int applicationIconBadgeNumber() const { return m_badgeNumber; }
+    void setApplicationIconBadgeNumber(int number) { m_badgeNumber = number; }
 
     inline static const QString DidBecomeActiveNotification =
         QStringLiteral("UIApplicationDidBecomeActiveNotification");
@@ -41,4 +47,5 @@ signals:
 
 private:
     State m_state = State::Inactive;
+    std::atomic<int> m_badgeNumber{0};
 };

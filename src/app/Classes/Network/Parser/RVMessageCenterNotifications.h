@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+
+struct RVMessageItem;
+struct RVNoticeMessageItem;
+
+// Notifications of the message centre, posted on the main thread. Each value is its own name.
+
+// Object: the stored message (std::shared_ptr<RVMessageItem>).
+inline const QString RVMessageCenterDidReceivedMessageNoti =
+    QStringLiteral("RVMessageCenterDidReceivedMessageNoti");
+// Object: the stored notice (std::shared_ptr<RVNoticeMessageItem>).
+inline const QString RVMessageCenterDidReceivedNoticeMessageNoti =
+    QStringLiteral("RVMessageCenterDidReceivedNoticeMessageNoti");
+// Object: the revoke note (std::shared_ptr<RVMessageItem>).
+inline const QString WQNotificationRevokeMessage = QStringLiteral("WQNotificationRevokeMessage");
+// Object: the messages the sync run stored, in the order stored (RVMessageItemList).
+inline const QString RVMessageCenterSyncChatlistDataFinishNoti =
+    QStringLiteral("RVMessageCenterSyncChatlistDataFinishNoti");
+
+using RVMessageItemList = QList<std::shared_ptr<RVMessageItem>>;
+
+Q_DECLARE_METATYPE(std::shared_ptr<RVMessageItem>)
+Q_DECLARE_METATYPE(std::shared_ptr<RVNoticeMessageItem>)
+Q_DECLARE_METATYPE(RVMessageItemList)

@@ -1,0 +1,231 @@
+#include "RVMessageParserManager.h"
+
+#include "Log.h"
+#include "RVChatListDBHelper.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNoticeMessageDBHelper.h"
+#include "RVNoticeMessageItem.h"
+#include "RVPushedMessageDecoder.h"
+
+#include "NotificationCenter.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const QString kStateNotReady = QStringLiteral("0");
+const QString kStateLive = QStringLiteral("1");
+const QString kStateSyncing = QStringLiteral("2");
+
+// No genuine push comes near this; a bigger text is refused before it is decoded.
+constexpr qsizetype kMaxPushedTextLength = 256 * 1024;
+
+// Unread modes of the chat-list update.
+constexpr int kUnreadAddOne = 1;
+constexpr int kUnreadKeep = 3;
+
+template <class T> void postOnMain(const QString& name, const std::shared_ptr<T>& object) {
+    dispatch::mainAsync(
+        [name, object] { NotificationCenter::defaultCenter().post(name, QVariant::fromValue(object)); });
+}
+
+} // namespace
+
+RVMessageParserManager& RVMessageParserManager::shared() {
+    static RVMessageParserManager* instance = new RVMessageParserManager();
+    return *instance;
+}
+
+RVMessageParserManager::RVMessageParserManager() = default;
+
+void RVMessageParserManager::receivedOnlineMessage(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    bool live = false;
+    {
+        std::lock_guard lock(m_lock);
+        m_messageList.push_back(text);
+        ++m_listCounts[text];
+        live = m_parserState == kStateLive;
+    }
+    if (live) {
+        queueParseRun();
+    }
+}
+
+void RVMessageParserManager::updateParserState(unsigned int state) {
+    bool changed = false;
+    QString now;
+    {
+        std::lock_guard lock(m_lock);
+        if (state == 2) {
+            setStateLocked(kStateSyncing, &changed);
+        } else if (state == 1) {
+            setStateLocked(kStateLive, &changed);
+        } else {
+            if (m_parserState == kStateLive) {
+                setStateLocked(kStateNotReady, &changed);
+            }
+            clearListLocked();
+        }
+        now = m_parserState;
+    }
+    if (changed) {
+        emit parserStateChanged(now);
+    }
+    if (state == 1) {
+        queueParseRun();
+    }
+}
+
+void RVMessageParserManager::abandonSync() {
+    bool changed = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_parserState == kStateSyncing) {
+            setStateLocked(kStateNotReady, &changed);
+        }
+        clearListLocked();
+    }
+    if (changed) {
+        emit parserStateChanged(kStateNotReady);
+    }
+}
+
+QString RVMessageParserManager::parserState() const {
+    std::lock_guard lock(m_lock);
+    return m_parserState;
+}
+
+void RVMessageParserManager::waitUntilIdle() {
+    m_queue.sync([] {});
+}
+
+void RVMessageParserManager::setStateLocked(const QString& state, bool* changed) {
+    if (m_parserState != state) {
+        m_parserState = state;
+        *changed = true;
+    }
+}
+
+void RVMessageParserManager::clearListLocked() {
+    m_messageList.clear();
+    m_listCounts.clear();
+}
+
+void RVMessageParserManager::queueParseRun() {
+    m_queue.async([this] { startParserMessage(); });
+}
+
+void RVMessageParserManager::startParserMessage() {
+    QString text;
+    while (takeFirstText(&text)) {
+        parseText(text);
+        const double pause = m_itemPause;
+        if (pause > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+        }
+    }
+}
+
+bool RVMessageParserManager::takeFirstText(QString* text) {
+    std::lock_guard lock(m_lock);
+    if (m_messageList.empty()) {
+        return false;
+    }
+    *text = std::move(m_messageList.front());
+    m_messageList.pop_front();
+    // Identical texts queued more than once are applied once.
+    auto count = m_listCounts.find(*text);
+    if (count != m_listCounts.end() && count.value() > 1) {
+        std::erase(m_messageList, *text);
+    }
+    m_listCounts.remove(*text);
+    return true;
+}
+
+void RVMessageParserManager::parseText(const QString& text) {
+    if (text.size() > kMaxPushedTextLength) {
+        logError(
+            QStringLiteral("Message_Parser_Error = pushed text of %1 characters refused").arg(text.size()));
+        return;
+    }
+    const auto item = RVPushedMessageDecoder::objectFromText(text);
+    if (!item) {
+        logError(QStringLiteral("Message_Parser_Error = %1").arg(text));
+        return;
+    }
+    switch (RVPushedMessageDecoder::codeOf(*item)) {
+    case RVPushedMessageDecoder::kCodeChatMessage:
+        messageTypeOfCustomerServiceMessage(*item);
+        break;
+    case RVPushedMessageDecoder::kCodeNotice:
+        msessageTypeOfNotice(*item);
+        break;
+    case RVPushedMessageDecoder::kCodeRefreshNotice:
+        msessageTypeOfRefreshNotice(*item);
+        break;
+    default:
+        break;
+    }
+}
+
+void RVMessageParserManager::messageTypeOfCustomerServiceMessage(const QJsonObject& item) {
+    const auto message = RVPushedMessageDecoder::chatMessage(item);
+    if (!message) {
+        logWarning(QStringLiteral("Message_Parser: chat message without conversation or id dropped"));
+        return;
+    }
+    if (RVMessageDBHelper::selectMessageWithGuid(message->guid)) {
+        return;
+    }
+    if (!RVMessageDBHelper::insertMessage(*message)) {
+        logWarning(QStringLiteral("Message_Parser: message %1 could not be stored").arg(message->guid));
+        return;
+    }
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(
+        *message, message->viewed ? kUnreadKeep : kUnreadAddOne, 0);
+    postOnMain(RVMessageCenterDidReceivedMessageNoti, message);
+}
+
+void RVMessageParserManager::msessageTypeOfNotice(const QJsonObject& item) {
+    const auto notice = RVPushedMessageDecoder::notice(item);
+    if (!notice) {
+        logWarning(QStringLiteral("Message_Parser: notice without message id dropped"));
+        return;
+    }
+    if (!RVNoticeMessageDBHelper::insertMessage(*notice)) {
+        return;
+    }
+    RVChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlist(*notice, kUnreadAddOne, 0);
+    postOnMain(RVMessageCenterDidReceivedNoticeMessageNoti, notice);
+}
+
+void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item) {
+    const QJsonObject decoded = RVPushedMessageDecoder::withDecodedContent(item);
+    const QJsonValue content = decoded.value(QStringLiteral("content"));
+    if (!content.isObject()) {
+        return;
+    }
+    const auto note = RVPushedMessageDecoder::chatMessage(decoded);
+    if (!note || note->msgType != RVPushedMessageDecoder::kMsgTypeRevokeNote) {
+        return;
+    }
+    int unreadMode = kUnreadAddOne;
+    if (RVMessageDBHelper::selectMessageWithGuid(note->guid)) {
+        if (!RVMessageDBHelper::updateMessageRevoke(*note)) {
+            logWarning(QStringLiteral("Message_Parser: revoke of %1 could not be stored").arg(note->guid));
+            return;
+        }
+        unreadMode = kUnreadKeep;
+    } else if (!RVMessageDBHelper::insertMessage(*note)) {
+        logWarning(QStringLiteral("Message_Parser: revoke note %1 could not be stored").arg(note->guid));
+        return;
+    }
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(*note, unreadMode, 0);
+    postOnMain(WQNotificationRevokeMessage, note);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Dispatch.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+// Turns pushed JSON texts, one at a time and in arrival order, into stored chat messages,
+// notices and revoke notes, with their chat-list rows, and announces each on the main thread.
+// Texts wait while the link is not ready ("0") or the offline sync runs ("2"); in "1" they are
+// applied at once, 0.03 s apart, on the parser's serial queue.
+class RVMessageParserManager : public QObject {
+    Q_OBJECT
+public:
+    static RVMessageParserManager& shared();
+
+    // Queues one pushed text; callable from any thread (the link calls it on its own).
+    void receivedOnlineMessage(const QString& text);
+    // 2: syncing, texts wait; 1: live, waiting texts are applied; anything else: not ready, waiting
+    // texts are dropped (the state leaves only "1" for "0", a running sync keeps "2").
+    void updateParserState(unsigned int state);
+    // Ends a sync that cannot finish (the account was forced off): "2" becomes "0" and the waiting
+    // texts are dropped, so the next login starts from a clean state.
+    void abandonSync();
+    [[nodiscard]] QString parserState() const;
+
+    // The pause after each text, in seconds; 0.03 by default.
+    void setItemPause(double seconds) { m_itemPause = seconds; }
+    // Waits until every parse run queued so far has finished (tests, benchmarks).
+    void waitUntilIdle();
+
+signals:
+    // Emitted on the thread that changed the state; connect with a receiver to hop threads.
+    void parserStateChanged(const QString& state);
+
+private:
+    RVMessageParserManager();
+
+    void setStateLocked(const QString& state, bool* changed);
+    void clearListLocked();
+    void queueParseRun();
+    void startParserMessage();
+    bool takeFirstText(QString* text);
+    void parseText(const QString& text);
+    void messageTypeOfCustomerServiceMessage(const QJsonObject& item);
+    void msessageTypeOfNotice(const QJsonObject& item);
+    void msessageTypeOfRefreshNotice(const QJsonObject& item);
+
+    mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the three below
+    std::deque<QString> m_messageList;
+    QHash<QString, int> m_listCounts; // how often each text waits in m_messageList
+    QString m_parserState = QStringLiteral("0");
+
+    std::atomic<double> m_itemPause{0.03};
+    dispatch::SerialQueue m_queue{QStringLiteral("com.rovik.message.parser.queue")};
+};

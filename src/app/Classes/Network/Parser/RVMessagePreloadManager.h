@@ -1,0 +1,68 @@
+#pragma once
+
+#include "RVPreloadChatlistBuilder.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct RVMessageItem;
+
+// The offline sync after every login on the IM link: first the unsent arrive reports in one
+// batch, then chat messages and notices page by page from the version the client last held,
+// stored as they come; at the end the chat-list rows are rebuilt and the pushed messages the
+// parser held back are released. The start version of an unfinished run is kept per user, so a
+// run cut short (failure, end of the process) starts again from the same point.
+class RVMessagePreloadManager : public QObject {
+    Q_OBJECT
+public:
+    static RVMessagePreloadManager& shared();
+
+    // Starts a run, or asks for another one after the running one when it is past its first
+    // request. Main thread.
+    void syncChatlist();
+
+    // The delay before the next retry, from the failure counter: 1 s for the first three
+    // failures, 2 s up to the tenth, then 3 to 10 s at random.
+    [[nodiscard]] double getSyncRandomTime() const { return syncDelayForFailures(m_syncRandomTime); }
+    [[nodiscard]] static double syncDelayForFailures(int failures);
+    [[nodiscard]] static QString startVersionKey(qint64 uid);
+
+    [[nodiscard]] bool isSyncChatlist() const { return m_isSyncChatlist; }
+    [[nodiscard]] bool isParserSyncData() const { return m_isParserSyncData; }
+    [[nodiscard]] bool isShouldReSyncChatlist() const { return m_isShouldReSyncChatlist; }
+    [[nodiscard]] int syncRandomTime() const { return m_syncRandomTime; }
+
+private:
+    RVMessagePreloadManager();
+
+    void sendArriveBatch(quint64 run);
+    void startPreloading(quint64 run);
+    void syncMessageListWithMaxVersionId(quint64 run, qint64 maxVersion, const QString& repull);
+    void parserPerloadingData(quint64 run, const QJsonObject& data);
+    void storeChatMessages(const QJsonArray& items, bool clear);
+    void storeNotices(const QJsonArray& items, bool clear);
+    void finish(quint64 run);
+    void retryRequestSysn(quint64 run);
+    // A forced logout ends the run where it stands and takes the parser out of "2".
+    void abandonRun();
+    [[nodiscard]] bool isCurrent(quint64 run) const { return run == m_run; }
+
+    std::atomic<quint64> m_run{0}; // the active run; replies of older runs are ignored
+    std::atomic<bool> m_isSyncChatlist{false};
+    std::atomic<bool> m_isParserSyncData{false};
+    std::atomic<bool> m_isShouldReSyncChatlist{false};
+    std::atomic<int> m_syncRandomTime{0};
+
+    std::mutex m_syncAllChatMessagesLock; // guards the two below
+    std::vector<std::shared_ptr<RVMessageItem>> m_syncAllChatMessages;
+    QHash<QString, size_t> m_syncAllChatMessageIndex; // guid -> position in m_syncAllChatMessages
+    RVPreloadChatlistBuilder m_chatlist;
+};

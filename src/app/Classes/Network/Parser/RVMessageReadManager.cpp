@@ -1,0 +1,189 @@
+#include "RVMessageReadManager.h"
+
+#include "AppState.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "RVChatListDBHelper.h"
+#include "RVMessageCenterRequester.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVMessageReadRecordItem.h"
+#include "RVNoticeMessageDBHelper.h"
+#include "RVReadRecordDBHelper.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kReceiptFlushDelay = 1.0;
+constexpr double kReadFlagFlushDelay = 0.3;
+constexpr quint64 kCodeChatMessage = 5;
+constexpr quint64 kCodeNotice = 2;
+constexpr quint64 kCategoryConversation = 0;
+constexpr quint64 kCategoryNoticeGroup = 1;
+
+void runOnMain(std::function<void()> fn) {
+    if (dispatch::isMainThread()) {
+        fn();
+    } else {
+        dispatch::mainAsync(std::move(fn));
+    }
+}
+
+bool idsTextContains(const QString& idsText, const QString& id) {
+    const auto pieces = QStringView(idsText).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return std::any_of(pieces.begin(), pieces.end(), [&](QStringView piece) { return piece == id; });
+}
+
+} // namespace
+
+RVMessageReadManager& RVMessageReadManager::shared() {
+    static RVMessageReadManager* instance = new RVMessageReadManager();
+    return *instance;
+}
+
+RVMessageReadManager::RVMessageReadManager() {
+    NotificationCenter::defaultCenter().addObserver(
+        AppState::WillTerminateNotification, this,
+        [this](const Notification&) { applicationWillTerminateNoti(); });
+}
+
+void RVMessageReadManager::insertRecordForRead(const std::shared_ptr<RVMessageItem>& message) {
+    if (!message || message->msgid == 0) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_readCacheLock);
+        QString& ids = m_readCache[message->chatId];
+        const QString id = QString::number(message->msgid);
+        if (idsTextContains(ids, id)) {
+            return;
+        }
+        ids += id + QLatin1Char(',');
+    }
+    scheduleOnMain(&RVMessageReadManager::m_isPostReadReq, kReceiptFlushDelay,
+                   &RVMessageReadManager::postReadReq);
+    {
+        std::lock_guard lock(m_updateMessagesLock);
+        m_updateMessages.push_back(message);
+    }
+    scheduleOnMain(&RVMessageReadManager::m_isUpdateDB, kReadFlagFlushDelay, &RVMessageReadManager::updateDB);
+}
+
+void RVMessageReadManager::scheduleOnMain(bool RVMessageReadManager::*flag, double delay,
+                                          void (RVMessageReadManager::*flush)()) {
+    runOnMain([this, flag, delay, flush] {
+        if (this->*flag) {
+            return;
+        }
+        this->*flag = true;
+        dispatch::mainAfter(
+            delay, [this, flush] { (this->*flush)(); }, this);
+    });
+}
+
+void RVMessageReadManager::postReadReq() {
+    m_isPostReadReq = false;
+    QMap<qint64, QString> cache;
+    {
+        std::lock_guard lock(m_readCacheLock);
+        cache.swap(m_readCache);
+    }
+    storeReadCache(cache);
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        const qint64 chatId = it.key();
+        QString ids = it.value();
+        if (ids.endsWith(QLatin1Char(','))) {
+            ids.chop(1);
+        }
+        RVMessageCenterRequester::send(QStringLiteral("msg.member.msg.read"),
+                                       {{QStringLiteral("msgid"), ids}},
+                                       [chatId, ids](int status, int, const QString&, const QJsonValue&) {
+                                           if (status == 0) {
+                                               RVReadRecordDBHelper::deleteReadRecordWithChatId(chatId, ids);
+                                           }
+                                       });
+    }
+}
+
+void RVMessageReadManager::updateDB() {
+    m_isUpdateDB = false;
+    std::vector<std::shared_ptr<RVMessageItem>> messages;
+    {
+        std::lock_guard lock(m_updateMessagesLock);
+        messages.swap(m_updateMessages);
+    }
+    if (!messages.empty()) {
+        RVMessageDBHelper::updateMessagesRead(messages);
+    }
+}
+
+void RVMessageReadManager::reReqForFailReadMessage() {
+    dispatch::globalAsync([this] {
+        for (const auto& record : RVReadRecordDBHelper::selectAllFailReadRecords()) {
+            if (record->messageId == 0) {
+                continue;
+            }
+            auto message = std::make_shared<RVMessageItem>();
+            message->chatId = record->contactId;
+            message->msgid = record->messageId;
+            insertRecordForRead(message);
+        }
+    });
+}
+
+void RVMessageReadManager::storeReadCache(const QMap<qint64, QString>& cache) {
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        RVReadRecordDBHelper::insertReadRecordWithChatId(it.key(), it.value());
+    }
+}
+
+void RVMessageReadManager::applicationWillTerminateNoti() {
+    QMap<qint64, QString> cache;
+    {
+        std::lock_guard lock(m_readCacheLock);
+        cache = m_readCache;
+    }
+    storeReadCache(cache);
+}
+
+void RVMessageReadManager::clearChatUserReceivedMessageCountWithContactId(qint64 contactId, qint64 messageId,
+                                                                          quint64 categoryType) {
+    RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(contactId, categoryType);
+    if (categoryType == kCategoryNoticeGroup) {
+        const qint64 newest = RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(contactId);
+        reqForReceiveMessageCountWithContactId(contactId, std::max(messageId, newest), kCodeNotice);
+    } else if (categoryType == kCategoryConversation) {
+        RVMessageDBHelper::updateMessagesViewedWithChatId(contactId);
+        const auto newest = RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(contactId);
+        const qint64 maximum = std::max(messageId, newest ? newest->msgid : 0);
+        if (maximum != 0) {
+            reqForReceiveMessageCountWithContactId(contactId, maximum, kCodeChatMessage);
+        }
+    }
+}
+
+void RVMessageReadManager::reqForReceiveMessageCountWithContactId(qint64 contactId, qint64 messageId,
+                                                                  quint64 messageCode) {
+    const auto stored = RVReadRecordDBHelper::selectReceiveMessageWithContactId(contactId, messageCode);
+    if (stored && stored->messageId > messageId && messageId != 0 && stored->isSuccess) {
+        return; // a later report was delivered already
+    }
+    RVReadRecordDBHelper::insertReceiveMessageWithContactId(contactId, messageId, messageCode, false);
+    const QVariantMap paramer{{QStringLiteral("code"), QString::number(messageCode)},
+                              {QStringLiteral("srcid"), QString::number(contactId)},
+                              {QStringLiteral("max_msgid"), QString::number(messageId)}};
+    RVMessageCenterRequester::send(
+        QStringLiteral("msg.member.msg.arrive"), paramer,
+        [contactId, messageId, messageCode](int status, int, const QString&, const QJsonValue&) {
+            if (status != 0) {
+                return; // stays unsent: the next sync's arrive batch carries it
+            }
+            const auto now = RVReadRecordDBHelper::selectReceiveMessageWithContactId(contactId, messageCode);
+            // A later report stored meanwhile is kept, sent or not, so it is never lost.
+            if (now && (now->messageId > messageId || (now->messageId == messageId && now->isSuccess))) {
+                return;
+            }
+            RVReadRecordDBHelper::insertReceiveMessageWithContactId(contactId, messageId, messageCode, true);
+        });
+}

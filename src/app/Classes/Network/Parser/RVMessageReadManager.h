@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct RVMessageItem;
+
+// Read receipts and arrive reports. Receipts of seen messages are collected per conversation and
+// sent one request per conversation at most once a second; they are kept in the read-record table
+// until the server accepts them and resent after the next login. An arrive report tells up to
+// which message a conversation or notice group has arrived; an unsent one goes out with the next
+// offline sync's arrive batch.
+class RVMessageReadManager : public QObject {
+    Q_OBJECT
+public:
+    static RVMessageReadManager& shared();
+
+    // Queues a read receipt and the writing of the message's read flag (set by the caller).
+    // Callable from any thread.
+    void insertRecordForRead(const std::shared_ptr<RVMessageItem>& message);
+    // Queues every stored receipt the server has not accepted yet.
+    void reReqForFailReadMessage();
+    // Clears the row's unread count and reports the conversation (category 0) or notice group
+    // (category 1) as arrived up to the larger of messageId and its newest stored message.
+    void clearChatUserReceivedMessageCountWithContactId(qint64 contactId, qint64 messageId,
+                                                        quint64 categoryType);
+    void reqForReceiveMessageCountWithContactId(qint64 contactId, qint64 messageId, quint64 messageCode);
+
+    // Both flushes run on the main thread; they are scheduled internally.
+    void postReadReq();
+    void updateDB();
+    void applicationWillTerminateNoti();
+
+private:
+    RVMessageReadManager();
+    void scheduleOnMain(bool RVMessageReadManager::*flag, double delay,
+                        void (RVMessageReadManager::*flush)());
+    void storeReadCache(const QMap<qint64, QString>& cache);
+
+    std::mutex m_readCacheLock; // guards m_readCache
+    // Conversation id -> ids awaiting a receipt, each written in decimal and followed by ",".
+    QMap<qint64, QString> m_readCache;
+    std::mutex m_updateMessagesLock; // guards m_updateMessages
+    std::vector<std::shared_ptr<RVMessageItem>> m_updateMessages;
+    // Main thread only.
+    bool m_isPostReadReq = false;
+    bool m_isUpdateDB = false;
+};

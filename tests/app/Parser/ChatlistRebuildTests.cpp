@@ -1,0 +1,136 @@
+#include "CentreTestSupport.h"
+
+#include "RVAccountDBHelper.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNoticeMessageItem.h"
+#include "RVPreloadChatlistBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace centre_test;
+
+namespace {
+
+std::shared_ptr<RVMessageItem> fetched(qint64 chatId, qint64 msgid, bool viewed = false,
+                                       const QString& text = "新消息") {
+    auto message = std::make_shared<RVMessageItem>();
+    message->chatId = chatId;
+    message->guid = QStringLiteral("g%1").arg(msgid);
+    message->msgid = msgid;
+    message->msgTime = 1700000000 + msgid;
+    message->viewed = viewed;
+    message->content = text;
+    return message;
+}
+
+RVChatListItem conversationRow(qint64 chatId, int unread, qint64 msgid, quint64 remindState = 0) {
+    RVChatListItem row;
+    row.groupId = chatId;
+    row.contactId = chatId;
+    row.nickname = QStringLiteral("老朋友");
+    row.unReadCount = unread;
+    row.msgid = msgid;
+    row.lastMsgTime = 1700000000 + msgid;
+    row.content = remindState == 1 ? QStringLiteral("没写完的草稿") : QStringLiteral("旧的");
+    row.remindState = remindState;
+    return row;
+}
+
+void signInWithSeller() {
+    RVAccount account;
+    account.uid = kUid;
+    account.isLogin = 1;
+    account.sellerInfo = std::make_shared<RVAccountSellerItem>();
+    account.sellerInfo->serviceUid = "90001";
+    account.sellerInfo->serviceName = "官方客服";
+    account.sellerInfo->serviceLogo = "http://x/logo.png";
+    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+}
+
+class ChatlistRebuildTest : public ::testing::Test {
+protected:
+    SignedInStore m_store;
+    RVPreloadChatlistBuilder m_builder;
+};
+
+TEST_F(ChatlistRebuildTest, OnlyNewUnseenMessagesCount) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(conversationRow(1, 2, 100)));
+    m_builder.setLocalMaxIds(100, 0);
+    for (qint64 id = 101; id <= 110; ++id) {
+        m_builder.configChatlistLastChatMessage(fetched(1, id));
+    }
+    m_builder.configChatlistLastChatMessage(fetched(1, 100));       // already stored: no count
+    m_builder.configChatlistLastChatMessage(fetched(1, 120, true)); // seen elsewhere: no count
+    m_builder.rebuild();
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(1);
+    EXPECT_EQ(row->unReadCount, 12);
+    EXPECT_EQ(row->msgid, 120);
+    EXPECT_EQ(row->content, "新消息");
+}
+
+TEST_F(ChatlistRebuildTest, ADraftRowKeepsItsDraftButGainsCountAndTime) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(conversationRow(2, 0, 5, 1)));
+    m_builder.configChatlistLastChatMessage(fetched(2, 50));
+    m_builder.rebuild();
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(2);
+    EXPECT_EQ(row->content, "没写完的草稿");
+    EXPECT_EQ(row->msgid, 5);
+    EXPECT_EQ(row->unReadCount, 1);
+    EXPECT_EQ(row->lastMsgTime, 1700000050);
+}
+
+TEST_F(ChatlistRebuildTest, AnOlderLastMessageDoesNotReplaceTheRowSummary) {
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(conversationRow(3, 0, 200)));
+    m_builder.setLocalMaxIds(300, 0);
+    m_builder.configChatlistLastChatMessage(fetched(3, 250));
+    m_builder.configChatlistLastChatMessage(fetched(3, 150, false, "更早的")); // server order: recorded last
+    m_builder.rebuild();
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(3);
+    EXPECT_EQ(row->content, "旧的");
+    EXPECT_EQ(row->msgid, 200);
+    EXPECT_EQ(row->lastMsgTime, 1700000200);
+}
+
+TEST_F(ChatlistRebuildTest, NewRowsAreNamedAfterTheContactOrTheCustomerService) {
+    signInWithSeller();
+    RVContactItem contact;
+    contact.contactId = 90001;
+    contact.groupId = 4;
+    contact.setNickname("张三");
+    contact.avatarUrl = "http://x/zs.png";
+    ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(contact));
+
+    m_builder.configChatlistLastChatMessage(fetched(4, 1));
+    m_builder.configChatlistLastChatMessage(fetched(5, 2));
+    m_builder.rebuild();
+    const auto known = RVChatListDBHelper::selectChatListItemWithContactId(4);
+    EXPECT_EQ(known->nickname, "张三");
+    EXPECT_EQ(known->avatarUrl, "http://x/zs.png");
+    const auto service = RVChatListDBHelper::selectChatListItemWithContactId(5);
+    EXPECT_EQ(service->nickname, "官方客服");
+    EXPECT_EQ(service->contactId, 90001);
+    EXPECT_EQ(service->unReadCount, 1);
+}
+
+TEST_F(ChatlistRebuildTest, NoticeGroupsGetTheirRows) {
+    const struct {
+        QString groupName;
+        QString expected;
+    } rows[] = {{"", "消息通知"}, {"收益提醒", "收益提醒"}};
+    int group = 10;
+    for (const auto& row : rows) {
+        auto notice = RVNoticeMessageItem::fromJson(noticeItem(group * 100, group, "标题", row.groupName));
+        m_builder.configChatlistLastNoticeMessage(notice);
+        m_builder.rebuild();
+        const auto stored = RVChatListDBHelper::selectNoticeItemWithType(group);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->nickname, row.expected);
+        EXPECT_EQ(stored->lastMsgTime, 1700000000);
+        EXPECT_EQ(stored->unReadCount, 1);
+        ++group;
+    }
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "CentreTestSupport.h"
+
+#include "RVChatListDBHelper.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageParserManager.h"
+#include "RVNoticeMessageDBHelper.h"
+#include "RVPushedMessageDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+using namespace centre_test;
+
+namespace {
+
+RVMessageParserManager& parser() {
+    return RVMessageParserManager::shared();
+}
+
+class MessageParserTest : public ::testing::Test {
+protected:
+    void SetUp() override { parser().setItemPause(0); }
+    void TearDown() override {
+        parser().waitUntilIdle();
+        parser().abandonSync();
+        parser().updateParserState(0);
+    }
+
+    // Lets the queued texts be applied and their notifications arrive.
+    static void settle() {
+        parser().waitUntilIdle();
+        testing_support::processEvents();
+    }
+
+    static int unreadOf(qint64 chatId) {
+        const auto row = RVChatListDBHelper::selectChatListItemWithContactId(chatId);
+        return row ? row->unReadCount : -1;
+    }
+
+    SignedInStore m_store;
+};
+
+TEST_F(MessageParserTest, TextsWaitUntilLiveAndAreAppliedInOrder) {
+    NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
+    parser().receivedOnlineMessage(chatText({.guid = "dropped", .msgid = 1}));
+    parser().updateParserState(0); // link dropped: what waited is gone
+    EXPECT_EQ(parser().parserState(), "0");
+
+    parser().updateParserState(2);
+    parser().receivedOnlineMessage(chatText({.guid = "a", .msgid = 2}));
+    parser().receivedOnlineMessage(chatText({.guid = "b", .msgid = 3}));
+    parser().updateParserState(0); // a drop during the sync keeps "2" but empties the list
+    EXPECT_EQ(parser().parserState(), "2");
+    parser().receivedOnlineMessage(chatText({.guid = "c", .msgid = 4}));
+    parser().receivedOnlineMessage(chatText({.guid = "d", .msgid = 5}));
+    settle();
+    EXPECT_TRUE(received.received.empty());
+
+    parser().updateParserState(1);
+    settle();
+    ASSERT_EQ(received.received.size(), 2u);
+    EXPECT_EQ(received.received[0].object.value<std::shared_ptr<RVMessageItem>>()->guid, "c");
+    EXPECT_EQ(received.received[1].object.value<std::shared_ptr<RVMessageItem>>()->guid, "d");
+    for (const char* gone : {"dropped", "a", "b"}) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(gone), nullptr) << gone;
+    }
+    EXPECT_EQ(unreadOf(20001), 2);
+
+    parser().receivedOnlineMessage(chatText({.guid = "e", .msgid = 6}));
+    settle();
+    EXPECT_EQ(received.received.size(), 3u);
+}
+
+TEST_F(MessageParserTest, StateChangesAreObservable) {
+    QSignalSpy spy(&parser(), &RVMessageParserManager::parserStateChanged);
+    parser().updateParserState(2);
+    parser().updateParserState(2);
+    parser().updateParserState(1);
+    parser().updateParserState(7); // any other value acts as 0
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "2");
+    EXPECT_EQ(spy.at(1).at(0).toString(), "1");
+    EXPECT_EQ(spy.at(2).at(0).toString(), "0");
+}
+
+TEST_F(MessageParserTest, AbandonedSyncLeavesStateTwo) {
+    parser().updateParserState(2);
+    parser().receivedOnlineMessage(chatText({.guid = "held", .msgid = 1}));
+    parser().abandonSync();
+    EXPECT_EQ(parser().parserState(), "0");
+    parser().updateParserState(1);
+    settle();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("held"), nullptr);
+}
+
+TEST_F(MessageParserTest, DuplicatesAreStoredAndAnnouncedOnce) {
+    NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
+    parser().updateParserState(2);
+    const QString same = chatText({.guid = "g1", .msgid = 11});
+    parser().receivedOnlineMessage(same);
+    parser().receivedOnlineMessage(same);
+    // The same guid in another text (a second delivery) is dropped by the store look-up.
+    parser().receivedOnlineMessage(chatText({.guid = "g1", .msgid = 11, .text = "again"}));
+    // Without a guid the server id identifies the message, so a repeat is stored once too.
+    parser().receivedOnlineMessage(chatText({.guid = "", .msgid = 12, .text = "no guid"}));
+    parser().receivedOnlineMessage(
+        chatText({.guid = "", .msgid = 12, .text = "no guid", .state = 0, .version = 9}));
+    parser().updateParserState(1);
+    settle();
+
+    EXPECT_EQ(received.received.size(), 2u);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("g1")->content, "你好");
+    const auto unnamed =
+        RVMessageDBHelper::selectMessageWithGuid(RVPushedMessageDecoder::guidForServerMessage(12));
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->content, "no guid");
+    EXPECT_EQ(unreadOf(20001), 2);
+}
+
+TEST_F(MessageParserTest, SeenMessagesAddNoUnreadCount) {
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.chatId = 30001, .guid = "seen", .msgid = 1, .state = 1}));
+    parser().receivedOnlineMessage(chatText({.chatId = 30002, .guid = "unseen", .msgid = 2}));
+    settle();
+    EXPECT_EQ(unreadOf(30001), 0);
+    EXPECT_EQ(unreadOf(30002), 1);
+}
+
+TEST_F(MessageParserTest, RevokeRewritesOrStoresTheNote) {
+    NotificationRecorder revoked(WQNotificationRevokeMessage);
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.guid = "r1", .msgid = 1, .text = "要撤回的"}));
+    settle();
+    ASSERT_EQ(unreadOf(20001), 1);
+
+    // The peer revokes a stored message: the row is rewritten and the count stays.
+    parser().receivedOnlineMessage(chatText({.guid = "r1", .msgid = 1, .type = 120}, 1));
+    settle();
+    const auto rewritten = RVMessageDBHelper::selectMessageWithGuid("r1");
+    EXPECT_EQ(rewritten->msgType, 120u);
+    EXPECT_EQ(rewritten->content, "对方撤回了一条消息");
+    EXPECT_EQ(unreadOf(20001), 1);
+
+    // The user's own revoke of a message this device never stored adds the note and one unread.
+    parser().receivedOnlineMessage(chatText({.from = kUid, .guid = "r2", .msgid = 2, .type = 120}, 1));
+    // Refresh notices that are not a revoke, or whose content is no object, change nothing.
+    parser().receivedOnlineMessage(chatText({.guid = "r3", .msgid = 3, .type = 0}, 1));
+    QJsonObject broken = chatItem({.guid = "r4", .msgid = 4, .type = 120}, 1);
+    broken.insert("content", "not json");
+    parser().receivedOnlineMessage(compact(broken));
+    settle();
+    const auto note = RVMessageDBHelper::selectMessageWithGuid("r2");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->content, "你撤回了一条消息");
+    EXPECT_EQ(note->categoryType(), 2u);
+    EXPECT_EQ(unreadOf(20001), 2);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("r3"), nullptr);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("r4"), nullptr);
+    ASSERT_EQ(revoked.received.size(), 2u);
+    EXPECT_EQ(revoked.received[1].object.value<std::shared_ptr<RVMessageItem>>()->guid, "r2");
+}
+
+TEST_F(MessageParserTest, NoticesAreStoredOncePerMessageId) {
+    NotificationRecorder received(RVMessageCenterDidReceivedNoticeMessageNoti);
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(compact(noticeItem(501, 7, "到账通知")));
+    parser().receivedOnlineMessage(compact(noticeItem(501, 7, "到账通知 again")));
+    parser().receivedOnlineMessage(compact(noticeItem(502, 7, "第二条", "收益")));
+    settle();
+    EXPECT_EQ(received.received.size(), 2u);
+    const auto row = RVChatListDBHelper::selectNoticeItemWithType(7);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->unReadCount, 2);
+    EXPECT_EQ(row->content, "第二条");
+    EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(7), 502);
+}
+
+TEST_F(MessageParserTest, BadTextsAreDroppedAndTheParserGoesOn) {
+    NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
+    QJsonObject mistyped = chatItem({.guid = "bad-gid", .msgid = 3});
+    mistyped.insert("gid", "twenty");
+    QJsonObject missing = chatItem({.guid = "no-gid", .msgid = 4});
+    missing.remove("gid");
+    const struct {
+        const char* name;
+        QString text;
+    } bad[] = {
+        {"not JSON", "{\"code\":5,"},
+        {"an array", "[1,2,3]"},
+        {"unknown code", chatText({.guid = "code3", .msgid = 1}, 3)},
+        {"missing code", compact(QJsonObject{{"gid", 1}})},
+        {"mistyped conversation", compact(mistyped)},
+        {"missing conversation", compact(missing)},
+        {"no guid and no message id", chatText({.guid = "", .msgid = 0})},
+        {"1 MB content",
+         chatText({.guid = "huge", .msgid = 5, .text = QString(1024 * 1024, QLatin1Char('x'))})},
+    };
+    parser().updateParserState(1);
+    for (const auto& item : bad) {
+        parser().receivedOnlineMessage(item.text);
+    }
+    parser().receivedOnlineMessage(chatText({.guid = "good", .msgid = 9}));
+    settle();
+    ASSERT_EQ(received.received.size(), 1u);
+    EXPECT_EQ(received.received[0].object.value<std::shared_ptr<RVMessageItem>>()->guid, "good");
+    for (const char* guid : {"code3", "bad-gid", "no-gid", "huge"}) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid;
+    }
+}
+
+TEST_F(MessageParserTest, NothingFollowsAMessageThatWasNotStored) {
+    NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
+    parser().updateParserState(1);
+    RVDatabaseManager::closeUserTableDatabase(); // a late push after logout cannot be stored
+    parser().receivedOnlineMessage(chatText({.guid = "late", .msgid = 1}));
+    settle();
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+    EXPECT_TRUE(received.received.empty());
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("late"), nullptr);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20001), nullptr);
+}
+
+} // namespace

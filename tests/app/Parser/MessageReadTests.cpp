@@ -1,0 +1,174 @@
+#include "CentreTestSupport.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "RVChatListDBHelper.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVMessageReadManager.h"
+#include "RVNoticeMessageDBHelper.h"
+#include "RVReadRecordDBHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+using namespace centre_test;
+
+namespace {
+
+RVMessageReadManager& reads() {
+    return RVMessageReadManager::shared();
+}
+
+std::shared_ptr<RVMessageItem> seen(qint64 chatId, qint64 msgid, const QString& guid = {}) {
+    auto message = std::make_shared<RVMessageItem>();
+    message->chatId = chatId;
+    message->msgid = msgid;
+    message->guid = guid;
+    message->isRead = true;
+    return message;
+}
+
+std::vector<qint64> storedReceiptIds(qint64 chatId) {
+    std::vector<qint64> ids;
+    for (const auto& record : RVReadRecordDBHelper::selectAllFailReadRecords()) {
+        if (record->contactId == chatId) {
+            ids.push_back(record->messageId);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class MessageReadTest : public ::testing::Test {
+protected:
+    // Runs the flushes a test left scheduled, so the manager is idle for the next one.
+    void TearDown() override { Clock::advance(2.0); }
+
+    VirtualTimeScope m_time;
+    SignedInStore m_store;
+    FakeLink m_link;
+};
+
+TEST_F(MessageReadTest, ReceiptsAreBatchedPerConversationWithinASecond) {
+    // Conversation ids beyond 32 bits stay whole.
+    const qint64 bigChat = 5'000'000'000;
+    for (qint64 id = 1; id <= 10; ++id) {
+        reads().insertRecordForRead(seen(bigChat, 100 + id));
+    }
+    reads().insertRecordForRead(seen(bigChat, 105)); // handed over twice before the flush
+    reads().insertRecordForRead(seen(7, 112));
+    reads().insertRecordForRead(seen(7, 12)); // not hidden by the pending 112
+    reads().insertRecordForRead(seen(7, 0));  // no server id: nothing
+    Clock::advance(0.99);
+    EXPECT_TRUE(m_link.requests().empty());
+    Clock::advance(0.02);
+
+    const auto sent = m_link.requests("msg.member.msg.read");
+    ASSERT_EQ(sent.size(), 2u);
+    QStringList texts;
+    for (const auto& request : sent) {
+        texts << request->paramer.value("msgid").toString();
+    }
+    texts.sort();
+    EXPECT_EQ(texts[0], "101,102,103,104,105,106,107,108,109,110");
+    EXPECT_EQ(texts[1], "112,12");
+    // Until the server accepts them the receipts are kept.
+    EXPECT_EQ(storedReceiptIds(bigChat).size(), 10u);
+    for (const auto& request : sent) {
+        FakeLink::answer(request, 0);
+    }
+    EXPECT_TRUE(RVReadRecordDBHelper::selectAllFailReadRecords().empty());
+}
+
+TEST_F(MessageReadTest, FailedReceiptIsResentAfterTheNextLogin) {
+    reads().insertRecordForRead(seen(7, 21));
+    reads().insertRecordForRead(seen(7, 22));
+    Clock::advance(1.0);
+    FakeLink::answer(m_link.waitForRequest("msg.member.msg.read"), 3);
+    EXPECT_EQ(storedReceiptIds(7), (std::vector<qint64>{21, 22}));
+
+    reads().reReqForFailReadMessage();
+    // The resend runs on a worker; its flush is scheduled on the main thread.
+    QThreadPool::globalInstance()->waitForDone();
+    testing_support::processEvents();
+    Clock::advance(1.0);
+    const auto resent = m_link.waitForRequest("msg.member.msg.read", 2);
+    ASSERT_NE(resent, nullptr);
+    EXPECT_EQ(resent->paramer.value("msgid").toString(), "21,22");
+    FakeLink::answer(resent, 0);
+    EXPECT_TRUE(storedReceiptIds(7).empty());
+}
+
+TEST_F(MessageReadTest, PendingReceiptsAreStoredWhenTheAppEnds) {
+    reads().insertRecordForRead(seen(9, 31));
+    AppState::shared().terminate();
+    EXPECT_EQ(storedReceiptIds(9), (std::vector<qint64>{31}));
+}
+
+TEST_F(MessageReadTest, ReadFlagsAreWrittenInOneBatch) {
+    RVMessageItem stored;
+    stored.guid = "read-me";
+    stored.chatId = 7;
+    stored.msgid = 41;
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(stored));
+    reads().insertRecordForRead(seen(7, 41, "read-me"));
+    Clock::advance(0.3);
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid("read-me")->isRead);
+}
+
+TEST_F(MessageReadTest, ArriveReportsFollowTheStoreAndSkipOlderDeliveredOnes) {
+    // A notice group with nothing stored still reports, with id 0.
+    reads().clearChatUserReceivedMessageCountWithContactId(7, 0, 1);
+    auto sent = m_link.requests("msg.member.msg.arrive");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->paramer, (QVariantMap{{"code", "2"}, {"srcid", "7"}, {"max_msgid", "0"}}));
+
+    // A conversation without received messages and id 0 reports nothing.
+    reads().clearChatUserReceivedMessageCountWithContactId(8, 0, 0);
+    EXPECT_EQ(m_link.requests("msg.member.msg.arrive").size(), 1u);
+
+    // A conversation reports its newest received message.
+    RVMessageItem received;
+    received.guid = "in";
+    received.chatId = 8;
+    received.msgid = 60;
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(received));
+    reads().clearChatUserReceivedMessageCountWithContactId(8, 0, 0);
+    sent = m_link.requests("msg.member.msg.arrive");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]->paramer.value("max_msgid"), "60");
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid("in")->viewed);
+    FakeLink::answer(sent[1], 0);
+    EXPECT_TRUE(RVReadRecordDBHelper::selectReceiveMessageWithContactId(8, 5)->isSuccess);
+
+    reads().reqForReceiveMessageCountWithContactId(8, 50, 5); // lower than delivered: skipped
+    EXPECT_EQ(m_link.requests("msg.member.msg.arrive").size(), 2u);
+    reads().reqForReceiveMessageCountWithContactId(8, 60, 5); // the same maximum goes again
+    EXPECT_EQ(m_link.requests("msg.member.msg.arrive").size(), 3u);
+}
+
+TEST_F(MessageReadTest, AFailedArriveReportWaitsForTheBatch) {
+    reads().reqForReceiveMessageCountWithContactId(8, 70, 5);
+    FakeLink::answer(m_link.requests("msg.member.msg.arrive").at(0), 3);
+    const auto waiting = RVReadRecordDBHelper::selectAllFailReceiveMessages();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0]->messageId, 70);
+}
+
+TEST_F(MessageReadTest, ALateAcceptanceNeverHidesANewerUnsentReport) {
+    reads().reqForReceiveMessageCountWithContactId(8, 10, 5);
+    reads().reqForReceiveMessageCountWithContactId(8, 20, 5);
+    const auto sent = m_link.requests("msg.member.msg.arrive");
+    ASSERT_EQ(sent.size(), 2u);
+    FakeLink::answer(sent[0], 0); // the report of 10 is accepted after 20 was stored
+    FakeLink::answer(sent[1], 3); // and the report of 20 fails
+    const auto waiting = RVReadRecordDBHelper::selectAllFailReceiveMessages();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0]->messageId, 20);
+}
+
+} // namespace

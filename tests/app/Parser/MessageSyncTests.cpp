@@ -1,0 +1,302 @@
+#include "CentreTestSupport.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "RVAccountDBHelper.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageParserManager.h"
+#include "RVMessagePreloadManager.h"
+#include "RVNetworkNotifications.h"
+#include "RVNoticeMessageDBHelper.h"
+#include "RVReadRecordDBHelper.h"
+#include "UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+using namespace centre_test;
+
+namespace {
+
+RVMessagePreloadManager& preload() {
+    return RVMessagePreloadManager::shared();
+}
+RVMessageParserManager& parser() {
+    return RVMessageParserManager::shared();
+}
+
+QJsonObject page(const QJsonArray& list, bool end, const QString& repull = {}, int clear = 0) {
+    QJsonObject data{{"list", list}, {"end", end ? "1" : "0"}, {"clear", clear}};
+    if (!repull.isEmpty()) {
+        data.insert("repull", repull);
+    }
+    return data;
+}
+
+QJsonArray chats(qint64 chatId, qint64 firstMsgid, int count, int state = 0) {
+    QJsonArray list;
+    for (qint64 id = firstMsgid; id < firstMsgid + count; ++id) {
+        list.append(chatItem({.chatId = chatId,
+                              .guid = QStringLiteral("m%1").arg(id),
+                              .msgid = id,
+                              .state = state,
+                              .version = id}));
+    }
+    return list;
+}
+
+RVMessageItem storedMessage(const QString& guid, qint64 chatId, qint64 msgid, quint64 status = 0) {
+    RVMessageItem message;
+    message.guid = guid;
+    message.chatId = chatId;
+    message.msgid = msgid;
+    message.versionId = msgid;
+    message.status = status;
+    message.isMyMsg = status != 0;
+    return message;
+}
+
+class MessageSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parser().setItemPause(0);
+        parser().updateParserState(2); // as after a login on the link
+    }
+    void TearDown() override {
+        // Ends whatever run a test left behind, so the next test starts idle.
+        NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+        parser().updateParserState(0);
+    }
+
+    // Answers the n-th sync request with a page and waits until the page has been processed.
+    std::shared_ptr<FakeLink::Request> answerSync(size_t n, const QJsonObject& data) {
+        auto request = m_link.waitForRequest("msg.member.msg.sync", n);
+        EXPECT_NE(request, nullptr);
+        if (request) {
+            FakeLink::answer(request, 0, data);
+            settle();
+        }
+        return request;
+    }
+    static void settle() {
+        QThreadPool::globalInstance()->waitForDone();
+        testing_support::processEvents();
+    }
+    static int unreadOf(qint64 chatId) {
+        const auto row = RVChatListDBHelper::selectChatListItemWithContactId(chatId);
+        return row ? row->unReadCount : -1;
+    }
+
+    VirtualTimeScope m_time;
+    SignedInStore m_store;
+    FakeLink m_link;
+    NotificationRecorder m_finished{RVMessageCenterSyncChatlistDataFinishNoti};
+};
+
+TEST_F(MessageSyncTest, ArriveBatchGoesFirstThenPagesUntilTheEnd) {
+    RVReadRecordDBHelper::insertReceiveMessageWithContactId(7, 50, 5, false);
+    RVReadRecordDBHelper::insertReceiveMessageWithContactId(8, 60, 2, false);
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("old", 20001, 5)));
+    parser().receivedOnlineMessage(chatText({.guid = "live", .msgid = 99}));
+
+    preload().syncChatlist();
+    auto batch = m_link.requests();
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch[0]->interface, "msg.member.msg.arriveBatch");
+    const QJsonArray reports =
+        QJsonDocument::fromJson(batch[0]->paramer.value("msgs").toString().toUtf8()).array();
+    EXPECT_EQ(reports.size(), 2);
+    FakeLink::answer(batch[0], 0,
+                     QJsonArray{QJsonObject{{"max_msgid", "50"}, {"code", "5"}, {"srcid", "7"}}});
+    const auto unsent = RVReadRecordDBHelper::selectAllFailReceiveMessages();
+    ASSERT_EQ(unsent.size(), 1u);
+    EXPECT_EQ(unsent[0]->contactId, 8);
+
+    const QString key = RVMessagePreloadManager::startVersionKey(kUid);
+    auto first = answerSync(1, page(chats(20001, 10, 20), false, "next-1"));
+    EXPECT_EQ(first->paramer, (QVariantMap{{"max_ver", "5"}, {"code", "2,5"}}));
+    EXPECT_EQ(UserDefaults::standard().stringForKey(key), "5");
+    EXPECT_EQ(parser().parserState(), "2");
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("live"), nullptr); // held until the end
+
+    QJsonArray last = chats(20001, 30, 5);
+    last.append(noticeItem(700, 3, "公告"));
+    auto second = answerSync(2, page(last, true));
+    EXPECT_EQ(second->paramer, (QVariantMap{{"max_ver", "0"}, {"code", "2,5"}, {"repull", "next-1"}}));
+
+    ASSERT_EQ(m_finished.received.size(), 1u);
+    EXPECT_EQ(m_finished.received[0].object.value<RVMessageItemList>().size(), 25);
+    EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(3)->nickname, "消息通知");
+    EXPECT_FALSE(UserDefaults::standard().dictionaryRepresentation().contains(key));
+    EXPECT_EQ(parser().parserState(), "1");
+    parser().waitUntilIdle();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("live"), nullptr);
+    EXPECT_EQ(unreadOf(20001), 26); // 25 synced, then the held push
+    EXPECT_FALSE(preload().isSyncChatlist());
+    EXPECT_EQ(preload().syncRandomTime(), 1);
+}
+
+TEST_F(MessageSyncTest, FailuresAreRetriedAfterGrowingDelays) {
+    // The counter starts at 0, or at 1 after a processed page: 1 s for the first three
+    // failures, then 2 s.
+    const int start = preload().syncRandomTime();
+    ASSERT_LE(start, 1);
+    for (size_t i = 0; i < 5; ++i) {
+        const double expected = start + int(i) < 3 ? 1 : 2;
+        auto request = m_link.requests("msg.member.msg.sync");
+        if (i == 0) {
+            preload().syncChatlist();
+            request = m_link.requests("msg.member.msg.sync");
+        }
+        ASSERT_EQ(request.size(), i + 1);
+        FakeLink::answer(request.back(), 3);
+        testing_support::processEvents();
+        EXPECT_FALSE(preload().isSyncChatlist());
+        Clock::advance(expected - 0.01);
+        EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), i + 1) << "retry " << i;
+        Clock::advance(0.01);
+        EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), i + 2) << "retry " << i;
+    }
+    // A processed page resets the counter to 1: the next failure waits one second again.
+    answerSync(6, page({}, false, "p"));
+    EXPECT_EQ(preload().syncRandomTime(), 1);
+    FakeLink::answer(m_link.waitForRequest("msg.member.msg.sync", 7), 3);
+    testing_support::processEvents();
+    Clock::advance(1.0);
+    EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), 8u);
+}
+
+TEST(MessageSyncDelay, GrowsWithTheFailures) {
+    const struct {
+        int failures;
+        double low, high;
+    } rows[] = {{0, 1, 1}, {2, 1, 1}, {3, 2, 2}, {9, 2, 2}, {10, 3, 10}, {400, 3, 10}};
+    for (const auto& row : rows) {
+        for (int draw = 0; draw < 20; ++draw) {
+            const double delay = RVMessagePreloadManager::syncDelayForFailures(row.failures);
+            EXPECT_GE(delay, row.low) << row.failures;
+            EXPECT_LE(delay, row.high) << row.failures;
+            EXPECT_EQ(delay, double(qint64(delay))) << "whole seconds";
+        }
+    }
+}
+
+TEST_F(MessageSyncTest, SecondSyncDuringTheFirstRequestIsDroppedButDuringPagesRunsAgain) {
+    preload().syncChatlist();
+    preload().syncChatlist();
+    EXPECT_FALSE(preload().isShouldReSyncChatlist());
+    answerSync(1, page(chats(20001, 1, 2), false, "r"));
+    ASSERT_NE(m_link.waitForRequest("msg.member.msg.sync", 2), nullptr);
+    preload().syncChatlist(); // while the run processes pages
+    EXPECT_TRUE(preload().isShouldReSyncChatlist());
+    answerSync(2, page({}, true));
+    ASSERT_EQ(m_finished.received.size(), 1u);
+    EXPECT_EQ(parser().parserState(), "2"); // the second run follows at once
+    ASSERT_NE(m_link.waitForRequest("msg.member.msg.sync", 3), nullptr);
+    answerSync(3, page({}, true));
+    EXPECT_EQ(parser().parserState(), "1");
+    EXPECT_EQ(m_finished.received.size(), 2u);
+}
+
+TEST_F(MessageSyncTest, ClearReplacesSyncedMessagesButKeepsUnsentOnes) {
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("received", 20001, 3)));
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("queued", 20001, 0, 3)));
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("failed", 20001, 0, 1)));
+    ASSERT_TRUE(
+        RVNoticeMessageDBHelper::insertMessage(*RVNoticeMessageItem::fromJson(noticeItem(1, 4, "旧"))));
+
+    preload().syncChatlist();
+    // A clear page without notices leaves the notices alone.
+    answerSync(1, page(chats(20001, 10, 1), true, {}, 1));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("received"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("queued"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("failed"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m10"), nullptr);
+    EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(4), 1);
+}
+
+TEST_F(MessageSyncTest, SyncedCopiesKeepLocalFilesAndPlayState) {
+    RVMessageItem voice = storedMessage("voice", 20001, 3);
+    voice.msgType = 5;
+    voice.setFilepath("/tmp/voice.aac");
+    voice.isRead = true;
+    RVMessageItem picture = storedMessage("picture", 20001, 4);
+    picture.msgType = 3;
+    picture.setFilepath("/tmp/picture.jpg");
+    picture.filename = "picture.jpg";
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(voice));
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(picture));
+
+    preload().syncChatlist();
+    answerSync(1, page({chatItem({.guid = "voice", .msgid = 3, .type = 5, .version = 3}),
+                        chatItem({.guid = "picture", .msgid = 4, .type = 3, .version = 4})},
+                       true));
+    const auto syncedVoice = RVMessageDBHelper::selectMessageWithGuid("voice");
+    EXPECT_EQ(syncedVoice->filepath(), "/tmp/voice.aac");
+    EXPECT_TRUE(syncedVoice->isRead);
+    const auto syncedPicture = RVMessageDBHelper::selectMessageWithGuid("picture");
+    EXPECT_EQ(syncedPicture->filepath(), "/tmp/picture.jpg");
+    EXPECT_EQ(syncedPicture->filename, "picture.jpg");
+}
+
+TEST_F(MessageSyncTest, AnInterruptedRunAsksForTheSameStartVersion) {
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("old", 20001, 5)));
+    preload().syncChatlist();
+    answerSync(1, page(chats(20001, 10, 20), false, "r"));
+    ASSERT_NE(m_link.waitForRequest("msg.member.msg.sync", 2), nullptr);
+    // The process ends here; the next start reads the defaults from disk again.
+    UserDefaults::resetStandard();
+    NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    const auto again = m_link.waitForRequest("msg.member.msg.sync", 3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->paramer.value("max_ver"), "5");
+    EXPECT_GE(RVMessageDBHelper::selectLocalMaxVersion(), 29);
+}
+
+TEST_F(MessageSyncTest, ForcedLogoutEndsTheRunAndLeavesTheParserReady) {
+    preload().syncChatlist();
+    const auto stale = m_link.waitForRequest("msg.member.msg.sync");
+    // The reply carried another-device code: the link never answers it and raises the logout.
+    NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+    EXPECT_FALSE(preload().isSyncChatlist());
+    EXPECT_EQ(parser().parserState(), "0");
+    FakeLink::answer(stale, 0, page(chats(20001, 1, 1), true)); // a late answer is ignored
+    settle();
+    EXPECT_TRUE(m_finished.received.empty());
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("m1"), nullptr);
+
+    parser().updateParserState(2); // the next login syncs again
+    preload().syncChatlist();
+    answerSync(2, page({}, true));
+    EXPECT_EQ(parser().parserState(), "1");
+}
+
+TEST_F(MessageSyncTest, NoRequestWithoutASignedInUser) {
+    RVDatabaseManager::closeUserTableDatabase();
+    preload().syncChatlist();
+    EXPECT_TRUE(m_link.requests("msg.member.msg.sync").empty());
+    EXPECT_FALSE(preload().isSyncChatlist());
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+}
+
+TEST_F(MessageSyncTest, IconBadgeIsSetOnlyInTheBackground) {
+    AppState::shared().setApplicationIconBadgeNumber(0);
+    AppState::shared().becomeActive();
+    preload().syncChatlist();
+    answerSync(1, page(chats(20001, 1, 3), true));
+    EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 0);
+
+    parser().updateParserState(2);
+    AppState::shared().enterBackground();
+    preload().syncChatlist();
+    answerSync(2, page(chats(20001, 4, 2), true));
+    EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 5);
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+#include "Clock.h"
+#include "CommandRegistry.h"
+#include "NotificationCenter.h"
+#include "PlatformServer.h"
+#include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
+#include "RVIMClientCallbackDelegate.h"
+#include "RVIMClientManager.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVMessageParserManager.h"
+#include "RVMessagePreloadManager.h"
+#include "RVMessageReadManager.h"
+#include "RVNetworkNotifications.h"
+#include "RVReadRecordDBHelper.h"
+#include "RVUdpConfig.h"
+#include "RVUdpNetwork.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kUid = 10001;
+constexpr qint64 kService = 90001; // the demo seller's customer service: the peer of every chat here
+
+const QString kSync = QStringLiteral("msg.member.msg.sync");
+const QString kRead = QStringLiteral("msg.member.msg.read");
+
+// What the application delegate does with the IM connection's callbacks.
+struct AppShell : RVIMClientCallbackDelegate {
+    std::atomic<int> pushes{0};
+    std::atomic<int> connections{0};
+
+    void imClientDidOk() override {
+        ++connections;
+        RVMessageParserManager::shared().updateParserState(2);
+        RVMessageReadManager::shared().reReqForFailReadMessage();
+        RVMessagePreloadManager::shared().syncChatlist();
+    }
+    void imClientDidTimeout() override { RVMessageParserManager::shared().updateParserState(0); }
+    void imClientDidReceiveMessage(const QString& text) override {
+        ++pushes;
+        RVMessageParserManager::shared().receivedOnlineMessage(text);
+    }
+};
+
+int storedCount(qint64 chatId) {
+    int count = 0;
+    for (qint64 offset = 0;; offset += RVMessageDBHelper::kPageSize) {
+        const auto page = RVMessageDBHelper::selectMessageListWithChatId(chatId, offset);
+        count += int(page.size());
+        if (page.size() < size_t(RVMessageDBHelper::kPageSize)) {
+            return count;
+        }
+    }
+}
+
+class CentreEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVUdpConfig::configApp(9, 0);
+        RVUdpConfig::setupServer(harness.baseUrl());
+        RVIMClientManager::shared().setCallbackDelegate(&shell);
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+    }
+    void TearDown() override {
+        RVIMClientManager::shared().logout();
+        RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVMessageParserManager::shared().waitUntilIdle();
+        RVDatabaseManager::closeUserTableDatabase();
+    }
+
+    void login() {
+        const int before = shell.connections;
+        RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
+        ASSERT_TRUE(waitFor([&] { return shell.connections > before; }));
+    }
+    void loginAndFinishSync() {
+        login();
+        ASSERT_TRUE(waitFor([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    }
+
+    QJsonArray requests(const QString& cmd = {}) {
+        const QString query =
+            cmd.isEmpty() ? QStringLiteral("requests") : QStringLiteral("requests?cmd=") + cmd;
+        return harness.get(query).value(QStringLiteral("requests")).toArray();
+    }
+    bool waitForRequests(const QString& cmd, int count) {
+        return waitFor([&] { return requests(cmd).size() >= count; });
+    }
+    // Advances virtual time in steps until the condition holds (the link and the receipts run on it).
+    static bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 30) {
+        for (double spent = 0; spent < limitSeconds; spent += 0.25) {
+            if (waitFor(condition, 20)) {
+                return true;
+            }
+            Clock::advance(0.25);
+        }
+        return condition();
+    }
+
+    QJsonObject push(const QString& guid, const QString& text) {
+        return harness.post(
+            QStringLiteral("push"),
+            {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}, {"guid", guid}});
+    }
+
+    TempHome home;
+    ServerHarness harness;
+    AppShell shell;
+};
+
+TEST_F(CentreEndToEnd, OfflineSyncStoresEverythingOnceAndReleasesHeldPushesAtTheEnd) {
+    VirtualTimeScope time;
+    for (int i = 1; i <= 25; ++i) {
+        push(QStringLiteral("off-%1").arg(i), QStringLiteral("离线消息 %1").arg(i));
+    }
+    RVReadRecordDBHelper::insertReceiveMessageWithContactId(kService, 3, 5, false);
+    RVReadRecordDBHelper::insertReceiveMessageWithContactId(4, 8, 2, false);
+    std::vector<RVMessageItemList> finished;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(
+        RVMessageCenterSyncChatlistDataFinishNoti, &context,
+        [&](const Notification& note) { finished.push_back(note.object.value<RVMessageItemList>()); });
+    harness.post(QStringLiteral("delay"), {{"cmd", kSync}, {"seconds", 5}});
+
+    login();
+    ASSERT_TRUE(waitForRequests(kSync, 1)); // the first page is held by the server
+    push("live-1", "在线 1");
+    push("live-2", "在线 2");
+    push("off-3", "重复的 guid");
+    ASSERT_TRUE(waitFor([&] { return shell.pushes == 3; }));
+    EXPECT_EQ(RVMessageParserManager::shared().parserState(), "2");
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("live-1"), nullptr);
+
+    Clock::advance(5);
+    ASSERT_TRUE(waitForRequests(kSync, 2)); // page one stored, page two asked for by token
+    EXPECT_EQ(RVMessageParserManager::shared().parserState(), "2");
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("live-1"), nullptr);
+    const QJsonObject second = requests(kSync).at(1).toObject().value("params").toObject();
+    EXPECT_EQ(second.value("max_ver").toString(), "0");
+    EXPECT_FALSE(second.value("repull").toString().isEmpty());
+
+    Clock::advance(5);
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+    RVMessageParserManager::shared().waitUntilIdle();
+    processEvents();
+
+    EXPECT_EQ(storedCount(kService), 27);
+    EXPECT_EQ(finished[0].size(), 27);
+    // The server delivered "off-3" twice (its second copy also by sync): the later copy replaced the
+    // first, and neither the count nor the finish list holds it twice.
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("off-3")->content, "重复的 guid");
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 27);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 27);
+    EXPECT_FALSE(UserDefaults::standard().allKeys().contains(RVMessagePreloadManager::startVersionKey(kUid)));
+    EXPECT_EQ(RVMessageParserManager::shared().parserState(), "1");
+
+    // The arrive batch went out before the first page, with both stored reports.
+    const QJsonArray all = requests();
+    int batchAt = -1;
+    int syncAt = -1;
+    for (int i = 0; i < all.size(); ++i) {
+        const QString cmd = all.at(i).toObject().value("cmd").toString();
+        if (cmd == "msg.member.msg.arriveBatch" && batchAt < 0) {
+            batchAt = i;
+        }
+        if (cmd == kSync && syncAt < 0) {
+            syncAt = i;
+        }
+    }
+    ASSERT_GE(batchAt, 0);
+    EXPECT_LT(batchAt, syncAt);
+    const QString msgs = all.at(batchAt).toObject().value("params").toObject().value("msgs").toString();
+    EXPECT_EQ(QJsonDocument::fromJson(msgs.toUtf8()).array().size(), 2);
+    EXPECT_TRUE(RVReadRecordDBHelper::selectAllFailReceiveMessages().empty());
+}
+
+TEST_F(CentreEndToEnd, ARunCutShortAsksForTheSameStartVersionAfterRestart) {
+    VirtualTimeScope time;
+    for (int i = 1; i <= 25; ++i) {
+        push(QStringLiteral("off-%1").arg(i), QStringLiteral("离线消息 %1").arg(i));
+    }
+    harness.post(QStringLiteral("delay"), {{"cmd", kSync}, {"seconds", 5}});
+    login();
+    ASSERT_TRUE(waitForRequests(kSync, 1));
+    Clock::advance(5);
+    ASSERT_TRUE(waitForRequests(kSync, 2));
+    const QString firstStart =
+        requests(kSync).at(0).toObject().value("params").toObject().value("max_ver").toString();
+    EXPECT_EQ(storedCount(kService), 20);
+
+    // The process ends with page two in flight. What survives is on disk: the defaults file.
+    UserDefaults onDisk(UserDefaults::standard().filePath());
+    EXPECT_EQ(onDisk.stringForKey(RVMessagePreloadManager::startVersionKey(kUid)), firstStart);
+    // Restart: memory is gone (the run and the held pushes), the settings are read again.
+    NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+    UserDefaults::resetStandard();
+    harness.post(QStringLiteral("disconnect"), {{"uid", kUid}});
+    ASSERT_TRUE(advanceUntil([&] { return requests(kSync).size() >= 3; }));
+    EXPECT_EQ(requests(kSync).at(2).toObject().value("params").toObject().value("max_ver").toString(),
+              firstStart);
+}
+
+TEST_F(CentreEndToEnd, ReceiptsGoOncePerConversationAndFailedOnesAfterReconnecting) {
+    loginAndFinishSync();
+    VirtualTimeScope time;
+    for (qint64 id = 1; id <= 10; ++id) {
+        auto message = std::make_shared<RVMessageItem>();
+        message->chatId = id <= 6 ? kService : 90002;
+        message->msgid = 500 + id;
+        RVMessageReadManager::shared().insertRecordForRead(message);
+    }
+    Clock::advance(0.9);
+    EXPECT_TRUE(requests(kRead).isEmpty());
+    Clock::advance(0.1);
+    ASSERT_TRUE(waitForRequests(kRead, 2));
+    processEvents();
+    EXPECT_EQ(requests(kRead).size(), 2);
+    ASSERT_TRUE(waitFor([] { return RVReadRecordDBHelper::selectAllFailReadRecords().empty(); }));
+
+    harness.post(QStringLiteral("fail"), {{"cmd", kRead}, {"code", 1}, {"msg", "失败"}, {"times", 1}});
+    auto failed = std::make_shared<RVMessageItem>();
+    failed->chatId = kService;
+    failed->msgid = 777;
+    RVMessageReadManager::shared().insertRecordForRead(failed);
+    Clock::advance(1.0);
+    ASSERT_TRUE(waitForRequests(kRead, 3));
+    processEvents();
+    ASSERT_EQ(RVReadRecordDBHelper::selectAllFailReadRecords().size(), 1u);
+
+    const int connections = shell.connections;
+    harness.post(QStringLiteral("disconnect"), {{"uid", kUid}});
+    ASSERT_TRUE(advanceUntil([&] { return shell.connections > connections && requests(kRead).size() >= 4; }));
+    EXPECT_EQ(requests(kRead).at(3).toObject().value("params").toObject().value("msgid").toString(), "777");
+    ASSERT_TRUE(waitFor([] { return RVReadRecordDBHelper::selectAllFailReadRecords().empty(); }));
+}
+
+TEST_F(CentreEndToEnd, OnlyTheSenderRecallsAndThePeerSeesTheNote) {
+    loginAndFinishSync();
+    const qint64 msgid = push("rv-1", "说错了").value("msgid").toString().toLongLong();
+    ASSERT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("rv-1") != nullptr; }));
+
+    ServerContext& server = harness.server().context();
+    const auto* recall = server.commands.find(QStringLiteral("msg.member.msg.recall"));
+    ASSERT_NE(recall, nullptr);
+    const QJsonObject params{{"msgid", QString::number(msgid)}};
+    EXPECT_NE(recall->handler(CommandRequest{10002, params, server}).code.toInt(), 0);
+    EXPECT_EQ(recall->handler(CommandRequest{kService, params, server}).code.toInt(), 0);
+
+    ASSERT_TRUE(waitFor([] {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid("rv-1");
+        return stored && stored->msgType == 120;
+    }));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("rv-1")->content, "对方撤回了一条消息");
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->content, "对方撤回了一条消息");
+}
+
+TEST_F(CentreEndToEnd, BadPushesAreDroppedAndTheParserGoesOn) {
+    loginAndFinishSync();
+    const QString bad[] = {
+        "这不是 JSON",
+        R"({"code":5,"gid":"abc","guid":90001,"msgid":"1","content":"{\"type\":0}"})",
+        R"({"code":5,"guid":90001,"content":"{\"type\":0}"})",
+        R"({"code":"五","gid":90001,"msgid":"2","promsgid":"x2","content":"{}"})",
+        R"({"code":42,"gid":90001,"msgid":"3","promsgid":"x3","content":"{}"})",
+        QStringLiteral(
+            R"({"code":5,"gid":90001,"msgid":"4","promsgid":"huge","content":"{\"type\":0,\"content\":\"%1\"}"})")
+            .arg(QString(1024 * 1024, QLatin1Char('a'))),
+    };
+    for (const QString& text : bad) {
+        harness.post(QStringLiteral("push"), {{"uid", kUid}, {"raw", text}});
+    }
+    push("after-bad", "还在工作");
+    ASSERT_TRUE(
+        waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("after-bad") != nullptr; }, 15000));
+    for (const char* guid : {"x2", "x3", "huge"}) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid;
+    }
+    EXPECT_EQ(storedCount(kService), 1);
+    EXPECT_EQ(shell.pushes, 7);
+}
+
+TEST_F(CentreEndToEnd, RecordPagesGoBackFromTheAnchorOldestFirst) {
+    loginAndFinishSync();
+    std::vector<qint64> ids;
+    for (int i = 1; i <= 20; ++i) {
+        ids.push_back(push(QStringLiteral("h-%1").arg(i), QStringLiteral("历史 %1").arg(i))
+                          .value("msgid")
+                          .toString()
+                          .toLongLong());
+    }
+    const auto page = [&](qint64 anchor) {
+        QVariant result;
+        bool done = false;
+        RVUdpNetwork::shared().reqWithInterface(
+            QStringLiteral("msg.member.msg.record"),
+            {{"srcid", QString::number(kService)},
+             {"code", "5"},
+             {"msgid", QString::number(anchor)},
+             {"num", "15"}},
+            [&](unsigned int status, int, const QString&, const QVariant& data) {
+                EXPECT_EQ(status, 0u);
+                result = data;
+                done = true;
+            });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return result.toList();
+    };
+    const QVariantList newest = page(0);
+    ASSERT_EQ(newest.size(), 15);
+    EXPECT_EQ(newest.first().toMap().value("promsgid").toString(), "h-6");
+    EXPECT_EQ(newest.last().toMap().value("promsgid").toString(), "h-20");
+    const QVariantList older = page(ids[5]);
+    ASSERT_EQ(older.size(), 5);
+    EXPECT_EQ(older.first().toMap().value("promsgid").toString(), "h-1");
+}
+
+} // namespace
