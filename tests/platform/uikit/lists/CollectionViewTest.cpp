@@ -111,7 +111,8 @@ TEST_P(PickerGridTest, SquaresFillTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, PickerGridTest,
                          ::testing::Values(GridCase{375, 4, 90.5}, GridCase{414, 4, 100},
-                                           GridCase{320, 3, 103}));
+                                           GridCase{320, 3, 103}),
+                         [](const auto& info) { return "width" + std::to_string(info.param.screenWidth); });
 
 TEST_F(CollectionTest, LeftAlignedLinesPackItemsFromTheStart) {
     auto left = std::make_shared<UICollectionViewLeftAlignedLayout>();
