@@ -154,7 +154,7 @@ heif_error writeToBytes(heif_context*, const void* data, size_t size, void* user
 
 } // namespace
 
-QByteArray heicOf(QSize size) {
+QByteArray heicOf(QSize size, bool noisy) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok) {
@@ -169,9 +169,10 @@ QByteArray heicOf(QSize size) {
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
             uint8_t* pixel = pixels + y * stride + x * 3;
-            pixel[0] = 200; // a red picture
-            pixel[1] = 30;
-            pixel[2] = 30;
+            const uint8_t noise = noisy ? uint8_t((x * 7919 + y * 104729) % 61) : 0;
+            pixel[0] = uint8_t(190 + noise % 60); // a red picture
+            pixel[1] = uint8_t(30 + noise);
+            pixel[2] = uint8_t(30 + noise / 2);
         }
     }
     heif_encoder_set_lossy_quality(encoder, 90);

@@ -19,7 +19,8 @@ struct Probe {
 // What a media file holds; size empty when it cannot be read.
 Probe probe(const QString& path);
 
-// HEIC bytes of a picture, or empty when this libheif has no HEVC encoder.
-QByteArray heicOf(QSize size);
+// HEIC bytes of a red picture (with noise when asked, so it does not compress to almost
+// nothing), or empty when this libheif has no HEVC encoder.
+QByteArray heicOf(QSize size, bool noisy = false);
 
 } // namespace test_media
