@@ -112,7 +112,7 @@ Envelope answerCommand(const QJsonObject& params, ServerContext& context) {
     const QString cmd = params.value(str("cmd")).toString();
     const QString token = params.value(str("token")).toString();
     if (token.isEmpty() || token != apiSignature(params)) {
-        return Envelope::error(kBadSignatureCode, str("签名错误"));
+        return Envelope::error(kBadSignatureCode, QStringLiteral("签名错误"));
     }
     const qint64 claimed = params.value(str("uid")).toString().toLongLong();
     const qint64 sessionUser = context.sessions.userOf(params.value(str("session_token")).toString());
@@ -123,10 +123,10 @@ Envelope answerCommand(const QJsonObject& params, ServerContext& context) {
     }
     const auto* command = context.commands.find(cmd);
     if (!command) {
-        return Envelope::error(1, str("接口不存在"));
+        return Envelope::error(1, QStringLiteral("接口不存在"));
     }
     if (command->needsUser && uid == 0) {
-        return Envelope::error(kForcedLogoutCode, str("您的账号已在其他设备登录"));
+        return Envelope::error(kForcedLogoutCode, QStringLiteral("您的账号已在其他设备登录"));
     }
     return command->handler(CommandRequest{uid, params, context});
 }

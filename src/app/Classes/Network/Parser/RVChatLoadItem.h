@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+struct RVMessageItem;
+
+// One queued voice download; its guid is its identity in the queue.
+struct RVChatLoadItem {
+    std::shared_ptr<RVMessageItem> message; // shared with the caller, updated in place on success
+    QString fileUrl;
+    QString guid;
+    int retryCount = 0; // failed attempts so far
+};

@@ -1,0 +1,143 @@
+#include "RVChatLoadManager.h"
+
+#include "RVFileManagerHelper.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNetwork.h"
+#include "RVNetworkUtils.h"
+#include "RVVoiceFileDuration.h"
+
+#include "Dispatch.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "Paths.h"
+
+#include <QSaveFile>
+#include <QUrl>
+
+RVChatLoadManager& RVChatLoadManager::shared() {
+    static RVChatLoadManager* manager = new RVChatLoadManager();
+    return *manager;
+}
+
+RVChatLoadManager::RVChatLoadManager() : m_durationReader(&RVVoiceFileDuration::wholeSecondsOfFile) {}
+
+QString RVChatLoadManager::savePathForFileUrl(const QString& voiceDirectory, const QString& fileUrl) {
+    const QString digest = RVNetworkUtils::md5StringFromString(fileUrl).left(16);
+    const QString base = Paths::safeFileName(QUrl(fileUrl).path(QUrl::FullyDecoded));
+    return voiceDirectory + QLatin1Char('/') + (base.isEmpty() ? digest : digest + QLatin1Char('_') + base);
+}
+
+void RVChatLoadManager::setDurationReader(DurationReader reader) {
+    std::lock_guard lock(m_loadLock);
+    m_durationReader = reader ? std::move(reader) : DurationReader(&RVVoiceFileDuration::wholeSecondsOfFile);
+}
+
+bool RVChatLoadManager::isLoading() const {
+    std::lock_guard lock(m_loadLock);
+    return m_audioLoading;
+}
+
+int RVChatLoadManager::waitingCount() const {
+    std::lock_guard lock(m_loadLock);
+    return int(m_audioList.size());
+}
+
+void RVChatLoadManager::loadAudioMessage(const std::shared_ptr<RVMessageItem>& message) {
+    if (!message || message->fileurl.isEmpty() || message->guid.isEmpty()) {
+        return;
+    }
+    auto item = std::make_shared<RVChatLoadItem>(RVChatLoadItem{message, message->fileurl, message->guid, 0});
+    {
+        std::lock_guard lock(m_loadLock);
+        for (const auto& waiting : m_audioList) {
+            if (waiting->guid == item->guid) {
+                return;
+            }
+        }
+        m_audioList.push_back(item);
+    }
+    downloadAudio(item);
+}
+
+void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& item) {
+    {
+        std::lock_guard lock(m_loadLock);
+        if (m_audioLoading) {
+            return; // the running download picks the next item when it ends
+        }
+        m_audioLoading = true;
+    }
+    const QString savePath =
+        savePathForFileUrl(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser(), item->fileUrl);
+    RVNetwork::reqForDownloadWithUrl(item->fileUrl, savePath, nullptr,
+                                     [this, item, savePath](bool success,
+                                                            const std::optional<QByteArray>& data,
+                                                            const std::optional<RVNetworkError>&) {
+                                         dispatch::globalAsync([this, item, savePath, success, data] {
+                                             if (!success) {
+                                                 downloadFailed();
+                                                 return;
+                                             }
+                                             if (data && !data->isEmpty()) {
+                                                 QSaveFile out(savePath);
+                                                 if (out.open(QIODevice::WriteOnly)) {
+                                                     out.write(*data);
+                                                     out.commit();
+                                                 }
+                                             }
+                                             downloadSucceeded(item, savePath);
+                                         });
+                                     });
+}
+
+void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item,
+                                          const QString& savePath) {
+    DurationReader reader;
+    {
+        std::lock_guard lock(m_loadLock);
+        reader = m_durationReader;
+    }
+    const double duration = reader(savePath);
+    if (!RVMessageDBHelper::updateAudioMessageFilepath(savePath, duration, item->guid)) {
+        logWarning(QStringLiteral("voice download: the message could not be updated"));
+    }
+    item->message->setFilepath(savePath);
+    item->message->duration = duration;
+    const std::shared_ptr<RVMessageItem> message = item->message;
+    dispatch::mainAsync([message] {
+        NotificationCenter::defaultCenter().post(WQNotificationVoiceDownloadFinish,
+                                                 QVariant::fromValue(message));
+    });
+    std::shared_ptr<RVChatLoadItem> next = nextAfterRemovingFirst();
+    if (next) {
+        downloadAudio(next);
+    }
+}
+
+void RVChatLoadManager::downloadFailed() {
+    std::shared_ptr<RVChatLoadItem> next;
+    {
+        std::lock_guard lock(m_loadLock);
+        if (!m_audioList.empty() && m_audioList.front()->retryCount < kMaxRetryCount) {
+            ++m_audioList.front()->retryCount;
+            next = m_audioList.front();
+            m_audioLoading = false;
+        }
+    }
+    if (!next) {
+        next = nextAfterRemovingFirst();
+    }
+    if (next) {
+        downloadAudio(next);
+    }
+}
+
+std::shared_ptr<RVChatLoadItem> RVChatLoadManager::nextAfterRemovingFirst() {
+    std::lock_guard lock(m_loadLock);
+    if (!m_audioList.empty()) {
+        m_audioList.pop_front();
+    }
+    m_audioLoading = false;
+    return m_audioList.empty() ? nullptr : m_audioList.front();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "RVChatLoadItem.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct RVMessageItem;
+
+// Posted on the main thread after each voice file has landed; the object is the message
+// (std::shared_ptr<RVMessageItem>), already carrying its local path and duration.
+inline const QString WQNotificationVoiceDownloadFinish = QStringLiteral("WQNotificationVoiceDownloadFinish");
+
+// Fetches the audio of received voice messages one at a time, in the order asked for, into the
+// signed-in user's voice folder; records the path and duration in the stored message. A failing
+// file is tried again at once, five times, then dropped without a word.
+class RVChatLoadManager {
+public:
+    using DurationReader = std::function<int(const QString& path)>;
+    static constexpr int kMaxRetryCount = 5;
+
+    static RVChatLoadManager& shared();
+
+    // Main thread. A message without a file URL or guid, or one already waiting, is ignored.
+    void loadAudioMessage(const std::shared_ptr<RVMessageItem>& message);
+    // Starts one download unless one is running.
+    void downloadAudio(const std::shared_ptr<RVChatLoadItem>& item);
+
+    // Where a voice file lands: the folder plus a name made from the URL's last component,
+    // reduced to a safe base name and prefixed with a digest of the whole URL, so two URLs
+    // ending alike never share a file.
+    [[nodiscard]] static QString savePathForFileUrl(const QString& voiceDirectory, const QString& fileUrl);
+
+    // The audio-duration reader (whole seconds); the WAV header reader unless the app installs one.
+    void setDurationReader(DurationReader reader);
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] int waitingCount() const;
+
+private:
+    RVChatLoadManager();
+    void downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item, const QString& savePath);
+    void downloadFailed();
+    // Under the lock: clears the busy flag and answers the item to start next, if any.
+    std::shared_ptr<RVChatLoadItem> nextAfterRemovingFirst();
+
+    mutable std::mutex m_loadLock; // "com.calvero.message.chatload.lock": m_audioList, m_audioLoading
+    std::deque<std::shared_ptr<RVChatLoadItem>> m_audioList;
+    bool m_audioLoading = false;
+    DurationReader m_durationReader; // guarded by m_loadLock
+};

@@ -1,0 +1,183 @@
+#include "RVSyncDataManager.h"
+
+#include "RVChatListDBHelper.h"
+#include "RVContactListBranchItem.h"
+#include "RVContactListDBHelper.h"
+#include "RVMessageParserManager.h"
+#include "RVNetwork.h"
+#include "RVNetworkIdentity.h"
+#include "RVSyncTimeDBHelper.h"
+#include "RVSyncTimeItem.h"
+
+#include "Dispatch.h"
+#include "Log.h"
+#include "NotificationCenter.h"
+#include "UserDefaults.h"
+
+namespace {
+
+const QString kBranchInterface = QStringLiteral("customer.getSellerCustomerGroupList");
+const QString kCustomerListInterface = QStringLiteral("customer.getCustomerSellerList");
+const QString kFriendListInterface = QStringLiteral("account.getUserFriendList");
+
+QVariantList listOf(const QVariant& data) {
+    return data.toMap().value(QStringLiteral("list")).toList();
+}
+
+} // namespace
+
+RVSyncDataManager& RVSyncDataManager::shared() {
+    static RVSyncDataManager* manager = new RVSyncDataManager();
+    return *manager;
+}
+
+QString RVSyncDataManager::freshContactInfoKey(int uid) {
+    return QStringLiteral("%1_%2")
+        .arg(QStringLiteral("RVUserDefaultsKeyOfSyncDoneWithFreshContactInfo"))
+        .arg(uid);
+}
+
+void RVSyncDataManager::beginSyncContactData() {
+    reqForContactBranchData();
+}
+
+void RVSyncDataManager::reqForContactBranchData() {
+    const QVariantMap paramer{{QStringLiteral("rowCount"), QStringLiteral("500")},
+                              {QStringLiteral("current"), QStringLiteral("1")}};
+    RVNetwork::reqWithMethod(kBranchInterface, paramer, true,
+                             [this](bool status, int code, const QString&, const QVariant& data) {
+                                 handleBranchReply(status, code, data);
+                             });
+}
+
+void RVSyncDataManager::handleBranchReply(bool status, int code, const QVariant& data) {
+    if (!status || code != 0) {
+        logWarning(QStringLiteral("contact sync: branch list failed, code %1").arg(code));
+        tellBranchDelegate(false);
+        return;
+    }
+    std::vector<std::shared_ptr<RVContactListBranchItem>> branches;
+    for (const QVariant& entry : listOf(data)) {
+        if (auto branch = RVContactListBranchItem::fromJson(entry)) {
+            branches.push_back(std::move(branch));
+        }
+    }
+    // The user's selection survives the refresh wherever its branch still exists.
+    bool marked = false;
+    for (const auto& stored : RVContactListDBHelper::selectContactBranchs()) {
+        if (!stored->isSelected) {
+            continue;
+        }
+        for (const auto& branch : branches) {
+            if (branch->branchId == stored->branchId) {
+                branch->isSelected = true;
+                marked = true;
+                break;
+            }
+        }
+    }
+    if (!marked && !branches.empty()) {
+        branches.front()->isSelected = true;
+    }
+    RVContactListDBHelper::insertContactBranchs(branches);
+    reqForContactListDataWithIsCustomer(false);
+}
+
+void RVSyncDataManager::reqForContactListDataWithIsCustomer(bool isCustomer) {
+    if (m_isSyncContacts) {
+        m_pageCount = 0;
+        if (auto running = m_contactReq.lock()) {
+            running->stop();
+        }
+        m_contactReq.reset();
+        m_syncContactList.clear();
+        dispatch::cancelAll(&m_timerOwner);
+    }
+    m_isSyncContacts = true;
+    reqForSyncTimeContactListDataWithIsCustomer(isCustomer);
+}
+
+void RVSyncDataManager::reqForSyncTimeContactListDataWithIsCustomer(bool isCustomer) {
+    QVariantMap paramer{{QStringLiteral("rowCount"), QString::number(kContactPageSize)},
+                        {QStringLiteral("current"), QString::number(m_pageCount)}};
+    const quint64 type = isCustomer ? kUserFriendListType : kSellerCustomerListType;
+    if (!isCustomer) {
+        paramer.insert(QStringLiteral("seller_id"), RVNetworkIdentity::current().sellerId);
+    }
+    const auto stored = RVSyncTimeDBHelper::selectWithMethod(type);
+    m_requestedTime = stored && !stored->time.isEmpty() ? stored->time : QStringLiteral("0");
+    paramer.insert(QStringLiteral("time"), m_requestedTime);
+    m_contactReq = RVNetwork::reqWithMethod(
+        isCustomer ? kFriendListInterface : kCustomerListInterface, paramer, true,
+        [this, isCustomer](bool status, int code, const QString&, const QVariant& data) {
+            handleContactPage(isCustomer, status, code, data);
+        });
+}
+
+void RVSyncDataManager::handleContactPage(bool isCustomer, bool status, int code, const QVariant& data) {
+    if (!status || code != 0) {
+        logWarning(QStringLiteral("contact sync: page %1 failed, code %2").arg(m_pageCount).arg(code));
+        clearSyncContactData();
+        tellBranchDelegate(true);
+        return;
+    }
+    const QVariant time = data.toMap().value(QStringLiteral("time"));
+    const QVariantList list = listOf(data);
+    for (const QVariant& entry : list) {
+        if (auto contact = RVContactItem::fromJson(entry)) {
+            m_syncContactList.push_back(std::move(contact));
+        }
+    }
+    if (list.size() >= kContactPageSize) {
+        ++m_pageCount;
+        dispatch::mainAfter(
+            kPageGapSeconds, [this, isCustomer] { reqForSyncTimeContactListDataWithIsCustomer(isCustomer); },
+            &m_timerOwner);
+        return;
+    }
+    // A reply without a time keeps the one asked with, so the next sync asks again from there.
+    const QString replyTime = time.isValid() && !time.isNull() ? time.toString() : QString();
+    finishContactSync(isCustomer, replyTime.isEmpty() ? m_requestedTime : replyTime);
+}
+
+void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) {
+    ContactList deleted;
+    ContactList kept;
+    for (const auto& contact : m_syncContactList) {
+        (contact->isDelete ? deleted : kept).push_back(contact);
+    }
+    if (!deleted.empty()) {
+        RVContactListDBHelper::deleteContactListWithList(deleted);
+        RVChatListDBHelper::deleteChatListItems(deleted);
+    }
+    RVContactListDBHelper::insertContactList(kept);
+    if (RVMessageParserManager::shared().parserState() == QStringLiteral("2")) {
+        // The offline sync is still writing chat rows; they pick the names up later.
+        UserDefaults::standard().setBool(freshContactInfoKey(RVNetworkIdentity::current().uid), true);
+        UserDefaults::standard().synchronize();
+    } else {
+        RVChatListDBHelper::updateChatlistInfos(kept);
+    }
+    const quint64 type = isCustomer ? kUserFriendListType : kSellerCustomerListType;
+    RVSyncTimeDBHelper::insertOrReplaceAccount(*RVSyncTimeItem::factoryWithType(type, time));
+    clearSyncContactData();
+    tellBranchDelegate(true);
+    NotificationCenter::defaultCenter().post(RVContactOfUserSyncDoneNoti);
+}
+
+void RVSyncDataManager::clearSyncContactData() {
+    m_pageCount = 0;
+    if (auto running = m_contactReq.lock()) {
+        running->stop();
+    }
+    m_contactReq.reset();
+    m_syncContactList.clear();
+    dispatch::cancelAll(&m_timerOwner);
+    m_isSyncContacts = false;
+}
+
+void RVSyncDataManager::tellBranchDelegate(bool success) {
+    if (m_branchDelegate) {
+        m_branchDelegate->syncBranchCallbackSuccess(success);
+    }
+}

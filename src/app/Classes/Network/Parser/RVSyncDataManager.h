@@ -1,0 +1,69 @@
+#pragma once
+
+#include "RVBaseRequest.h"
+#include "RVContactItem.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+// Posted with no object when a contact sync has stored its contacts.
+inline const QString RVContactOfUserSyncDoneNoti = QStringLiteral("RVContactOfUserSyncDoneNoti");
+
+// Hears how a contact sync went: false only when the branch request failed.
+class RVSyncDataBranchCallbackDelegate {
+public:
+    virtual ~RVSyncDataBranchCallbackDelegate() = default;
+    virtual void syncBranchCallbackSuccess(bool success) { (void)success; }
+};
+
+// Brings the signed-in seller's customer groups (branches) and the contacts changed since the
+// last sync from the HTTP API into the per-user store: the branch list first, then contact
+// pages of 50, 0.5 s apart, gathered in memory and stored after the last page. Main thread only.
+class RVSyncDataManager {
+public:
+    using ContactList = std::vector<std::shared_ptr<RVContactItem>>;
+
+    static constexpr int kContactPageSize = 50;
+    static constexpr double kPageGapSeconds = 0.5;
+    // Sync-time row types.
+    static constexpr quint64 kSellerCustomerListType = 1;
+    static constexpr quint64 kUserFriendListType = 2;
+
+    static RVSyncDataManager& shared();
+
+    void beginSyncContactData();
+    void reqForContactBranchData();
+    // true asks for the user's friend list, false for the seller's customer list.
+    void reqForContactListDataWithIsCustomer(bool isCustomer);
+    void reqForSyncTimeContactListDataWithIsCustomer(bool isCustomer);
+    void clearSyncContactData();
+
+    [[nodiscard]] bool isSyncContacts() const { return m_isSyncContacts; }
+    [[nodiscard]] int pageCount() const { return m_pageCount; }
+    [[nodiscard]] RVSyncDataBranchCallbackDelegate* branchDelegate() const { return m_branchDelegate; }
+    void setBranchDelegate(RVSyncDataBranchCallbackDelegate* delegate) { m_branchDelegate = delegate; }
+    [[nodiscard]] RVBaseRequest::Ptr contactReq() const { return m_contactReq.lock(); }
+    [[nodiscard]] const ContactList& syncContactList() const { return m_syncContactList; }
+
+    // The per-user default set instead of refreshing chat-list names while messages sync.
+    [[nodiscard]] static QString freshContactInfoKey(int uid);
+
+private:
+    RVSyncDataManager() = default;
+    void handleBranchReply(bool status, int code, const QVariant& data);
+    void handleContactPage(bool isCustomer, bool status, int code, const QVariant& data);
+    void finishContactSync(bool isCustomer, const QString& time);
+    void tellBranchDelegate(bool success);
+
+    bool m_isSyncContacts = false;
+    int m_pageCount = 0;
+    RVSyncDataBranchCallbackDelegate* m_branchDelegate = nullptr;
+    std::weak_ptr<RVBaseRequest> m_contactReq;
+    ContactList m_syncContactList;
+    QString m_requestedTime;
+    QObject m_timerOwner; // owns the delayed next-page request
+};

@@ -1,0 +1,208 @@
+#include "HttpTestServer.h"
+
+#include "DemoVoiceFiles.h"
+#include "NotificationCenter.h"
+#include "PlatformServer.h"
+#include "RVChatLoadManager.h"
+#include "RVDatabaseManager.h"
+#include "RVFileManagerHelper.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNetwork.h"
+#include "RVNetworkAgent.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kUid = 10001;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class VoiceDownloadEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        NotificationCenter::defaultCenter().addObserver(
+            WQNotificationVoiceDownloadFinish, &observer, [this](const Notification& note) {
+                finished << note.object.value<std::shared_ptr<RVMessageItem>>();
+            });
+    }
+    void TearDown() override { RVDatabaseManager::closeUserTableDatabase(); }
+
+    std::shared_ptr<RVMessageItem> storedVoice(const QString& fileUrl) {
+        auto message = std::make_shared<RVMessageItem>();
+        message->guid =
+            QString::fromLatin1(QCryptographicHash::hash(fileUrl.toUtf8(), QCryptographicHash::Md5).toHex());
+        message->chatId = 300001;
+        message->fromId = 90001;
+        message->msgType = 5;
+        message->fileurl = fileUrl;
+        EXPECT_TRUE(RVMessageDBHelper::insertMessage(*message));
+        return message;
+    }
+    // Waits for the queue to go idle, noting the most downloads that ran at once.
+    int drainQueue() {
+        int most = 0;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                most = std::max(most, RVNetworkAgent::sharedAgent().recordedRequestCount());
+                return !RVChatLoadManager::shared().isLoading() &&
+                       RVChatLoadManager::shared().waitingCount() == 0;
+            },
+            20000));
+        processEvents(5);
+        return most;
+    }
+
+    TempHome home;
+    ServerHarness harness;
+    QObject observer;
+    QList<std::shared_ptr<RVMessageItem>> finished;
+};
+
+} // namespace
+
+TEST_F(VoiceDownloadEndToEnd, ThreeVoicesDownloadOneAtATimeInOrder) {
+    std::vector<std::shared_ptr<RVMessageItem>> voices;
+    for (int n = 1; n <= 3; ++n) {
+        voices.push_back(
+            storedVoice(harness.baseUrl().toString() + QStringLiteral("/files/voice_demo_%1.wav").arg(n)));
+    }
+    for (const auto& voice : voices) {
+        RVChatLoadManager::shared().loadAudioMessage(voice);
+    }
+    RVChatLoadManager::shared().loadAudioMessage(voices[0]); // waiting or running: merged
+    EXPECT_EQ(drainQueue(), 1);
+    ASSERT_EQ(finished.size(), 3);
+    const QString folder = RVFileManagerHelper::voiceDirectoryPathOfCurrentUser();
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(finished[n], voices[n]) << "in queueing order";
+        const QString path = voices[n]->filepath();
+        EXPECT_TRUE(path.startsWith(folder)) << path.toStdString();
+        EXPECT_EQ(voices[n]->duration, n + 1);
+        EXPECT_EQ(readFile(path), demoVoiceWav(n + 1, 330 + 110 * (n + 1)));
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(voices[n]->guid);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->filepath(), path);
+        EXPECT_EQ(stored->duration, n + 1);
+    }
+    EXPECT_TRUE(QDir(home.path() + QStringLiteral("/tmp/Incomplete")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(VoiceDownloadEndToEnd, AFileThatAlwaysFailsIsTriedSixTimesThenTheNextFollows) {
+    HttpTestServer files;
+    files.on(QStringLiteral("/v/broken.amr"), [](const auto&) {
+        return HttpTestServer::Reply{500, {}, "down"};
+    });
+    files.on(QStringLiteral("/v/good.amr"), [](const auto& request) {
+        return HttpTestServer::fileReply(request, demoVoiceWav(2, 440), "\"g\"");
+    });
+    const auto broken = storedVoice(files.url(QStringLiteral("/v/broken.amr")).toString());
+    const auto good = storedVoice(files.url(QStringLiteral("/v/good.amr")).toString());
+    RVChatLoadManager::shared().loadAudioMessage(broken);
+    RVChatLoadManager::shared().loadAudioMessage(good);
+    drainQueue();
+    EXPECT_EQ(files.requestsFor(QStringLiteral("/v/broken.amr")).size(),
+              1u + RVChatLoadManager::kMaxRetryCount);
+    EXPECT_EQ(files.requestsFor(QStringLiteral("/v/good.amr")).size(), 1u);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0], good);
+    EXPECT_TRUE(broken->filepath().isEmpty());
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid(broken->guid)->filepath().isEmpty());
+    EXPECT_TRUE(QDir(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser())
+                    .entryList({QStringLiteral("*broken*")}, QDir::Files)
+                    .isEmpty());
+}
+
+TEST_F(VoiceDownloadEndToEnd, UnusableMessagesAreNotQueuedAndAlikeNamesNeverCollide) {
+    auto noUrl = std::make_shared<RVMessageItem>();
+    noUrl->guid = QStringLiteral("a");
+    auto noGuid = std::make_shared<RVMessageItem>();
+    noGuid->fileurl = QStringLiteral("http://127.0.0.1:1/x.amr");
+    RVChatLoadManager::shared().loadAudioMessage(noUrl);
+    RVChatLoadManager::shared().loadAudioMessage(noGuid);
+    RVChatLoadManager::shared().loadAudioMessage(nullptr);
+    EXPECT_FALSE(RVChatLoadManager::shared().isLoading());
+    EXPECT_EQ(RVChatLoadManager::shared().waitingCount(), 0);
+
+    const QString folder = QStringLiteral("/voice");
+    struct Row {
+        QString url;
+        QString endsWith;
+    };
+    const Row rows[] = {
+        {QStringLiteral("http://a.example/2019/v.amr"), QStringLiteral("_v.amr")},
+        {QStringLiteral("http://b.example/2020/v.amr"), QStringLiteral("_v.amr")},
+        {QStringLiteral("http://a.example/x/.."), QString()},
+        {QStringLiteral("http://a.example/"), QString()},
+        {QStringLiteral("http://a.example/a%2F..%2F..%2Fetc"), QStringLiteral("_etc")},
+    };
+    QStringList paths;
+    for (const auto& row : rows) {
+        const QString path = RVChatLoadManager::savePathForFileUrl(folder, row.url);
+        EXPECT_TRUE(path.startsWith(folder + QLatin1Char('/'))) << path.toStdString();
+        EXPECT_EQ(path.mid(folder.size() + 1).count(QLatin1Char('/')), 0) << path.toStdString();
+        EXPECT_FALSE(path.endsWith(QStringLiteral("/.."))) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(row.endsWith)) << path.toStdString();
+        EXPECT_FALSE(paths.contains(path)) << path.toStdString();
+        paths << path;
+    }
+}
+
+// Over the platform server's throttled file route: a stopped download goes on from where it
+// stopped and the file is the server's, byte for byte.
+TEST_F(VoiceDownloadEndToEnd, AnInterruptedDownloadResumesFromWhereItStopped) {
+    const QByteArray original =
+        readFile(harness.server().context().filesDir + QStringLiteral("/voice_demo_3.wav"));
+    ASSERT_FALSE(original.isEmpty());
+    harness.post(QStringLiteral("throttle"), {{QStringLiteral("bytes_per_second"), 100000}});
+    const QString url = harness.baseUrl().toString() + QStringLiteral("/files/voice_demo_3.wav");
+    const QString target = home.path() + QStringLiteral("/resumed.wav");
+
+    std::atomic<qint64> received{0};
+    auto first = RVNetwork::reqForDownloadWithUrl(
+        url, target, [&](const RVProgress& progress) { received = progress.completedUnitCount; },
+        [](bool, const std::optional<QByteArray>&, const std::optional<RVNetworkError>&) {
+            ADD_FAILURE() << "a stopped download answered";
+        });
+    ASSERT_TRUE(waitFor([&] { return received >= 10000; }));
+    first->stop();
+    const qint64 kept = received;
+    ASSERT_LT(kept, original.size());
+
+    std::atomic<qint64> firstReport{-1};
+    bool done = false;
+    bool success = false;
+    RVNetwork::reqForDownloadWithUrl(
+        url, target,
+        [&](const RVProgress& progress) {
+            qint64 expected = -1;
+            firstReport.compare_exchange_strong(expected, progress.completedUnitCount);
+        },
+        [&](bool ok, const std::optional<QByteArray>&, const std::optional<RVNetworkError>&) {
+            done = true;
+            success = ok;
+        });
+    ASSERT_TRUE(waitFor([&] { return done; }, 20000));
+    EXPECT_TRUE(success);
+    // A fresh start would first report one throttle tick (10,000 bytes); a resumed one counts
+    // the kept bytes too.
+    EXPECT_GT(firstReport.load(), 10000);
+    EXPECT_EQ(readFile(target), original);
+}
