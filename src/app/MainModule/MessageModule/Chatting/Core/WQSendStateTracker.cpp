@@ -1,0 +1,105 @@
+#include "WQSendStateTracker.h"
+
+#include "WQSendFilePreparer.h"
+#include "WQSendMessageManager.h"
+
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+
+namespace {
+
+constexpr quint64 kStatusSent = 0;
+constexpr quint64 kStatusFailed = 1;
+constexpr quint64 kStatusSending = 2;
+constexpr quint64 kStatusQueued = 3;
+
+} // namespace
+
+WQSendStateTracker::WQSendStateTracker(Rows* rows, Hooks hooks) : m_rows(rows), m_hooks(std::move(hooks)) {}
+
+void WQSendStateTracker::sendMessage(WQSendMessageManager& manager,
+                                     const std::shared_ptr<RVMessageItem>& message) const {
+    if (message) {
+        manager.sendMessage(message, m_chatType == 2 ? 2 : 1);
+    }
+}
+
+WQSendStateTracker::ResendResult
+WQSendStateTracker::resendMessage(WQSendMessageManager& manager,
+                                  const std::shared_ptr<RVMessageItem>& message) {
+    if (!message || message->guid.isEmpty()) {
+        return ResendResult::Ignored;
+    }
+    if (message->msgType == 3 || message->msgType == 8) {
+        const bool hasFile =
+            !message->filepath().isEmpty() || WQSendFilePreparer::assetExists(message->localIdentifier);
+        if (!hasFile) {
+            return ResendResult::FileDeleted;
+        }
+    }
+    RVMessageDBHelper::updateMessageStatus(kStatusQueued, message->guid);
+    reloadMessageCell(kStatusQueued, 0, 0, message->guid, false);
+    manager.sendMessage(message, m_chatType);
+    return ResendResult::Resent;
+}
+
+bool WQSendStateTracker::cancelMessage(WQSendMessageManager& manager,
+                                       const std::shared_ptr<RVMessageItem>& message) {
+    if (!message || message->msgType != 8 || message->status == kStatusSent) {
+        return false;
+    }
+    manager.deleteSendMessageWithGuid(message->guid);
+    RVMessageDBHelper::updateMessageStatus(kStatusFailed, message->guid);
+    return true;
+}
+
+int WQSendStateTracker::newestRowWithGuid(const QString& guid) const {
+    if (guid.isEmpty() || m_rows == nullptr) {
+        return -1;
+    }
+    for (int row = static_cast<int>(m_rows->size()) - 1; row >= 0; --row) {
+        if ((*m_rows)[row] && (*m_rows)[row]->guid == guid) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+int WQSendStateTracker::reloadMessageCell(quint64 status, qint64 msgid, qint64 recordId, const QString& guid,
+                                          bool shouldUpdateProgress) {
+    const int row = newestRowWithGuid(guid);
+    if (row >= 0) {
+        RVMessageItem& message = *(*m_rows)[row];
+        message.status = status;
+        message.msgid = msgid;
+        message.recordId = recordId;
+        if (m_hooks.rowChanged) {
+            m_hooks.rowChanged(row, shouldUpdateProgress);
+        }
+        return row;
+    }
+    const auto stored = guid.isEmpty() ? nullptr : RVMessageDBHelper::selectMessageWithGuid(guid);
+    if (stored && stored->chatId == m_currentChatId && m_hooks.reloadFirstPage) {
+        m_hooks.reloadFirstPage();
+    }
+    return -1;
+}
+
+void WQSendStateTracker::sendMessageBeginSending(const QString& guid, int, bool isUploading) {
+    reloadMessageCell(kStatusSending, 0, 0, guid, !isUploading);
+}
+
+void WQSendStateTracker::sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int) {
+    reloadMessageCell(kStatusSent, msgid, recordId, guid, false);
+}
+
+void WQSendStateTracker::sendMessageFailWithGuid(const QString& guid, int) {
+    reloadMessageCell(kStatusFailed, 0, 0, guid, false);
+}
+
+void WQSendStateTracker::sendMessageUploadingFileProgress(double progress, const QString& guid, int) {
+    const int row = newestRowWithGuid(guid);
+    if (row >= 0 && m_hooks.rowProgress) {
+        m_hooks.rowProgress(row, progress);
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "WQSendMessageManagerDelegate.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct RVMessageItem;
+class WQSendMessageManager;
+
+// The chat screen's half of sending that needs no widget: it answers the sender's callbacks by
+// writing each new state into the open conversation's rows, and holds the rules of the resend
+// and cancel buttons. The screen supplies its rows and is told what to redraw.
+class WQSendStateTracker : public WQSendMessageManagerDelegate {
+public:
+    using Rows = std::vector<std::shared_ptr<RVMessageItem>>;
+
+    struct Hooks {
+        // A row's state changed; showFullProgress when its bubble's progress should read 0.99.
+        std::function<void(int row, bool showFullProgress)> rowChanged;
+        // Upload progress for a row; the row itself is unchanged.
+        std::function<void(int row, double progress)> rowProgress;
+        // A message of the open conversation that is not on screen changed: show the first page.
+        std::function<void()> reloadFirstPage;
+    };
+
+    enum class ResendResult { Ignored, Resent, FileDeleted };
+    inline static const QString kFileDeletedTitle = QStringLiteral("文件已被删除，无法发送");
+
+    WQSendStateTracker(Rows* rows, Hooks hooks);
+
+    void setCurrentChatId(qint64 chatId) { m_currentChatId = chatId; }
+    void setChatType(quint64 chatType) { m_chatType = chatType; }
+
+    // The screen's send: hands the shown message to the sender (2 for a group, else 1).
+    void sendMessage(WQSendMessageManager& manager, const std::shared_ptr<RVMessageItem>& message) const;
+    // A failed bubble's resend: queued again unless a picture's or video's file is gone.
+    ResendResult resendMessage(WQSendMessageManager& manager, const std::shared_ptr<RVMessageItem>& message);
+    // A video bubble's cancel while it is not sent; false for anything else.
+    bool cancelMessage(WQSendMessageManager& manager, const std::shared_ptr<RVMessageItem>& message);
+
+    // Sets the state of the newest row with the guid; when none is on screen, reloads the first
+    // page if the stored message belongs to the open conversation. Answers the row, or -1.
+    int reloadMessageCell(quint64 status, qint64 msgid, qint64 recordId, const QString& guid,
+                          bool shouldUpdateProgress);
+
+    void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;
+    void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int indexId) override;
+    void sendMessageFailWithGuid(const QString& guid, int indexId) override;
+    void sendMessageUploadingFileProgress(double progress, const QString& guid, int indexId) override;
+
+private:
+    [[nodiscard]] int newestRowWithGuid(const QString& guid) const;
+
+    Rows* m_rows;
+    Hooks m_hooks;
+    qint64 m_currentChatId = 0;
+    quint64 m_chatType = 1;
+};
