@@ -2,8 +2,22 @@
 
 #include <algorithm>
 
+void TableGeometry::setRowHeights(const std::vector<std::pair<IndexPath, double>>& heights) {
+    std::vector<Section> input = m_input;
+    for (const auto& [path, height] : heights) {
+        if (contains(path)) {
+            input[size_t(path.section)].rowHeights[size_t(path.row)] = height;
+        }
+    }
+    rebuild(m_tableHeaderHeight, input, m_tableFooterHeight);
+}
+
 void TableGeometry::rebuild(double tableHeaderHeight, const std::vector<Section>& sections,
                             double tableFooterHeight) {
+    if (&sections != &m_input) {
+        m_input = sections;
+    }
+    m_tableFooterHeight = tableFooterHeight;
     m_tableHeaderHeight = tableHeaderHeight;
     m_sections.clear();
     m_rowTops.clear();

@@ -18,6 +18,8 @@ public:
 
     void rebuild(double tableHeaderHeight, const std::vector<Section>& sections, double tableFooterHeight);
     void clear() { rebuild(0, {}, 0); }
+    // Changes some row heights and moves everything below them.
+    void setRowHeights(const std::vector<std::pair<IndexPath, double>>& heights);
 
     [[nodiscard]] int numberOfSections() const { return int(m_sections.size()); }
     [[nodiscard]] int numberOfRows(int section) const;
@@ -54,6 +56,8 @@ private:
         int rowCount = 0;
     };
 
+    std::vector<Section> m_input;
+    double m_tableFooterHeight = 0;
     double m_tableHeaderHeight = 0;
     double m_tableFooterTop = 0;
     double m_contentHeight = 0;

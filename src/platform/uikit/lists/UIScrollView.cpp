@@ -127,6 +127,10 @@ void UIScrollView::setContentOffset(QPointF offset, bool animated) {
         m_ticker.stop();
         m_animation = Animation::None;
     }
+    if (m_dragging && !m_wheelDragging) {
+        // The finger keeps its hold on the content where code moved it.
+        m_dragStartOffset += offset - m_contentOffset;
+    }
     applyOffset(offset);
 }
 

@@ -122,6 +122,8 @@ double UITableView::defaultHeaderHeight(int section, bool footer) {
 
 void UITableView::rebuildGeometry() {
     std::vector<TableGeometry::Section> sections;
+    m_selfSizing.clear();
+    const double estimate = m_estimatedRowHeight > 0 ? m_estimatedRowHeight : 44.0;
     if (m_dataSource) {
         const int count = std::max(0, m_dataSource->numberOfSectionsInTableView(this));
         sections.resize(size_t(count));
@@ -134,9 +136,13 @@ void UITableView::rebuildGeometry() {
             const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
             section.rowHeights.resize(size_t(rows));
             for (int r = 0; r < rows; ++r) {
-                const double h =
-                    m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, {s, r}) : -1;
-                section.rowHeights[size_t(r)] = h >= 0 ? h : m_rowHeight;
+                double h = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, {s, r}) : -1;
+                if (h < 0 && h != UITableViewAutomaticDimension) {
+                    h = m_rowHeight;
+                }
+                const bool selfSizing = h == UITableViewAutomaticDimension;
+                m_selfSizing.push_back(selfSizing ? 1 : 0);
+                section.rowHeights[size_t(r)] = selfSizing ? estimate : std::max(0.0, h);
             }
         }
     }
@@ -297,7 +303,12 @@ void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableView
     }
     const QPointF min = minimumContentOffset();
     const QPointF max = maximumContentOffset();
+    const double before = m_geometry.rowTop(indexPath);
     setContentOffset({contentOffset().x(), std::clamp(y, min.y(), max.y())}, animated);
+    // Rows that measured themselves on the way in may have moved the target: aim once more.
+    if (!animated && m_geometry.rowTop(indexPath) != before) {
+        scrollToRowAtIndexPath(indexPath, position, false);
+    }
 }
 
 QRect UITableView::pixelRect(const QRectF& rect) const {
@@ -354,11 +365,13 @@ void UITableView::layoutRows() {
             ++it;
         }
     }
+    std::vector<IndexPath> created;
     for (const IndexPath& path : rows) {
         auto it = m_visibleCells.find(path);
         if (it == m_visibleCells.end()) {
             UITableViewCell* cell = makeCell(path);
             m_visibleCells[path] = cell;
+            created.push_back(path);
             placeCell(cell, path);
             if (m_tableDelegate) {
                 m_tableDelegate->willDisplayCell(this, cell, path);
@@ -368,6 +381,50 @@ void UITableView::layoutRows() {
             placeCell(it->second, path);
         }
     }
+    if (applyMeasuredHeights(created)) {
+        layoutRows(); // rows moved: place them again and fill what came into view
+    }
+}
+
+bool UITableView::applyMeasuredHeights(const std::vector<IndexPath>& created) {
+    std::vector<std::pair<IndexPath, double>> changed;
+    for (const IndexPath& path : created) {
+        if (!m_selfSizing[size_t(m_geometry.flatIndex(path))]) {
+            continue;
+        }
+        const double measured = std::ceil(std::max(0.0, liveCell(path)->fittingHeight(width())));
+        if (std::abs(measured - m_geometry.rowHeight(path)) >= 0.5) {
+            changed.emplace_back(path, measured);
+        }
+    }
+    if (changed.empty()) {
+        return false;
+    }
+    // What is shown stays put: a row that was on screen before this pass keeps its place;
+    // without one, rows measured wholly above the top shift the offset by their change.
+    const std::set<IndexPath> fresh(created.begin(), created.end());
+    std::optional<IndexPath> anchor;
+    for (const auto& [path, cell] : m_visibleCells) {
+        if (!fresh.count(path)) {
+            anchor = path;
+            break;
+        }
+    }
+    const double top = contentOffset().y() + contentInset().top;
+    const double anchorScreenY = anchor ? m_geometry.rowTop(*anchor) - contentOffset().y() : 0;
+    double shiftAbove = 0;
+    for (const auto& [path, height] : changed) {
+        if (m_geometry.rowTop(path) + m_geometry.rowHeight(path) <= top) {
+            shiftAbove += height - m_geometry.rowHeight(path);
+        }
+    }
+    m_geometry.setRowHeights(changed);
+    setContentSize({double(width()), m_geometry.contentHeight()});
+    const double y = anchor ? m_geometry.rowTop(*anchor) - anchorScreenY : contentOffset().y() + shiftAbove;
+    if (y != contentOffset().y()) {
+        setContentOffset({contentOffset().x(), y});
+    }
+    return true;
 }
 
 void UITableView::placeCell(UITableViewCell* cell, const IndexPath& path) {

@@ -47,8 +47,12 @@ public:
     void setDelegate(UITableViewDelegate* delegate);
     [[nodiscard]] UITableViewDelegate* delegate() const { return m_tableDelegate; }
 
+    // UITableViewAutomaticDimension lets every row measure itself.
     void setRowHeight(double height) { m_rowHeight = height; }
     [[nodiscard]] double rowHeight() const { return m_rowHeight; }
+    // What a self-measuring row counts as before it has been on screen.
+    void setEstimatedRowHeight(double height) { m_estimatedRowHeight = height; }
+    [[nodiscard]] double estimatedRowHeight() const { return m_estimatedRowHeight; }
     // Below zero: 28 for sections with a title, else 0 (plain) or 18 (grouped).
     void setSectionHeaderHeight(double height) { m_sectionHeaderHeight = height; }
     void setSectionFooterHeight(double height) { m_sectionFooterHeight = height; }
@@ -169,6 +173,8 @@ private:
     void replaceEdgeView(QPointer<QWidget>& slot, QWidget* view);
     void updateTableHeaderFooterGeometry();
     void layoutRows();
+    // Measures rows that size themselves; returns true when a height changed.
+    bool applyMeasuredHeights(const std::vector<IndexPath>& created);
     void layoutSectionViews();
     UITableViewCell* makeCell(const IndexPath& path);
     void configureCellState(UITableViewCell* cell, const IndexPath& path);
@@ -191,6 +197,8 @@ private:
     UITableViewDataSource* m_dataSource = nullptr;
     UITableViewDelegate* m_tableDelegate = nullptr;
     double m_rowHeight = 44;
+    double m_estimatedRowHeight = 0;
+    std::vector<char> m_selfSizing; // by flat row index
     double m_sectionHeaderHeight = -1;
     double m_sectionFooterHeight = -1;
     UITableViewCellSeparatorStyle m_separatorStyle = UITableViewCellSeparatorStyle::SingleLine;

@@ -4,6 +4,7 @@
 #include "WidgetColors.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -96,6 +97,30 @@ void UITableViewCell::prepareForReuse() {
     m_swipeOffset = 0;
     setSwipeActionsView(nullptr);
     layoutRow();
+}
+
+double UITableViewCell::fittingHeight(double width) {
+    if (std::lround(width) != this->width()) {
+        resize(int(std::lround(width)), std::max(1, height()));
+    }
+    if (QLayout* layout = m_contentView->layout()) {
+        return layout->hasHeightForWidth() ? layout->heightForWidth(m_contentView->width())
+                                           : layout->sizeHint().height();
+    }
+    if (m_textLabel || m_detailTextLabel) {
+        const int textWidth = m_textLabel ? m_textLabel->width() : m_detailTextLabel->width();
+        auto labelHeight = [textWidth](QLabel* label) {
+            if (!label || label->text().isEmpty()) {
+                return 0;
+            }
+            return label->hasHeightForWidth() ? label->heightForWidth(textWidth) : label->sizeHint().height();
+        };
+        const bool stacked = m_style == UITableViewCellStyle::Subtitle;
+        const int text = stacked ? labelHeight(m_textLabel) + labelHeight(m_detailTextLabel)
+                                 : std::max(labelHeight(m_textLabel), labelHeight(m_detailTextLabel));
+        return std::max(44, text + 22);
+    }
+    return m_contentView->childrenRect().bottom() + 1;
 }
 
 void UITableViewCell::setShowsEditingCheck(bool shows) {

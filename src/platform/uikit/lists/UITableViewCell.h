@@ -44,6 +44,10 @@ public:
 
     // Called by the table before the row is handed out again; subclasses call the base first.
     virtual void prepareForReuse();
+    // The height the row needs at this width, for tables whose rows size themselves: from the
+    // content view's layout when it has one, from the standard labels, else from where the
+    // content view's children end. Subclasses may answer from their own data instead.
+    [[nodiscard]] virtual double fittingHeight(double width);
 
     // Set by the table.
     void setShowsEditingCheck(bool shows);

@@ -10,8 +10,12 @@ class QWidget;
 class UITableView;
 class UITableViewCell;
 
+// A row height that asks the row itself: it is measured (UITableViewCell::fittingHeight) when
+// it first comes on screen, and counts as the table's estimated height until then.
+inline constexpr double UITableViewAutomaticDimension = -2;
+
 // Row sizes, section views and the user's actions on rows. Every operation is optional; a
-// height below zero means "use the table's own value".
+// height of -1 means "use the table's own value".
 class UITableViewDelegate : public UIScrollViewDelegate {
 public:
     virtual double heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {

@@ -1,0 +1,118 @@
+#include "ListTestSupport.h"
+#include "TestSupport.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace list_tests;
+
+namespace {
+
+// Rows whose text wraps to one, two or three lines, sized by the rows themselves.
+class WrappingRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    int count = 200;
+    static QString text(int row) {
+        const int lines = 1 + row % 3;
+        return QString(lines * 40, QChar(u'字')).left(lines * 18 - 4);
+    }
+    int numberOfRowsInSection(UITableView*, int) override { return count; }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& p) override {
+        UITableViewCell* cell = table->dequeueReusableCellWithIdentifier("Wrap", p);
+        cell->textLabel()->setWordWrap(true);
+        cell->textLabel()->setText(text(p.row));
+        return cell;
+    }
+};
+
+class SelfSizingRowsTest : public ::testing::Test {
+protected:
+    VirtualTimeScope time;
+    UITableView table;
+    WrappingRows rows;
+    void SetUp() override {
+        table.resize(375, 600);
+        table.setRowHeight(UITableViewAutomaticDimension);
+        table.setEstimatedRowHeight(60);
+        table.registerClass<UITableViewCell>("Wrap");
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.show();
+        table.reloadData();
+    }
+};
+
+TEST_F(SelfSizingRowsTest, RowsOnScreenTakeTheHeightOfTheirText) {
+    const double one = table.rectForRowAtIndexPath({0, 0}).height();
+    const double two = table.rectForRowAtIndexPath({0, 1}).height();
+    const double three = table.rectForRowAtIndexPath({0, 2}).height();
+    EXPECT_GE(one, 44);
+    EXPECT_GT(two, one);
+    EXPECT_GT(three, two);
+    EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, 3}).height(), one) << "same text, same height";
+    EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, 150}).height(), 60) << "not measured yet: the estimate";
+    // Rows follow each other without gaps or overlaps.
+    for (int r = 1; r < 6; ++r) {
+        EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, r}).top(),
+                         table.rectForRowAtIndexPath({0, r - 1}).bottom());
+        EXPECT_EQ(table.cellForRowAtIndexPath({0, r})->geometry().top(),
+                  int(std::lround(table.rectForRowAtIndexPath({0, r}).top())));
+    }
+    testing_support::saveScreenshot(&table, "table-self-sizing-rows");
+}
+
+TEST_F(SelfSizingRowsTest, MeasuringRowsAboveTheScreenDoesNotMoveWhatIsShown) {
+    table.scrollToRowAtIndexPath({0, 120}, UITableViewScrollPosition::Top, false);
+    EXPECT_NEAR(table.rectForRowAtIndexPath({0, 120}).top(), table.contentOffset().y(), 0.5);
+    // Scrolling up a little brings unmeasured rows in above the top row.
+    for (int i = 0; i < 5; ++i) {
+        const double before = table.rectForRowAtIndexPath({0, 120}).top() - table.contentOffset().y();
+        wheel(&table, {100, 100}, 30);
+        const double after = table.rectForRowAtIndexPath({0, 120}).top() - table.contentOffset().y();
+        EXPECT_NEAR(after - before, 15, 0.5) << "the row moves by the wheel's distance only";
+    }
+}
+
+} // namespace
+
+namespace {
+
+class BlockCell : public UITableViewCell {
+public:
+    BlockCell(UITableViewCellStyle style, const QString& id) : UITableViewCell(style, id) {
+        auto* layout = new QVBoxLayout(contentView());
+        layout->setContentsMargins(0, 10, 0, 10);
+        block = new QWidget;
+        layout->addWidget(block);
+    }
+    QWidget* block;
+};
+
+class BlockRows : public UITableViewDataSource {
+public:
+    int numberOfRowsInSection(UITableView*, int) override { return 4; }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& p) override {
+        auto* cell = static_cast<BlockCell*>(table->dequeueReusableCellWithIdentifier("Block", p));
+        cell->block->setFixedHeight(50 + 25 * p.row);
+        return cell;
+    }
+};
+
+TEST(SelfSizingLayoutRows, ARowWithALayoutIsAsTallAsItsLayoutAsks) {
+    VirtualTimeScope time;
+    UITableView table;
+    BlockRows rows;
+    table.resize(375, 600);
+    table.setRowHeight(UITableViewAutomaticDimension);
+    table.registerClass<BlockCell>("Block");
+    table.setDataSource(&rows);
+    table.show();
+    table.reloadData();
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_DOUBLE_EQ(table.rectForRowAtIndexPath({0, r}).height(), 70 + 25 * r) << r;
+    }
+    EXPECT_DOUBLE_EQ(table.contentSize().height(), 70 * 4 + 25 * 6);
+}
+
+} // namespace
