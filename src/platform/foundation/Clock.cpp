@@ -21,6 +21,7 @@ struct Task {
 struct ClockState {
     std::recursive_mutex mutex; // guards everything below
     bool virtualMode = false;
+    quint64 epoch = 1;
     qint64 virtualNowMs = 0;
     quint64 nextId = 1;
     std::map<quint64, Task> tasks;
@@ -171,8 +172,15 @@ void Clock::setVirtual(bool on, qint64 startMs) {
         }
     }
     s.tasks.clear();
+    ++s.epoch;
     s.virtualMode = on;
     s.virtualNowMs = startMs;
+}
+
+quint64 Clock::epoch() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.epoch;
 }
 
 bool Clock::isVirtual() {

@@ -26,6 +26,9 @@ public:
 
     static void setVirtual(bool on, qint64 startMs = 1'700'000'000'000);
     [[nodiscard]] static bool isVirtual();
+    // Grows each time the time base changes, which drops every pending task: work that keeps
+    // its own schedule compares it to know its task is gone.
+    [[nodiscard]] static quint64 epoch();
     // Moves virtual time forward, running every task that falls due on the way.
     static void advance(double seconds);
 };

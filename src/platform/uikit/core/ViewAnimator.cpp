@@ -44,6 +44,7 @@ ViewAnimator& ViewAnimator::shared() {
 }
 
 ViewAnimator::RunPtr ViewAnimator::start(RunPtr run) {
+    dropStaleRuns();
     run->id = m_nextId++;
     run->startTime = Clock::nowSeconds();
     if (!run->curve) {
@@ -155,7 +156,17 @@ QVariant ViewAnimator::currentValue(QObject* target, const QByteArray& property)
     return target->property(property.constData());
 }
 
+void ViewAnimator::dropStaleRuns() {
+    // A change of time base dropped the frame task, and runs never cross time bases.
+    if (m_epoch != Clock::epoch()) {
+        m_epoch = Clock::epoch();
+        m_tickScheduled = false;
+        m_runs.clear();
+    }
+}
+
 void ViewAnimator::scheduleTick() {
+    dropStaleRuns();
     if (m_tickScheduled) {
         return;
     }

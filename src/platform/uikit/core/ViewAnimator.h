@@ -68,6 +68,7 @@ public:
     void setCapture(std::vector<RunPtr>* capture) { m_capture = capture; }
 
 private:
+    void dropStaleRuns();
     void scheduleTick();
     void tick();
     void finish(const RunPtr& run, bool finished);
@@ -75,5 +76,6 @@ private:
     std::vector<RunPtr> m_runs;
     std::vector<RunPtr>* m_capture = nullptr;
     quint64 m_nextId = 1;
+    quint64 m_epoch = 0;
     bool m_tickScheduled = false;
 };
