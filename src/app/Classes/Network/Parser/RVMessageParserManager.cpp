@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -10,6 +11,8 @@
 #include "RVPushedMessageDecoder.h"
 
 #include "NotificationCenter.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <thread>
@@ -27,10 +30,9 @@ constexpr qsizetype kMaxPushedTextLength = 256 * 1024;
 constexpr int kUnreadAddOne = 1;
 constexpr int kUnreadKeep = 3;
 
-template <class T> void postOnMain(const QString& name, const std::shared_ptr<T>& object) {
-    dispatch::mainAsync(
-        [name, object] { NotificationCenter::defaultCenter().post(name, QVariant::fromValue(object)); });
-}
+// Without the pause, waiting texts are applied in groups of this size, each group in one
+// transaction of the store, so a burst does not pay one commit per message.
+constexpr size_t kGroupSize = 256;
 
 } // namespace
 
@@ -39,7 +41,12 @@ RVMessageParserManager& RVMessageParserManager::shared() {
     return *instance;
 }
 
-RVMessageParserManager::RVMessageParserManager() = default;
+RVMessageParserManager::RVMessageParserManager() {
+    // Made on first use, possibly on the link's thread; it belongs to the main thread.
+    if (auto* app = QCoreApplication::instance()) {
+        moveToThread(app->thread());
+    }
+}
 
 void RVMessageParserManager::receivedOnlineMessage(const QString& text) {
     if (text.isEmpty()) {
@@ -122,30 +129,69 @@ void RVMessageParserManager::queueParseRun() {
 }
 
 void RVMessageParserManager::startParserMessage() {
-    QString text;
-    while (takeFirstText(&text)) {
-        parseText(text);
+    for (;;) {
         const double pause = m_itemPause;
+        const std::vector<QString> texts = takeFirstTexts(pause > 0 ? 1 : kGroupSize);
+        if (texts.empty()) {
+            return;
+        }
+        applyTexts(texts);
         if (pause > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(pause));
         }
     }
 }
 
-bool RVMessageParserManager::takeFirstText(QString* text) {
+void RVMessageParserManager::applyTexts(const std::vector<QString>& texts) {
+    m_announcements.clear();
+    bool applied = false;
+    const auto apply = [&] {
+        applied = true;
+        for (const QString& text : texts) {
+            parseText(text);
+        }
+        return true;
+    };
+    const bool committed = texts.size() == 1
+                               ? apply()
+                               : RVDatabaseManager::runUserTransaction([&](const auto&) { return apply(); });
+    if (!applied) {
+        apply(); // no database: each write fails and is logged on its own
+    } else if (!committed) {
+        logError(QStringLiteral("Message_Parser: %1 pushed texts could not be stored").arg(texts.size()));
+        m_announcements.clear();
+    }
+    if (!m_announcements.empty()) {
+        dispatch::mainAsync([announcements = std::move(m_announcements)] {
+            for (const auto& announce : announcements) {
+                announce();
+            }
+        });
+        m_announcements.clear();
+    }
+}
+
+template <class T>
+void RVMessageParserManager::announce(const QString& name, const std::shared_ptr<T>& object) {
+    m_announcements.push_back(
+        [name, object] { NotificationCenter::defaultCenter().post(name, QVariant::fromValue(object)); });
+}
+
+std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit) {
+    std::vector<QString> texts;
     std::lock_guard lock(m_lock);
-    if (m_messageList.empty()) {
-        return false;
+    while (texts.size() < limit && !m_messageList.empty()) {
+        QString text = std::move(m_messageList.front());
+        m_messageList.pop_front();
+        // Identical texts queued more than once are applied once.
+        auto count = m_listCounts.find(text);
+        if (count != m_listCounts.end() && count.value() > 1) {
+            std::erase(m_messageList, text);
+        }
+        m_listCounts.remove(text);
+        texts.push_back(std::move(text));
     }
-    *text = std::move(m_messageList.front());
-    m_messageList.pop_front();
-    // Identical texts queued more than once are applied once.
-    auto count = m_listCounts.find(*text);
-    if (count != m_listCounts.end() && count.value() > 1) {
-        std::erase(m_messageList, *text);
-    }
-    m_listCounts.remove(*text);
-    return true;
+    return texts;
 }
 
 void RVMessageParserManager::parseText(const QString& text) {
@@ -189,7 +235,7 @@ void RVMessageParserManager::messageTypeOfCustomerServiceMessage(const QJsonObje
     }
     RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(
         *message, message->viewed ? kUnreadKeep : kUnreadAddOne, 0);
-    postOnMain(RVMessageCenterDidReceivedMessageNoti, message);
+    announce(RVMessageCenterDidReceivedMessageNoti, message);
 }
 
 void RVMessageParserManager::msessageTypeOfNotice(const QJsonObject& item) {
@@ -202,7 +248,7 @@ void RVMessageParserManager::msessageTypeOfNotice(const QJsonObject& item) {
         return;
     }
     RVChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlist(*notice, kUnreadAddOne, 0);
-    postOnMain(RVMessageCenterDidReceivedNoticeMessageNoti, notice);
+    announce(RVMessageCenterDidReceivedNoticeMessageNoti, notice);
 }
 
 void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item) {
@@ -227,5 +273,5 @@ void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item
         return;
     }
     RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(*note, unreadMode, 0);
-    postOnMain(WQNotificationRevokeMessage, note);
+    announce(WQNotificationRevokeMessage, note);
 }

@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 // Turns pushed JSON texts, one at a time and in arrival order, into stored chat messages,
 // notices and revoke notes, with their chat-list rows, and announces each on the main thread.
@@ -46,8 +49,12 @@ private:
     void clearListLocked();
     void queueParseRun();
     void startParserMessage();
-    bool takeFirstText(QString* text);
+    // Takes up to limit texts from the front of the list; identical waiting texts go with them.
+    std::vector<QString> takeFirstTexts(size_t limit);
+    // Applies the texts in order (several in one store transaction), then announces what was stored.
+    void applyTexts(const std::vector<QString>& texts);
     void parseText(const QString& text);
+    template <class T> void announce(const QString& name, const std::shared_ptr<T>& object);
     void messageTypeOfCustomerServiceMessage(const QJsonObject& item);
     void msessageTypeOfNotice(const QJsonObject& item);
     void msessageTypeOfRefreshNotice(const QJsonObject& item);
@@ -58,5 +65,7 @@ private:
     QString m_parserState = QStringLiteral("0");
 
     std::atomic<double> m_itemPause{0.03};
+    // Parser queue only: notifications of the texts being applied, posted once they are stored.
+    std::vector<std::function<void()>> m_announcements;
     dispatch::SerialQueue m_queue{QStringLiteral("com.rovik.message.parser.queue")};
 };

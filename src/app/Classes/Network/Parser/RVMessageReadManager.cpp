@@ -11,6 +11,8 @@
 #include "RVNoticeMessageDBHelper.h"
 #include "RVReadRecordDBHelper.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -43,6 +45,10 @@ RVMessageReadManager& RVMessageReadManager::shared() {
 }
 
 RVMessageReadManager::RVMessageReadManager() {
+    // Its flushes and the terminate observer run on the main thread, wherever it was made.
+    if (auto* app = QCoreApplication::instance()) {
+        moveToThread(app->thread());
+    }
     NotificationCenter::defaultCenter().addObserver(
         AppState::WillTerminateNotification, this,
         [this](const Notification&) { applicationWillTerminateNoti(); });
