@@ -103,6 +103,7 @@ struct RVHttpSession::Task {
     bool headHandled = false;
     bool statusOk = true;
     bool writeFailed = false;
+    bool staleResume = false; // the server's range does not continue the kept bytes
     QByteArray errorBody;
     // Every transfer.
     qint64 received = 0;  // body bytes read in this attempt
@@ -226,6 +227,12 @@ void RVHttpSession::onMetaData(Task& task) {
     }
     const bool continues = task.resuming && status == 206 &&
                            contentRangeStart(task.reply->rawHeader("Content-Range")) == task.offset;
+    if (status == 206 && !continues) {
+        // A piece of the file from somewhere else than where the kept bytes end is no use.
+        task.statusOk = false;
+        task.staleResume = true;
+        return;
+    }
     if (!continues) {
         task.offset = 0;
     }
@@ -350,7 +357,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
         result.error = RVNetworkError{RVNetworkErrorDomainHttpStatus, status,
                                       QStringLiteral("HTTP status %1").arg(status)};
         result.body = task->errorBody;
-        if (status == 416) {
+        if (status == 416 || task->staleResume) {
             // The kept bytes no longer match the file on the server.
             QFile::remove(task->spec.resumeDataPath);
             QFile::remove(task->partialPath);

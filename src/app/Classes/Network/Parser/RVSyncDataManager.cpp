@@ -85,13 +85,7 @@ void RVSyncDataManager::handleBranchReply(bool status, int code, const QVariant&
 
 void RVSyncDataManager::reqForContactListDataWithIsCustomer(bool isCustomer) {
     if (m_isSyncContacts) {
-        m_pageCount = 0;
-        if (auto running = m_contactReq.lock()) {
-            running->stop();
-        }
-        m_contactReq.reset();
-        m_syncContactList.clear();
-        dispatch::cancelAll(&m_timerOwner);
+        resetContactPhase();
     }
     m_isSyncContacts = true;
     reqForSyncTimeContactListDataWithIsCustomer(isCustomer);
@@ -166,6 +160,11 @@ void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) 
 }
 
 void RVSyncDataManager::clearSyncContactData() {
+    resetContactPhase();
+    m_isSyncContacts = false;
+}
+
+void RVSyncDataManager::resetContactPhase() {
     m_pageCount = 0;
     if (auto running = m_contactReq.lock()) {
         running->stop();
@@ -173,7 +172,6 @@ void RVSyncDataManager::clearSyncContactData() {
     m_contactReq.reset();
     m_syncContactList.clear();
     dispatch::cancelAll(&m_timerOwner);
-    m_isSyncContacts = false;
 }
 
 void RVSyncDataManager::tellBranchDelegate(bool success) {

@@ -58,6 +58,8 @@ private:
     void handleContactPage(bool isCustomer, bool status, int code, const QVariant& data);
     void finishContactSync(bool isCustomer, const QString& time);
     void tellBranchDelegate(bool success);
+    // Drops the running page request, the pending next page and the gathered contacts.
+    void resetContactPhase();
 
     bool m_isSyncContacts = false;
     int m_pageCount = 0;
