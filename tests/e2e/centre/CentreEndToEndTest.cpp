@@ -215,6 +215,36 @@ TEST_F(CentreEndToEnd, ARunCutShortAsksForTheSameStartVersionAfterRestart) {
               firstStart);
 }
 
+TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {
+    loginAndFinishSync();
+    for (int i = 1; i <= 3; ++i) {
+        push(QStringLiteral("kept-%1").arg(i), QStringLiteral("服务器上有的 %1").arg(i));
+    }
+    ASSERT_TRUE(waitFor([] { return storedCount(kService) == 3; }));
+    RVMessageItem ghost;
+    ghost.guid = "ghost";
+    ghost.chatId = kService;
+    ghost.msgid = 1;
+    RVMessageItem unsent;
+    unsent.guid = "unsent";
+    unsent.chatId = kService;
+    unsent.isMyMsg = true;
+    unsent.status = 1;
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(ghost));
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(unsent));
+
+    VirtualTimeScope time;
+    harness.post(QStringLiteral("syncclear"), {{"uid", kUid}});
+    const int syncs = requests(kSync).size();
+    harness.post(QStringLiteral("disconnect"), {{"uid", kUid}});
+    ASSERT_TRUE(advanceUntil([&] {
+        return requests(kSync).size() > syncs && RVMessageParserManager::shared().parserState() == "1";
+    }));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("ghost"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("unsent"), nullptr);
+    EXPECT_EQ(storedCount(kService), 4);
+}
+
 TEST_F(CentreEndToEnd, ReceiptsGoOncePerConversationAndFailedOnesAfterReconnecting) {
     loginAndFinishSync();
     VirtualTimeScope time;

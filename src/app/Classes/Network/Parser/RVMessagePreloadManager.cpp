@@ -110,6 +110,22 @@ void RVMessagePreloadManager::syncChatlist() {
     sendArriveBatch(run);
 }
 
+void RVMessagePreloadManager::sendForRun(quint64 run, const QString& interface, const QVariantMap& paramer,
+                                         std::function<void(const QJsonValue& data)> onSuccess) {
+    RVMessageCenterRequester::send(interface, paramer,
+                                   [this, run, onSuccess = std::move(onSuccess)](
+                                       int status, int, const QString&, const QJsonValue& data) {
+                                       if (!isCurrent(run)) {
+                                           return;
+                                       }
+                                       if (status != 0) {
+                                           retryRequestSysn(run);
+                                           return;
+                                       }
+                                       onSuccess(data);
+                                   });
+}
+
 void RVMessagePreloadManager::sendArriveBatch(quint64 run) {
     const auto reports = RVReadRecordDBHelper::selectAllFailReceiveMessages();
     if (reports.empty()) {
@@ -123,30 +139,22 @@ void RVMessagePreloadManager::sendArriveBatch(quint64 run) {
                                 {QStringLiteral("srcid"), QString::number(report->contactId)}});
     }
     const QString text = QString::fromUtf8(QJsonDocument(msgs).toJson(QJsonDocument::Compact));
-    RVMessageCenterRequester::send(QStringLiteral("msg.member.msg.arriveBatch"),
-                                   {{QStringLiteral("msgs"), text}},
-                                   [this, run](int status, int, const QString&, const QJsonValue& data) {
-                                       if (!isCurrent(run)) {
-                                           return;
-                                       }
-                                       if (status != 0) {
-                                           retryRequestSysn(run);
-                                           return;
-                                       }
-                                       std::vector<std::shared_ptr<RVMessageReadRecordItem>> accepted;
-                                       for (const auto& entry : data.toArray()) {
-                                           const JsonReader json(entry.toObject());
-                                           auto record = std::make_shared<RVMessageReadRecordItem>();
-                                           json.read(QStringLiteral("max_msgid"), record->messageId);
-                                           json.read(QStringLiteral("code"), record->messageCode);
-                                           json.read(QStringLiteral("srcid"), record->contactId);
-                                           accepted.push_back(record);
-                                       }
-                                       if (!accepted.empty()) {
-                                           RVReadRecordDBHelper::updateReceiveMessageSuccess(accepted);
-                                       }
-                                       startPreloading(run);
-                                   });
+    sendForRun(run, QStringLiteral("msg.member.msg.arriveBatch"), {{QStringLiteral("msgs"), text}},
+               [this, run](const QJsonValue& data) {
+                   std::vector<std::shared_ptr<RVMessageReadRecordItem>> accepted;
+                   for (const auto& entry : data.toArray()) {
+                       const JsonReader json(entry.toObject());
+                       auto record = std::make_shared<RVMessageReadRecordItem>();
+                       json.read(QStringLiteral("max_msgid"), record->messageId);
+                       json.read(QStringLiteral("code"), record->messageCode);
+                       json.read(QStringLiteral("srcid"), record->contactId);
+                       accepted.push_back(record);
+                   }
+                   if (!accepted.empty()) {
+                       RVReadRecordDBHelper::updateReceiveMessageSuccess(accepted);
+                   }
+                   startPreloading(run);
+               });
 }
 
 void RVMessagePreloadManager::startPreloading(quint64 run) {
@@ -183,19 +191,10 @@ void RVMessagePreloadManager::syncMessageListWithMaxVersionId(quint64 run, qint6
     if (!repull.isEmpty()) {
         paramer.insert(QStringLiteral("repull"), repull);
     }
-    RVMessageCenterRequester::send(QStringLiteral("msg.member.msg.sync"), paramer,
-                                   [this, run](int status, int, const QString&, const QJsonValue& data) {
-                                       if (!isCurrent(run)) {
-                                           return;
-                                       }
-                                       if (status != 0) {
-                                           retryRequestSysn(run);
-                                           return;
-                                       }
-                                       const QJsonObject page = data.toObject();
-                                       dispatch::globalAsync(
-                                           [this, run, page] { parserPerloadingData(run, page); });
-                                   });
+    sendForRun(run, QStringLiteral("msg.member.msg.sync"), paramer, [this, run](const QJsonValue& data) {
+        const QJsonObject page = data.toObject();
+        dispatch::globalAsync([this, run, page] { parserPerloadingData(run, page); });
+    });
 }
 
 void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObject& data) {

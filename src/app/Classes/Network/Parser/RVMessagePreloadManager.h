@@ -7,8 +7,10 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,6 +45,9 @@ public:
 private:
     RVMessagePreloadManager();
 
+    // Sends a request of the run; a failure schedules the retry, a reply to an older run is ignored.
+    void sendForRun(quint64 run, const QString& interface, const QVariantMap& paramer,
+                    std::function<void(const QJsonValue& data)> onSuccess);
     void sendArriveBatch(quint64 run);
     void startPreloading(quint64 run);
     void syncMessageListWithMaxVersionId(quint64 run, qint64 maxVersion, const QString& repull);
