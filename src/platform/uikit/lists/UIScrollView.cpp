@@ -268,6 +268,7 @@ void UIScrollView::mousePressEvent(QMouseEvent* event) {
     m_tracking = true;
     m_dragging = false;
     m_horizontalTaken = false;
+    m_forwardTo = nullptr;
     m_pressPos = event->position();
     m_pressStoppedScroll = m_animation != Animation::None;
     stopScrolling();
@@ -285,6 +286,10 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     const QPointF pos = event->position();
     const QPointF delta = pos - m_pressPos;
+    if (m_forwardTo) {
+        forwardMouse(QEvent::MouseMove, pos, event);
+        return;
+    }
     if (m_horizontalTaken) {
         handleHorizontalDrag(delta.x(), false);
         return;
@@ -301,6 +306,16 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
         handlePressEnded();
+        const bool sideways = std::abs(delta.x()) > std::abs(delta.y());
+        const bool canHere = m_scrollEnabled && (sideways ? canScrollHorizontally() : canScrollVertically());
+        if (UIScrollView* outer = canHere ? nullptr : ancestorScrollingAlong(sideways)) {
+            // A drag this view cannot follow belongs to the scroll view around it (a sideways
+            // strip inside a list, a list inside a pager).
+            m_forwardTo = outer;
+            forwardMouse(QEvent::MouseButtonPress, m_pressPos, event);
+            forwardMouse(QEvent::MouseMove, pos, event);
+            return;
+        }
         if (!m_scrollEnabled || (!canScrollVertically() && !canScrollHorizontally())) {
             m_pressStoppedScroll = true; // moved too far to be a tap
             return;
@@ -321,6 +336,11 @@ void UIScrollView::mouseReleaseEvent(QMouseEvent* event) {
     }
     event->accept();
     m_tracking = false;
+    if (m_forwardTo) {
+        forwardMouse(QEvent::MouseButtonRelease, event->position(), event);
+        m_forwardTo = nullptr;
+        return;
+    }
     if (m_horizontalTaken) {
         m_horizontalTaken = false;
         handleHorizontalDrag(event->position().x() - m_pressPos.x(), true);
@@ -335,6 +355,38 @@ void UIScrollView::mouseReleaseEvent(QMouseEvent* event) {
         handleTap(event->position() + m_contentOffset);
     } else if (clampedOffset(m_contentOffset) != m_contentOffset) {
         startDeceleration({}, clampedOffset(m_contentOffset), false);
+    }
+}
+
+UIScrollView* UIScrollView::ancestorScrollingAlong(bool horizontal) const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* scroll = qobject_cast<UIScrollView*>(w);
+        if (scroll && scroll->isScrollEnabled() &&
+            (horizontal ? scroll->canScrollHorizontally() : scroll->canScrollVertically())) {
+            return scroll;
+        }
+    }
+    return nullptr;
+}
+
+void UIScrollView::forwardMouse(QEvent::Type type, QPointF localPos, const QMouseEvent* original) {
+    if (!m_forwardTo) {
+        return;
+    }
+    const QPointF outerPos = mapTo(m_forwardTo, localPos);
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent forwarded(type, outerPos, m_forwardTo->mapToGlobal(outerPos), Qt::LeftButton, buttons,
+                          original->modifiers());
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        m_forwardTo->mousePressEvent(&forwarded);
+        break;
+    case QEvent::MouseMove:
+        m_forwardTo->mouseMoveEvent(&forwarded);
+        break;
+    default:
+        m_forwardTo->mouseReleaseEvent(&forwarded);
+        break;
     }
 }
 

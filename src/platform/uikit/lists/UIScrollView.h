@@ -3,7 +3,9 @@
 #include "FrameTicker.h"
 #include "UIEdgeInsets.h"
 
+#include <QEvent>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 class RefreshControl;
 class RefreshFooter;
 class RefreshHeader;
+class QMouseEvent;
 class UIScrollViewDelegate;
 
 // A viewport onto a larger content area. Children that scroll go into contentView(), placed
@@ -130,6 +133,8 @@ private:
     [[nodiscard]] QPointF pageTarget(QPointF velocity) const;
     void recordSample(QPointF offset);
     [[nodiscard]] QPointF releaseVelocity() const;
+    [[nodiscard]] UIScrollView* ancestorScrollingAlong(bool horizontal) const;
+    void forwardMouse(QEvent::Type type, QPointF localPos, const QMouseEvent* original);
     void beginDrag();
     void endDrag();
     void startDeceleration(QPointF velocity, QPointF target, bool steered);
@@ -170,6 +175,7 @@ private:
     bool m_decelerating = false;
     Animation m_animation = Animation::None;
     FrameTicker m_ticker;
+    QPointer<UIScrollView> m_forwardTo; // the outer view following this press
     bool m_wheelDragging = false;
     quint64 m_wheelEndTask = 0;
 };

@@ -193,7 +193,7 @@ TEST_F(CollectionTest, ScrollingReusesCellsAndTapsSelect) {
     }
     EXPECT_LE(most, 4 * 10) << "ten lines of four at the most on 720 points";
     view->setContentOffset({0, 0});
-    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, {140, 140}); // second line, second column
+    click(view.get(), {140, 140}); // second line, second column
     EXPECT_EQ(items.events, QStringList({"select 5"}));
     EXPECT_TRUE(view->cellForItemAtIndexPath({0, 5})->isSelected());
     const int asks = items.cellAsks;
@@ -211,6 +211,45 @@ TEST_F(CollectionTest, ScrollToItemCentresIt) {
     EXPECT_DOUBLE_EQ(view->contentOffset().y(), 2050 - 300);
     EXPECT_NE(view->cellForItemAtIndexPath({0, 20}), nullptr);
     EXPECT_EQ(view->cellForItemAtIndexPath({0, 0}), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A sideways strip of items at the top of a vertical list, as the shop screens have.
+TEST_F(CollectionTest, AnUpwardDragOnASidewaysStripScrollsTheListAroundIt) {
+    UITableView table;
+    NumberedRows rows;
+    rows.rows = {50};
+    table.resize(375, 600);
+    table.registerClass<NumberedCell>("Numbered");
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    flow->setScrollDirection(UICollectionViewScrollDirection::Horizontal);
+    flow->setItemSize({100, 100});
+    items.counts = {20};
+    view = std::make_unique<UICollectionView>(flow);
+    view->registerClass<LabelCell>("Label");
+    view->setDataSource(&items);
+    view->setDelegate(&items);
+    view->resize(375, 120);
+    table.setTableHeaderView(view.release());
+    auto* strip = static_cast<UICollectionView*>(table.tableHeaderView());
+    table.show();
+    table.reloadData();
+    auto up = drag(&table, {200, 100}, {200, 40}, 6, 0.05, false);
+    Clock::advance(0.5);
+    up->lift({200, 40});
+    EXPECT_NEAR(table.contentOffset().y(), 60, 1) << "the list follows the finger";
+    EXPECT_DOUBLE_EQ(strip->contentOffset().x(), 0);
+    auto sideways = drag(&table, {300, 40}, {100, 40}, 6, 0.05, false);
+    Clock::advance(0.5);
+    sideways->lift({100, 40});
+    EXPECT_NEAR(strip->contentOffset().x(), 200, 1) << "a sideways drag stays with the strip";
+    EXPECT_NEAR(table.contentOffset().y(), 60, 1);
+    EXPECT_TRUE(rows.events.isEmpty());
+    EXPECT_TRUE(items.events.isEmpty());
 }
 
 } // namespace

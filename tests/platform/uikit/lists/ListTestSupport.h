@@ -8,28 +8,66 @@
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace list_tests {
 
+// One finger (or the mouse button) on a window. As in a real window, the press goes to the
+// deepest widget under it and bubbles up to whoever takes it; moves and the release follow
+// the widget that got the press.
+class Finger {
+public:
+    Finger(QWidget* window, QPoint at) : m_window(window) {
+        m_target = window->childAt(at);
+        if (!m_target) {
+            m_target = window;
+        }
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    }
+    void moveTo(QPoint at) { send(QEvent::MouseMove, at, Qt::LeftButton); }
+    void lift(QPoint at) { send(QEvent::MouseButtonRelease, at, Qt::NoButton); }
+
+private:
+    void send(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        if (!m_target) {
+            return;
+        }
+        const QPointF local = m_target->mapFrom(m_window, QPointF(at));
+        QMouseEvent event(type, local, m_target->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(m_target, &event);
+    }
+
+    QWidget* m_window;
+    QPointer<QWidget> m_target;
+};
+
+inline void click(QWidget* window, QPoint at) {
+    Finger(window, at).lift(at);
+}
+
 // Presses at `from`, moves to `to` in steps (virtual time moving between steps, so the
-// release speed is known) and, unless told not to, releases there.
-inline void drag(QWidget* window, QPoint from, QPoint to, int steps = 10, double secondsPerStep = 0.02,
-                 bool release = true) {
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+// release speed is known) and lifts there; without release the finger is handed back.
+inline std::optional<Finger> drag(QWidget* window, QPoint from, QPoint to, int steps = 10,
+                                  double secondsPerStep = 0.02, bool release = true) {
+    Finger finger(window, from);
     for (int i = 1; i <= steps; ++i) {
         Clock::advance(secondsPerStep);
-        const QPoint p = from + (to - from) * i / steps;
-        QTest::mouseMove(window, p);
+        finger.moveTo(from + (to - from) * i / steps);
     }
     if (release) {
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        finger.lift(to);
+        return std::nullopt;
     }
+    return finger;
 }
 
 inline void wheel(QWidget* widget, QPoint pos, int angleY, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

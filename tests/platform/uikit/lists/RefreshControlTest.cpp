@@ -45,16 +45,16 @@ TEST_F(RefreshTest, AShortPullDoesNothing) {
 }
 
 TEST_F(RefreshTest, PullingPastTheHeaderRefreshesUntilEnded) {
-    QTest::mousePress(&table, Qt::LeftButton, Qt::NoModifier, {100, 100});
+    Finger finger(&table, {100, 100});
     for (int y = 110; y <= 300; y += 10) {
         Clock::advance(0.05);
-        QTest::mouseMove(&table, {100, y});
+        finger.moveTo({100, y});
     }
     EXPECT_EQ(header->state(), RefreshState::Pulling);
     EXPECT_EQ(header->currentTitle(), "松开立即刷新");
     EXPECT_TRUE(header->isVisible());
     testing_support::saveScreenshot(&table, "refresh-header-pulling");
-    QTest::mouseRelease(&table, Qt::LeftButton, Qt::NoModifier, {100, 300});
+    finger.lift({100, 300});
     EXPECT_EQ(header->state(), RefreshState::Refreshing);
     EXPECT_EQ(refreshes, 0) << "the action waits for the header to settle";
     Clock::advance(2.0);

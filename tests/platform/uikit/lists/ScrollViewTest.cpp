@@ -35,9 +35,9 @@ TEST_F(ScrollViewTest, PullingDownFromTheTopGivesNegativeOffsetsThenSpringsBack)
 
 TEST_F(ScrollViewTest, WithoutBounceThePullStopsAtTheEdge) {
     view.setBounces(false);
-    drag(&view, {100, 100}, {100, 300}, 10, 0.02, false);
+    auto finger = drag(&view, {100, 100}, {100, 300}, 10, 0.02, false);
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), 0);
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, {100, 300});
+    finger->lift({100, 300});
     Clock::advance(1.0);
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), 0);
 }
@@ -65,13 +65,13 @@ TEST_F(ScrollViewTest, AFlingDeceleratesAndStopsInsideTheContent) {
 
 TEST_F(ScrollViewTest, ASlowDragStopsWhereItIsReleased) {
     view.setContentOffset({0, 300});
-    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, {100, 400});
+    Finger finger(&view, {100, 400});
     for (int y = 390; y >= 300; y -= 10) {
         Clock::advance(0.02);
-        QTest::mouseMove(&view, {100, y});
+        finger.moveTo({100, y});
     }
     Clock::advance(0.5); // the finger rests before lifting
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, {100, 300});
+    finger.lift({100, 300});
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), 400);
     EXPECT_EQ(recorder.events, QStringList({"willBeginDragging", "didEndDragging"}));
 }

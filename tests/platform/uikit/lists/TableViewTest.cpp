@@ -32,7 +32,7 @@ protected:
     void tapRow(const IndexPath& path) {
         const QRectF r = table.rectForRowAtIndexPath(path);
         const QPoint p(100, int(r.center().y() - table.contentOffset().y()));
-        QTest::mouseClick(&table, Qt::LeftButton, Qt::NoModifier, p);
+        click(&table, p);
     }
 };
 
