@@ -4,6 +4,7 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVNetwork.h"
+#include "RVNetworkNotifications.h"
 #include "RVNetworkUtils.h"
 #include "RVVoiceFileDuration.h"
 
@@ -12,6 +13,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -20,7 +22,26 @@ RVChatLoadManager& RVChatLoadManager::shared() {
     return *manager;
 }
 
-RVChatLoadManager::RVChatLoadManager() : m_durationReader(&RVVoiceFileDuration::wholeSecondsOfFile) {}
+RVChatLoadManager::RVChatLoadManager()
+    : m_durationReader(&RVVoiceFileDuration::wholeSecondsOfFile),
+      m_observerContext(std::make_unique<QObject>()) {
+    for (const QString& name :
+         {RVUserDidUDPExistSuccessNotification, RVUserDidExistForReqErrorNotification}) {
+        NotificationCenter::defaultCenter().addObserver(
+            name, m_observerContext.get(), [this](const Notification&) { deleteAllAudioLoads(); });
+    }
+}
+
+void RVChatLoadManager::deleteAllAudioLoads() {
+    std::lock_guard lock(m_loadLock);
+    m_audioList.clear();
+    m_audioLoading = false;
+}
+
+bool RVChatLoadManager::isCurrent(const std::shared_ptr<RVChatLoadItem>& item) const {
+    std::lock_guard lock(m_loadLock);
+    return !m_audioList.empty() && m_audioList.front() == item;
+}
 
 QString RVChatLoadManager::savePathForFileUrl(const QString& voiceDirectory, const QString& fileUrl) {
     const QString digest = RVNetworkUtils::md5StringFromString(fileUrl).left(16);
@@ -75,8 +96,12 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
                                                             const std::optional<QByteArray>& data,
                                                             const std::optional<RVNetworkError>&) {
                                          dispatch::globalAsync([this, item, savePath, success, data] {
+                                             if (!isCurrent(item)) {
+                                                 QFile::remove(savePath); // emptied by a logout meanwhile
+                                                 return;
+                                             }
                                              if (!success) {
-                                                 downloadFailed();
+                                                 downloadFailed(item);
                                                  return;
                                              }
                                              if (data && !data->isEmpty()) {
@@ -115,11 +140,11 @@ void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>&
     }
 }
 
-void RVChatLoadManager::downloadFailed() {
+void RVChatLoadManager::downloadFailed(const std::shared_ptr<RVChatLoadItem>& item) {
     std::shared_ptr<RVChatLoadItem> next;
     {
         std::lock_guard lock(m_loadLock);
-        if (!m_audioList.empty() && m_audioList.front()->retryCount < kMaxRetryCount) {
+        if (!m_audioList.empty() && m_audioList.front() == item && item->retryCount < kMaxRetryCount) {
             ++m_audioList.front()->retryCount;
             next = m_audioList.front();
             m_audioLoading = false;

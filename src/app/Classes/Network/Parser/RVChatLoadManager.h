@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+class QObject;
 struct RVMessageItem;
 
 // Posted on the main thread after each voice file has landed; the object is the message
@@ -39,11 +40,16 @@ public:
     void setDurationReader(DurationReader reader);
     [[nodiscard]] bool isLoading() const;
     [[nodiscard]] int waitingCount() const;
+    // Empties the queue; the running download's answer is dropped, so no voice of one user lands
+    // after logout. Called on logout and forced logout.
+    void deleteAllAudioLoads();
 
 private:
     RVChatLoadManager();
     void downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item, const QString& savePath);
-    void downloadFailed();
+    void downloadFailed(const std::shared_ptr<RVChatLoadItem>& item);
+    // Whether the item is still the one the queue is working on (not emptied meanwhile).
+    [[nodiscard]] bool isCurrent(const std::shared_ptr<RVChatLoadItem>& item) const;
     // Under the lock: clears the busy flag and answers the item to start next, if any.
     std::shared_ptr<RVChatLoadItem> nextAfterRemovingFirst();
 
@@ -51,4 +57,5 @@ private:
     std::deque<std::shared_ptr<RVChatLoadItem>> m_audioList;
     bool m_audioLoading = false;
     DurationReader m_durationReader; // guarded by m_loadLock
+    std::unique_ptr<QObject> m_observerContext;
 };
