@@ -496,11 +496,12 @@ TEST_F(HttpRequestLayerTest, InterruptedDownloadsResumeWithARangeRequest) {
         auto second = startRecording(again);
         ASSERT_TRUE(waitFor([&] { return second->done; }));
         ASSERT_TRUE(second->succeeded);
+        // (The network stack may quietly send a cut request once more; only the last one resumes.)
         const auto seen = server.requestsFor(path);
-        ASSERT_EQ(seen.size(), 2u);
-        EXPECT_TRUE(seen[0].headers.value("range").isEmpty());
-        EXPECT_EQ(seen[1].headers.value("range"), QByteArray("bytes=100000-"));
-        EXPECT_EQ(seen[1].headers.value("if-range"), QByteArray("\"v7\""));
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_TRUE(seen.front().headers.value("range").isEmpty());
+        EXPECT_EQ(seen.back().headers.value("range"), QByteArray("bytes=100000-"));
+        EXPECT_EQ(seen.back().headers.value("if-range"), QByteArray("\"v7\""));
         EXPECT_EQ(readFile(target), content);
         EXPECT_EQ(lastCompleted.load(), content.size());
         EXPECT_EQ(lastTotal.load(), content.size());

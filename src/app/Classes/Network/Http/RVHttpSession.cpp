@@ -343,6 +343,13 @@ void RVHttpSession::onFinished(quint64 taskId) {
         // The connection closed before the announced length arrived.
         result.error = RVNetworkError{RVNetworkErrorDomainTransport,
                                       int(QNetworkReply::RemoteHostClosedError), QStringLiteral("连接中断")};
+    } else if (isOverlong(*task)) {
+        // More than announced: the bytes cannot be trusted, so none of them are kept.
+        result.error = RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
+                                      QStringLiteral("数据长度不符")};
+        task->writeFailed = true;
+        task->partial.reset();
+        QFile::remove(task->partialPath);
     }
 
     if (!task->isDownload) {
@@ -371,6 +378,10 @@ bool RVHttpSession::isTruncated(const Task& task, int status) const {
         return false;
     }
     return task.received < task.expected;
+}
+
+bool RVHttpSession::isOverlong(const Task& task) const {
+    return task.expected >= 0 && task.received > task.expected && task.spec.method != "HEAD";
 }
 
 void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {

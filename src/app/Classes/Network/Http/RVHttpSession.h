@@ -63,6 +63,7 @@ private:
     void onFinished(quint64 taskId);
     void saveResumeData(Task& task);
     [[nodiscard]] bool isTruncated(const Task& task, int status) const;
+    [[nodiscard]] bool isOverlong(const Task& task) const;
     void landDownload(Task& task, RVHttpTaskResult& result);
     QNetworkAccessManager& manager();
 
