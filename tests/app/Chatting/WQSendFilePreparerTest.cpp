@@ -110,6 +110,14 @@ protected:
         manifest.close();
         PhotoLibrary::shared().setRoot(m_library.path());
     }
+    // A made-up video (1280 x 720, 25 frames a second) as a library asset.
+    void addVideoAsset(const QString& id, const QString& file, int frames, bool withSound) {
+        const QString source = m_library.filePath(file);
+        ASSERT_TRUE(test_media::writeVideo(source, {1280, 720}, frames, withSound));
+        QFile sourceFile(source);
+        sourceFile.open(QIODevice::ReadOnly);
+        addAsset(id, file, sourceFile.readAll(), "video");
+    }
     std::shared_ptr<RVMessageItem> picked(quint64 type, const QString& id, const QString& name,
                                           bool original = false) {
         return RVMessageFactory::factoryAndInsertMessageWithMsgType(type, m_contact, {}, name, {}, 0, 640,
@@ -159,11 +167,7 @@ TEST_F(LibrarySendTest, MissingOrUndecodableAssetsFailAndTheNextMessageGoes) {
 }
 
 TEST_F(LibrarySendTest, APickedVideoIsExportedToMpeg4ThenUploaded) {
-    const QString source = m_library.filePath("clip.mkv");
-    ASSERT_TRUE(test_media::writeVideo(source, {1280, 720}, 25, true));
-    QFile sourceFile(source);
-    sourceFile.open(QIODevice::ReadOnly);
-    addAsset("v1", "clip.mkv", sourceFile.readAll(), "video");
+    addVideoAsset("v1", "clip.mkv", 25, true);
     const auto video = picked(8, "v1", "VIDEO_0001.mp4");
     m_manager->sendMessage(video, 1);
     ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }, 60000));
@@ -177,11 +181,7 @@ TEST_F(LibrarySendTest, APickedVideoIsExportedToMpeg4ThenUploaded) {
 }
 
 TEST_F(LibrarySendTest, CancellingAVideoWhileItIsExportedStopsItBeforeAnyUpload) {
-    const QString source = m_library.filePath("long.mkv");
-    ASSERT_TRUE(test_media::writeVideo(source, {1280, 720}, 200, false));
-    QFile sourceFile(source);
-    sourceFile.open(QIODevice::ReadOnly);
-    addAsset("v2", "long.mkv", sourceFile.readAll(), "video");
+    addVideoAsset("v2", "long.mkv", 200, false);
     const auto video = picked(8, "v2", "VIDEO_0002.mp4");
     const auto after = text("after the video");
     m_manager->sendMessage(video, 1);

@@ -197,8 +197,6 @@ void WQSendMessageManager::sendMessage(const std::shared_ptr<RVMessageItem>& mes
     }
 }
 
-// ---- send line ----
-
 void WQSendMessageManager::commonSendLine_insertListItem(const ItemPtr& item) {
     {
         std::lock_guard lock(m_commonSendLock);
@@ -344,8 +342,6 @@ void WQSendMessageManager::udpSendMessageFailWithGuid(const QString& guid) {
     m_isCommonMessageSending = false;
     commonSendLine_sendTopListItem();
 }
-
-// ---- upload line ----
 
 void WQSendMessageManager::fileSendLine_insertListItem(const ItemPtr& item) {
     size_t length = 0;
@@ -554,16 +550,12 @@ void WQSendMessageManager::deleteSendMessageWithGuid(const QString& guid) {
     qsizetype uploadPosition = -1;
     const ItemPtr uploadItem = findUploadListItemWithGuid(guid, &uploadPosition);
     if (!uploadItem) {
-        bool removed = false;
-        {
-            std::lock_guard lock(m_commonSendLock);
-            const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
-            if (index >= 1) {
-                m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
-                removed = true;
-            }
+        // Only a message waiting behind the head leaves; nobody is told.
+        std::lock_guard lock(m_commonSendLock);
+        const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+        if (index >= 1) {
+            m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
         }
-        Q_UNUSED(removed);
         return;
     }
     if (uploadPosition == 0) {
