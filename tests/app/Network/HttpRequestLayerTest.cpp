@@ -302,6 +302,21 @@ TEST_F(HttpRequestLayerTest, TransportFailuresAndEmptyUrlsFail) {
     EXPECT_EQ(empty->taskIdentifier(), 0u);
 }
 
+TEST_F(HttpRequestLayerTest, ASilentServerTimesOut) {
+    server.on(QStringLiteral("/silent"), [](const auto&) {
+        return HttpTestServer::Reply{200, {}, "0123456789", 2};
+    });
+    auto request = get(QStringLiteral("/silent"));
+    request->setRequestTimeoutInterval(0.3);
+    auto outcome = startRecording(request);
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }, 10000));
+    EXPECT_FALSE(outcome->succeeded);
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, int(QNetworkReply::TimeoutError));
+    EXPECT_EQ(request->error()->localizedDescription, QStringLiteral("请求超时"));
+    server.releaseHeld();
+}
+
 TEST_F(HttpRequestLayerTest, PrioritiesMapToTaskPriorities) {
     server.on(QStringLiteral("/p"), [](const auto&) { return HttpTestServer::Reply{200, {}, "p"}; });
     const std::pair<int, std::optional<double>> rows[] = {

@@ -151,6 +151,7 @@ void RVChatLoadManager::downloadFailed(const std::shared_ptr<RVChatLoadItem>& it
         }
     }
     if (!next) {
+        logWarning(QStringLiteral("voice download: gave up after %1 attempts").arg(kMaxRetryCount + 1));
         next = nextAfterRemovingFirst();
     }
     if (next) {
