@@ -95,6 +95,11 @@ protected:
 // The first sync of a seller: the branch list, then contacts 50 a page, 0.5 s apart.
 TEST_F(ContactSyncEndToEnd, FirstSyncFetchesBranchesThenPagesHalfASecondApart) {
     addChatRow(300001, 20001, QStringLiteral("旧名字"));
+    // A selected branch that the server no longer has leaves the first new branch selected.
+    RVContactListBranchItem gone;
+    gone.branchId = 99;
+    gone.isSelected = true;
+    ASSERT_TRUE(RVContactListDBHelper::insertBranch(gone));
     RVSyncDataManager::shared().beginSyncContactData();
     ASSERT_TRUE(waitFor([&] { return RVSyncDataManager::shared().pageCount() == 1; }));
     const QJsonObject branchParams = sentParams(kBranches, 0);
@@ -169,6 +174,15 @@ TEST_F(ContactSyncEndToEnd, LaterSyncAppliesRenamesAndDeletions) {
     for (const auto& branch : RVContactListDBHelper::selectContactBranchs()) {
         EXPECT_EQ(branch->isSelected, branch->branchId == 3) << branch->branchId;
     }
+
+    // Nothing changed since: an empty last page still ends the sync and keeps its time.
+    syncToTheEnd();
+    ASSERT_EQ(syncDone, 3);
+    EXPECT_EQ(
+        sentParams(kCustomers, int(sent(kCustomers).size()) - 1).value(QStringLiteral("time")).toString(),
+        QStringLiteral("3"));
+    EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(1)->time, QStringLiteral("3"));
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 119u);
 }
 
 TEST_F(ContactSyncEndToEnd, WhileMessagesSyncChatRowsKeepTheirNamesAndAFlagIsSet) {
