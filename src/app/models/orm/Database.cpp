@@ -92,6 +92,8 @@ bool Database::isOpen() const {
 
 void Database::close() {
     std::lock_guard lock(m_mutex);
+    m_lastStatement.reset();
+    m_lastSql.clear();
     m_statements.clear();
     m_db.reset();
 }
@@ -108,12 +110,20 @@ bool Database::ensureOpen(bool isWrite, const QString& sql) {
 }
 
 SQLite::Statement* Database::prepare(const QString& sql) {
-    auto found = m_statements.constFind(sql);
-    if (found != m_statements.constEnd()) {
-        return found->get();
+    // The same shared text as last time is the same statement (m_lastSql keeps it alive).
+    if (m_lastStatement && sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size()) {
+        return m_lastStatement.get();
     }
-    auto statement = std::make_shared<SQLite::Statement>(*m_db, sql.toStdString());
-    m_statements.insert(sql, statement);
+    auto found = m_statements.constFind(sql);
+    std::shared_ptr<SQLite::Statement> statement;
+    if (found != m_statements.constEnd()) {
+        statement = *found;
+    } else {
+        statement = std::make_shared<SQLite::Statement>(*m_db, sql.toStdString());
+        m_statements.insert(sql, statement);
+    }
+    m_lastSql = sql;
+    m_lastStatement = statement;
     return statement.get();
 }
 

@@ -48,6 +48,9 @@ private:
     mutable std::recursive_mutex m_mutex; // guards everything below
     std::unique_ptr<SQLite::Database> m_db;
     QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;
+    // A batch runs one statement text many times: skip hashing it while it repeats.
+    QString m_lastSql;
+    std::shared_ptr<SQLite::Statement> m_lastStatement;
     int m_transactionDepth = 0;
 };
 
