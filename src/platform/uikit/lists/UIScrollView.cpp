@@ -123,15 +123,26 @@ void UIScrollView::setContentOffset(QPointF offset, bool animated) {
         animateOffsetTo(offset, kOffsetAnimationDuration, Animation::Offset);
         return;
     }
-    if (m_animation == Animation::Offset) {
-        m_ticker.stop();
-        m_animation = Animation::None;
-    }
+    // Setting the offset stops a deceleration or an animation where it is, as on iOS.
+    stopScrolling();
     if (m_dragging && !m_wheelDragging) {
         // The finger keeps its hold on the content where code moved it.
         m_dragStartOffset += offset - m_contentOffset;
     }
     applyOffset(offset);
+}
+
+void UIScrollView::shiftContentOffset(QPointF delta) {
+    if (delta.isNull()) {
+        return;
+    }
+    if (m_dragging && !m_wheelDragging) {
+        m_dragStartOffset += delta;
+    }
+    if (m_animation != Animation::None) {
+        m_animationShift += delta;
+    }
+    applyOffset(m_contentOffset + delta);
 }
 
 QPointF UIScrollView::minimumContentOffset() const {
@@ -457,9 +468,14 @@ void UIScrollView::startDeceleration(QPointF velocity, QPointF target, bool stee
         Axis{m_contentOffset.x(), velocity.x()}, Axis{m_contentOffset.y(), velocity.y()}});
     auto last = std::make_shared<double>(0.0);
     m_animation = Animation::Deceleration;
+    m_animationShift = {};
     m_ticker.start([this, axes, last](double elapsed) {
         const double dt = std::max(0.0, elapsed - *last);
         *last = elapsed;
+        // Content that moved under the scroll (rows measured above) moves the scroll with it.
+        const QPointF shift = std::exchange(m_animationShift, QPointF());
+        (*axes)[0].position += shift.x();
+        (*axes)[1].position += shift.y();
         // The bounds are read each frame: a refresh control may change the insets meanwhile.
         const QPointF min = minimumContentOffset();
         const QPointF max = maximumContentOffset();
@@ -510,6 +526,7 @@ void UIScrollView::startDeceleration(QPointF velocity, QPointF target, bool stee
 
 void UIScrollView::animateOffsetTo(QPointF target, double duration, Animation kind) {
     const QPointF from = m_contentOffset;
+    m_animationShift = {};
     if (kind == Animation::Deceleration) {
         m_decelerating = true;
     }
@@ -524,11 +541,16 @@ void UIScrollView::animateOffsetTo(QPointF target, double duration, Animation ki
         return;
     }
     m_animation = kind;
-    m_ticker.start([this, from, target, duration, kind](double elapsed) {
+    auto path = std::make_shared<std::pair<QPointF, QPointF>>(from, target);
+    m_ticker.start([this, path, duration, kind](double elapsed) {
+        const QPointF shift = std::exchange(m_animationShift, QPointF());
+        path->first += shift;
+        path->second += shift;
+        const auto& [start, end] = *path;
         const double t = easing::easeOut(elapsed / duration);
-        applyOffset({lerp(from.x(), target.x(), t), lerp(from.y(), target.y(), t)});
+        applyOffset({lerp(start.x(), end.x(), t), lerp(start.y(), end.y(), t)});
         if (elapsed >= duration) {
-            applyOffset(target);
+            applyOffset(end);
             finishAnimation(kind);
             return false;
         }

@@ -80,6 +80,9 @@ public:
     void scrollRectToVisible(const QRectF& rect, bool animated);
     // Stops a deceleration or an offset animation where it is.
     void stopScrolling();
+    // Moves the offset by delta without stopping a drag, deceleration or animation: for
+    // content that grew or shrank above what is shown.
+    void shiftContentOffset(QPointF delta);
 
     // How far a drag may pull past the edge before the content resists fully; exposed so
     // controls can translate a finger distance into an offset.
@@ -174,6 +177,7 @@ private:
 
     bool m_decelerating = false;
     Animation m_animation = Animation::None;
+    QPointF m_animationShift; // shifts not yet seen by the running animation
     FrameTicker m_ticker;
     QPointer<UIScrollView> m_forwardTo; // the outer view following this press
     bool m_wheelDragging = false;

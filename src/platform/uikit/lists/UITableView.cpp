@@ -421,9 +421,7 @@ bool UITableView::applyMeasuredHeights(const std::vector<IndexPath>& created) {
     m_geometry.setRowHeights(changed);
     setContentSize({double(width()), m_geometry.contentHeight()});
     const double y = anchor ? m_geometry.rowTop(*anchor) - anchorScreenY : contentOffset().y() + shiftAbove;
-    if (y != contentOffset().y()) {
-        setContentOffset({contentOffset().x(), y});
-    }
+    shiftContentOffset({0, y - contentOffset().y()});
     return true;
 }
 

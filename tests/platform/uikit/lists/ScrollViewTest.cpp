@@ -63,6 +63,18 @@ TEST_F(ScrollViewTest, AFlingDeceleratesAndStopsInsideTheContent) {
     }
 }
 
+TEST_F(ScrollViewTest, SettingTheOffsetStopsAFling) {
+    view.setContentSize({375, 8000});
+    view.setContentOffset({0, 600});
+    drag(&view, {100, 500}, {100, 200}, 5, 0.02);
+    Clock::advance(0.1);
+    ASSERT_TRUE(view.isDecelerating());
+    view.setContentOffset({0, 100});
+    EXPECT_FALSE(view.isDecelerating());
+    Clock::advance(2.0);
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), 100);
+}
+
 TEST_F(ScrollViewTest, ASlowDragStopsWhereItIsReleased) {
     view.setContentOffset({0, 300});
     Finger finger(&view, {100, 400});

@@ -74,6 +74,21 @@ TEST_F(SelfSizingRowsTest, MeasuringRowsAboveTheScreenDoesNotMoveWhatIsShown) {
     }
 }
 
+TEST_F(SelfSizingRowsTest, AFlingUpThroughUnmeasuredRowsKeepsGoingSmoothly) {
+    table.scrollToRowAtIndexPath({0, 150}, UITableViewScrollPosition::Top, false);
+    drag(&table, {100, 100}, {100, 400}, 5, 0.02); // a quick downward flick shows older rows
+    std::vector<double> rowScreenTops;
+    for (int i = 0; i < 10; ++i) {
+        Clock::advance(FrameTicker::kFrameInterval);
+        rowScreenTops.push_back(table.rectForRowAtIndexPath({0, 150}).top() - table.contentOffset().y());
+    }
+    EXPECT_TRUE(table.isDecelerating()) << "measuring the rows that come in does not stop the fling";
+    for (size_t i = 1; i < rowScreenTops.size(); ++i) {
+        EXPECT_GT(rowScreenTops[i], rowScreenTops[i - 1]) << "the rows keep moving down, frame after frame";
+        EXPECT_LT(rowScreenTops[i] - rowScreenTops[i - 1], 60) << "without a jump";
+    }
+}
+
 } // namespace
 
 namespace {
