@@ -6,6 +6,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
 #include "TestSupport.h"
+#include "WQEmoji.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -200,6 +201,10 @@ TEST(WQMessageUtilityTest, ResizedPictureAddresses) {
     EXPECT_EQ(WQMessageUtility::judgeImageUrl("http://h/e.gif", 5'242'880), "http://h/e.gif_240x240.gif");
     EXPECT_EQ(WQMessageUtility::judgeImageUrl("http://h/e.png", 5'242'880), "http://h/e.png_960x960.png");
     EXPECT_EQ(WQMessageUtility::judgeImageUrl("http://h/e.gif", 5'242'879), "http://h/e.gif");
+    WQEmoji emoji;
+    emoji.emojiURL = "http://h/big.GIF";
+    emoji.emojiSize = "5242880";
+    EXPECT_EQ(WQMessageUtility::judgeImageUrl(emoji), "http://h/big.GIF_240x240.GIF");
 }
 
 TEST(WQMessageUtilityTest, SummariesByMessageType) {

@@ -31,13 +31,18 @@ constexpr int kUid = 10001;
 constexpr qint64 kService = 90001;
 const QString kSend = QStringLiteral("customer.visitor.msg.send");
 
+// Notes each callback with the state the store holds for the message at that moment.
 struct StatusLog : WQSendMessageManagerDelegate {
     QStringList events;
-    void sendMessageBeginSending(const QString& guid, int, bool) override { events << "2 " + guid; }
-    void sendMessageFinishWithGuid(const QString& guid, qint64, qint64, int) override {
-        events << "0 " + guid;
+    QStringList storedStates;
+    void note(const QString& status, const QString& guid) {
+        events << status + " " + guid;
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+        storedStates << QString::number(stored ? stored->status : 99);
     }
-    void sendMessageFailWithGuid(const QString& guid, int) override { events << "1 " + guid; }
+    void sendMessageBeginSending(const QString& guid, int, bool) override { note("2", guid); }
+    void sendMessageFinishWithGuid(const QString& guid, qint64, qint64, int) override { note("0", guid); }
+    void sendMessageFailWithGuid(const QString& guid, int) override { note("1", guid); }
 };
 
 // A signed-in visitor of the demo seed, logged in to the in-process server, chatting with its
@@ -116,7 +121,10 @@ TEST_F(SendEndToEnd, PictureThenTextGoOutInOrderAndReachTheCustomerService) {
     EXPECT_EQ(QJsonDocument::fromJson(second.value("content").toString().toUtf8()).object(),
               (QJsonObject{{"type", "0"}, {"content", "图片收到了吗"}}));
 
-    // Each went 3 -> 2 -> 0, the text only after the picture was through.
+    // Each went 3 -> 2 -> 0 in the store, the text only after the picture was through.
+    for (qsizetype i = 0; i < log.events.size(); ++i) {
+        EXPECT_EQ(log.storedStates[i], log.events[i].left(1)) << log.events[i].toStdString();
+    }
     EXPECT_EQ(log.events.indexOf("0 " + photo->guid) < log.events.indexOf("2 " + words->guid), true)
         << log.events.join(", ").toStdString();
     const auto storedPhoto = RVMessageDBHelper::selectMessageWithGuid(photo->guid);

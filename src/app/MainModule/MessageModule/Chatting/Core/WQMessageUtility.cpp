@@ -10,6 +10,7 @@
 #include "RVMessageFormat.h"
 #include "RVMessageItem.h"
 #include "StringHash.h"
+#include "WQEmoji.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -236,6 +237,11 @@ QString WQMessageUtility::resizeImageSizeWithImageUrl(const QString& url, int qu
 
 QString WQMessageUtility::resizeGifImageWithUrl(const QString& url) {
     return RVMessageFormat::resizeGifImageWithUrl(url);
+}
+
+QString WQMessageUtility::judgeImageUrl(const WQEmoji& emoji) {
+    // The size is stored as text; its leading digits count.
+    return judgeImageUrl(emoji.emojiURL, emoji.emojiSize.trimmed().toLongLong());
 }
 
 QString WQMessageUtility::judgeImageUrl(const QString& emojiURL, qint64 emojiSize) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 struct RVMessageItem;
+struct WQEmoji;
 
 // The in-chat reminder of a message from another conversation: the first styledPrefixLength
 // characters ("name:") are drawn in the 14-point system font, the rest as the label draws it.
@@ -53,6 +54,7 @@ public:
     [[nodiscard]] static QString resizeImageSizeWithImageUrl(const QString& url, int quality);
     [[nodiscard]] static QString resizeGifImageWithUrl(const QString& url);
     // An emoji picture's address: the reduced one from 5 MiB on.
+    [[nodiscard]] static QString judgeImageUrl(const WQEmoji& emoji);
     [[nodiscard]] static QString judgeImageUrl(const QString& emojiURL, qint64 emojiSize);
 
     // One-line summaries.
