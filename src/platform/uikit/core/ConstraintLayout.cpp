@@ -68,6 +68,31 @@ struct Axis {
         }
     }
 
+    void apply(Attr attribute, ConstraintRelation relation, double value) {
+        switch (attribute) {
+        case Attr::Left:
+        case Attr::Leading:
+        case Attr::Top:
+            set(start, minStart, maxStart, relation, value);
+            break;
+        case Attr::Right:
+        case Attr::Trailing:
+        case Attr::Bottom:
+            set(end, minEnd, maxEnd, relation, value);
+            break;
+        case Attr::Width:
+        case Attr::Height:
+            set(length, minLength, maxLength, relation, value);
+            break;
+        case Attr::CenterX:
+        case Attr::CenterY:
+            center = value;
+            break;
+        case Attr::None:
+            break;
+        }
+    }
+
     // Returns (position, length) from what was given and the intrinsic length.
     std::pair<double, double> solve(double intrinsic, double current) const {
         double size = length ? *length : 0.0;
@@ -191,36 +216,10 @@ void ConstraintLayout::place(QWidget* view, const QList<Constraint>& constraints
                 ? valueOf(frameOf(c.target ? c.target.data() : m_superview, m_superview), c.targetAttribute)
                 : 0.0;
         const double value = base * c.multiplier + c.constant;
-        switch (c.attribute) {
-        case Attr::Left:
-        case Attr::Leading:
-            horizontal.set(horizontal.start, horizontal.minStart, horizontal.maxStart, c.relation, value);
-            break;
-        case Attr::Right:
-        case Attr::Trailing:
-            horizontal.set(horizontal.end, horizontal.minEnd, horizontal.maxEnd, c.relation, value);
-            break;
-        case Attr::Width:
-            horizontal.set(horizontal.length, horizontal.minLength, horizontal.maxLength, c.relation, value);
-            break;
-        case Attr::CenterX:
-            horizontal.center = value;
-            break;
-        case Attr::Top:
-            vertical.set(vertical.start, vertical.minStart, vertical.maxStart, c.relation, value);
-            break;
-        case Attr::Bottom:
-            vertical.set(vertical.end, vertical.minEnd, vertical.maxEnd, c.relation, value);
-            break;
-        case Attr::Height:
-            vertical.set(vertical.length, vertical.minLength, vertical.maxLength, c.relation, value);
-            break;
-        case Attr::CenterY:
-            vertical.center = value;
-            break;
-        case Attr::None:
-            break;
-        }
+        const bool isHorizontal = c.attribute == Attr::Left || c.attribute == Attr::Leading ||
+                                  c.attribute == Attr::Right || c.attribute == Attr::Trailing ||
+                                  c.attribute == Attr::Width || c.attribute == Attr::CenterX;
+        (isHorizontal ? horizontal : vertical).apply(c.attribute, c.relation, value);
     }
     // Width-for-height dependencies: a multiplied size of the view itself (aspect ratios).
     for (const Constraint& c : constraints) {

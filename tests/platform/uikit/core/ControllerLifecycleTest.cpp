@@ -31,11 +31,6 @@ protected:
         log.clear();
     }
     RecordingController* screen(const QString& name) { return new RecordingController(name, &log); }
-    // Lets an animated transition run to its end.
-    static void settle() {
-        Clock::advance(1.0);
-        processEvents();
-    }
 
     VirtualTimeScope time;
     QStringList log;

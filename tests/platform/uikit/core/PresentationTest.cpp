@@ -30,10 +30,6 @@ protected:
         controller->setModalPresentationStyle(style);
         return controller;
     }
-    static void settle() {
-        Clock::advance(1.0);
-        processEvents();
-    }
 
     VirtualTimeScope time;
     QStringList log;

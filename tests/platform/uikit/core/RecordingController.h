@@ -2,14 +2,9 @@
 
 #include "UIViewController.h"
 
+#include "KitTestHelpers.h"
+
 #include <QStringList>
-
-#include <ostream>
-
-// Readable failures for lists of texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // A screen that writes every lifecycle callback into a shared log as "name.callback".
 class RecordingController : public UIViewController {

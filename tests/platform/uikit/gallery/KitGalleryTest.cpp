@@ -1,3 +1,4 @@
+#include "../core/KitTestHelpers.h"
 #include "Clock.h"
 #include "ConstraintMaker.h"
 #include "ProgressHUD.h"
@@ -137,11 +138,6 @@ protected:
         window.setRootViewController(tabs);
         window.makeKeyAndVisible();
     }
-    static void settle() {
-        Clock::advance(1.0);
-        processEvents();
-    }
-
     VirtualTimeScope time;
     UIWindow window;
     GalleryScreen* home = nullptr;
