@@ -4,6 +4,8 @@
 #include "Dispatch.h"
 #include "ImageLoader.h"
 
+#include <utility>
+
 AnimatedImageView::AnimatedImageView(QWidget* parent) : UIImageView(parent) {}
 
 AnimatedImageView::~AnimatedImageView() {
@@ -73,10 +75,7 @@ void AnimatedImageView::showData(const QByteArray& data, const QImage& still) {
 void AnimatedImageView::setAnimatedImageWithURL(const QUrl& url, const QImage& placeholder,
                                                 Completion completion) {
     ImageLoader& loader = ImageLoader::shared();
-    if (m_loadToken != 0) {
-        loader.cancel(m_loadToken);
-        m_loadToken = 0;
-    }
+    const quint64 previous = std::exchange(m_loadToken, 0);
     cancelCurrentImageLoad();
     setAnimatedImage(nullptr);
     setImage(placeholder);
@@ -95,4 +94,5 @@ void AnimatedImageView::setAnimatedImageWithURL(const QUrl& url, const QImage& p
             }
         },
         this);
+    loader.cancel(previous); // after asking anew: a picture already on its way keeps its download
 }

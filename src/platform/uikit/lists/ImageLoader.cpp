@@ -182,6 +182,9 @@ void ImageLoader::answerSoon(Token token, const QImage& image, const QString& er
 }
 
 void ImageLoader::cancel(Token token) {
+    if (token == 0) {
+        return;
+    }
     auto request = m_requests.take(token);
     if (!request) {
         return;

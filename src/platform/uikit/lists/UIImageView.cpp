@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 QRectF contentRectForImage(QSizeF imageSize, const QRectF& bounds, UIViewContentMode mode) {
     if (imageSize.isEmpty() || bounds.isEmpty()) {
         return bounds;
@@ -80,11 +82,14 @@ void UIImageView::cancelCurrentImageLoad() {
 
 void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Progress progress,
                                   Completion completion) {
-    cancelCurrentImageLoad();
-    m_url = url;
     ImageLoader& loader = ImageLoader::shared();
+    // The previous load is cancelled only after the new one is asked for, so asking again for
+    // a picture that is on its way keeps its download.
+    const quint64 previous = std::exchange(m_loadToken, 0);
+    m_url = url;
     const QImage cached = url.isEmpty() ? QImage() : loader.imageFromMemoryCache(url);
     if (!cached.isNull()) {
+        loader.cancel(previous);
         // A cached picture shows at once, so a reused row never flashes its placeholder.
         setImage(cached);
         if (completion) {
@@ -106,6 +111,7 @@ void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Pr
             }
         },
         this);
+    loader.cancel(previous);
 }
 
 void UIImageView::paintEvent(QPaintEvent* event) {

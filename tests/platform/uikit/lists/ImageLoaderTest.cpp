@@ -131,6 +131,19 @@ TEST_F(ImageLoaderTest, AReusedViewShowsOnlyItsLatestPicture) {
     EXPECT_EQ(other.image().pixelColor(0, 0), QColor(Qt::blue));
 }
 
+TEST_F(ImageLoaderTest, AskingAgainForAPictureOnItsWayKeepsItsDownload) {
+    server.serve("/once.png", LocalImageServer::png(Qt::magenta), 200, true);
+    UIImageView view;
+    view.setImageWithURL(server.url("/once.png"));
+    ASSERT_TRUE(waitFor([&] { return server.heldCount() == 1; }));
+    view.setImageWithURL(server.url("/once.png")); // the row is configured again
+    testing_support::processEvents(5);
+    server.release();
+    ASSERT_TRUE(waitFor([&] { return !view.image().isNull(); }));
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_EQ(server.requests("/once.png"), 1);
+}
+
 TEST_F(ImageLoaderTest, AFailedLoadKeepsThePlaceholder) {
     UIImageView view;
     QImage placeholder(8, 8, QImage::Format_ARGB32);
