@@ -284,6 +284,23 @@ TEST_F(HttpRequestLayerTest, EveryStatusIsAnAnswerButBadBodiesFailTheirSerialize
     }
 }
 
+// A compressed body is longer once inflated than its announced length: not a broken transfer.
+TEST_F(HttpRequestLayerTest, CompressedBodiesAreNotMistakenForBrokenOnes) {
+    const QByteArray plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    server.on(QStringLiteral("/gzip"), [](const auto&) {
+        return HttpTestServer::Reply{
+            200,
+            {{"Content-Encoding", "gzip"}},
+            QByteArray::fromBase64("H4sIAAAAAAACA0tMSk5JTUvPyMzKzsnNyy8oLCouKS0rr6isMjA0MjYxNTO3sHR0cnZxdXP38"
+                                   "PTy9vH18w8IDAoOCQ0Lj4iMAgAy+vghPgAAAA==")};
+    });
+    auto request = get(QStringLiteral("/gzip"));
+    auto outcome = startRecording(request);
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
+    EXPECT_TRUE(outcome->succeeded);
+    EXPECT_EQ(request->responseData().value_or(QByteArray()), plain);
+}
+
 TEST_F(HttpRequestLayerTest, TransportFailuresAndEmptyUrlsFail) {
     auto refused = RVBaseRequest::create();
     {

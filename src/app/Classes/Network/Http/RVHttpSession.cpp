@@ -255,7 +255,8 @@ void RVHttpSession::onMetaData(Task& task) {
 
 void RVHttpSession::onReadyRead(Task& task) {
     onMetaData(task);
-    const QByteArray data = task.reply->readAll();
+    // A reply that timed out or was aborted is closed and has nothing more to give.
+    const QByteArray data = task.reply->isOpen() ? task.reply->readAll() : QByteArray();
     task.received += data.size();
     if (task.spec.downloadProgress && !data.isEmpty()) {
         const qint64 base = task.isDownload && task.statusOk ? task.offset : 0;
@@ -343,7 +344,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
         // The connection closed before the announced length arrived.
         result.error = RVNetworkError{RVNetworkErrorDomainTransport,
                                       int(QNetworkReply::RemoteHostClosedError), QStringLiteral("连接中断")};
-    } else if (isOverlong(*task)) {
+    } else if (isOverlong(*task, status)) {
         // More than announced: the bytes cannot be trusted, so none of them are kept.
         result.error = RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
                                       QStringLiteral("数据长度不符")};
@@ -373,15 +374,19 @@ void RVHttpSession::onFinished(quint64 taskId) {
     m_completion(taskId, std::move(result));
 }
 
-bool RVHttpSession::isTruncated(const Task& task, int status) const {
-    if (task.expected < 0 || task.spec.method == "HEAD" || status == 204 || status == 304) {
-        return false;
-    }
-    return task.received < task.expected;
+bool RVHttpSession::bodyLengthCounts(const Task& task, int status) const {
+    // A compressed body is counted after decompression, so its announced length says nothing.
+    const QByteArray encoding = task.reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return task.expected >= 0 && task.spec.method != "HEAD" && status != 204 && status != 304 &&
+           (encoding.isEmpty() || encoding == "identity");
 }
 
-bool RVHttpSession::isOverlong(const Task& task) const {
-    return task.expected >= 0 && task.received > task.expected && task.spec.method != "HEAD";
+bool RVHttpSession::isTruncated(const Task& task, int status) const {
+    return bodyLengthCounts(task, status) && task.received < task.expected;
+}
+
+bool RVHttpSession::isOverlong(const Task& task, int status) const {
+    return bodyLengthCounts(task, status) && task.received > task.expected;
 }
 
 void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {

@@ -62,8 +62,9 @@ private:
     void onReadyRead(Task& task);
     void onFinished(quint64 taskId);
     void saveResumeData(Task& task);
+    [[nodiscard]] bool bodyLengthCounts(const Task& task, int status) const;
     [[nodiscard]] bool isTruncated(const Task& task, int status) const;
-    [[nodiscard]] bool isOverlong(const Task& task) const;
+    [[nodiscard]] bool isOverlong(const Task& task, int status) const;
     void landDownload(Task& task, RVHttpTaskResult& result);
     QNetworkAccessManager& manager();
 
