@@ -159,6 +159,7 @@ void RVMessagePreloadManager::sendArriveBatch(quint64 run) {
 
 void RVMessagePreloadManager::startPreloading(quint64 run) {
     const qint64 uid = RVSignedInUser::uid();
+    m_runUid = uid;
     UserDefaults& defaults = UserDefaults::standard();
     const QString key = startVersionKey(uid);
     // A stored "0" is the start of an unfinished first run: it is kept like any other version, or
@@ -220,9 +221,12 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
         storeChatMessages(chats, clear);
         storeNotices(notices, clear);
     }
+    if (!isCurrent(run)) {
+        return; // the run was abandoned while this page was stored
+    }
     if (end) {
         m_chatlist.rebuild();
-        UserDefaults::standard().removeObjectForKey(startVersionKey(RVSignedInUser::uid()));
+        UserDefaults::standard().removeObjectForKey(startVersionKey(m_runUid));
         UserDefaults::standard().synchronize();
         dispatch::mainAsync([this, run] { finish(run); });
     } else {

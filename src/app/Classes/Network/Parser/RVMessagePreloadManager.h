@@ -60,7 +60,8 @@ private:
     void abandonRun();
     [[nodiscard]] bool isCurrent(quint64 run) const { return run == m_run; }
 
-    std::atomic<quint64> m_run{0}; // the active run; replies of older runs are ignored
+    std::atomic<quint64> m_run{0};   // the active run; replies of older runs are ignored
+    std::atomic<qint64> m_runUid{0}; // the user the active run belongs to
     std::atomic<bool> m_isSyncChatlist{false};
     std::atomic<bool> m_isParserSyncData{false};
     std::atomic<bool> m_isShouldReSyncChatlist{false};
