@@ -20,10 +20,16 @@ QRect TransitionContext::finalFrame(UIViewController* controller) const {
 }
 
 void TransitionContext::completeTransition(bool didComplete) {
+    auto self = std::move(m_keepAlive);
     if (!m_completion) {
         return;
     }
     auto completion = std::move(m_completion);
     m_completion = nullptr;
     completion(didComplete);
+}
+
+void TransitionContext::orphan(std::shared_ptr<TransitionContext> self) {
+    m_completion = nullptr;
+    m_keepAlive = std::move(self);
 }

@@ -35,6 +35,10 @@ public:
     }
     void setTransitionWasCancelled(bool cancelled) override { m_cancelled = cancelled; }
 
+    // The container is going away mid-transition: the context keeps itself (animators still
+    // hold it) until the animator completes, and then reports to nobody.
+    void orphan(std::shared_ptr<TransitionContext> self);
+
 private:
     QPointer<QWidget> m_container;
     UIViewController* m_from;
@@ -43,6 +47,7 @@ private:
     QHash<UIViewController*, QRect> m_initial;
     QHash<UIViewController*, QRect> m_final;
     Completion m_completion;
+    std::shared_ptr<TransitionContext> m_keepAlive;
     bool m_animated;
     bool m_interactive;
     bool m_cancelled = false;

@@ -61,7 +61,9 @@ UINavigationController::UINavigationController(UIViewController* root, QObject* 
 }
 
 UINavigationController::~UINavigationController() {
-    m_context.reset();
+    if (m_context) {
+        m_context->orphan(m_context);
+    }
 }
 
 void UINavigationController::loadView() {

@@ -37,6 +37,7 @@ UIViewController::~UIViewController() {
             delete child.data();
         }
     }
+    delete m_dimmingView.data();
     delete m_view.data();
 }
 

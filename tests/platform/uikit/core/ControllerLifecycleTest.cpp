@@ -202,6 +202,25 @@ TEST_F(ControllerLifecycleTest, ReplacingTheRootDismissesItsPresentationAndRelea
     EXPECT_EQ(next->window(), &window);
 }
 
+TEST_F(ControllerLifecycleTest, ReplacingTheRootMidTransitionLeavesNothingBehind) {
+    navigation->pushViewController(screen(QStringLiteral("B")), true);
+    Clock::advance(0.1);
+    auto* next = screen(QStringLiteral("N"));
+    window.setRootViewController(next);
+    settle();
+    EXPECT_EQ(window.rootViewController(), next);
+
+    auto* card = screen(QStringLiteral("C"));
+    card->setModalPresentationStyle(UIModalPresentationStyle::Custom);
+    card->setPresentationDimming(0.4);
+    next->presentViewController(card, true);
+    Clock::advance(0.1);
+    window.setRootViewController(screen(QStringLiteral("L")));
+    settle();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("presentationDimmingView")), nullptr)
+        << "no dimmed overlay of a released root stays over the new one";
+}
+
 // Tabs of two navigation stacks.
 class TabBarControllerTest : public ControllerLifecycleTest {
 protected:
