@@ -3,6 +3,7 @@
 #include "UIGestureRecognizerDelegate.h"
 #include "UIHitTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTouchEvent>
@@ -241,11 +242,21 @@ bool GestureArena::handleWheel(QWidget* receiver, QWheelEvent* event) {
 void GestureArena::beginSequence(QWidget* hitView, const QPointF& windowPoint) {
     m_hitView = hitView;
     m_sequence.clear();
+    // A button takes its own taps: tap recognisers above it do not see them (as on the phone).
+    QWidget* control = nullptr;
+    for (QWidget* view = hitView; view && !view->isWindow(); view = view->parentWidget()) {
+        if (qobject_cast<QAbstractButton*>(view)) {
+            control = view;
+            break;
+        }
+    }
     for (QWidget* view = hitView; view; view = view->parentWidget()) {
+        const bool aboveControl = control && view != control && view->isAncestorOf(control);
         for (UIGestureRecognizer* recognizer : recognizers(view)) {
             // One that already recognised waits only for another's failure: it takes no more touches.
             if (!recognizer->isEnabled() || recognizer->state() != UIGestureRecognizer::State::Possible ||
-                recognizer->m_pendingState != UIGestureRecognizer::State::Possible) {
+                recognizer->m_pendingState != UIGestureRecognizer::State::Possible ||
+                (aboveControl && recognizer->isDiscrete())) {
                 continue;
             }
             if (recognizer->delegate() &&

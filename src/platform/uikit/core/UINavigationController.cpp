@@ -126,7 +126,6 @@ void UINavigationController::layoutContent() {
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) {
-    (void)animated;
     if (m_barHidden == hidden) {
         return;
     }
@@ -135,14 +134,41 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
         return;
     }
     const QRect frame = contentFrame();
-    m_bar->setVisible(!hidden);
-    m_contentView->setGeometry(frame);
-    // Screens that are not being moved follow the new area at once.
-    for (UIViewController* controller : alive(m_stack)) {
-        if (controller->isViewLoaded() && !m_context) {
-            controller->view()->resize(frame.size());
+    const QRect shownBar(0, 0, m_contentView->parentWidget()->width(), UINavigationBar::barHeight());
+    const QRect hiddenBar = shownBar.translated(0, -shownBar.height());
+    UIViewController* top = topViewController();
+    // Outside a transition the bar slides and the top screen follows; within one the
+    // screens are the animator's, so the area changes at once.
+    if (!animated || m_context || !top || !top->isViewLoaded() || !m_contentView->isVisible()) {
+        m_bar->setGeometry(shownBar);
+        m_bar->setVisible(!hidden);
+        m_contentView->setGeometry(frame);
+        for (UIViewController* controller : alive(m_stack)) {
+            if (controller->isViewLoaded() && !m_context) {
+                controller->view()->resize(frame.size());
+            }
         }
+        return;
     }
+    m_bar->setGeometry(hidden ? shownBar : hiddenBar);
+    m_bar->show();
+    m_bar->raise();
+    QWidget* content = m_contentView;
+    QWidget* topView = top->view();
+    QPointer<UINavigationBar> bar = m_bar;
+    UIView::animate(
+        kBarAnimationDuration, 0.0, UIViewAnimationCurve::EaseInOut,
+        [&] {
+            UIView::setFrame(m_bar, hidden ? hiddenBar : shownBar);
+            UIView::setFrame(content, frame);
+            UIView::setFrame(topView, QRect(QPoint(0, 0), frame.size()));
+        },
+        [this, bar, shownBar](bool) {
+            if (bar && m_barHidden) {
+                bar->hide();
+                bar->setGeometry(shownBar);
+            }
+        });
 }
 
 void UINavigationController::showBarFor(UIViewController* controller) {

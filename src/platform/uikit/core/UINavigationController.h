@@ -39,7 +39,9 @@ public:
 
     UINavigationBar* navigationBar();
     [[nodiscard]] bool isNavigationBarHidden() const { return m_barHidden; }
+    // Animated: the bar slides out of or into view in kBarAnimationDuration.
     void setNavigationBarHidden(bool hidden, bool animated);
+    static constexpr double kBarAnimationDuration = 0.2;
 
     void setDelegate(UINavigationControllerDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] UINavigationControllerDelegate* delegate() const { return m_delegate; }

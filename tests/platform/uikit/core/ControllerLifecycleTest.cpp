@@ -305,3 +305,26 @@ TEST_F(TabBarControllerTest, ItemsShowTitlesImagesAndBadges) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControllerLifecycleTest, TheBarSlidesAwayAndBackWhenAnimated) {
+    UINavigationBar* bar = navigation->navigationBar();
+    const int withBar = root->view()->height();
+    navigation->setNavigationBarHidden(true, true);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    Clock::advance(UINavigationController::kBarAnimationDuration / 2);
+    EXPECT_LT(bar->y(), 0);
+    EXPECT_GT(bar->y(), -bar->height());
+    Clock::advance(UINavigationController::kBarAnimationDuration);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(root->view()->height(), withBar + UINavigationBar::barHeight());
+
+    navigation->setNavigationBarHidden(false, true);
+    EXPECT_TRUE(bar->isVisible());
+    Clock::advance(UINavigationController::kBarAnimationDuration * 2);
+    EXPECT_EQ(bar->y(), 0);
+    EXPECT_EQ(root->view()->height(), withBar);
+}
+
+} // namespace

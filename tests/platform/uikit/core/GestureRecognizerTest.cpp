@@ -218,7 +218,7 @@ TEST_F(GestureTest, DelegatesVetoTouchesBeginningAndSharing) {
     }
 }
 
-TEST_F(GestureTest, ARecognizedLongPressCancelsTheButtonUnderTheFinger) {
+TEST_F(GestureTest, ButtonsKeepTheirTapsButALongPressAboveCancelsThem) {
     auto* button = new QPushButton(QStringLiteral("按钮"), child);
     button->setGeometry(10, 10, 100, 40);
     button->show();
@@ -226,8 +226,12 @@ TEST_F(GestureTest, ARecognizedLongPressCancelsTheButtonUnderTheFinger) {
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     addGestureRecognizer(child, new UILongPressGestureRecognizer(recorder(QStringLiteral("long"))));
 
+    addGestureRecognizer(child, new UITapGestureRecognizer(recorder(QStringLiteral("tap"))));
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(clicks, 1) << "a quick tap still reaches the button";
+    EXPECT_EQ(clicks, 1) << "a quick tap reaches the button, not the tap recogniser above it";
+    tap(child, QPoint(150, 150));
+    EXPECT_EQ(events, QStringList({"tap:ended"}));
+    events.clear();
 
     QTest::mousePress(button, Qt::LeftButton);
     Clock::advance(0.6);
