@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "NotificationCenter.h"
+#include "Paths.h"
 #include "PlatformServer.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
@@ -21,8 +22,10 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -189,30 +192,61 @@ TEST_F(CentreEndToEnd, OfflineSyncStoresEverythingOnceAndReleasesHeldPushesAtThe
     EXPECT_TRUE(RVReadRecordDBHelper::selectAllFailReceiveMessages().empty());
 }
 
-TEST_F(CentreEndToEnd, ARunCutShortAsksForTheSameStartVersionAfterRestart) {
-    VirtualTimeScope time;
+// The client of the restart test, started as a process of its own (skipped in a normal run):
+// signs in to the given server with the given home and syncs until it is killed.
+TEST(CentreClientProcess, SyncsUntilKilled) {
+    const QString server = qEnvironmentVariable("LANXU_CENTRE_CLIENT_SERVER");
+    if (server.isEmpty()) {
+        GTEST_SKIP() << "runs only as the child of a restart test";
+    }
+    Paths::setHome(qEnvironmentVariable("LANXU_CENTRE_CLIENT_HOME"));
+    UserDefaults::resetStandard();
+    RVUdpConfig::configApp(9, 0);
+    RVUdpConfig::setupServer(QUrl(server));
+    AppShell shell;
+    RVIMClientManager::shared().setCallbackDelegate(&shell);
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+    RVIMClientManager::shared().loginWithUid(kUid, qEnvironmentVariable("LANXU_CENTRE_CLIENT_SESSION"));
+    waitFor([] { return false; }, 60'000);
+}
+
+TEST_F(CentreEndToEnd, AClientKilledMidSyncAsksForTheSameStartVersionAfterRestart) {
+    VirtualTimeScope time; // holds the server's delayed pages until the test moves the clock
     for (int i = 1; i <= 25; ++i) {
         push(QStringLiteral("off-%1").arg(i), QStringLiteral("离线消息 %1").arg(i));
     }
     harness.post(QStringLiteral("delay"), {{"cmd", kSync}, {"seconds", 5}});
-    login();
-    ASSERT_TRUE(waitForRequests(kSync, 1));
-    Clock::advance(5);
-    ASSERT_TRUE(waitForRequests(kSync, 2));
-    const QString firstStart =
-        requests(kSync).at(0).toObject().value("params").toObject().value("max_ver").toString();
-    EXPECT_EQ(storedCount(kService), 20);
+    const QString session = harness.issueSession(kUid);
+    const auto startClient = [&](QProcess& client) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LANXU_CENTRE_CLIENT_SERVER", harness.baseUrl().toString());
+        environment.insert("LANXU_CENTRE_CLIENT_HOME", home.path());
+        environment.insert("LANXU_CENTRE_CLIENT_SESSION", session);
+        client.setProcessEnvironment(environment);
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=CentreClientProcess.SyncsUntilKilled")});
+        return client.waitForStarted();
+    };
+    const auto startVersion = [&](int index) {
+        return requests(kSync).at(index).toObject().value("params").toObject().value("max_ver").toString();
+    };
 
-    // The process ends with page two in flight. What survives is on disk: the defaults file.
-    UserDefaults onDisk(UserDefaults::standard().filePath());
-    EXPECT_EQ(onDisk.stringForKey(RVMessagePreloadManager::startVersionKey(kUid)), firstStart);
-    // Restart: memory is gone (the run and the held pushes), the settings are read again.
-    NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
-    UserDefaults::resetStandard();
-    harness.post(QStringLiteral("disconnect"), {{"uid", kUid}});
-    ASSERT_TRUE(advanceUntil([&] { return requests(kSync).size() >= 3; }));
-    EXPECT_EQ(requests(kSync).at(2).toObject().value("params").toObject().value("max_ver").toString(),
-              firstStart);
+    QProcess first;
+    ASSERT_TRUE(startClient(first));
+    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 1; }, 20'000));
+    Clock::advance(5); // page one goes out; the client stores it and asks for page two
+    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 2; }, 20'000));
+    first.kill();
+    first.waitForFinished();
+
+    QProcess second;
+    ASSERT_TRUE(startClient(second));
+    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 3; }, 20'000));
+    second.kill();
+    second.waitForFinished();
+    EXPECT_EQ(startVersion(2), startVersion(0));
+    EXPECT_FALSE(requests(kSync).at(2).toObject().value("params").toObject().contains("repull"));
 }
 
 TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {
