@@ -108,6 +108,7 @@ TEST(WQMessageUtilityTest, SizeContentIsReadBack) {
     EXPECT_EQ(WQMessageUtility::imageJsonDataParserSize(size), (QStringList{"100", "50"}));
     EXPECT_TRUE(WQMessageUtility::imageJsonDataParserSize(R"({"msg":"100","type":"3"}.^|)").isEmpty());
     EXPECT_TRUE(WQMessageUtility::imageJsonDataParserSize("not a size").isEmpty());
+    EXPECT_TRUE(WQMessageUtility::imageJsonDataParserSize("junk}.^|" + size).isEmpty()); // must lead
 }
 
 TEST(WQMessageUtilityTest, TextAndWordSegments) {

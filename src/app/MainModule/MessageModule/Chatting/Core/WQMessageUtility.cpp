@@ -116,12 +116,17 @@ QString WQMessageUtility::imageJsonDataSizeWithWight(int width, int imageHeight)
 }
 
 QStringList WQMessageUtility::imageJsonDataParserSize(const QString& content) {
-    const QList<QJsonObject> objects = WQMessageSegments::segmentObjects(content);
-    if (objects.size() < 2) {
+    // The first two pieces, whatever they hold: a size content starts with its two dimensions.
+    const QStringList pieces = content.split(QStringLiteral("}.^|"));
+    if (pieces.size() < 2) {
         return {};
     }
-    const QString width = objects.at(0).value(QStringLiteral("msg")).toVariant().toString();
-    const QString height = objects.at(1).value(QStringLiteral("msg")).toVariant().toString();
+    const auto dimension = [&pieces](int index) {
+        const QJsonDocument doc = QJsonDocument::fromJson((pieces.at(index) + QLatin1Char('}')).toUtf8());
+        return doc.object().value(QStringLiteral("msg")).toVariant().toString();
+    };
+    const QString width = dimension(0);
+    const QString height = dimension(1);
     if (width.isEmpty() || height.isEmpty()) {
         return {};
     }
