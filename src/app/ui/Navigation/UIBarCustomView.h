@@ -7,6 +7,6 @@ class UIBarCustomView : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    [[nodiscard]] QSize sizeHint() const override { return {90, 40}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 };

@@ -27,6 +27,7 @@ WQNavigationControllerDelegate::animationControllerForOperation(UINavigationCont
                                                                 UINavigationControllerOperation operation,
                                                                 UIViewController* from,
                                                                 UIViewController* to) {
+    m_outgoing = from;
     UIViewController* asked = operation == UINavigationControllerOperation::Push ? to : from;
     if (auto* custom = dynamic_cast<WQNavigationController*>(asked)) {
         return custom->animationTransitionOperation(operation, from, to);
@@ -36,11 +37,9 @@ WQNavigationControllerDelegate::animationControllerForOperation(UINavigationCont
 
 std::shared_ptr<UIViewControllerInteractiveTransitioning>
 WQNavigationControllerDelegate::interactionControllerForAnimationController(
-    UINavigationController* navigationController,
-    const std::shared_ptr<UIViewControllerAnimatedTransitioning>&) {
-    // A pop driven by the top screen's own swipe driver follows that driver's progress.
-    UIViewController* top = navigationController->topViewController();
-    const auto driver = presentionInteractionController(top);
+    UINavigationController*, const std::shared_ptr<UIViewControllerAnimatedTransitioning>&) {
+    // A transition that the outgoing screen's own swipe driver started follows its progress.
+    const auto driver = presentionInteractionController(m_outgoing);
     if (driver && driver->interactionInProgress()) {
         return driver->interactiveTransition();
     }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "UINavigationControllerDelegate.h"
+#include "UIViewController.h"
+
+#include <QPointer>
 
 // The shared navigation delegate that asks the controllers themselves for their animators:
 // the incoming one for a push, the outgoing one otherwise. While it is a navigation controller's
@@ -22,4 +25,7 @@ public:
 
 private:
     WQNavigationControllerDelegate() = default;
+
+    // The outgoing screen of the transition being set up (asked for its animator just before).
+    QPointer<UIViewController> m_outgoing;
 };

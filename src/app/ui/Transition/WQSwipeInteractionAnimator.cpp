@@ -24,7 +24,7 @@ WQSwipeInteractionAnimator::~WQSwipeInteractionAnimator() {
         if (m_viewController && m_viewController->isViewLoaded()) {
             removeGestureRecognizer(m_viewController->view(), m_panGestureRecognizer);
         }
-        delete m_panGestureRecognizer;
+        delete m_panGestureRecognizer.data();
     }
 }
 
@@ -53,9 +53,11 @@ bool WQSwipeInteractionAnimator::gestureRecognizerShouldBegin(UIGestureRecognize
     if (recognizer != m_panGestureRecognizer || !m_allowSwipe || !m_viewController) {
         return false;
     }
+    // The pan begins only after the finger has moved a little; judge it where it started.
     QWidget* view = m_viewController->view();
-    return m_allowSwipe(m_panGestureRecognizer->locationInView(view),
-                        m_panGestureRecognizer->velocityInView(view)) != 0;
+    const QPointF start =
+        m_panGestureRecognizer->locationInView(view) - m_panGestureRecognizer->translationInView(view);
+    return m_allowSwipe(start, m_panGestureRecognizer->velocityInView(view)) != 0;
 }
 
 double WQSwipeInteractionAnimator::currentProgress() const {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class UIPanGestureRecognizer;
+#include "UIPanGestureRecognizer.h"
 class UIViewController;
 
 // Drives an interactive transition with a pan on a controller's view: the blocks say whether a
@@ -22,7 +22,7 @@ class WQSwipeInteractionAnimator : public QObject,
     Q_OBJECT
 public:
     using Transition = std::shared_ptr<UIPercentDrivenInteractiveTransition>;
-    // Location and velocity in the controller's view; non-zero allows the swipe.
+    // Where the touch started and its velocity, in the controller's view; non-zero allows it.
     using AllowSwipe = std::function<int(QPointF location, QPointF velocity)>;
     using Progress = std::function<double(QPointF location, QPointF translation, QPointF velocity)>;
 
@@ -47,6 +47,7 @@ public:
         m_update = std::move(update);
     }
 
+    // Lives on the controller's view (and goes with it).
     [[nodiscard]] UIPanGestureRecognizer* panGestureRecognizer() const { return m_panGestureRecognizer; }
 
     bool gestureRecognizerShouldBegin(UIGestureRecognizer* recognizer) override;
@@ -60,7 +61,7 @@ private:
     [[nodiscard]] double currentProgress() const;
 
     QPointer<UIViewController> m_viewController;
-    UIPanGestureRecognizer* m_panGestureRecognizer = nullptr;
+    QPointer<UIPanGestureRecognizer> m_panGestureRecognizer;
     Transition m_interactiveTransition;
     bool m_interactionInProgress = false;
     AllowSwipe m_allowSwipe;
