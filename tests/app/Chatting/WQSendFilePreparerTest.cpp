@@ -195,3 +195,17 @@ TEST_F(LibrarySendTest, CancellingAVideoWhileItIsExportedStopsItBeforeAnyUpload)
     testing_support::processEvents(20);
     EXPECT_TRUE(m_transport->uploads.empty());
 }
+
+TEST_F(LibrarySendTest, AVideoWithoutAFileNameIsExportedUnderAMadeUpName) {
+    addVideoAsset("v3", "short.mkv", 5, false);
+    const auto video = picked(8, "v3", "");
+    m_manager->sendMessage(video, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }, 60000));
+    const QFileInfo exported(m_transport->uploads.back().path);
+    EXPECT_EQ(exported.absolutePath(),
+              QDir(RVFileManagerHelper::videoDirectoryPathOfCurrentUser()).absolutePath());
+    EXPECT_TRUE(exported.fileName().endsWith(".mp4"));
+    EXPECT_EQ(video->filename, exported.fileName());
+    EXPECT_TRUE(
+        QFileInfo::exists(RVFileManagerHelper::videoDirectoryPathOfCurrentUser())); // the folder survives
+}
