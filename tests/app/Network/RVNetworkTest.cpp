@@ -1,5 +1,6 @@
 #include "HttpTestServer.h"
 
+#include "RVAccountDBHelper.h"
 #include "RVNetwork.h"
 #include "RVNetworkIdentity.h"
 
@@ -128,6 +129,31 @@ TEST_F(RVNetworkTest, TheAccountOverridesCallerKeysAndACallerTokenIsSignedThenRe
         EXPECT_EQ(form.value(QStringLiteral("session_token")), row.identity.sessionId);
         EXPECT_EQ(form.value(QStringLiteral("token")), expectedSignature(row.signedText));
     }
+}
+
+// Until the account manager installs its own source, the account stored as signed in speaks.
+TEST_F(RVNetworkTest, WithoutASourceTheStoredSignedInAccountIsUsed) {
+    RVAccount account;
+    account.uid = 10003;
+    account.sessionId = QStringLiteral("s3");
+    account.isLogin = 1;
+    account.sellerInfo = std::make_shared<RVAccountSellerItem>();
+    account.sellerInfo->sellerId = QStringLiteral("5");
+    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+    auto answer = call();
+    ASSERT_TRUE(waitFor([&] { return answer->done; }));
+    auto form = lastForm();
+    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("10003"));
+    EXPECT_EQ(form.value(QStringLiteral("session_token")), QStringLiteral("s3"));
+    EXPECT_EQ(form.value(QStringLiteral("seller_id")), QStringLiteral("5"));
+
+    account.isLogin = 0; // signed out
+    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+    answer = call();
+    ASSERT_TRUE(waitFor([&] { return answer->done; }));
+    form = lastForm();
+    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("0"));
+    EXPECT_FALSE(form.contains(QStringLiteral("session_token")));
 }
 
 TEST_F(RVNetworkTest, KeysSortWithDigitRunsByValueAndUpperCaseFirst) {

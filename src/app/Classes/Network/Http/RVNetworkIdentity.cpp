@@ -1,10 +1,21 @@
 #include "RVNetworkIdentity.h"
 
+#include "RVAccountDBHelper.h"
+
 #include <mutex>
 
 namespace {
 std::mutex g_mutex; // guards g_source
 RVNetworkIdentity::Source g_source;
+
+RVNetworkIdentity storedAccount() {
+    const auto account = RVAccountDBHelper::selectLoginAccount();
+    if (!account || account->uid <= 0) {
+        return {};
+    }
+    return RVNetworkIdentity{account->uid, account->sessionId,
+                             account->sellerInfo ? account->sellerInfo->sellerId : QString()};
+}
 } // namespace
 
 void RVNetworkIdentity::installSource(Source source) {
@@ -18,5 +29,5 @@ RVNetworkIdentity RVNetworkIdentity::current() {
         std::lock_guard lock(g_mutex);
         source = g_source;
     }
-    return source ? source() : RVNetworkIdentity{};
+    return source ? source() : storedAccount();
 }
