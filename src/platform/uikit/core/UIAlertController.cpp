@@ -173,6 +173,8 @@ QWidget* UIAlertController::buildPanel(bool cancelGroup) {
     headerColumn->setContentsMargins(16, sheet ? 14 : 20, 16, sheet ? 14 : 18);
     headerColumn->setSpacing(4);
     if (m_header) {
+        // A custom header brings its own insets.
+        headerColumn->setContentsMargins(0, 0, 0, 0);
         headerColumn->addWidget(m_header);
     } else {
         const QString grey = QStringLiteral("#8F8F8F");
@@ -267,7 +269,9 @@ void UIAlertController::layoutPanels() {
     }
     const QRect bounds = view()->rect();
     if (m_style == UIAlertControllerStyle::Alert) {
-        const int width = std::min(kAlertWidth, bounds.width() - 2 * m_edgeDistance);
+        // A custom header may ask for more room than the standard width, up to the edge distance.
+        const int wanted = m_header ? std::max(kAlertWidth, m_header->sizeHint().width()) : kAlertWidth;
+        const int width = std::min(wanted, bounds.width() - 2 * m_edgeDistance);
         m_panel->setFixedWidth(width);
         m_panel->adjustSize();
         const int height =

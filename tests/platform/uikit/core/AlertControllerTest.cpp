@@ -5,6 +5,7 @@
 #include "UIWindow.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -107,6 +108,28 @@ TEST_F(AlertControllerTest, ActionSheetPutsCancelApartAndABackgroundTapCancels) 
     Clock::advance(1.0);
     EXPECT_EQ(handled, QStringList({"取消"}));
     EXPECT_EQ(screen->presentedViewController(), nullptr);
+}
+
+TEST_F(AlertControllerTest, ACustomHeaderGetsTheRoomItAsksForWithinTheEdgeDistance) {
+    for (const int headerWidth : {200, 275, 400}) {
+        SCOPED_TRACE(headerWidth);
+        auto* alert =
+            UIAlertController::alertControllerWithTitle(QString(), QString(), UIAlertControllerStyle::Alert);
+        auto* header = new QLabel(QStringLiteral("使用语音转文字前请先阅读说明"));
+        header->setFixedWidth(headerWidth);
+        alert->setHeaderView(header);
+        alert->setMinimumEdgeDistance(50);
+        alert->addAction(
+            UIAlertAction::actionWithTitle(QStringLiteral("知道了"), UIAlertActionStyle::Default));
+        show(alert);
+        QWidget* panel = alert->view()->findChild<QWidget*>(QStringLiteral("alertPanel"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->width(), std::clamp(headerWidth, 270, 375 - 100));
+        if (headerWidth <= 275) {
+            EXPECT_LE(header->width(), panel->width()) << "the header fits";
+        }
+        alert->dismissViewController(false);
+    }
 }
 
 TEST_F(AlertControllerTest, DisabledActionsAndBackgroundTapsOnAnAlertDoNothing) {
