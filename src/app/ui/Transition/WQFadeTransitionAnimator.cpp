@@ -1,5 +1,6 @@
 #include "WQFadeTransitionAnimator.h"
 
+#include "UINavigationController.h"
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIViewControllerAnimatedTransition.h"
@@ -15,6 +16,20 @@ QWidget* snapshotOf(UIViewController* controller) {
         wq_setSnapshot(controller, snapshot);
     }
     return snapshot;
+}
+
+// Where a snapshot sits over a controller whose view has the given frame: a picture of the whole
+// navigation view lines up with that view (its bar above the container), any other with the
+// controller's own view.
+QRect snapshotFrame(QWidget* container, QWidget* snapshot, UIViewController* controller,
+                    const QRect& viewFrame) {
+    UINavigationController* navigation = controller->navigationController();
+    if (navigation && navigation->isViewLoaded() && snapshot->size() == navigation->view()->size() &&
+        navigation->view()->isAncestorOf(container)) {
+        return QRect(container->mapFrom(navigation->view(), QPoint(0, 0)), snapshot->size())
+            .translated(viewFrame.x(), 0);
+    }
+    return viewFrame;
 }
 
 QWidget* makeMask(QWidget* parent, double alpha) {
@@ -63,6 +78,8 @@ void WQFadeTransitionAnimator::animateFadeTransition(UIViewControllerContextTran
     const QRect finalFrame = context->finalFrame(to);
     const QRect fromFrame = fromView->geometry();
     QWidget* snapshot = snapshotOf(from);
+    const QRect snapshotStart = snapshotFrame(container, snapshot, from, fromFrame);
+    snapshot->setGeometry(snapshotStart);
     QWidget* mask = makeMask(snapshot, 0.0);
 
     fromView->hide();
@@ -77,7 +94,7 @@ void WQFadeTransitionAnimator::animateFadeTransition(UIViewControllerContextTran
         m_duration, 0, UIViewAnimationCurve::EaseOut,
         [&] {
             UIView::setAlpha(mask, 1.0);
-            UIView::setFrame(snapshot, fromFrame.translated(-fromFrame.width() / 2, 0));
+            UIView::setFrame(snapshot, snapshotStart.translated(-fromFrame.width() / 2, 0));
             UIView::setFrame(toView, finalFrame);
         },
         [context, fromGuard, snapshotGuard, maskGuard](bool) {
@@ -102,8 +119,10 @@ void WQFadeTransitionAnimator::animateFadeReverseTransition(UIViewControllerCont
     QWidget* fromSnapshot = snapshotOf(from);
     QWidget* toSnapshot = snapshotOf(to);
 
-    fromSnapshot->setGeometry(fromFrame);
-    toSnapshot->setGeometry(toFrame.translated(-toFrame.width() / 2, 0));
+    const QRect fromStart = snapshotFrame(container, fromSnapshot, from, fromFrame);
+    const QRect toEnd = snapshotFrame(container, toSnapshot, to, toFrame);
+    fromSnapshot->setGeometry(fromStart);
+    toSnapshot->setGeometry(toEnd.translated(-toFrame.width() / 2, 0));
     QWidget* mask = makeMask(toSnapshot, 1.0);
     fromView->hide();
     toView->hide();
@@ -118,18 +137,18 @@ void WQFadeTransitionAnimator::animateFadeReverseTransition(UIViewControllerCont
     QPointer<QWidget> fromSnapshotGuard(fromSnapshot);
     QPointer<QWidget> toSnapshotGuard(toSnapshot);
     QPointer<QWidget> maskGuard(mask);
-    const QRect fromEnd = toFrame.translated(toFrame.width(), 0);
+    const QRect fromEnd = fromStart.translated(toFrame.width(), 0);
     UIView::animate(
         m_duration, 0, UIViewAnimationCurve::Linear,
         [&] {
             UIView::setAlpha(mask, 0.0);
-            UIView::setFrame(toSnapshot, toFrame);
+            UIView::setFrame(toSnapshot, toEnd);
             UIView::setFrame(fromSnapshot, fromEnd);
         },
-        [context, fromGuard, toGuard, fromSnapshotGuard, toSnapshotGuard, maskGuard, fromFrame, toFrame,
+        [context, fromGuard, toGuard, fromSnapshotGuard, toSnapshotGuard, maskGuard, fromFrame, toEnd,
          fromEnd](bool) {
             if (toSnapshotGuard) {
-                toSnapshotGuard->setGeometry(toFrame);
+                toSnapshotGuard->setGeometry(toEnd);
             }
             if (fromSnapshotGuard) {
                 fromSnapshotGuard->setGeometry(fromEnd);
