@@ -189,3 +189,28 @@ TEST_F(SendEndToEnd, AForwardedPictureWithItsUrlSkipsTheUpload) {
     EXPECT_EQ(QJsonDocument::fromJson(params.value("content").toString().toUtf8()).object().value("url"),
               photo->fileurl);
 }
+
+TEST_F(SendEndToEnd, RepliesThatAreNoEnvelopeOrLackMsgidOrTimeCountAsFailedAttempts) {
+    const QString replies[] = {
+        "not json at all",
+        R"({"code":"0","msg":"ok","data":{"time":1700000000,"recordid":"3"}})",
+        R"({"code":"0","msg":"ok","data":{"msgid":"42"}})",
+        R"({"code":"0","msg":"ok","data":"promise"})",
+    };
+    for (const QString& raw : replies) {
+        harness.post("fail", {{"cmd", kSend}, {"raw", raw}, {"times", 1}});
+        const auto message = text("bad reply: " + raw);
+        manager.sendMessage(message, 1);
+        ASSERT_TRUE(waitFor([&] { return status(message) == 0; }, 20000)) << raw.toStdString();
+        EXPECT_GT(RVMessageDBHelper::selectMessageWithGuid(message->guid)->msgid, 0);
+    }
+    EXPECT_EQ(sendRequests().size(), 8); // each: the bad answer, then a good one at once
+}
+
+TEST_F(SendEndToEnd, AnUploadAskedToRetryLaterGoesThroughASecondLater) {
+    harness.post("fail", {{"cmd", "upload"}, {"code", 102}, {"times", 1}});
+    const auto photo = picture("retry.jpg");
+    manager.sendMessage(photo, 1);
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }, 20000));
+    EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid(photo->guid)->fileurl.isEmpty());
+}
