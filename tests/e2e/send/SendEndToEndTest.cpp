@@ -1,6 +1,7 @@
 #include "WQSendMessageManager.h"
 #include "WQSendMessageManagerDelegate.h"
 
+#include "Clock.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
@@ -208,9 +209,19 @@ TEST_F(SendEndToEnd, RepliesThatAreNoEnvelopeOrLackMsgidOrTimeCountAsFailedAttem
 }
 
 TEST_F(SendEndToEnd, AnUploadAskedToRetryLaterGoesThroughASecondLater) {
+    VirtualTimeScope time;
     harness.post("fail", {{"cmd", "upload"}, {"code", 102}, {"times", 1}});
     const auto photo = picture("retry.jpg");
     manager.sendMessage(photo, 1);
+    ASSERT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
+    ASSERT_TRUE(
+        waitFor([] { return RVUdpFileTaskManager::shared().pendingCount() == 0; }, 20000)); // 102 came
+    Clock::advance(0.9);
+    processEvents();
+    EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 0);
+    EXPECT_EQ(status(photo), 2u);
+    Clock::advance(0.1);
+    EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
     ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }, 20000));
     EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid(photo->guid)->fileurl.isEmpty());
 }
