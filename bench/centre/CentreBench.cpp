@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int kMessages = 10'000;
 constexpr int kPausedMessages = 40;
 constexpr qint64 kPeer = 90001;
 
+// The best round of each, so that a busy machine disturbs the ratio less.
 struct Rates {
     double parser = 0;
     double batch = 0;
@@ -94,21 +96,21 @@ double pushThroughParser(const QStringList& batch) {
 void BM_ParserIntoStore(benchmark::State& state) {
     world();
     RVMessageParserManager::shared().setItemPause(0);
-    double total = 0;
+    double best = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QStringList batch = nextBatch(QStringLiteral("p"), kMessages);
         state.ResumeTiming();
-        total += pushThroughParser(batch);
+        best = std::max(best, double(kMessages) / pushThroughParser(batch));
     }
-    g_rates.parser = double(kMessages) * double(state.iterations()) / total;
+    g_rates.parser = best;
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_ParserIntoStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ParserIntoStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_StoreBatchInsert(benchmark::State& state) {
     world();
-    double total = 0;
+    double best = 0;
     for (auto _ : state) {
         state.PauseTiming();
         RVMessageList rows;
@@ -120,12 +122,12 @@ void BM_StoreBatchInsert(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(rows));
-        total += double(timer.nsecsElapsed()) / 1e9;
+        best = std::max(best, double(kMessages) / (double(timer.nsecsElapsed()) / 1e9));
     }
-    g_rates.batch = double(kMessages) * double(state.iterations()) / total;
+    g_rates.batch = best;
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_StoreBatchInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StoreBatchInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // With the pause the parser applies at most one message per 0.03 s, by design.
 void BM_ParserWithPause(benchmark::State& state) {

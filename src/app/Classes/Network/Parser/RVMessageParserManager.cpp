@@ -26,9 +26,7 @@ const QString kStateSyncing = QStringLiteral("2");
 // No genuine push comes near this; a bigger text is refused before it is decoded.
 constexpr qsizetype kMaxPushedTextLength = 256 * 1024;
 
-// Unread modes of the chat-list update.
 constexpr int kUnreadAddOne = 1;
-constexpr int kUnreadKeep = 3;
 
 // Without the pause, waiting texts are applied in groups of this size, each group in one
 // transaction of the store, so a burst does not pay one commit per message.
@@ -144,12 +142,14 @@ void RVMessageParserManager::startParserMessage() {
 
 void RVMessageParserManager::applyTexts(const std::vector<QString>& texts) {
     m_announcements.clear();
+    m_chatRows.clear();
     bool applied = false;
     const auto apply = [&] {
         applied = true;
         for (const QString& text : texts) {
             parseText(text);
         }
+        m_chatRows.flush();
         return true;
     };
     const bool committed = texts.size() == 1
@@ -233,8 +233,7 @@ void RVMessageParserManager::messageTypeOfCustomerServiceMessage(const QJsonObje
         logWarning(QStringLiteral("Message_Parser: message %1 could not be stored").arg(message->guid));
         return;
     }
-    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(
-        *message, message->viewed ? kUnreadKeep : kUnreadAddOne, 0);
+    m_chatRows.add(message, !message->viewed);
     announce(RVMessageCenterDidReceivedMessageNoti, message);
 }
 
@@ -261,17 +260,17 @@ void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item
     if (!note || note->msgType != RVPushedMessageDecoder::kMsgTypeRevokeNote) {
         return;
     }
-    int unreadMode = kUnreadAddOne;
+    bool addsUnread = true;
     if (RVMessageDBHelper::selectMessageWithGuid(note->guid)) {
         if (!RVMessageDBHelper::updateMessageRevoke(*note)) {
             logWarning(QStringLiteral("Message_Parser: revoke of %1 could not be stored").arg(note->guid));
             return;
         }
-        unreadMode = kUnreadKeep;
+        addsUnread = false;
     } else if (!RVMessageDBHelper::insertMessage(*note)) {
         logWarning(QStringLiteral("Message_Parser: revoke note %1 could not be stored").arg(note->guid));
         return;
     }
-    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(*note, unreadMode, 0);
+    m_chatRows.add(note, addsUnread);
     announce(WQNotificationRevokeMessage, note);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dispatch.h"
+#include "RVReceivedChatRows.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -65,7 +66,9 @@ private:
     QString m_parserState = QStringLiteral("0");
 
     std::atomic<double> m_itemPause{0.03};
-    // Parser queue only: notifications of the texts being applied, posted once they are stored.
+    // Parser queue only: notifications of the texts being applied, posted once they are stored,
+    // and the chat-list rows they change, written once per conversation.
     std::vector<std::function<void()>> m_announcements;
+    RVReceivedChatRows m_chatRows;
     dispatch::SerialQueue m_queue{QStringLiteral("com.rovik.message.parser.queue")};
 };
