@@ -44,6 +44,20 @@ bool isLatest(const QWidget* host, quint64 ticket) {
     return t.latest.value(host) == ticket;
 }
 
+// Drops the host's ticket when it goes, so a later widget at the same address starts afresh.
+void forgetWhenDestroyed(QWidget* host) {
+    static const char* kWatched = "yf_ticketWatched";
+    if (host->property(kWatched).toBool()) {
+        return;
+    }
+    host->setProperty(kWatched, true);
+    QObject::connect(host, &QObject::destroyed, [host] {
+        auto& t = tickets();
+        std::lock_guard lock(t.mutex);
+        t.latest.remove(host);
+    });
+}
+
 void forget(const QWidget* host, quint64 ticket) {
     auto& t = tickets();
     std::lock_guard lock(t.mutex);
@@ -71,6 +85,7 @@ void showOnMain(QWidget* host, QWidget* view, const UIEdgeInsets& insets, std::f
     if (!view) {
         return;
     }
+    forgetWhenDestroyed(host);
     if (auto* scroll = qobject_cast<UIScrollView*>(host)) {
         YFPlaceholderContainer* shown = yf_placeholderContainer(host);
         if (shown && shown->parentWidget() == host) {

@@ -127,5 +127,15 @@ TEST(CodeInputScreens, FourDigitsWithTheCursorAndThePlaceholder) {
     testing_support::saveScreenshot(&view, "code_input_four_digits_cursor");
 
     view.setSecureTextEntry(true);
+    const QImage secure = view.grab().toImage();
+    const double y0 = view.height() - 2 - 10; // above the line and the bottom space
+    for (int i = 0; i < 4; ++i) {
+        // An 8-point black dot centred over each filled box, whatever the text colour.
+        EXPECT_EQ(secure.pixelColor(QPointF(view.boxX(i) + view.boxWidth() / 2, y0 - 4).toPoint()),
+                  QColor(Qt::black))
+            << i;
+    }
+    EXPECT_EQ(secure.pixelColor(QPointF(view.boxX(0) + view.boxWidth() / 2 + 6, y0 - 4).toPoint()),
+              QColor(Qt::white));
     testing_support::saveScreenshot(&view, "code_input_secure");
 }

@@ -161,29 +161,31 @@ TEST_F(TransitionTest, PopDriverBeginsOnlyForRightwardSwipesNearTheLeftEdge) {
 
 TEST(SwipeDriver, EndsAtAQuarterCancelAndJustPastItFinish) {
     struct Row {
-        double translation;
+        int translation;
         bool finished;
     };
     VirtualTimeScope time;
-    const Row rows[] = {{100, true}, {94, false}, {97.5, true}}; // 0.25 of 375 is 93.75
+    // Progress is the translation over 372 points: 93 is exactly a quarter, 97 about 0.26.
+    const Row rows[] = {{93, false}, {97, true}, {40, false}, {300, true}};
     for (const auto& row : rows) {
         UIViewController screen;
         screen.view()->resize(375, 600);
         screen.view()->show();
         WQSwipeInteractionAnimator driver(&screen);
         driver.setAllowSwipe([](QPointF, QPointF) { return 1; });
-        driver.setProgress([](QPointF, QPointF translation, QPointF) { return translation.x() / 375.0; });
+        driver.setProgress([](QPointF, QPointF translation, QPointF) { return translation.x() / 372.0; });
         std::optional<bool> outcome;
         driver.setEnd([&](const auto&, bool finished) { outcome = finished; });
         QWidget* target = screen.view();
-        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(50, 300));
+        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(20, 300));
         Clock::advance(0.05);
-        QTest::mouseMove(target, QPoint(50 + int(row.translation / 2), 300));
+        QTest::mouseMove(target, QPoint(20 + row.translation / 2, 300));
         Clock::advance(0.05);
-        QTest::mouseMove(target, QPoint(50 + int(row.translation), 300));
-        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(50 + int(row.translation), 300));
+        QTest::mouseMove(target, QPoint(20 + row.translation, 300));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(20 + row.translation, 300));
         ASSERT_TRUE(outcome.has_value()) << row.translation;
-        EXPECT_EQ(*outcome, row.translation / 375.0 > 0.25 && int(row.translation) > 93) << row.translation;
+        EXPECT_EQ(*outcome, row.finished) << row.translation;
+        EXPECT_FALSE(driver.interactionInProgress());
     }
 }
 
