@@ -395,3 +395,76 @@ TEST_F(CentreEndToEnd, RecordPagesGoBackFromTheAnchorOldestFirst) {
 }
 
 } // namespace
+
+namespace {
+
+// The message interfaces called directly on the server, as a user whose link is signed in.
+class MessageCommands : public ::testing::Test {
+protected:
+    Envelope call(const QString& cmd, qint64 uid, const QJsonObject& params) {
+        ServerContext& context = harness.server().context();
+        return context.commands.find(cmd)->handler(CommandRequest{uid, params, context});
+    }
+    QJsonObject push(qint64 uid, const QString& guid) {
+        return harness.post(
+            QStringLiteral("push"),
+            {{"uid", uid}, {"from", kService}, {"type", 0}, {"content", "x"}, {"guid", guid}});
+    }
+
+    ServerHarness harness;
+};
+
+TEST_F(MessageCommands, BadParametersAreRefused) {
+    const struct {
+        const char* cmd;
+        QJsonObject params;
+    } rows[] = {
+        {"msg.member.msg.sync", {{"max_ver", "abc"}, {"code", "2,5"}}},
+        {"msg.member.msg.sync", {{"max_ver", "0"}, {"code", "2,5"}, {"repull", "forged"}}},
+        {"msg.member.msg.arriveBatch", {{"msgs", "not a list"}}},
+        {"msg.member.msg.arrive", {{"code", "9"}, {"srcid", "1"}, {"max_msgid", "1"}}},
+        {"msg.member.msg.read", {{"msgid", "1,,x"}}},
+        {"msg.member.msg.record", {{"code", "5"}}},
+        {"msg.member.msg.recall", {{"msgid", "-3"}}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(call(row.cmd, kUid, row.params).code.toInt(), 1) << row.cmd;
+    }
+}
+
+TEST_F(MessageCommands, SyncPagesByVersionAndClearsOnRequest) {
+    for (int i = 1; i <= 45; ++i) {
+        push(kUid, QStringLiteral("g%1").arg(i));
+    }
+    auto page = call("msg.member.msg.sync", kUid, {{"max_ver", "5"}, {"code", "5"}}).data.toObject();
+    EXPECT_EQ(page.value("list").toArray().size(), 20);
+    EXPECT_EQ(page.value("end").toString(), "0");
+    page =
+        call("msg.member.msg.sync", kUid, {{"max_ver", "0"}, {"code", "5"}, {"repull", page.value("repull")}})
+            .data.toObject();
+    EXPECT_EQ(page.value("list").toArray().size(), 20);
+    EXPECT_EQ(page.value("list").toArray().first().toObject().value("promsgid").toString(), "g26");
+    EXPECT_EQ(
+        call("msg.member.msg.sync", kUid, {{"max_ver", "45"}, {"code", "2"}}).data.toObject().value("end"),
+        "1");
+
+    harness.post(QStringLiteral("syncclear"), {{"uid", kUid}});
+    page = call("msg.member.msg.sync", kUid, {{"max_ver", "40"}, {"code", "5"}}).data.toObject();
+    EXPECT_EQ(page.value("clear").toInt(), 1);
+    EXPECT_EQ(page.value("list").toArray().first().toObject().value("promsgid").toString(), "g1");
+}
+
+TEST_F(MessageCommands, ArriveBatchAcceptsTheValidReportsAndReadMarksTheMessageRead) {
+    const QString msgs = QStringLiteral(R"([{"max_msgid":"7","code":"5","srcid":"90001"},{"code":"5"}])");
+    const QJsonArray accepted = call("msg.member.msg.arriveBatch", kUid, {{"msgs", msgs}}).data.toArray();
+    ASSERT_EQ(accepted.size(), 1);
+    EXPECT_EQ(accepted.at(0).toObject().value("srcid").toString(), "90001");
+
+    const QJsonObject sent = push(kUid, "read-me");
+    ASSERT_EQ(call("msg.member.msg.read", kUid, {{"msgid", sent.value("msgid")}}).code.toInt(), 0);
+    const QJsonArray stored =
+        harness.get(QStringLiteral("messages?uid=%1").arg(kUid)).value(QStringLiteral("messages")).toArray();
+    EXPECT_EQ(stored.last().toObject().value("read_state").toInt(), 1);
+}
+
+} // namespace
