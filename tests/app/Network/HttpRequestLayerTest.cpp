@@ -12,6 +12,7 @@
 #include "Paths.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -370,9 +371,11 @@ TEST_F(HttpRequestLayerTest, AStoppedRequestHearsNothing) {
         arrived = progress.completedUnitCount == progress.totalUnitCount && progress.totalUnitCount > 0;
     });
     auto second = startRecording(finished);
-    while (!arrived) {
+    QDeadlineTimer deadline(5000);
+    while (!arrived && !deadline.hasExpired()) {
         QThread::yieldCurrentThread();
     }
+    ASSERT_TRUE(arrived.load());
     finished->stop();
 
     testing_support::processEvents(10);
