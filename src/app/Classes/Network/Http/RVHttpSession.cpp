@@ -104,6 +104,7 @@ struct RVHttpSession::Task {
     bool statusOk = true;
     bool writeFailed = false;
     bool staleResume = false; // the server's range does not continue the kept bytes
+    bool restarted = false;   // a second response head arrived after body bytes
     QByteArray errorBody;
     // Every transfer.
     qint64 received = 0;  // body bytes read in this attempt
@@ -201,7 +202,14 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
     }
     // Progress comes from what has been read: the reply's own progress signal is held back
     // for a while after the start, so a transfer that stalls early would report nothing.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, &ref] { onMetaData(ref); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, &ref] {
+        if (ref.headHandled && ref.received > 0) {
+            // The network stack sent the request again after a cut and a second body follows
+            // the first: the bytes no longer line up, so none of them are kept.
+            ref.restarted = true;
+        }
+        onMetaData(ref);
+    });
     connect(reply, &QIODevice::readyRead, this, [this, &ref] { onReadyRead(ref); });
     connect(reply, &QNetworkReply::finished, this, [this, taskId] { onFinished(taskId); });
 }
@@ -335,7 +343,14 @@ void RVHttpSession::onFinished(quint64 taskId) {
     RVHttpTaskResult result;
     result.response = responseOf(*reply);
     const int status = result.response.statusCode;
-    if (task->writeFailed) {
+    if (task->restarted || isOverlong(*task, status)) {
+        // More than one response's bytes, or more than announced: none of them can be trusted.
+        result.error = RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
+                                      QStringLiteral("数据长度不符")};
+        task->writeFailed = true;
+        task->partial.reset();
+        QFile::remove(task->partialPath);
+    } else if (task->writeFailed) {
         result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
         QFile::remove(task->partialPath);
     } else if (isTransportError(reply->error(), status)) {
@@ -344,13 +359,6 @@ void RVHttpSession::onFinished(quint64 taskId) {
         // The connection closed before the announced length arrived.
         result.error = RVNetworkError{RVNetworkErrorDomainTransport,
                                       int(QNetworkReply::RemoteHostClosedError), QStringLiteral("连接中断")};
-    } else if (isOverlong(*task, status)) {
-        // More than announced: the bytes cannot be trusted, so none of them are kept.
-        result.error = RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
-                                      QStringLiteral("数据长度不符")};
-        task->writeFailed = true;
-        task->partial.reset();
-        QFile::remove(task->partialPath);
     }
 
     if (!task->isDownload) {
