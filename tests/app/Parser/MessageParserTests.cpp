@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+#include <thread>
+
 using namespace centre_test;
 
 namespace {
@@ -83,6 +86,33 @@ TEST_F(MessageParserTest, StateChangesAreObservable) {
     EXPECT_EQ(spy.at(0).at(0).toString(), "2");
     EXPECT_EQ(spy.at(1).at(0).toString(), "1");
     EXPECT_EQ(spy.at(2).at(0).toString(), "0");
+}
+
+TEST_F(MessageParserTest, StateChangesFromOtherThreadsNeverLoseALiveText) {
+    // The link reports its time-out on its own thread while pushes keep arriving there.
+    std::atomic<bool> stop{false};
+    std::thread link([&] {
+        for (int i = 0; !stop; ++i) {
+            parser().updateParserState(i % 2 == 0 ? 2 : 0);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        parser().receivedOnlineMessage(
+            chatText({.guid = QStringLiteral("racing-%1").arg(i), .msgid = 1000 + i}));
+    }
+    stop = true;
+    link.join();
+    parser().abandonSync();
+    parser().updateParserState(1);
+    for (int i = 0; i < 20; ++i) {
+        parser().receivedOnlineMessage(
+            chatText({.guid = QStringLiteral("live-%1").arg(i), .msgid = 2000 + i}));
+    }
+    settle();
+    EXPECT_EQ(parser().parserState(), "1");
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("live-%1").arg(i)), nullptr) << i;
+    }
 }
 
 TEST_F(MessageParserTest, AbandonedSyncLeavesStateTwo) {
