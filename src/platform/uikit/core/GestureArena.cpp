@@ -120,6 +120,7 @@ bool GestureArena::handleMouse(QWidget* receiver, QMouseEvent* event) {
         return m_touchCancelledInView || m_redirect;
     }
     const QPointF windowPoint = toWindow(receiver, event->position());
+    m_lastWindowPoint = windowPoint;
     const bool press =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (press) {
@@ -412,11 +413,18 @@ void GestureArena::cancelTouchInView() {
         return;
     }
     m_touchCancelledInView = true;
-    // The hit view hears the touch end far outside itself, so controls reset without firing.
+    // Mouse input has no cancel: a button hears the touch end far outside itself, so it resets
+    // without firing; any other view hears it end where the finger is now, so a drag of its own
+    // ends in place. Later moves and the real release are kept from it.
     QPointer<QWidget> view = m_hitView;
-    const QPointF outside(-100000.0, -100000.0);
-    QMouseEvent release(QEvent::MouseButtonRelease, outside, view->mapToGlobal(outside), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    bool onButton = false;
+    for (QWidget* w = view; w && !w->isWindow(); w = w->parentWidget()) {
+        onButton = onButton || qobject_cast<QAbstractButton*>(w);
+    }
+    const QPointF here = QPointF(view->mapFrom(view->window(), m_lastWindowPoint.toPoint()));
+    const QPointF at = onButton ? QPointF(-100000.0, -100000.0) : here;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     m_sending = true;
     QApplication::sendEvent(view, &release);
     m_sending = false;

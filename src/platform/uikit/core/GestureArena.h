@@ -62,4 +62,5 @@ private:
     int m_lastType = 0;
     quint64 m_lastTimestamp = 0;
     QPointF m_lastGlobal;
+    QPointF m_lastWindowPoint;
 };

@@ -8,6 +8,7 @@
 #include "UIPinchGestureRecognizer.h"
 #include "UITapGestureRecognizer.h"
 
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -239,6 +240,34 @@ TEST_F(GestureTest, ButtonsKeepTheirTapsButALongPressAboveCancelsThem) {
     QTest::mouseRelease(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(events, QStringList({"long:began", "long:ended"}));
+}
+
+// Remembers the touches it hears, as a view that drags by itself does.
+class TouchLog : public QWidget {
+public:
+    using QWidget::QWidget;
+    QList<QPoint> releases;
+    int moves = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent*) override { ++moves; }
+    void mouseReleaseEvent(QMouseEvent* event) override { releases.append(event->position().toPoint()); }
+};
+
+TEST_F(GestureTest, AViewLosingItsTouchHearsItEndWhereTheFingerIs) {
+    auto* inner = new TouchLog(child);
+    inner->setGeometry(0, 0, 200, 200);
+    inner->show();
+    addGestureRecognizer(&window, new UIPanGestureRecognizer(recorder(QStringLiteral("pan"))));
+    QTest::mousePress(inner, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(inner, QPoint(25, 20));
+    QTest::mouseMove(inner, QPoint(45, 20));
+    QTest::mouseMove(inner, QPoint(90, 20));
+    QTest::mouseRelease(inner, Qt::LeftButton, {}, QPoint(90, 20));
+    EXPECT_EQ(events.first(), QStringLiteral("pan:began"));
+    EXPECT_EQ(inner->releases, QList<QPoint>({QPoint(45, 20)})) << "one end, where the pan took over";
+    EXPECT_EQ(inner->moves, 1) << "the move that began the pan, and those after it, go to the pan alone";
 }
 
 TEST_F(GestureTest, PinchFollowsTwoFingersAndCtrlWheel) {
