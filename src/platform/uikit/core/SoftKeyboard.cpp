@@ -111,6 +111,10 @@ void SoftKeyboard::focusChanged(QWidget*, QWidget* now) {
 
 void SoftKeyboard::show(QWidget* window) {
     if (m_visible && window == m_window) {
+        // A screen presented since then lies above the panel.
+        if (m_view) {
+            m_view->raise();
+        }
         return;
     }
     if (m_visible) {
