@@ -247,11 +247,9 @@ void KTCodeSplitInputView::scheduleBlink() {
 void KTCodeSplitInputView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double W = width();
     const double H = height();
     const double w = boxWidth();
     const double y0 = H - m_bottomLineHeight - m_bottomSpace;
-    Q_UNUSED(W);
 
     for (int i = 0; i < m_length; ++i) {
         painter.fillRect(QRectF(boxX(i), H - m_bottomLineHeight, w, m_bottomLineHeight), m_bottomLineColor);
