@@ -36,8 +36,7 @@ function(lanxu_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANXU_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # lanxu_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program, built by default, run by hand.
