@@ -252,6 +252,12 @@ void UINavigationController::pushViewController(UIViewController* controller, bo
             QStringLiteral("Pushing the same view controller instance more than once is not supported"));
         return;
     }
+    // A screen shown elsewhere (another stack, a tab, a presentation, the window) stays there.
+    if (controller->parentViewController() || controller->presentingViewController() ||
+        controller->m_isWindowRoot) {
+        logWarning(QStringLiteral("Pushing a view controller that is shown elsewhere is not supported"));
+        return;
+    }
     if (hooks().willPush) {
         hooks().willPush(this, controller);
     }
@@ -312,9 +318,15 @@ void UINavigationController::setViewControllers(const QList<UIViewController*>& 
     }
     QList<UIViewController*> unique;
     for (UIViewController* c : controllers) {
-        if (c && !unique.contains(c)) {
-            unique.append(c);
+        if (!c || unique.contains(c)) {
+            continue;
         }
+        if ((c->parentViewController() && c->parentViewController() != this) ||
+            c->presentingViewController() || c->m_isWindowRoot) {
+            logWarning(QStringLiteral("A view controller shown elsewhere is left out of the stack"));
+            continue;
+        }
+        unique.append(c);
     }
     UIViewController* oldTop = topViewController();
     UINavigationControllerOperation operation = UINavigationControllerOperation::None;

@@ -61,6 +61,25 @@ TEST_F(ControllerLifecycleTest, PushAndPopCallTheCallbacksInPlatformOrder) {
     }
 }
 
+TEST_F(ControllerLifecycleTest, AScreenShownElsewhereIsNotPushed) {
+    auto* b = screen(QStringLiteral("B"));
+    navigation->pushViewController(b, false);
+    auto* other = new UINavigationController(screen(QStringLiteral("O")));
+    auto* inOther = screen(QStringLiteral("P"));
+    other->pushViewController(inOther, false);
+    auto* presented = screen(QStringLiteral("M"));
+    root->presentViewController(presented, false);
+    log.clear();
+    for (UIViewController* refused : QList<UIViewController*>{b, inOther, presented, navigation}) {
+        navigation->pushViewController(refused, false);
+    }
+    navigation->setViewControllers({root, b, inOther, presented}, false);
+    EXPECT_EQ(navigation->viewControllers(), QList<UIViewController*>({root, b}));
+    EXPECT_EQ(inOther->navigationController(), other);
+    EXPECT_TRUE(log.isEmpty());
+    delete other;
+}
+
 TEST_F(ControllerLifecycleTest, ViewLoadsOnceAndOnlyWhenNeeded) {
     auto* b = screen(QStringLiteral("B"));
     EXPECT_FALSE(b->isViewLoaded());
