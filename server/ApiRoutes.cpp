@@ -1,4 +1,5 @@
 #include "ApiRoutes.h"
+#include "ServerText.h"
 
 #include "HttpServer.h"
 #include "MultipartForm.h"
@@ -24,9 +25,6 @@ using Method = QHttpServerRequest::Method;
 constexpr int kForcedLogoutCode = 10002;
 constexpr int kBadSignatureCode = 40001;
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 QString withoutLeadingZeros(QString digits) {
     while (digits.size() > 1 && digits.front() == QLatin1Char('0')) {

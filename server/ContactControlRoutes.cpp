@@ -1,4 +1,5 @@
 #include "ContactControlRoutes.h"
+#include "ServerText.h"
 
 #include "HttpServer.h"
 #include "ServerContext.h"
@@ -8,9 +9,6 @@
 
 namespace {
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 qint64 integer(const QJsonValue& value) {
     return value.isString() ? value.toString().toLongLong() : value.toInteger();

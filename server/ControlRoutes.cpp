@@ -1,4 +1,5 @@
 #include "ControlRoutes.h"
+#include "ServerText.h"
 
 #include "HttpServer.h"
 #include "LinkHub.h"
@@ -13,9 +14,6 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));

@@ -1,4 +1,5 @@
 #include "FileRoutes.h"
+#include "ServerText.h"
 
 #include "HttpServer.h"
 #include "MultipartForm.h"
@@ -18,9 +19,6 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 constexpr int kUploadOk = 100;
 constexpr int kUploadRejected = 104;

@@ -1,4 +1,5 @@
 #include "LinkHub.h"
+#include "ServerText.h"
 
 #include "Clock.h"
 #include "ServerContext.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 QString sessionFromCookie(const QString& cookie) {
     for (const QString& pair : cookie.split(QLatin1Char(';'))) {

@@ -1,4 +1,5 @@
 #include "Domains.h"
+#include "ServerText.h"
 
 #include "CommandRegistry.h"
 #include "ServerContext.h"
@@ -9,9 +10,6 @@
 
 namespace {
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 qint64 integer(const QJsonValue& value) {
     return value.isString() ? value.toString().toLongLong() : value.toInteger();

@@ -1,4 +1,5 @@
 #include "Domains.h"
+#include "ServerText.h"
 
 #include "CommandRegistry.h"
 #include "LinkHub.h"
@@ -19,9 +20,6 @@
 
 namespace {
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 constexpr int kSyncPageSize = 20;
 constexpr int kRecordPageLimit = 100;

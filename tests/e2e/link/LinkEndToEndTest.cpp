@@ -288,3 +288,12 @@ TEST_F(LinkEndToEnd, LogoutReportsStateThree) {
 }
 
 } // namespace
+
+TEST_F(LinkEndToEnd, TheServersChineseMessagesArriveIntact) {
+    login();
+    Reply reply;
+    request(QStringLiteral("no.such.interface"), {}, &reply);
+    ASSERT_TRUE(waitFor([&] { return reply.called; }));
+    EXPECT_EQ(reply.status, 3u);
+    EXPECT_EQ(reply.msg, QStringLiteral("接口不存在"));
+}
