@@ -265,6 +265,7 @@ void GestureArena::beginSequence(QWidget* hitView, const QPointF& windowPoint) {
                 continue;
             }
             m_sequence.append(recognizer);
+            recognizer->m_touchedView = hitView;
             if (!m_session.contains(recognizer)) {
                 m_session.append(recognizer);
             }

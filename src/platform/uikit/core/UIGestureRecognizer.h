@@ -41,6 +41,8 @@ public:
     // The touches' centre in the given view's coordinates (the recogniser's view when null).
     [[nodiscard]] QPointF locationInView(const QWidget* view = nullptr) const;
     [[nodiscard]] int numberOfTouches() const { return int(m_touches.size()); }
+    // The view the current touches started on (the hit view).
+    [[nodiscard]] QWidget* touchedView() const { return m_touchedView; }
 
     // Subclasses veto their own beginning here (the delegate is asked as well).
     [[nodiscard]] virtual bool shouldBegin() { return true; }
@@ -72,6 +74,7 @@ protected:
     // Ends a gesture that no touch sequence carries (wheel zoom): back to Possible at once.
     void resetToPossible();
     [[nodiscard]] const QMap<int, QPointF>& touches() const { return m_touches; }
+
     [[nodiscard]] QPointF centroid() const;
     // Converts a point from window to view coordinates.
     [[nodiscard]] QPointF mapFromWindow(const QPointF& windowPoint, const QWidget* view = nullptr) const;
@@ -80,6 +83,7 @@ private:
     void fire();
 
     QPointer<QWidget> m_view;
+    QPointer<QWidget> m_touchedView;
     QList<Action> m_actions;
     QList<QPointer<UIGestureRecognizer>> m_requiredToFail;
     UIGestureRecognizerDelegate* m_delegate = nullptr;

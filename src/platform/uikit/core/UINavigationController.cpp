@@ -8,6 +8,7 @@
 #include "UINavigationItem.h"
 #include "UIPanGestureRecognizer.h"
 #include "UIPercentDrivenInteractiveTransition.h"
+#include "UIScrollView.h"
 #include "UIView.h"
 
 #include <QEvent>
@@ -547,6 +548,13 @@ bool UINavigationController::popGestureShouldBegin() const {
     const QPointF translation = m_popGesture->translationInView();
     if (translation.x() <= 0.0 || std::abs(translation.y()) > translation.x()) {
         return false;
+    }
+    // A horizontal list that can still scroll back keeps the drag.
+    for (QWidget* w = m_popGesture->touchedView(); w && w != m_view; w = w->parentWidget()) {
+        auto* scroll = qobject_cast<UIScrollView*>(w);
+        if (scroll && scroll->contentSize().width() > scroll->width() && scroll->contentOffset().x() > 0.0) {
+            return false;
+        }
     }
     const double maxDistance = top->interactivePopMaxAllowedInitialDistanceToLeftEdge();
     const double startX = m_popGesture->locationInView().x() - translation.x();

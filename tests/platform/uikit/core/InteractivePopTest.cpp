@@ -4,6 +4,7 @@
 #include "UINavigationController.h"
 #include "UINavigationControllerDelegate.h"
 #include "UIPercentDrivenInteractiveTransition.h"
+#include "UIScrollView.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -103,6 +104,25 @@ TEST_F(InteractivePopTest, FastFlickPopsDisabledScreensAndEdgeLimitsDoNot) {
         b->setInteractivePopMaxAllowedInitialDistanceToLeftEdge(c.edge);
         swipe(c.fromX, c.toX, c.steps);
         EXPECT_EQ(navigation->topViewController() == a, c.pops);
+    }
+}
+
+TEST_F(InteractivePopTest, AHorizontalListThatCanScrollBackKeepsTheDrag) {
+    auto* list = new UIScrollView(b->view());
+    list->setGeometry(b->view()->rect());
+    list->setContentSize(QSizeF(3 * list->width(), list->height()));
+    list->show();
+    for (const double offset : {100.0, 0.0}) {
+        SCOPED_TRACE(offset);
+        list->setContentOffset(QPointF(offset, 0));
+        QTest::mousePress(list, Qt::LeftButton, {}, QPoint(20, 300));
+        for (int x = 60; x <= 300; x += 40) {
+            Clock::advance(0.05);
+            QTest::mouseMove(list, QPoint(x, 300));
+        }
+        QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(300, 300));
+        Clock::advance(1.0);
+        EXPECT_EQ(navigation->topViewController() == b, offset > 0.0);
     }
 }
 
