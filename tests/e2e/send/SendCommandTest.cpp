@@ -45,6 +45,9 @@ TEST_F(SendCommand, BadParametersAreRefusedAndNothingIsStored) {
     for (const auto& c : cases) {
         const Envelope reply = send(c.uid, c.params);
         EXPECT_NE(reply.code.toInt(), 0) << c.name;
+        EXPECT_TRUE(reply.msg == QStringLiteral("参数错误") ||
+                    reply.msg == QStringLiteral("没有可以接收消息的客服"))
+            << c.name << ": " << reply.msg.toStdString();
     }
     EXPECT_EQ(storedCount(10001), 0);
     EXPECT_EQ(storedCount(90001), 0);
