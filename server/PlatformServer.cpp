@@ -2,6 +2,7 @@
 
 #include "ApiRoutes.h"
 #include "ContactControlRoutes.h"
+#include "ShellControlRoutes.h"
 #include "DemoVoiceFiles.h"
 #include "ControlRoutes.h"
 #include "FileRoutes.h"
@@ -44,6 +45,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installFileRoutes(*m_http, *m_context);
     installApiRoutes(*m_http, *m_context);
     installContactControlRoutes(*m_http, *m_context);
+    installShellControlRoutes(*m_http, *m_context);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
     }

@@ -5,4 +5,6 @@ void registerAllDomains(CommandRegistry& commands) {
     registerContactCommands(commands);
     registerMessageCommands(commands);
     registerSendCommands(commands);
+    registerAccountCommands(commands);
+    registerPublicCommands(commands);
 }

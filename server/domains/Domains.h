@@ -11,4 +11,9 @@ void registerSendCommands(CommandRegistry& commands);
 // The seller's customer groups and customers (contact sync over the HTTP API).
 void registerContactCommands(CommandRegistry& commands);
 
+// The signed-in user's account: user info and invite code.
+void registerAccountCommands(CommandRegistry& commands);
+// Version check and launch advertisement.
+void registerPublicCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);

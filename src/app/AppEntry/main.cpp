@@ -1,15 +1,17 @@
 #include "LaunchOptions.h"
 
+#include "AppDelegate.h"
+#include "AppState.h"
 #include "DeviceProfile.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "RVLoggerManager.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanxu"));
     QApplication::setOrganizationName(QStringLiteral("lanxutong"));
+    QApplication::setApplicationVersion(QStringLiteral(LANXU_VERSION));
     Paths::setHome(options->home);
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
     RVLoggerManager::startServer();
@@ -50,17 +53,12 @@ int main(int argc, char** argv) {
     }
     logInfo(QStringLiteral("platform server %1").arg(serverUrl.toString()));
 
-    const auto& profile = DeviceProfile::current();
-    QWidget window;
+    AppDelegate::configureServer(serverUrl);
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+    AppState::shared().becomeActive();
+    QWidget& window = *delegate.window();
     window.setWindowTitle(QStringLiteral("澜序通"));
-    window.setFixedSize(profile.screenSize());
-    window.setStyleSheet(QStringLiteral("background: #F6F6F6;"));
-    auto* layout = new QVBoxLayout(&window);
-    auto* title = new QLabel(QStringLiteral("澜序通"), &window);
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: #FF174B; font-size: 32px; font-weight: bold;"));
-    layout->addWidget(title);
-    window.show();
 
     QTimer screenshotTimer;
     if (!options->screenshot.isEmpty()) {

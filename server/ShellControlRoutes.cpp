@@ -1,0 +1,50 @@
+#include "ShellControlRoutes.h"
+
+#include "HttpServer.h"
+#include "ServerContext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QString str(const char* latin) {
+    return QString::fromLatin1(latin);
+}
+
+qint64 integer(const QJsonValue& value) {
+    return value.isString() ? value.toString().toLongLong() : value.toInteger();
+}
+
+} // namespace
+
+void installShellControlRoutes(HttpServer& http, ServerContext& context) {
+    http.route(QHttpServerRequest::Method::Post, str("/control/version"),
+               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+                   const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                   context.store.setTable(str("app_version"), QJsonArray{body});
+                   reply.json(QJsonObject{{str("ok"), true}});
+               });
+    http.route(QHttpServerRequest::Method::Post, str("/control/user"),
+               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+                   const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                   const qint64 uid = integer(body.value(str("uid")));
+                   QJsonArray users = context.store.table(str("users"));
+                   for (int i = 0; i < users.size(); ++i) {
+                       QJsonObject row = users[i].toObject();
+                       if (integer(row[str("uid")]) != uid) {
+                           continue;
+                       }
+                       for (auto it = body.begin(); it != body.end(); ++it) {
+                           if (it.key() != str("uid")) {
+                               row.insert(it.key(), it.value());
+                           }
+                       }
+                       users[i] = row;
+                       context.store.setTable(str("users"), users);
+                       reply.json(QJsonObject{{str("ok"), true}});
+                       return;
+                   }
+                   reply.json(QJsonObject{{str("error"), str("no such user")}}, 404);
+               });
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "RVIMClientCallbackDelegate.h"
+#include "RVNetworkConfigDelegate.h"
+#include "RVUdpNetworkCallbackDelegate.h"
+#include "RemoteNotificationsDelegate.h"
+#include "UserNotificationCenterDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class UIAlertController;
+class UIWindow;
+struct Notification;
+
+// The application delegate: owns the window, runs the start-up sequence, chooses and replaces
+// the root (crash-loop repair screen, login flow or tab bar), handles the forced logout, the
+// remote notifications and opened URLs, and is the callback delegate of the IM connection, of
+// the request client over the link and of the HTTP request configuration.
+class AppDelegate : public QObject,
+                    public RVNetworkConfigDelegate,
+                    public RVIMClientCallbackDelegate,
+                    public RVUdpNetworkCallbackDelegate,
+                    public UserNotificationCenterDelegate,
+                    public RemoteNotificationsDelegate {
+    Q_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Points the link, the uploads and the HTTP layer at the platform server.
+    static void configureServer(const QUrl& baseUrl);
+
+    bool didFinishLaunchingWithOptions();
+    [[nodiscard]] UIWindow* window() const { return m_window.get(); }
+
+    void configRootController();
+    void remoteLoginHandle(const Notification& notification);
+    void registerRemoteNotifications();
+    void configBaiduSDK();
+    void setupNetworkConfig();
+    void didEnterForegroundWithRemoteNotiWithUserInfo(const QVariantMap& userInfo);
+    void applicationDidEnterBackground();
+    bool openURL(const QUrl& url, const QString& sourceApplication = {});
+    bool continueUserActivity(const QUrl& webpageURL);
+
+    // Where opened URLs and universal links go: the share manager installs these.
+    static void
+    setOpenURLHandler(std::function<bool(const QUrl& url, const QString& sourceApplication)> handler);
+    static void setUniversalLinkHandler(std::function<void(const QUrl& url)> handler);
+    [[nodiscard]] static QString universalLinkPrefix();
+
+    // RVNetworkConfigDelegate
+    std::optional<QVariantMap>
+    signatureVerificationWithOriginalArgument(const QVariantMap& argument) override;
+    QMap<QString, QString> requestHeaderFieldValueDictionary() override;
+    // RVIMClientCallbackDelegate
+    void imClientDidOutputLog(const QString& line) override;
+    void imClientDidLoginOut() override;
+    void imClientDidTimeout() override;
+    void imClientDidOk() override;
+    void imClientDidReceiveMessage(const QString& text) override;
+    // RVUdpNetworkCallbackDelegate
+    void udpNetworkOutputLog(const QString& line) override;
+    void udpNetworkCommonReqErrorCallback(const QString& code) override;
+    // UserNotificationCenterDelegate
+    void willPresentNotification(const QVariantMap& userInfo,
+                                 std::function<void(int options)> completion) override;
+    void didReceiveNotificationResponse(const QVariantMap& userInfo,
+                                        std::function<void()> completion) override;
+    // RemoteNotificationsDelegate
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QVariant& deviceToken) override;
+    void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override;
+
+    inline static const QString kForcedLogoutText = QStringLiteral("您的账号已在其他设备登录");
+    inline static const QString kCrashReporterAppIdKey = QStringLiteral("crashReporterAppId");
+    inline static const QString kMapAccessKeyKey = QStringLiteral("mapSdkAccessKey");
+
+private:
+    void showRepairScreen();
+    void presentForcedLogoutAlert(const QString& text);
+
+    std::unique_ptr<UIWindow> m_window;
+    // The forced-logout alert on screen: a root switch re-shows it over the new root, so the
+    // user still reads why the session ended.
+    QPointer<UIAlertController> m_forcedLogoutAlert;
+};

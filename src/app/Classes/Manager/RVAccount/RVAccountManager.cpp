@@ -1,0 +1,161 @@
+#include "RVAccountManager.h"
+
+#include "Clock.h"
+#include "CrashReporter.h"
+#include "JsonReader.h"
+#include "Log.h"
+#include "RVAccountDBHelper.h"
+#include "RVCustomerServiceWelcome.h"
+#include "RVDatabaseManager.h"
+#include "RVMessageParserManager.h"
+#include "RVUdpNetwork.h"
+
+#include <QJsonDocument>
+
+#include <climits>
+
+namespace {
+
+// A user record of the server: an object whose "guid" reads as a whole number and whose
+// "seller_info", when present, is an object.
+std::shared_ptr<RVAccount> accountFromUserData(const QVariant& data) {
+    const auto object = JsonReader::objectFrom(data);
+    if (!object) {
+        return nullptr;
+    }
+    qint64 uid = 0;
+    if (!JsonReader::toInt64(object->value(QStringLiteral("guid")), uid) || uid <= 0 || uid > INT_MAX) {
+        return nullptr;
+    }
+    const QJsonValue seller = object->value(QStringLiteral("seller_info"));
+    if (!seller.isUndefined() && !seller.isNull() && !seller.isObject()) {
+        return nullptr;
+    }
+    return RVAccount::fromJson(*object);
+}
+
+QString describe(const QVariant& data) {
+    if (data.typeId() == QMetaType::QVariantMap) {
+        return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
+    }
+    return data.toString();
+}
+
+} // namespace
+
+RVAccountManager& RVAccountManager::sharedAccountManager() {
+    static RVAccountManager instance;
+    return instance;
+}
+
+std::shared_ptr<RVAccount> RVAccountManager::account() const {
+    std::lock_guard lock(m_mutex);
+    return m_account;
+}
+
+void RVAccountManager::setAccount(std::shared_ptr<RVAccount> account) {
+    std::lock_guard lock(m_mutex);
+    m_account = std::move(account);
+}
+
+void RVAccountManager::clearAccountInfo() {
+    setAccount(nullptr);
+}
+
+std::shared_ptr<RVAccount> RVAccountManager::currentAccount() {
+    return sharedAccountManager().account();
+}
+
+std::shared_ptr<RVAccountSellerItem> RVAccountManager::currentAccountSeller() {
+    const auto account = currentAccount();
+    return account ? account->sellerInfo : nullptr;
+}
+
+int RVAccountManager::currentUid() {
+    const auto account = currentAccount();
+    return account ? account->uid : 0;
+}
+
+void RVAccountManager::makeCurrent(const std::shared_ptr<RVAccount>& account) {
+    sharedAccountManager().setAccount(account);
+    RVDatabaseManager::openUserDatabaseForUid(account->uid);
+}
+
+bool RVAccountManager::configLoginAccount() {
+    const auto stored = RVAccountDBHelper::selectLoginAccount();
+    // A row without a uid would give a tab bar that can neither log in nor request.
+    if (!stored || stored->uid <= 0) {
+        return false;
+    }
+    makeCurrent(stored);
+    return true;
+}
+
+bool RVAccountManager::setupAccountInfo(const QVariant& data) {
+    const auto account = accountFromUserData(data);
+    if (!account || account->sessionId.isEmpty()) {
+        Log::log(LogFlagError, QStringLiteral("登录成功解析用户信息错误！=%1").arg(describe(data)), true);
+        return false;
+    }
+    account->isLogin = 1;
+    account->loginTime = Clock::nowMs() / 1000;
+    RVAccountDBHelper::insertOrReplaceAccount(*account);
+    makeCurrent(account);
+    CrashReporter::setUserIdentifier(QString::number(account->uid));
+    return true;
+}
+
+void RVAccountManager::exitAccount() {
+    if (const auto account = currentAccount(); account && account->uid != 0) {
+        account->isLogin = 0;
+        RVAccountDBHelper::insertOrReplaceAccount(*account);
+    }
+    RVMessageParserManager::shared().updateParserState(0);
+    RVDatabaseManager::closeUserTableDatabase();
+    sharedAccountManager().clearAccountInfo();
+}
+
+void RVAccountManager::reqCurrentUserInfoComplicationBlock(std::function<void(bool)> block) {
+    const int uid = currentUid();
+    if (uid <= 0) {
+        if (block) {
+            block(false);
+        }
+        return;
+    }
+    RVUdpNetwork::shared().reqWithInterface(
+        kUserInfoInterface, {}, [uid, block](unsigned int status, int, const QString&, const QVariant& data) {
+            if (status != 0) {
+                if (block) {
+                    block(false);
+                }
+                return;
+            }
+            applyUserInfo(uid, data, block);
+        });
+}
+
+void RVAccountManager::applyUserInfo(int requestedUid, const QVariant& data,
+                                     const std::function<void(bool)>& block) {
+    const auto current = currentAccount();
+    const auto refreshed = accountFromUserData(data);
+    if (!current || current->uid != requestedUid || !refreshed || refreshed->uid != requestedUid) {
+        logWarning(QStringLiteral("user info ignored: not the signed-in account's"));
+        if (block) {
+            block(false);
+        }
+        return;
+    }
+    refreshed->sessionId = current->sessionId;
+    // Kept so that a later close writes the row with its real login time.
+    refreshed->isLogin = current->isLogin;
+    refreshed->loginTime = current->loginTime;
+    RVAccountDBHelper::updateAccountInfo(*refreshed);
+    sharedAccountManager().setAccount(refreshed);
+    if (refreshed->sellerInfo && !refreshed->sellerInfo->serviceUid.isNull()) {
+        RVCustomerServiceWelcome::setupWithSeller(*refreshed->sellerInfo);
+    }
+    if (block) {
+        block(true);
+    }
+}

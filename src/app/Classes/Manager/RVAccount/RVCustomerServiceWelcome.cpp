@@ -1,0 +1,66 @@
+#include "RVCustomerServiceWelcome.h"
+
+#include "Clock.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
+#include "RVContactItem.h"
+#include "RVContactListDBHelper.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+
+namespace {
+
+qint64 positiveId(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+void insertWelcomeMessage(qint64 groupId) {
+    RVMessageItem message;
+    message.msgType = 0;
+    message.chatId = groupId;
+    message.fromId = groupId;
+    message.isMyMsg = false;
+    message.viewed = false;
+    message.isRead = false;
+    message.status = 0;
+    message.msgTime = Clock::nowMs() / 1000;
+    message.content = RVCustomerServiceWelcome::kWelcomeText;
+    message.guid = RVCustomerServiceWelcome::kWelcomeGuid;
+    RVMessageDBHelper::deleteMessageWithGuid(message.guid);
+    RVMessageDBHelper::insertMessage(message);
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(message, 1, 0);
+}
+
+} // namespace
+
+bool RVCustomerServiceWelcome::setupWithSeller(const RVAccountSellerItem& seller) {
+    const qint64 contactId = positiveId(seller.serviceUid);
+    const qint64 groupId = positiveId(seller.serviceGid);
+    if (contactId == 0 || groupId == 0) {
+        return false;
+    }
+    RVContactItem contact;
+    contact.groupId = groupId;
+    contact.contactId = contactId;
+    contact.phone = seller.servicePhone;
+    contact.setNickname(seller.serviceName);
+    contact.avatarUrl = seller.serviceLogo;
+
+    // Looked up before the write: only a contact that was not stored yet gets the welcome.
+    const auto stored = RVContactListDBHelper::selectContactWithGroupId(groupId, contactId);
+    RVContactListDBHelper::insertOrReplaceContact(contact);
+
+    RVChatListItem row;
+    row.groupId = groupId;
+    row.contactId = contactId;
+    row.nickname = contact.nickname();
+    row.avatarUrl = contact.avatarUrl;
+    RVChatListDBHelper::updateChatListInfo(row);
+
+    if (!stored || stored->contactId < 1) {
+        insertWelcomeMessage(groupId);
+    }
+    return true;
+}

@@ -1,0 +1,177 @@
+// Storing, restoring and closing the signed-in account, and refreshing it from the server.
+#include "Clock.h"
+#include "CrashReporter.h"
+#include "RVAccountDBHelper.h"
+#include "RVAccountManager.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+#include "RVCustomerServiceWelcome.h"
+#include "RVDatabaseManager.h"
+#include "RVIMClientManager.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageParserManager.h"
+#include "RVSignedInUser.h"
+#include "RVUdpConfig.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+QVariantMap loginData(int uid, const QString& session) {
+    return {{"guid", uid}, {"session_id", session}, {"nickname", QStringLiteral("用户%1").arg(uid)}};
+}
+
+int welcomeCount(qint64 chatId) {
+    int count = 0;
+    for (const auto& message : RVMessageDBHelper::selectMessageListWithChatId(chatId, 0)) {
+        count += message->guid == RVCustomerServiceWelcome::kWelcomeGuid ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+class AccountManager : public ::testing::Test {
+protected:
+    void SetUp() override { RVDatabaseManager::sharedManager().closeCommonDB(); }
+    void TearDown() override {
+        RVAccountManager::exitAccount();
+        RVDatabaseManager::sharedManager().closeCommonDB();
+    }
+    TempHome home;
+};
+
+TEST_F(AccountManager, DataWithoutAUsableIdentityIsRefusedAndStoresNothing) {
+    const QVariant refused[] = {
+        QVariant(),
+        QStringLiteral("not json"),
+        QVariantList{1, 2},
+        QVariantMap{{"session_id", "s"}},
+        QVariantMap{{"guid", "abc"}, {"session_id", "s"}},
+        QVariantMap{{"guid", 0}, {"session_id", "s"}},
+        QVariantMap{{"guid", -4}, {"session_id", "s"}},
+        QVariantMap{{"guid", 10001}},
+        QVariantMap{{"guid", 10001}, {"session_id", "s"}, {"seller_info", "broken"}},
+    };
+    for (const QVariant& data : refused) {
+        RVAccountManager::exitAccount();
+        EXPECT_FALSE(RVAccountManager::setupAccountInfo(data)) << qPrintable(data.toString());
+        EXPECT_EQ(RVAccountManager::currentAccount(), nullptr);
+        EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount(), nullptr);
+        EXPECT_FALSE(RVAccountManager::configLoginAccount());
+    }
+    // JSON text of a good record is accepted.
+    EXPECT_TRUE(
+        RVAccountManager::setupAccountInfo(QStringLiteral("{\"guid\":\"10003\",\"session_id\":\"s3\"}")));
+    EXPECT_EQ(RVAccountManager::currentUid(), 10003);
+}
+
+TEST_F(AccountManager, LoginAsAThenBLeavesOneSignedInRowWhichTheNextStartRestores) {
+    VirtualTimeScope time;
+    RVAccountManager::exitAccount();
+    ASSERT_TRUE(RVAccountManager::setupAccountInfo(loginData(10001, "sa")));
+    EXPECT_EQ(RVSignedInUser::uid(), 10001);
+    EXPECT_EQ(RVAccountManager::currentAccount()->loginTime, Clock::nowMs() / 1000);
+    RVAccountManager::exitAccount();
+    EXPECT_EQ(RVSignedInUser::uid(), 0);
+    Clock::advance(60);
+    ASSERT_TRUE(RVAccountManager::setupAccountInfo(loginData(10002, "sb")));
+    EXPECT_EQ(CrashReporter::userIdentifier(), "10002");
+
+    RVAccountManager::sharedAccountManager().clearAccountInfo(); // a new process
+    ASSERT_TRUE(RVAccountManager::configLoginAccount());
+    EXPECT_EQ(RVAccountManager::currentUid(), 10002);
+    EXPECT_EQ(RVAccountManager::currentAccount()->sessionId, "sb");
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount()->uid, 10002);
+
+    RVAccountManager::exitAccount();
+    RVAccountManager::exitAccount(); // closing twice is harmless
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
+    EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount()->uid, 10002);
+    EXPECT_FALSE(RVAccountManager::configLoginAccount());
+}
+
+class AccountRefresh : public AccountManager {
+protected:
+    void SetUp() override {
+        AccountManager::SetUp();
+        RVUdpConfig::configApp(9, 0);
+        RVUdpConfig::setupServer(harness.baseUrl());
+        session = harness.issueSession(kUid);
+        RVAccountManager::exitAccount();
+        ASSERT_TRUE(RVAccountManager::setupAccountInfo(loginData(kUid, session)));
+        RVIMClientManager::shared().loginWithUid(kUid, session);
+    }
+    void TearDown() override {
+        RVIMClientManager::shared().logout();
+        RVMessageParserManager::shared().waitUntilIdle();
+        AccountManager::TearDown();
+    }
+    // Refreshes and waits for the answer.
+    std::optional<bool> refresh() {
+        std::optional<bool> answer;
+        RVAccountManager::reqCurrentUserInfoComplicationBlock([&](bool ok) { answer = ok; });
+        waitFor([&] { return answer.has_value(); }, 10000);
+        return answer;
+    }
+    QString raw(const QJsonObject& envelope) {
+        return QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    }
+
+    static constexpr int kUid = 10001;
+    static constexpr qint64 kService = 90001;
+    ServerHarness harness;
+    QString session;
+};
+
+TEST_F(AccountRefresh, TheServiceConversationGetsOneWelcomeUnlessItsContactWasLost) {
+    ASSERT_EQ(refresh(), true);
+    EXPECT_EQ(RVAccountManager::currentAccount()->sessionId, session);
+    EXPECT_EQ(RVAccountManager::currentAccount()->nickname, "林晓");
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount()->nickname, "林晓");
+    EXPECT_EQ(welcomeCount(kService), 1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->nickname, "澜序通客服");
+
+    ASSERT_EQ(refresh(), true);
+    EXPECT_EQ(welcomeCount(kService), 1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 1);
+
+    RVContactListDBHelper::deleteContactList();
+    ASSERT_EQ(refresh(), true);
+    EXPECT_EQ(welcomeCount(kService), 1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 2);
+
+    // A closed account keeps its real login time in its row.
+    const qint64 loginTime = RVAccountDBHelper::selectLoginAccount()->loginTime;
+    RVAccountManager::exitAccount();
+    EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount()->loginTime, loginTime);
+}
+
+TEST_F(AccountRefresh, FailuresAndForeignRepliesLeaveTheAccountAsItWas) {
+    const QJsonObject replies[] = {
+        {{"code", 3}, {"msg", "服务繁忙"}},
+        {{"code", "0"}, {"data", QJsonObject{{"guid", 10002}, {"nickname", "别人"}}}},
+        {{"code", "0"}, {"data", QJsonObject{{"nickname", "没有 uid"}}}},
+        {{"code", "0"}, {"data", QJsonArray{1}}},
+    };
+    for (const QJsonObject& reply : replies) {
+        harness.post("fail", {{"cmd", RVAccountManager::kUserInfoInterface}, {"raw", raw(reply)}});
+        EXPECT_EQ(refresh(), false) << qPrintable(raw(reply));
+        EXPECT_EQ(RVAccountManager::currentAccount()->nickname, "用户10001");
+        EXPECT_EQ(RVAccountManager::currentAccount()->sessionId, session);
+    }
+    EXPECT_EQ(RVContactListDBHelper::selectContactWithGroupId(kService, kService), nullptr);
+
+    // Signed out: answered at once, nothing asked.
+    RVAccountManager::exitAccount();
+    std::optional<bool> answer;
+    RVAccountManager::reqCurrentUserInfoComplicationBlock([&](bool ok) { answer = ok; });
+    EXPECT_EQ(answer, false);
+}

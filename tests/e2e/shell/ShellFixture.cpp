@@ -1,0 +1,91 @@
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "AppState.h"
+#include "Clock.h"
+#include "RVAccountManager.h"
+#include "RVDatabaseManager.h"
+#include "RVIMClientManager.h"
+#include "RVMessageParserManager.h"
+#include "RVPrivacyPolicyAlertController.h"
+#include "RVTabBarController.h"
+#include "RemoteNotifications.h"
+#include "UIWindow.h"
+#include "UrlOpener.h"
+#include "UserDefaults.h"
+#include "UserNotificationCenter.h"
+
+using namespace testing_support;
+
+void ShellFixture::SetUp() {
+    RVDatabaseManager::sharedManager().closeCommonDB();
+    AppDelegate::configureServer(harness.baseUrl());
+    UrlOpener::shared().reset();
+    RVPrivacyPolicyAlertController::setTerminateHandler([](int) {});
+}
+
+void ShellFixture::TearDown() {
+    endProcess();
+    RVIMClientManager::shared().logout();
+    RVAccountManager::exitAccount();
+    RVMessageParserManager::shared().waitUntilIdle();
+    processEvents();
+    RemoteNotifications::shared().reset();
+    UserNotificationCenter::current().reset();
+    RVDatabaseManager::sharedManager().closeCommonDB();
+}
+
+void ShellFixture::storeSignedInAccount(int uid, int userType) {
+    const QString session = harness.issueSession(uid);
+    ASSERT_TRUE(RVAccountManager::setupAccountInfo(
+        QVariantMap{{"guid", uid}, {"session_id", session}, {"user_type", userType}, {"nickname", "林晓"}}));
+    // What the next process finds: the row only.
+    RVAccountManager::sharedAccountManager().clearAccountInfo();
+    RVDatabaseManager::closeUserTableDatabase();
+}
+
+void ShellFixture::agreeToPrivacyPolicy() {
+    UserDefaults::standard().setBool(RVPrivacyPolicyAlertController::kAgreeKey, true);
+}
+
+void ShellFixture::launch() {
+    delegate = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+    AppState::shared().becomeActive();
+    processEvents();
+}
+
+void ShellFixture::endProcess() {
+    delegate.reset();
+    processEvents();
+}
+
+UIViewController* ShellFixture::root() const {
+    return delegate ? delegate->window()->rootViewController() : nullptr;
+}
+
+RVTabBarController* ShellFixture::tabBar() const {
+    return qobject_cast<RVTabBarController*>(root());
+}
+
+UIViewController* ShellFixture::presented() const {
+    return root() ? root()->presentedViewController() : nullptr;
+}
+
+bool ShellFixture::waitForSignedInLink() {
+    return advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; });
+}
+
+bool ShellFixture::advanceUntil(const std::function<bool()>& condition, double limitSeconds) {
+    for (double spent = 0; spent < limitSeconds; spent += 0.1) {
+        if (waitFor(condition, 30)) {
+            return true;
+        }
+        Clock::advance(0.1);
+    }
+    return condition();
+}
+
+QJsonArray ShellFixture::requests(const QString& cmd) {
+    return harness.get(QStringLiteral("requests?cmd=") + cmd).value(QStringLiteral("requests")).toArray();
+}

@@ -1,0 +1,333 @@
+// Start-up, root choice, forced logout, the crash-loop guard and the messages badge.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "AppState.h"
+#include "Clock.h"
+#include "NotificationCenter.h"
+#include "RVAccountDBHelper.h"
+#include "RVAccountManager.h"
+#include "RVBootingProtection.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
+#include "RVContactListDBHelper.h"
+#include "RVCustomerServiceWelcome.h"
+#include "RVDatabaseManager.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNavigationController.h"
+#include "RVProtectionController.h"
+#include "RVScreenRegistry.h"
+#include "RVTabBarController.h"
+#include "RVTabRootPlaceholderController.h"
+#include "RemoteNotifications.h"
+#include "UIAlertController.h"
+#include "UIBarItemYLBadge.h"
+#include "UITabBarItem.h"
+#include "UIWindow.h"
+#include "UserDefaults.h"
+#include "YLBadge.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+RVMessageItem storedMessage(const QString& guid, quint64 status) {
+    RVMessageItem message;
+    message.guid = guid;
+    message.chatId = 90001;
+    message.fromId = 10001;
+    message.isMyMsg = true;
+    message.status = status;
+    message.content = QStringLiteral("未发出的消息");
+    return message;
+}
+
+UIAlertController* alertOnTop(UIViewController* from) {
+    UIViewController* top = from ? from->presentedViewController() : nullptr;
+    while (top && top->presentedViewController()) {
+        top = top->presentedViewController();
+    }
+    return qobject_cast<UIAlertController*>(top);
+}
+
+} // namespace
+
+class ShellLaunch : public ShellFixture {};
+
+TEST_F(ShellLaunch, SignedInLaunchShowsTabsLogsInMarksUnsentFailedAndCreatesTheServiceChatOnce) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+    for (quint64 status : {1, 2, 3}) {
+        RVMessageDBHelper::insertMessage(storedMessage(QStringLiteral("unsent-%1").arg(status), status));
+    }
+    RVMessageDBHelper::insertMessage(storedMessage(QStringLiteral("sent"), 0));
+    RVDatabaseManager::closeUserTableDatabase();
+
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+    QStringList titles;
+    for (UIViewController* tab : tabBar()->viewControllers()) {
+        EXPECT_TRUE(tab->inherits("RVNavigationController"));
+        titles << tab->tabBarItem()->title();
+    }
+    EXPECT_EQ(titles, QStringList({"拿奖金", "找兼职", "消息", "我的"}));
+    for (int status = 1; status <= 3; ++status) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("unsent-%1").arg(status))->status,
+                  1u);
+    }
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("sent")->status, 0u);
+
+    ASSERT_TRUE(waitForSignedInLink());
+    EXPECT_GE(requests("msg.member.msg.sync").size(), 1);
+    ASSERT_TRUE(advanceUntil([] {
+        return RVMessageDBHelper::selectMessageWithGuid(RVCustomerServiceWelcome::kWelcomeGuid) != nullptr;
+    }));
+    const auto welcome = RVMessageDBHelper::selectMessageWithGuid(RVCustomerServiceWelcome::kWelcomeGuid);
+    EXPECT_EQ(welcome->content, RVCustomerServiceWelcome::kWelcomeText);
+    EXPECT_EQ(welcome->chatId, kService);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 1);
+    EXPECT_EQ(RVContactListDBHelper::selectContactWithGroupId(kService, kService)->nickname(), "澜序通客服");
+    EXPECT_EQ(RVAccountManager::currentAccountSeller()->serviceUid, "90001");
+    EXPECT_EQ(requests("public.getNewVersion").size(), 2); // at loading and at the first activation
+    EXPECT_EQ(requests("public.getSplashScreenNew").size(), 1);
+
+    // The next start refreshes the user info again but writes no second welcome.
+    endProcess();
+    RVAccountManager::exitAccount();
+    storeSignedInAccount();
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return requests(RVAccountManager::kUserInfoInterface).size() == 2; }));
+    ASSERT_TRUE(waitForSignedInLink());
+    processEvents();
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 1);
+    saveScreenshot(delegate->window(), "shell-signed-in-launch");
+}
+
+TEST_F(ShellLaunch, LaunchWithoutAccountShowsTheLoginScreenInANavigationController) {
+    VirtualTimeScope time;
+    AppState::shared().setApplicationIconBadgeNumber(5);
+    launch();
+    auto* navigation = qobject_cast<RVNavigationController*>(root());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_NE(qobject_cast<RVTabRootPlaceholderController*>(navigation->topViewController()), nullptr);
+    EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 0);
+    EXPECT_EQ(RVAccountManager::currentAccount(), nullptr);
+
+    // Once the login screen is registered, it is the root: nothing else changes.
+    endProcess();
+    RVScreenRegistry::registerScreen(
+        "RVAutoLoginController",
+        [](const QString&) {
+            auto* login = new UIViewController();
+            login->setObjectName("registeredLogin");
+            return login;
+        },
+        false);
+    launch();
+    navigation = qobject_cast<RVNavigationController*>(root());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(navigation->topViewController()->objectName(), "registeredLogin");
+    RVScreenRegistry::unregisterScreen("RVAutoLoginController");
+}
+
+TEST_F(ShellLaunch, LoginDataThatCannotBeMappedLeavesTheLoginRoot) {
+    VirtualTimeScope time;
+    launch();
+    // What a login screen does with a reply whose user data has no uid.
+    RVAccountManager::exitAccount();
+    if (RVAccountManager::setupAccountInfo(QVariantMap{{"nickname", "无名"}, {"session_id", "s"}})) {
+        NotificationCenter::defaultCenter().post("RVUserDidLoginSuccessNotification");
+    }
+    processEvents();
+    EXPECT_EQ(tabBar(), nullptr);
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
+
+    // Even a posted login success finds no account to sign in.
+    NotificationCenter::defaultCenter().post("RVUserDidLoginSuccessNotification");
+    processEvents();
+    EXPECT_TRUE(root()->inherits("RVNavigationController"));
+}
+
+TEST_F(ShellLaunch, AnotherDeviceLoginClosesTheAccountShowsTheAlertAndReturnsToLogin) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(waitForSignedInLink());
+
+    harness.post("kick", {{"uid", kUid}});
+    ASSERT_TRUE(advanceUntil([&] { return root() && root()->inherits("RVNavigationController"); }));
+    EXPECT_EQ(RVAccountManager::currentAccount(), nullptr);
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
+    UIAlertController* alert = alertOnTop(root());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    EXPECT_EQ(alert->actions().size(), 1);
+    saveScreenshot(delegate->window(), "shell-forced-logout");
+
+    // The link reports the logout meanwhile; the alert stays over the new root until it is read.
+    advanceUntil([] { return false; }, 1);
+    alert = alertOnTop(root());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    alert->triggerAction(alert->actions().first());
+    ASSERT_TRUE(advanceUntil([&] { return alertOnTop(root()) == nullptr; }));
+}
+
+TEST_F(ShellLaunch, AnOtherDeviceReplyCodeShowsOneAlert) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(waitForSignedInLink());
+    harness.post("fail", {{"cmd", "public.getNewVersion"}, {"code", 100010}, {"msg", "异地登录"}});
+    AppState::shared().resignActive();
+    AppState::shared().becomeActive();
+    ASSERT_TRUE(advanceUntil([&] { return alertOnTop(root()) != nullptr; }));
+    ASSERT_TRUE(advanceUntil([&] { return root()->inherits("RVNavigationController"); }));
+    processEvents();
+    UIAlertController* alert = alertOnTop(root());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    EXPECT_EQ(qobject_cast<UIAlertController*>(alert->presentingViewController()), nullptr);
+}
+
+TEST_F(ShellLaunch, FourQuickCrashesBringTheRepairScreenWhichClearsOnlyAppSettings) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    auto& defaults = UserDefaults::standard();
+    defaults.setBool("RVUserDefaultsOfPrivacyGuideAgree", true);
+    defaults.setString("RVUserDefaultsKeyOfRemoteNotiToken", "abcd");
+    defaults.setBool("1.1.9", true);
+
+    // Four launches that end at once; each start reads the settings file anew.
+    for (int crash = 0; crash < 4; ++crash) {
+        launch();
+        ASSERT_NE(tabBar(), nullptr) << crash;
+        endProcess();
+        RVAccountManager::sharedAccountManager().clearAccountInfo();
+        UserDefaults::resetStandard();
+    }
+    EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), 3);
+
+    launch();
+    auto* navigation = qobject_cast<UINavigationController*>(root());
+    ASSERT_NE(navigation, nullptr);
+    auto* repair = qobject_cast<RVProtectionController*>(navigation->topViewController());
+    ASSERT_NE(repair, nullptr);
+    EXPECT_EQ(RVAccountManager::currentAccount(), nullptr); // no root of the app was chosen
+    saveScreenshot(delegate->window(), "shell-repair-screen");
+
+    QTest::mouseClick(repair->fixButton(), Qt::LeftButton);
+    processEvents();
+    const QStringList keys = UserDefaults::standard().allKeys();
+    EXPECT_FALSE(keys.contains("RVUserDefaultsOfPrivacyGuideAgree"));
+    EXPECT_FALSE(keys.contains("RVUserDefaultsKeyOfRemoteNotiToken"));
+    EXPECT_TRUE(keys.contains("1.1.9"));
+    ASSERT_NE(tabBar(), nullptr);
+    EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), 0);
+
+    // A launch that lives through its 15 s is no crash.
+    endProcess();
+    RVAccountManager::sharedAccountManager().clearAccountInfo();
+    UserDefaults::resetStandard();
+    launch();
+    Clock::advance(15);
+    endProcess();
+    UserDefaults::resetStandard();
+    launch();
+    EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), 0);
+}
+
+TEST_F(ShellLaunch, MessagesBadgeShowsTheTotalAndUpdatesOnceAfterABurst) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(waitForSignedInLink());
+    UITabBarItem* item = tabBar()->viewControllers().at(2)->tabBarItem();
+    const auto setUnread = [](int count) {
+        RVChatListItem row;
+        row.groupId = 777;
+        row.contactId = 777;
+        row.unReadCount = count;
+        RVChatListDBHelper::insertOrUpdateChatListItem(row);
+    };
+    RVChatListDBHelper::updateAllChatlistUnReadCountZero();
+
+    struct Case {
+        int unread;
+        QString shown;
+    };
+    for (const Case& c : {Case{7, "7"}, Case{100, "99+"}, Case{0, ""}}) {
+        setUnread(c.unread);
+        NotificationCenter::defaultCenter().post("RVMessageCenterUpdateUnReadCountNoti");
+        Clock::advance(0.4);
+        processEvents();
+        EXPECT_EQ(c.shown.isEmpty() ? QString() : yl_badge(item)->text(), c.shown) << c.unread;
+        EXPECT_EQ(yl_badge(item)->isVisible(), !c.shown.isEmpty()) << c.unread;
+    }
+
+    // Ten notifications within 0.3 s: the badge follows only 0.4 s after the last one.
+    for (int i = 0; i < 10; ++i) {
+        setUnread(i + 1);
+        NotificationCenter::defaultCenter().post("RVMessageCenterDidReceivedMessageNoti");
+        Clock::advance(0.03);
+    }
+    Clock::advance(0.36); // 0.39 s after the last one
+    processEvents();
+    EXPECT_FALSE(yl_badge(item)->isVisible());
+    Clock::advance(0.02);
+    processEvents();
+    EXPECT_EQ(yl_badge(item)->text(), "10");
+    saveScreenshot(delegate->window(), "shell-badge");
+}
+
+TEST_F(ShellLaunch, DeviceTokenBackgroundBadgeAndOpenedUrls) {
+    VirtualTimeScope time;
+    launch();
+    QByteArray token;
+    for (int i = 0; i < 32; ++i) {
+        token.append(char(i * 8));
+    }
+    RemoteNotifications::shared().injectDeviceToken(token);
+    processEvents();
+    const QString stored = UserDefaults::standard().stringForKey("RVUserDefaultsKeyOfRemoteNotiToken");
+    EXPECT_EQ(stored.size(), 64);
+    EXPECT_EQ(stored, QString::fromLatin1(token.toHex()));
+    EXPECT_TRUE(stored.startsWith("0008101820"));
+
+    RemoteNotifications::shared().injectDeviceToken(QStringLiteral("not a token"));
+    processEvents();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("RVUserDefaultsKeyOfRemoteNotiToken"), stored);
+
+    AppState::shared().setApplicationIconBadgeNumber(3);
+    AppState::shared().enterBackground();
+    processEvents();
+    EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 0);
+    AppState::shared().enterForeground();
+
+    int handed = 0;
+    AppDelegate::setOpenURLHandler([&](const QUrl&, const QString&) {
+        ++handed;
+        return true;
+    });
+    EXPECT_TRUE(delegate->openURL(QUrl("myapp://safepay/?result=1")));
+    EXPECT_EQ(handed, 0);
+    EXPECT_TRUE(delegate->openURL(QUrl("wx1234://oauth?code=1"), "com.other.app"));
+    EXPECT_EQ(handed, 1);
+    AppDelegate::setOpenURLHandler({});
+
+    QList<QUrl> links;
+    AppDelegate::setUniversalLinkHandler([&](const QUrl& url) { links << url; });
+    EXPECT_TRUE(delegate->continueUserActivity(QUrl(AppDelegate::universalLinkPrefix() + "share")));
+    EXPECT_TRUE(delegate->continueUserActivity(QUrl("https://elsewhere.example/vesk/share")));
+    EXPECT_EQ(links.size(), 1);
+    AppDelegate::setUniversalLinkHandler({});
+}

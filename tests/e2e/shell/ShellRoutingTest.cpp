@@ -1,0 +1,180 @@
+// Tapped notifications and route dictionaries reaching screens.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "RVControllerPushHelper.h"
+#include "RVScreenRegistry.h"
+#include "RVTabBarController.h"
+#include "UINavigationController.h"
+#include "UIWindow.h"
+#include "UserNotificationCenter.h"
+
+#include <QJsonDocument>
+
+using namespace testing_support;
+
+namespace {
+
+QVariantMap tapPayload(const QVariant& pushUrl) {
+    return {{"aps", QVariantMap{{"rvPush", QVariantMap{{"pushUrl", pushUrl}}}}}};
+}
+
+QString route(const QString& page, const QString& key1 = {}) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"page", page}, {"key1", key1}}).toJson(QJsonDocument::Compact));
+}
+
+class RouteScreen : public UIViewController {
+public:
+    explicit RouteScreen(QString argument) : argument(std::move(argument)) {}
+    QString argument;
+};
+
+} // namespace
+
+class ShellRouting : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        const auto make = [](const QString& argument) { return new RouteScreen(argument); };
+        RVScreenRegistry::registerScreen("RVMineController", make);
+        RVScreenRegistry::registerScreen("RVGoodsDetailController", make);
+        RVScreenRegistry::registerScreen("RVSecretSettingsController", make, false);
+    }
+    void TearDown() override {
+        for (const char* name :
+             {"RVMineController", "RVGoodsDetailController", "RVSecretSettingsController"}) {
+            RVScreenRegistry::unregisterScreen(name);
+        }
+        ShellFixture::TearDown();
+    }
+    void launchSignedIn() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        launch();
+        ASSERT_NE(tabBar(), nullptr);
+    }
+    UINavigationController* selectedStack() const {
+        return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    }
+    // Lets pushes finish their animation.
+    static void settle() {
+        advanceUntil([] { return false; }, 0.6);
+    }
+    bool tap(const QVariant& pushUrl) {
+        return UserNotificationCenter::current().deliverTap(tapPayload(pushUrl));
+    }
+};
+
+TEST_F(ShellRouting, HomeRouteReturnsToTheHomeTabAndUnknownOrBrokenRoutesDoNothing) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    // The home stack shows a pushed page; the messages tab is selected.
+    auto* homeStack = qobject_cast<UINavigationController*>(tabBar()->viewControllers().at(0));
+    homeStack->pushViewController(new UIViewController(), false);
+    tabBar()->setSelectedIndex(2);
+    processEvents();
+
+    const QVariant ignored[] = {
+        route("NoSuchScreenController"),
+        route("RVSecretSettingsController"),
+        route(""),
+        QStringLiteral("{\"page\": \"vesk://index\""),
+        QStringLiteral(""),
+        42,
+        QStringLiteral("[\"vesk://index\"]"),
+        QStringLiteral("{\"page\": 7}"),
+    };
+    for (const QVariant& pushUrl : ignored) {
+        EXPECT_TRUE(tap(pushUrl)) << qPrintable(pushUrl.toString());
+        processEvents();
+        EXPECT_EQ(tabBar()->selectedIndex(), 2) << qPrintable(pushUrl.toString());
+        EXPECT_EQ(selectedStack()->viewControllers().size(), 1) << qPrintable(pushUrl.toString());
+    }
+    EXPECT_TRUE(UserNotificationCenter::current().deliverTap({{"aps", QVariantMap{{"other", 1}}}}));
+
+    // The home route pops the stack the user is on and selects home.
+    selectedStack()->pushViewController(new UIViewController(), false);
+    processEvents();
+    tap(route("vesk://index"));
+    processEvents();
+    EXPECT_EQ(tabBar()->selectedIndex(), 0);
+    EXPECT_EQ(
+        qobject_cast<UINavigationController*>(tabBar()->viewControllers().at(2))->viewControllers().size(),
+        1);
+    tap(route("vesk://findJob/index"));
+    processEvents();
+    EXPECT_EQ(tabBar()->selectedIndex(), 1);
+    saveScreenshot(delegate->window(), "shell-routed-jobs");
+}
+
+TEST_F(ShellRouting, ScreenRoutesPushOnTheStackOnScreenOnlyWhenNothingIsPresented) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    tap(route("vesk://goods/details", "sku-88"));
+    settle();
+    auto* goods = dynamic_cast<RouteScreen*>(selectedStack()->topViewController());
+    ASSERT_NE(goods, nullptr);
+    EXPECT_EQ(goods->argument, "sku-88");
+
+    tap(route("RVMineController"));
+    settle();
+    auto* mine = dynamic_cast<RouteScreen*>(selectedStack()->topViewController());
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine, goods);
+    EXPECT_EQ(mine->argument, "");
+
+    // While a dialog is presented, a tapped route is dropped.
+    tabBar()->showAlertControllerWithForceExist(false, "说明", "2.0.0", "");
+    processEvents();
+    ASSERT_NE(presented(), nullptr);
+    const qsizetype depth = selectedStack()->viewControllers().size();
+    tap(route("RVMineController"));
+    tap(route("vesk://index"));
+    settle();
+    EXPECT_EQ(selectedStack()->viewControllers().size(), depth);
+    EXPECT_EQ(tabBar()->selectedIndex(), 0);
+}
+
+TEST_F(ShellRouting, ResolutionAnswersOnceForEveryKindOfPayload) {
+    VirtualTimeScope time;
+    struct Case {
+        QVariant payload;
+        bool success;
+        bool screen;
+    };
+    const auto dict = [](const QString& page) { return QVariant(QVariantMap{{"page", page}}); };
+    const Case cases[] = {
+        {QVariant(QVariantList{"vesk://index"}), true, false},
+        {QVariant(QVariantMap()), true, false},
+        {dict(""), true, false},
+        {dict("NoSuchScreenController"), false, false},
+        {dict("RVSecretSettingsController"), false, false},
+        {dict("RVMineController"), true, true},
+    };
+    // Without the tab bar as root nothing resolves.
+    launch();
+    int calls = 0;
+    RVControllerPushHelper::getTargetControllerWithPushInfo(dict("RVMineController"),
+                                                            [&](bool ok, UIViewController* c) {
+                                                                ++calls;
+                                                                EXPECT_TRUE(ok);
+                                                                EXPECT_EQ(c, nullptr);
+                                                            });
+    EXPECT_EQ(calls, 1);
+    endProcess();
+
+    launchSignedIn();
+    for (const Case& c : cases) {
+        int answers = 0;
+        RVControllerPushHelper::getTargetControllerWithPushInfo(
+            c.payload, [&](bool ok, UIViewController* controller) {
+                ++answers;
+                EXPECT_EQ(ok, c.success);
+                EXPECT_EQ(controller != nullptr, c.screen);
+                UIViewController::releaseIfUnowned(controller);
+            });
+        EXPECT_EQ(answers, 1) << qPrintable(c.payload.toString());
+    }
+}

@@ -1,0 +1,128 @@
+// The crash-loop guard, its repair screen, remote-notification registration and the launch ad.
+#include "Clock.h"
+#include "CrashReporter.h"
+#include "RVBootingProtection.h"
+#include "RVLaunchAdManager.h"
+#include "RVProtectionController.h"
+#include "RemoteNotifications.h"
+#include "RemoteNotificationsDelegate.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// One process start: the settings file is read anew, the guard asked with the app's thresholds.
+bool startProcess() {
+    UserDefaults::resetStandard();
+    return RVBootingProtection::factoryOnLaunchNeedToReport(3, 4, 15.0);
+}
+
+} // namespace
+
+TEST(BootingProtection, CountsLaunchesThatEndInsideTheWindowAndReportsFromTheThirdOn) {
+    TempHome home;
+    VirtualTimeScope time;
+    CrashReporter::reset();
+    struct Launch {
+        bool repair;
+        int count;
+        int reported;
+    };
+    // The first start has no earlier launch; each later one follows a launch that ended at once.
+    const Launch launches[] = {{false, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, 3}, {true, 4, 4}};
+    for (const Launch& launch : launches) {
+        EXPECT_EQ(startProcess(), launch.repair) << launch.count;
+        EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), launch.count);
+        EXPECT_EQ(CrashReporter::reportedCrashOnLaunchCount(), launch.reported);
+    }
+    // This launch lives through the window: the next one starts from 0.
+    Clock::advance(15.0);
+    EXPECT_FALSE(startProcess());
+    EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), 0);
+    // 14.9 s is still a crash on launch.
+    Clock::advance(14.9);
+    EXPECT_FALSE(startProcess());
+    EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), 1);
+}
+
+TEST(BootingProtection, RepairScreenRunsBothBlocksInOrderAndResetsTheCount) {
+    TempHome home;
+    VirtualTimeScope time;
+    for (int i = 0; i < 5; ++i) {
+        startProcess();
+    }
+    ASSERT_EQ(RVBootingProtection::crashOnLaunchCount(), 4);
+    RVProtectionConfig config;
+    config.wechatId = "lanxu_kf";
+    config.phoneId = "400-000-0000";
+    config.protectionIconName = "icon_common_logo";
+    RVProtectionController repair;
+    repair.setConfig(config);
+    QStringList calls;
+    repair.setBeginFixOperationBlock([&] { calls << "begin"; });
+    repair.setComplicateFixOperationBlock([&] { calls << "finished"; });
+    repair.view()->resize(375, 812);
+    repair.view()->show();
+    ASSERT_EQ(repair.fixButton()->text(), RVProtectionController::kFixButtonTitle);
+    saveScreenshot(repair.view(), "sdk-repair-screen");
+    QTest::mouseClick(repair.fixButton(), Qt::LeftButton);
+    QTest::mouseClick(repair.fixButton(), Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList({"begin", "finished"}));
+    EXPECT_EQ(RVBootingProtection::crashOnLaunchCount(), 0);
+}
+
+namespace {
+
+struct TokenRecorder : RemoteNotificationsDelegate {
+    QList<QVariant> tokens;
+    QStringList failures;
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QVariant& token) override { tokens << token; }
+    void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override {
+        failures << error;
+    }
+};
+
+} // namespace
+
+TEST(RemoteNotifications, TheAnswerReachesTheAppAfterRegistrationAndNeverInsideTheCall) {
+    TokenRecorder app;
+    auto& remote = RemoteNotifications::shared();
+    remote.reset();
+    remote.setDelegate(&app);
+    remote.injectDeviceToken(QByteArray("\x01\xab", 2));
+    processEvents();
+    EXPECT_TRUE(app.tokens.isEmpty()); // not registered yet
+
+    remote.registerForRemoteNotifications();
+    EXPECT_TRUE(app.tokens.isEmpty());
+    processEvents();
+    ASSERT_EQ(app.tokens.size(), 1);
+    EXPECT_EQ(app.tokens.first().toByteArray(), QByteArray("\x01\xab", 2));
+
+    remote.injectRegistrationFailure("no network");
+    processEvents();
+    EXPECT_EQ(app.failures, QStringList{"no network"});
+    EXPECT_EQ(app.tokens.size(), 1);
+    remote.reset();
+}
+
+TEST(LaunchAd, KeepsOnlyAnAnswerThatIsAnObject) {
+    TempHome home;
+    auto& ads = RVLaunchAdManager::shared();
+    const QVariantMap params = ads.reqParamer();
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        EXPECT_EQ(it.value().typeId(), QMetaType::QString) << qPrintable(it.key());
+    }
+    ads.loadAdData(
+        QVariantMap{{"list", QVariantList{QVariantMap{{"img_url", "https://img.example/a.jpg"}}}}});
+    ads.loadAdData(QStringLiteral("broken"));
+    ads.loadAdData(QVariant());
+    EXPECT_TRUE(ads.adData().contains("list"));
+}
