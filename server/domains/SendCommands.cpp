@@ -1,4 +1,5 @@
 #include "Domains.h"
+#include "ServerText.h"
 
 #include "CommandRegistry.h"
 #include "LinkHub.h"
@@ -65,7 +66,7 @@ Envelope sendMessage(const CommandRequest& request) {
     const QJsonDocument content = QJsonDocument::fromJson(contentText.toUtf8());
     if (guid.isEmpty() || guid.size() > kMaxGuidLength || !content.isObject() ||
         !content.object().contains(str("type"))) {
-        return Envelope::error(1, QStringLiteral("参数错误"));
+        return Envelope::error(1, str("参数错误"));
     }
     DataStore& store = request.context.store;
     if (const auto earlier = earlierAttempt(store, request.uid, guid)) {
@@ -73,7 +74,7 @@ Envelope sendMessage(const CommandRequest& request) {
     }
     const qint64 peer = customerServiceOf(store, request.uid);
     if (peer <= 0 || peer == request.uid) {
-        return Envelope::error(1, QStringLiteral("没有可以接收消息的客服"));
+        return Envelope::error(1, str("没有可以接收消息的客服"));
     }
     const QString compactContent = compact(content.object());
     const QJsonObject own = store.addPush(request.uid, QJsonObject{{str("code"), 5},
