@@ -15,10 +15,6 @@
 
 namespace {
 
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
-
 constexpr int kMaxGuidLength = 64;
 
 // Ids are stored as numbers or as decimal text.
