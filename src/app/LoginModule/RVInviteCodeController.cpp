@@ -89,6 +89,7 @@ void RVInviteCodeController::createUI() {
         QStringLiteral(
             "QLineEdit { color: %1; border: 0.5px solid %2; border-radius: 25px; background: white; }")
             .arg(UIColorXXKit::textBlackColor().name(), UIColorXXKit::tableViewSeparatorColor().name()));
+    m_inputTextField->ensurePolished(); // the style sheet would otherwise replace the palette below
     QPalette palette = m_inputTextField->palette();
     palette.setColor(QPalette::PlaceholderText, UIColorXXKit::textLightGrayColor());
     m_inputTextField->setPalette(palette);

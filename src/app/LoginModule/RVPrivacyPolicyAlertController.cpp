@@ -95,6 +95,14 @@ void RVPrivacyPolicyAlertController::viewDidLoad() {
     setupViews();
 }
 
+void RVPrivacyPolicyAlertController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    // The dimmed card covers the whole screen: no bar above it.
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, false);
+    }
+}
+
 void RVPrivacyPolicyAlertController::setupViews() {
     m_card = new QWidget(view());
     m_card->setObjectName(QStringLiteral("privacyCard"));

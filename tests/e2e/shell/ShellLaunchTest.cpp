@@ -169,13 +169,13 @@ TEST_F(ShellLaunch, AnotherDeviceLoginClosesTheAccountShowsTheAlertAndReturnsToL
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
     EXPECT_EQ(alert->actions().size(), 1);
-    saveScreenshot(delegate->window(), "shell-forced-logout");
 
     // The link reports the logout meanwhile; the alert stays over the new root until it is read.
     advanceUntil([] { return false; }, 1);
     alert = alertOnTop(root());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    saveScreenshot(delegate->window(), "shell-forced-logout");
     alert->triggerAction(alert->actions().first());
     ASSERT_TRUE(advanceUntil([&] { return alertOnTop(root()) == nullptr; }));
 }

@@ -187,6 +187,11 @@ void RVTabBarController::showPrivacyAlertIfNeeded() {
     setRv_automaticallySetModalPresentationStyle(navigation, false);
     navigation->setModalPresentationStyle(UIModalPresentationStyle::Custom);
     navigation->setModalPresentationCapturesStatusBarAppearance(true);
+    // The alert's half-transparent background lies over the tab bar.
+    navigation->view()->setAutoFillBackground(false);
+    if (QWidget* content = navigation->contentView()) {
+        content->setAutoFillBackground(false);
+    }
     presentViewController(navigation, false);
 }
 

@@ -4,6 +4,7 @@
 #include "RVGradientButton.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIViewControllerInterfaceOrientationsConfig.h"
 #include "UrlOpener.h"
 
 #include <QLabel>
@@ -19,6 +20,8 @@ constexpr int kCloseSize = 36;
 } // namespace
 
 RVVersionUpdateController::RVVersionUpdateController(QObject* parent) : UIViewController(parent) {
+    // Always custom: the screen behind stays in place under the dimmed background.
+    setRv_automaticallySetModalPresentationStyle(this, false);
     setModalPresentationStyle(UIModalPresentationStyle::Custom);
 }
 

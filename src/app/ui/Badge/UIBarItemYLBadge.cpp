@@ -50,6 +50,10 @@ YLBadge* yl_badge(UITabBarItem* item) {
 
 void yl_showBadge(UITabBarItem* item) {
     YLBadge* badge = yl_badge(item);
+    // The icon may have moved since the badge was placed (placed before the bar's first layout).
+    if (QWidget* icon = item->imageView(); icon && badge->parentWidget() == item->view()) {
+        badge->setRelativeRect(QRectF(icon->geometry()));
+    }
     badge->show();
     badge->layoutIfNeeded();
 }
