@@ -2,15 +2,12 @@
 
 #include "HttpServer.h"
 #include "ServerContext.h"
+#include "ServerText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
-
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 qint64 integer(const QJsonValue& value) {
     return value.isString() ? value.toString().toLongLong() : value.toInteger();

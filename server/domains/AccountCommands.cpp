@@ -2,14 +2,11 @@
 
 #include "CommandRegistry.h"
 #include "ServerContext.h"
+#include "ServerText.h"
 
 #include <QJsonArray>
 
 namespace {
-
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 qint64 integer(const QJsonValue& value) {
     return value.isString() ? value.toString().toLongLong() : value.toInteger();

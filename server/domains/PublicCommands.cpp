@@ -2,14 +2,11 @@
 
 #include "CommandRegistry.h"
 #include "ServerContext.h"
+#include "ServerText.h"
 
 #include <QJsonArray>
 
 namespace {
-
-QString str(const char* latin) {
-    return QString::fromLatin1(latin);
-}
 
 // The offered update, from the "app_version" table (set through /control/version); "0" (no
 // update) when nothing was set.
