@@ -26,6 +26,7 @@
 #include "UITabBarItem.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
+#include "UserNotificationCenter.h"
 #include "YLBadge.h"
 
 #include <QPushButton>
@@ -274,6 +275,11 @@ TEST_F(ShellLaunch, MessagesBadgeShowsTheTotalAndUpdatesOnceAfterABurst) {
     Clock::advance(0.02);
     processEvents();
     EXPECT_EQ(yl_badge(item)->text(), "10");
+    // Going to the background puts the same total on the application icon.
+    AppState::shared().enterBackground();
+    processEvents();
+    EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 10);
+    AppState::shared().enterForeground();
     saveScreenshot(delegate->window(), "shell-badge");
 }
 
@@ -291,6 +297,8 @@ TEST_F(ShellLaunch, DeviceTokenBackgroundBadgeAndOpenedUrls) {
     EXPECT_EQ(stored, QString::fromLatin1(token.toHex()));
     EXPECT_TRUE(stored.startsWith("0008101820"));
 
+    EXPECT_EQ(UserNotificationCenter::current().requestedOptions(), 15);
+    EXPECT_EQ(UserNotificationCenter::current().deliverInForeground({{"aps", QVariantMap()}}), 7);
     RemoteNotifications::shared().injectDeviceToken(QStringLiteral("not a token"));
     processEvents();
     EXPECT_EQ(UserDefaults::standard().stringForKey("RVUserDefaultsKeyOfRemoteNotiToken"), stored);
