@@ -3,7 +3,11 @@
 
 #include "AppDelegate.h"
 #include "AppState.h"
+#include "CellularDataMonitor.h"
 #include "Clock.h"
+#include "CrashReporter.h"
+#include "KeyboardManager.h"
+#include "MapManager.h"
 #include "NotificationCenter.h"
 #include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
@@ -16,6 +20,7 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
+#include "RVNetworkConfig.h"
 #include "RVProtectionController.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
@@ -123,6 +128,16 @@ TEST_F(ShellLaunch, LaunchWithoutAccountShowsTheLoginScreenInANavigationControll
                 qobject_cast<RVTabRootPlaceholderController*>(login) != nullptr);
     EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 0);
     EXPECT_EQ(RVAccountManager::currentAccount(), nullptr);
+
+    // What the start-up set up on the way.
+    EXPECT_EQ(CrashReporter::appId(), "0b7d93e5a1");
+    EXPECT_EQ(CrashReporter::appVersion(), RVTabBarController::shortVersionString());
+    EXPECT_TRUE(MapManager::isStarted());
+    EXPECT_TRUE(CellularDataMonitor::shared().isAlertEnabled());
+    EXPECT_TRUE(KeyboardManager::shared().shouldResignOnTouchOutside());
+    EXPECT_TRUE(RVNetworkConfig::sharedConfig().isSignatureVerification());
+    EXPECT_FALSE(RVNetworkConfig::sharedConfig().allowInvalidCertificates());
+    EXPECT_TRUE(RemoteNotifications::shared().isRegistered());
 }
 
 TEST_F(ShellLaunch, LoginDataThatCannotBeMappedLeavesTheLoginRoot) {

@@ -3,6 +3,8 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "RVChatScreen.h"
+#include "RVContactItem.h"
 #include "RVControllerPushHelper.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
@@ -30,6 +32,25 @@ public:
     explicit RouteScreen(QString argument) : argument(std::move(argument)) {}
     QString argument;
 };
+
+class ChatScreen : public UIViewController, public RVChatScreen {
+public:
+    void configCurrentChatViewController(const RVContactItem& contact, int type) override {
+        contactId = contact.contactId;
+        chatType = type;
+    }
+    void setAllowsSendVoice(bool allows) override { voice = allows; }
+    qint64 contactId = 0;
+    int chatType = 0;
+    bool voice = false;
+};
+
+RVContactItem contactWithId(qint64 id) {
+    RVContactItem contact;
+    contact.contactId = id;
+    contact.groupId = id;
+    return contact;
+}
 
 } // namespace
 
@@ -177,4 +198,41 @@ TEST_F(ShellRouting, ResolutionAnswersOnceForEveryKindOfPayload) {
             });
         EXPECT_EQ(answers, 1) << qPrintable(c.payload.toString());
     }
+}
+
+TEST_F(ShellRouting, OpeningAChatReusesTheChatScreenOfTheStack) {
+    VirtualTimeScope time;
+    RVScreenRegistry::registerScreen(
+        "WQMT_BaseChatController", [](const QString&) { return new ChatScreen(); }, false);
+    launchSignedIn();
+    UINavigationController* stack = selectedStack();
+
+    // No chat screen on the stack: a new one is pushed, voice on, one-to-one.
+    auto* first = dynamic_cast<ChatScreen*>(
+        RVControllerPushHelper::chatViewCtlWithContactItem(contactWithId(7), stack, false));
+    ASSERT_NE(first, nullptr);
+    settle();
+    EXPECT_EQ(stack->topViewController(), first);
+    EXPECT_TRUE(first->voice);
+    EXPECT_EQ(first->chatType, 1);
+    EXPECT_EQ(first->contactId, 7);
+
+    // From a screen above it, the same chat screen comes back with the new contact.
+    stack->pushViewController(new UIViewController(), false);
+    settle();
+    EXPECT_EQ(RVControllerPushHelper::chatViewCtlWithContactItem(contactWithId(8), stack, false), first);
+    settle();
+    EXPECT_EQ(stack->topViewController(), first);
+    EXPECT_EQ(first->contactId, 8);
+    EXPECT_EQ(stack->viewControllers().size(), 2);
+
+    // Replacing the top controller when the stack holds no chat screen.
+    stack->popToRootViewController(false);
+    stack->pushViewController(new UIViewController(), false);
+    settle();
+    auto* replacing = RVControllerPushHelper::chatViewCtlWithContactItem(contactWithId(9), stack, true);
+    settle();
+    EXPECT_EQ(stack->viewControllers().size(), 2);
+    EXPECT_EQ(stack->topViewController(), replacing);
+    RVScreenRegistry::unregisterScreen("WQMT_BaseChatController");
 }
