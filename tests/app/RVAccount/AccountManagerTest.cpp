@@ -1,6 +1,7 @@
 // Storing, restoring and closing the signed-in account, and refreshing it from the server.
 #include "Clock.h"
 #include "CrashReporter.h"
+#include "Log.h"
 #include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
 #include "RVChatListDBHelper.h"
@@ -66,6 +67,20 @@ TEST_F(AccountManager, DataWithoutAUsableIdentityIsRefusedAndStoresNothing) {
         EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount(), nullptr);
         EXPECT_FALSE(RVAccountManager::configLoginAccount());
     }
+    // The refusal is logged without the session id.
+    struct Lines : Logger {
+        QStringList lines;
+        void logMessage(const LogMessage& message) override { lines << message.text; }
+    };
+    auto lines = std::make_shared<Lines>();
+    Log::addLogger(lines);
+    RVAccountManager::setupAccountInfo(QVariantMap{{"nickname", "x"}, {"session_id", "secret-session"}});
+    Log::flush();
+    Log::removeAllLoggers();
+    ASSERT_EQ(lines->lines.size(), 1);
+    EXPECT_TRUE(lines->lines.first().startsWith("登录成功解析用户信息错误！="));
+    EXPECT_FALSE(lines->lines.first().contains("secret-session"));
+
     // JSON text of a good record is accepted.
     EXPECT_TRUE(
         RVAccountManager::setupAccountInfo(QStringLiteral("{\"guid\":\"10003\",\"session_id\":\"s3\"}")));

@@ -34,11 +34,17 @@ std::shared_ptr<RVAccount> accountFromUserData(const QVariant& data) {
     return RVAccount::fromJson(*object);
 }
 
+// The data as logged: the session id never reaches the log.
 QString describe(const QVariant& data) {
-    if (data.typeId() == QMetaType::QVariantMap) {
-        return QString::fromUtf8(QJsonDocument::fromVariant(data).toJson(QJsonDocument::Compact));
+    const auto object = JsonReader::objectFrom(data);
+    if (!object) {
+        return data.typeId() == QMetaType::QString ? QStringLiteral("<not a JSON object>") : QString();
     }
-    return data.toString();
+    QJsonObject shown = *object;
+    if (shown.contains(QStringLiteral("session_id"))) {
+        shown.insert(QStringLiteral("session_id"), QStringLiteral("***"));
+    }
+    return QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
