@@ -44,14 +44,18 @@ std::optional<QJsonObject> JsonReader::messageObjectFrom(const QVariant& input) 
 }
 
 QJsonValue JsonReader::value(const QString& path) const {
-    QJsonValue current = m_object;
-    for (const auto& key : QStringView(path).split(QLatin1Char('.'))) {
-        if (!current.isObject()) {
+    // Walked in place: a record reads dozens of paths, and splitting each one allocated a list.
+    QStringView rest(path);
+    QJsonObject current = m_object;
+    for (qsizetype dot = rest.indexOf(QLatin1Char('.')); dot >= 0; dot = rest.indexOf(QLatin1Char('.'))) {
+        const QJsonValue inner = current.value(rest.left(dot));
+        if (!inner.isObject()) {
             return QJsonValue(QJsonValue::Undefined);
         }
-        current = current.toObject().value(key);
+        current = inner.toObject();
+        rest = rest.mid(dot + 1);
     }
-    return current;
+    return current.value(rest);
 }
 
 bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {

@@ -52,40 +52,52 @@ std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QVariant
     if (!object) {
         return nullptr;
     }
-    const JsonReader json(*object);
-    auto message = std::make_shared<RVMessageItem>();
-    json.read(QStringLiteral("gid"), message->chatId);
-    json.read(QStringLiteral("guid"), message->fromId);
-    json.read(QStringLiteral("promsgid"), message->guid);
-    json.read(QStringLiteral("msgid"), message->msgid);
-    json.read(QStringLiteral("code"), message->messageCode);
-    json.read(QStringLiteral("time"), message->msgTime);
-    json.read(QStringLiteral("read_state"), message->isRead);
-    json.read(QStringLiteral("read_time"), message->readTime);
-    json.read(QStringLiteral("state"), message->viewed);
-    json.read(QStringLiteral("version"), message->versionId);
-    json.read(QStringLiteral("content"), message->contentParamer);
-    json.read(QStringLiteral("content.type"), message->msgType);
-    json.read(QStringLiteral("content.content"), message->content);
-    json.read(QStringLiteral("content.filename"), message->filename);
-    json.read(QStringLiteral("content.url"), message->fileurl);
-    json.read(QStringLiteral("content.size"), message->filesize);
-    json.read(QStringLiteral("content.width"), message->width);
-    json.read(QStringLiteral("content.height"), message->height);
-    json.read(QStringLiteral("content.duration"), message->duration);
-    json.read(QStringLiteral("content.longitude"), message->longitude);
-    json.read(QStringLiteral("content.latitude"), message->latitude);
-    json.read(QStringLiteral("content.hb_id"), message->redPacketId);
-    json.read(QStringLiteral("content.get_id"), message->getId);
-    json.read(QStringLiteral("content.gift_id"), message->giftId);
-    json.read(QStringLiteral("content.coupon_id"), message->trafficId);
-    json.read(QStringLiteral("content.coupon_amount"), message->amount);
-    json.read(QStringLiteral("content.expire_time"), message->subTime);
+    return parserOnlineMessage(*object, object->value(QLatin1String("content")));
+}
+
+std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QJsonObject& message,
+                                                                  const QJsonValue& content) {
+    const JsonReader json(message);
+    auto item = std::make_shared<RVMessageItem>();
+    json.read(QStringLiteral("gid"), item->chatId);
+    json.read(QStringLiteral("guid"), item->fromId);
+    json.read(QStringLiteral("promsgid"), item->guid);
+    json.read(QStringLiteral("msgid"), item->msgid);
+    json.read(QStringLiteral("code"), item->messageCode);
+    json.read(QStringLiteral("time"), item->msgTime);
+    json.read(QStringLiteral("read_state"), item->isRead);
+    json.read(QStringLiteral("read_time"), item->readTime);
+    json.read(QStringLiteral("state"), item->viewed);
+    json.read(QStringLiteral("version"), item->versionId);
+
+    // The content members are looked up in the content object itself, not along "content.x"
+    // paths from the message: the same fields at a third of the look-ups.
+    if (content.isObject()) {
+        const QJsonObject contentObject = content.toObject();
+        item->contentParamer = contentObject.toVariantMap();
+        const JsonReader inner(contentObject);
+        inner.read(QStringLiteral("type"), item->msgType);
+        inner.read(QStringLiteral("content"), item->content);
+        inner.read(QStringLiteral("filename"), item->filename);
+        inner.read(QStringLiteral("url"), item->fileurl);
+        inner.read(QStringLiteral("size"), item->filesize);
+        inner.read(QStringLiteral("width"), item->width);
+        inner.read(QStringLiteral("height"), item->height);
+        inner.read(QStringLiteral("duration"), item->duration);
+        inner.read(QStringLiteral("longitude"), item->longitude);
+        inner.read(QStringLiteral("latitude"), item->latitude);
+        inner.read(QStringLiteral("hb_id"), item->redPacketId);
+        inner.read(QStringLiteral("get_id"), item->getId);
+        inner.read(QStringLiteral("gift_id"), item->giftId);
+        inner.read(QStringLiteral("coupon_id"), item->trafficId);
+        inner.read(QStringLiteral("coupon_amount"), item->amount);
+        inner.read(QStringLiteral("expire_time"), item->subTime);
+    }
 
     const qint64 uid = RVSignedInUser::uid();
-    message->isMyMsg = uid != 0 && message->fromId == uid;
-    message->status = 0;
-    return message;
+    item->isMyMsg = uid != 0 && item->fromId == uid;
+    item->status = 0;
+    return item;
 }
 
 const orm::Binding<RVMessageItem>& RVMessageItem::binding() {

@@ -3,6 +3,8 @@
 #include "orm/Binding.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -82,6 +84,10 @@ struct RVMessageItem {
     // JSON text of one); null when the input is not a JSON object. Marks own messages and sets
     // the status to sent.
     [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const QVariant& input);
+    // The same for a message object whose "content" the caller has decoded already: content is
+    // that object, or any other value when the message has none.
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const QJsonObject& message,
+                                                                            const QJsonValue& content);
 
     static const orm::Binding<RVMessageItem>& binding();
 

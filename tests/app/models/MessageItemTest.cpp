@@ -47,6 +47,39 @@ TEST_F(MessageItemTest, PushedMessageWithNumbersAsTextsDecodes) {
     EXPECT_EQ(message->status, 0u);
 }
 
+TEST_F(MessageItemTest, EveryContentMemberFillsItsField) {
+    const auto message = RVMessageItem::parserOnlineMessage(QStringLiteral(
+        R"({"gid":5,"content":{"type":4,"content":"天安门","filename":"北京市东城区","longitude":"116.397128",
+            "latitude":39.916527,"hb_id":"h1","get_id":"g2","gift_id":7,"coupon_id":"c3",
+            "coupon_amount":"9.90","expire_time":"2024-01-01"}})"));
+    ASSERT_NE(message, nullptr);
+    struct Case {
+        const char* field;
+        QString value;
+        QString expected;
+    };
+    const Case cases[] = {{"content", message->content, QStringLiteral("天安门")},
+                          {"filename", message->filename, QStringLiteral("北京市东城区")},
+                          {"redPacketId", message->redPacketId, QStringLiteral("h1")},
+                          {"getId", message->getId, QStringLiteral("g2")},
+                          {"giftId", message->giftId, QStringLiteral("7")},
+                          {"trafficId", message->trafficId, QStringLiteral("c3")},
+                          {"amount", message->amount, QStringLiteral("9.90")},
+                          {"subTime", message->subTime, QStringLiteral("2024-01-01")}};
+    for (const auto& test : cases) {
+        EXPECT_EQ(test.value, test.expected) << test.field;
+    }
+    EXPECT_EQ(message->msgType, 4u);
+    EXPECT_DOUBLE_EQ(message->longitude, 116.397128);
+    EXPECT_DOUBLE_EQ(message->latitude, 39.916527);
+    EXPECT_EQ(message->contentParamer.size(), 11);
+
+    const auto textContent = RVMessageItem::parserOnlineMessage(
+        QVariantMap{{"gid", 5}, {"content", QStringLiteral(R"({"type":0,"content":"hi"})")}});
+    ASSERT_NE(textContent, nullptr);
+    EXPECT_EQ(textContent->content, "hi") << "content given as JSON text";
+}
+
 TEST_F(MessageItemTest, OthersMessagesAndOddInputs) {
     const auto theirs = RVMessageItem::parserOnlineMessage(
         QVariantMap{{"guid", 20002}, {"state", 0}, {"content", QVariantMap{{"type", 0}, {"content", "hi"}}}});

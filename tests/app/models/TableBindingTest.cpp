@@ -101,6 +101,36 @@ TEST_F(TableBindingTest, PlainInsertRefusesAStoredKeyAndReplaceOverwrites) {
     EXPECT_EQ(m_table.selectOne(kId == 1)->text, "second");
 }
 
+TEST_F(TableBindingTest, InsertIfAbsentTellsANewRowFromATakenKey) {
+    EXPECT_EQ(m_table.insertIfAbsent(sample(1)), orm::InsertOutcome::Inserted);
+    Sample second = sample(1);
+    second.text = QStringLiteral("second");
+    EXPECT_EQ(m_table.insertIfAbsent(second), orm::InsertOutcome::KeyTaken);
+    EXPECT_EQ(m_table.selectOne(kId == 1)->text, "row 1") << "the stored row stays as it was";
+    EXPECT_EQ(m_table.insertIfAbsent(sample(2)), orm::InsertOutcome::Inserted);
+    EXPECT_EQ(m_table.select().size(), 2u);
+}
+
+TEST_F(TableBindingTest, TablesOfOneNameWithOtherColumnsKeepTheirOwnStatements) {
+    struct Narrow {
+        qint64 id = 0;
+        QString text;
+        static const orm::Binding<Narrow>& binding() {
+            static const orm::Binding<Narrow> instance(
+                {orm::field("id", &Narrow::id), orm::field("text", &Narrow::text)}, {QStringLiteral("id")});
+            return instance;
+        }
+    };
+    QTemporaryDir otherDir;
+    const auto other = std::make_shared<orm::Database>(otherDir.path() + QStringLiteral("/other.db"));
+    const orm::Table<Narrow> narrow(other, QStringLiteral("Samples"), Narrow::binding());
+    ASSERT_TRUE(narrow.create());
+    ASSERT_TRUE(narrow.insert(Narrow{7, QStringLiteral("narrow")}));
+    ASSERT_TRUE(m_table.insert(sample(8)));
+    EXPECT_EQ(narrow.selectOne()->text, "narrow");
+    EXPECT_EQ(m_table.selectOne()->text, "row 8");
+}
+
 TEST_F(TableBindingTest, PartialUpdatesDeletesOrdersAndPages) {
     for (int id = 1; id <= 5; ++id) {
         ASSERT_TRUE(m_table.insert(sample(id)));
@@ -146,12 +176,14 @@ TEST_F(TableBindingTest, AClosedDatabaseOrANullHandleRefusesEverything) {
     ASSERT_TRUE(m_table.insert(sample(1)));
     m_database->close();
     EXPECT_FALSE(m_table.insert(sample(2)));
+    EXPECT_EQ(m_table.insertIfAbsent(sample(2)), orm::InsertOutcome::Failed);
     EXPECT_TRUE(m_table.select().empty());
     EXPECT_FALSE(m_database->runTransaction([] { return true; }));
 
     const orm::Table<Sample> none;
     EXPECT_FALSE(none);
     EXPECT_FALSE(none.insert(sample(3)));
+    EXPECT_EQ(none.insertIfAbsent(sample(3)), orm::InsertOutcome::Failed);
     EXPECT_FALSE(none.remove());
     EXPECT_EQ(none.selectOne(), nullptr);
 }

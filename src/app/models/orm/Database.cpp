@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace orm {
 
 namespace {
@@ -128,20 +130,23 @@ SQLite::Statement* Database::prepare(const QString& sql) {
 }
 
 bool Database::execute(const QString& sql, const SqlRow& binds) {
+    return executeCountingChanges(sql, binds) >= 0;
+}
+
+int Database::executeCountingChanges(const QString& sql, const SqlRow& binds) {
     std::lock_guard lock(m_mutex);
     if (!ensureOpen(true, sql)) {
-        return false;
+        return -1;
     }
     try {
         SQLite::Statement* statement = prepare(sql);
         std::vector<QByteArray> utf8;
         StatementReset reset{*statement};
         bindAll(*statement, binds, utf8);
-        statement->exec();
-        return true;
+        return std::max(statement->exec(), 0);
     } catch (const std::exception& error) {
         logDebug(QStringLiteral("sql failed: %1 (%2)").arg(sql, QString::fromUtf8(error.what())));
-        return false;
+        return -1;
     }
 }
 

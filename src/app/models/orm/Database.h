@@ -34,6 +34,8 @@ public:
 
     // Runs one statement that returns no rows; false on any failure (constraint, closed).
     bool execute(const QString& sql, const SqlRow& binds = {});
+    // The same, answering how many rows the statement changed; -1 on any failure.
+    int executeCountingChanges(const QString& sql, const SqlRow& binds = {});
     // Runs one query, handing every row to onRow; false on any failure.
     bool query(const QString& sql, const SqlRow& binds, const std::function<void(const SqlRow&)>& onRow);
     // Runs body inside a transaction (a savepoint when nested): commits when it returns true,

@@ -30,6 +30,10 @@ public:
     bool create() const { return m_binding ? m_core.create() : false; }
     bool insert(const T& record) const { return write(record, false); }
     bool insertOrReplace(const T& record) const { return write(record, true); }
+    // Inserts the record unless a stored row has its key; that row is left as it is.
+    InsertOutcome insertIfAbsent(const T& record) const {
+        return m_core.insertRowIfAbsent(m_binding ? m_binding->toRow(record) : SqlRow{});
+    }
 
     // Sets the named columns to the record's values on the rows that match.
     bool update(const T& source, const std::vector<Column>& columns, const Expr& where) const {

@@ -2,6 +2,9 @@
 
 #include "Log.h"
 
+#include <map>
+#include <mutex>
+
 namespace orm {
 
 namespace {
@@ -53,17 +56,43 @@ void Schema::prepareStatementParts() {
     placeholders.chop(1);
 }
 
+// The statement texts of one table, made once per table name and column list.
+struct TableStatements {
+    QString insert;
+    QString insertIfAbsent;
+    QString replace;
+    QString select;
+};
+
+namespace {
+
+std::shared_ptr<const TableStatements> statementsFor(const Schema& schema, const QString& name) {
+    // Keyed by what the texts are made of, so a binding made and dropped again (tests) never
+    // leaves texts behind for another one.
+    static std::mutex mutex; // guards made
+    static std::map<std::pair<QString, QString>, std::shared_ptr<const TableStatements>> made;
+    std::lock_guard lock(mutex);
+    auto& statements = made[{name, schema.quotedColumns}];
+    if (!statements) {
+        const QString target = quoted(name) + QLatin1Char('(') + schema.quotedColumns +
+                               QStringLiteral(") VALUES(") + schema.placeholders + QLatin1Char(')');
+        statements = std::make_shared<const TableStatements>(TableStatements{
+            QStringLiteral("INSERT INTO ") + target,
+            QStringLiteral("INSERT OR IGNORE INTO ") + target,
+            QStringLiteral("INSERT OR REPLACE INTO ") + target,
+            QStringLiteral("SELECT ") + schema.quotedColumns + QStringLiteral(" FROM ") + quoted(name),
+        });
+    }
+    return statements;
+}
+
+} // namespace
+
 TableCore::TableCore(std::shared_ptr<Database> database, QString name, const Schema* schema)
     : m_database(std::move(database)), m_name(std::move(name)), m_schema(schema) {
-    if (!m_schema) {
-        return;
+    if (m_schema) {
+        m_statements = statementsFor(*m_schema, m_name);
     }
-    const QString target = quoted(m_name) + QLatin1Char('(') + m_schema->quotedColumns +
-                           QStringLiteral(") VALUES(") + m_schema->placeholders + QLatin1Char(')');
-    m_insertSql = QStringLiteral("INSERT INTO ") + target;
-    m_replaceSql = QStringLiteral("INSERT OR REPLACE INTO ") + target;
-    m_selectSql =
-        QStringLiteral("SELECT ") + m_schema->quotedColumns + QStringLiteral(" FROM ") + quoted(m_name);
 }
 
 bool TableCore::refuseWrite(const char* what) const {
@@ -107,7 +136,19 @@ bool TableCore::insertRow(const SqlRow& row, bool replace) const {
     if (isNull()) {
         return refuseWrite("insert");
     }
-    return m_database->execute(replace ? m_replaceSql : m_insertSql, row);
+    return m_database->execute(replace ? m_statements->replace : m_statements->insert, row);
+}
+
+InsertOutcome TableCore::insertRowIfAbsent(const SqlRow& row) const {
+    if (isNull()) {
+        refuseWrite("insert");
+        return InsertOutcome::Failed;
+    }
+    const int changes = m_database->executeCountingChanges(m_statements->insertIfAbsent, row);
+    if (changes < 0) {
+        return InsertOutcome::Failed;
+    }
+    return changes > 0 ? InsertOutcome::Inserted : InsertOutcome::KeyTaken;
 }
 
 bool TableCore::update(const QStringList& columns, const SqlRow& values, const Expr& where) const {
@@ -147,7 +188,7 @@ bool TableCore::select(const Expr& where, const std::vector<Order>& orders, qint
     if (isNull()) {
         return false;
     }
-    QString sql = m_selectSql;
+    QString sql = m_statements->select;
     SqlRow binds = where.binds();
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where.sql();

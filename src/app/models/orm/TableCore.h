@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Expr.h"
+#include "InsertOutcome.h"
 #include "Schema.h"
 
 #include <QString>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace orm {
+
+struct TableStatements;
 
 // The untyped half of a table handle: builds the statements from the schema (names only,
 // every value bound) and runs them on the database. A handle without a database is null:
@@ -29,6 +32,7 @@ public:
     // Creates the table and its indexes; an existing table is left as it is.
     bool create() const;
     bool insertRow(const SqlRow& row, bool replace) const;
+    InsertOutcome insertRowIfAbsent(const SqlRow& row) const;
     bool update(const QStringList& columns, const SqlRow& values, const Expr& where) const;
     bool remove(const Expr& where) const;
     // Reads the schema's columns of the matching rows; limit < 0 means no limit.
@@ -41,10 +45,9 @@ private:
     std::shared_ptr<Database> m_database;
     QString m_name;
     const Schema* m_schema = nullptr;
-    // Built once per handle: a batch reuses them for every row.
-    QString m_insertSql;
-    QString m_replaceSql;
-    QString m_selectSql;
+    // Shared by every handle of the table: a handle is made per call, and the database finds
+    // its prepared statement again by the very same text.
+    std::shared_ptr<const TableStatements> m_statements;
 };
 
 } // namespace orm

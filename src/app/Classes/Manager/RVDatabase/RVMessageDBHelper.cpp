@@ -27,6 +27,10 @@ bool RVMessageDBHelper::insertMessage(const RVMessageItem& message) {
     return table().insert(message);
 }
 
+orm::InsertOutcome RVMessageDBHelper::insertMessageIfNew(const RVMessageItem& message) {
+    return table().insertIfAbsent(message);
+}
+
 bool RVMessageDBHelper::insertMessages(const RVMessageList& messages, std::vector<size_t>* skipped) {
     if (skipped) {
         skipped->clear();

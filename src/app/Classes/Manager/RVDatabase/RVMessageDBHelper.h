@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVMessageItem.h"
+#include "orm/InsertOutcome.h"
 
 #include <QString>
 
@@ -14,6 +15,9 @@ using RVMessageList = std::vector<std::shared_ptr<RVMessageItem>>;
 class RVMessageDBHelper {
 public:
     static bool insertMessage(const RVMessageItem& message);
+    // Stores a message unless one with its guid is stored already (that one stays as it is):
+    // the look-up and the insert of a received message in one statement.
+    static orm::InsertOutcome insertMessageIfNew(const RVMessageItem& message);
     // One transaction. A message that cannot be stored (its guid is stored already) is
     // skipped and the others are committed; skipped receives the indexes of those left out.
     // Returns whether the transaction committed.

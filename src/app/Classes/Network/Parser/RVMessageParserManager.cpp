@@ -226,10 +226,12 @@ void RVMessageParserManager::messageTypeOfCustomerServiceMessage(const QJsonObje
         logWarning(QStringLiteral("Message_Parser: chat message without conversation or id dropped"));
         return;
     }
-    if (RVMessageDBHelper::selectMessageWithGuid(message->guid)) {
-        return;
-    }
-    if (!RVMessageDBHelper::insertMessage(*message)) {
+    switch (RVMessageDBHelper::insertMessageIfNew(*message)) {
+    case orm::InsertOutcome::Inserted:
+        break;
+    case orm::InsertOutcome::KeyTaken:
+        return; // a message with this guid is stored already
+    case orm::InsertOutcome::Failed:
         logWarning(QStringLiteral("Message_Parser: message %1 could not be stored").arg(message->guid));
         return;
     }

@@ -24,23 +24,29 @@ qint64 RVPushedMessageDecoder::codeOf(const QJsonObject& item) {
     return code;
 }
 
-QJsonObject RVPushedMessageDecoder::withDecodedContent(const QJsonObject& item) {
-    QJsonObject copy = item;
-    const QJsonValue content = copy.value(QStringLiteral("content"));
+QJsonValue RVPushedMessageDecoder::decodedContent(const QJsonObject& item) {
+    const QJsonValue content = item.value(QLatin1String("content"));
     if (content.isObject()) {
-        return copy;
+        return content;
     }
     const auto decoded = content.isString() ? objectFromText(content.toString()) : std::nullopt;
-    if (decoded) {
-        copy.insert(QStringLiteral("content"), *decoded);
+    return decoded ? QJsonValue(*decoded) : QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonObject RVPushedMessageDecoder::withDecodedContent(const QJsonObject& item) {
+    QJsonObject copy = item;
+    const QJsonValue content = decodedContent(item);
+    if (content.isObject()) {
+        copy.insert(QLatin1String("content"), content);
     } else {
-        copy.remove(QStringLiteral("content"));
+        copy.remove(QLatin1String("content"));
     }
     return copy;
 }
 
 std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonObject& item) {
-    auto message = RVMessageItem::parserOnlineMessage(QVariant(withDecodedContent(item)));
+    // Mapped with the content beside the item rather than put back into a copy of it.
+    auto message = RVMessageItem::parserOnlineMessage(item, decodedContent(item));
     if (!message || message->chatId == 0) {
         return nullptr;
     }

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] static std::optional<QJsonObject> objectFromText(const QString& text);
     // "code" as a number or numeric text; 0 when missing or unreadable.
     [[nodiscard]] static qint64 codeOf(const QJsonObject& item);
+    // The object that "content" holds, as an object or as JSON text of one; undefined otherwise.
+    [[nodiscard]] static QJsonValue decodedContent(const QJsonObject& item);
     // A copy whose "content" holds the object its JSON text decodes to; the key is removed when
     // it does not decode to an object.
     [[nodiscard]] static QJsonObject withDecodedContent(const QJsonObject& item);
