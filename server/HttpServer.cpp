@@ -83,8 +83,14 @@ void HttpServer::route(QHttpServerRequest::Method method, const QString& path, H
 bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QString path = request.url().path();
     if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (path != m_webSocketPath) {
+            return false;
+        }
+        // Link frames are small and answered one by one: without this, a reply that follows an
+        // unacknowledged one waits for the peer's delayed acknowledgement (about 40 ms).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Returning true hands the connection to the WebSocket side of the base class.
-        return path == m_webSocketPath;
+        return true;
     }
     bool pathKnown = false;
     for (const auto& route : m_routes) {

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "IMClientDelegate.h"
+#include "JsonText.h"
 #include "ReqClientDelegate.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -173,16 +175,42 @@ void LinkConnection::networkChange() {
 
 void LinkConnection::request(int reqId, const QString& cmd, const QString& data) {
     const qint64 deadline = Clock::nowMs() + qint64(kRequestTimeoutSeconds * 1000);
-    post([this, reqId, cmd, data, deadline] {
-        auto& request = m_requests[reqId];
-        request = PendingRequest{cmd, data, deadline, false};
+    bool firstOfBurst = false;
+    {
+        std::lock_guard lock(m_outboxMutex);
+        firstOfBurst = m_outbox.empty();
+        m_outbox.push_back(OutgoingRequest{reqId, cmd, data, deadline});
+    }
+    // One hop per burst rather than per request: the link thread takes everything queued by the
+    // time it gets there, and the frames leave in one write.
+    if (firstOfBurst) {
+        post([this] { takeOutbox(); });
+    }
+}
+
+void LinkConnection::takeOutbox() {
+    std::vector<OutgoingRequest> burst;
+    {
+        std::lock_guard lock(m_outboxMutex);
+        burst.swap(m_outbox);
+    }
+    if (burst.empty()) {
+        return;
+    }
+    qint64 earliestDeadline = burst.front().deadlineMs;
+    for (OutgoingRequest& outgoing : burst) {
+        earliestDeadline = std::min(earliestDeadline, outgoing.deadlineMs);
+        auto& request = m_requests[outgoing.reqId];
+        request =
+            PendingRequest{std::move(outgoing.cmd), std::move(outgoing.data), outgoing.deadlineMs, false};
         if (m_connected) {
-            sendRequest(reqId, request);
-        } else if (!m_socket) {
-            openSocket();
+            sendRequest(outgoing.reqId, request);
         }
-        scheduleSweep(deadline);
-    });
+    }
+    if (!m_connected && !m_socket) {
+        openSocket();
+    }
+    scheduleSweep(earliestDeadline);
 }
 
 void LinkConnection::cancel(int reqId) {
@@ -350,8 +378,24 @@ void LinkConnection::schedulePing() {
 
 void LinkConnection::sendRequest(int reqId, PendingRequest& request) {
     request.sent = true;
-    sendFrame(QJsonObject{
-        {str("t"), str("req")}, {str("id"), reqId}, {str("cmd"), request.cmd}, {str("data"), request.data}});
+    if (!m_socket || !m_connected) {
+        return;
+    }
+    // Written out by hand, as QJsonDocument would write {"cmd","data","id","t"}: requests are the
+    // link's busiest frame, and building an object for each cost more than sending it.
+    QString frame;
+    frame.reserve(request.cmd.size() + request.data.size() + 48);
+    frame += u'{';
+    JsonText::appendKey(frame, QLatin1StringView("cmd"));
+    JsonText::appendString(frame, request.cmd);
+    frame += u',';
+    JsonText::appendKey(frame, QLatin1StringView("data"));
+    JsonText::appendString(frame, request.data);
+    frame += u',';
+    JsonText::appendKey(frame, QLatin1StringView("id"));
+    frame += QString::number(reqId);
+    frame += QLatin1StringView(R"(,"t":"req"})");
+    m_socket->sendTextMessage(frame);
 }
 
 void LinkConnection::onTextFrame(const QString& text) {
@@ -362,27 +406,27 @@ void LinkConnection::onTextFrame(const QString& text) {
         return;
     }
     const QJsonObject frame = document.object();
-    const QString type = frame.value(str("t")).toString();
-    if (type == str("reply")) {
+    const QString type = frame.value(QLatin1StringView("t")).toString();
+    if (type == QLatin1StringView("reply")) {
         handleReply(frame);
-    } else if (type == str("state")) {
-        const int state = frame.value(str("state")).toInt(-1);
+    } else if (type == QLatin1StringView("state")) {
+        const int state = frame.value(QLatin1StringView("state")).toInt(-1);
         if (state >= 0) {
             handleState(unsigned(state));
         }
-    } else if (type == str("push")) {
-        const QString pushed = frame.value(str("text")).toString();
+    } else if (type == QLatin1StringView("push")) {
+        const QString pushed = frame.value(QLatin1StringView("text")).toString();
         std::lock_guard lock(m_delegateMutex);
         if (m_imDelegate) {
             m_imDelegate->onMessage(pushed);
         }
-    } else if (type == str("other_login")) {
+    } else if (type == QLatin1StringView("other_login")) {
         m_loginRecord.reset();
         m_awaitingLoginState = false;
         ++m_loginSlot;
         std::lock_guard lock(m_delegateMutex);
         if (m_imDelegate) {
-            m_imDelegate->onOtherLogin(frame.value(str("text")).toString());
+            m_imDelegate->onOtherLogin(frame.value(QLatin1StringView("text")).toString());
         }
     } else {
         log(str("link: ignored a frame of type \"%1\"").arg(type.left(32)));
@@ -414,25 +458,25 @@ void LinkConnection::handleState(unsigned int state) {
 }
 
 void LinkConnection::handleReply(const QJsonObject& frame) {
-    const int reqId = frame.value(str("id")).toInt();
+    const int reqId = frame.value(QLatin1StringView("id")).toInt();
     auto it = m_requests.find(reqId);
     if (it == m_requests.end()) {
         return; // cancelled, timed out or already answered
     }
     m_requests.erase(it);
-    const int code = frame.value(str("code")).toInt(2);
-    deliverReply(reqId, unsigned(std::max(code, 0)), frame.value(str("data")).toString());
+    const int code = frame.value(QLatin1StringView("code")).toInt(2);
+    deliverReply(reqId, unsigned(std::max(code, 0)), frame.value(QLatin1StringView("data")).toString());
 }
 
 void LinkConnection::scheduleSweep(qint64 dueMs) {
-    // A switch between real and virtual time drops scheduled work, so a sweep planned under the
-    // other time base no longer counts.
-    const bool virtualTime = Clock::isVirtual();
-    if (m_sweepDueMs != 0 && m_sweepDueMs <= dueMs && m_sweepVirtual == virtualTime) {
+    // A change of time base (real or virtual, or a new virtual start) drops scheduled work, so
+    // a sweep planned under an earlier time base no longer counts.
+    const quint64 epoch = Clock::epoch();
+    if (m_sweepDueMs != 0 && m_sweepDueMs <= dueMs && m_sweepEpoch == epoch) {
         return;
     }
     m_sweepDueMs = dueMs;
-    m_sweepVirtual = virtualTime;
+    m_sweepEpoch = epoch;
     after(double(std::max<qint64>(0, dueMs - Clock::nowMs())) / 1000.0, m_sweepSlot,
           [this] { sweepExpiredRequests(); });
 }

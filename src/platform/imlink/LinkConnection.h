@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class IMClientDelegate;
 class ReqClientDelegate;
@@ -52,6 +53,13 @@ private:
         bool sent = false;
     };
 
+    struct OutgoingRequest {
+        int reqId = 0;
+        QString cmd;
+        QString data;
+        qint64 deadlineMs = 0;
+    };
+
     LinkConnection();
     void post(std::function<void()> fn);
     void shutdown();
@@ -65,6 +73,7 @@ private:
     void sendFrame(const QJsonObject& frame);
     void sendHello();
     void sendLogin();
+    void takeOutbox();
     void sendRequest(int reqId, PendingRequest& request);
     void handleState(unsigned int state);
     void handleReply(const QJsonObject& frame);
@@ -89,12 +98,15 @@ private:
     bool m_awaitingLogoutState = false;
     std::map<int, PendingRequest> m_requests;
     qint64 m_sweepDueMs = 0;
-    bool m_sweepVirtual = false;
+    quint64 m_sweepEpoch = 0;
     quint64 m_reconnectSlot = 0;
     quint64 m_loginSlot = 0;
     quint64 m_logoutSlot = 0;
     quint64 m_pingSlot = 0;
     quint64 m_sweepSlot = 0;
+
+    std::mutex m_outboxMutex;              // guards m_outbox
+    std::vector<OutgoingRequest> m_outbox; // requests handed over, not yet taken by the link thread
 
     std::recursive_mutex m_delegateMutex; // guards both delegates; held while one is called
     IMClientDelegate* m_imDelegate = nullptr;

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,22 @@ TEST_F(RequestClient, CancelledRequestIsNeverAnswered) {
     Answer answer;
     const int id = send(&answer);
     RVUdpNetwork::shared().reqCancel(id);
+    replyFromLibraryThread(id, 0, R"({"code":0})");
+    processEvents();
+    EXPECT_EQ(answer.calls, 0);
+}
+
+TEST_F(RequestClient, RequestCancelledRightAfterItWasMadeIsNeverAnswered) {
+    auto& network = RVUdpNetwork::shared();
+    const int before = network.pendingCount();
+    Answer answer;
+    const int id = network.reqWithInterface(
+        QStringLiteral("msg.member.msg.sync"), {},
+        [&answer](unsigned int, int, const QString&, const QVariant&) { ++answer.calls; });
+    network.reqCancel(id);
+    // Whatever the request left to run in the background has run by now.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(network.pendingCount(), before);
     replyFromLibraryThread(id, 0, R"({"code":0})");
     processEvents();
     EXPECT_EQ(answer.calls, 0);

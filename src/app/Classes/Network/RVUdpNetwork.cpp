@@ -161,21 +161,21 @@ int RVUdpNetwork::reqWithInterface(const QString& interface, const QVariantMap& 
         parameters.insert(QStringLiteral("token"), secretKeyWithParamer(paramer));
     }
     const int reqId = backReqGuid();
-    auto task = std::make_shared<RVUdpNetworkTask>(RVUdpNetworkTask{reqId, std::move(completionHandler)});
-    dispatch::globalAsync([this, task, interface, parameters] {
-        {
-            std::lock_guard lock(m_lock);
-            m_mutableTaskDelegatesKeyedByGuid[QString::number(task->reqGuid)] = task;
-        }
-        m_reqClient->requestWithId(task->reqGuid, interface, stringWithDictionary(parameters));
-    });
+    // Registered and handed over on the caller's thread: the library only queues the request,
+    // so nothing here waits, requests leave in the order they were made, and a cancel right
+    // after this call always finds the task.
+    {
+        std::lock_guard lock(m_lock);
+        m_mutableTaskDelegatesKeyedByGuid[reqId] = RVUdpNetworkTask{reqId, std::move(completionHandler)};
+    }
+    m_reqClient->requestWithId(reqId, interface, stringWithDictionary(parameters));
     return reqId;
 }
 
 void RVUdpNetwork::reqCancel(int reqGuid) {
     m_reqClient->cancel(reqGuid);
     std::lock_guard lock(m_lock);
-    m_mutableTaskDelegatesKeyedByGuid.erase(QString::number(reqGuid));
+    m_mutableTaskDelegatesKeyedByGuid.erase(reqGuid);
 }
 
 int RVUdpNetwork::pendingCount() const {
@@ -222,7 +222,7 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
     const int id = int(reqId);
     {
         std::lock_guard lock(m_lock);
-        if (!m_mutableTaskDelegatesKeyedByGuid.count(QString::number(id))) {
+        if (!m_mutableTaskDelegatesKeyedByGuid.count(id)) {
             return;
         }
     }
@@ -233,13 +233,13 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
     }
 }
 
-std::shared_ptr<RVUdpNetworkTask> RVUdpNetwork::takeTask(int reqId) {
+std::optional<RVUdpNetworkTask> RVUdpNetwork::takeTask(int reqId) {
     std::lock_guard lock(m_lock);
-    auto it = m_mutableTaskDelegatesKeyedByGuid.find(QString::number(reqId));
+    auto it = m_mutableTaskDelegatesKeyedByGuid.find(reqId);
     if (it == m_mutableTaskDelegatesKeyedByGuid.end()) {
-        return nullptr;
+        return std::nullopt;
     }
-    auto task = std::move(it->second);
+    RVUdpNetworkTask task = std::move(it->second);
     m_mutableTaskDelegatesKeyedByGuid.erase(it);
     return task;
 }

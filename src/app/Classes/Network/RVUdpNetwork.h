@@ -9,9 +9,10 @@
 #include <QVariantMap>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 class QObject;
 class ReqClient;
@@ -69,12 +70,12 @@ private:
     Envelope udpParserData(const QByteArray& data) const;
     void finishReply(int reqId, unsigned int transportCode, const QString& data);
     void outPutLog(const QString& line) const;
-    std::shared_ptr<RVUdpNetworkTask> takeTask(int reqId);
+    std::optional<RVUdpNetworkTask> takeTask(int reqId);
 
     std::atomic<int> m_reqGuid{0};
     std::atomic<RVUdpNetworkCallbackDelegate*> m_callbackDelegate{nullptr};
     std::unique_ptr<ReqClient> m_reqClient;
     std::unique_ptr<QObject> m_observerContext;
     mutable std::mutex m_lock; // "com.rovik.common.networking.manager.lock": guards the task map
-    std::map<QString, std::shared_ptr<RVUdpNetworkTask>> m_mutableTaskDelegatesKeyedByGuid;
+    std::unordered_map<int, RVUdpNetworkTask> m_mutableTaskDelegatesKeyedByGuid;
 };
