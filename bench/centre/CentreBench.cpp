@@ -1,6 +1,11 @@
 // Pushed chat messages through the parser into the store, against the store's batch insert of
-// the same rows: the parser's own cost per message (decode, duplicate look-up, insert, chat-list
+// the same rows: the parser's own cost per message (decode, duplicate check, insert, chat-list
 // row, notification) with its pause switched off, and the pause-bound rate with it on.
+//
+// The two sides are measured in pairs, one pair per round, on a machine that may be busy: each
+// side starts from an empty message table and a checkpointed log, the side that goes first
+// alternates, and the ratio is taken within each pair. The summary gives the range and median
+// of both rates and of the ratio over the rounds.
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -19,19 +24,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kMessages = 10'000;
+constexpr int kRounds = 11;
 constexpr int kPausedMessages = 40;
 constexpr qint64 kPeer = 90001;
 
-// The best round of each, so that a busy machine disturbs the ratio less.
-struct Rates {
-    double parser = 0;
-    double batch = 0;
+struct Round {
+    double parser = 0; // messages per second
+    double batch = 0;  // rows per second
+    [[nodiscard]] double ratio() const { return batch / parser; }
 };
-Rates g_rates;
+std::vector<Round> g_rounds;
 
 QString pushedText(const QString& guid, qint64 msgid) {
     const QJsonObject content{
@@ -50,14 +57,6 @@ QString pushedText(const QString& guid, qint64 msgid) {
     return QString::fromUtf8(QJsonDocument(item).toJson(QJsonDocument::Compact));
 }
 
-QStringList texts(const QString& prefix, int count, qint64 firstMsgid) {
-    QStringList list;
-    for (int i = 0; i < count; ++i) {
-        list << pushedText(prefix + QString::number(i), firstMsgid + i);
-    }
-    return list;
-}
-
 struct CentreWorld {
     CentreWorld() {
         Paths::setHome(dir.path());
@@ -72,19 +71,33 @@ CentreWorld& world() {
     return instance;
 }
 
-// Texts of new messages: every round has its own guids and message ids.
-QStringList nextBatch(const QString& kind, int count) {
+// Texts of new messages: every call has its own guids and message ids.
+QStringList nextTexts(const QString& kind, int count) {
     const int round = ++world().round;
-    return texts(kind + QString::number(round) + QLatin1Char('-'), count, qint64(round) * 100'000);
+    const QString prefix = kind + QString::number(round) + QLatin1Char('-');
+    const qint64 firstMsgid = qint64(round) * 100'000;
+    QStringList list;
+    for (int i = 0; i < count; ++i) {
+        list << pushedText(prefix + QString::number(i), firstMsgid + i);
+    }
+    return list;
 }
 
-// Pushes every text in the live state and waits until the last one is stored.
-double pushThroughParser(const QStringList& batch) {
+// Both sides start alike: no stored messages and nothing waiting in the write-ahead log.
+void emptyStore() {
+    RVMessageDBHelper::deleteAllMessages();
+    if (const auto database = RVDatabaseManager::userDatabaseForTransactionUse()) {
+        database->query(QStringLiteral("PRAGMA wal_checkpoint(RESTART)"), {}, [](const orm::SqlRow&) {});
+    }
+}
+
+// Pushes every text in the live state; seconds until the last one is stored.
+double pushThroughParser(const QStringList& texts) {
     auto& parser = RVMessageParserManager::shared();
     parser.updateParserState(1);
     QElapsedTimer timer;
     timer.start();
-    for (const QString& text : batch) {
+    for (const QString& text : texts) {
         parser.receivedOnlineMessage(text);
     }
     parser.waitUntilIdle();
@@ -93,41 +106,47 @@ double pushThroughParser(const QStringList& batch) {
     return seconds;
 }
 
-void BM_ParserIntoStore(benchmark::State& state) {
+// The same rows as the parser stores, decoded beforehand: only the insert is timed.
+double insertAsBatch(const QStringList& texts) {
+    RVMessageList rows;
+    rows.reserve(size_t(texts.size()));
+    for (const QString& text : texts) {
+        rows.push_back(RVPushedMessageDecoder::chatMessage(*RVPushedMessageDecoder::objectFromText(text)));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(rows));
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Reported time per round is the parser's; the batch rate and the ratio are counters.
+void BM_ParserAgainstBatchInsert(benchmark::State& state) {
     world();
     RVMessageParserManager::shared().setItemPause(0);
-    double best = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const QStringList batch = nextBatch(QStringLiteral("p"), kMessages);
-        state.ResumeTiming();
-        best = std::max(best, double(kMessages) / pushThroughParser(batch));
-    }
-    g_rates.parser = best;
-    state.SetItemsProcessed(state.iterations() * kMessages);
-}
-BENCHMARK(BM_ParserIntoStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-void BM_StoreBatchInsert(benchmark::State& state) {
-    world();
-    double best = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        RVMessageList rows;
-        for (const QString& text : nextBatch(QStringLiteral("b"), kMessages)) {
-            rows.push_back(
-                RVPushedMessageDecoder::chatMessage(*RVPushedMessageDecoder::objectFromText(text)));
+        const QStringList parserTexts = nextTexts(QStringLiteral("p"), kMessages);
+        const QStringList batchTexts = nextTexts(QStringLiteral("b"), kMessages);
+        const bool parserFirst = g_rounds.size() % 2 == 0;
+        double parserSeconds = 0;
+        double batchSeconds = 0;
+        for (int side = 0; side < 2; ++side) {
+            emptyStore();
+            if ((side == 0) == parserFirst) {
+                parserSeconds = pushThroughParser(parserTexts);
+            } else {
+                batchSeconds = insertAsBatch(batchTexts);
+            }
         }
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(rows));
-        best = std::max(best, double(kMessages) / (double(timer.nsecsElapsed()) / 1e9));
+        g_rounds.push_back({kMessages / parserSeconds, kMessages / batchSeconds});
+        state.SetIterationTime(parserSeconds);
+        state.counters["batch_rows_per_s"] += g_rounds.back().batch;
+        state.counters["ratio"] += g_rounds.back().ratio();
     }
-    g_rates.batch = best;
+    state.counters["batch_rows_per_s"] /= double(state.iterations());
+    state.counters["ratio"] /= double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(BM_StoreBatchInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ParserAgainstBatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
 // With the pause the parser applies at most one message per 0.03 s, by design.
 void BM_ParserWithPause(benchmark::State& state) {
@@ -135,14 +154,52 @@ void BM_ParserWithPause(benchmark::State& state) {
     RVMessageParserManager::shared().setItemPause(0.03);
     for (auto _ : state) {
         state.PauseTiming();
-        const QStringList batch = nextBatch(QStringLiteral("s"), kPausedMessages);
+        const QStringList texts = nextTexts(QStringLiteral("s"), kPausedMessages);
         state.ResumeTiming();
-        pushThroughParser(batch);
+        pushThroughParser(texts);
     }
     state.SetItemsProcessed(state.iterations() * kPausedMessages);
     RVMessageParserManager::shared().setItemPause(0);
 }
 BENCHMARK(BM_ParserWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+struct Spread {
+    double low = 0;
+    double median = 0;
+    double high = 0;
+};
+
+Spread spreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void printSummary() {
+    if (g_rounds.empty()) {
+        return;
+    }
+    std::vector<double> parser;
+    std::vector<double> batch;
+    std::vector<double> ratio;
+    for (const Round& round : g_rounds) {
+        parser.push_back(round.parser);
+        batch.push_back(round.batch);
+        ratio.push_back(round.ratio());
+    }
+    const Spread p = spreadOf(parser);
+    const Spread b = spreadOf(batch);
+    const Spread r = spreadOf(ratio);
+    std::printf("%d messages per side, %zu paired rounds:\n", kMessages, g_rounds.size());
+    for (size_t i = 0; i < g_rounds.size(); ++i) {
+        std::printf("  round %zu (%s first): parser %.0f messages/s, batch insert %.0f rows/s, ratio %.2fx\n",
+                    i + 1, i % 2 == 0 ? "parser" : "batch", g_rounds[i].parser, g_rounds[i].batch,
+                    g_rounds[i].ratio());
+    }
+    std::printf("low / median / high:\n");
+    std::printf("  parser into store   %8.0f / %8.0f / %8.0f messages/s\n", p.low, p.median, p.high);
+    std::printf("  store batch insert  %8.0f / %8.0f / %8.0f rows/s\n", b.low, b.median, b.high);
+    std::printf("  ratio batch/parser  %8.2f / %8.2f / %8.2f x\n", r.low, r.median, r.high);
+}
 
 } // namespace
 
@@ -151,9 +208,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_rates.parser > 0 && g_rates.batch > 0) {
-        std::printf("parser into store: %.0f messages/s; store batch insert: %.0f rows/s; ratio %.2fx\n",
-                    g_rates.parser, g_rates.batch, g_rates.batch / g_rates.parser);
-    }
+    printSummary();
     return 0;
 }

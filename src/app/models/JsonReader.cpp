@@ -46,8 +46,12 @@ std::optional<QJsonObject> JsonReader::messageObjectFrom(const QVariant& input) 
 QJsonValue JsonReader::value(const QString& path) const {
     // Walked in place: a record reads dozens of paths, and splitting each one allocated a list.
     QStringView rest(path);
+    qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return m_object.value(rest);
+    }
     QJsonObject current = m_object;
-    for (qsizetype dot = rest.indexOf(QLatin1Char('.')); dot >= 0; dot = rest.indexOf(QLatin1Char('.'))) {
+    for (; dot >= 0; dot = rest.indexOf(QLatin1Char('.'))) {
         const QJsonValue inner = current.value(rest.left(dot));
         if (!inner.isObject()) {
             return QJsonValue(QJsonValue::Undefined);

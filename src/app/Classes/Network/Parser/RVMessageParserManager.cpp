@@ -184,11 +184,13 @@ std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit) {
         QString text = std::move(m_messageList.front());
         m_messageList.pop_front();
         // Identical texts queued more than once are applied once.
-        auto count = m_listCounts.find(text);
-        if (count != m_listCounts.end() && count.value() > 1) {
-            std::erase(m_messageList, text);
+        const auto count = m_listCounts.find(text);
+        if (count != m_listCounts.end()) {
+            if (count.value() > 1) {
+                std::erase(m_messageList, text);
+            }
+            m_listCounts.erase(count);
         }
-        m_listCounts.remove(text);
         texts.push_back(std::move(text));
     }
     return texts;
