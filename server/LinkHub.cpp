@@ -2,6 +2,7 @@
 #include "ServerText.h"
 
 #include "Clock.h"
+#include "JsonText.h"
 #include "ServerContext.h"
 
 #include <QJsonDocument>
@@ -11,7 +12,6 @@
 #include <vector>
 
 namespace {
-
 
 QString sessionFromCookie(const QString& cookie) {
     for (const QString& pair : cookie.split(QLatin1Char(';'))) {
@@ -58,8 +58,21 @@ void LinkHub::send(QWebSocket* socket, const QJsonObject& frame) {
 }
 
 void LinkHub::reply(QWebSocket* socket, int reqId, int code, const QString& data) {
-    send(socket,
-         QJsonObject{{str("t"), str("reply")}, {str("id"), reqId}, {str("code"), code}, {str("data"), data}});
+    // Written out by hand, as QJsonDocument would write {"code","data","id","t"}: replies are the
+    // busiest frame, and building an object for each cost more than answering the request.
+    QString frame;
+    frame.reserve(data.size() + 48);
+    frame += u'{';
+    JsonText::appendKey(frame, QLatin1StringView("code"));
+    frame += QString::number(code);
+    frame += u',';
+    JsonText::appendKey(frame, QLatin1StringView("data"));
+    JsonText::appendString(frame, data);
+    frame += u',';
+    JsonText::appendKey(frame, QLatin1StringView("id"));
+    frame += QString::number(reqId);
+    frame += QLatin1StringView(R"(,"t":"reply"})");
+    socket->sendTextMessage(frame);
 }
 
 qint64 LinkHub::checkedUser(const Peer& peer) const {
@@ -200,10 +213,14 @@ void LinkHub::answer(QWebSocket* socket, int reqId, const QString& cmd, qint64 u
 }
 
 bool LinkHub::push(qint64 uid, const QString& text) {
+    QString pushFrame = QStringLiteral(R"({"t":"push",)");
+    JsonText::appendKey(pushFrame, QLatin1StringView("text"));
+    JsonText::appendString(pushFrame, text);
+    pushFrame += u'}';
     bool delivered = false;
     for (auto& [socket, peer] : m_peers) {
         if (peer.loggedIn && peer.uid == uid && checkedUser(peer) == uid) {
-            send(socket, QJsonObject{{str("t"), str("push")}, {str("text"), text}});
+            socket->sendTextMessage(pushFrame);
             delivered = true;
         }
     }

@@ -1,6 +1,7 @@
 #include "LinkConnection.h"
 
 #include "Clock.h"
+#include "FlatJsonObject.h"
 #include "IMClientDelegate.h"
 #include "JsonText.h"
 #include "ReqClientDelegate.h"
@@ -399,23 +400,26 @@ void LinkConnection::sendRequest(int reqId, PendingRequest& request) {
 }
 
 void LinkConnection::onTextFrame(const QString& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        log(str("link: ignored a frame that is not a JSON object"));
-        return;
+    std::optional<FlatJsonObject> frame = FlatJsonObject::parse(text);
+    if (!frame) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            log(str("link: ignored a frame that is not a JSON object"));
+            return;
+        }
+        frame = FlatJsonObject::fromJsonObject(document.object());
     }
-    const QJsonObject frame = document.object();
-    const QString type = frame.value(QLatin1StringView("t")).toString();
+    const QString type = frame->string(QLatin1StringView("t"));
     if (type == QLatin1StringView("reply")) {
-        handleReply(frame);
+        handleReply(*frame);
     } else if (type == QLatin1StringView("state")) {
-        const int state = frame.value(QLatin1StringView("state")).toInt(-1);
+        const int state = frame->integer(QLatin1StringView("state"), -1);
         if (state >= 0) {
             handleState(unsigned(state));
         }
     } else if (type == QLatin1StringView("push")) {
-        const QString pushed = frame.value(QLatin1StringView("text")).toString();
+        const QString pushed = frame->string(QLatin1StringView("text"));
         std::lock_guard lock(m_delegateMutex);
         if (m_imDelegate) {
             m_imDelegate->onMessage(pushed);
@@ -426,7 +430,7 @@ void LinkConnection::onTextFrame(const QString& text) {
         ++m_loginSlot;
         std::lock_guard lock(m_delegateMutex);
         if (m_imDelegate) {
-            m_imDelegate->onOtherLogin(frame.value(QLatin1StringView("text")).toString());
+            m_imDelegate->onOtherLogin(frame->string(QLatin1StringView("text")));
         }
     } else {
         log(str("link: ignored a frame of type \"%1\"").arg(type.left(32)));
@@ -457,15 +461,15 @@ void LinkConnection::handleState(unsigned int state) {
     deliverState(state);
 }
 
-void LinkConnection::handleReply(const QJsonObject& frame) {
-    const int reqId = frame.value(QLatin1StringView("id")).toInt();
+void LinkConnection::handleReply(const FlatJsonObject& frame) {
+    const int reqId = frame.integer(QLatin1StringView("id"));
     auto it = m_requests.find(reqId);
     if (it == m_requests.end()) {
         return; // cancelled, timed out or already answered
     }
     m_requests.erase(it);
-    const int code = frame.value(QLatin1StringView("code")).toInt(2);
-    deliverReply(reqId, unsigned(std::max(code, 0)), frame.value(QLatin1StringView("data")).toString());
+    const int code = frame.integer(QLatin1StringView("code"), 2);
+    deliverReply(reqId, unsigned(std::max(code, 0)), frame.string(QLatin1StringView("data")));
 }
 
 void LinkConnection::scheduleSweep(qint64 dueMs) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class FlatJsonObject;
 class IMClientDelegate;
 class ReqClientDelegate;
 class QThread;
@@ -76,7 +77,7 @@ private:
     void takeOutbox();
     void sendRequest(int reqId, PendingRequest& request);
     void handleState(unsigned int state);
-    void handleReply(const QJsonObject& frame);
+    void handleReply(const FlatJsonObject& frame);
     void failSentRequests();
     void scheduleSweep(qint64 dueMs);
     void sweepExpiredRequests();

@@ -1,0 +1,280 @@
+#include "FlatJsonObject.h"
+
+#include <QJsonValue>
+
+#include <limits>
+
+namespace {
+
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+int hexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
+
+// A strict reader of the flat shape. Every doubt (a value of another type, a lone surrogate, a
+// duplicate key) ends the read, and the caller leaves the text to QJsonDocument.
+class Reader {
+public:
+    explicit Reader(QStringView text) : m_text(text) {}
+
+    [[nodiscard]] bool atEnd() {
+        skipSpace();
+        return m_pos == m_text.size();
+    }
+
+    bool take(char16_t c) {
+        skipSpace();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] bool next(char16_t c) {
+        skipSpace();
+        return m_pos < m_text.size() && m_text[m_pos] == c;
+    }
+
+    std::optional<QString> string() {
+        if (!take(u'"')) {
+            return std::nullopt;
+        }
+        QString out;
+        qsizetype runStart = m_pos;
+        while (m_pos < m_text.size()) {
+            const char16_t c = m_text[m_pos].unicode();
+            if (c == u'"') {
+                out += m_text.mid(runStart, m_pos - runStart);
+                ++m_pos;
+                return out;
+            }
+            if (c < 0x20) {
+                return std::nullopt;
+            }
+            if (isHighSurrogate(c) && m_pos + 1 < m_text.size() &&
+                isLowSurrogate(m_text[m_pos + 1].unicode())) {
+                m_pos += 2;
+                continue;
+            }
+            if (isHighSurrogate(c) || isLowSurrogate(c)) {
+                return std::nullopt;
+            }
+            if (c != u'\\') {
+                ++m_pos;
+                continue;
+            }
+            out += m_text.mid(runStart, m_pos - runStart);
+            ++m_pos;
+            if (!escape(out)) {
+                return std::nullopt;
+            }
+            runStart = m_pos;
+        }
+        return std::nullopt;
+    }
+
+    // An integer literal; false on any other value. A literal outside int leaves number empty,
+    // as toInt() reads it.
+    bool integer(std::optional<int>& number) {
+        skipSpace();
+        const qsizetype start = m_pos;
+        if (m_pos < m_text.size() && m_text[m_pos] == u'-') {
+            ++m_pos;
+        }
+        const qsizetype digitsStart = m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] >= u'0' && m_text[m_pos] <= u'9') {
+            ++m_pos;
+        }
+        const qsizetype digits = m_pos - digitsStart;
+        if (digits == 0 || digits > 18 || (digits > 1 && m_text[digitsStart] == u'0')) {
+            return false;
+        }
+        if (m_pos < m_text.size() &&
+            (m_text[m_pos] == u'.' || m_text[m_pos] == u'e' || m_text[m_pos] == u'E')) {
+            return false;
+        }
+        const qint64 value = m_text.mid(start, m_pos - start).toLongLong();
+        number.reset();
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+            number = int(value);
+        }
+        return true;
+    }
+
+private:
+    void skipSpace() {
+        while (m_pos < m_text.size()) {
+            const char16_t c = m_text[m_pos].unicode();
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') {
+                return;
+            }
+            ++m_pos;
+        }
+    }
+
+    // After a backslash: appends what the escape stands for.
+    bool escape(QString& out) {
+        if (m_pos >= m_text.size()) {
+            return false;
+        }
+        const char16_t c = m_text[m_pos++].unicode();
+        switch (c) {
+        case u'"':
+        case u'\\':
+        case u'/':
+            out += QChar(c);
+            return true;
+        case u'b':
+            out += u'\b';
+            return true;
+        case u'f':
+            out += u'\f';
+            return true;
+        case u'n':
+            out += u'\n';
+            return true;
+        case u'r':
+            out += u'\r';
+            return true;
+        case u't':
+            out += u'\t';
+            return true;
+        case u'u':
+            break;
+        default:
+            return false;
+        }
+        const int unit = hexUnit();
+        if (unit < 0 || isLowSurrogate(char16_t(unit))) {
+            return false;
+        }
+        if (!isHighSurrogate(char16_t(unit))) {
+            out += QChar(char16_t(unit));
+            return true;
+        }
+        // Only a pair stands for a character; a lone half is left to QJsonDocument.
+        if (m_pos + 1 >= m_text.size() || m_text[m_pos] != u'\\' || m_text[m_pos + 1] != u'u') {
+            return false;
+        }
+        m_pos += 2;
+        const int low = hexUnit();
+        if (low < 0 || !isLowSurrogate(char16_t(low))) {
+            return false;
+        }
+        out += QChar(char16_t(unit));
+        out += QChar(char16_t(low));
+        return true;
+    }
+
+    int hexUnit() {
+        if (m_pos + 4 > m_text.size()) {
+            return -1;
+        }
+        int unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(m_text[m_pos + i].unicode());
+            if (digit < 0) {
+                return -1;
+            }
+            unit = unit * 16 + digit;
+        }
+        m_pos += 4;
+        return unit;
+    }
+
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+std::optional<FlatJsonObject> FlatJsonObject::parse(QStringView json) {
+    Reader reader(json);
+    if (!reader.take(u'{')) {
+        return std::nullopt;
+    }
+    FlatJsonObject object;
+    if (!reader.take(u'}')) {
+        do {
+            auto key = reader.string();
+            if (!key || !reader.take(u':')) {
+                return std::nullopt;
+            }
+            Member member{*std::move(key), {}, {}};
+            for (const Member& earlier : object.m_members) {
+                if (earlier.key == member.key) {
+                    return std::nullopt;
+                }
+            }
+            if (reader.next(u'"')) {
+                member.text = reader.string();
+                if (!member.text) {
+                    return std::nullopt;
+                }
+            } else {
+                if (!reader.integer(member.number)) {
+                    return std::nullopt;
+                }
+            }
+            object.m_members.push_back(std::move(member));
+        } while (reader.take(u','));
+        if (!reader.take(u'}')) {
+            return std::nullopt;
+        }
+    }
+    if (!reader.atEnd()) {
+        return std::nullopt;
+    }
+    return object;
+}
+
+FlatJsonObject FlatJsonObject::fromJsonObject(const QJsonObject& object) {
+    FlatJsonObject flat;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        Member member{it.key(), {}, {}};
+        if (value.isString()) {
+            member.text = value.toString();
+        } else if (value.toInt(0) == value.toInt(1)) {
+            member.number = value.toInt();
+        }
+        flat.m_members.push_back(std::move(member));
+    }
+    return flat;
+}
+
+const FlatJsonObject::Member* FlatJsonObject::find(QLatin1StringView key) const {
+    for (const Member& member : m_members) {
+        if (member.key == key) {
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
+QString FlatJsonObject::string(QLatin1StringView key) const {
+    const Member* member = find(key);
+    return member && member->text ? *member->text : QString();
+}
+
+int FlatJsonObject::integer(QLatin1StringView key, int fallback) const {
+    const Member* member = find(key);
+    return member && member->number ? *member->number : fallback;
+}
