@@ -9,6 +9,8 @@
 #include "HttpServer.h"
 #include "LinkHub.h"
 #include "MessageControlRoutes.h"
+#include "OutsideAppRoutes.h"
+#include "WebPageRoutes.h"
 #include "ServerContext.h"
 #include "domains/Domains.h"
 
@@ -45,6 +47,8 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installFileRoutes(*m_http, *m_context);
     installApiRoutes(*m_http, *m_context);
     installContactControlRoutes(*m_http, *m_context);
+    installOutsideAppRoutes(*m_http, *m_context);
+    installWebPageRoutes(*m_http, *m_context);
     installShellControlRoutes(*m_http, *m_context);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);

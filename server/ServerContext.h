@@ -3,8 +3,10 @@
 #include "CommandRegistry.h"
 #include "DataStore.h"
 #include "FaultInjector.h"
+#include "LoginState.h"
 #include "RequestLog.h"
 #include "SessionStore.h"
+#include "ShareRecorder.h"
 
 #include <QString>
 #include <QUrl>
@@ -18,6 +20,8 @@ struct ServerContext {
     CommandRegistry commands;
     FaultInjector faults;
     RequestLog requests;
+    LoginState login;     // verification codes and one-tap tokens
+    ShareRecorder shares; // what the messaging app was handed
     LinkHub* link = nullptr;
     QUrl baseUrl;
     QString filesDir;                  // uploaded files

@@ -5,6 +5,7 @@ void registerAllDomains(CommandRegistry& commands) {
     registerContactCommands(commands);
     registerMessageCommands(commands);
     registerSendCommands(commands);
+    registerLoginCommands(commands);
     registerAccountCommands(commands);
     registerPublicCommands(commands);
 }

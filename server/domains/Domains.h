@@ -16,4 +16,7 @@ void registerAccountCommands(CommandRegistry& commands);
 // Version check and launch advertisement.
 void registerPublicCommands(CommandRegistry& commands);
 
+// Sign-in by phone code and by one-tap token.
+void registerLoginCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);

@@ -8,9 +8,11 @@
 #include "KeyboardManager.h"
 #include "Log.h"
 #include "MapManager.h"
+#include "MessagingAppApi.h"
 #include "NotificationCenter.h"
 #include "RVAccountManager.h"
 #include "RVAccountNotifications.h"
+#include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
@@ -26,11 +28,13 @@
 #include "RVNetworkReachabilityManager.h"
 #include "RVProtectionController.h"
 #include "RVScreenRegistry.h"
+#include "RVShareManager.h"
 #include "RVTabBarController.h"
 #include "RVTabRootPlaceholderController.h"
 #include "RVUdpConfig.h"
 #include "RVUdpFileTaskManager.h"
 #include "RVUdpNetwork.h"
+#include "RVWebViewController.h"
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
 #include "UIColorXXKit.h"
@@ -89,6 +93,9 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVUdpConfig::setupServer(baseUrl);
     RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(baseUrl);
     RVNetwork::setupServer(baseUrl);
+    RVAutoLoginController::configureServer(baseUrl);
+    RVWebViewController::configureServer(baseUrl);
+    RVShareManager::configureServer(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
@@ -116,6 +123,13 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
                        [this](const Notification& notification) { remoteLoginHandle(notification); });
     center.addObserver(AppState::DidEnterBackgroundNotification, this,
                        [this](const Notification&) { applicationDidEnterBackground(); });
+    RVAutoLoginController::registerScreen();
+    RVWebViewController::registerScreen();
+    setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
+    setUniversalLinkHandler(
+        [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });
+    MessagingAppApi::setOpenURLInApplication(
+        [this](const QUrl& url) { openURL(url, QStringLiteral("messagingApp")); });
 
     registerRemoteNotifications();
     KeyboardManager::shared().setShouldResignOnTouchOutside(true);

@@ -1,0 +1,55 @@
+#include "LoginState.h"
+
+#include <QRandomGenerator>
+
+LoginState::CodeResult LoginState::issueCode(const QString& phone, double now) {
+    const auto found = m_codes.find(phone);
+    if (found != m_codes.end() && now - found->second.sentAt < kResendSeconds) {
+        return {QString(), QStringLiteral("验证码获取太频繁，请稍后再试")};
+    }
+    const QString code = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
+    m_codes[phone] = SentCode{code, now, 0};
+    return {code, QString()};
+}
+
+LoginState::Check LoginState::checkCode(const QString& phone, const QString& code, double now) {
+    const auto found = m_codes.find(phone);
+    if (found == m_codes.end() || now - found->second.sentAt > kCodeLifetime) {
+        return Check::Missing;
+    }
+    if (found->second.code != code) {
+        if (++found->second.wrongTries >= kMaxAttempts) {
+            m_codes.erase(found);
+        }
+        return Check::Wrong;
+    }
+    m_codes.erase(found);
+    return Check::Ok;
+}
+
+QString LoginState::currentCode(const QString& phone) const {
+    const auto found = m_codes.find(phone);
+    return found == m_codes.end() ? QString() : found->second.code;
+}
+
+QString LoginState::issueToken(const QString& phone, double now) {
+    QString token;
+    for (int i = 0; i < 4; ++i) {
+        token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    }
+    m_tokens[token] = Token{phone, now};
+    return token;
+}
+
+std::optional<QString> LoginState::redeemToken(const QString& token, double now) {
+    const auto found = m_tokens.find(token);
+    if (found == m_tokens.end()) {
+        return std::nullopt;
+    }
+    const Token issued = found->second;
+    m_tokens.erase(found);
+    if (now - issued.issuedAt > kTokenLifetime) {
+        return std::nullopt;
+    }
+    return issued.phone;
+}

@@ -1,0 +1,22 @@
+#include "RVTelephoneLinkHandler.h"
+
+#include "UrlOpener.h"
+
+#include <QDesktopServices>
+
+void RVTelephoneLinkHandler::install() {
+    static RVTelephoneLinkHandler* handler = [] {
+        auto* created = new RVTelephoneLinkHandler();
+        QDesktopServices::setUrlHandler(QStringLiteral("tel"), created, "openTelephoneUrl");
+        return created;
+    }();
+    (void)handler;
+}
+
+QUrl RVTelephoneLinkHandler::dialUrl(const QUrl& telephoneLink) {
+    return QUrl(QStringLiteral("telprompt://%1").arg(telephoneLink.toString(QUrl::RemoveScheme)));
+}
+
+void RVTelephoneLinkHandler::openTelephoneUrl(const QUrl& url) {
+    UrlOpener::shared().openURL(dialUrl(url));
+}

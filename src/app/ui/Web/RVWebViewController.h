@@ -1,0 +1,91 @@
+#pragma once
+
+#include "RVWebPageScreen.h"
+#include "UIViewController.h"
+#include "WQShareSheetView.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+class QWebChannel;
+class QWebEngineLoadingInfo;
+class QWebEngineProfile;
+class QWebEngineView;
+class RVWebJSBridge;
+class RVWebPage;
+class RVWebProgressView;
+class RVWebRequestInterceptor;
+
+// The in-app web page: loads `url` once the web user agent is ready, shows the page's title and
+// a progress line, hands telephone links to the dialler, loads new-window links in place, and
+// covers a failed load with a retry placeholder. Pages of the platform's own H5 host get the
+// session cookie, the signed-in user agent and the script bridge, whose "rvWebJSMethodOfNavBack"
+// closes the page; any other address gets none of them. Main thread.
+class RVWebViewController : public UIViewController, public RVWebPageScreen {
+    Q_OBJECT
+public:
+    explicit RVWebViewController(QObject* parent = nullptr);
+    ~RVWebViewController() override;
+
+    [[nodiscard]] QString url() const { return m_url; }
+    void setUrl(const QString& url) { m_url = url; }
+    [[nodiscard]] bool isShareEnable() const { return m_isShareEnable; }
+    void setIsShareEnable(bool enable) override { m_isShareEnable = enable; }
+
+    [[nodiscard]] QString getReqCookieValue() const;
+    [[nodiscard]] QString getCookieValue() const;
+
+    [[nodiscard]] QWebEngineView* webView() const { return m_webView; }
+    [[nodiscard]] RVWebProgressView* topProgressView() const { return m_topProgressView; }
+    // The most recent navigation's address (sub-frames included): what a retry loads.
+    [[nodiscard]] QUrl request() const { return m_request; }
+    [[nodiscard]] int lastShareType() const { return m_lastShareType; }
+    [[nodiscard]] bool finishedLoading() const { return m_finishedLoading; }
+    [[nodiscard]] WQShareSheetView* shareSheetView() const { return m_shareSheetView; }
+
+    void showShareSheetView();
+    void didShareUrlWithShareType(int shareType);
+    // Progress as the engine reports it, 0 to 1.
+    void estimatedProgressChanged(double progress);
+
+    static constexpr int kNetworkErrorPlaceholder = 6;
+    inline static const QString kNavBackMethod = QStringLiteral("rvWebJSMethodOfNavBack");
+    inline static const QString kCookieName = QStringLiteral("rv_tessel_login_sid");
+    inline static const QString kFailureText = QStringLiteral("加载失败,点击重试");
+
+    // Makes the container the screen "RVWebViewController" (the route's argument is the
+    // address) and gives the user-agent helper the engine's own user agent.
+    static void registerScreen();
+    // The platform server's address is the H5 host.
+    static void configureServer(const QUrl& baseUrl);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void createUI();
+    void createWebView();
+    void startLoading(const QString& userAgent);
+    void load(const QUrl& url);
+    bool decidePolicy(const QUrl& url, bool isMainFrame);
+    void applyTrust(const QUrl& url);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void showFailPlaceholder();
+    QVariant navBack(const QVariant& data);
+
+    QString m_url;
+    bool m_isShareEnable = false;
+    bool m_finishedLoading = false;
+    int m_lastShareType = -1;
+    QUrl m_request;
+    QString m_plainUserAgent;
+    QWebEngineProfile* m_profile = nullptr;
+    RVWebRequestInterceptor* m_interceptor = nullptr;
+    RVWebPage* m_page = nullptr;
+    QWebChannel* m_channel = nullptr;
+    RVWebJSBridge* m_jsBridge = nullptr;
+    QWebEngineView* m_webView = nullptr; // a child of the view
+    RVWebProgressView* m_topProgressView = nullptr;
+    QPointer<WQShareSheetView> m_shareSheetView;
+};

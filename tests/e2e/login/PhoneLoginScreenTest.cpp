@@ -1,0 +1,129 @@
+// The phone number and code login screen as a person uses it.
+#include "AppDelegate.h"
+#include "LoginFixture.h"
+
+#include "CarrierLoginService.h"
+#include "Clock.h"
+#include "KTCodeSplitInputView.h"
+#include "RVCountDownButton.h"
+#include "RVGradientButton.h"
+#include "RVLoginAccountController.h"
+#include "RVWebViewController.h"
+#include "UINavigationController.h"
+#include "UrlOpener.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace testing_support;
+
+class PhoneLoginScreen : public LoginFixture {
+protected:
+    void SetUp() override {
+        LoginFixture::SetUp();
+        CarrierLoginService::Script script;
+        script.preLoginCode = 7001; // no carrier path: the phone login comes at once
+        CarrierLoginService::shared().setScript(script);
+    }
+    RVLoginAccountController* open() {
+        launch();
+        if (!advanceUntil([&] { return phoneLogin() != nullptr; })) {
+            return nullptr;
+        }
+        settle();
+        return phoneLogin();
+    }
+    int loginRequests() { return requests(RVLoginAccountController::kLoginInterface).size(); }
+};
+
+TEST_F(PhoneLoginScreen, TheNumberIsGroupedAsTypedOrPastedAndATwelfthDigitIsRefused) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* field = screen->phoneField();
+    field->setFocus();
+    QTest::keyClicks(field, "1380000000");
+    EXPECT_EQ(field->text(), "138 0000 000");
+    EXPECT_FALSE(screen->countBtn()->isEnabled());
+    QTest::keyClicks(field, "1");
+    EXPECT_EQ(field->text(), "138 0000 0001");
+    EXPECT_TRUE(screen->countBtn()->isEnabled());
+    EXPECT_FALSE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "138 0000 000");
+    EXPECT_FALSE(screen->countBtn()->isEnabled());
+
+    field->clear();
+    Clipboard::setString("138-0000-0001");
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "138 0000 0001");
+    EXPECT_EQ(field->cursorPosition(), 13);
+
+    QTest::keyClicks(field, "9");
+    EXPECT_EQ(field->text(), "138 0000 0001");
+    EXPECT_EQ(field->cursorPosition(), 13);
+}
+
+TEST_F(PhoneLoginScreen, EditingTheNumberDuringTheCountdownKeepsTheCodeButtonOff) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(requestSmsCode(screen, "13800000002"));
+    QLineEdit* field = screen->phoneField();
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, "3");
+    EXPECT_EQ(field->text(), "138 0000 0003");
+    EXPECT_FALSE(screen->countBtn()->isEnabled());
+    EXPECT_EQ(screen->countBtn()->width(), 75);
+
+    Clock::advance(RVLoginAccountController::kCountDownSeconds);
+    EXPECT_EQ(screen->countBtn()->currentTitle(), "点击重新获取");
+    EXPECT_TRUE(screen->countBtn()->isEnabled());
+    EXPECT_EQ(screen->countBtn()->width(), 105);
+    EXPECT_EQ(requests(RVLoginAccountController::kCodeInterface).size(), 1);
+}
+
+TEST_F(PhoneLoginScreen, TheLoginWaitsForARequestedCodeAndTheTickAndAVoiceCodeStartsNoCountdown) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QTest::keyClicks(screen->phoneField(), "13800000005");
+    typeCode(screen, "1234");
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+    EXPECT_FALSE(screen->codeRequested());
+
+    QTest::mouseClick(screen->voiceCodeBtn(), Qt::LeftButton);
+    EXPECT_TRUE(screen->codeRequested()); // before the answer
+    ASSERT_TRUE(advanceUntil([&] { return hudText(screen->view()).contains("请注意来电"); }));
+    EXPECT_FALSE(screen->countBtn()->isCounting());
+    EXPECT_TRUE(screen->codeView()->text().isEmpty());
+    const QJsonObject sent = requests(RVLoginAccountController::kCodeInterface).at(0).toObject();
+    EXPECT_EQ(sent.value("params").toObject().value("type").toString(), "1");
+
+    typeCode(screen, issuedCode("13800000005")); // no tick yet
+    EXPECT_FALSE(screen->loginBtn()->isEnabled());
+    EXPECT_EQ(loginRequests(), 0);
+    QTest::mouseClick(screen->agreeBtn(), Qt::LeftButton);
+    EXPECT_TRUE(screen->loginBtn()->isEnabled());
+
+    harness.post("delay", {{"cmd", RVLoginAccountController::kLoginInterface}, {"seconds", 2}});
+    QTest::mouseClick(screen->loginBtn(), Qt::LeftButton);
+    QTest::mouseClick(screen->loginBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
+    EXPECT_EQ(loginRequests(), 1);
+    finishSignedInWork();
+}
+
+TEST_F(PhoneLoginScreen, TheAgreementLinksOpenThePlatformsPages) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->shouldInteractWithURL(QUrl("https://example.test/")));
+    EXPECT_FALSE(screen->shouldInteractWithURL(QUrl("userProtocol")));
+    settle();
+    auto* web = qobject_cast<RVWebViewController*>(screen->navigationController()->topViewController());
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(web->url().endsWith("/mobile/H5/index.html#/pages/other/agreement"));
+}

@@ -1,0 +1,261 @@
+// The web page container against the server's H5 pages: what a platform page and another site
+// are given, the bridge, telephone links, new windows, progress and failures.
+#include "LoginFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "PlatformServer.h"
+#include "RVAccountManager.h"
+#include "RVButton.h"
+#include "RVInterfaceConfig.h"
+#include "RVNavigationController.h"
+#include "RVPlaceholderView.h"
+#include "RVWebProgressView.h"
+#include "RVWebViewController.h"
+#include "UIBarButtonItem.h"
+#include "UINavigationItem.h"
+#include "UIViewPlaceholder.h"
+#include "UIWindow.h"
+#include "UrlOpener.h"
+#include "YFPlaceholderContainer.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kPageTimeoutMs = 30000;
+
+} // namespace
+
+class WebPage : public LoginFixture {
+protected:
+    void SetUp() override {
+        LoginFixture::SetUp();
+        UrlOpener::shared().reset();
+        ASSERT_TRUE(RVAccountManager::setupAccountInfo(
+            QVariantMap{{"guid", kUid}, {"session_id", harness.issueSession(kUid)}, {"nickname", "林晓"}}));
+        window = std::make_unique<UIWindow>();
+        navigation = new RVNavigationController(new UIViewController());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        window.reset();
+        processEvents();
+        LoginFixture::TearDown();
+    }
+
+    RVWebViewController* open(const QString& url) {
+        auto* web = new RVWebViewController();
+        web->setUrl(url);
+        navigation->pushViewController(web, false);
+        return web;
+    }
+    QJsonObject seenPage(const QString& page) {
+        QJsonObject found;
+        waitFor(
+            [&] {
+                for (const QJsonValue& entry : requests("h5.seen")) {
+                    const QJsonObject params = entry.toObject().value("params").toObject();
+                    if (params.value("page").toString() == page && !params.contains("answer")) {
+                        found = params;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kPageTimeoutMs);
+        return found;
+    }
+    // A person's tap on the element: links to other apps and new windows need a real gesture.
+    static bool tap(RVWebViewController* web, const char* elementId) {
+        QRect box;
+        bool answered = false;
+        web->webView()->page()->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                           "return [r.left,r.top,r.width,r.height];})()")
+                .arg(elementId),
+            [&](const QVariant& answer) {
+                const QVariantList r = answer.toList();
+                if (r.size() == 4) {
+                    box = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()).toRect();
+                }
+                answered = true;
+            });
+        if (!waitFor([&] { return answered; }, kPageTimeoutMs) || box.isEmpty()) {
+            return false;
+        }
+        QWidget* surface = web->webView()->focusProxy();
+        const QPoint point = surface->mapFrom(web->webView(), box.center());
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, point);
+        return true;
+    }
+    static void click(RVWebViewController* web, const char* elementId) {
+        web->webView()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').click();").arg(elementId));
+    }
+    QString thirdPartyAddress(const QString& path) {
+        return QStringLiteral("http://localhost:%1%2").arg(harness.baseUrl().port()).arg(path);
+    }
+
+    std::unique_ptr<UIWindow> window;
+    RVNavigationController* navigation = nullptr;
+};
+
+TEST_F(WebPage, APlatformPageGetsTheCookieTheUserAgentAndTheBridgeWhoseBackCallPopsIt) {
+    RVWebViewController* web = open(RVInterfaceConfig::shared().privacyUrl());
+    const QJsonObject seen = seenPage("privacy");
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.value("cookie_uid").toInteger(), kUid);
+    EXPECT_EQ(seen.value("ua_uid").toInteger(), kUid);
+    EXPECT_TRUE(seen.value("bridge").toBool());
+    const QJsonObject request = requests("h5.request").last().toObject().value("params").toObject();
+    EXPECT_EQ(request.value("cookie_uid").toInteger(), kUid);
+    EXPECT_EQ(request.value("ua_uid").toInteger(), kUid);
+    ASSERT_TRUE(waitFor([&] { return web->title() == "隐私协议"; }, kPageTimeoutMs));
+
+    web->estimatedProgressChanged(0.6);
+    waitFor([] { return false; }, 400); // the line moves there animated
+    saveScreenshot(window.get(), "web-page-progress");
+
+    QPointer<RVWebViewController> guard(web);
+    click(web, "back");
+    ASSERT_TRUE(waitFor([&] { return navigation->viewControllers().size() == 1; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QJsonValue& entry : requests("h5.seen")) {
+                const QJsonObject params = entry.toObject().value("params").toObject();
+                if (params.value("answer").toObject().value("page").toString() == "privacy") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kPageTimeoutMs));
+}
+
+TEST_F(WebPage, AnotherSiteGetsNeitherCookieNorSignedInUserAgentNorBridge) {
+    RVWebViewController* web = open(thirdPartyAddress("/mobile/H5/index.html#/pages/other/help_center"));
+    const QJsonObject seen = seenPage("help_center");
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.value("cookie_uid").toInteger(), 0);
+    EXPECT_EQ(seen.value("ua_uid").toInteger(), 0);
+    EXPECT_FALSE(seen.value("ua_marked").toBool());
+    EXPECT_FALSE(seen.value("bridge").toBool());
+    const QJsonObject request = requests("h5.request").last().toObject().value("params").toObject();
+    EXPECT_EQ(request.value("cookie_uid").toInteger(), 0);
+    EXPECT_FALSE(request.value("ua_marked").toBool());
+
+    // Not even the channel's transport is there to call the bridge by hand.
+    QString transport = "unanswered";
+    web->webView()->page()->runJavaScript("typeof qt",
+                                          [&](const QVariant& answer) { transport = answer.toString(); });
+    ASSERT_TRUE(waitFor([&] { return transport != "unanswered"; }, kPageTimeoutMs));
+    EXPECT_EQ(transport, "undefined");
+    click(web, "back");
+    processEvents();
+    EXPECT_EQ(navigation->viewControllers().size(), 2);
+}
+
+TEST_F(WebPage, ATelephoneLinkGoesToTheDiallerAndANewWindowLinkLoadsInPlace) {
+    RVWebViewController* web = open(RVInterfaceConfig::shared().ruleUrl());
+    ASSERT_FALSE(seenPage("issue_bill").isEmpty());
+    const QUrl before = web->webView()->url();
+    ASSERT_TRUE(tap(web, "tel"));
+    ASSERT_TRUE(waitFor([] { return UrlOpener::shared().openedURLs().contains(QUrl("telprompt://10086")); },
+                        kPageTimeoutMs));
+    processEvents();
+    EXPECT_EQ(web->webView()->url(), before);
+
+    ASSERT_TRUE(tap(web, "newWindow"));
+    ASSERT_TRUE(waitFor([&] { return web->webView()->url().fragment() == "/pages/other/help_center"; },
+                        kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->title() == "帮助中心"; }, kPageTimeoutMs));
+    EXPECT_EQ(navigation->viewControllers().size(), 2);
+}
+
+TEST_F(WebPage, AFailedLoadShowsTheRetryPlaceholderWhoseRetryReloadsTheLastRequest) {
+    quint16 port = 0;
+    {
+        PlatformServer gone(PlatformServer::Options{});
+        ASSERT_TRUE(gone.listen(0));
+        port = gone.port();
+    }
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/mobile/embedded/index.html#/pages/other/step").arg(port);
+    RVWebViewController* web = open(address);
+    ASSERT_TRUE(waitFor([&] { return yf_placeholderContainer(web->view()) != nullptr; }, kPageTimeoutMs));
+    auto* placeholder = yf_placeholderContainer(web->view())->findChild<RVPlaceholderView*>();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->titleLabel()->text(), RVWebViewController::kFailureText);
+    EXPECT_EQ(web->topProgressView()->progress(), 0.0);
+    EXPECT_EQ(web->request().port(), port);
+
+    PlatformServer back(PlatformServer::Options{});
+    ASSERT_TRUE(back.listen(port));
+    QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return web->title() == "操作步骤"; }, kPageTimeoutMs));
+    EXPECT_EQ(yf_placeholderContainer(web->view()), nullptr);
+}
+
+TEST_F(WebPage, TheProgressLineIgnoresSmallReportsFollowsOthersAndClearsAfterTheEnd) {
+    VirtualTimeScope time;
+    auto* web = new RVWebViewController();
+    web->setUrl(QString());
+    web->loadViewIfNeeded();
+    processEvents(); // the load starts once the user agent is ready
+    RVWebProgressView* line = web->topProgressView();
+    struct Step {
+        double reported;
+        double shownNow;
+        double shownAfterATenth;
+    };
+    const Step steps[] = {
+        {0.3, 0.3, 0.3}, {0.05, 0.3, 0.3}, {0.1, 0.3, 0.3}, {0.6, 0.6, 0.6}, {1.0, 0.6, 0.0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.reported);
+        web->estimatedProgressChanged(step.reported);
+        EXPECT_DOUBLE_EQ(line->progress(), step.shownNow);
+        Clock::advance(0.1);
+        EXPECT_DOUBLE_EQ(line->progress(), step.shownAfterATenth);
+    }
+    delete web;
+}
+
+TEST_F(WebPage, TheShareButtonIsThereOnlyWhenAskedForAndSharesThePageAsAWebPageCard) {
+    RVWebViewController* plain = open(RVInterfaceConfig::shared().helpUrl());
+    EXPECT_EQ(plain->navigationItem()->rightBarButtonItem(), nullptr);
+
+    auto* web = new RVWebViewController();
+    web->setUrl(RVInterfaceConfig::shared().rankUrl());
+    web->setIsShareEnable(true);
+    navigation->pushViewController(web, false);
+    ASSERT_NE(web->navigationItem()->rightBarButtonItem(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return web->finishedLoading() && web->title() == "排行榜"; }, kPageTimeoutMs));
+    web->navigationItem()->rightBarButtonItem()->trigger();
+    ASSERT_NE(web->shareSheetView(), nullptr);
+    QStringList titles;
+    for (QAbstractButton* button : web->shareSheetView()->itemButtons()) {
+        titles << button->text();
+    }
+    EXPECT_EQ(titles, QStringList({"微信好友", "朋友圈", "在Safari中打开", "复制链接"}));
+    saveScreenshot(window.get(), "web-share-sheet");
+
+    QTest::mouseClick(web->shareSheetView()->itemButtons().at(0), Qt::LeftButton);
+    EXPECT_EQ(web->lastShareType(), 1);
+    ASSERT_TRUE(waitFor([&] { return hudText(web->view()).contains("分享成功"); }, kPageTimeoutMs));
+    const QJsonArray shares = harness.get("shares").value("shares").toArray();
+    ASSERT_EQ(shares.size(), 1);
+    const QJsonObject share = shares.at(0).toObject();
+    EXPECT_EQ(share.value("scene").toInt(), 0);
+    EXPECT_EQ(share.value("title").toString(), "排行榜");
+    EXPECT_EQ(share.value("media").toObject().value("type").toString(), "webpage");
+    EXPECT_EQ(share.value("media").toObject().value("webpageUrl").toString(),
+              RVInterfaceConfig::shared().rankUrl());
+    EXPECT_GT(share.value("thumb_bytes").toInt(), 0);
+}
