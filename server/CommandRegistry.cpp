@@ -1,11 +1,68 @@
 #include "CommandRegistry.h"
 
+#include "JsonText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// One member value as QJsonDocument writes it compact.
+void appendValue(QString& out, const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        JsonText::appendString(out, value.toString());
+        return;
+    case QJsonValue::Null:
+        out += QLatin1StringView("null");
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? QLatin1StringView("true") : QLatin1StringView("false");
+        return;
+    case QJsonValue::Object:
+        out += QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        return;
+    case QJsonValue::Array:
+        out += QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        return;
+    default:
+        break;
+    }
+    if (value == QJsonValue(value.toInteger())) {
+        out += QString::number(value.toInteger());
+        return;
+    }
+    // Other numbers are written by QJsonDocument itself, inside an array that is then cut away.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out += QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+} // namespace
+
 Envelope Envelope::ok(const QJsonValue& data, const QString& msg) {
     return Envelope{0, msg, data};
 }
 
 Envelope Envelope::error(int code, const QString& msg) {
     return Envelope{code, msg, QJsonValue::Null};
+}
+
+QString Envelope::toText() const {
+    if (code.isUndefined() || data.isUndefined()) {
+        // An undefined value leaves its member out; QJsonDocument knows how.
+        return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+    }
+    QString text = QStringLiteral("{");
+    JsonText::appendKey(text, QLatin1StringView("code"));
+    appendValue(text, code);
+    text += u',';
+    JsonText::appendKey(text, QLatin1StringView("data"));
+    appendValue(text, data);
+    text += u',';
+    JsonText::appendKey(text, QLatin1StringView("msg"));
+    JsonText::appendString(text, msg);
+    text += u'}';
+    return text;
 }
 
 QJsonObject Envelope::toJson() const {

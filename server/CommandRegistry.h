@@ -19,6 +19,9 @@ struct Envelope {
                        const QString& msg = QStringLiteral("success"));
     static Envelope error(int code, const QString& msg);
     [[nodiscard]] QJsonObject toJson() const;
+    // The compact JSON text of toJson(), written without building the object: every link reply
+    // carries one.
+    [[nodiscard]] QString toText() const;
 };
 
 // What a handler is given: the caller's user (0 when the link carries no session), the request's

@@ -164,8 +164,7 @@ void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
     const qint64 uid = checkedUser(peer);
     m_context.requests.record(cmd, std::max<qint64>(uid, 0), params);
     if (uid < 0) {
-        reply(socket, reqId, 0,
-              compact(Envelope::error(kForcedLogoutCode, str("登录已失效，请重新登录")).toJson()));
+        reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("登录已失效，请重新登录")).toText());
         return;
     }
     const double delay = m_context.faults.delayFor(cmd);
@@ -195,21 +194,20 @@ void LinkHub::answer(QWebSocket* socket, int reqId, const QString& cmd, qint64 u
             return;
         }
         reply(socket, reqId, 0,
-              failure->hasRaw ? failure->raw
-                              : compact(Envelope::error(failure->code, failure->msg).toJson()));
+              failure->hasRaw ? failure->raw : Envelope::error(failure->code, failure->msg).toText());
         return;
     }
     const auto* command = m_context.commands.find(cmd);
     if (!command) {
-        reply(socket, reqId, 0, compact(Envelope::error(1, str("接口不存在")).toJson()));
+        reply(socket, reqId, 0, Envelope::error(1, str("接口不存在")).toText());
         return;
     }
     if (command->needsUser && uid == 0) {
-        reply(socket, reqId, 0, compact(Envelope::error(kForcedLogoutCode, str("请先登录")).toJson()));
+        reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("请先登录")).toText());
         return;
     }
     const CommandRequest request{uid, params, m_context};
-    reply(socket, reqId, 0, compact(command->handler(request).toJson()));
+    reply(socket, reqId, 0, command->handler(request).toText());
 }
 
 bool LinkHub::push(qint64 uid, const QString& text) {

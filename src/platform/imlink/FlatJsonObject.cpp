@@ -80,6 +80,10 @@ public:
                 ++m_pos;
                 continue;
             }
+            if (out.isEmpty()) {
+                // Escaped texts (a reply's envelope) are long; grow once, not per escape.
+                out.reserve(m_text.size() - runStart);
+            }
             out += m_text.mid(runStart, m_pos - runStart);
             ++m_pos;
             if (!escape(out)) {

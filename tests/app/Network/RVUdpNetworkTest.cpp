@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,23 @@ TEST(RequestText, ParametersArePrettyPrintedJsonAndNoneIsEmpty) {
     EXPECT_EQ(RVUdpNetwork::stringWithDictionary({}), QString());
     const QString text = RVUdpNetwork::stringWithDictionary({{"uid", "7"}});
     EXPECT_TRUE(text.contains(QStringLiteral("\n    \"uid\": \"7\"")));
+}
+
+TEST(RequestText, ParameterTextIsExactlyWhatQJsonDocumentWritesIndented) {
+    const QVariantMap cases[] = {
+        {{"uid", "7"}},
+        {{"version", "12"}, {"page", "1"}, {"Size", "20"}, {"a10", "x"}, {"a2", "y"}},
+        {{"content", "引号\" 反斜杠\\ 换行\n 制表\t \u0001 😀"}, {"guid", ""}},
+        {{"名字", "张三"}, {"😀", "emoji key"}, {"z", "last"}},
+        {{"count", 3}, {"text", "mixed with a number"}},
+        {{"flag", true}, {"list", QVariantList{1, "a"}}},
+    };
+    for (const QVariantMap& paramer : cases) {
+        SCOPED_TRACE(paramer.firstKey().toStdString());
+        EXPECT_EQ(RVUdpNetwork::stringWithDictionary(paramer),
+                  QString::fromUtf8(
+                      QJsonDocument(QJsonObject::fromVariantMap(paramer)).toJson(QJsonDocument::Indented)));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppState.h"
 #include "Dispatch.h"
+#include "JsonText.h"
 #include "NotificationCenter.h"
 #include "RVNetworkNotifications.h"
 #include "RVUdpConfig.h"
@@ -115,6 +116,24 @@ int leadingInteger(const QString& text) {
         std::clamp<qlonglong>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// The parameters as QJsonDocument writes them indented, for the usual map of texts, without
+// building a document for every request; empty when a value is not a text.
+std::optional<QString> indentedTextOfStrings(const QVariantMap& paramer) {
+    QString text = QStringLiteral("{\n");
+    for (auto it = paramer.begin(); it != paramer.end(); ++it) {
+        if (it.value().typeId() != QMetaType::QString) {
+            return std::nullopt;
+        }
+        text += QLatin1StringView("    ");
+        JsonText::appendString(text, it.key());
+        text += QLatin1StringView(": ");
+        JsonText::appendString(text, it.value().toString());
+        text += std::next(it) == paramer.end() ? QLatin1StringView("\n") : QLatin1StringView(",\n");
+    }
+    text += QLatin1StringView("}\n");
+    return text;
+}
+
 } // namespace
 
 RVUdpNetwork& RVUdpNetwork::shared() {
@@ -186,6 +205,9 @@ int RVUdpNetwork::pendingCount() const {
 QString RVUdpNetwork::stringWithDictionary(const QVariantMap& paramer) {
     if (paramer.isEmpty()) {
         return {};
+    }
+    if (auto text = indentedTextOfStrings(paramer)) {
+        return *std::move(text);
     }
     return QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(paramer)).toJson(QJsonDocument::Indented));
