@@ -115,6 +115,29 @@ TEST_F(MessageParserTest, StateChangesFromOtherThreadsNeverLoseALiveText) {
     }
 }
 
+TEST_F(MessageParserTest, TextsPushedFromSeveralThreadsDuringARunAreAllApplied) {
+    // A burst queues one run at a time; a text that arrives while that run drains must still be
+    // taken by it or by the next one, never left waiting for a later push.
+    NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
+    parser().updateParserState(1);
+    constexpr int kPerThread = 300;
+    const auto pushAll = [](const QString& prefix, qint64 firstMsgid) {
+        for (int i = 0; i < kPerThread; ++i) {
+            parser().receivedOnlineMessage(
+                chatText({.guid = prefix + QString::number(i), .msgid = firstMsgid + i}));
+        }
+    };
+    std::thread link([&] { pushAll(QStringLiteral("link-"), 5000); });
+    pushAll(QStringLiteral("main-"), 6000);
+    link.join();
+    settle();
+    EXPECT_EQ(received.received.size(), 2u * kPerThread);
+    for (const QString& guid : {QStringLiteral("link-299"), QStringLiteral("main-299")}) {
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid.toStdString();
+    }
+    EXPECT_EQ(unreadOf(20001), 2 * kPerThread);
+}
+
 TEST_F(MessageParserTest, AbandonedSyncLeavesStateTwo) {
     parser().updateParserState(2);
     parser().receivedOnlineMessage(chatText({.guid = "held", .msgid = 1}));

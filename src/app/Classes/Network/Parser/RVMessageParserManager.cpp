@@ -123,10 +123,16 @@ void RVMessageParserManager::clearListLocked() {
 }
 
 void RVMessageParserManager::queueParseRun() {
-    m_queue.async([this] { startParserMessage(); });
+    // A run already queued and not yet started takes every text waiting by then, so a burst
+    // queues one run instead of one per text.
+    if (!m_runQueued.exchange(true)) {
+        m_queue.async([this] { startParserMessage(); });
+    }
 }
 
 void RVMessageParserManager::startParserMessage() {
+    // Cleared before the first text is taken: a text appended after this queues the next run.
+    m_runQueued = false;
     for (;;) {
         const double pause = m_itemPause;
         const std::vector<QString> texts = takeFirstTexts(pause > 0 ? 1 : kGroupSize);

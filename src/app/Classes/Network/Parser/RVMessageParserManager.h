@@ -66,6 +66,7 @@ private:
     QString m_parserState = QStringLiteral("0");
 
     std::atomic<double> m_itemPause{0.03};
+    std::atomic<bool> m_runQueued{false}; // a parse run is queued and has not begun taking texts
     // Parser queue only: notifications of the texts being applied, posted once they are stored,
     // and the chat-list rows they change, written once per conversation.
     std::vector<std::function<void()>> m_announcements;
