@@ -99,7 +99,7 @@ void CarrierAuthPageController::viewDidLoad() {
     m_agreement->setFont(agreementFont);
     m_agreement->setText(
         QStringLiteral(
-            "<span style='color:%1'>登录即同意</span><span style='color:%2'>《中国移动认证服务条款》"
+            "<span style='color:%1'>登录即同意</span><span style='color:%2'>《运营商认证服务条款》"
             "</span><span style='color:%1'>并授权获取本机号码</span>")
             .arg(m_config.privacyTextColor.name(), m_config.privacyLinkColor.name()));
 

@@ -27,7 +27,7 @@ public:
     [[nodiscard]] QAbstractButton* agreementTick() const { return m_tick; }
     [[nodiscard]] QLabel* numberLabel() const { return m_number; }
 
-    static inline const QString kSlogan = QStringLiteral("中国移动提供认证服务");
+    static inline const QString kSlogan = QStringLiteral("运营商提供认证服务");
 
 protected:
     void viewDidLoad() override;

@@ -119,6 +119,7 @@ TEST_F(WebPage, APlatformPageGetsTheCookieTheUserAgentAndTheBridgeWhoseBackCallP
     EXPECT_EQ(request.value("ua_uid").toInteger(), kUid);
     ASSERT_TRUE(waitFor([&] { return web->title() == "隐私协议"; }, kPageTimeoutMs));
 
+    waitFor([] { return false; }, 300); // the finished load's line has gone
     web->estimatedProgressChanged(0.6);
     waitFor([] { return false; }, 400); // the line moves there animated
     saveScreenshot(window.get(), "web-page-progress");
@@ -224,6 +225,11 @@ TEST_F(WebPage, TheProgressLineIgnoresSmallReportsFollowsOthersAndClearsAfterThe
         Clock::advance(0.1);
         EXPECT_DOUBLE_EQ(line->progress(), step.shownAfterATenth);
     }
+    // A load that starts before the last one's line went keeps its own line.
+    web->estimatedProgressChanged(1.0);
+    web->estimatedProgressChanged(0.4);
+    Clock::advance(0.1);
+    EXPECT_DOUBLE_EQ(line->progress(), 0.4);
     delete web;
 }
 

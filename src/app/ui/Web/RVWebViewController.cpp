@@ -190,9 +190,11 @@ void RVWebViewController::estimatedProgressChanged(double progress) {
     if (progress <= kStartProgress) {
         return;
     }
+    // A load that starts right after the last one ended keeps its line.
+    dispatch::cancel(m_progressResetTask);
     if (progress >= 1.0) {
         QPointer<RVWebProgressView> line(m_topProgressView);
-        dispatch::mainAfter(
+        m_progressResetTask = dispatch::mainAfter(
             kProgressResetDelay,
             [line] {
                 if (line) {

@@ -78,6 +78,7 @@ private:
     bool m_isShareEnable = false;
     bool m_finishedLoading = false;
     int m_lastShareType = -1;
+    quint64 m_progressResetTask = 0;
     QUrl m_request;
     QString m_plainUserAgent;
     QWebEngineProfile* m_profile = nullptr;
