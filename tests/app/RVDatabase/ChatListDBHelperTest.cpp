@@ -90,6 +90,29 @@ TEST_F(ChatListDBHelperTest, ReceivedMessagesMoveTheUnreadCountByType) {
     }
 }
 
+TEST_F(ChatListDBHelperTest, SeveralReceivedMessagesAddTheirCountInOneWrite) {
+    struct Case {
+        bool rowExists;
+        int unreadAdd;
+        int expected;
+    };
+    const Case cases[] = {{true, 5, 8}, {true, 0, 3}, {false, 5, 5}, {false, 0, 0}};
+    for (const auto& test : cases) {
+        ASSERT_TRUE(RVChatListDBHelper::deleteChatListWithContact(9, 0));
+        if (test.rowExists) {
+            ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(9, 0, 3)));
+        }
+        RVChatListDBHelper::receivedMessagesWithInsertOrUpdateChatlist(received(9, 90, "last", 6),
+                                                                       test.unreadAdd);
+        const auto stored = RVChatListDBHelper::selectChatListItemWithContactId(9);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->unReadCount, test.expected)
+            << "row " << test.rowExists << " add " << test.unreadAdd;
+        EXPECT_EQ(stored->content, "last");
+        EXPECT_EQ(stored->guid, "g6");
+    }
+}
+
 TEST_F(ChatListDBHelperTest, DraftsSurviveReceivedMessagesAndComeFromClosingTheChat) {
     const RVContactItem peer = contact(90, 9, QStringLiteral("张三"));
     RVMessageItem empty;

@@ -4,6 +4,8 @@
 #include "RVDatabaseManager.h"
 #include "RVMessageFormat.h"
 
+#include <functional>
+
 namespace {
 
 using C = RVChatListItem::Columns;
@@ -48,6 +50,43 @@ void takeLastMessage(RVChatListItem& row, const RVMessageItem& message) {
 
 std::shared_ptr<RVChatListItem> conversationRow(const orm::Table<RVChatListItem>& rows, qint64 groupId) {
     return rows.selectOne(C::groupId == groupId && C::categoryType == 0);
+}
+
+// The conversation row after a received message; unreadFrom turns the stored unread count (0
+// for a new row) into the new one.
+void writeReceivedMessageRow(const RVMessageItem& message, const std::function<int(int)>& unreadFrom) {
+    RVDatabaseManager::runUserTransaction([&](const Connection& database) {
+        const auto rows = RVDatabaseManager::chatListTable(database);
+        auto stored = conversationRow(rows, message.chatId);
+        RVChatListItem row;
+        if (stored) {
+            row = *stored;
+            row.unReadCount = unreadFrom(row.unReadCount);
+            if (row.remindState != 1) {
+                row.content = RVMessageFormat::displayMessageTextContent(message);
+            }
+        } else {
+            const auto contact = RVDatabaseManager::contactListTable(database).select(
+                RVContactItem::Columns::groupId == message.chatId &&
+                RVContactItem::Columns::contactId == message.fromId);
+            if (!contact.empty()) {
+                takeContact(row, *contact.back());
+            } else {
+                // A peer who is not a stored contact is the seller's customer service.
+                row.groupId = message.chatId;
+                const auto account = RVAccountDBHelper::selectLoginAccount();
+                if (account && account->sellerInfo) {
+                    row.contactId = account->sellerInfo->serviceUid.toLongLong();
+                    row.nickname = account->sellerInfo->serviceName;
+                    row.avatarUrl = account->sellerInfo->serviceLogo;
+                }
+            }
+            row.unReadCount = unreadFrom(0);
+            row.content = RVMessageFormat::displayMessageTextContent(message);
+        }
+        takeLastMessage(row, message);
+        return upsert(rows, row);
+    });
 }
 
 int unreadTotal(const RVChatList& rows, const std::function<bool(const RVChatListItem&)>& counts) {
@@ -103,38 +142,13 @@ void RVChatListDBHelper::insertOrUpdateChatList(const RVContactItem& contact, co
 
 void RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(const RVMessageItem& message,
                                                                    qint64 unReadInsertType, int totalNum) {
-    RVDatabaseManager::runUserTransaction([&](const Connection& database) {
-        const auto rows = RVDatabaseManager::chatListTable(database);
-        auto stored = conversationRow(rows, message.chatId);
-        RVChatListItem row;
-        if (stored) {
-            row = *stored;
-            row.unReadCount = unreadAfter(row.unReadCount, unReadInsertType, totalNum);
-            if (row.remindState != 1) {
-                row.content = RVMessageFormat::displayMessageTextContent(message);
-            }
-        } else {
-            const auto contact = RVDatabaseManager::contactListTable(database).select(
-                RVContactItem::Columns::groupId == message.chatId &&
-                RVContactItem::Columns::contactId == message.fromId);
-            if (!contact.empty()) {
-                takeContact(row, *contact.back());
-            } else {
-                // A peer who is not a stored contact is the seller's customer service.
-                row.groupId = message.chatId;
-                const auto account = RVAccountDBHelper::selectLoginAccount();
-                if (account && account->sellerInfo) {
-                    row.contactId = account->sellerInfo->serviceUid.toLongLong();
-                    row.nickname = account->sellerInfo->serviceName;
-                    row.avatarUrl = account->sellerInfo->serviceLogo;
-                }
-            }
-            row.unReadCount = unreadAfter(0, unReadInsertType, totalNum);
-            row.content = RVMessageFormat::displayMessageTextContent(message);
-        }
-        takeLastMessage(row, message);
-        return upsert(rows, row);
-    });
+    writeReceivedMessageRow(message,
+                            [&](int current) { return unreadAfter(current, unReadInsertType, totalNum); });
+}
+
+void RVChatListDBHelper::receivedMessagesWithInsertOrUpdateChatlist(const RVMessageItem& lastMessage,
+                                                                    int unreadAdd) {
+    writeReceivedMessageRow(lastMessage, [unreadAdd](int current) { return current + unreadAdd; });
 }
 
 void RVChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlist(const RVNoticeMessageItem& notice,

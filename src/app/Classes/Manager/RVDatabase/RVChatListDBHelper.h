@@ -26,6 +26,9 @@ public:
     // unReadInsertType: 1 adds one, 2 sets the count to totalNum, anything else keeps it.
     static void receivedMessageWithInsertOrUpdateChatlist(const RVMessageItem& message,
                                                           qint64 unReadInsertType, int totalNum);
+    // The same after several received messages of one conversation, written once: the row takes
+    // the last of them and its unread count grows by unreadAdd.
+    static void receivedMessagesWithInsertOrUpdateChatlist(const RVMessageItem& lastMessage, int unreadAdd);
     static void receivedNoticeWithInsertOrUpdateChatlist(const RVNoticeMessageItem& notice,
                                                          qint64 unReadInsertType, int totalNum);
     // The chat screen going away: remindState 1 with a draft message, else the last message.

@@ -3,12 +3,6 @@
 #include "RVChatListDBHelper.h"
 #include "RVMessageItem.h"
 
-namespace {
-
-constexpr int kUnreadSetTotal = 2;
-
-} // namespace
-
 void RVReceivedChatRows::add(const std::shared_ptr<RVMessageItem>& message, bool addsUnread) {
     auto row = m_rows.find(message->chatId);
     if (row == m_rows.end()) {
@@ -22,10 +16,8 @@ void RVReceivedChatRows::add(const std::shared_ptr<RVMessageItem>& message, bool
 void RVReceivedChatRows::flush() {
     for (const qint64 chatId : m_order) {
         const Pending& pending = m_rows[chatId];
-        const auto stored = RVChatListDBHelper::selectChatListItemWithContactId(chatId);
-        const int total = (stored ? stored->unReadCount : 0) + pending.unreadAdd;
-        RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(*pending.lastMessage, kUnreadSetTotal,
-                                                                      total);
+        RVChatListDBHelper::receivedMessagesWithInsertOrUpdateChatlist(*pending.lastMessage,
+                                                                       pending.unreadAdd);
     }
     clear();
 }
