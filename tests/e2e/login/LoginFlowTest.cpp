@@ -46,7 +46,11 @@ TEST_F(LoginFlow, OneTapLoginSignsInAndShowsTheTabBar) {
     settle();
     auto* page = carrierPage();
     EXPECT_EQ(page->numberLabel()->text(), "138****0001");
-    EXPECT_NE(page->view()->findChild<QWidget*>("otherNumberButton"), nullptr);
+    auto* other = page->view()->findChild<QWidget*>("otherNumberButton");
+    ASSERT_NE(other, nullptr);
+    const int pageCentre = page->view()->height() / 2;
+    EXPECT_EQ(page->loginButton()->geometry().center().y() + 1, pageCentre - 44);
+    EXPECT_EQ(other->geometry().center().y() + 1, pageCentre + 14);
     processEvents();
     saveScreenshot(delegate->window(), "login-one-tap");
 

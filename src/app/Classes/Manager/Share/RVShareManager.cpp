@@ -32,8 +32,7 @@ QString statusText(int errCode, int* status) {
 } // namespace
 
 RVShareManager::RVShareManager() {
-    const QString appId =
-        AppConfig::string(kAppIdKey, QStringLiteral("wx") + QStringLiteral("d80a5f3e9b6c2714"));
+    const QString appId = AppConfig::string(kAppIdKey, QStringLiteral("wxd80a5f3e9b6c2714"));
     const QString universalLink =
         AppConfig::string(QStringLiteral("brandWebHost"), QStringLiteral("https://www.lanxutong.com")) +
         QStringLiteral("/vesk/");
