@@ -123,6 +123,12 @@ double insertAsBatch(const QStringList& texts) {
 void BM_ParserAgainstBatchInsert(benchmark::State& state) {
     world();
     RVMessageParserManager::shared().setItemPause(0);
+    // One pair that is not counted: the parser's thread, the prepared statements and the page
+    // cache are then as warm for the first counted round as for the others.
+    emptyStore();
+    pushThroughParser(nextTexts(QStringLiteral("w"), kMessages));
+    emptyStore();
+    insertAsBatch(nextTexts(QStringLiteral("w"), kMessages));
     for (auto _ : state) {
         const QStringList parserTexts = nextTexts(QStringLiteral("p"), kMessages);
         const QStringList batchTexts = nextTexts(QStringLiteral("b"), kMessages);
