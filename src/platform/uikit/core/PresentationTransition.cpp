@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 QString nameOf(const UIViewController* controller) {
@@ -95,6 +97,7 @@ void PresentationTransition::present(UIViewController* presenter, UIViewControll
         if (completion) {
             completion();
         }
+        runPendingDismissals(presenterGuard);
     };
     if (!animated) {
         finish(true);
@@ -129,9 +132,16 @@ void PresentationTransition::dismiss(UIViewController* presenter, bool animated,
     }
     QList<QPointer<UIViewController>> chain;
     for (UIViewController* c = first; c; c = c->m_presented) {
-        if (c->m_presentationBusy || (c == first && presenter->m_presentationBusy)) {
-            logWarning(
-                QStringLiteral("Attempt to dismiss %1 while a presentation is in progress").arg(nameOf(c)));
+        UIViewController* busy = c == first && presenter->m_presentationBusy ? presenter
+                                 : c->m_presentationBusy                     ? c
+                                                                             : nullptr;
+        if (busy) {
+            QPointer<UIViewController> presenterGuard(presenter);
+            busy->m_pendingDismissals.append([presenterGuard, animated, completion = std::move(completion)] {
+                if (presenterGuard) {
+                    dismiss(presenterGuard, animated, completion);
+                }
+            });
             return;
         }
         chain.prepend(c);
@@ -187,6 +197,7 @@ void PresentationTransition::dismiss(UIViewController* presenter, bool animated,
         if (completion) {
             completion();
         }
+        runPendingDismissals(presenterGuard);
     };
     QWidget* view = top->m_view;
     QWidget* dim = top->m_dimmingView;
@@ -210,4 +221,16 @@ void PresentationTransition::dismiss(UIViewController* presenter, bool animated,
             }
         },
         finish);
+}
+
+void PresentationTransition::runPendingDismissals(UIViewController* controller) {
+    if (!controller) {
+        return;
+    }
+    // Each may find the way blocked again (a completion may have started a transition) and queue
+    // itself anew, so take the list first.
+    const QList<std::function<void()>> pending = std::exchange(controller->m_pendingDismissals, {});
+    for (const auto& dismissal : pending) {
+        dismissal();
+    }
 }

@@ -13,7 +13,12 @@ public:
 
     static void present(UIViewController* presenter, UIViewController* controller, bool animated,
                         Completion completion);
-    // Dismisses everything the presenter presented, the whole chain, in one transition.
+    // Dismisses everything the presenter presented, the whole chain, in one transition. While a
+    // controller of the chain is still being presented or dismissed, the call waits for that.
     static void dismiss(UIViewController* presenter, bool animated, Completion completion);
     static constexpr double kDuration = 0.35;
+
+private:
+    // Runs the dismissals that waited for the controller's transition, once its completion ran.
+    static void runPendingDismissals(UIViewController* controller);
 };

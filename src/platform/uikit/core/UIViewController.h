@@ -111,7 +111,8 @@ public:
     virtual void presentViewController(UIViewController* controller, bool animated,
                                        Completion completion = {});
     // Dismisses what this controller presented (the whole chain above it), or else this
-    // controller itself when it was presented.
+    // controller itself when it was presented. Asked while a presentation or dismissal on the way
+    // is still running, it waits for that to finish, then dismisses and completes.
     virtual void dismissViewController(bool animated, Completion completion = {});
     [[nodiscard]] UIViewController* presentedViewController() const;
     [[nodiscard]] UIViewController* presentingViewController() const;
@@ -177,6 +178,8 @@ private:
     QPointer<UIViewController> m_presented;
     QPointer<UIViewController> m_presenting;
     QPointer<QWidget> m_dimmingView;
+    // Dismissals asked while this controller's own presentation or dismissal ran.
+    QList<std::function<void()>> m_pendingDismissals;
     UIStatusBarStyle m_statusBarStyle = UIStatusBarStyle::Default;
     UIModalPresentationStyle m_presentationStyle = UIModalPresentationStyle::FullScreen;
     UIModalTransitionStyle m_transitionStyle = UIModalTransitionStyle::CoverVertical;

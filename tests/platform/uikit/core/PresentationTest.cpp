@@ -105,6 +105,71 @@ TEST_F(PresentationTest, ASecondPresentationIsRefusedWhileOneShowsOrIsComing) {
     EXPECT_EQ(tabs->presentedViewController(), third);
 }
 
+// A flow that closes a screen while it is still sliding in: the dismissal waits for the
+// presentation, then runs and completes, whoever asks for it.
+TEST_F(PresentationTest, ADismissalAskedDuringThePresentationRunsOnceItHasFinished) {
+    struct Row {
+        const char* name;
+        bool askTheModal; // the presented screen closes itself rather than its presenter closing it
+        bool animatedDismissal;
+    };
+    const Row rows[] = {
+        {"presenter, animated", false, true},
+        {"presenter, at once", false, false},
+        {"the screen itself, animated", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        auto* modal = screen(QStringLiteral("M"));
+        QPointer<UIViewController> guard(modal);
+        QStringList order;
+        home->presentViewController(modal, true, [&] { order << QStringLiteral("presented"); });
+        Clock::advance(0.1);
+        processEvents();
+        UIViewController* asker = row.askTheModal ? static_cast<UIViewController*>(modal) : home;
+        asker->dismissViewController(row.animatedDismissal, [&] { order << QStringLiteral("dismissed"); });
+        EXPECT_TRUE(order.isEmpty()) << "nothing completes before the presentation ends";
+        settle();
+        settle();
+        EXPECT_EQ(order, QStringList({"presented", "dismissed"}));
+        EXPECT_EQ(log,
+                  QStringList({"M.load", "H.willDisappear", "M.willAppear", "H.didDisappear", "M.didAppear",
+                               "M.willDisappear", "H.willAppear", "M.didDisappear", "H.didAppear"}));
+        EXPECT_EQ(tabs->presentedViewController(), nullptr);
+        EXPECT_TRUE(tabs->view()->isVisible());
+        processEvents();
+        EXPECT_TRUE(guard.isNull());
+
+        // The way is clear again for the next screen.
+        auto* next = screen(QStringLiteral("N"));
+        home->presentViewController(next, false);
+        EXPECT_EQ(tabs->presentedViewController(), next);
+        home->dismissViewController(false);
+        processEvents();
+    }
+}
+
+// The chain waits for a screen still coming in on top of it, and goes in one transition.
+TEST_F(PresentationTest, DismissingAChainWaitsForItsTopScreenToArrive) {
+    auto* first = screen(QStringLiteral("M"));
+    home->presentViewController(first, false);
+    auto* second = screen(QStringLiteral("N"), UIModalPresentationStyle::OverFullScreen);
+    first->presentViewController(second, true);
+    int completions = 0;
+    home->dismissViewController(true, [&] { ++completions; });
+    Clock::advance(0.1);
+    processEvents();
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(window.topPresentedViewController(), second);
+    settle();
+    settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(window.topPresentedViewController(), tabs);
+    EXPECT_EQ(log.count("N.didAppear"), 1) << "the top screen finished arriving before it left";
+    EXPECT_EQ(log.count("N.didDisappear"), 1);
+}
+
 TEST_F(PresentationTest, APresentedScreenPresentsOnItselfAndTheChainDismissesAtOnce) {
     auto* first = screen(QStringLiteral("M"));
     auto* modalNavigation = new UINavigationController(first);
