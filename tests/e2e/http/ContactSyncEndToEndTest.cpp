@@ -224,6 +224,61 @@ TEST_F(ContactSyncEndToEnd, AFailedRequestStoresNothing) {
     }
 }
 
+// A reset (a logout) while a request is on its way: its answer arrives later and does nothing,
+// even once the session it carried has ended, and a new sync runs cleanly afterwards.
+TEST_F(ContactSyncEndToEnd, AResetLeavesTheRequestInFlightUnheard) {
+    struct Row {
+        const char* name;
+        QString held;         // the interface whose answer is late
+        int customersAtReset; // page requests already sent when the reset comes
+    };
+    const Row rows[] = {
+        {"branch list", kBranches, 0},
+        {"first page", kCustomers, 1},
+    };
+    int forcedLogouts = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
+                                                    [&](const Notification&) { ++forcedLogouts; });
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int branchesBefore = int(sent(kBranches).size());
+        const int customersBefore = int(sent(kCustomers).size());
+        // The server holds the answer for real time, not the test clock.
+        harness.post(QStringLiteral("delay"),
+                     {{QStringLiteral("cmd"), row.held}, {QStringLiteral("seconds"), 0.4}});
+        RVSyncDataManager::shared().beginSyncContactData();
+        ASSERT_TRUE(waitFor([&] {
+            return int(sent(row.held).size()) ==
+                   (row.held == kBranches ? branchesBefore : customersBefore) + 1;
+        }));
+        RVSyncDataManager::shared().clearSyncContactData();
+        EXPECT_FALSE(RVSyncDataManager::shared().isSyncContacts());
+        harness.post(QStringLiteral("kick"), {{QStringLiteral("uid"), kUid}});
+        for (int step = 0; step < 10; ++step) {
+            Clock::advance(0.1);
+            waitFor([] { return false; }, 100);
+        }
+        harness.post(QStringLiteral("delay"),
+                     {{QStringLiteral("cmd"), row.held}, {QStringLiteral("seconds"), 0}});
+        EXPECT_EQ(int(sent(kCustomers).size()) - customersBefore, row.customersAtReset);
+        EXPECT_EQ(forcedLogouts, 0);
+        EXPECT_TRUE(branches.answers.isEmpty());
+        EXPECT_EQ(syncDone, 0);
+        EXPECT_TRUE(RVContactListDBHelper::selectContactList().empty());
+        EXPECT_FALSE(RVSyncTimeDBHelper::selectWithMethod(1));
+        if (row.held == kBranches) {
+            EXPECT_TRUE(RVContactListDBHelper::selectContactBranchs().empty());
+        }
+        session = harness.issueSession(kUid);
+    }
+    // The next sign-in's sync goes through.
+    syncToTheEnd();
+    EXPECT_EQ(syncDone, 1);
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 120u);
+    EXPECT_EQ(forcedLogouts, 0);
+}
+
 TEST_F(ContactSyncEndToEnd, TheServerRefusesAWrongSignatureAndAForeignSession) {
     QJsonObject params{{QStringLiteral("cmd"), kBranches},
                        {QStringLiteral("uid"), QStringLiteral("10001")},

@@ -9,7 +9,6 @@
 #include "RVCountDownButton.h"
 #include "RVLoginAccountController.h"
 #include "RVShareManager.h"
-#include "RVSyncDataManager.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
 
@@ -30,8 +29,6 @@ void LoginFixture::SetUp() {
 }
 
 void LoginFixture::TearDown() {
-    // A signed-in case leaves the contact sync running; its late pages must not reach the next case.
-    RVSyncDataManager::shared().clearSyncContactData();
     ShellFixture::TearDown();
     CarrierLoginService::shared().reset();
     MessagingAppApi::setOpenURLInApplication({});
@@ -78,10 +75,6 @@ QString LoginFixture::issuedCode(const QString& phone) {
     return harness.get(QStringLiteral("verification?phone=") + phone)
         .value(QStringLiteral("code"))
         .toString();
-}
-
-void LoginFixture::finishSignedInWork() {
-    advanceUntil([] { return false; }, 3);
 }
 
 void LoginFixture::settle() {

@@ -22,9 +22,6 @@ protected:
     // Types into the code view as a person would.
     static void typeCode(RVLoginAccountController* screen, const QString& code);
     QString issuedCode(const QString& phone);
-    // Lets the signed-in client finish its start-up requests (user info, contact sync) while its
-    // server still runs: a reply that outlives the case would start work in the next one.
-    void finishSignedInWork();
     // Lets the screen's transitions end, as the time a person takes to read it would.
     static void settle();
     // The texts of the HUD on the view, empty when there is none.

@@ -9,8 +9,10 @@
 #include "RVAutoLoginController.h"
 #include "RVCountDownButton.h"
 #include "RVGradientButton.h"
+#include "RVIMClientManager.h"
 #include "RVLoginAccountController.h"
 #include "RVTabBarController.h"
+#include "UIAlertController.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 #include "UIWindow.h"
@@ -60,7 +62,34 @@ TEST_F(LoginFlow, OneTapLoginSignsInAndShowsTheTabBar) {
     EXPECT_EQ(requests(RVAutoLoginController::kLoginInterface).size(), 1);
     EXPECT_EQ(presented(), nullptr);
     EXPECT_EQ(carrierPage(), nullptr);
-    finishSignedInWork();
+}
+
+// Signing out while the contact sync still waits for its branch list: the late answer belongs to
+// the ended session and must neither ask for pages nor raise the another-device alert.
+TEST_F(LoginFlow, SigningOutDuringTheContactSyncLeavesNothingBehind) {
+    VirtualTimeScope time;
+    const QString branches = QStringLiteral("customer.getSellerCustomerGroupList");
+    // Held for real time, not the test clock.
+    harness.post("delay", {{"cmd", branches}, {"seconds", 0.5}});
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return carrierPage() != nullptr; }));
+    settle();
+    QTest::mouseClick(carrierPage()->loginButton(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
+    ASSERT_TRUE(advanceUntil([&] { return requests(branches).size() == 1; }));
+
+    RVIMClientManager::shared().logout();
+    ASSERT_TRUE(advanceUntil([&] { return autoLogin() != nullptr; }));
+    for (int step = 0; step < 20; ++step) {
+        Clock::advance(0.1);
+        waitFor([] { return false; }, 100);
+    }
+    EXPECT_EQ(requests(QStringLiteral("customer.getCustomerSellerList")).size(), 0);
+    UIViewController* top = delegate->window()->topPresentedViewController();
+    EXPECT_EQ(qobject_cast<UIAlertController*>(top), nullptr)
+        << "on top: " << (top ? top->metaObject()->className() : "nothing");
+    EXPECT_NE(autoLogin(), nullptr);
+    EXPECT_EQ(RVAccountManager::currentAccount(), nullptr);
 }
 
 TEST_F(LoginFlow, PreLoginTimeOutFallsBackToThePhoneLoginWhichSignsInWithAnSmsCode) {
@@ -96,7 +125,6 @@ TEST_F(LoginFlow, PreLoginTimeOutFallsBackToThePhoneLoginWhichSignsInWithAnSmsCo
     ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
     EXPECT_EQ(RVAccountManager::currentUid(), 10002);
     EXPECT_EQ(presented(), nullptr);
-    finishSignedInWork();
 }
 
 TEST_F(LoginFlow, AnotherNumberFromTheCarrierPageSignsInAndClosesThePage) {
@@ -120,7 +148,6 @@ TEST_F(LoginFlow, AnotherNumberFromTheCarrierPageSignsInAndClosesThePage) {
     ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
     EXPECT_EQ(RVAccountManager::currentUid(), 10003);
     EXPECT_EQ(carrierPage(), nullptr);
-    finishSignedInWork();
 }
 
 TEST_F(LoginFlow, APhoneLoginThatFailsShowsWhyAndLeavesTheScreenReadyToTryAgain) {

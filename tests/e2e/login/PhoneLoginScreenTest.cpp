@@ -113,7 +113,6 @@ TEST_F(PhoneLoginScreen, TheLoginWaitsForARequestedCodeAndTheTickAndAVoiceCodeSt
     QTest::mouseClick(screen->loginBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
     EXPECT_EQ(loginRequests(), 1);
-    finishSignedInWork();
 }
 
 TEST_F(PhoneLoginScreen, TheAgreementLinksOpenThePlatformsPages) {

@@ -8,6 +8,7 @@
 #include "RVCustomerServiceWelcome.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageParserManager.h"
+#include "RVSyncDataManager.h"
 #include "RVUdpNetwork.h"
 
 #include <QJsonDocument>
@@ -117,6 +118,8 @@ void RVAccountManager::exitAccount() {
         RVAccountDBHelper::insertOrReplaceAccount(*account);
     }
     RVMessageParserManager::shared().updateParserState(0);
+    // Its requests carry this session; a late answer must not reach the next user's.
+    RVSyncDataManager::shared().clearSyncContactData();
     RVDatabaseManager::closeUserTableDatabase();
     sharedAccountManager().clearAccountInfo();
 }

@@ -42,12 +42,19 @@ void RVSyncDataManager::beginSyncContactData() {
 }
 
 void RVSyncDataManager::reqForContactBranchData() {
+    // A newer branch list supersedes one still on its way.
+    if (auto running = m_branchReq.lock()) {
+        running->stop();
+    }
     const QVariantMap paramer{{QStringLiteral("rowCount"), QStringLiteral("500")},
                               {QStringLiteral("current"), QStringLiteral("1")}};
-    RVNetwork::reqWithMethod(kBranchInterface, paramer, true,
-                             [this](bool status, int code, const QString&, const QVariant& data) {
-                                 handleBranchReply(status, code, data);
-                             });
+    m_branchReq = RVNetwork::reqWithMethod(
+        kBranchInterface, paramer, true,
+        [this, run = m_run](bool status, int code, const QString&, const QVariant& data) {
+            if (isCurrentRun(run)) {
+                handleBranchReply(status, code, data);
+            }
+        });
 }
 
 void RVSyncDataManager::handleBranchReply(bool status, int code, const QVariant& data) {
@@ -103,8 +110,10 @@ void RVSyncDataManager::reqForSyncTimeContactListDataWithIsCustomer(bool isCusto
     paramer.insert(QStringLiteral("time"), m_requestedTime);
     m_contactReq = RVNetwork::reqWithMethod(
         isCustomer ? kFriendListInterface : kCustomerListInterface, paramer, true,
-        [this, isCustomer](bool status, int code, const QString&, const QVariant& data) {
-            handleContactPage(isCustomer, status, code, data);
+        [this, isCustomer, run = m_run](bool status, int code, const QString&, const QVariant& data) {
+            if (isCurrentRun(run)) {
+                handleContactPage(isCustomer, status, code, data);
+            }
         });
 }
 
@@ -160,6 +169,11 @@ void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) 
 }
 
 void RVSyncDataManager::clearSyncContactData() {
+    ++m_run;
+    if (auto branch = m_branchReq.lock()) {
+        branch->stop();
+    }
+    m_branchReq.reset();
     resetContactPhase();
     m_isSyncContacts = false;
 }

@@ -40,6 +40,8 @@ public:
     // true asks for the user's friend list, false for the seller's customer list.
     void reqForContactListDataWithIsCustomer(bool isCustomer);
     void reqForSyncTimeContactListDataWithIsCustomer(bool isCustomer);
+    // Ends the sync: stops the branch and page requests in flight, and whatever answer of theirs
+    // is still on its way does nothing (a logout runs this before the next user signs in).
     void clearSyncContactData();
 
     [[nodiscard]] bool isSyncContacts() const { return m_isSyncContacts; }
@@ -60,11 +62,16 @@ private:
     void tellBranchDelegate(bool success);
     // Drops the running page request, the pending next page and the gathered contacts.
     void resetContactPhase();
+    // Whether a reply belongs to the run now going: a reset leaves earlier runs' replies unheard.
+    [[nodiscard]] bool isCurrentRun(quint64 run) const { return run == m_run; }
 
     bool m_isSyncContacts = false;
     int m_pageCount = 0;
     RVSyncDataBranchCallbackDelegate* m_branchDelegate = nullptr;
     std::weak_ptr<RVBaseRequest> m_contactReq;
+    std::weak_ptr<RVBaseRequest> m_branchReq;
+    // Counts resets; every request carries the count it was sent under.
+    quint64 m_run = 0;
     ContactList m_syncContactList;
     QString m_requestedTime;
     QObject m_timerOwner; // owns the delayed next-page request
