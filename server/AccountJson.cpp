@@ -3,18 +3,80 @@
 #include "ServerContext.h"
 #include "ServerText.h"
 
-QJsonObject accountJson(ServerContext& context, qint64 uid, const QString& sessionId) {
-    QJsonObject account;
-    if (const auto* userInfo = context.commands.find(str("tamrino.Member.user.getUserInfo"))) {
-        const Envelope answer = userInfo->handler(CommandRequest{uid, QJsonObject(), context});
-        account = answer.data.toObject();
+#include <QJsonArray>
+
+namespace {
+
+qint64 integer(const QJsonValue& value) {
+    return value.isString() ? value.toString().toLongLong() : value.toInteger();
+}
+
+QJsonObject sellerOf(const ServerContext& context, qint64 sellerId) {
+    for (const QJsonValue& row : context.store.table(str("sellers"))) {
+        if (integer(row[str("seller_id")]) == sellerId) {
+            return row.toObject();
+        }
     }
-    if (account.isEmpty()) {
-        const QJsonObject user = context.store.user(uid);
-        account = QJsonObject{{str("nickname"), user.value(str("nickname"))},
-                              {str("phone"), user.value(str("phone"))},
-                              {str("head_url"), user.value(str("avatar"))}};
+    return {};
+}
+
+// The seller and its customer-service contact, whose conversation id is the contact's uid.
+QJsonObject sellerInfo(const ServerContext& context, const QJsonObject& user) {
+    const QJsonObject seller = sellerOf(context, integer(user[str("seller_id")]));
+    if (seller.isEmpty()) {
+        return {};
     }
+    const qint64 serviceUid = integer(seller[str("customer_service_uid")]);
+    const QJsonObject service = context.store.user(serviceUid);
+    return QJsonObject{
+        {str("seller_id"), QString::number(integer(seller[str("seller_id")]))},
+        {str("seller_name"), seller[str("name")].toString()},
+        {str("brand_name"), seller[str("name")].toString()},
+        {str("service_id"), QString::number(serviceUid)},
+        {str("service_gid"), QString::number(serviceUid)},
+        {str("service_name"), service[str("nickname")].toString()},
+        {str("service_phone"), service[str("phone")].toString()},
+        {str("service_img"), service[str("avatar")].toString()},
+        {str("is_lumra"), 0},
+    };
+}
+
+QJsonObject statistics() {
+    QJsonObject figures;
+    for (const char* key : {"amount", "total_amount", "amount_arrive", "amount_not_arrive",
+                            "amount_not_settle", "amount_not_give", "amount_withdraw"}) {
+        figures.insert(str(key), str("0.00"));
+    }
+    for (const char* key : {"total_order", "total_order_person", "total_share", "total_browse",
+                            "spread_peopel_total", "spread_peopel_effective"}) {
+        figures.insert(str(key), str("0"));
+    }
+    return figures;
+}
+
+} // namespace
+
+QJsonObject accountJson(const ServerContext& context, qint64 uid) {
+    const QJsonObject user = context.store.user(uid);
+    if (user.isEmpty()) {
+        return {};
+    }
+    return QJsonObject{
+        {str("guid"), uid},
+        {str("invitee_guid"), integer(user[str("invitee_guid")])},
+        {str("user_type"), user.contains(str("user_type")) ? integer(user[str("user_type")]) : 1},
+        {str("nickname"), user[str("nickname")].toString()},
+        {str("phone"), user[str("phone")].toString()},
+        {str("head_url"), user[str("avatar")].toString()},
+        {str("state"), 1},
+        {str("spread_state"), 0},
+        {str("seller_info"), sellerInfo(context, user)},
+        {str("statistics"), statistics()},
+    };
+}
+
+QJsonObject accountJson(const ServerContext& context, qint64 uid, const QString& sessionId) {
+    QJsonObject account = accountJson(context, uid);
     account.insert(str("guid"), uid);
     account.insert(str("session_id"), sessionId);
     return account;

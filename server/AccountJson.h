@@ -5,6 +5,8 @@
 
 struct ServerContext;
 
-// The account record a login reply carries: the user info interface's answer for the user
-// with the new session added, or the bare profile when no such interface is registered.
-QJsonObject accountJson(ServerContext& context, qint64 uid, const QString& sessionId);
+// The account record of a known user, as the user info interface answers it: identity, profile,
+// the seller block and the earnings figures. Empty for an unknown user.
+QJsonObject accountJson(const ServerContext& context, qint64 uid);
+// The record a login reply carries: the same account record with the new session added.
+QJsonObject accountJson(const ServerContext& context, qint64 uid, const QString& sessionId);
