@@ -1,4 +1,5 @@
 #include "AccountJson.h"
+#include "JsonValues.h"
 
 #include "ServerContext.h"
 #include "ServerText.h"
@@ -6,10 +7,6 @@
 #include <QJsonArray>
 
 namespace {
-
-qint64 integer(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
 
 QJsonObject sellerOf(const ServerContext& context, qint64 sellerId) {
     for (const QJsonValue& row : context.store.table(str("sellers"))) {

@@ -25,7 +25,6 @@ using Method = QHttpServerRequest::Method;
 constexpr int kForcedLogoutCode = 10002;
 constexpr int kBadSignatureCode = 40001;
 
-
 QString withoutLeadingZeros(QString digits) {
     while (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
         digits.remove(0, 1);

@@ -1,4 +1,5 @@
 #include "ContactControlRoutes.h"
+#include "JsonValues.h"
 #include "ServerText.h"
 
 #include "HttpServer.h"
@@ -7,14 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace {
-
-
-qint64 integer(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
-
-} // namespace
+namespace {} // namespace
 
 void installContactControlRoutes(HttpServer& http, ServerContext& context) {
     http.route(QHttpServerRequest::Method::Post, str("/control/contact"),

@@ -1,4 +1,5 @@
 #include "ControlRoutes.h"
+#include "JsonValues.h"
 #include "ServerText.h"
 
 #include "HttpServer.h"
@@ -14,7 +15,6 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
-
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -28,9 +28,6 @@ QString randomGuid() {
 }
 
 // Reads a number sent either as a JSON number or as decimal text.
-qint64 integer(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
 
 void badRequest(const HttpReply& reply, const QString& why) {
     reply.json(QJsonObject{{str("error"), why}}, 400);

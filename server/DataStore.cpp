@@ -95,7 +95,9 @@ qint64 DataStore::lastVersion(qint64 uid) const {
     return it == m_versions.end() ? 0 : it->second;
 }
 
-qint64 DataStore::nextVersion(qint64 uid) { return ++m_versions[uid]; }
+qint64 DataStore::nextVersion(qint64 uid) {
+    return ++m_versions[uid];
+}
 
 int DataStore::updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change) {
     int changed = 0;

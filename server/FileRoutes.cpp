@@ -19,7 +19,6 @@ namespace {
 
 using Method = QHttpServerRequest::Method;
 
-
 constexpr int kUploadOk = 100;
 constexpr int kUploadRejected = 104;
 constexpr int kThrottleTicksPerSecond = 10;

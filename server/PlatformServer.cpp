@@ -2,16 +2,16 @@
 
 #include "ApiRoutes.h"
 #include "ContactControlRoutes.h"
-#include "ShellControlRoutes.h"
-#include "DemoVoiceFiles.h"
 #include "ControlRoutes.h"
+#include "DemoVoiceFiles.h"
 #include "FileRoutes.h"
 #include "HttpServer.h"
 #include "LinkHub.h"
 #include "MessageControlRoutes.h"
 #include "OutsideAppRoutes.h"
-#include "WebPageRoutes.h"
 #include "ServerContext.h"
+#include "ShellControlRoutes.h"
+#include "WebPageRoutes.h"
 #include "domains/Domains.h"
 
 #include <QHostAddress>

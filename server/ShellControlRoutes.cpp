@@ -1,4 +1,5 @@
 #include "ShellControlRoutes.h"
+#include "JsonValues.h"
 
 #include "HttpServer.h"
 #include "ServerContext.h"
@@ -7,13 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace {
-
-qint64 integer(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
-
-} // namespace
+namespace {} // namespace
 
 void installShellControlRoutes(HttpServer& http, ServerContext& context) {
     http.route(QHttpServerRequest::Method::Post, str("/control/version"),

@@ -1,4 +1,5 @@
 #include "Domains.h"
+#include "JsonValues.h"
 
 #include "AccountJson.h"
 #include "CommandRegistry.h"
@@ -8,10 +9,6 @@
 #include <QJsonArray>
 
 namespace {
-
-qint64 integer(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
 
 Envelope userInfo(const CommandRequest& request) {
     const QJsonObject account = accountJson(request.context, request.uid);

@@ -1,4 +1,5 @@
 #include "Domains.h"
+#include "JsonValues.h"
 #include "ServerText.h"
 
 #include "CommandRegistry.h"
@@ -9,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-
-qint64 integer(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
 
 // The seller a request speaks for: its seller_id, else the signed-in user's.
 qint64 sellerOf(const CommandRequest& request) {

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 constexpr int kSyncPageSize = 20;
 constexpr int kRecordPageLimit = 100;
 const QString kArriveTable = QStringLiteral("arrive_reports");

@@ -1,4 +1,5 @@
 #include "Domains.h"
+#include "JsonValues.h"
 #include "ServerText.h"
 
 #include "CommandRegistry.h"
@@ -18,9 +19,6 @@ namespace {
 constexpr int kMaxGuidLength = 64;
 
 // Ids are stored as numbers or as decimal text.
-qint64 integerOf(const QJsonValue& value) {
-    return value.isString() ? value.toString().toLongLong() : value.toInteger();
-}
 
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -32,15 +30,15 @@ qint64 customerServiceOf(const DataStore& store, qint64 uid) {
     for (const auto& row : store.table(str("sellers"))) {
         const QJsonObject seller = row.toObject();
         if (seller.value(str("seller_id")) == sellerId) {
-            return integerOf(seller.value(str("customer_service_uid")));
+            return integer(seller.value(str("customer_service_uid")));
         }
     }
     return 0;
 }
 
 QJsonObject answerFor(const QJsonObject& stored) {
-    const qint64 msgid = integerOf(stored.value(str("msgid")));
-    return QJsonObject{{str("time"), integerOf(stored.value(str("time")))},
+    const qint64 msgid = integer(stored.value(str("msgid")));
+    return QJsonObject{{str("time"), integer(stored.value(str("time")))},
                        {str("msgid"), QString::number(msgid)},
                        {str("recordid"), QString::number(msgid)}};
 }
@@ -49,7 +47,7 @@ QJsonObject answerFor(const QJsonObject& stored) {
 std::optional<QJsonObject> earlierAttempt(const DataStore& store, qint64 uid, const QString& guid) {
     for (const auto& entry : store.pushes(uid)) {
         const QJsonObject push = entry.toObject();
-        if (push.value(str("promsgid")).toString() == guid && integerOf(push.value(str("guid"))) == uid) {
+        if (push.value(str("promsgid")).toString() == guid && integer(push.value(str("guid"))) == uid) {
             return push;
         }
     }
