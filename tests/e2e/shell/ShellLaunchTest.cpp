@@ -28,12 +28,14 @@
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
 #include "UIBarItemYLBadge.h"
+#include "UITabBar.h"
 #include "UITabBarItem.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
 #include "YLBadge.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -112,7 +114,25 @@ TEST_F(ShellLaunch, SignedInLaunchShowsTabsLogsInMarksUnsentFailedAndCreatesTheS
     ASSERT_TRUE(waitForSignedInLink());
     processEvents();
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 1);
+    Clock::advance(0.3); // the badge's shape has grown to its text
+    processEvents();
     saveScreenshot(delegate->window(), "shell-signed-in-launch");
+
+    // The welcome's unread count sits off the messages icon's top-right corner, wholly inside its
+    // tab, although it was set before the tab bar's first layout.
+    UITabBarItem* messages = tabBar()->viewControllers().at(2)->tabBarItem();
+    YLBadge* badge = yl_badge(messages);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), "1");
+    const QRect icon = messages->imageView()->geometry();
+    EXPECT_EQ(badge->pos(), QPoint(icon.x() + icon.width() - 8, icon.y() - 3));
+    EXPECT_TRUE(messages->view()->rect().contains(badge->geometry()));
+    // Nothing red on the bar's top edge, where a badge left at its unplaced position showed.
+    const QImage bar = tabBar()->tabBar()->grab().toImage();
+    for (int x = 0; x < bar.width(); ++x) {
+        const QColor pixel = bar.pixelColor(x, 0);
+        EXPECT_LT(pixel.red() - pixel.green(), 40) << "red at x " << x;
+    }
 }
 
 TEST_F(ShellLaunch, LaunchWithoutAccountShowsTheLoginScreenInANavigationController) {

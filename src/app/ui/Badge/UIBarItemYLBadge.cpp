@@ -2,6 +2,7 @@
 
 #include "UITabBarItem.h"
 #include "YLBadge.h"
+#include "YLBadgeAnchor.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -18,9 +19,8 @@ void place(UITabBarItem* item, YLBadge* badge) {
     }
     const bool visible = !badge->isHidden();
     badge->setParent(itemView);
-    if (QWidget* icon = item->imageView()) {
-        badge->setRelativeRect(QRectF(icon->geometry()));
-    }
+    // The button may not be laid out yet: the badge follows the icon wherever it moves.
+    YLBadgeAnchor::attach(badge, item->imageView());
     badge->setVisible(visible);
     badge->raise();
 }
@@ -50,10 +50,6 @@ YLBadge* yl_badge(UITabBarItem* item) {
 
 void yl_showBadge(UITabBarItem* item) {
     YLBadge* badge = yl_badge(item);
-    // The icon may have moved since the badge was placed (placed before the bar's first layout).
-    if (QWidget* icon = item->imageView(); icon && badge->parentWidget() == item->view()) {
-        badge->setRelativeRect(QRectF(icon->geometry()));
-    }
     badge->show();
     badge->layoutIfNeeded();
 }

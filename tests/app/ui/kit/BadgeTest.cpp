@@ -81,6 +81,26 @@ TEST(Badge, TabItemBadgeSitsOffTheIconInTheItemButton) {
     EXPECT_EQ(badge->text(), "");
 }
 
+TEST(Badge, TabItemBadgeFollowsAnIconLaidOutAfterIt) {
+    // Shown before the bar's first layout, while the icon still has its unplaced geometry.
+    UITabBarItem item;
+    QWidget button;
+    button.resize(94, 49);
+    auto* icon = new QLabel(&button);
+    item.setViews(&button, icon);
+    yl_showBadgeText(&item, "1");
+    YLBadge* badge = yl_badge(&item);
+    button.show();
+    icon->setGeometry(35, 5, 25, 25);
+    EXPECT_EQ(badge->pos(), QPoint(35 + 25 - 8, 5 - 3));
+    EXPECT_TRUE(button.rect().contains(badge->geometry()));
+    // A hidden badge keeps following and shows at the icon's latest place.
+    yl_clearBadge(&item);
+    icon->move(10, 8);
+    yl_showBadge(&item);
+    EXPECT_EQ(badge->pos(), QPoint(10 + 25 - 8, 8 - 3));
+}
+
 TEST(BadgeScreens, DotNumberAndNinetyNinePlus) {
     QWidget row;
     row.setStyleSheet("background: white");
