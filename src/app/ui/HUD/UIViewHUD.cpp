@@ -69,6 +69,8 @@ void showBadge(ProgressHUD* hud, QWidget* custom) {
 
 QWidget* loadingBadge(const QString& text) {
     auto* container = new QWidget;
+    // A style sheet on the host must not paint a background behind the frames and the text.
+    container->setStyleSheet(QStringLiteral("background: transparent"));
     auto* frames = new ImageSequenceView(container);
     frames->setImage(ImageAssets::image(QStringLiteral("icon_loading_progress_1")));
     frames->setAnimationImagesNamed(QStringLiteral("icon_loading_progress_%d"), 1, kLoadingFrames);
@@ -79,6 +81,7 @@ QWidget* loadingBadge(const QString& text) {
     p.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(p);
     label->setAlignment(Qt::AlignCenter);
+    label->ensurePolished();
     const QSize labelSize = label->sizeHint();
     const int width = std::max(42, labelSize.width());
     frames->setGeometry((width - 42) / 2, 18, 42, 42);

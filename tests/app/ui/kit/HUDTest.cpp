@@ -6,6 +6,7 @@
 #include "UIViewDashLine.h"
 #include "UIViewHUD.h"
 
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,22 @@ TEST_F(HUDTest, EachKindConfiguresTheOverlayAsItsRowSays) {
         ProgressHUD::hideHUDForView(&host, false);
         testing_support::processEvents();
     }
+}
+
+TEST_F(HUDTest, LoadingBadgeShowsItsWholeTextOnTheDarkPanelUnderAStyledHost) {
+    rv_showKJSMessage(&host, "正在生成");
+    Clock::advance(0.35);
+    testing_support::processEvents();
+    QWidget* badge = hud()->customView();
+    ASSERT_NE(badge, nullptr);
+    auto* text = badge->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_TRUE(badge->rect().contains(text->geometry()));
+    // The host's light background must not show through the badge: its corner is the panel's grey.
+    const QImage shot = host.grab().toImage();
+    const QColor corner = shot.pixelColor(badge->mapTo(&host, QPoint(1, 1)));
+    EXPECT_LT(corner.lightness(), 160) << qPrintable(corner.name());
 }
 
 TEST_F(HUDTest, EightCharacterRulePicksThePlainThreeSecondMessage) {
