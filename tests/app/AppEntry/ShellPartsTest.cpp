@@ -9,6 +9,7 @@
 #include "UIViewController.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,9 @@ TEST(VersionUpdateDialog, LongNotesScrollInsideAFixedHeight) {
     EXPECT_EQ(dialog.titleLabel()->text(), "是否升级到3.1.0版本？");
     EXPECT_EQ(dialog.contentView()->height(), 100);
     EXPECT_GT(dialog.contentView()->document()->size().height(), 100);
+    // A slim phone-style indicator, not a desktop scroll bar that eats into the text.
+    EXPECT_GT(dialog.contentView()->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(dialog.contentView()->verticalScrollBar()->width(), 4);
     EXPECT_TRUE(ImageAssets::missingNames().isEmpty()) << qPrintable(ImageAssets::missingNames().join(", "));
     saveScreenshot(dialog.view(), "version-dialog-long-notes");
 }

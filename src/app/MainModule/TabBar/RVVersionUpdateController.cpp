@@ -59,8 +59,16 @@ void RVVersionUpdateController::setupViews() {
     m_contentView->setReadOnly(true);
     m_contentView->setFrameShape(QFrame::NoFrame);
     m_contentView->setFont(UIFontCustomFont::systemFontOfSize(14));
+    // Long notes scroll under a slim indicator, as on a phone, not a desktop scroll bar with arrows.
     m_contentView->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(UIColorXXKit::textLightGrayColor().name()));
+        QStringLiteral(
+            "QTextEdit { color: %1; background: transparent; }"
+            "QScrollBar:vertical { width: 3px; margin: 0; background: transparent; }"
+            "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 80); border-radius: 1px;"
+            " min-height: 20px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(UIColorXXKit::textLightGrayColor().name()));
     m_contentView->setPlainText(m_updateContent);
 
     m_updateButton = new RVGradientButton(m_card);
