@@ -43,6 +43,9 @@ YLBadge* yl_badge(UITabBarItem* item) {
         }
     });
     QObject::connect(item, &UITabBarItem::changed, badge, [item, badge] { place(item, badge); });
+    // A button taken down by its tab bar takes the badge with it: the item then makes a new one.
+    QObject::connect(badge, &QObject::destroyed, item,
+                     [item] { item->setProperty(kBadgeProperty, QVariant()); });
     item->setProperty(kBadgeProperty, QVariant::fromValue<QObject*>(badge));
     place(item, badge);
     return badge;

@@ -101,6 +101,20 @@ TEST(Badge, TabItemBadgeFollowsAnIconLaidOutAfterIt) {
     EXPECT_EQ(badge->pos(), QPoint(10 + 25 - 8, 8 - 3));
 }
 
+TEST(Badge, TabItemMakesANewBadgeWhenItsButtonIsTakenDown) {
+    UITabBarItem item;
+    auto* button = new QWidget;
+    item.setViews(button, new QLabel(button));
+    yl_showBadgeText(&item, "2");
+    delete button; // the tab bar rebuilt its buttons
+    auto* next = new QWidget;
+    item.setViews(next, new QLabel(next));
+    yl_showBadgeText(&item, "3");
+    EXPECT_EQ(yl_badge(&item)->parentWidget(), next);
+    EXPECT_EQ(yl_badge(&item)->text(), "3");
+    delete next;
+}
+
 TEST(BadgeScreens, DotNumberAndNinetyNinePlus) {
     QWidget row;
     row.setStyleSheet("background: white");
