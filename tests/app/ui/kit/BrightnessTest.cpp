@@ -5,6 +5,7 @@
 #include "RVScreenBrightnessManager.h"
 #include "ScreenBrightness.h"
 #include "TestSupport.h"
+#include "UIView.h"
 
 #include <QLabel>
 #include <QTest>
@@ -97,7 +98,7 @@ TEST(OvalsView, BandTitleAndCancelButton) {
     EXPECT_EQ(view.titleLabelIfMade()->geometry(), QRect(80, 50, 215, 30));
     EXPECT_EQ(view.backBtnIfMade()->title(), "取消");
     EXPECT_EQ(view.bottomBgView()->geometry().top(), 60);
-    backdrop.setStyleSheet("background: #8C8C8C");
+    UIView::setBackgroundColor(&backdrop, QColor("#8C8C8C")); // a dimmed screen behind the panel
     backdrop.resize(375, 320);
     view.setParent(&backdrop);
     view.move(0, 20);
