@@ -7,24 +7,28 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <memory>
-
 namespace {
-std::mutex g_standardMutex; // guards g_standard
-std::unique_ptr<UserDefaults> g_standard;
+QString standardFilePath() {
+    return Paths::preferences() + QStringLiteral("/defaults.json");
+}
 } // namespace
 
 UserDefaults& UserDefaults::standard() {
-    std::lock_guard lock(g_standardMutex);
-    if (!g_standard) {
-        g_standard = std::make_unique<UserDefaults>(Paths::preferences() + QStringLiteral("/defaults.json"));
-    }
-    return *g_standard;
+    // Never destroyed: other threads may hold the reference while a test switches homes.
+    static UserDefaults* instance = new UserDefaults(standardFilePath());
+    return *instance;
 }
 
 void UserDefaults::resetStandard() {
-    std::lock_guard lock(g_standardMutex);
-    g_standard.reset();
+    standard().reload(standardFilePath());
+}
+
+void UserDefaults::reload(const QString& filePath) {
+    std::lock_guard lock(m_mutex);
+    m_filePath = filePath;
+    m_values.clear();
+    m_registered.clear();
+    load();
 }
 
 UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath)) {

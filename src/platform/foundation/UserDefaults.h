@@ -13,7 +13,8 @@
 class UserDefaults {
 public:
     static UserDefaults& standard();
-    // Drops the in-memory state so the next access reads the file of the current home again.
+    // Reads the settings file of the current home again, dropping what was held in memory. The
+    // object stays the same, so references held elsewhere (other threads) remain valid.
     static void resetStandard();
 
     explicit UserDefaults(QString filePath);
@@ -40,11 +41,15 @@ public:
     void registerDefaults(const QVariantMap& defaults);
     bool synchronize();
 
-    [[nodiscard]] const QString& filePath() const { return m_filePath; }
+    [[nodiscard]] QString filePath() const {
+        std::lock_guard lock(m_mutex);
+        return m_filePath;
+    }
 
 private:
     void load();
     bool save();
+    void reload(const QString& filePath);
 
     QString m_filePath;
     mutable std::recursive_mutex m_mutex; // guards m_values and m_registered
