@@ -34,6 +34,14 @@ void mainAsync(std::function<void()> fn, const QObject* context) {
     }
 }
 
+void onMain(std::function<void()> fn) {
+    if (isMainThread()) {
+        fn();
+    } else {
+        mainAsync(std::move(fn));
+    }
+}
+
 quint64 mainAfter(double seconds, std::function<void()> fn, const QObject* owner) {
     return Clock::schedule(seconds, std::move(fn), owner);
 }

@@ -16,6 +16,10 @@ namespace dispatch {
 // dropped when the context is destroyed before the main loop reaches it.
 void mainAsync(std::function<void()> fn, const QObject* context = nullptr);
 
+// Runs fn at once when called on the main thread, else queues it there (for work that may be
+// reported from any thread but must touch main-thread state).
+void onMain(std::function<void()> fn);
+
 // Perform-after-delay on the main thread, through the Clock (so tests control time).
 quint64 mainAfter(double seconds, std::function<void()> fn, const QObject* owner = nullptr);
 void cancel(quint64 taskId);

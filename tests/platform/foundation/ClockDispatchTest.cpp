@@ -141,3 +141,19 @@ TEST(Dispatch, GlobalAsyncRunsOffTheMainThread) {
     ASSERT_TRUE(waitFor([&] { return done.load(); }));
     EXPECT_TRUE(offMain);
 }
+
+TEST(Dispatch, OnMainRunsAtOnceOnTheMainThreadAndQueuesFromOthers) {
+    bool ranInline = false;
+    dispatch::onMain([&] { ranInline = true; });
+    EXPECT_TRUE(ranInline);
+
+    std::atomic<bool> ranInsideWorker = false;
+    std::atomic<bool> onMain = false;
+    std::thread worker([&] {
+        dispatch::onMain([&] { onMain = dispatch::isMainThread(); });
+        ranInsideWorker = onMain.load();
+    });
+    worker.join();
+    EXPECT_FALSE(ranInsideWorker);
+    ASSERT_TRUE(waitFor([&] { return onMain.load(); }));
+}

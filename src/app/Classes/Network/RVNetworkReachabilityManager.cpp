@@ -62,9 +62,5 @@ void RVNetworkReachabilityManager::handleMonitorCode(int code) {
     auto post = [status] {
         NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, status);
     };
-    if (dispatch::isMainThread()) {
-        post();
-    } else {
-        dispatch::mainAsync(post);
-    }
+    dispatch::onMain(post);
 }

@@ -36,14 +36,6 @@ std::optional<QString> rejectInput(const RVUdpFileTaskManager::Completion& compl
     return std::nullopt;
 }
 
-void onMain(std::function<void()> fn) {
-    if (dispatch::isMainThread()) {
-        fn();
-    } else {
-        dispatch::mainAsync(std::move(fn));
-    }
-}
-
 } // namespace
 
 RVUdpFileTaskManager& RVUdpFileTaskManager::shared() {
@@ -207,7 +199,7 @@ void RVUdpFileTaskManager::udpFileUploadProgressWithGuid(const QString& guid, in
         progress = it->second.progressHandler;
     }
     const double percent = std::min(0.99, double(completedCount) / double(totalCount == 0 ? 1 : totalCount));
-    onMain([progress, guid, totalCount, completedCount, rate, multifileIndex, percent] {
+    dispatch::onMain([progress, guid, totalCount, completedCount, rate, multifileIndex, percent] {
         progress(guid, totalCount, completedCount, rate, multifileIndex, percent);
     });
 }
@@ -220,7 +212,7 @@ void RVUdpFileTaskManager::udpFileUploadFinishWithResult(qint64 result, const QS
             return;
         }
     }
-    onMain([this, result, guid, urlList] {
+    dispatch::onMain([this, result, guid, urlList] {
         Completion completion;
         {
             // Taken here, not at the hook: a cancel in between must still win.

@@ -248,11 +248,7 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
             return;
         }
     }
-    if (dispatch::isMainThread()) {
-        finishReply(id, code, data);
-    } else {
-        dispatch::mainAsync([this, id, code, data] { finishReply(id, code, data); });
-    }
+    dispatch::onMain([this, id, code, data] { finishReply(id, code, data); });
 }
 
 std::optional<RVUdpNetworkTask> RVUdpNetwork::takeTask(int reqId) {

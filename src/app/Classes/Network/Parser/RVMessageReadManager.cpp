@@ -24,14 +24,6 @@ constexpr quint64 kCodeNotice = 2;
 constexpr quint64 kCategoryConversation = 0;
 constexpr quint64 kCategoryNoticeGroup = 1;
 
-void runOnMain(std::function<void()> fn) {
-    if (dispatch::isMainThread()) {
-        fn();
-    } else {
-        dispatch::mainAsync(std::move(fn));
-    }
-}
-
 bool idsTextContains(const QString& idsText, const QString& id) {
     const auto pieces = QStringView(idsText).split(QLatin1Char(','), Qt::SkipEmptyParts);
     return std::any_of(pieces.begin(), pieces.end(), [&](QStringView piece) { return piece == id; });
@@ -78,7 +70,7 @@ void RVMessageReadManager::insertRecordForRead(const std::shared_ptr<RVMessageIt
 
 void RVMessageReadManager::scheduleOnMain(bool RVMessageReadManager::*flag, double delay,
                                           void (RVMessageReadManager::*flush)()) {
-    runOnMain([this, flag, delay, flush] {
+    dispatch::onMain([this, flag, delay, flush] {
         if (this->*flag) {
             return;
         }
