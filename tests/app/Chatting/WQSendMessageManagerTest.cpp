@@ -6,7 +6,7 @@
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
-#include "RVNetworkNotifications.h"
+#include "UserSession.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -267,7 +267,7 @@ TEST_F(SendTest, LogoutEmptiesTheLinesAndDropsLateAnswers) {
     const auto message = text("queued");
     m_manager->sendMessage(message, 1);
     m_manager->sendMessage(picture, 1);
-    NotificationCenter::defaultCenter().post(RVUserDidUDPExistSuccessNotification);
+    UserSession::end();
     testing_support::processEvents();
     EXPECT_EQ(m_manager->sendLineCount(), 0u);
     EXPECT_EQ(m_manager->uploadLineCount(), 0u);

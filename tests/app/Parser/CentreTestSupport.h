@@ -66,6 +66,28 @@ inline QJsonObject noticeItem(qint64 msgid, int group, const QString& title, con
                                                        {"time", 1700000000.9}})}};
 }
 
+// Makes every insert or update of a per-user table that matches the condition (SQL over NEW) fail,
+// as a damaged page or a full disk would, until allowWritesOf() or the store closes.
+inline bool failWritesOf(const QString& table, const QString& condition) {
+    const auto database = RVDatabaseManager::userDatabaseForTransactionUse();
+    bool made = database != nullptr;
+    for (const char* event : {"INSERT", "UPDATE"}) {
+        made = made && database->execute(QStringLiteral("CREATE TEMP TRIGGER fail_%1_%2 BEFORE %2 ON main.%1 "
+                                                        "WHEN %3 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                             .arg(table, QLatin1String(event), condition));
+    }
+    return made;
+}
+
+inline void allowWritesOf(const QString& table) {
+    if (const auto database = RVDatabaseManager::userDatabaseForTransactionUse()) {
+        for (const char* event : {"INSERT", "UPDATE"}) {
+            database->execute(
+                QStringLiteral("DROP TRIGGER IF EXISTS temp.fail_%1_%2").arg(table, QLatin1String(event)));
+        }
+    }
+}
+
 // A per-test home with the user's database open.
 class SignedInStore {
 public:

@@ -134,3 +134,21 @@ TEST_F(ChatlistRebuildTest, NoticeGroupsGetTheirRows) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows of one rebuild are read and written in one transaction: a refused row takes the
+// others with it, and nothing half-written is left for the next page to add to.
+TEST_F(ChatlistRebuildTest, RowsOfOneRebuildAreWrittenTogetherOrNotAtAll) {
+    signInWithSeller();
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(conversationRow(2, 1, 10)));
+    m_builder.configChatlistLastChatMessage(fetched(1, 20)); // makes a new row
+    m_builder.configChatlistLastChatMessage(fetched(2, 21)); // updates the stored one
+    ASSERT_TRUE(failWritesOf(QStringLiteral("ChatListTable"), QStringLiteral("NEW.groupId = 2")));
+    EXPECT_FALSE(m_builder.rebuild());
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(1), nullptr);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(2)->unReadCount, 1);
+    allowWritesOf(QStringLiteral("ChatListTable"));
+}
+
+} // namespace

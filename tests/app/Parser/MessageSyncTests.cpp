@@ -9,10 +9,10 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
-#include "RVNetworkNotifications.h"
 #include "RVNoticeMessageDBHelper.h"
 #include "RVReadRecordDBHelper.h"
 #include "UserDefaults.h"
+#include "UserSession.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ protected:
     }
     void TearDown() override {
         // Ends whatever run a test left behind, so the next test starts idle.
-        NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+        UserSession::end();
         parser().updateParserState(0);
     }
 
@@ -250,7 +250,7 @@ TEST_F(MessageSyncTest, AnInterruptedRunAsksForTheSameStartVersion) {
     ASSERT_NE(m_link.waitForRequest("msg.member.msg.sync", 2), nullptr);
     // The process ends here; the next start reads the defaults from disk again.
     UserDefaults::resetStandard();
-    NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+    UserSession::end();
     parser().updateParserState(2);
     preload().syncChatlist();
     const auto again = m_link.waitForRequest("msg.member.msg.sync", 3);
@@ -263,7 +263,7 @@ TEST_F(MessageSyncTest, ForcedLogoutEndsTheRunAndLeavesTheParserReady) {
     preload().syncChatlist();
     const auto stale = m_link.waitForRequest("msg.member.msg.sync");
     // The reply carried another-device code: the link never answers it and raises the logout.
-    NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+    UserSession::end();
     EXPECT_FALSE(preload().isSyncChatlist());
     EXPECT_EQ(parser().parserState(), "0");
     FakeLink::answer(stale, 0, page(chats(20001, 1, 1), true)); // a late answer is ignored
@@ -300,3 +300,111 @@ TEST_F(MessageSyncTest, IconBadgeIsSetOnlyInTheBackground) {
 }
 
 } // namespace
+
+TEST_F(MessageSyncTest, APageIsStoredWholeOrNotAtAllAndFetchedAgainAfterAFailure) {
+    const struct {
+        const char* name;
+        const char* table;
+        const char* condition;
+        int clear;
+    } rows[] = {
+        {"a message of a clearing page", "MessageTable", "NEW.guid = 'm12'", 1},
+        {"a notice", "NoticeTable", "NEW.messageId = 6", 0},
+        {"a notice of a clearing page", "NoticeTable", "NEW.messageId = 6", 1},
+        {"the conversation's row", "ChatListTable", "NEW.groupId = 20001", 0},
+    };
+    size_t syncs = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RVMessageDBHelper::deleteAllMessages();
+        RVNoticeMessageDBHelper::deleteAllMessages();
+        RVChatListDBHelper::deleteChatListWithContact(20001, 0);
+        RVChatListDBHelper::deleteChatListWithContact(4, 1);
+        ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("old", 20001, 3)));
+        ASSERT_TRUE(
+            RVNoticeMessageDBHelper::insertMessage(*RVNoticeMessageItem::fromJson(noticeItem(1, 4, "旧"))));
+        RVChatListItem existing;
+        existing.groupId = 20001;
+        existing.unReadCount = 2;
+        existing.msgid = 3;
+        existing.guid = "old";
+        ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(existing));
+        ASSERT_TRUE(failWritesOf(row.table, row.condition));
+
+        QJsonArray list = chats(20001, 10, 5);
+        for (qint64 id = 5; id <= 7; ++id) {
+            list.append(noticeItem(id, 4, "新"));
+        }
+        const size_t finished = m_finished.received.size();
+        preload().syncChatlist();
+        answerSync(++syncs, page(list, true, {}, row.clear));
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("old"), nullptr);
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("m10"), nullptr);
+        EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(4), 1);
+        EXPECT_EQ(unreadOf(20001), 2);
+        EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(4), nullptr);
+        EXPECT_EQ(m_finished.received.size(), finished);
+        EXPECT_EQ(parser().parserState(), "2");
+
+        // The run starts again and stores the page once the store takes it.
+        allowWritesOf(row.table);
+        Clock::advance(2); // the retry waits a second
+        answerSync(++syncs, page(list, true, {}, row.clear));
+        EXPECT_EQ(m_finished.received.size(), finished + 1);
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("old") == nullptr, row.clear == 1);
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m14"), nullptr);
+        EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(4), 7);
+        EXPECT_EQ(unreadOf(20001), 7);
+        EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(4)->unReadCount, 3);
+        parser().updateParserState(2); // as after the next login
+    }
+}
+
+TEST_F(MessageSyncTest, ARepeatedNoticeIdKeepsThePagesOtherNoticesAndCountsOnce) {
+    QJsonArray list;
+    for (qint64 id : {5, 6, 6, 7}) {
+        list.append(noticeItem(id, 4, QStringLiteral("通知 %1").arg(id)));
+    }
+    preload().syncChatlist();
+    answerSync(1, page(list, true));
+    for (qint64 id : {5, 6, 7}) {
+        EXPECT_EQ(RVNoticeMessageDBHelper::selectMessagesWithMessageIds(QString::number(id)).size(), 1u)
+            << id;
+    }
+    EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(4)->unReadCount, 3);
+}
+
+// A run cut after its first page (the process killed, or the user signed out) leaves that page
+// counted; the next run fetches it again without counting it twice.
+TEST_F(MessageSyncTest, UnreadCountsAreTheSameWhetherARunIsCutOrNot) {
+    const struct {
+        const char* name;
+        qint64 chatId;
+        qint64 firstMsgid;
+        bool cut;
+    } rows[] = {{"uninterrupted", 20001, 100, false}, {"cut after the first page", 20002, 200, true}};
+    size_t syncs = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QJsonArray first = chats(row.chatId, row.firstMsgid, 20);
+        QJsonArray second = chats(row.chatId, row.firstMsgid + 20, 10);
+        second.append(noticeItem(row.firstMsgid, 4, "通知"));
+        preload().syncChatlist();
+        answerSync(++syncs, page(first, false, "r"));
+        if (row.cut) {
+            ASSERT_NE(m_link.waitForRequest("msg.member.msg.sync", syncs + 1), nullptr);
+            ++syncs; // never answered: the process ends here
+            UserSession::end();
+            UserDefaults::resetStandard();
+            parser().updateParserState(2);
+            preload().syncChatlist();
+            answerSync(++syncs, page(first, false, "r"));
+        }
+        answerSync(++syncs, page(second, true));
+        parser().updateParserState(2);
+    }
+    EXPECT_EQ(unreadOf(20001), 30);
+    EXPECT_EQ(unreadOf(20002), unreadOf(20001));
+    EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(4)->unReadCount, 2);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 30 + 30 + 1);
+}

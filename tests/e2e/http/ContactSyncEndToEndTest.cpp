@@ -1,4 +1,5 @@
 #include "ApiRoutes.h"
+#include "CentreTestSupport.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
@@ -145,6 +146,30 @@ TEST_F(ContactSyncEndToEnd, FirstSyncFetchesBranchesThenPagesHalfASecondApart) {
     const auto time = RVSyncTimeDBHelper::selectWithMethod(RVSyncDataManager::kSellerCustomerListType);
     ASSERT_TRUE(time);
     EXPECT_EQ(time->time, QStringLiteral("1"));
+}
+
+// Contacts that could not be stored keep the time where it was, so the next sync asks for the
+// same changes again instead of skipping them for good.
+TEST_F(ContactSyncEndToEnd, TheSyncTimeMovesOnOnlyWithTheContactsStored) {
+    ASSERT_TRUE(centre_test::failWritesOf(QStringLiteral("ContactListTable"), QStringLiteral("1")));
+    RVSyncDataManager::shared().beginSyncContactData();
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.1);
+        return !branches.answers.isEmpty();
+    }));
+    EXPECT_EQ(branches.answers, QStringList{QStringLiteral("yes")});
+    EXPECT_EQ(syncDone, 0);
+    EXPECT_FALSE(RVSyncDataManager::shared().isSyncContacts());
+    EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(RVSyncDataManager::kSellerCustomerListType), nullptr);
+    EXPECT_TRUE(RVContactListDBHelper::selectContactList().empty());
+
+    centre_test::allowWritesOf(QStringLiteral("ContactListTable"));
+    const int asked = int(sent(kCustomers).size());
+    syncToTheEnd();
+    EXPECT_EQ(sentParams(kCustomers, asked).value(QStringLiteral("time")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(RVSyncDataManager::kSellerCustomerListType)->time,
+              QStringLiteral("1"));
+    EXPECT_FALSE(RVContactListDBHelper::selectContactList().empty());
 }
 
 // A later sync asks from the stored time and applies what changed, deletions first.

@@ -4,9 +4,9 @@
 #include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
-#include "RVNetworkNotifications.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
+#include "UserSession.h"
 
 #include <QDir>
 
@@ -43,7 +43,7 @@ TEST(VoiceQueueLogout, LogoutEmptiesTheQueueAndDropsTheRunningDownload) {
         RVChatLoadManager::shared().loadAudioMessage(storedVoice(QString("voice%1").arg(n), base.arg(n)));
     }
     const QString folder = RVFileManagerHelper::voiceDirectoryPathOfCurrentUser();
-    NotificationCenter::defaultCenter().post(RVUserDidUDPExistSuccessNotification);
+    UserSession::end();
     processEvents();
     EXPECT_EQ(RVChatLoadManager::shared().waitingCount(), 0);
     EXPECT_FALSE(RVChatLoadManager::shared().isLoading());

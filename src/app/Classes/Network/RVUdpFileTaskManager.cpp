@@ -43,6 +43,10 @@ RVUdpFileTaskManager& RVUdpFileTaskManager::shared() {
     return instance;
 }
 
+RVUdpFileTaskManager::RVUdpFileTaskManager() {
+    UserSession::addService(this);
+}
+
 void RVUdpFileTaskManager::setupWithProjectType(quint64 projectType, qint64 appEnv) {
     m_projectType = projectType;
     m_appEnv = appEnv;
@@ -185,6 +189,17 @@ void RVUdpFileTaskManager::cancelUploadFileTaskWithGuid(const QString& guid) {
     RVFileTransfer::Instance().CancelSendFile(guid);
     std::lock_guard lock(m_lock);
     m_mutableUploadTaskKeyedByGuid.erase(guid);
+}
+
+void RVUdpFileTaskManager::userSessionDidEnd() {
+    std::map<QString, RVUdpFileTaskItem> running;
+    {
+        std::lock_guard lock(m_lock);
+        running.swap(m_mutableUploadTaskKeyedByGuid);
+    }
+    for (const auto& task : running) {
+        RVFileTransfer::Instance().CancelSendFile(task.first);
+    }
 }
 
 void RVUdpFileTaskManager::udpFileUploadProgressWithGuid(const QString& guid, int totalCount,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVUdpFileTaskItem.h"
+#include "UserSession.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,8 +18,9 @@ class UdpFileUpload;
 
 // Uploads files through the upload library: names each task, keeps the caller's handlers under
 // that name and calls them on the main thread. Input errors answer at once, on the caller's
-// thread, with result 101 and no task id.
-class RVUdpFileTaskManager {
+// thread, with result 101 and no task id. Uploads belong to the session they were started in: its
+// end cancels them, and their handlers are never called.
+class RVUdpFileTaskManager : public UserSessionService {
 public:
     using Completion = RVUdpFileTaskItem::Completion;
     using Progress = RVUdpFileTaskItem::Progress;
@@ -53,6 +55,7 @@ public:
                                                            Completion completionHandler);
 
     void cancelUploadFileTaskWithGuid(const QString& guid);
+    void userSessionDidEnd() override;
 
     // Hooks of the library's tasks, on its thread.
     void udpFileUploadProgressWithGuid(const QString& guid, int totalCount, int completedCount, int rate,
@@ -68,7 +71,7 @@ public:
     [[nodiscard]] int pendingCount() const;
 
 private:
-    RVUdpFileTaskManager() = default;
+    RVUdpFileTaskManager();
     QString backFileUploadGuid();
     void setupFileTaskConfig(const std::shared_ptr<UdpFileUpload>& file, unsigned int moduleType);
     QString startTask(const QString& taskId, unsigned int moduleType,

@@ -8,8 +8,8 @@
 #include "RVCustomerServiceWelcome.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageParserManager.h"
-#include "RVSyncDataManager.h"
 #include "RVUdpNetwork.h"
+#include "UserSession.h"
 
 #include <QJsonDocument>
 
@@ -94,6 +94,9 @@ bool RVAccountManager::configLoginAccount() {
     if (!stored || stored->uid <= 0) {
         return false;
     }
+    if (const int current = currentUid(); current != 0 && current != stored->uid) {
+        exitAccount();
+    }
     makeCurrent(stored);
     return true;
 }
@@ -103,6 +106,9 @@ bool RVAccountManager::setupAccountInfo(const QVariant& data) {
     if (!account || account->sessionId.isEmpty()) {
         Log::log(LogFlagError, QStringLiteral("登录成功解析用户信息错误！=%1").arg(describe(data)), true);
         return false;
+    }
+    if (currentAccount()) {
+        exitAccount(); // the session of the account signed in until now ends first
     }
     account->isLogin = 1;
     account->loginTime = Clock::nowMs() / 1000;
@@ -117,9 +123,10 @@ void RVAccountManager::exitAccount() {
         account->isLogin = 0;
         RVAccountDBHelper::insertOrReplaceAccount(*account);
     }
+    // Every service ends its runs and writes what it still holds of this user while the user's
+    // store is open; nothing of it may reach the next user's.
+    UserSession::end();
     RVMessageParserManager::shared().updateParserState(0);
-    // Its requests carry this session; a late answer must not reach the next user's.
-    RVSyncDataManager::shared().clearSyncContactData();
     RVDatabaseManager::closeUserTableDatabase();
     sharedAccountManager().clearAccountInfo();
 }

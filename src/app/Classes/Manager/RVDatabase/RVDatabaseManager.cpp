@@ -201,3 +201,14 @@ bool RVDatabaseManager::runUserTransaction(
     }
     return database->runTransaction([&] { return body(database); });
 }
+
+bool RVDatabaseManager::runUserTransactionForSession(
+    UserSession::Token session, const std::function<bool(const std::shared_ptr<orm::Database>&)>& body) {
+    return runUserTransaction([&](const std::shared_ptr<orm::Database>& database) {
+        if (!UserSession::isCurrent(session)) {
+            logWarning(QStringLiteral("a write of an ended session dropped"));
+            return false;
+        }
+        return body(database);
+    });
+}

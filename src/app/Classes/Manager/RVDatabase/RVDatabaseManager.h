@@ -8,6 +8,7 @@
 #include "RVMessageReadRecordItem.h"
 #include "RVNoticeMessageItem.h"
 #include "RVSyncTimeItem.h"
+#include "UserSession.h"
 #include "WQEmoji.h"
 #include "orm/Database.h"
 #include "orm/Table.h"
@@ -60,6 +61,12 @@ public:
     // Runs body in one transaction of the per-user database, handing it that connection;
     // false when there is none or the body asks for a roll-back.
     static bool runUserTransaction(const std::function<bool(const std::shared_ptr<orm::Database>&)>& body);
+    // The same, for work that belongs to a session: nothing is written once that session has
+    // ended. The check runs inside the transaction, so a logout cannot slip between it and the
+    // writes (closing the store waits for the transaction).
+    static bool
+    runUserTransactionForSession(UserSession::Token session,
+                                 const std::function<bool(const std::shared_ptr<orm::Database>&)>& body);
 
     [[nodiscard]] QString commonDatabasePath() const;
     [[nodiscard]] QString userDatabasePath() const;

@@ -45,6 +45,10 @@ RVNoticeList RVNoticeMessageDBHelper::selectMessageItemsWithMsgtype(qint64 msgTy
     return table().select(C::msgType == msgType, {C::messageId.desc()}, kPageSize, offset);
 }
 
+RVNoticeList RVNoticeMessageDBHelper::selectMessagesWithMessageIds(const QString& messageIds) {
+    return table().select(C::messageId.in(RVIdListText::numbers(messageIds)));
+}
+
 bool RVNoticeMessageDBHelper::deleteMessagesWithMessageIds(const QString& messageIds) {
     return table().remove(C::messageId.in(RVIdListText::numbers(messageIds)));
 }

@@ -22,6 +22,8 @@ public:
     // One page of at most 20 cards of the type, newest message id first.
     [[nodiscard]] static RVNoticeList selectMessageItemsWithMsgtype(qint64 msgType, qint64 offset);
     // Message ids joined by ",".
+    [[nodiscard]] static RVNoticeList selectMessagesWithMessageIds(const QString& messageIds);
+    // Message ids joined by ",".
     static bool deleteMessagesWithMessageIds(const QString& messageIds);
     static bool deleteAllMessages();
 

@@ -1,10 +1,10 @@
 #include "RVChatLoadManager.h"
 
+#include "RVDatabaseManager.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVNetwork.h"
-#include "RVNetworkNotifications.h"
 #include "RVNetworkUtils.h"
 #include "RVVoiceFileDuration.h"
 
@@ -22,14 +22,8 @@ RVChatLoadManager& RVChatLoadManager::shared() {
     return *manager;
 }
 
-RVChatLoadManager::RVChatLoadManager()
-    : m_durationReader(&RVVoiceFileDuration::wholeSecondsOfFile),
-      m_observerContext(std::make_unique<QObject>()) {
-    for (const QString& name :
-         {RVUserDidUDPExistSuccessNotification, RVUserDidExistForReqErrorNotification}) {
-        NotificationCenter::defaultCenter().addObserver(
-            name, m_observerContext.get(), [this](const Notification&) { deleteAllAudioLoads(); });
-    }
+RVChatLoadManager::RVChatLoadManager() : m_durationReader(&RVVoiceFileDuration::wholeSecondsOfFile) {
+    UserSession::addService(this);
 }
 
 void RVChatLoadManager::deleteAllAudioLoads() {
@@ -91,41 +85,49 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
     }
     const QString savePath =
         savePathForFileUrl(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser(), item->fileUrl);
-    RVNetwork::reqForDownloadWithUrl(item->fileUrl, savePath, nullptr,
-                                     [this, item, savePath](bool success,
-                                                            const std::optional<QByteArray>& data,
-                                                            const std::optional<RVNetworkError>&) {
-                                         dispatch::globalAsync([this, item, savePath, success, data] {
-                                             if (!isCurrent(item)) {
-                                                 QFile::remove(savePath); // emptied by a logout meanwhile
-                                                 return;
-                                             }
-                                             if (!success) {
-                                                 downloadFailed(item);
-                                                 return;
-                                             }
-                                             if (data && !data->isEmpty()) {
-                                                 QSaveFile out(savePath);
-                                                 if (out.open(QIODevice::WriteOnly)) {
-                                                     out.write(*data);
-                                                     out.commit();
-                                                 }
-                                             }
-                                             downloadSucceeded(item, savePath);
-                                         });
-                                     });
+    RVNetwork::reqForDownloadWithUrl(
+        item->fileUrl, savePath, nullptr,
+        [this, item, savePath, session = UserSession::currentToken()](
+            bool success, const std::optional<QByteArray>& data, const std::optional<RVNetworkError>&) {
+            dispatch::globalAsync([this, item, savePath, success, data, session] {
+                if (!isCurrent(item)) {
+                    QFile::remove(savePath); // emptied by a logout meanwhile
+                    return;
+                }
+                if (!success) {
+                    downloadFailed(item);
+                    return;
+                }
+                if (data && !data->isEmpty()) {
+                    QSaveFile out(savePath);
+                    if (out.open(QIODevice::WriteOnly)) {
+                        out.write(*data);
+                        out.commit();
+                    }
+                }
+                downloadSucceeded(item, savePath, session);
+            });
+        });
 }
 
 void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item,
-                                          const QString& savePath) {
+                                          const QString& savePath, UserSession::Token session) {
     DurationReader reader;
     {
         std::lock_guard lock(m_loadLock);
         reader = m_durationReader;
     }
     const double duration = reader(savePath);
-    if (!RVMessageDBHelper::updateAudioMessageFilepath(savePath, duration, item->guid)) {
+    const bool stored =
+        RVDatabaseManager::runUserTransactionForSession(session, [&](const std::shared_ptr<orm::Database>&) {
+            return RVMessageDBHelper::updateAudioMessageFilepath(savePath, duration, item->guid);
+        });
+    if (!stored) {
         logWarning(QStringLiteral("voice download: the message could not be updated"));
+        if (!UserSession::isCurrent(session)) {
+            QFile::remove(savePath);
+            return; // the queue was emptied with the session
+        }
     }
     item->message->setFilepath(savePath);
     item->message->duration = duration;

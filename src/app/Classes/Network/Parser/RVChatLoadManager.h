@@ -2,6 +2,8 @@
 
 #include "RVChatLoadItem.h"
 
+#include "UserSession.h"
+
 #include <QString>
 
 #include <deque>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <mutex>
 
-class QObject;
 struct RVMessageItem;
 
 // Posted on the main thread after each voice file has landed; the object is the message
@@ -19,7 +20,7 @@ inline const QString WQNotificationVoiceDownloadFinish = QStringLiteral("WQNotif
 // Fetches the audio of received voice messages one at a time, in the order asked for, into the
 // signed-in user's voice folder; records the path and duration in the stored message. A failing
 // file is tried again at once, five times, then dropped without a word.
-class RVChatLoadManager {
+class RVChatLoadManager : public UserSessionService {
 public:
     using DurationReader = std::function<int(const QString& path)>;
     static constexpr int kMaxRetryCount = 5;
@@ -41,12 +42,14 @@ public:
     [[nodiscard]] bool isLoading() const;
     [[nodiscard]] int waitingCount() const;
     // Empties the queue; the running download's answer is dropped, so no voice of one user lands
-    // after logout. Called on logout and forced logout.
+    // after logout.
     void deleteAllAudioLoads();
+    void userSessionDidEnd() override { deleteAllAudioLoads(); }
 
 private:
     RVChatLoadManager();
-    void downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item, const QString& savePath);
+    void downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item, const QString& savePath,
+                           UserSession::Token session);
     void downloadFailed(const std::shared_ptr<RVChatLoadItem>& item);
     // Whether the item is still the one the queue is working on (not emptied meanwhile).
     [[nodiscard]] bool isCurrent(const std::shared_ptr<RVChatLoadItem>& item) const;
@@ -57,5 +60,4 @@ private:
     std::deque<std::shared_ptr<RVChatLoadItem>> m_audioList;
     bool m_audioLoading = false;
     DurationReader m_durationReader; // guarded by m_loadLock
-    std::unique_ptr<QObject> m_observerContext;
 };

@@ -6,13 +6,13 @@
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageCenterRequester.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVMessageParserManager.h"
 #include "RVMessageReadRecordItem.h"
-#include "RVNetworkNotifications.h"
 #include "RVNoticeMessageDBHelper.h"
 #include "RVNoticeMessageItem.h"
 #include "RVPushedMessageDecoder.h"
@@ -22,6 +22,7 @@
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 
@@ -79,8 +80,7 @@ RVMessagePreloadManager& RVMessagePreloadManager::shared() {
 }
 
 RVMessagePreloadManager::RVMessagePreloadManager() {
-    NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, this,
-                                                    [this](const Notification&) { abandonRun(); });
+    UserSession::addService(this);
 }
 
 QString RVMessagePreloadManager::startVersionKey(qint64 uid) {
@@ -207,25 +207,39 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
     const bool end = integerOf(data.value(QStringLiteral("end"))) == 1;
     const QJsonValue list = data.value(QStringLiteral("list"));
     if (list.isArray()) {
-        QJsonArray chats;
-        QJsonArray notices;
+        RVMessageList messages;
+        std::vector<std::shared_ptr<RVNoticeMessageItem>> notices;
         for (const auto& entry : list.toArray()) {
             const QJsonObject item = entry.toObject();
             const qint64 code = RVPushedMessageDecoder::codeOf(item);
             if (code == RVPushedMessageDecoder::kCodeChatMessage) {
-                chats.append(item);
+                if (auto message = RVPushedMessageDecoder::chatMessage(item)) {
+                    messages.push_back(std::move(message));
+                } else {
+                    logWarning(QStringLiteral("Message_Sync: message without conversation or id skipped"));
+                }
             } else if (code == RVPushedMessageDecoder::kCodeNotice) {
-                notices.append(item);
+                if (auto notice = RVPushedMessageDecoder::notice(item)) {
+                    notices.push_back(std::move(notice));
+                } else {
+                    logWarning(QStringLiteral("Message_Sync: notice without message id skipped"));
+                }
             }
         }
-        storeChatMessages(chats, clear);
-        storeNotices(notices, clear);
+        // A page that could not be stored is fetched again by a retry: going on would lose it,
+        // since the end of the run forgets the start version.
+        if (!storePage(run, std::move(messages), std::move(notices), clear)) {
+            if (isCurrent(run)) {
+                logWarning(QStringLiteral("Message_Sync: a page could not be stored; the run starts again"));
+                retryRequestSysn(run);
+            }
+            return;
+        }
     }
     if (!isCurrent(run)) {
         return; // the run was abandoned while this page was stored
     }
     if (end) {
-        m_chatlist.rebuild();
         UserDefaults::standard().removeObjectForKey(startVersionKey(m_runUid));
         UserDefaults::standard().synchronize();
         dispatch::mainAsync([this, run] { finish(run); });
@@ -240,77 +254,106 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
     m_syncRandomTime = 1;
 }
 
-void RVMessagePreloadManager::storeChatMessages(const QJsonArray& items, bool clear) {
-    RVMessageList messages;
-    QStringList guids;
-    for (const auto& entry : items) {
-        auto message = RVPushedMessageDecoder::chatMessage(entry.toObject());
-        if (!message) {
-            logWarning(QStringLiteral("Message_Sync: message without conversation or id skipped"));
-            continue;
-        }
-        guids << message->guid;
-        messages.push_back(std::move(message));
+bool RVMessagePreloadManager::storePage(quint64 run, RVMessageList messages,
+                                        std::vector<std::shared_ptr<RVNoticeMessageItem>> notices,
+                                        bool clear) {
+    if (messages.empty() && notices.empty()) {
+        return true;
     }
+    const bool stored = RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
+        // Checked inside the transaction: a logout ends the run before it closes the store, and
+        // the close waits for this transaction, so a page is written into its own user's file
+        // or not at all.
+        return isCurrent(run) && storeChatMessages(messages, clear) && storeNotices(notices, clear) &&
+               m_chatlist.rebuild();
+    });
+    m_chatlist.clear(); // the records of a rolled-back page must not reach the next one
+    if (stored) {
+        announceStored(messages);
+    }
+    return stored;
+}
+
+bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool clear) {
     if (messages.empty()) {
-        return;
+        return true;
     }
-    const RVMessageList stored = RVMessageDBHelper::selectLocalMessagesWithGuids(joined(guids));
+    // A guid repeated within the page is stored, counted and announced once (its first copy).
+    QSet<QString> seen;
+    std::erase_if(messages, [&](const auto& message) {
+        const bool repeated = seen.contains(message->guid);
+        seen.insert(message->guid);
+        return repeated;
+    });
+    const QString guids = joined(QStringList(seen.begin(), seen.end()));
+    const RVMessageList stored = RVMessageDBHelper::selectLocalMessagesWithGuids(guids);
+    QSet<QString> storedGuids;
+    for (const auto& local : stored) {
+        storedGuids.insert(local->guid);
+    }
     for (const auto& message : messages) {
         carryLocalFields(*message, stored);
     }
-    if (clear) {
-        RVMessageDBHelper::deleteAllSentMessages();
-    } else {
-        RVMessageDBHelper::deleteMessagesWithGuids(joined(guids));
+    // The synced copy replaces a stored one of the same guid, sent or not.
+    if (clear && !RVMessageDBHelper::deleteAllSentMessages()) {
+        return false;
+    }
+    if (!RVMessageDBHelper::deleteMessagesWithGuids(guids)) {
+        return false;
     }
     std::vector<size_t> skipped;
-    if (!RVMessageDBHelper::insertMessages(messages, &skipped)) {
-        logWarning(
-            QStringLiteral("Message_Sync: a page of %1 messages could not be stored").arg(messages.size()));
-        return;
+    if (!RVMessageDBHelper::insertMessages(messages, &skipped) || !skipped.empty()) {
+        return false;
     }
-    // Only what was stored counts and is announced: a guid repeated within the page is stored,
-    // counted as unread and announced once.
-    std::lock_guard lock(m_syncAllChatMessagesLock);
-    for (size_t i = 0, next = 0; i < messages.size(); ++i) {
-        if (next < skipped.size() && skipped[next] == i) {
-            ++next;
-            continue;
-        }
-        m_chatlist.configChatlistLastChatMessage(messages[i]);
-        const auto known = m_syncAllChatMessageIndex.constFind(messages[i]->guid);
-        if (known != m_syncAllChatMessageIndex.constEnd()) {
-            m_syncAllChatMessages[known.value()] = messages[i]; // a later page's copy replaced it
-        } else {
-            m_syncAllChatMessageIndex.insert(messages[i]->guid, m_syncAllChatMessages.size());
-            m_syncAllChatMessages.push_back(messages[i]);
-        }
+    for (const auto& message : messages) {
+        m_chatlist.configChatlistLastChatMessage(message, storedGuids.contains(message->guid));
     }
+    return true;
 }
 
-void RVMessagePreloadManager::storeNotices(const QJsonArray& items, bool clear) {
-    std::vector<std::shared_ptr<RVNoticeMessageItem>> notices;
-    QStringList ids;
-    for (const auto& entry : items) {
-        auto notice = RVPushedMessageDecoder::notice(entry.toObject());
-        if (!notice) {
-            logWarning(QStringLiteral("Message_Sync: notice without message id skipped"));
-            continue;
-        }
-        ids << QString::number(notice->messageId);
-        m_chatlist.configChatlistLastNoticeMessage(notice);
-        notices.push_back(std::move(notice));
-    }
+bool RVMessagePreloadManager::storeNotices(std::vector<std::shared_ptr<RVNoticeMessageItem>>& notices,
+                                           bool clear) {
     if (notices.empty()) {
-        return;
+        return true;
     }
-    if (clear) {
-        RVNoticeMessageDBHelper::deleteAllMessages();
-    } else {
-        RVNoticeMessageDBHelper::deleteMessagesWithMessageIds(joined(ids));
+    // A repeated id keeps its first copy, as the chat path does, and the page's other notices.
+    QSet<qint64> seen;
+    std::erase_if(notices, [&](const auto& notice) {
+        const bool repeated = seen.contains(notice->messageId);
+        seen.insert(notice->messageId);
+        return repeated;
+    });
+    QStringList idTexts;
+    for (const auto& notice : notices) {
+        idTexts << QString::number(notice->messageId);
     }
-    RVNoticeMessageDBHelper::insertMessages(notices);
+    const QString ids = joined(idTexts);
+    QSet<qint64> storedIds;
+    for (const auto& local : RVNoticeMessageDBHelper::selectMessagesWithMessageIds(ids)) {
+        storedIds.insert(local->messageId);
+    }
+    const bool deleted = clear ? RVNoticeMessageDBHelper::deleteAllMessages()
+                               : RVNoticeMessageDBHelper::deleteMessagesWithMessageIds(ids);
+    if (!deleted || !RVNoticeMessageDBHelper::insertMessages(notices)) {
+        return false;
+    }
+    for (const auto& notice : notices) {
+        m_chatlist.configChatlistLastNoticeMessage(notice, storedIds.contains(notice->messageId));
+    }
+    return true;
+}
+
+void RVMessagePreloadManager::announceStored(const RVMessageList& messages) {
+    std::lock_guard lock(m_syncAllChatMessagesLock);
+    for (const auto& message : messages) {
+        const auto known = m_syncAllChatMessageIndex.constFind(message->guid);
+        if (known != m_syncAllChatMessageIndex.constEnd()) {
+            m_syncAllChatMessages[known.value()] = message; // a later page's copy replaced it
+        } else {
+            m_syncAllChatMessageIndex.insert(message->guid, m_syncAllChatMessages.size());
+            m_syncAllChatMessages.push_back(message);
+        }
+    }
 }
 
 void RVMessagePreloadManager::finish(quint64 run) {
@@ -354,7 +397,7 @@ void RVMessagePreloadManager::retryRequestSysn(quint64 run) {
     });
 }
 
-void RVMessagePreloadManager::abandonRun() {
+void RVMessagePreloadManager::userSessionDidEnd() {
     dispatch::cancelAll(this);
     ++m_run;
     m_isSyncChatlist = false;

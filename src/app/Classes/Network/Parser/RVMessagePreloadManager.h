@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVPreloadChatlistBuilder.h"
+#include "UserSession.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -16,13 +17,16 @@
 #include <vector>
 
 struct RVMessageItem;
+struct RVNoticeMessageItem;
 
 // The offline sync after every login on the IM link: first the unsent arrive reports in one
 // batch, then chat messages and notices page by page from the version the client last held,
 // stored as they come; at the end the chat-list rows are rebuilt and the pushed messages the
 // parser held back are released. The start version of an unfinished run is kept per user, so a
-// run cut short (failure, end of the process) starts again from the same point.
-class RVMessagePreloadManager : public QObject {
+// run cut short (failure, end of the process) starts again from the same point. Each page is
+// stored whole or not at all, with its chat-list rows, so a run cut anywhere leaves the store as
+// the pages before the cut left it, unread counts included.
+class RVMessagePreloadManager : public QObject, public UserSessionService {
     Q_OBJECT
 public:
     static RVMessagePreloadManager& shared();
@@ -42,6 +46,11 @@ public:
     [[nodiscard]] bool isShouldReSyncChatlist() const { return m_isShouldReSyncChatlist; }
     [[nodiscard]] int syncRandomTime() const { return m_syncRandomTime; }
 
+    // Ends the run where it stands, forgets what it gathered and takes the parser out of "2".
+    // A page being stored when the session ends is not written; the stored start version stays
+    // for the user's next sign-in.
+    void userSessionDidEnd() override;
+
 private:
     RVMessagePreloadManager();
 
@@ -52,12 +61,16 @@ private:
     void startPreloading(quint64 run);
     void syncMessageListWithMaxVersionId(quint64 run, qint64 maxVersion, const QString& repull);
     void parserPerloadingData(quint64 run, const QJsonObject& data);
-    void storeChatMessages(const QJsonArray& items, bool clear);
-    void storeNotices(const QJsonArray& items, bool clear);
+    // Stores one page in one transaction: the delete of stored copies, the inserts and the
+    // chat-list rows; false (nothing written) when any of them fails or the run was abandoned.
+    bool storePage(quint64 run, std::vector<std::shared_ptr<RVMessageItem>> messages,
+                   std::vector<std::shared_ptr<RVNoticeMessageItem>> notices, bool clear);
+    // Parts of the page transaction.
+    bool storeChatMessages(std::vector<std::shared_ptr<RVMessageItem>>& messages, bool clear);
+    bool storeNotices(std::vector<std::shared_ptr<RVNoticeMessageItem>>& notices, bool clear);
+    void announceStored(const std::vector<std::shared_ptr<RVMessageItem>>& messages);
     void finish(quint64 run);
     void retryRequestSysn(quint64 run);
-    // A forced logout ends the run where it stands and takes the parser out of "2".
-    void abandonRun();
     [[nodiscard]] bool isCurrent(quint64 run) const { return run == m_run; }
 
     std::atomic<quint64> m_run{0};   // the active run; replies of older runs are ignored

@@ -44,6 +44,7 @@ RVMessageReadManager::RVMessageReadManager() {
     NotificationCenter::defaultCenter().addObserver(
         AppState::WillTerminateNotification, this,
         [this](const Notification&) { applicationWillTerminateNoti(); });
+    UserSession::addService(this);
 }
 
 void RVMessageReadManager::insertRecordForRead(const std::shared_ptr<RVMessageItem>& message) {
@@ -96,8 +97,10 @@ void RVMessageReadManager::postReadReq() {
         }
         RVMessageCenterRequester::send(QStringLiteral("msg.member.msg.read"),
                                        {{QStringLiteral("msgid"), ids}},
-                                       [chatId, ids](int status, int, const QString&, const QJsonValue&) {
-                                           if (status == 0) {
+                                       [chatId, ids, session = UserSession::currentToken()](
+                                           int status, int, const QString&, const QJsonValue&) {
+                                           // Replies come on the main thread, where sessions end.
+                                           if (status == 0 && UserSession::isCurrent(session)) {
                                                RVReadRecordDBHelper::deleteReadRecordWithChatId(chatId, ids);
                                            }
                                        });
@@ -117,16 +120,24 @@ void RVMessageReadManager::updateDB() {
 }
 
 void RVMessageReadManager::reReqForFailReadMessage() {
-    dispatch::globalAsync([this] {
-        for (const auto& record : RVReadRecordDBHelper::selectAllFailReadRecords()) {
-            if (record->messageId == 0) {
-                continue;
+    dispatch::globalAsync([this, session = UserSession::currentToken()] {
+        auto records = RVReadRecordDBHelper::selectAllFailReadRecords();
+        // Queued on the main thread, where sessions end, so one user's records never join the
+        // next user's receipts.
+        dispatch::mainAsync([this, session, records = std::move(records)] {
+            if (!UserSession::isCurrent(session)) {
+                return;
             }
-            auto message = std::make_shared<RVMessageItem>();
-            message->chatId = record->contactId;
-            message->msgid = record->messageId;
-            insertRecordForRead(message);
-        }
+            for (const auto& record : records) {
+                if (record->messageId == 0) {
+                    continue;
+                }
+                auto message = std::make_shared<RVMessageItem>();
+                message->chatId = record->contactId;
+                message->msgid = record->messageId;
+                insertRecordForRead(message);
+            }
+        });
     });
 }
 
@@ -143,6 +154,19 @@ void RVMessageReadManager::applicationWillTerminateNoti() {
         cache = m_readCache;
     }
     storeReadCache(cache);
+}
+
+void RVMessageReadManager::userSessionDidEnd() {
+    dispatch::cancelAll(this);
+    m_isPostReadReq = false;
+    m_isUpdateDB = false;
+    QMap<qint64, QString> cache;
+    {
+        std::lock_guard lock(m_readCacheLock);
+        cache.swap(m_readCache);
+    }
+    storeReadCache(cache);
+    updateDB();
 }
 
 void RVMessageReadManager::clearChatUserReceivedMessageCountWithContactId(qint64 contactId, qint64 messageId,
@@ -173,8 +197,9 @@ void RVMessageReadManager::reqForReceiveMessageCountWithContactId(qint64 contact
                               {QStringLiteral("max_msgid"), QString::number(messageId)}};
     RVMessageCenterRequester::send(
         QStringLiteral("msg.member.msg.arrive"), paramer,
-        [contactId, messageId, messageCode](int status, int, const QString&, const QJsonValue&) {
-            if (status != 0) {
+        [contactId, messageId, messageCode,
+         session = UserSession::currentToken()](int status, int, const QString&, const QJsonValue&) {
+            if (status != 0 || !UserSession::isCurrent(session)) {
                 return; // stays unsent: the next sync's arrive batch carries it
             }
             const auto now = RVReadRecordDBHelper::selectReceiveMessageWithContactId(contactId, messageCode);

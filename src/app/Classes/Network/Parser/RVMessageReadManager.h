@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "UserSession.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,8 +16,10 @@ struct RVMessageItem;
 // sent one request per conversation at most once a second; they are kept in the read-record table
 // until the server accepts them and resent after the next login. An arrive report tells up to
 // which message a conversation or notice group has arrived; an unsent one goes out with the next
-// offline sync's arrive batch.
-class RVMessageReadManager : public QObject {
+// offline sync's arrive batch. Pending receipts belong to the user who saw the messages: when the
+// session ends they are stored in that user's read-record table and go out after that user's
+// next sign-in; a reply that comes back after the end changes nothing.
+class RVMessageReadManager : public QObject, public UserSessionService {
     Q_OBJECT
 public:
     static RVMessageReadManager& shared();
@@ -35,6 +39,8 @@ public:
     void postReadReq();
     void updateDB();
     void applicationWillTerminateNoti();
+    // Stores the pending receipts and read flags in the ending user's store, drops the flushes.
+    void userSessionDidEnd() override;
 
 private:
     RVMessageReadManager();

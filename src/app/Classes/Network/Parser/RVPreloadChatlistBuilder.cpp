@@ -3,6 +3,7 @@
 #include "RVAccountDBHelper.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVMessageFormat.h"
 #include "RVMessageItem.h"
 #include "RVNoticeMessageItem.h"
@@ -35,12 +36,13 @@ RVPreloadChatlistItem& RVPreloadChatlistBuilder::recordFor(std::vector<RVPreload
     return list.back();
 }
 
-void RVPreloadChatlistBuilder::configChatlistLastChatMessage(const std::shared_ptr<RVMessageItem>& message) {
+void RVPreloadChatlistBuilder::configChatlistLastChatMessage(const std::shared_ptr<RVMessageItem>& message,
+                                                             bool wasStored) {
     std::lock_guard lock(m_chatLock);
     auto& record = recordFor(m_chatLastMsgList, message->chatId, kCategoryConversation);
     // The most recently recorded message wins, whatever its msgid.
     record.lastChatMessage = message;
-    if (message->msgid > m_localMaxChatMessageId && !message->viewed &&
+    if (!wasStored && message->msgid > m_localMaxChatMessageId && !message->viewed &&
         !m_countedGuids.contains(message->guid)) {
         m_countedGuids.insert(message->guid);
         ++record.insertUnReadCount;
@@ -48,11 +50,11 @@ void RVPreloadChatlistBuilder::configChatlistLastChatMessage(const std::shared_p
 }
 
 void RVPreloadChatlistBuilder::configChatlistLastNoticeMessage(
-    const std::shared_ptr<RVNoticeMessageItem>& notice) {
+    const std::shared_ptr<RVNoticeMessageItem>& notice, bool wasStored) {
     std::lock_guard lock(m_noticeLock);
     auto& record = recordFor(m_noticeLastMsgList, notice->msgType, kCategoryNoticeGroup);
     record.lastNoticeMessage = notice;
-    if (notice->messageId > m_localMaxNoticeMessageId && !notice->viewed) {
+    if (!wasStored && notice->messageId > m_localMaxNoticeMessageId && !notice->viewed) {
         ++record.insertUnReadCount;
     }
 }
@@ -123,7 +125,7 @@ RVPreloadChatlistBuilder::backChatlistWithLastNoticeMessage(const RVNoticeMessag
     return row;
 }
 
-void RVPreloadChatlistBuilder::rebuild() {
+bool RVPreloadChatlistBuilder::rebuild() {
     std::vector<RVPreloadChatlistItem> chats;
     std::vector<RVPreloadChatlistItem> notices;
     {
@@ -135,23 +137,30 @@ void RVPreloadChatlistBuilder::rebuild() {
         std::lock_guard lock(m_noticeLock);
         notices.swap(m_noticeLastMsgList);
     }
-    RVChatList existing;
-    RVChatList created;
-    const auto place = [&](const std::shared_ptr<RVChatListItem>& row) {
-        (row->chatlistExisted ? existing : created).push_back(row);
-    };
-    for (const auto& record : chats) {
-        place(backChatlistWithLastChatMessage(*record.lastChatMessage, record.insertUnReadCount));
+    if (chats.empty() && notices.empty()) {
+        return true;
     }
-    for (const auto& record : notices) {
-        place(backChatlistWithLastNoticeMessage(*record.lastNoticeMessage, record.insertUnReadCount));
-    }
-    if (!created.empty()) {
-        RVChatListDBHelper::insertChatListItems(created);
-    }
-    if (!existing.empty()) {
-        RVChatListDBHelper::updateChatListItems(existing);
-    }
+    // Rows are read and written in one transaction: a message sent or a chat opened meanwhile
+    // waits for the store's lock instead of being overwritten by a row read before it.
+    return RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
+        RVChatList existing;
+        RVChatList created;
+        const auto place = [&](const std::shared_ptr<RVChatListItem>& row) {
+            (row->chatlistExisted ? existing : created).push_back(row);
+        };
+        for (const auto& record : chats) {
+            place(backChatlistWithLastChatMessage(*record.lastChatMessage, record.insertUnReadCount));
+        }
+        for (const auto& record : notices) {
+            place(backChatlistWithLastNoticeMessage(*record.lastNoticeMessage, record.insertUnReadCount));
+        }
+        std::vector<size_t> skipped;
+        if (!created.empty() &&
+            (!RVChatListDBHelper::insertChatListItems(created, &skipped) || !skipped.empty())) {
+            return false;
+        }
+        return existing.empty() || RVChatListDBHelper::updateChatListItems(existing);
+    });
 }
 
 void RVPreloadChatlistBuilder::clear() {

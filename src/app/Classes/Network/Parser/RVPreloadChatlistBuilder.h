@@ -20,8 +20,11 @@ public:
     // The largest stored ids when the run started fetching: only newer messages count as unread.
     void setLocalMaxIds(qint64 chatMessageId, qint64 noticeMessageId);
 
-    void configChatlistLastChatMessage(const std::shared_ptr<RVMessageItem>& message);
-    void configChatlistLastNoticeMessage(const std::shared_ptr<RVNoticeMessageItem>& notice);
+    // wasStored: the store held a copy before this page (a page fetched again after a cut run):
+    // it still becomes the last message but was counted when it was first stored.
+    void configChatlistLastChatMessage(const std::shared_ptr<RVMessageItem>& message, bool wasStored = false);
+    void configChatlistLastNoticeMessage(const std::shared_ptr<RVNoticeMessageItem>& notice,
+                                         bool wasStored = false);
 
     // The row for a conversation / notice group with the unread count added; its chatlistExisted
     // tells whether it came from the store.
@@ -30,8 +33,10 @@ public:
     [[nodiscard]] static std::shared_ptr<RVChatListItem>
     backChatlistWithLastNoticeMessage(const RVNoticeMessageItem& notice, int unReadCountAdd);
 
-    // Builds and writes every recorded row (new rows first), then forgets the records.
-    void rebuild();
+    // Builds and writes every recorded row (new rows first), then forgets the records. The sync
+    // runs it inside the transaction that stores a page, so the rows are read and written while
+    // nothing else writes them. Returns whether both batches were written.
+    bool rebuild();
     void clear();
 
 private:

@@ -3,6 +3,7 @@
 #include "RVChatListDBHelper.h"
 #include "RVContactListBranchItem.h"
 #include "RVContactListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVMessageParserManager.h"
 #include "RVNetwork.h"
 #include "RVNetworkIdentity.h"
@@ -29,6 +30,10 @@ QVariantList listOf(const QVariant& data) {
 RVSyncDataManager& RVSyncDataManager::shared() {
     static RVSyncDataManager* manager = new RVSyncDataManager();
     return *manager;
+}
+
+RVSyncDataManager::RVSyncDataManager() {
+    UserSession::addService(this);
 }
 
 QString RVSyncDataManager::freshContactInfoKey(int uid) {
@@ -149,11 +154,14 @@ void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) 
     for (const auto& contact : m_syncContactList) {
         (contact->isDelete ? deleted : kept).push_back(contact);
     }
-    if (!deleted.empty()) {
-        RVContactListDBHelper::deleteContactListWithList(deleted);
-        RVChatListDBHelper::deleteChatListItems(deleted);
+    const quint64 type = isCustomer ? kUserFriendListType : kSellerCustomerListType;
+    if (!storeContacts(deleted, kept, type, time)) {
+        // As a failed page: the time stays, so the next sync asks again for the same changes.
+        logWarning(QStringLiteral("contact sync: the contacts could not be stored"));
+        clearSyncContactData();
+        tellBranchDelegate(true);
+        return;
     }
-    RVContactListDBHelper::insertContactList(kept);
     if (RVMessageParserManager::shared().parserState() == QStringLiteral("2")) {
         // The offline sync is still writing chat rows; they pick the names up later.
         UserDefaults::standard().setBool(freshContactInfoKey(RVNetworkIdentity::current().uid), true);
@@ -161,11 +169,22 @@ void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) 
     } else {
         RVChatListDBHelper::updateChatlistInfos(kept);
     }
-    const quint64 type = isCustomer ? kUserFriendListType : kSellerCustomerListType;
-    RVSyncTimeDBHelper::insertOrReplaceAccount(*RVSyncTimeItem::factoryWithType(type, time));
     clearSyncContactData();
     tellBranchDelegate(true);
     NotificationCenter::defaultCenter().post(RVContactOfUserSyncDoneNoti);
+}
+
+bool RVSyncDataManager::storeContacts(const ContactList& deleted, const ContactList& kept, quint64 type,
+                                      const QString& time) {
+    return RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
+        if (!deleted.empty() && (!RVContactListDBHelper::deleteContactListWithList(deleted) ||
+                                 !RVChatListDBHelper::deleteChatListItems(deleted))) {
+            return false;
+        }
+        std::vector<size_t> skipped;
+        return RVContactListDBHelper::insertContactList(kept, &skipped) && skipped.empty() &&
+               RVSyncTimeDBHelper::insertOrReplaceAccount(*RVSyncTimeItem::factoryWithType(type, time));
+    });
 }
 
 void RVSyncDataManager::clearSyncContactData() {

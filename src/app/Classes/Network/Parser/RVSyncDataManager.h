@@ -2,6 +2,7 @@
 
 #include "RVBaseRequest.h"
 #include "RVContactItem.h"
+#include "UserSession.h"
 
 #include <QObject>
 #include <QString>
@@ -22,8 +23,10 @@ public:
 
 // Brings the signed-in seller's customer groups (branches) and the contacts changed since the
 // last sync from the HTTP API into the per-user store: the branch list first, then contact
-// pages of 50, 0.5 s apart, gathered in memory and stored after the last page. Main thread only.
-class RVSyncDataManager {
+// pages of 50, 0.5 s apart, gathered in memory and stored after the last page, together with the
+// sync time in one transaction (a time is never kept for contacts that were not stored). Main
+// thread only.
+class RVSyncDataManager : public UserSessionService {
 public:
     using ContactList = std::vector<std::shared_ptr<RVContactItem>>;
 
@@ -43,6 +46,7 @@ public:
     // Ends the sync: stops the branch and page requests in flight, and whatever answer of theirs
     // is still on its way does nothing (a logout runs this before the next user signs in).
     void clearSyncContactData();
+    void userSessionDidEnd() override { clearSyncContactData(); }
 
     [[nodiscard]] bool isSyncContacts() const { return m_isSyncContacts; }
     [[nodiscard]] int pageCount() const { return m_pageCount; }
@@ -55,10 +59,13 @@ public:
     [[nodiscard]] static QString freshContactInfoKey(int uid);
 
 private:
-    RVSyncDataManager() = default;
+    RVSyncDataManager();
     void handleBranchReply(bool status, int code, const QVariant& data);
     void handleContactPage(bool isCustomer, bool status, int code, const QVariant& data);
     void finishContactSync(bool isCustomer, const QString& time);
+    // Deletes, stores and moves the sync time on in one transaction; false when nothing changed.
+    bool storeContacts(const ContactList& deleted, const ContactList& kept, quint64 type,
+                       const QString& time);
     void tellBranchDelegate(bool success);
     // Drops the running page request, the pending next page and the gathered contacts.
     void resetContactPhase();

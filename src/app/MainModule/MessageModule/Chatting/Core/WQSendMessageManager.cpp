@@ -12,7 +12,6 @@
 #include "RVChatListDBHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
-#include "RVNetworkNotifications.h"
 #include "RVSignedInUser.h"
 
 #include <QFileInfo>
@@ -94,16 +93,11 @@ WQSendMessageManager& WQSendMessageManager::shared() {
 WQSendMessageManager::WQSendMessageManager()
     : m_transport(std::make_shared<WQLinkSendMessageTransport>()),
       m_preparer(std::make_unique<WQSendFilePreparer>()) {
-    // One user's queued messages must never go out under the next user's session.
-    for (const QString& name :
-         {RVUserDidUDPExistSuccessNotification, RVUserDidExistForReqErrorNotification}) {
-        NotificationCenter::defaultCenter().addObserver(
-            name, this, [this](const Notification&) { deleteAllSendMessage(); });
-    }
+    UserSession::addService(this);
 }
 
 WQSendMessageManager::~WQSendMessageManager() {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    UserSession::removeService(this);
 }
 
 void WQSendMessageManager::setTransport(std::shared_ptr<WQSendMessageTransport> transport) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserSession.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -18,7 +20,7 @@ class WQSendMessageTransport;
 // line carries every message through "customer.visitor.msg.send"; the upload line prepares and
 // uploads the files of pictures, voice, video and files that have no URL yet. Everything but
 // picture compression runs on the main thread.
-class WQSendMessageManager : public QObject {
+class WQSendMessageManager : public QObject, public UserSessionService {
 public:
     using ItemPtr = std::shared_ptr<WQSendMessageListItem>;
 
@@ -34,6 +36,8 @@ public:
     void deleteSendMessageWithGuid(const QString& guid);
     // Empties both lines and stops the running upload; late answers of either line are dropped.
     void deleteAllSendMessage();
+    // One user's queued messages must never go out under the next user's session.
+    void userSessionDidEnd() override { deleteAllSendMessage(); }
 
     [[nodiscard]] QString uploadGuid() const { return m_uploadGuid; }
     [[nodiscard]] double uploadPercent() const { return m_uploadPercent; }
