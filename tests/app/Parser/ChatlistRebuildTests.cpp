@@ -151,4 +151,31 @@ TEST_F(ChatlistRebuildTest, RowsOfOneRebuildAreWrittenTogetherOrNotAtAll) {
     allowWritesOf(QStringLiteral("ChatListTable"));
 }
 
+// A message sent while the sync ran is not sent yet (msgid 0): the row keeps its guid, by which the
+// send state finds it, unless the fetched message is the later one.
+TEST_F(ChatlistRebuildTest, AMessageSentDuringTheSyncKeepsTheRowsGuidAndSendState) {
+    const struct {
+        const char* name;
+        qint64 sentAt;
+        bool keeps;
+    } rows[] = {{"sent after the fetched message", 1700000500, true},
+                {"failed before the fetched message", 1700000100, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RVChatListItem sending = conversationRow(6, 0, 0);
+        sending.isMyMsg = true;
+        sending.msgStatus = 2;
+        sending.guid = QStringLiteral("mine");
+        sending.lastMsgTime = row.sentAt;
+        ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(sending));
+        m_builder.configChatlistLastChatMessage(fetched(6, 120));
+        ASSERT_TRUE(m_builder.rebuild());
+        const auto stored = RVChatListDBHelper::selectChatListItemWithContactId(6);
+        EXPECT_EQ(stored->unReadCount, 1);
+        EXPECT_EQ(stored->guid, row.keeps ? QStringLiteral("mine") : QStringLiteral("g120"));
+        EXPECT_EQ(stored->msgStatus, row.keeps ? 2u : 0u);
+        EXPECT_EQ(stored->lastMsgTime, std::max<qint64>(row.sentAt, 1700000120));
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "RVUdpConfig.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
+#include "UserSession.h"
 
 #include <QJsonDocument>
 
@@ -110,6 +111,28 @@ TEST_F(AccountManager, LoginAsAThenBLeavesOneSignedInRowWhichTheNextStartRestore
     EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
     EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount()->uid, 10002);
     EXPECT_FALSE(RVAccountManager::configLoginAccount());
+}
+
+// Every close of an account ends the user session, and a sign-in while another account is
+// current closes that one first; the services hear it while the ending user's store is open.
+TEST_F(AccountManager, EveryCloseAndEverySwitchEndTheSessionWhileTheUsersStoreIsOpen) {
+    struct Witness : UserSessionService {
+        QStringList seen;
+        void userSessionDidEnd() override {
+            const bool open = RVDatabaseManager::userDatabaseForTransactionUse() != nullptr;
+            seen << QStringLiteral("%1%2").arg(RVSignedInUser::uid()).arg(open ? "" : " closed");
+        }
+    } witness;
+    RVAccountManager::exitAccount();
+    UserSession::addService(&witness);
+    ASSERT_TRUE(RVAccountManager::setupAccountInfo(loginData(10001, "sa")));
+    EXPECT_TRUE(witness.seen.isEmpty());
+    ASSERT_TRUE(RVAccountManager::setupAccountInfo(loginData(10002, "sb"))); // no logout in between
+    EXPECT_EQ(witness.seen, QStringList{"10001"});
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount()->uid, 10002);
+    RVAccountManager::exitAccount();
+    EXPECT_EQ(witness.seen, (QStringList{"10001", "10002"}));
+    UserSession::removeService(&witness);
 }
 
 class AccountRefresh : public AccountManager {

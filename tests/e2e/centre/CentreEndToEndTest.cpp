@@ -207,18 +207,29 @@ TEST(CentreClientProcess, SyncsUntilKilled) {
     RVIMClientManager::shared().setCallbackDelegate(&shell);
     RVDatabaseManager::openUserDatabaseForUid(kUid);
     RVIMClientManager::shared().loginWithUid(kUid, qEnvironmentVariable("LANXU_CENTRE_CLIENT_SESSION"));
+    if (qEnvironmentVariableIsSet("LANXU_CENTRE_CLIENT_UNTIL_SYNCED")) {
+        ASSERT_TRUE(waitFor([] { return RVMessageParserManager::shared().parserState() == "1"; }, 60'000));
+        RVIMClientManager::shared().logout();
+        RVIMClientManager::shared().setCallbackDelegate(nullptr); // the shell goes with this scope
+        RVMessageParserManager::shared().waitUntilIdle();
+        RVDatabaseManager::closeUserTableDatabase();
+        return;
+    }
     waitFor([] { return false; }, 60'000);
 }
 
-TEST_F(CentreEndToEnd, AClientKilledMidSyncAsksForTheSameStartVersionAfterRestart) {
+TEST_F(CentreEndToEnd, AClientKilledMidSyncStartsAgainFromTheSameVersionAndCountsLikeAnUncutRun) {
     VirtualTimeScope time; // holds the server's delayed pages until the test moves the clock
     for (int i = 1; i <= 25; ++i) {
         push(QStringLiteral("off-%1").arg(i), QStringLiteral("离线消息 %1").arg(i));
     }
     harness.post(QStringLiteral("delay"), {{"cmd", kSync}, {"seconds", 5}});
     const QString session = harness.issueSession(kUid);
-    const auto startClient = [&](QProcess& client) {
+    const auto startClient = [&](QProcess& client, bool untilSynced = false) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (untilSynced) {
+            environment.insert("LANXU_CENTRE_CLIENT_UNTIL_SYNCED", "1");
+        }
         environment.insert("LANXU_CENTRE_CLIENT_SERVER", harness.baseUrl().toString());
         environment.insert("LANXU_CENTRE_CLIENT_HOME", home.path());
         environment.insert("LANXU_CENTRE_CLIENT_SESSION", session);
@@ -241,12 +252,24 @@ TEST_F(CentreEndToEnd, AClientKilledMidSyncAsksForTheSameStartVersionAfterRestar
     first.waitForFinished();
 
     QProcess second;
-    ASSERT_TRUE(startClient(second));
+    ASSERT_TRUE(startClient(second, true));
     ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 3; }, 20'000));
-    second.kill();
-    second.waitForFinished();
     EXPECT_EQ(startVersion(2), startVersion(0));
     EXPECT_FALSE(requests(kSync).at(2).toObject().value("params").toObject().contains("repull"));
+
+    // The restarted client syncs to the end: the page stored before the kill keeps its unread
+    // count and the page fetched again is not counted twice, as in a run never cut.
+    for (int step = 0; step < 12 && second.state() != QProcess::NotRunning; ++step) {
+        const auto asked = requests(kSync).size();
+        Clock::advance(5); // the held page goes out
+        waitFor([&] { return second.state() == QProcess::NotRunning || requests(kSync).size() > asked; },
+                20'000);
+    }
+    ASSERT_EQ(second.state(), QProcess::NotRunning);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(storedCount(kService), 25);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 25);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 25);
 }
 
 TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {

@@ -13,6 +13,14 @@ namespace {
 constexpr quint64 kCategoryConversation = 0;
 constexpr quint64 kCategoryNoticeGroup = 1;
 constexpr quint64 kRemindStateDraft = 1;
+constexpr quint64 kStatusSent = 0;
+
+// The row's last message is one of this device's not sent yet (its msgid is 0 until the server
+// takes it) and was written after the fetched message: it keeps the summary and the guid, by
+// which its send state finds the row later.
+bool holdsNewerUnsentMessage(const RVChatListItem& row, const RVMessageItem& fetched) {
+    return row.isMyMsg && row.msgStatus != kStatusSent && row.lastMsgTime > fetched.msgTime;
+}
 
 } // namespace
 
@@ -66,7 +74,8 @@ RVPreloadChatlistBuilder::backChatlistWithLastChatMessage(const RVMessageItem& m
     if (row) {
         row->unReadCount += unReadCountAdd;
         row->lastMsgTime = std::max(row->lastMsgTime, message.msgTime);
-        if (row->remindState != kRemindStateDraft && message.msgid >= row->msgid) {
+        if (row->remindState != kRemindStateDraft && message.msgid >= row->msgid &&
+            !holdsNewerUnsentMessage(*row, message)) {
             row->msgStatus = message.status;
             row->content = summary;
             row->guid = message.guid;
