@@ -6,6 +6,7 @@
 #include "RVMessageParserManager.h"
 #include "RVNoticeMessageDBHelper.h"
 #include "RVPushedMessageDecoder.h"
+#include "UserSession.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,19 @@ TEST_F(MessageParserTest, AbandonedSyncLeavesStateTwo) {
     parser().updateParserState(1);
     settle();
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("held"), nullptr);
+}
+
+TEST_F(MessageParserTest, TextsPushedToAnEndedSessionAreNeverStored) {
+    parser().updateParserState(2);
+    parser().receivedOnlineMessage(chatText({.guid = "of-the-last-user", .msgid = 1}));
+    UserSession::end();
+    EXPECT_EQ(parser().parserState(), "0");
+
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.guid = "of-this-user", .msgid = 2}));
+    settle();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("of-the-last-user"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("of-this-user"), nullptr);
 }
 
 TEST_F(MessageParserTest, DuplicatesAreStoredAndAnnouncedOnce) {

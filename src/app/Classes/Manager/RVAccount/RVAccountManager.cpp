@@ -7,7 +7,6 @@
 #include "RVAccountDBHelper.h"
 #include "RVCustomerServiceWelcome.h"
 #include "RVDatabaseManager.h"
-#include "RVMessageParserManager.h"
 #include "RVUdpNetwork.h"
 #include "UserSession.h"
 
@@ -126,7 +125,6 @@ void RVAccountManager::exitAccount() {
     // Every service ends its runs and writes what it still holds of this user while the user's
     // store is open; nothing of it may reach the next user's.
     UserSession::end();
-    RVMessageParserManager::shared().updateParserState(0);
     RVDatabaseManager::closeUserTableDatabase();
     sharedAccountManager().clearAccountInfo();
 }

@@ -26,9 +26,9 @@ public:
     // Stores the login reply's user data as the signed-in account. False, with nothing stored,
     // when the data has no positive uid or no session id: the caller must not report a login.
     static bool setupAccountInfo(const QVariant& data);
-    // Marks the account signed out, ends the user session (UserSession::end()), resets the message
-    // parser, closes the per-user database and forgets the account. Harmless when nobody is
-    // signed in. A sign-in while another account is current runs it first.
+    // Marks the account signed out, ends the user session (UserSession::end(): the message parser
+    // and every other signed-in service end), closes the per-user database and forgets the
+    // account. Harmless when nobody is signed in. A sign-in while another account is current runs it first.
     static void exitAccount();
     // Refreshes the account from "tamrino.Member.user.getUserInfo"; block (may be empty) gets
     // whether the account was refreshed. A reply for another uid, or one that arrives after

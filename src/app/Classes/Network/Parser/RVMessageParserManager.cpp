@@ -44,6 +44,12 @@ RVMessageParserManager::RVMessageParserManager() {
     if (auto* app = QCoreApplication::instance()) {
         moveToThread(app->thread());
     }
+    UserSession::addService(this);
+}
+
+void RVMessageParserManager::userSessionDidEnd() {
+    abandonSync();
+    updateParserState(0);
 }
 
 void RVMessageParserManager::receivedOnlineMessage(const QString& text) {
@@ -53,6 +59,10 @@ void RVMessageParserManager::receivedOnlineMessage(const QString& text) {
     bool live = false;
     {
         std::lock_guard lock(m_lock);
+        if (const auto session = UserSession::currentToken(); session != m_listSession) {
+            clearListLocked();
+            m_listSession = session;
+        }
         m_messageList.push_back(text);
         ++m_listCounts[text];
         live = m_parserState == kStateLive;
@@ -135,35 +145,31 @@ void RVMessageParserManager::startParserMessage() {
     m_runQueued = false;
     for (;;) {
         const double pause = m_itemPause;
-        const std::vector<QString> texts = takeFirstTexts(pause > 0 ? 1 : kGroupSize);
+        UserSession::Token session = 0;
+        const std::vector<QString> texts = takeFirstTexts(pause > 0 ? 1 : kGroupSize, &session);
         if (texts.empty()) {
             return;
         }
-        applyTexts(texts);
+        applyTexts(texts, session);
         if (pause > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(pause));
         }
     }
 }
 
-void RVMessageParserManager::applyTexts(const std::vector<QString>& texts) {
+void RVMessageParserManager::applyTexts(const std::vector<QString>& texts, UserSession::Token session) {
     m_announcements.clear();
     m_chatRows.clear();
-    bool applied = false;
-    const auto apply = [&] {
-        applied = true;
+    // The session check sits inside the transaction, so a logout cannot come between the check
+    // and the writes and send this user's messages into the next user's store.
+    const bool committed = RVDatabaseManager::runUserTransactionForSession(session, [&](const auto&) {
         for (const QString& text : texts) {
             parseText(text);
         }
         m_chatRows.flush();
         return true;
-    };
-    const bool committed = texts.size() == 1
-                               ? apply()
-                               : RVDatabaseManager::runUserTransaction([&](const auto&) { return apply(); });
-    if (!applied) {
-        apply(); // no database: each write fails and is logged on its own
-    } else if (!committed) {
+    });
+    if (!committed) {
         logError(QStringLiteral("Message_Parser: %1 pushed texts could not be stored").arg(texts.size()));
         m_announcements.clear();
     }
@@ -183,9 +189,10 @@ void RVMessageParserManager::announce(const QString& name, const std::shared_ptr
         [name, object] { NotificationCenter::defaultCenter().post(name, QVariant::fromValue(object)); });
 }
 
-std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit) {
+std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit, UserSession::Token* session) {
     std::vector<QString> texts;
     std::lock_guard lock(m_lock);
+    *session = m_listSession;
     while (texts.size() < limit && !m_messageList.empty()) {
         QString text = std::move(m_messageList.front());
         m_messageList.pop_front();

@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "RVReceivedChatRows.h"
+#include "UserSession.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -19,7 +20,7 @@
 // notices and revoke notes, with their chat-list rows, and announces each on the main thread.
 // Texts wait while the link is not ready ("0") or the offline sync runs ("2"); in "1" they are
 // applied at once, 0.03 s apart, on the parser's serial queue.
-class RVMessageParserManager : public QObject {
+class RVMessageParserManager : public QObject, public UserSessionService {
     Q_OBJECT
 public:
     static RVMessageParserManager& shared();
@@ -39,6 +40,9 @@ public:
     // Waits until every parse run queued so far has finished (tests, benchmarks).
     void waitUntilIdle();
 
+    // Drops what waits and leaves any sync: texts pushed to the ended session are never stored.
+    void userSessionDidEnd() override;
+
 signals:
     // Emitted on the thread that changed the state; connect with a receiver to hop threads.
     void parserStateChanged(const QString& state);
@@ -51,19 +55,22 @@ private:
     void queueParseRun();
     void startParserMessage();
     // Takes up to limit texts from the front of the list; identical waiting texts go with them.
-    std::vector<QString> takeFirstTexts(size_t limit);
-    // Applies the texts in order (several in one store transaction), then announces what was stored.
-    void applyTexts(const std::vector<QString>& texts);
+    // session is the user session the texts were pushed in.
+    std::vector<QString> takeFirstTexts(size_t limit, UserSession::Token* session);
+    // Applies the texts in order in one store transaction of their session (none once it has
+    // ended), then announces what was stored.
+    void applyTexts(const std::vector<QString>& texts, UserSession::Token session);
     void parseText(const QString& text);
     template <class T> void announce(const QString& name, const std::shared_ptr<T>& object);
     void messageTypeOfCustomerServiceMessage(const QJsonObject& item);
     void msessageTypeOfNotice(const QJsonObject& item);
     void msessageTypeOfRefreshNotice(const QJsonObject& item);
 
-    mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the three below
+    mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the four below
     std::deque<QString> m_messageList;
     QHash<QString, int> m_listCounts; // how often each text waits in m_messageList
     QString m_parserState = QStringLiteral("0");
+    UserSession::Token m_listSession = 0; // the session every waiting text was pushed in
 
     std::atomic<double> m_itemPause{0.03};
     std::atomic<bool> m_runQueued{false}; // a parse run is queued and has not begun taking texts
