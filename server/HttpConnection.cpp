@@ -19,6 +19,8 @@ constexpr qint64 kReadPieceBytes = 256 * 1024;
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
     : QObject(&server), m_socket(socket), m_server(server) {
     m_socket->setParent(this);
+    // Bodies are taken a piece at a time: what the peer sends beyond waits in its own buffers.
+    m_socket->setReadBufferSize(2 * kReadPieceBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
@@ -48,6 +50,10 @@ void HttpConnection::onReadyRead() {
             more = false;
             break;
         }
+    }
+    if (m_state == State::Closed && m_socket) {
+        // Whatever comes after a refusal is dropped as it arrives.
+        m_socket->skip(m_socket->bytesAvailable());
     }
     rearmIdleTimer();
 }
@@ -194,6 +200,7 @@ void HttpConnection::handOverWebSocket() {
     m_idleTask = 0;
     m_socket->disconnect(this);
     m_socket->setParent(nullptr);
+    m_socket->setReadBufferSize(0);
     QTcpSocket* socket = std::exchange(m_socket, nullptr);
     m_server.acceptWebSocket(socket);
     deleteLater();
@@ -207,13 +214,14 @@ void HttpConnection::rearmIdleTimer() {
     if (!halfSent) {
         return;
     }
+    // The clock runs its tasks on the main thread; the connection may live on another one.
     m_idleTask = Clock::schedule(
-        kIdleSeconds,
-        [this] {
-            m_idleTask = 0;
-            m_sink.reset();
-            m_state = State::Closed;
-            m_socket->abort();
-        },
-        this);
+        kIdleSeconds, [this] { QMetaObject::invokeMethod(this, [this] { timeOut(); }); }, this);
+}
+
+void HttpConnection::timeOut() {
+    m_idleTask = 0;
+    m_sink.reset();
+    m_state = State::Closed;
+    m_socket->abort();
 }

@@ -39,6 +39,7 @@ private:
     void close();
     void handOverWebSocket();
     void rearmIdleTimer();
+    void timeOut();
 
     QTcpSocket* m_socket;
     HttpServer& m_server;
