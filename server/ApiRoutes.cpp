@@ -7,20 +7,20 @@
 #include "ServerContext.h"
 
 #include "AppConfig.h"
+#include "Clock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <algorithm>
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = HttpRequest::Method;
 
 constexpr int kForcedLogoutCode = 10002;
 constexpr int kBadSignatureCode = 40001;
@@ -77,7 +77,7 @@ QByteArray envelopeText(const Envelope& envelope) {
     return QJsonDocument(envelope.toJson()).toJson(QJsonDocument::Compact);
 }
 
-void answerUpload(const QHttpServerRequest& request, const HttpReply& reply, ServerContext& context) {
+void answerUpload(const HttpRequest& request, const HttpReply& reply, ServerContext& context) {
     const auto form = MultipartForm::parse(request.value("content-type"), request.body());
     const MultipartForm::Part* file = nullptr;
     if (form) {
@@ -146,7 +146,7 @@ QString apiSignature(const QJsonObject& params) {
 
 void installApiRoutes(HttpServer& http, ServerContext& context) {
     http.route(Method::Post, str("/api"),
-               [&context, &http](const QHttpServerRequest& request, const HttpReply& reply) {
+               [&context, &http](const HttpRequest& request, const HttpReply& reply) {
                    const QUrlQuery query(request.url());
                    if (query.queryItemValue(str("c")) == str("file") &&
                        query.queryItemValue(str("m")) == str("upFile")) {
@@ -160,7 +160,7 @@ void installApiRoutes(HttpServer& http, ServerContext& context) {
                        reply.send(200, "application/json", body);
                        return;
                    }
-                   QTimer::singleShot(int(delay * 1000), &http,
-                                      [reply, body] { reply.send(200, "application/json", body); });
+                   Clock::schedule(
+                       delay, [reply, body] { reply.send(200, "application/json", body); }, &http);
                });
 }

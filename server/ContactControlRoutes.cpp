@@ -11,8 +11,8 @@
 namespace {} // namespace
 
 void installContactControlRoutes(HttpServer& http, ServerContext& context) {
-    http.route(QHttpServerRequest::Method::Post, str("/control/contact"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+    http.route(HttpRequest::Method::Post, str("/control/contact"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
                    const qint64 uid = integer(body.value(str("customer_uid")));
                    QJsonArray rows = context.store.table(str("customers"));

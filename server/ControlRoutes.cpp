@@ -1,4 +1,5 @@
 #include "ControlRoutes.h"
+#include "ControlRequestGuard.h"
 #include "JsonValues.h"
 #include "ServerText.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = HttpRequest::Method;
 
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -35,7 +36,7 @@ void badRequest(const HttpReply& reply, const QString& why) {
 
 // Runs handler with the request's JSON object body, or answers 400.
 HttpServer::Handler withBody(std::function<void(const QJsonObject&, const HttpReply&)> handler) {
-    return [handler = std::move(handler)](const QHttpServerRequest& request, const HttpReply& reply) {
+    return [handler = std::move(handler)](const HttpRequest& request, const HttpReply& reply) {
         const QJsonDocument document = QJsonDocument::fromJson(request.body());
         if (!document.isObject()) {
             badRequest(reply, str("the body must be a JSON object"));
@@ -67,11 +68,13 @@ QJsonObject chatPush(const QJsonObject& body) {
 } // namespace
 
 void installControlRoutes(HttpServer& http, ServerContext& context) {
-    http.route(
-        Method::Get, str("/control/ping"), [&context](const QHttpServerRequest&, const HttpReply& reply) {
-            reply.json(QJsonObject{{str("pong"), true},
-                                   {str("tables"), QJsonArray::fromStringList(context.store.tableNames())}});
-        });
+    http.guard(str("/control/"), [&context](const HttpRequest& request) {
+        return controlRequestRefusal(request, quint16(context.baseUrl.port()));
+    });
+    http.route(Method::Get, str("/control/ping"), [&context](const HttpRequest&, const HttpReply& reply) {
+        reply.json(QJsonObject{{str("pong"), true},
+                               {str("tables"), QJsonArray::fromStringList(context.store.tableNames())}});
+    });
 
     http.route(Method::Post, str("/control/session"),
                withBody([&context](const QJsonObject& body, const HttpReply& reply) {
@@ -169,13 +172,19 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                }));
 
     http.route(Method::Get, str("/control/requests"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
-                   const QString cmd = request.query().queryItemValue(str("cmd"), QUrl::FullyDecoded);
-                   reply.json(QJsonObject{{str("requests"), context.requests.entries(cmd)}});
+               [&context](const HttpRequest& request, const HttpReply& reply) {
+                   const QUrlQuery query = request.query();
+                   const QString cmd = query.queryItemValue(str("cmd"), QUrl::FullyDecoded);
+                   const QString limit = query.queryItemValue(str("limit"));
+                   const auto page =
+                       context.requests.page(cmd, query.queryItemValue(str("after")).toLongLong(),
+                                             limit.isEmpty() ? RequestLog::kMaxPageSize : limit.toInt());
+                   reply.json(QJsonObject{
+                       {str("requests"), page.entries}, {str("last"), page.last}, {str("more"), page.more}});
                });
 
     http.route(Method::Get, str("/control/messages"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const qint64 uid = request.query().queryItemValue(str("uid")).toLongLong();
                    reply.json(QJsonObject{{str("messages"), context.store.pushes(uid)}});
                });

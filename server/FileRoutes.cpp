@@ -1,168 +1,110 @@
 #include "FileRoutes.h"
 #include "ServerText.h"
 
+#include "ByteRanges.h"
+#include "FileSender.h"
 #include "HttpServer.h"
-#include "MultipartForm.h"
 #include "Paths.h"
 #include "ServerContext.h"
+#include "UploadReceiver.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
+#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = HttpRequest::Method;
 
-constexpr int kUploadOk = 100;
-constexpr int kUploadRejected = 104;
-constexpr int kThrottleTicksPerSecond = 10;
-
-struct ByteRange {
-    qint64 first = 0;
-    qint64 last = 0; // inclusive
-};
-
-// One "bytes=" range of a Range header against a file of the size; nullopt when unsatisfiable.
-// Multiple ranges are answered with the first one only.
-std::optional<ByteRange> parseRange(const QByteArray& header, qint64 size) {
-    if (!header.startsWith("bytes=") || size <= 0) {
-        return std::nullopt;
+// The stored file a /files/ path names, open for reading; null unless it is a regular file
+// really inside the folder (a link that leads out of it is not served).
+std::unique_ptr<QFile> openServedFile(const QString& filesDir, const QString& requestPath) {
+    const QString name = Paths::safeFileName(requestPath.mid(int(qstrlen("/files/"))));
+    if (name.isEmpty()) {
+        return nullptr;
     }
-    const QByteArray spec = header.mid(6).split(',').first().trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    if (dash < 0) {
-        return std::nullopt;
+    const QString folder = QFileInfo(filesDir).canonicalFilePath();
+    const QFileInfo info(QDir(filesDir).filePath(name));
+    const QString real = info.canonicalFilePath();
+    if (folder.isEmpty() || real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) ||
+        !QFileInfo(real).isFile()) {
+        return nullptr;
     }
-    bool firstOk = false;
-    bool lastOk = false;
-    const QByteArray firstText = spec.left(dash).trimmed();
-    const QByteArray lastText = spec.mid(dash + 1).trimmed();
-    if (firstText.isEmpty()) {
-        const qint64 suffix = lastText.toLongLong(&lastOk);
-        if (!lastOk || suffix <= 0) {
-            return std::nullopt;
-        }
-        return ByteRange{std::max<qint64>(0, size - suffix), size - 1};
-    }
-    const qint64 first = firstText.toLongLong(&firstOk);
-    qint64 last = lastText.isEmpty() ? size - 1 : lastText.toLongLong(&lastOk);
-    if (!firstOk || (!lastText.isEmpty() && !lastOk) || first < 0 || first >= size || last < first) {
-        return std::nullopt;
-    }
-    return ByteRange{first, std::min(last, size - 1)};
+    auto file = std::make_unique<QFile>(real);
+    return file->open(QIODevice::ReadOnly) ? std::move(file) : nullptr;
 }
 
-QString storedName(const QString& fileName) {
-    const QString safe = Paths::safeFileName(fileName);
-    const QString prefix = QStringLiteral("%1%2")
-                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
-                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    return safe.isEmpty() ? prefix : prefix + QLatin1Char('_') + safe;
+QByteArray contentRange(const ByteRanges::Range& range, qint64 size) {
+    return "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/' +
+           QByteArray::number(size);
 }
 
-void streamThrottled(const HttpReply& reply, QByteArray body, qint64 bytesPerSecond, QObject* context) {
-    const qint64 piece = std::max<qint64>(1, bytesPerSecond / kThrottleTicksPerSecond);
-    auto* timer = new QTimer(context);
-    auto offset = std::make_shared<qint64>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, reply, body = std::move(body), piece, offset] {
-        if (!reply.alive() || *offset >= body.size()) {
-            timer->deleteLater();
-            return;
-        }
-        reply.writeBody(body.mid(*offset, piece));
-        *offset += piece;
-    });
-    timer->start(1000 / kThrottleTicksPerSecond);
-}
-
-void serveFile(const QHttpServerRequest& request, const HttpReply& reply, ServerContext& context,
-               QObject* timerParent) {
-    const QString name =
-        Paths::safeFileName(request.url().path(QUrl::FullyDecoded).mid(int(qstrlen("/files/"))));
-    QFile file(QDir(context.filesDir).filePath(name));
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext& context, QObject* owner) {
+    auto file = openServedFile(context.filesDir, request.url().path(QUrl::FullyDecoded));
+    if (!file) {
         reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
         return;
     }
-    const qint64 size = file.size();
-    const QByteArray rangeHeader = request.value("range");
+    const qint64 size = file->size();
+    const QByteArray contentType = "application/octet-stream";
+    const ByteRanges asked =
+        request.hasHeader("range") ? ByteRanges::parse(request.value("range"), size) : ByteRanges{};
+    if (asked.outcome == ByteRanges::Outcome::Unsatisfiable) {
+        reply.send(416, "application/json", "{\"error\":\"range not satisfiable\"}",
+                   {{"Content-Range", "bytes */" + QByteArray::number(size)}});
+        return;
+    }
+    HttpReply::Headers headers{{"Accept-Ranges", "bytes"}};
+    std::vector<FileSender::Segment> segments;
     int status = 200;
-    HttpReply::Headers headers{{"Accept-Ranges", "bytes"}, {"Content-Type", "application/octet-stream"}};
-    QByteArray body;
-    if (!rangeHeader.isEmpty()) {
-        const auto range = parseRange(rangeHeader, size);
-        if (!range) {
-            reply.send(416, "application/json", "{\"error\":\"range not satisfiable\"}",
-                       {{"Content-Range", "bytes */" + QByteArray::number(size)}});
-            return;
-        }
-        file.seek(range->first);
-        body = file.read(range->last - range->first + 1);
+    qint64 length = size;
+    if (asked.outcome == ByteRanges::Outcome::Whole) {
+        headers.append({"Content-Type", contentType});
+        segments.push_back({{}, 0, size});
+    } else if (asked.ranges.size() == 1) {
+        const auto& range = asked.ranges.front();
         status = 206;
-        headers.append({"Content-Range", "bytes " + QByteArray::number(range->first) + '-' +
-                                             QByteArray::number(range->last) + '/' +
-                                             QByteArray::number(size)});
+        length = range.length();
+        headers.append({"Content-Type", contentType});
+        headers.append({"Content-Range", contentRange(range, size)});
+        segments.push_back({{}, range.first, range.length()});
     } else {
-        body = file.readAll();
+        status = 206;
+        const QByteArray boundary = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        headers.append({"Content-Type", "multipart/byteranges; boundary=" + boundary});
+        length = 0;
+        for (const auto& range : asked.ranges) {
+            const QByteArray partHead = "\r\n--" + boundary + "\r\nContent-Type: " + contentType +
+                                        "\r\nContent-Range: " + contentRange(range, size) + "\r\n\r\n";
+            segments.push_back({partHead, 0, 0});
+            segments.push_back({{}, range.first, range.length()});
+            length += partHead.size() + range.length();
+        }
+        const QByteArray closing = "\r\n--" + boundary + "--\r\n";
+        segments.push_back({closing, 0, 0});
+        length += closing.size();
     }
-    headers.append({"Content-Length", QByteArray::number(body.size())});
+    headers.append({"Content-Length", QByteArray::number(length)});
     reply.beginBody(status, headers);
-    if (context.downloadBytesPerSecond > 0) {
-        streamThrottled(reply, std::move(body), context.downloadBytesPerSecond, timerParent);
-    } else {
-        reply.writeBody(body);
-    }
-}
-
-void acceptUpload(const QHttpServerRequest& request, const HttpReply& reply, ServerContext& context) {
-    if (auto failure = context.faults.takeFailure(str("upload"))) {
-        if (!failure->drop) {
-            reply.json(QJsonObject{{str("code"), failure->code}, {str("msg"), failure->msg}});
-        }
-        return;
-    }
-    const auto form = MultipartForm::parse(request.value("content-type"), request.body());
-    if (!form) {
-        reply.json(QJsonObject{{str("code"), kUploadRejected}, {str("msg"), str("不是有效的表单")}}, 400);
-        return;
-    }
-    QJsonArray urls;
-    QDir().mkpath(context.filesDir);
-    for (const auto& part : form->parts) {
-        if (part.fileName.isEmpty()) {
-            continue;
-        }
-        const QString name = storedName(part.fileName);
-        QFile out(QDir(context.filesDir).filePath(name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(part.data) != part.data.size()) {
-            reply.json(QJsonObject{{str("code"), 102}, {str("msg"), str("文件保存失败")}}, 500);
-            return;
-        }
-        urls.append(context.baseUrl.toString() + QStringLiteral("/files/") +
-                    QString::fromUtf8(QUrl::toPercentEncoding(name)));
-    }
-    if (urls.isEmpty()) {
-        reply.json(QJsonObject{{str("code"), kUploadRejected}, {str("msg"), str("没有文件")}}, 400);
-        return;
-    }
-    reply.json(QJsonObject{{str("code"), kUploadOk}, {str("urls"), urls}});
+    std::erase_if(segments, [](const FileSender::Segment& segment) {
+        return segment.literal.isEmpty() && segment.length == 0;
+    });
+    FileSender::start(reply, std::move(file), std::move(segments), context.downloadBytesPerSecond, owner);
 }
 
 } // namespace
 
 void installFileRoutes(HttpServer& http, ServerContext& context) {
-    http.route(Method::Post, str("/upload"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
-                   acceptUpload(request, reply, context);
-               });
+    http.streamRoute(Method::Post, str("/upload"),
+                     [&context](const HttpRequest& head, const HttpReply& reply) {
+                         return UploadReceiver::open(head, reply, context);
+                     });
     http.route(Method::Get, str("/files/"),
-               [&context, &http](const QHttpServerRequest& request, const HttpReply& reply) {
+               [&context, &http](const HttpRequest& request, const HttpReply& reply) {
                    serveFile(request, reply, context, &http);
                });
 }

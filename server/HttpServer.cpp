@@ -1,7 +1,12 @@
 #include "HttpServer.h"
 
+#include "HttpConnection.h"
+
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 namespace {
 
@@ -13,14 +18,22 @@ QByteArray reasonPhrase(int status) {
         return "Partial Content";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
     case 403:
         return "Forbidden";
     case 404:
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Content Too Large";
     case 416:
         return "Range Not Satisfiable";
+    case 431:
+        return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
     case 503:
@@ -73,47 +86,97 @@ qint64 HttpReply::pendingBytes() const {
     return m_socket ? m_socket->bytesToWrite() : 0;
 }
 
-HttpServer::HttpServer(QString webSocketPath, QObject* parent)
-    : QAbstractHttpServer(parent), m_webSocketPath(std::move(webSocketPath)) {}
+HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObject* parent)
+    : QObject(parent), m_webSocketPath(std::move(webSocketPath)), m_onWebSocket(std::move(onWebSocket)),
+      m_tcp(std::make_unique<QTcpServer>()), m_webSockets(std::make_unique<QWebSocketServer>(
+                                                 QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
+    connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
+            new HttpConnection(socket, *this);
+        }
+    });
+    connect(m_webSockets.get(), &QWebSocketServer::newConnection, this, [this] {
+        while (m_webSockets->hasPendingConnections()) {
+            m_onWebSocket(std::unique_ptr<QWebSocket>(m_webSockets->nextPendingConnection()));
+        }
+    });
+}
 
-void HttpServer::route(QHttpServerRequest::Method method, const QString& path, Handler handler) {
+HttpServer::~HttpServer() {
+    // Connections (children) go before the listening socket and the WebSocket side.
+    qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
+}
+
+quint16 HttpServer::listen(const QHostAddress& address, quint16 port) {
+    return m_tcp->listen(address, port) ? m_tcp->serverPort() : 0;
+}
+
+void HttpServer::route(HttpRequest::Method method, const QString& path, Handler handler) {
     m_routes.push_back(Route{method, path, std::move(handler)});
 }
 
-bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+void HttpServer::streamRoute(HttpRequest::Method method, const QString& path, StreamHandler handler,
+                             std::function<bool(const HttpRequest&)> accepts) {
+    m_streamRoutes.push_back(StreamRoute{method, path, std::move(handler), std::move(accepts)});
+}
+
+void HttpServer::guard(const QString& pathPrefix, Guard check) {
+    m_guards.push_back(PrefixGuard{pathPrefix, std::move(check)});
+}
+
+bool HttpServer::matches(const QString& routePath, const QString& path) {
+    return routePath.endsWith(QLatin1Char('/')) ? path.startsWith(routePath) : path == routePath;
+}
+
+void HttpServer::acceptWebSocket(QTcpSocket* socket) {
+    // Link frames are small and answered one by one: without this, a reply that follows an
+    // unacknowledged one waits for the peer's delayed acknowledgement (about 40 ms).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_webSockets->handleConnection(socket);
+}
+
+std::optional<QString> HttpServer::refusal(const HttpRequest& request) const {
     const QString path = request.url().path();
-    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
-        if (path != m_webSocketPath) {
-            return false;
+    for (const auto& guard : m_guards) {
+        if (path.startsWith(guard.prefix)) {
+            if (auto why = guard.check(request)) {
+                return why;
+            }
         }
-        // Link frames are small and answered one by one: without this, a reply that follows an
-        // unacknowledged one waits for the peer's delayed acknowledgement (about 40 ms).
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // Returning true hands the connection to the WebSocket side of the base class.
-        return true;
     }
+    return std::nullopt;
+}
+
+const HttpServer::StreamHandler* HttpServer::streamHandlerFor(const HttpRequest& request) const {
+    const QString path = request.url().path();
+    for (const auto& route : m_streamRoutes) {
+        if (route.method == request.method() && matches(route.path, path) &&
+            (!route.accepts || route.accepts(request))) {
+            return &route.handler;
+        }
+    }
+    return nullptr;
+}
+
+void HttpServer::dispatch(const HttpRequest& request, const HttpReply& reply) const {
+    const QString path = request.url().path();
     bool pathKnown = false;
     for (const auto& route : m_routes) {
-        const bool matches =
-            route.path.endsWith(QLatin1Char('/')) ? path.startsWith(route.path) : path == route.path;
-        if (!matches) {
+        if (!matches(route.path, path)) {
             continue;
         }
         pathKnown = true;
         if (route.method == request.method()) {
-            route.handler(request, HttpReply(socket));
-            return true;
+            route.handler(request, reply);
+            return;
         }
     }
-    if (pathKnown) {
-        HttpReply(socket).json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}},
-                               405);
-        return true;
+    for (const auto& route : m_streamRoutes) {
+        pathKnown = pathKnown || matches(route.path, path);
     }
-    return false;
-}
-
-void HttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    Q_UNUSED(request);
-    HttpReply(socket).json(QJsonObject{{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+    if (pathKnown) {
+        reply.json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+        return;
+    }
+    reply.json(QJsonObject{{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
 }

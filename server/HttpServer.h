@@ -1,18 +1,25 @@
 #pragma once
 
-#include <QAbstractHttpServer>
+#include "BodySink.h"
+#include "HttpRequest.h"
+
 #include <QByteArray>
-#include <QHttpServerRequest>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QTcpSocket>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
-class QTcpSocket;
+class QTcpServer;
+class QWebSocket;
+class QWebSocketServer;
 
 // One answer to one HTTP request, written straight to the connection. It may be kept and used
 // later (delayed or streamed answers); once the client has gone, writes do nothing.
@@ -30,32 +37,68 @@ public:
     void writeBody(const QByteArray& piece) const;
     [[nodiscard]] bool alive() const;
     [[nodiscard]] qint64 pendingBytes() const;
+    // The connection, for writers that pace themselves by what it has sent; null once gone.
+    [[nodiscard]] QTcpSocket* connection() const { return m_socket; }
 
 private:
     QPointer<QTcpSocket> m_socket;
 };
 
-// The server's HTTP front: a small router by method and path (exact, or a prefix ending in "/"),
-// plus the WebSocket hand-over for the link path.
-class HttpServer : public QAbstractHttpServer {
+// The server's HTTP front: its own listening socket and request reader (HttpConnection), a small
+// router by method and path (exact, or a prefix ending in "/"), guards on path prefixes, routes
+// that take their body as it streams in, and the WebSocket hand-over for the link path.
+class HttpServer : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const QHttpServerRequest&, const HttpReply&)>;
+    using Handler = std::function<void(const HttpRequest&, const HttpReply&)>;
+    // Makes the sink for a streamed body from the request head; nullptr when it has refused
+    // the request (after answering it).
+    using StreamHandler = std::function<std::unique_ptr<BodySink>(const HttpRequest&, const HttpReply&)>;
+    // Why a request under the guarded prefix is refused; nullopt lets it through.
+    using Guard = std::function<std::optional<QString>(const HttpRequest&)>;
+    using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
 
-    explicit HttpServer(QString webSocketPath, QObject* parent = nullptr);
+    HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObject* parent = nullptr);
+    ~HttpServer() override;
 
-    void route(QHttpServerRequest::Method method, const QString& path, Handler handler);
+    // The bound port, 0 when it cannot listen.
+    quint16 listen(const QHostAddress& address, quint16 port);
+    void route(HttpRequest::Method method, const QString& path, Handler handler);
+    // `accepts` picks which requests of the path stream (all when empty); the others go to route().
+    void streamRoute(HttpRequest::Method method, const QString& path, StreamHandler handler,
+                     std::function<bool(const HttpRequest&)> accepts = {});
+    void guard(const QString& pathPrefix, Guard check);
 
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // For the connections.
+    [[nodiscard]] bool isWebSocketPath(const QString& path) const { return path == m_webSocketPath; }
+    void acceptWebSocket(QTcpSocket* socket);
+    [[nodiscard]] std::optional<QString> refusal(const HttpRequest& request) const;
+    [[nodiscard]] const StreamHandler* streamHandlerFor(const HttpRequest& request) const;
+    void dispatch(const HttpRequest& request, const HttpReply& reply) const;
 
 private:
     struct Route {
-        QHttpServerRequest::Method method;
+        HttpRequest::Method method;
         QString path;
         Handler handler;
     };
+    struct StreamRoute {
+        HttpRequest::Method method;
+        QString path;
+        StreamHandler handler;
+        std::function<bool(const HttpRequest&)> accepts;
+    };
+    struct PrefixGuard {
+        QString prefix;
+        Guard check;
+    };
+    [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
+
     QString m_webSocketPath;
+    WebSocketHandler m_onWebSocket;
+    std::unique_ptr<QTcpServer> m_tcp;
+    std::unique_ptr<QWebSocketServer> m_webSockets;
     std::vector<Route> m_routes;
+    std::vector<StreamRoute> m_streamRoutes;
+    std::vector<PrefixGuard> m_guards;
 };

@@ -5,6 +5,7 @@
 #include "JsonText.h"
 #include "ServerContext.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QWebSocket>
@@ -13,18 +14,27 @@
 
 namespace {
 
-QString sessionFromCookie(const QString& cookie) {
-    for (const QString& pair : cookie.split(QLatin1Char(';'))) {
-        const QString trimmed = pair.trimmed();
-        if (trimmed.startsWith(str("session_id="))) {
-            return trimmed.mid(11);
-        }
-    }
-    return {};
-}
-
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The JSON text of a request id, so that it goes back as it came: whole numbers stay exact
+// (never through a double), strings stay strings.
+QString idText(const QJsonValue& id) {
+    // toInteger() answers its default for anything but a whole number.
+    if (id.isDouble() && id.toInteger(0) == id.toInteger(1)) {
+        return QString::number(id.toInteger());
+    }
+    if (id.isString()) {
+        QString text;
+        JsonText::appendString(text, id.toString());
+        return text;
+    }
+    if (id.isUndefined()) {
+        return QStringLiteral("null");
+    }
+    const QByteArray wrapped = QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
 }
 
 } // namespace
@@ -41,6 +51,8 @@ LinkHub::~LinkHub() {
 
 void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     QWebSocket* raw = socket.get();
+    raw->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    raw->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(raw, &QWebSocket::textMessageReceived, this,
             [this, raw](const QString& text) { onFrame(raw, text); });
     connect(raw, &QWebSocket::disconnected, this, [this, raw] {
@@ -53,11 +65,32 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     m_peers[raw].socket = std::move(socket);
 }
 
-void LinkHub::send(QWebSocket* socket, const QJsonObject& frame) {
-    socket->sendTextMessage(compact(frame));
+void LinkHub::write(QWebSocket* socket, const QString& frame) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end() || it->second.dropping) {
+        return;
+    }
+    socket->sendTextMessage(frame);
+    if (socket->bytesToWrite() > kMaxQueuedBytes) {
+        // Dropped on the next turn: the caller may be walking the peers.
+        it->second.dropping = true;
+        QPointer<QWebSocket> guard(socket);
+        QMetaObject::invokeMethod(
+            this,
+            [guard] {
+                if (guard) {
+                    guard->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
-void LinkHub::reply(QWebSocket* socket, int reqId, int code, const QString& data) {
+void LinkHub::send(QWebSocket* socket, const QJsonObject& frame) {
+    write(socket, compact(frame));
+}
+
+void LinkHub::reply(QWebSocket* socket, const QString& reqId, int code, const QString& data) {
     // Written out by hand, as QJsonDocument would write {"code","data","id","t"}: replies are the
     // busiest frame, and building an object for each cost more than answering the request.
     QString frame;
@@ -70,9 +103,9 @@ void LinkHub::reply(QWebSocket* socket, int reqId, int code, const QString& data
     JsonText::appendString(frame, data);
     frame += u',';
     JsonText::appendKey(frame, QLatin1StringView("id"));
-    frame += QString::number(reqId);
+    frame += reqId;
     frame += QLatin1StringView(R"(,"t":"reply"})");
-    socket->sendTextMessage(frame);
+    write(socket, frame);
 }
 
 qint64 LinkHub::checkedUser(const Peer& peer) const {
@@ -110,7 +143,7 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
 }
 
 void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
-    peer.sessionId = sessionFromCookie(frame.value(str("cookie")).toString());
+    peer.sessionId = SessionStore::fromCookie(frame.value(str("cookie")).toString(), str("session_id"));
     peer.uid = frame.value(str("uid")).toInteger();
     if (peer.sessionId.isEmpty()) {
         peer.uid = 0;
@@ -149,7 +182,7 @@ void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
 
 void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
     QWebSocket* socket = peer.socket.get();
-    const int reqId = frame.value(str("id")).toInt();
+    const QString reqId = idText(frame.value(str("id")));
     const QString cmd = frame.value(str("cmd")).toString();
     const QString dataText = frame.value(str("data")).toString();
     QJsonObject params;
@@ -183,7 +216,7 @@ void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
     answer(socket, reqId, cmd, uid, params);
 }
 
-void LinkHub::answer(QWebSocket* socket, int reqId, const QString& cmd, qint64 uid,
+void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
                      const QJsonObject& params) {
     if (auto failure = m_context.faults.takeFailure(cmd)) {
         if (failure->drop) {
@@ -218,7 +251,7 @@ bool LinkHub::push(qint64 uid, const QString& text) {
     bool delivered = false;
     for (auto& [socket, peer] : m_peers) {
         if (peer.loggedIn && peer.uid == uid && checkedUser(peer) == uid) {
-            socket->sendTextMessage(pushFrame);
+            write(socket, pushFrame);
             delivered = true;
         }
     }

@@ -17,6 +17,10 @@ class LinkHub : public QObject {
     Q_OBJECT
 public:
     static constexpr int kForcedLogoutCode = 110111;
+    // A larger frame or message closes the connection with 1009 (too big).
+    static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
+    // A peer that lets more than this wait unsent is not reading: it is dropped.
+    static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
 
     explicit LinkHub(ServerContext& context, QObject* parent = nullptr);
     ~LinkHub() override;
@@ -41,17 +45,22 @@ private:
         bool loggedIn = false;
         bool background = false;
         QString deviceId;
+        bool dropping = false;
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
     void onHello(Peer& peer, const QJsonObject& frame);
     void onLogin(Peer& peer, const QJsonObject& frame);
     void onRequest(Peer& peer, const QJsonObject& frame);
-    void answer(QWebSocket* socket, int reqId, const QString& cmd, qint64 uid, const QJsonObject& params);
+    void answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
+                const QJsonObject& params);
     // The user of the peer's session, 0 without one, -1 when it is wrong or has ended.
     [[nodiscard]] qint64 checkedUser(const Peer& peer) const;
-    static void send(QWebSocket* socket, const QJsonObject& frame);
-    static void reply(QWebSocket* socket, int reqId, int code, const QString& data);
+    void send(QWebSocket* socket, const QJsonObject& frame);
+    // reqId is the request's id as JSON text, echoed as it came.
+    void reply(QWebSocket* socket, const QString& reqId, int code, const QString& data);
+    // Every frame goes out here, so that a peer that does not read is dropped past the bound.
+    void write(QWebSocket* socket, const QString& frame);
 
     ServerContext& m_context;
     std::map<QWebSocket*, Peer> m_peers;

@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 
 void installMessageControlRoutes(HttpServer& http, ServerContext& context) {
-    http.route(QHttpServerRequest::Method::Post, QStringLiteral("/control/syncclear"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+    http.route(HttpRequest::Method::Post, QStringLiteral("/control/syncclear"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
                    const QJsonValue uidValue = body.value(QStringLiteral("uid"));
                    const qint64 uid =

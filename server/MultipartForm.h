@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-// A multipart/form-data body split into its parts.
+// A multipart/form-data body split into its parts, in memory (small forms; uploads stream through
+// MultipartReader instead).
 struct MultipartForm {
     struct Part {
         QString name;

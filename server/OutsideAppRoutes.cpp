@@ -10,10 +10,10 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = HttpRequest::Method;
 
 HttpServer::Handler withBody(std::function<void(const QJsonObject&, const HttpReply&)> handler) {
-    return [handler = std::move(handler)](const QHttpServerRequest& request, const HttpReply& reply) {
+    return [handler = std::move(handler)](const HttpRequest& request, const HttpReply& reply) {
         const QJsonDocument document = QJsonDocument::fromJson(request.body());
         if (!document.isObject()) {
             reply.json(QJsonObject{{str("error"), str("the body must be a JSON object")}}, 400);
@@ -42,7 +42,7 @@ void installCarrierRoutes(HttpServer& http, ServerContext& context) {
                        {str("loginToken"), context.login.issueToken(phone, Clock::nowSeconds())}});
                }));
     http.route(Method::Get, str("/control/verification"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QString phone = request.query().queryItemValue(str("phone"));
                    reply.json(QJsonObject{{str("code"), context.login.currentCode(phone)}});
                });
@@ -75,7 +75,7 @@ void installMessagingRoutes(HttpServer& http, ServerContext& context) {
                    reply.json(QJsonObject{{str("ok"), true}});
                }));
     http.route(Method::Get, str("/control/shares"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const Kind kind =
                        request.query().queryItemValue(str("kind")) == str("auth") ? Kind::Auth : Kind::Share;
                    reply.json(QJsonObject{{str("shares"), context.shares.entries(kind)}});

@@ -28,8 +28,11 @@ public:
 
 PlatformServer::PlatformServer(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_context(std::make_unique<ServerContext>()),
-      m_http(std::make_unique<HttpServer>(QStringLiteral("/link"))),
-      m_link(std::make_unique<LinkHub>(*m_context)) {
+      m_link(std::make_unique<LinkHub>(*m_context)),
+      m_http(
+          std::make_unique<HttpServer>(QStringLiteral("/link"), [this](std::unique_ptr<QWebSocket> socket) {
+              m_link->accept(std::move(socket));
+          })) {
     QString dataDir = m_options.dataDir;
     if (dataDir.isEmpty()) {
         auto holder = std::make_unique<TempDirHolder>();
@@ -53,17 +56,12 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
     }
-    connect(m_http.get(), &HttpServer::newWebSocketConnection, this, [this] {
-        while (m_http->hasPendingWebSocketConnections()) {
-            m_link->accept(m_http->nextPendingWebSocketConnection());
-        }
-    });
 }
 
 PlatformServer::~PlatformServer() {
-    // Peers go before the context they point into.
-    m_link.reset();
+    // Connections go first, then the peers, before the context they point into.
     m_http.reset();
+    m_link.reset();
 }
 
 bool PlatformServer::listen(quint16 port) {

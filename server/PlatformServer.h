@@ -42,8 +42,8 @@ private:
     Options m_options;
     std::unique_ptr<QObject> m_tempDirHolder;
     std::unique_ptr<ServerContext> m_context;
-    std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<LinkHub> m_link;
+    std::unique_ptr<HttpServer> m_http;
     QString m_seedError;
     quint16 m_port = 0;
 };

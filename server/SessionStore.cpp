@@ -22,3 +22,13 @@ qint64 SessionStore::userOf(const QString& sessionId) const {
 void SessionStore::revokeUser(qint64 uid) {
     std::erase_if(m_sessions, [uid](const auto& entry) { return entry.second == uid; });
 }
+
+QString SessionStore::fromCookie(const QString& cookieHeader, const QString& name) {
+    for (const QString& pair : cookieHeader.split(QLatin1Char(';'))) {
+        const QString trimmed = pair.trimmed();
+        if (trimmed.startsWith(name + QLatin1Char('='))) {
+            return trimmed.mid(name.size() + 1);
+        }
+    }
+    return {};
+}

@@ -11,6 +11,8 @@ public:
     // The session's user, or 0 when the id is unknown or ended.
     [[nodiscard]] qint64 userOf(const QString& sessionId) const;
     void revokeUser(qint64 uid);
+    // The value of the named cookie in a Cookie header ("a=1; session_id=..."); empty when absent.
+    [[nodiscard]] static QString fromCookie(const QString& cookieHeader, const QString& name);
 
 private:
     std::map<QString, qint64> m_sessions;

@@ -11,14 +11,14 @@
 namespace {} // namespace
 
 void installShellControlRoutes(HttpServer& http, ServerContext& context) {
-    http.route(QHttpServerRequest::Method::Post, str("/control/version"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+    http.route(HttpRequest::Method::Post, str("/control/version"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
                    context.store.setTable(str("app_version"), QJsonArray{body});
                    reply.json(QJsonObject{{str("ok"), true}});
                });
-    http.route(QHttpServerRequest::Method::Post, str("/control/user"),
-               [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+    http.route(HttpRequest::Method::Post, str("/control/user"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
                    const qint64 uid = integer(body.value(str("uid")));
                    QJsonArray users = context.store.table(str("users"));

@@ -9,20 +9,10 @@
 
 namespace {
 
-using Method = QHttpServerRequest::Method;
+using Method = HttpRequest::Method;
 
 const QString kCookieName = QStringLiteral("rv_tessel_login_sid");
 const QString kUserAgentMarker = QStringLiteral("/TesselUAID/");
-
-QString sessionInCookie(const QString& cookie) {
-    for (const QString& pair : cookie.split(QLatin1Char(';'))) {
-        const QString trimmed = pair.trimmed();
-        if (trimmed.startsWith(kCookieName + QLatin1Char('='))) {
-            return trimmed.mid(kCookieName.size() + 1);
-        }
-    }
-    return {};
-}
 
 // The login fields after the marker: product/project/device/session/platform/version/0/uid.
 QString sessionInUserAgent(const QString& userAgent) {
@@ -35,9 +25,10 @@ QString sessionInUserAgent(const QString& userAgent) {
 }
 
 QJsonObject whoIsProven(const ServerContext& context, const QString& cookie, const QString& userAgent) {
-    return QJsonObject{{str("cookie_uid"), context.sessions.userOf(sessionInCookie(cookie))},
-                       {str("ua_uid"), context.sessions.userOf(sessionInUserAgent(userAgent))},
-                       {str("ua_marked"), userAgent.contains(kUserAgentMarker)}};
+    return QJsonObject{
+        {str("cookie_uid"), context.sessions.userOf(SessionStore::fromCookie(cookie, kCookieName))},
+        {str("ua_uid"), context.sessions.userOf(sessionInUserAgent(userAgent))},
+        {str("ua_marked"), userAgent.contains(kUserAgentMarker)}};
 }
 
 QByteArray pageHtml() {
@@ -48,7 +39,7 @@ QByteArray pageHtml() {
 } // namespace
 
 void installWebPageRoutes(HttpServer& http, ServerContext& context) {
-    const auto servePage = [&context](const QHttpServerRequest& request, const HttpReply& reply) {
+    const auto servePage = [&context](const HttpRequest& request, const HttpReply& reply) {
         QJsonObject logged = whoIsProven(context, QString::fromUtf8(request.value("Cookie")),
                                          QString::fromUtf8(request.value("User-Agent")));
         logged.insert(str("path"), request.url().path());
@@ -60,17 +51,16 @@ void installWebPageRoutes(HttpServer& http, ServerContext& context) {
                              "/about/privacyProtocol.htm", "/about/userAgreement.htm"}) {
         http.route(Method::Get, str(path), servePage);
     }
-    http.route(
-        Method::Post, str("/h5/seen"), [&context](const QHttpServerRequest& request, const HttpReply& reply) {
-            const QJsonObject seen = QJsonDocument::fromJson(request.body()).object();
-            QJsonObject logged =
-                whoIsProven(context, seen.value(str("cookie")).toString(), seen.value(str("ua")).toString());
-            for (const char* key : {"page", "href", "bridge", "answer"}) {
-                if (seen.contains(str(key))) {
-                    logged.insert(str(key), seen.value(str(key)));
-                }
+    http.route(Method::Post, str("/h5/seen"), [&context](const HttpRequest& request, const HttpReply& reply) {
+        const QJsonObject seen = QJsonDocument::fromJson(request.body()).object();
+        QJsonObject logged =
+            whoIsProven(context, seen.value(str("cookie")).toString(), seen.value(str("ua")).toString());
+        for (const char* key : {"page", "href", "bridge", "answer"}) {
+            if (seen.contains(str(key))) {
+                logged.insert(str(key), seen.value(str(key)));
             }
-            context.requests.record(str("h5.seen"), 0, logged);
-            reply.json(QJsonObject{{str("ok"), true}});
-        });
+        }
+        context.requests.record(str("h5.seen"), 0, logged);
+        reply.json(QJsonObject{{str("ok"), true}});
+    });
 }

@@ -214,27 +214,35 @@ Envelope markRead(const CommandRequest& request) {
         ids.push_back(id);
     }
     const qint64 now = Clock::nowMs() / 1000;
-    QStringList guids;
-    // The reader's copies, then the senders' copies of the same messages.
+    // A pro_msg_id is only unique per sender, so a sender's copy is found by its sender and msgid too:
+    // another user who reused the id must not make someone else's message read.
+    std::vector<std::pair<qint64, qint64>> read; // sender, msgid of the messages the reader received
     request.context.store.updatePushes(request.uid, [&](qint64, QJsonObject& push) {
+        const qint64 msgid = integerOr(push.value(str("msgid")), 0);
         if (integerOr(push.value(str("code")), 0) != 5 ||
-            std::find(ids.begin(), ids.end(), integerOr(push.value(str("msgid")), 0)) == ids.end()) {
+            std::find(ids.begin(), ids.end(), msgid) == ids.end()) {
             return false;
         }
-        guids << push.value(str("promsgid")).toString();
+        read.emplace_back(integerOr(push.value(str("guid")), 0), msgid);
         push.insert(str("read_state"), 1);
         push.insert(str("read_time"), now);
         return true;
     });
-    request.context.store.updatePushes(0, [&](qint64 owner, QJsonObject& push) {
-        if (owner == request.uid || !guids.contains(push.value(str("promsgid")).toString()) ||
-            integerOr(push.value(str("guid")), 0) != owner) {
-            return false;
+    for (const auto& [sender, msgid] : read) {
+        if (sender == request.uid || sender <= 0) {
+            continue;
         }
-        push.insert(str("read_state"), 1);
-        push.insert(str("read_time"), now);
-        return true;
-    });
+        request.context.store.updatePushes(sender, [&](qint64, QJsonObject& push) {
+            if (integerOr(push.value(str("code")), 0) != 5 ||
+                integerOr(push.value(str("guid")), 0) != sender ||
+                integerOr(push.value(str("msgid")), 0) != msgid) {
+                return false;
+            }
+            push.insert(str("read_state"), 1);
+            push.insert(str("read_time"), now);
+            return true;
+        });
+    }
     return Envelope::ok();
 }
 
@@ -289,8 +297,11 @@ Envelope recall(const CommandRequest& request) {
     const QString guid = original.value(str("promsgid")).toString();
     const QString note = compact(QJsonObject{{str("type"), 120}});
     std::vector<std::pair<qint64, QJsonValue>> copies; // owner, the owner's conversation id
+    // Only the copies of this message: another sender may have used the same pro_msg_id.
     request.context.store.updatePushes(0, [&](qint64 owner, QJsonObject& push) {
-        if (integerOr(push.value(str("code")), 0) != 5 || push.value(str("promsgid")).toString() != guid) {
+        if (integerOr(push.value(str("code")), 0) != 5 || push.value(str("promsgid")).toString() != guid ||
+            integerOr(push.value(str("guid")), 0) != request.uid ||
+            integerOr(push.value(str("msgid")), 0) != *msgid) {
             return false;
         }
         push.insert(str("content"), note);

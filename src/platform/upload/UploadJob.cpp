@@ -1,5 +1,7 @@
 #include "UploadJob.h"
 
+#include "ConfigApi.h"
+
 #include "UdpFileUpload.h"
 #include "UdpFileUploadTask.h"
 
@@ -97,6 +99,11 @@ void UploadJob::sendNext() {
 
     QNetworkRequest request(m_uploadUrl);
     request.setTransferTimeout(kTransferTimeoutMs);
+    // The file server takes uploads from signed-in sessions only: the link's session cookie.
+    const QString cookie = ConfigApi::values().cookie;
+    if (!cookie.isEmpty()) {
+        request.setRawHeader("Cookie", cookie.toUtf8());
+    }
     m_reply = m_network->post(request, multipart);
     multipart->setParent(m_reply);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadJob::onUploadProgress);

@@ -1,5 +1,6 @@
 #include "RVUdpFileTaskManager.h"
 #include "Clock.h"
+#include "ConfigApi.h"
 #include "RVFileTransfer.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
@@ -43,10 +44,13 @@ protected:
         auto& manager = RVUdpFileTaskManager::shared();
         manager.setupWithProjectType(1, 0);
         manager.setupFileServerWithBaseUrl(harness.baseUrl());
+        // The file server takes uploads from signed-in sessions only.
+        ConfigApi::setCookie(QStringLiteral("session_id=") + harness.issueSession(10001));
         harness.post(QStringLiteral("fail"), {{QStringLiteral("cmd"), QStringLiteral("upload")},
                                               {QStringLiteral("drop"), true},
                                               {QStringLiteral("times"), 1000}});
     }
+    void TearDown() override { ConfigApi::setCookie(QString()); }
 
     QString startBytes(Finish* finish, RVUdpFileTaskManager::Progress progress = {}) {
         return *RVUdpFileTaskManager::shared().uploadFileWithModuleType(

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "ConfigApi.h"
 #include "Dispatch.h"
 #include "RVUdpFileTaskManager.h"
 #include "ServerHarness.h"
@@ -30,7 +31,10 @@ protected:
         auto& manager = RVUdpFileTaskManager::shared();
         manager.setupWithProjectType(1, 0);
         manager.setupFileServerWithBaseUrl(harness.baseUrl());
+        // The file server takes uploads from signed-in sessions only.
+        ConfigApi::setCookie(QStringLiteral("session_id=") + harness.issueSession(10001));
     }
+    void TearDown() override { ConfigApi::setCookie(QString()); }
 
     QString writeFile(const QString& name, int size) {
         QByteArray bytes(size, Qt::Uninitialized);

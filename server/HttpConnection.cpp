@@ -1,0 +1,227 @@
+#include "HttpConnection.h"
+
+#include "BodySink.h"
+#include "HttpServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr qint64 kReadPieceBytes = 256 * 1024;
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
+    : QObject(&server), m_socket(socket), m_server(server) {
+    m_socket->setParent(this);
+    // Bodies are taken a piece at a time: what the peer sends beyond waits in its own buffers.
+    m_socket->setReadBufferSize(2 * kReadPieceBytes);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_state = State::Closed;
+        deleteLater();
+    });
+    onReadyRead();
+}
+
+HttpConnection::~HttpConnection() {
+    Clock::cancel(m_idleTask);
+}
+
+void HttpConnection::onReadyRead() {
+    bool more = true;
+    while (more && m_state != State::Closed) {
+        switch (m_state) {
+        case State::Head:
+            more = readHead();
+            break;
+        case State::Body:
+            more = readBody();
+            break;
+        case State::Stream:
+            more = readStream();
+            break;
+        case State::Closed:
+            more = false;
+            break;
+        }
+    }
+    if (m_state == State::Closed && m_socket) {
+        // Whatever comes after a refusal is dropped as it arrives.
+        m_socket->skip(m_socket->bytesAvailable());
+    }
+    rearmIdleTimer();
+}
+
+bool HttpConnection::readHead() {
+    // Blank lines between requests are allowed before a request line.
+    while (m_socket->bytesAvailable() > 0) {
+        char c = 0;
+        if (!m_socket->peek(&c, 1) || (c != '\r' && c != '\n')) {
+            break;
+        }
+        m_socket->read(&c, 1);
+    }
+    // Peeked, not read: a WebSocket upgrade is handed over with its head still unread.
+    const QByteArray pending = m_socket->peek(kMaxHeadBytes + 4);
+    const qsizetype end = pending.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (pending.size() > kMaxHeadBytes) {
+            refuse(431, QStringLiteral("the request head is too large"));
+        }
+        return false;
+    }
+    auto request = HttpRequest::parseHead(pending.left(end));
+    if (!request) {
+        refuse(400, QStringLiteral("malformed request"));
+        return false;
+    }
+    if (request->value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (request->method() == HttpRequest::Method::Get &&
+            m_server.isWebSocketPath(request->url().path())) {
+            handOverWebSocket();
+        } else {
+            refuse(404, QStringLiteral("not found"));
+        }
+        return false;
+    }
+    m_socket->skip(end + 4);
+    startRequest(std::move(*request));
+    return m_state != State::Closed;
+}
+
+void HttpConnection::startRequest(HttpRequest request) {
+    m_request = std::move(request);
+    if (const auto why = m_server.refusal(m_request)) {
+        refuse(403, *why);
+        return;
+    }
+    if (m_request.hasHeader("transfer-encoding")) {
+        refuse(411, QStringLiteral("a body needs a Content-Length"));
+        return;
+    }
+    qint64 length = 0;
+    if (m_request.hasHeader("content-length")) {
+        bool ok = false;
+        const QByteArray text = m_request.value("content-length");
+        length = text.toLongLong(&ok);
+        if (!ok || length < 0 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            refuse(400, QStringLiteral("bad Content-Length"));
+            return;
+        }
+    }
+    m_remaining = length;
+    const bool expectsContinue = m_request.value("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
+    if (const auto* handler = m_server.streamHandlerFor(m_request)) {
+        m_sink = (*handler)(m_request, HttpReply(m_socket));
+        if (!m_sink) {
+            close();
+            return;
+        }
+        if (expectsContinue && length > 0) {
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+        m_state = State::Stream;
+        return;
+    }
+    if (length > kMaxBufferedBodyBytes) {
+        refuse(413, QStringLiteral("the body is too large"));
+        return;
+    }
+    if (expectsContinue && length > 0) {
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    m_body.clear();
+    m_state = State::Body;
+}
+
+bool HttpConnection::readBody() {
+    if (m_remaining > 0) {
+        const QByteArray piece = m_socket->read(std::min(m_remaining, kReadPieceBytes));
+        m_body += piece;
+        m_remaining -= piece.size();
+        if (m_remaining > 0) {
+            return !piece.isEmpty();
+        }
+    }
+    m_request.setBody(std::exchange(m_body, {}));
+    m_state = State::Head;
+    const HttpRequest request = std::move(m_request);
+    m_server.dispatch(request, HttpReply(m_socket));
+    return true;
+}
+
+bool HttpConnection::readStream() {
+    if (m_remaining > 0) {
+        const QByteArray piece = m_socket->read(std::min(m_remaining, kReadPieceBytes));
+        if (piece.isEmpty()) {
+            return false;
+        }
+        m_remaining -= piece.size();
+        if (!m_sink->write(piece)) {
+            m_sink.reset();
+            close();
+            return false;
+        }
+        if (m_remaining > 0) {
+            return true;
+        }
+    }
+    const std::unique_ptr<BodySink> sink = std::move(m_sink);
+    m_state = State::Head;
+    sink->finish();
+    return true;
+}
+
+void HttpConnection::refuse(int status, const QString& why) {
+    HttpReply(m_socket).send(
+        status, "application/json",
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), why}}).toJson(QJsonDocument::Compact),
+        {{"Connection", "close"}});
+    close();
+}
+
+void HttpConnection::close() {
+    m_state = State::Closed;
+    m_sink.reset();
+    // Unread request bytes stay where they are: the answer goes out, then the connection ends.
+    m_socket->disconnectFromHost();
+}
+
+void HttpConnection::handOverWebSocket() {
+    m_state = State::Closed;
+    Clock::cancel(m_idleTask);
+    m_idleTask = 0;
+    m_socket->disconnect(this);
+    m_socket->setParent(nullptr);
+    m_socket->setReadBufferSize(0);
+    QTcpSocket* socket = std::exchange(m_socket, nullptr);
+    m_server.acceptWebSocket(socket);
+    deleteLater();
+}
+
+void HttpConnection::rearmIdleTimer() {
+    Clock::cancel(m_idleTask);
+    m_idleTask = 0;
+    const bool halfSent = m_state == State::Body || m_state == State::Stream ||
+                          (m_state == State::Head && m_socket && m_socket->bytesAvailable() > 0);
+    if (!halfSent) {
+        return;
+    }
+    // The clock runs its tasks on the main thread; the connection may live on another one.
+    m_idleTask = Clock::schedule(
+        kIdleSeconds, [this] { QMetaObject::invokeMethod(this, [this] { timeOut(); }); }, this);
+}
+
+void HttpConnection::timeOut() {
+    m_idleTask = 0;
+    m_sink.reset();
+    m_state = State::Closed;
+    m_socket->abort();
+}

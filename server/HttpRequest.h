@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <optional>
+
+// One HTTP request as the server's routes see it: method, target, headers and (for routes
+// that take a whole body) the body.
+class HttpRequest {
+public:
+    enum class Method { Get, Post, Put, Delete, Head, Options, Other };
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    // Parses a request head (request line and header lines, without the blank line); nullopt
+    // when it is not a well-formed HTTP/1.x head.
+    static std::optional<HttpRequest> parseHead(const QByteArray& head);
+
+    [[nodiscard]] Method method() const { return m_method; }
+    [[nodiscard]] const QUrl& url() const { return m_url; }
+    [[nodiscard]] QUrlQuery query() const { return QUrlQuery(m_url); }
+    [[nodiscard]] const Headers& headers() const { return m_headers; }
+    // The first header of the name (any case); empty when absent.
+    [[nodiscard]] QByteArray value(const QByteArray& name) const;
+    [[nodiscard]] bool hasHeader(const QByteArray& name) const;
+    [[nodiscard]] const QByteArray& body() const { return m_body; }
+    [[nodiscard]] bool isHttp10() const { return m_http10; }
+
+    void setBody(QByteArray body) { m_body = std::move(body); }
+
+private:
+    Method m_method = Method::Other;
+    QUrl m_url;
+    Headers m_headers;
+    QByteArray m_body;
+    bool m_http10 = false;
+};

@@ -1,0 +1,100 @@
+#include "RawHttpClient.h"
+
+#include "TestSupport.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+
+namespace testing_support {
+
+QByteArray RawHttpClient::Response::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+QJsonObject RawHttpClient::Response::json() const {
+    return QJsonDocument::fromJson(body).object();
+}
+
+RawHttpClient::RawHttpClient(quint16 port) : m_socket(std::make_unique<QTcpSocket>()) {
+    m_socket->connectToHost(QHostAddress::LocalHost, port);
+    waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, 5000);
+}
+
+void RawHttpClient::send(const QByteArray& bytes) {
+    m_socket->write(bytes);
+    waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); }, 10000);
+}
+
+void RawHttpClient::sendFiller(qint64 size, char fill) {
+    const QByteArray piece(1024 * 1024, fill);
+    while (size > 0 && connected()) {
+        const qint64 now = std::min<qint64>(size, piece.size());
+        m_socket->write(piece.constData(), now);
+        size -= now;
+        waitFor([this] { return m_socket->bytesToWrite() < 256 * 1024 || !connected(); }, 10000);
+    }
+    waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); }, 10000);
+}
+
+std::optional<RawHttpClient::Response> RawHttpClient::response(int timeoutMs) {
+    std::optional<Response> result;
+    waitFor(
+        [&] {
+            m_buffer += m_socket->readAll();
+            const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+            if (headEnd < 0) {
+                return false;
+            }
+            Response response;
+            const QList<QByteArray> lines = m_buffer.left(headEnd).split('\n');
+            response.status = lines.first().split(' ').value(1).toInt();
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines.at(i).trimmed();
+                const qsizetype colon = line.indexOf(':');
+                response.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+            }
+            const qint64 length = response.header("content-length").toLongLong();
+            if (m_buffer.size() < headEnd + 4 + length) {
+                return false;
+            }
+            response.body = m_buffer.mid(headEnd + 4, length);
+            m_buffer.remove(0, headEnd + 4 + length);
+            result = std::move(response);
+            return true;
+        },
+        timeoutMs);
+    return result;
+}
+
+bool RawHttpClient::waitClosed(int timeoutMs) {
+    return waitFor(
+        [this] {
+            m_buffer += m_socket->readAll();
+            return !connected();
+        },
+        timeoutMs);
+}
+
+bool RawHttpClient::connected() const {
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+QByteArray RawHttpClient::request(const QByteArray& method, const QByteArray& target,
+                                  const QList<QPair<QByteArray, QByteArray>>& headers,
+                                  const QByteArray& body) {
+    QByteArray text = method + ' ' + target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers) {
+        text += name + ": " + value + "\r\n";
+    }
+    if (!body.isEmpty()) {
+        text += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    return text + "\r\n" + body;
+}
+
+} // namespace testing_support

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QTcpSocket>
+
+#include <memory>
+#include <optional>
+
+namespace testing_support {
+
+// A bare TCP connection to the server on the loopback address, for requests that a real HTTP
+// client would not send (forged headers, half-sent heads, bodies that never come). Calls run the
+// event loop until they are done or their real-time limit passes.
+class RawHttpClient {
+public:
+    struct Response {
+        int status = 0;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        [[nodiscard]] QByteArray header(const QByteArray& name) const;
+        [[nodiscard]] QJsonObject json() const;
+    };
+
+    explicit RawHttpClient(quint16 port);
+
+    void send(const QByteArray& bytes);
+    // Writes `size` bytes of filler in pieces, waiting for each to go out (bounded memory).
+    void sendFiller(qint64 size, char fill = 'x');
+    // The next whole response (Content-Length framed); nullopt when none came in time.
+    std::optional<Response> response(int timeoutMs = 10000);
+    // True once the server has closed the connection.
+    bool waitClosed(int timeoutMs = 10000);
+    [[nodiscard]] bool connected() const;
+    [[nodiscard]] QTcpSocket& socket() { return *m_socket; }
+
+    // One request in a single call: the head from the parts, Content-Length from the body.
+    static QByteArray request(const QByteArray& method, const QByteArray& target,
+                              const QList<QPair<QByteArray, QByteArray>>& headers,
+                              const QByteArray& body = {});
+
+private:
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+};
+
+} // namespace testing_support
