@@ -6,6 +6,21 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The whole part of a real, or nullopt when it lies outside qint64 (NaN and infinities included):
+// a cast of such a real is undefined, and wrapping it would make up an id.
+std::optional<qint64> wholeInt64(double real) {
+    constexpr double kTwoToThe63 = 9223372036854775808.0;
+    const double whole = std::trunc(real);
+    if (!(whole >= -kTwoToThe63 && whole < kTwoToThe63)) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(whole);
+}
+
+} // namespace
+
 std::optional<QJsonObject> JsonReader::objectFrom(const QVariant& input) {
     const auto type = input.metaType().id();
     if (type == QMetaType::QJsonObject) {
@@ -67,10 +82,13 @@ bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
         const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
         if (exact != std::numeric_limits<qint64>::min() || value.toDouble() == double(exact)) {
             out = exact;
-        } else {
-            out = static_cast<qint64>(std::trunc(value.toDouble()));
+            return true;
         }
-        return true;
+        const std::optional<qint64> whole = wholeInt64(value.toDouble());
+        if (whole) {
+            out = *whole;
+        }
+        return whole.has_value();
     }
     if (value.isBool()) {
         out = value.toBool() ? 1 : 0;
@@ -85,8 +103,9 @@ bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
             return true;
         }
         const double real = text.toDouble(&ok);
-        if (ok && std::isfinite(real)) {
-            out = static_cast<qint64>(std::trunc(real));
+        const std::optional<qint64> whole = ok ? wholeInt64(real) : std::nullopt;
+        if (whole) {
+            out = *whole;
             return true;
         }
     }

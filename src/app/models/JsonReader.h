@@ -9,8 +9,8 @@
 
 // Reads record fields out of a server JSON object by key or dotted key path ("content.type").
 // Numbers and booleans are accepted as JSON values or as decimal texts; 64-bit ids never pass
-// through a double. A missing member, or one that cannot be read as the field's type, leaves
-// the field unchanged.
+// through a double. A missing member, or one that cannot be read as the field's type (a number
+// beyond a 64-bit integer included), leaves the field unchanged.
 class JsonReader {
 public:
     explicit JsonReader(QJsonObject object) : m_object(std::move(object)) {}

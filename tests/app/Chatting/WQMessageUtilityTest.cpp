@@ -83,6 +83,22 @@ TEST(WQMessageSegmentsTest, TypedTerminatorCannotForgeAMentionOrQuote) {
     EXPECT_FALSE(around.contains(".^|"));
 }
 
+// Texts a peer may send to stall a reader that tries every brace: each case took from seconds to
+// minutes when every candidate object copied and parsed the rest of its piece.
+TEST(WQMessageSegmentsTest, TextsFullOfBracesReadBackInOnePass) {
+    const QString emoji = QStringLiteral(R"({"msg":"x","type":"2"}.^|)");
+    const QString braces = QString(200'000, QLatin1Char('{'));
+    const QString nested = QStringLiteral(R"({"a":)").repeated(40'000);
+    const QString quoted = QStringLiteral(R"({"{" )").repeated(40'000);
+    for (const QString& text : {braces, nested, quoted}) {
+        const QList<WQMessageSplitItem> back =
+            WQMessageSegments::parse(text + QStringLiteral("}.^|") + emoji);
+        ASSERT_EQ(back.size(), 2);
+        EXPECT_EQ(back.at(0), textItem(text + QStringLiteral("}.^|")));
+        EXPECT_EQ(back.at(1), emojiItem("x"));
+    }
+}
+
 TEST(WQMessageUtilityTest, ComposerRunsSplitAroundAttachments) {
     const auto onlyMention =
         WQMessageUtility::splitMessageContentWithInputText({WQInputTextRun::mention("7", "李四")});
@@ -180,6 +196,33 @@ TEST(WQMessageUtilityTest, VideoBubbleSizesFollowTheScreen) {
     EXPECT_EQ(WQMessageUtility::calculateCellVideoSizeWithContent(
                   WQMessageUtility::imageJsonDataSizeWithWight(1920, 1080)),
               (QStringList{"187", "105"}));
+}
+
+// A size content comes from a peer, so its dimensions may be any text.
+TEST(WQMessageUtilityTest, AbsurdSizeDimensionsGiveUsableBubbleSizes) {
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    const auto sizeContent = [](const char* width, const char* height) {
+        return QStringLiteral(R"({"msg":"%1","type":"3"}.^|{"msg":"%2","type":"3"}.^|)")
+            .arg(QLatin1String(width), QLatin1String(height));
+    };
+    const struct {
+        const char* w;
+        const char* h;
+        QStringList picture;
+        QStringList video;
+    } cases[] = {
+        {"inf", "inf", {"100", "100"}, {"255", "191"}},
+        {"nan", "50", {"100", "100"}, {"255", "191"}},
+        {"-inf", "50", {"100", "100"}, {"255", "191"}},
+        // Beyond int: a square stays a square, as large as a video bubble gets.
+        {"1e10", "1e10", {"120.000000", "120.000000"}, {"270", "270"}},
+    };
+    for (const auto& c : cases) {
+        const QString content = sizeContent(c.w, c.h);
+        EXPECT_EQ(WQMessageUtility::calculateCellImageSizeWithSizeContent(content), c.picture)
+            << c.w << "x" << c.h;
+        EXPECT_EQ(WQMessageUtility::calculateCellVideoSizeWithContent(content), c.video) << c.w << "x" << c.h;
+    }
 }
 
 TEST(WQMessageUtilityTest, ResizedPictureAddresses) {

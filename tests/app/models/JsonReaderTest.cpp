@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 JsonReader readerOf(const char* json) {
     return JsonReader(QJsonDocument::fromJson(json).object());
@@ -35,6 +37,33 @@ TEST(JsonReaderTest, NumbersArriveAsNumbersOrDecimalTexts) {
     json.read(QStringLiteral("missing"), untouched);
     json.read(QStringLiteral("word.inner"), untouched);
     EXPECT_EQ(untouched, 42) << "unreadable or missing members leave the field alone";
+}
+
+TEST(JsonReaderTest, NumbersBeyondSixtyFourBitsLeaveTheFieldAlone) {
+    const JsonReader json =
+        readerOf(R"({"huge":1e47,"hugeText":"1e300","low":-1e19,"twoTo63":"9223372036854775808",
+        "infinite":"inf","nan":"nan","max":"9223372036854775807","lowest":-9223372036854775808})");
+    for (const char* path : {"huge", "hugeText", "low", "infinite", "nan"}) {
+        qint64 value = 42;
+        json.read(QString::fromLatin1(path), value);
+        EXPECT_EQ(value, 42) << path;
+        quint64 unsignedValue = 42;
+        json.read(QString::fromLatin1(path), unsignedValue);
+        EXPECT_EQ(unsignedValue, 42u) << path;
+        int small = 42;
+        json.read(QString::fromLatin1(path), small);
+        EXPECT_EQ(small, 42) << path;
+    }
+    qint64 value = 42;
+    json.read(QStringLiteral("twoTo63"), value);
+    EXPECT_EQ(value, 42);
+    quint64 unsignedValue = 0;
+    json.read(QStringLiteral("twoTo63"), unsignedValue);
+    EXPECT_EQ(unsignedValue, 9'223'372'036'854'775'808u);
+    json.read(QStringLiteral("max"), value);
+    EXPECT_EQ(value, std::numeric_limits<qint64>::max());
+    json.read(QStringLiteral("lowest"), value);
+    EXPECT_EQ(value, std::numeric_limits<qint64>::min());
 }
 
 TEST(JsonReaderTest, TextsBooleansAndRealsConvertBothWays) {

@@ -13,15 +13,47 @@ QString field(const QJsonObject& object, const QString& key) {
     return object.value(key).toVariant().toString();
 }
 
+// Whether the text from an opening brace to the end could be one flat object, the only shape a
+// segment has: strings and plain values, no brace, bracket or backslash outside a string. This
+// keeps the search below linear: a brace outside a string ends every scan that started before
+// it, and a brace inside one starts a scan that sees the strings the other way round, so at most
+// two scans are ever under way.
+bool mayBeFlatObject(QByteArrayView text) {
+    bool inString = false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == '\\') {
+            return false;
+        }
+    }
+    return !inString;
+}
+
 // The segment object that ends a piece (its closing brace cut off by the split), searched from
 // the right so that braces in the text before it do not matter; -1 when there is none.
+// The piece is encoded once and every candidate is checked in place before it is parsed: a text
+// full of braces from a peer took minutes when each candidate copied and parsed the rest.
 qsizetype segmentStart(const QString& piece, QJsonObject* object) {
-    for (qsizetype pos = piece.lastIndexOf(QLatin1Char('{')); pos >= 0;
-         pos = pos == 0 ? -1 : piece.lastIndexOf(QLatin1Char('{'), pos - 1)) {
-        const QJsonDocument doc = QJsonDocument::fromJson((piece.mid(pos) + QLatin1Char('}')).toUtf8());
+    const QByteArray utf8 = piece.toUtf8();
+    // '{' is one byte in UTF-8 and never part of a longer character.
+    for (qsizetype pos = utf8.lastIndexOf('{'); pos >= 0;
+         pos = pos == 0 ? -1 : utf8.lastIndexOf('{', pos - 1)) {
+        const QByteArrayView candidate = QByteArrayView(utf8).sliced(pos);
+        if (!mayBeFlatObject(candidate)) {
+            continue;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(candidate.toByteArray() + '}');
         if (doc.isObject() && doc.object().contains(kType)) {
             *object = doc.object();
-            return pos;
+            return QString::fromUtf8(utf8.constData(), pos).size();
         }
     }
     return -1;

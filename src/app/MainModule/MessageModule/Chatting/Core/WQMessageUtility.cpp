@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr qint64 kLargeEmojiBytes = 5'242'880;
@@ -23,13 +26,30 @@ QStringList sizeTexts(double width, double height) {
     return {QString::asprintf("%f", width), QString::asprintf("%f", height)};
 }
 
-// Width and height of a size content as 32-bit floats; 0 for a missing dimension.
+// Width and height of a size content as 32-bit floats; 0 for a missing dimension or one that is
+// not a finite number ("inf", "nan"), which no size arithmetic survives.
 std::pair<float, float> sizeFromContent(const QString& content) {
     const QStringList size = WQMessageUtility::imageJsonDataParserSize(content);
     if (size.size() != 2) {
         return {0.0f, 0.0f};
     }
-    return {size.at(0).toFloat(), size.at(1).toFloat()};
+    const auto dimension = [](const QString& text) {
+        const float value = text.toFloat();
+        return std::isfinite(value) ? value : 0.0f;
+    };
+    return {dimension(size.at(0)), dimension(size.at(1))};
+}
+
+// The whole part of a dimension, held at the ends of int: a peer may send any number.
+int wholeDimension(float value) {
+    constexpr float kIntEnd = 2147483648.0f; // 2^31, exact as a float
+    if (value >= kIntEnd) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value < -kIntEnd) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
 }
 
 QStringList videoSize(double width, double height) {
@@ -233,7 +253,7 @@ QStringList WQMessageUtility::calculateCellVideoSizeWithMessage(const RVMessageI
 
 QStringList WQMessageUtility::calculateCellVideoSizeWithContent(const QString& content) {
     const auto [w, h] = sizeFromContent(content);
-    return videoSize(static_cast<int>(w), static_cast<int>(h));
+    return videoSize(wholeDimension(w), wholeDimension(h));
 }
 
 QString WQMessageUtility::resizeImageSizeWithImageUrl(const QString& url, int quality) {
