@@ -86,11 +86,15 @@ void KTCodeSplitInputView::setKeyboardType(Qt::InputMethodHints hints) {
 
 void KTCodeSplitInputView::setSecureTextEntry(bool secure) {
     m_secureTextEntry = secure;
+    // Dots for the screen reader too, not only on screen.
+    m_textField->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
     update();
 }
 
 void KTCodeSplitInputView::setPlaceholderText(const QString& text) {
     m_placeholderText = text;
+    // The hidden field is what the screen reader edits; it goes by the placeholder drawn here.
+    m_textField->setAccessibleName(text);
     update();
 }
 

@@ -1,0 +1,87 @@
+#include "UIAccessibility.h"
+
+#include "UIAccessibleButton.h"
+#include "UIAccessibleCell.h"
+#include "UIAccessibleTab.h"
+#include "UIAccessibleTextField.h"
+#include "UIAccessibleView.h"
+#include "UICollectionView.h"
+#include "UICollectionViewCell.h"
+#include "UITabBarButton.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace {
+
+// Roles given with setRole(). An entry goes when its view emits destroyed(), before the view's
+// last events, so no interface is made from it for a half-destroyed view.
+QHash<const QWidget*, QAccessible::Role>& roleTable() {
+    static QHash<const QWidget*, QAccessible::Role> table;
+    return table;
+}
+
+QAccessibleInterface* kitInterfaceFactory(const QString& className, QObject* object) {
+    // Inside ~QWidget the object's class is QWidget again, so the casts below fail for it.
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) {
+        return nullptr;
+    }
+    if (const auto role = UIAccessibility::role(widget)) {
+        return new UIAccessibleView(widget, *role);
+    }
+    if (auto* tab = qobject_cast<UITabBarButton*>(widget)) {
+        return new UIAccessibleTab(tab);
+    }
+    if (qobject_cast<UITableViewCell*>(widget) || qobject_cast<UICollectionViewCell*>(widget)) {
+        return new UIAccessibleCell(widget);
+    }
+    if (qobject_cast<UITableView*>(widget) || qobject_cast<UICollectionView*>(widget)) {
+        return new QAccessibleWidget(widget, QAccessible::List);
+    }
+    if (className == QLatin1String("UITabBar")) {
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return new UIAccessibleButton(button);
+    }
+    auto* field = qobject_cast<QLineEdit*>(widget);
+    // A spin box's inner field is part of the spin box's own interface.
+    if (field && field->objectName() != QLatin1String("qt_spinbox_lineedit")) {
+        return new UIAccessibleTextField(field);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void UIAccessibility::install() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    // Factories installed later are asked first, so this one comes before the stock widget
+    // interfaces that QApplication installed.
+    QAccessible::installFactory(kitInterfaceFactory);
+}
+
+void UIAccessibility::setRole(QWidget* view, QAccessible::Role role) {
+    install();
+    if (!roleTable().contains(view)) {
+        QObject::connect(view, &QObject::destroyed, [view] { roleTable().remove(view); });
+    }
+    roleTable().insert(view, role);
+}
+
+std::optional<QAccessible::Role> UIAccessibility::role(const QWidget* view) {
+    const auto found = roleTable().constFind(view);
+    if (found == roleTable().constEnd()) {
+        return std::nullopt;
+    }
+    return *found;
+}

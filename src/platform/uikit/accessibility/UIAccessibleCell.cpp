@@ -1,0 +1,96 @@
+#include "UIAccessibleCell.h"
+
+#include "UICollectionView.h"
+#include "UICollectionViewCell.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+#include <QLabel>
+#include <QTextDocumentFragment>
+
+namespace {
+
+template <typename List> List* listOf(const QWidget* cell) {
+    for (QWidget* parent = cell->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* list = qobject_cast<List*>(parent)) {
+            return list;
+        }
+    }
+    return nullptr;
+}
+
+// What the cell's visible labels say, in the order they were added.
+QString labelsText(const QWidget* cell) {
+    QStringList parts;
+    for (const QLabel* label : cell->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(cell)) {
+            continue;
+        }
+        const QString text = Qt::mightBeRichText(label->text())
+                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                 : label->text();
+        if (!text.trimmed().isEmpty()) {
+            parts << text.trimmed();
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+UIAccessibleCell::UIAccessibleCell(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
+
+bool UIAccessibleCell::isSelected() const {
+    if (auto* row = qobject_cast<const UITableViewCell*>(widget())) {
+        return row->isSelected();
+    }
+    if (auto* item = qobject_cast<const UICollectionViewCell*>(widget())) {
+        return item->isSelected();
+    }
+    return false;
+}
+
+QAccessible::State UIAccessibleCell::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.selectable = true;
+    state.selected = isSelected();
+    return state;
+}
+
+QString UIAccessibleCell::text(QAccessible::Text t) const {
+    QString value = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && value.isEmpty()) {
+        value = labelsText(widget());
+    }
+    return value;
+}
+
+QStringList UIAccessibleCell::actionNames() const {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+}
+
+void UIAccessibleCell::doAction(const QString& actionName) {
+    if (actionName == pressAction()) {
+        tap();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
+void UIAccessibleCell::tap() {
+    if (auto* row = qobject_cast<UITableViewCell*>(widget())) {
+        UITableView* table = listOf<UITableView>(row);
+        const auto path = table ? table->indexPathForCell(row) : std::nullopt;
+        if (path) {
+            table->selectFromUser(*path);
+        }
+        return;
+    }
+    if (auto* item = qobject_cast<UICollectionViewCell*>(widget())) {
+        UICollectionView* collection = listOf<UICollectionView>(item);
+        const auto path = collection ? collection->indexPathForCell(item) : std::nullopt;
+        if (path) {
+            collection->selectFromUser(*path);
+        }
+    }
+}
