@@ -7,6 +7,7 @@
 #include "CarrierLoginService.h"
 #include "Clock.h"
 #include "KTCodeSplitInputView.h"
+#include "RVCountDownButton.h"
 #include "RVLoginAccountController.h"
 #include "UIAccessibilityAudit.h"
 #include "UIWindow.h"
@@ -70,9 +71,13 @@ TEST_F(LoginAccessibility, ThePhoneAndCodeFieldsAreNamedAndEditedAsTyping) {
     QLineEdit* phone = screen->phoneField();
     EXPECT_EQ(accessible(phone)->role(), QAccessible::EditableText);
     EXPECT_EQ(accessible(phone)->text(QAccessible::Name), QStringLiteral("输入手机号"));
-    QAccessibleInterface* code = UIAccessibilityAudit::find(screen->codeView(), QAccessible::EditableText,
+    // Found from the window: the walk reaches the screen's controls.
+    QAccessibleInterface* code = UIAccessibilityAudit::find(delegate->window(), QAccessible::EditableText,
                                                             QStringLiteral("输入短信验证码"));
     ASSERT_NE(code, nullptr);
+    EXPECT_EQ(UIAccessibilityAudit::find(delegate->window(), QAccessible::CheckBox,
+                                         QStringLiteral("同意《用户协议》与《隐私协议》")),
+              accessible(screen->agreeBtn()));
 
     // The number the screen reader enters is grouped as typed digits are.
     accessible(phone)->editableTextInterface()->insertText(0, QStringLiteral("13800000001"));

@@ -13,15 +13,22 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace {
 
+struct GivenRole {
+    QAccessible::Role role;
+    std::function<void()> press;
+};
+
 // Roles given with setRole(). An entry goes when its view emits destroyed(), before the view's
 // last events, so no interface is made from it for a half-destroyed view.
-QHash<const QWidget*, QAccessible::Role>& roleTable() {
-    static QHash<const QWidget*, QAccessible::Role> table;
+QHash<const QWidget*, GivenRole>& roleTable() {
+    static QHash<const QWidget*, GivenRole> table;
     return table;
 }
 
@@ -70,12 +77,20 @@ void UIAccessibility::install() {
     QAccessible::installFactory(kitInterfaceFactory);
 }
 
-void UIAccessibility::setRole(QWidget* view, QAccessible::Role role) {
+void UIAccessibility::setRole(QWidget* view, QAccessible::Role role, std::function<void()> press) {
     install();
-    if (!roleTable().contains(view)) {
+    const bool known = roleTable().contains(view);
+    if (!known) {
         QObject::connect(view, &QObject::destroyed, [view] { roleTable().remove(view); });
     }
-    roleTable().insert(view, role);
+    roleTable().insert(view, {role, std::move(press)});
+    if (!known) {
+        // An interface Qt made for the view before it had a role would stay in Qt's cache.
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+        if (made && !dynamic_cast<UIAccessibleView*>(made)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
 }
 
 std::optional<QAccessible::Role> UIAccessibility::role(const QWidget* view) {
@@ -83,5 +98,34 @@ std::optional<QAccessible::Role> UIAccessibility::role(const QWidget* view) {
     if (found == roleTable().constEnd()) {
         return std::nullopt;
     }
-    return *found;
+    return found->role;
+}
+
+bool UIAccessibility::hasPress(const QWidget* view) {
+    const auto found = roleTable().constFind(view);
+    return found != roleTable().constEnd() && found->press;
+}
+
+void UIAccessibility::press(QWidget* view) {
+    const auto found = roleTable().constFind(view);
+    if (found != roleTable().constEnd() && found->press) {
+        const std::function<void()> press = found->press; // the press may change the table
+        press();
+    }
+}
+
+QString UIAccessibility::labelsText(const QWidget* view) {
+    QStringList parts;
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(view)) {
+            continue;
+        }
+        const QString text = Qt::mightBeRichText(label->text())
+                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                 : label->text();
+        if (!text.trimmed().isEmpty()) {
+            parts << text.trimmed();
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }

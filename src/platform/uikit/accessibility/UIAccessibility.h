@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -14,8 +15,15 @@ public:
     // Idempotent; needs the QApplication. Interfaces made before it are kept by Qt's cache.
     static void install();
 
-    // Gives a plain container a role of its own (an alert's panel, a dialog's card). Meant for
-    // views without control behaviour: a button or a field keeps its own interface.
-    static void setRole(QWidget* view, QAccessible::Role role);
+    // Gives a plain view a role of its own: an alert's panel, a dialog's card, or a painted view
+    // that takes taps (a button whose press runs what its tap runs). A later call replaces the
+    // role and the press. Not for buttons and fields, which have interfaces of their own.
+    static void setRole(QWidget* view, QAccessible::Role role, std::function<void()> press = {});
     [[nodiscard]] static std::optional<QAccessible::Role> role(const QWidget* view);
+    [[nodiscard]] static bool hasPress(const QWidget* view);
+    static void press(QWidget* view);
+
+    // What the view's visible labels say, joined: the name of a row or a painted control that
+    // was given none.
+    [[nodiscard]] static QString labelsText(const QWidget* view);
 };

@@ -1,12 +1,10 @@
 #include "UIAccessibleCell.h"
 
+#include "UIAccessibility.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
-
-#include <QLabel>
-#include <QTextDocumentFragment>
 
 namespace {
 
@@ -17,23 +15,6 @@ template <typename List> List* listOf(const QWidget* cell) {
         }
     }
     return nullptr;
-}
-
-// What the cell's visible labels say, in the order they were added.
-QString labelsText(const QWidget* cell) {
-    QStringList parts;
-    for (const QLabel* label : cell->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(cell)) {
-            continue;
-        }
-        const QString text = Qt::mightBeRichText(label->text())
-                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                                 : label->text();
-        if (!text.trimmed().isEmpty()) {
-            parts << text.trimmed();
-        }
-    }
-    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -60,7 +41,7 @@ QAccessible::State UIAccessibleCell::state() const {
 QString UIAccessibleCell::text(QAccessible::Text t) const {
     QString value = QAccessibleWidget::text(t);
     if (t == QAccessible::Name && value.isEmpty()) {
-        value = labelsText(widget());
+        value = UIAccessibility::labelsText(widget());
     }
     return value;
 }

@@ -339,4 +339,29 @@ TEST(AccessibilityTest, TheAuditFindsUnnamedControlsAndPaintedOnesWithoutAnInter
     EXPECT_TRUE(UIAccessibilityAudit::report(&page).contains(QStringLiteral("iconOnlyButton")));
 }
 
+// A painted view that takes taps: flagged until it is given a role and a press, which then
+// takes effect even though the screen reader had already met the view.
+TEST(AccessibilityTest, APaintedViewGivenARoleAndAPressBecomesAControl) {
+    UIAccessibility::install();
+    QWidget page;
+    auto* painted = new QWidget(&page);
+    painted->setCursor(Qt::PointingHandCursor);
+    new QLabel(QStringLiteral("查看全部"), painted);
+    page.show();
+    ASSERT_EQ(UIAccessibilityAudit::problems(&page).size(), 1);
+    EXPECT_EQ(UIAccessibilityAudit::problems(&page).first().kind, UIAccessibilityProblem::Kind::WrongRole);
+
+    int taps = 0;
+    UIAccessibility::setRole(painted, QAccessible::Button, [&] { ++taps; });
+    QAccessibleInterface* element = accessible(painted);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("查看全部"));
+    EXPECT_EQ(UIAccessibilityAudit::report(&page), QString());
+    perform(painted, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+    painted->setEnabled(false);
+    perform(painted, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+}
+
 } // namespace
