@@ -7,6 +7,7 @@
 #include "UIAccessibleView.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
+#include "UITabBar.h"
 #include "UITabBarButton.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
@@ -32,7 +33,7 @@ QHash<const QWidget*, GivenRole>& roleTable() {
     return table;
 }
 
-QAccessibleInterface* kitInterfaceFactory(const QString& className, QObject* object) {
+QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     // Inside ~QWidget the object's class is QWidget again, so the casts below fail for it.
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) {
@@ -50,7 +51,7 @@ QAccessibleInterface* kitInterfaceFactory(const QString& className, QObject* obj
     if (qobject_cast<UITableView*>(widget) || qobject_cast<UICollectionView*>(widget)) {
         return new QAccessibleWidget(widget, QAccessible::List);
     }
-    if (className == QLatin1String("UITabBar")) {
+    if (qobject_cast<UITabBar*>(widget)) {
         return new QAccessibleWidget(widget, QAccessible::PageTabList);
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
