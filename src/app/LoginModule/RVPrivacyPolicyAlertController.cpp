@@ -5,6 +5,7 @@
 #include "RVGradientButton.h"
 #include "RVScreenRegistry.h"
 #include "RVWebPageScreen.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UINavigationController.h"
@@ -108,8 +109,10 @@ void RVPrivacyPolicyAlertController::setupViews() {
     m_card->setObjectName(QStringLiteral("privacyCard"));
     m_card->setAttribute(Qt::WA_StyledBackground, true);
     m_card->setStyleSheet(QStringLiteral("#privacyCard { background: white; border-radius: 10px; }"));
+    UIAccessibility::setRole(m_card, QAccessible::AlertMessage);
 
     auto* title = new QLabel(QStringLiteral("感谢下载沃澜奇！"), m_card);
+    m_card->setAccessibleName(title->text());
     title->setObjectName(QStringLiteral("privacyTitle"));
     title->setFont(UIFontCustomFont::boldSystemFontOfSize(17));
     title->setAlignment(Qt::AlignCenter);

@@ -89,6 +89,7 @@ void CarrierAuthPageController::viewDidLoad() {
     m_loginButton = login;
 
     auto* tick = new QCheckBox(page);
+    tick->setAccessibleName(QStringLiteral("同意《运营商认证服务条款》并授权获取本机号码"));
     tick->setChecked(m_config.privacyState);
     m_tick = tick;
     m_agreement = new QLabel(page);

@@ -63,6 +63,7 @@ void RVLoginAccountController::viewDidLoad() {
     view()->setStyleSheet(QStringLiteral("#loginAccountView { background: white; }"));
     if (m_enableReturn) {
         auto* back = new RVButton();
+        back->setAccessibleName(QStringLiteral("返回"));
         back->setImageNamed(QStringLiteral("icon_nav_back_normal"));
         back->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
         back->setFixedSize(40, 44);
@@ -143,6 +144,7 @@ void RVLoginAccountController::createUI() {
 
     auto* tick = makeTickButton(root);
     tick->setObjectName(QStringLiteral("agreeBtn"));
+    tick->setAccessibleName(QStringLiteral("同意《用户协议》与《隐私协议》"));
     connect(tick, &QAbstractButton::clicked, this, &RVLoginAccountController::clickAgreeBtn);
     m_agreeBtn = tick;
 

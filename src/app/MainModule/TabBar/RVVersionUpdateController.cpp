@@ -79,6 +79,7 @@ void RVVersionUpdateController::setupViews() {
 
     if (!m_forceUpdate) {
         m_closeButton = new RVButton(view());
+        m_closeButton->setAccessibleName(QStringLiteral("关闭"));
         m_closeButton->setImageNamed(QStringLiteral("btn_circle_close"));
         m_closeButton->setImageNamed(QStringLiteral("btn_circle_close_pre"), RVButton::State::Highlighted);
         connect(m_closeButton, &QAbstractButton::clicked, this, &RVVersionUpdateController::colseClicked);

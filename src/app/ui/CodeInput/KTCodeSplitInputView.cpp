@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "KTCodeSplitInputViewDelegate.h"
+#include "UIAccessibility.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
 
@@ -28,6 +29,8 @@ KTCodeSplitInputView::KTCodeSplitInputView(QWidget* parent)
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
 
+    // The screen reader edits the hidden field through the kit's field interface.
+    UIAccessibility::install();
     // The field owns focus and editing, but draws nothing: text, caret and frame are clear.
     m_textField = new QLineEdit(this);
     m_textField->setFrame(false);
@@ -86,11 +89,15 @@ void KTCodeSplitInputView::setKeyboardType(Qt::InputMethodHints hints) {
 
 void KTCodeSplitInputView::setSecureTextEntry(bool secure) {
     m_secureTextEntry = secure;
+    // Dots for the screen reader too, not only on screen.
+    m_textField->setEchoMode(secure ? QLineEdit::Password : QLineEdit::Normal);
     update();
 }
 
 void KTCodeSplitInputView::setPlaceholderText(const QString& text) {
     m_placeholderText = text;
+    // The hidden field is what the screen reader edits; it goes by the placeholder drawn here.
+    m_textField->setAccessibleName(text);
     update();
 }
 

@@ -18,6 +18,7 @@ PlaceholderTextView::PlaceholderTextView(QWidget* parent) : QPlainTextEdit(paren
 
 void PlaceholderTextView::setPlaceholder(const QString& placeholder) {
     m_placeholder = placeholder;
+    nameAfterPlaceholder();
     m_placeholderColor = UIColorXXKit::textPlaceholderColor();
     endEditing();
 }
@@ -28,10 +29,20 @@ void PlaceholderTextView::setChangePlaceholder(const QString& text) {
 
 void PlaceholderTextView::setChangePlaceholder(const QString& text, const QColor& color) {
     m_placeholder = text;
+    nameAfterPlaceholder();
     m_placeholderColor = color;
     document()->clear();
     m_showingPlaceholder = true;
     viewport()->update();
+}
+
+void PlaceholderTextView::nameAfterPlaceholder() {
+    // The screen reader calls the view by its placeholder, as it does a field, unless the screen
+    // gave it a name of its own.
+    if (accessibleName().isEmpty() || accessibleName() == m_placeholderName) {
+        setAccessibleName(m_placeholder);
+        m_placeholderName = m_placeholder;
+    }
 }
 
 void PlaceholderTextView::setTopEdge(double edge) {

@@ -45,10 +45,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void nameAfterPlaceholder();
     void applyTextColor(const QColor& color);
 
     QColor m_textColor = Qt::black;
     QString m_placeholder;
+    QString m_placeholderName;
     QColor m_placeholderColor;
     double m_topEdge = 0;
     bool m_showingPlaceholder = false;

@@ -1,6 +1,7 @@
 #include "RVButton.h"
 
 #include "ImageAssets.h"
+#include "UIAccessibility.h"
 #include "UIFontCustomFont.h"
 
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 
 RVButton::RVButton(QWidget* parent)
     : QAbstractButton(parent), m_titleFont(UIFontCustomFont::systemFontOfSize(15)) {
+    UIAccessibility::install();
     m_titleColors[index(State::Normal)] = Qt::white;
     connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));

@@ -18,10 +18,10 @@ ImageSequenceView* makeLogoIcon(QWidget* parent, int style, const QString& black
 
 RVButton* makeLogoCloseButton(QWidget* parent, int style, std::function<void()> action) {
     if (style == 1) {
-        return makeImageButton(parent, QStringLiteral("btn_nav_close_white_normal"),
+        return makeImageButton(parent, QStringLiteral("关闭"), QStringLiteral("btn_nav_close_white_normal"),
                                QStringLiteral("btn_nav_close_white_high"), std::move(action));
     }
-    return makeImageButton(parent, QStringLiteral("btn_nav_close_black_normal"),
+    return makeImageButton(parent, QStringLiteral("关闭"), QStringLiteral("btn_nav_close_black_normal"),
                            QStringLiteral("btn_nav_close_black_high"), std::move(action));
 }
 

@@ -6,9 +6,10 @@
 
 #include <QLabel>
 
-RVButton* makeImageButton(QWidget* parent, const QString& normalImage, const QString& highlightedImage,
-                          std::function<void()> action) {
+RVButton* makeImageButton(QWidget* parent, const QString& name, const QString& normalImage,
+                          const QString& highlightedImage, std::function<void()> action) {
     auto* button = new RVButton(parent);
+    button->setAccessibleName(name);
     button->setImageNamed(normalImage, RVButton::State::Normal);
     button->setImageNamed(highlightedImage, RVButton::State::Highlighted);
     QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {

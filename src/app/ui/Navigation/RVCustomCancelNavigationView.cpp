@@ -8,7 +8,7 @@
 RVCustomCancelNavigationView::RVCustomCancelNavigationView(const QString& title, QWidget* parent)
     : QWidget(parent), m_title(title) {
     m_titleLabel = makeBarTitleLabel(this, title);
-    m_cancelBtn = makeImageButton(this, QStringLiteral("btn_nav_close_black_normal"),
+    m_cancelBtn = makeImageButton(this, QStringLiteral("关闭"), QStringLiteral("btn_nav_close_black_normal"),
                                   QStringLiteral("btn_nav_close_black_high"), [this] {
                                       if (m_didClickBackBtnBlock) {
                                           m_didClickBackBtnBlock();

@@ -17,7 +17,7 @@ RVCustomNavigationView::RVCustomNavigationView(const QString& title, int style, 
     : QWidget(parent), m_title(title) {
     m_titleLabel = makeBarTitleLabel(this, title);
     const bool light = style == 1;
-    m_backBtn = makeImageButton(this, QStringLiteral("icon_nav_back_normal"),
+    m_backBtn = makeImageButton(this, QStringLiteral("返回"), QStringLiteral("icon_nav_back_normal"),
                                 QStringLiteral("icon_nav_back_high"), [this] {
                                     if (m_didClickBackBtnBlock) {
                                         m_didClickBackBtnBlock();

@@ -35,7 +35,7 @@ void RVNavigationController::configureNavBarTheme() {
 
 void RVNavigationController::prepareForStack(UIViewController* controller) {
     controller->setHidesBottomBarWhenPushed(true);
-    auto* back = makeImageButton(nullptr, QStringLiteral("icon_nav_back_normal"),
+    auto* back = makeImageButton(nullptr, QStringLiteral("返回"), QStringLiteral("icon_nav_back_normal"),
                                  QStringLiteral("icon_nav_back_high"), [this] { navGoBack(); });
     back->setGeometry(0, 0, 40, 44);
     back->setFixedSize(40, 44);

@@ -1,5 +1,6 @@
 #include "YFPlaceholderContainer.h"
 
+#include "UIAccessibility.h"
 #include "UIView.h"
 
 #include <QMouseEvent>
@@ -58,6 +59,15 @@ void YFPlaceholderContainer::didMoveToSuperview() {
 void YFPlaceholderContainer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setupConstraints();
+}
+
+void YFPlaceholderContainer::setYf_containerTapHandle(std::function<void()> handler) {
+    m_tapHandle = std::move(handler);
+    if (m_tapHandle) {
+        UIAccessibility::setRole(this, QAccessible::Button, [this] { m_tapHandle(); });
+    } else {
+        UIAccessibility::setRole(this, QAccessible::Grouping);
+    }
 }
 
 void YFPlaceholderContainer::mousePressEvent(QMouseEvent* event) {

@@ -21,7 +21,8 @@ public:
     void setContentEdgeInsets(const UIEdgeInsets& insets) { m_contentEdgeInsets = insets; }
     [[nodiscard]] const UIEdgeInsets& contentEdgeInsets() const { return m_contentEdgeInsets; }
     // Runs on a tap anywhere on the panel; taps do nothing while it is unset.
-    void setYf_containerTapHandle(std::function<void()> handler) { m_tapHandle = std::move(handler); }
+    // With a handler the panel is a button for the screen reader, named by its labels.
+    void setYf_containerTapHandle(std::function<void()> handler);
 
     void prepareForReuse();
     void setupConstraints();

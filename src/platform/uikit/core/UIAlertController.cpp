@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "Log.h"
+#include "UIAccessibility.h"
 #include "UIView.h"
 
 #include <QEvent>
@@ -247,6 +248,11 @@ void UIAlertController::loadView() {
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("alertView"));
     root->setAttribute(Qt::WA_TranslucentBackground);
+    // The screen reader meets the whole alert, its panels inside, as one modal element.
+    UIAccessibility::setRole(root, m_style == UIAlertControllerStyle::Alert ? QAccessible::AlertMessage
+                                                                            : QAccessible::Dialog);
+    root->setAccessibleName(title().isEmpty() ? m_message : title());
+    root->setAccessibleDescription(title().isEmpty() ? QString() : m_message);
     setView(root);
     root->installEventFilter(this);
     m_panel = buildPanel(false);

@@ -15,6 +15,7 @@ class BackButton : public QToolButton {
 public:
     explicit BackButton(QWidget* parent) : QToolButton(parent) {
         setObjectName(QStringLiteral("backButton"));
+        setAccessibleName(QStringLiteral("返回"));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(44, 44);
         setAutoRaise(true);

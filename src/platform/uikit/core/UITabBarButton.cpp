@@ -1,6 +1,9 @@
 #include "UITabBarButton.h"
 
+#include "UIAccessibility.h"
 #include "UITabBarItem.h"
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -14,6 +17,7 @@ constexpr int kRowHeight = 49;
 UITabBarButton::UITabBarButton(UITabBarItem* item, QWidget* parent) : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("tabBarButton"));
     setCursor(Qt::PointingHandCursor);
+    UIAccessibility::install();
     m_imageView = new QLabel(this);
     m_imageView->setObjectName(QStringLiteral("imageView"));
     m_imageView->setAlignment(Qt::AlignCenter);
@@ -36,8 +40,23 @@ void UITabBarButton::setLook(const Look& look) {
 }
 
 void UITabBarButton::setSelected(bool selected) {
+    const bool changed = selected != m_selected;
     m_selected = selected;
     refresh();
+    if (changed) {
+        QAccessible::State states;
+        states.selected = true;
+        QAccessibleStateChangeEvent event(this, states);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+UITabBarItem* UITabBarButton::item() const {
+    return m_item;
+}
+
+void UITabBarButton::tap() {
+    emit tapped();
 }
 
 void UITabBarButton::refresh() {
@@ -98,7 +117,7 @@ void UITabBarButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool inside = rect().contains(event->position().toPoint());
     if (m_pressed && inside) {
         m_pressed = false;
-        emit tapped();
+        tap();
         return;
     }
     m_pressed = false;

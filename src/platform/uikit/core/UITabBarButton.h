@@ -25,6 +25,9 @@ public:
     void setSelected(bool selected);
     [[nodiscard]] bool isSelected() const { return m_selected; }
     [[nodiscard]] QLabel* imageView() const { return m_imageView; }
+    [[nodiscard]] UITabBarItem* item() const;
+    // What a tap on the tab does (the screen reader's press comes here too).
+    void tap();
     void refresh();
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "PresentationTransition.h"
+#include "UIAccessibility.h"
 #include "UIView.h"
 #include "UIViewController.h"
 
@@ -14,6 +15,7 @@ QPointer<UIWindow>& keyWindowRef() {
 
 UIWindow::UIWindow(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("window"));
+    UIAccessibility::install();
     setFixedSize(DeviceProfile::current().screenSize());
     UIView::setBackgroundColor(this, Qt::white);
     if (!keyWindowRef()) {

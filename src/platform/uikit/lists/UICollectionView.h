@@ -87,6 +87,8 @@ public:
 
     // Element widgets the view holds: on screen and waiting for reuse.
     [[nodiscard]] int elementWidgetCount() const;
+    // What a tap on the item does (the screen reader's press on an item comes here too).
+    void selectFromUser(const IndexPath& path);
 
 protected:
     void layoutSubviews() override;
@@ -103,7 +105,6 @@ private:
     void recycleCell(UICollectionViewCell* cell, const IndexPath& path);
     void recycleSupplementary(UICollectionReusableView* view);
     void recycleEverything();
-    void selectFromUser(const IndexPath& path);
 
     std::shared_ptr<UICollectionViewLayout> m_layout;
     UICollectionViewDataSource* m_dataSource = nullptr;

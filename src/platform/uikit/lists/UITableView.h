@@ -143,6 +143,8 @@ public:
 
     // Row widgets the table holds: on screen, leaving with an animation, and waiting for reuse.
     [[nodiscard]] int rowWidgetCount() const;
+    // What a tap on the row does (the screen reader's press on a row comes here too).
+    void selectFromUser(const IndexPath& path);
 
 protected:
     void layoutSubviews() override;
@@ -185,7 +187,6 @@ private:
     [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
     [[nodiscard]] bool selectionAllowedNow() const;
     [[nodiscard]] bool multipleSelectionNow() const;
-    void selectFromUser(const IndexPath& path);
     void queueChange(UITableViewRowAnimation animation, const std::function<void(TableUpdateBatch&)>& change);
     void applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimation animation);
     void startRowAnimations(std::vector<RowAnimation> animations);

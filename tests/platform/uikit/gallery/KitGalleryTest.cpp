@@ -3,6 +3,7 @@
 #include "ConstraintMaker.h"
 #include "ProgressHUD.h"
 #include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 
@@ -245,6 +247,45 @@ TEST_F(KitGalleryTest, ProgressHUDOverAScreen) {
     settle();
     Clock::advance(1.0);
     EXPECT_EQ(ProgressHUD::HUDForView(home->view()), nullptr);
+}
+
+// Every screen of the gallery as a screen reader meets it: each control has a role, a name
+// and an action.
+TEST_F(KitGalleryTest, EveryScreenIsUsableWithAScreenReader) {
+    auto audit = [this](const char* step) {
+        EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << step;
+    };
+    audit("home with the tab bar");
+    auto* second = new GalleryScreen(QStringLiteral("第二屏"), QColor(0xFF, 0xF4, 0xE5));
+    second->navigationItem()->setRightBarButtonItem(
+        UIBarButtonItem::withTitle(QStringLiteral("完成"), [] {}));
+    homeNavigation->pushViewController(second, true);
+    settle();
+    audit("pushed screen with a back button and a bar item");
+
+    auto* card = new CardScreen(QStringLiteral("自定义弹窗"));
+    second->presentViewController(card, true);
+    settle();
+    audit("custom modal");
+    card->dismissViewController(false);
+    settle();
+
+    auto* alert = UIAlertController::alertControllerWithTitle(QStringLiteral("退出登录"), QString(),
+                                                              UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
+    alert->addTextField([](QLineEdit* field) { field->setPlaceholderText(QStringLiteral("密码")); });
+    second->presentViewController(alert, true);
+    settle();
+    audit("alert with a field");
+    alert->dismissViewController(false);
+    settle();
+
+    QTest::mouseClick(tabs->tabBar()->buttonAt(1), Qt::LeftButton);
+    settle();
+    audit("table of rows");
+    ProgressHUD::showHUDAddedTo(numbers->view(), false);
+    processEvents();
+    audit("progress HUD");
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+#include "UIAccessibility.h"
+
+#include "UIAccessibleButton.h"
+#include "UIAccessibleCell.h"
+#include "UIAccessibleTab.h"
+#include "UIAccessibleTextField.h"
+#include "UIAccessibleView.h"
+#include "UICollectionView.h"
+#include "UICollectionViewCell.h"
+#include "UITabBar.h"
+#include "UITabBarButton.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocumentFragment>
+#include <QWidget>
+
+namespace {
+
+struct GivenRole {
+    QAccessible::Role role;
+    std::function<void()> press;
+};
+
+// Roles given with setRole(). An entry goes when its view emits destroyed(), before the view's
+// last events, so no interface is made from it for a half-destroyed view.
+QHash<const QWidget*, GivenRole>& roleTable() {
+    static QHash<const QWidget*, GivenRole> table;
+    return table;
+}
+
+QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
+    // Inside ~QWidget the object's class is QWidget again, so the casts below fail for it.
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) {
+        return nullptr;
+    }
+    if (const auto role = UIAccessibility::role(widget)) {
+        return new UIAccessibleView(widget, *role);
+    }
+    if (auto* tab = qobject_cast<UITabBarButton*>(widget)) {
+        return new UIAccessibleTab(tab);
+    }
+    if (qobject_cast<UITableViewCell*>(widget) || qobject_cast<UICollectionViewCell*>(widget)) {
+        return new UIAccessibleCell(widget);
+    }
+    if (qobject_cast<UITableView*>(widget) || qobject_cast<UICollectionView*>(widget)) {
+        return new QAccessibleWidget(widget, QAccessible::List);
+    }
+    if (qobject_cast<UITabBar*>(widget)) {
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return new UIAccessibleButton(button);
+    }
+    auto* field = qobject_cast<QLineEdit*>(widget);
+    // A spin box's inner field is part of the spin box's own interface.
+    if (field && field->objectName() != QLatin1String("qt_spinbox_lineedit")) {
+        return new UIAccessibleTextField(field);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void UIAccessibility::install() {
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    // Factories installed later are asked first, so this one comes before the stock widget
+    // interfaces that QApplication installed.
+    QAccessible::installFactory(kitInterfaceFactory);
+}
+
+void UIAccessibility::setRole(QWidget* view, QAccessible::Role role, std::function<void()> press) {
+    install();
+    const bool known = roleTable().contains(view);
+    if (!known) {
+        QObject::connect(view, &QObject::destroyed, [view] { roleTable().remove(view); });
+    }
+    roleTable().insert(view, {role, std::move(press)});
+    if (!known) {
+        // An interface Qt made for the view before it had a role would stay in Qt's cache.
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+        if (made && !dynamic_cast<UIAccessibleView*>(made)) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+}
+
+std::optional<QAccessible::Role> UIAccessibility::role(const QWidget* view) {
+    const auto found = roleTable().constFind(view);
+    if (found == roleTable().constEnd()) {
+        return std::nullopt;
+    }
+    return found->role;
+}
+
+bool UIAccessibility::hasPress(const QWidget* view) {
+    const auto found = roleTable().constFind(view);
+    return found != roleTable().constEnd() && found->press;
+}
+
+void UIAccessibility::press(QWidget* view) {
+    const auto found = roleTable().constFind(view);
+    if (found != roleTable().constEnd() && found->press) {
+        const std::function<void()> press = found->press; // the press may change the table
+        press();
+    }
+}
+
+QString UIAccessibility::labelsText(const QWidget* view) {
+    QStringList parts;
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(view)) {
+            continue;
+        }
+        const QString text = Qt::mightBeRichText(label->text())
+                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                 : label->text();
+        if (!text.trimmed().isEmpty()) {
+            parts << text.trimmed();
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}

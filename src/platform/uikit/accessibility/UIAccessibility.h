@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAccessible>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The kit's side of the screen reader. install() registers the accessible interfaces of the kit's
+// controls (buttons whose actions are taps, fields named by their placeholder, tabs with their
+// selected state); kit controls call it themselves, so a screen never has to.
+class UIAccessibility {
+public:
+    // Idempotent; needs the QApplication. Interfaces made before it are kept by Qt's cache.
+    static void install();
+
+    // Gives a plain view a role of its own: an alert's panel, a dialog's card, or a painted view
+    // that takes taps (a button whose press runs what its tap runs). A later call replaces the
+    // role and the press. Not for buttons and fields, which have interfaces of their own.
+    static void setRole(QWidget* view, QAccessible::Role role, std::function<void()> press = {});
+    [[nodiscard]] static std::optional<QAccessible::Role> role(const QWidget* view);
+    [[nodiscard]] static bool hasPress(const QWidget* view);
+    static void press(QWidget* view);
+
+    // What the view's visible labels say, joined: the name of a row or a painted control that
+    // was given none.
+    [[nodiscard]] static QString labelsText(const QWidget* view);
+};

@@ -1,0 +1,136 @@
+#include "UIAccessibleButton.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+bool hasMenu(const QAbstractButton* button) {
+    if (auto* push = qobject_cast<const QPushButton*>(button)) {
+        return push->menu() != nullptr;
+    }
+    if (auto* tool = qobject_cast<const QToolButton*>(button)) {
+        return tool->menu() != nullptr;
+    }
+    return false;
+}
+
+// The clear button that QLineEdit::setClearButtonEnabled() adds shows only an icon; its action
+// goes by this object name in Qt.
+bool isFieldClearButton(const QAbstractButton* button) {
+    auto* tool = qobject_cast<const QToolButton*>(button);
+    return tool && tool->defaultAction() &&
+           tool->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction");
+}
+
+// "&Save" shows as "Save"; "&&" is a literal ampersand.
+QString withoutMnemonic(QString text) {
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            text.remove(i, 1);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+UIAccessibleButton::UIAccessibleButton(QAbstractButton* button) : QAccessibleWidget(button) {}
+
+QAbstractButton* UIAccessibleButton::button() const {
+    return static_cast<QAbstractButton*>(widget());
+}
+
+QAccessible::Role UIAccessibleButton::role() const {
+    const QAbstractButton* b = button();
+    if (qobject_cast<const QRadioButton*>(b)) {
+        return QAccessible::RadioButton;
+    }
+    if (qobject_cast<const QCheckBox*>(b) || b->isCheckable()) {
+        return QAccessible::CheckBox;
+    }
+    if (hasMenu(b)) {
+        return QAccessible::ButtonMenu;
+    }
+    return QAccessible::Button;
+}
+
+QAccessible::State UIAccessibleButton::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    const QAbstractButton* b = button();
+    state.pressed = b->isDown();
+    if (b->isCheckable()) {
+        state.checkable = true;
+        state.checked = b->isChecked();
+        if (auto* box = qobject_cast<const QCheckBox*>(b); box && box->checkState() == Qt::PartiallyChecked) {
+            state.checked = false;
+            state.checkStateMixed = true;
+        }
+    }
+    if (auto* push = qobject_cast<const QPushButton*>(b); push && push->isDefault()) {
+        state.defaultButton = true;
+    }
+    if (hasMenu(b)) {
+        state.hasPopup = true;
+    }
+    return state;
+}
+
+QString UIAccessibleButton::text(QAccessible::Text t) const {
+    if (t != QAccessible::Name) {
+        return QAccessibleWidget::text(t);
+    }
+    QString name = QAccessibleWidget::text(t);
+    if (name.isEmpty()) {
+        name = title();
+    }
+    if (name.isEmpty()) {
+        name = button()->toolTip();
+    }
+    if (name.isEmpty() && isFieldClearButton(button())) {
+        name = QStringLiteral("清除文本");
+    }
+    return name;
+}
+
+QString UIAccessibleButton::title() const {
+    return withoutMnemonic(button()->text());
+}
+
+QStringList UIAccessibleButton::actionNames() const {
+    QStringList names;
+    if (button()->isEnabled()) {
+        if (hasMenu(button())) {
+            names << showMenuAction();
+        } else if (button()->isCheckable()) {
+            names << toggleAction() << pressAction();
+        } else {
+            names << pressAction();
+        }
+    }
+    return names + QAccessibleWidget::actionNames();
+}
+
+void UIAccessibleButton::doAction(const QString& actionName) {
+    QAbstractButton* b = button();
+    if (!b->isEnabled() || !b->isVisible()) {
+        return;
+    }
+    if (actionName == showMenuAction() && hasMenu(b)) {
+        if (auto* push = qobject_cast<QPushButton*>(b)) {
+            push->showMenu();
+        } else if (auto* tool = qobject_cast<QToolButton*>(b)) {
+            tool->showMenu();
+        }
+        return;
+    }
+    if (actionName == pressAction() || actionName == toggleAction()) {
+        b->click();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}

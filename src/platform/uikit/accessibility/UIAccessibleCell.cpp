@@ -1,0 +1,77 @@
+#include "UIAccessibleCell.h"
+
+#include "UIAccessibility.h"
+#include "UICollectionView.h"
+#include "UICollectionViewCell.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+
+namespace {
+
+template <typename List> List* listOf(const QWidget* cell) {
+    for (QWidget* parent = cell->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* list = qobject_cast<List*>(parent)) {
+            return list;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+UIAccessibleCell::UIAccessibleCell(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
+
+bool UIAccessibleCell::isSelected() const {
+    if (auto* row = qobject_cast<const UITableViewCell*>(widget())) {
+        return row->isSelected();
+    }
+    if (auto* item = qobject_cast<const UICollectionViewCell*>(widget())) {
+        return item->isSelected();
+    }
+    return false;
+}
+
+QAccessible::State UIAccessibleCell::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.selectable = true;
+    state.selected = isSelected();
+    return state;
+}
+
+QString UIAccessibleCell::text(QAccessible::Text t) const {
+    QString value = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && value.isEmpty()) {
+        value = UIAccessibility::labelsText(widget());
+    }
+    return value;
+}
+
+QStringList UIAccessibleCell::actionNames() const {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+}
+
+void UIAccessibleCell::doAction(const QString& actionName) {
+    if (actionName == pressAction()) {
+        tap();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
+void UIAccessibleCell::tap() {
+    if (auto* row = qobject_cast<UITableViewCell*>(widget())) {
+        UITableView* table = listOf<UITableView>(row);
+        const auto path = table ? table->indexPathForCell(row) : std::nullopt;
+        if (path) {
+            table->selectFromUser(*path);
+        }
+        return;
+    }
+    if (auto* item = qobject_cast<UICollectionViewCell*>(widget())) {
+        UICollectionView* collection = listOf<UICollectionView>(item);
+        const auto path = collection ? collection->indexPathForCell(item) : std::nullopt;
+        if (path) {
+            collection->selectFromUser(*path);
+        }
+    }
+}

@@ -1,0 +1,119 @@
+// The sign-in screens as a screen reader user meets them: every control named, and its
+// accessible actions doing what a tap does.
+#include "AppDelegate.h"
+#include "LoginFixture.h"
+
+#include "CarrierAuthPageController.h"
+#include "CarrierLoginService.h"
+#include "Clock.h"
+#include "KTCodeSplitInputView.h"
+#include "RVCountDownButton.h"
+#include "RVLoginAccountController.h"
+#include "UIAccessibilityAudit.h"
+#include "UIWindow.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace testing_support;
+
+namespace {
+
+QAccessibleInterface* accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+void perform(QObject* object, const QString& action) {
+    QAccessibleInterface* element = accessible(object);
+    ASSERT_TRUE(element && element->actionInterface());
+    element->actionInterface()->doAction(action);
+}
+
+} // namespace
+
+class LoginAccessibility : public LoginFixture {
+protected:
+    RVLoginAccountController* openPhoneLogin() {
+        CarrierLoginService::Script script;
+        script.preLoginCode = 7001; // no carrier path: the phone login comes at once
+        CarrierLoginService::shared().setScript(script);
+        launch();
+        if (!advanceUntil([&] { return phoneLogin() != nullptr; })) {
+            return nullptr;
+        }
+        settle();
+        return phoneLogin();
+    }
+};
+
+TEST_F(LoginAccessibility, TheOneTapPageIsNamedThroughout) {
+    VirtualTimeScope time;
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return carrierPage() != nullptr; }));
+    settle();
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
+    QAbstractButton* tick = carrierPage()->agreementTick();
+    EXPECT_EQ(accessible(tick)->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(accessible(tick)->text(QAccessible::Name).contains(QStringLiteral("运营商认证服务条款")));
+    EXPECT_EQ(accessible(carrierPage()->loginButton())->role(), QAccessible::Button);
+    EXPECT_FALSE(accessible(carrierPage()->loginButton())->text(QAccessible::Name).isEmpty());
+}
+
+TEST_F(LoginAccessibility, ThePhoneAndCodeFieldsAreNamedAndEditedAsTyping) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = openPhoneLogin();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
+
+    QLineEdit* phone = screen->phoneField();
+    EXPECT_EQ(accessible(phone)->role(), QAccessible::EditableText);
+    EXPECT_EQ(accessible(phone)->text(QAccessible::Name), QStringLiteral("输入手机号"));
+    // Found from the window: the walk reaches the screen's controls.
+    QAccessibleInterface* code = UIAccessibilityAudit::find(delegate->window(), QAccessible::EditableText,
+                                                            QStringLiteral("输入短信验证码"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(UIAccessibilityAudit::find(delegate->window(), QAccessible::CheckBox,
+                                         QStringLiteral("同意《用户协议》与《隐私协议》")),
+              accessible(screen->agreeBtn()));
+
+    // The number the screen reader enters is grouped as typed digits are.
+    accessible(phone)->editableTextInterface()->insertText(0, QStringLiteral("13800000001"));
+    EXPECT_EQ(phone->text(), QStringLiteral("138 0000 0001"));
+    EXPECT_TRUE(screen->countBtn()->isEnabled());
+
+    // With text in it, the field shows its clear button, named and clearing as a tap does.
+    auto* clear = phone->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
+    EXPECT_EQ(accessible(clear)->text(QAccessible::Name), QStringLiteral("清除文本"));
+    perform(clear, QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(phone->text().isEmpty());
+    EXPECT_FALSE(screen->countBtn()->isEnabled());
+}
+
+TEST_F(LoginAccessibility, TheAgreementTickToggledByTheScreenReaderIsTickedOnScreen) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = openPhoneLogin();
+    ASSERT_NE(screen, nullptr);
+    QAbstractButton* tick = screen->agreeBtn();
+    QAccessibleInterface* element = accessible(tick);
+    EXPECT_EQ(element->role(), QAccessible::CheckBox);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("同意《用户协议》与《隐私协议》"));
+    const QImage unticked = tick->grab().toImage();
+
+    perform(tick, QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(tick->isChecked());
+    EXPECT_TRUE(element->state().checked);
+    const QImage tickedByScreenReader = tick->grab().toImage();
+    EXPECT_NE(tickedByScreenReader, unticked) << "the box shows the tick";
+    saveScreenshot(delegate->window(), QStringLiteral("login-phone-ticked-by-screen-reader"));
+
+    QTest::mouseClick(tick, Qt::LeftButton);
+    EXPECT_FALSE(tick->isChecked());
+    EXPECT_EQ(tick->grab().toImage(), unticked);
+    QTest::mouseClick(tick, Qt::LeftButton);
+    EXPECT_EQ(tick->grab().toImage(), tickedByScreenReader) << "a tap draws the same tick";
+}

@@ -1,0 +1,367 @@
+#include "KitTestHelpers.h"
+#include "RecordingController.h"
+#include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
+#include "UIGestureRecognizer.h"
+#include "UINavigationBar.h"
+#include "UINavigationController.h"
+#include "UINavigationItem.h"
+#include "UITabBar.h"
+#include "UITabBarController.h"
+#include "UITabBarItem.h"
+#include "UITableView.h"
+#include "UITableViewDataSource.h"
+#include "UITableViewDelegate.h"
+#include "UITapGestureRecognizer.h"
+#include "UIWindow.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+QAccessibleInterface* accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+void perform(QObject* object, const QString& action) {
+    QAccessibleInterface* element = accessible(object);
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    element->actionInterface()->doAction(action);
+}
+
+TEST(AccessibilityTest, TabsAreNamedSelectableAndPressedLikeATap) {
+    VirtualTimeScope time;
+    QStringList log;
+    UIWindow window;
+    auto* tabs = new UITabBarController;
+    const QStringList titles{QStringLiteral("首页"), QStringLiteral("消息"), QStringLiteral("我的")};
+    QList<UIViewController*> screens;
+    for (const QString& title : titles) {
+        auto* screen = new RecordingController(title, &log);
+        screen->tabBarItem()->setTitle(title);
+        screens << screen;
+    }
+    screens[1]->tabBarItem()->setBadgeValue(QStringLiteral("3"));
+    tabs->setViewControllers(screens);
+    window.setRootViewController(tabs);
+    window.makeKeyAndVisible();
+    settle();
+
+    UITabBar* bar = tabs->tabBar();
+    EXPECT_EQ(accessible(bar)->role(), QAccessible::PageTabList);
+    for (int i = 0; i < titles.size(); ++i) {
+        QAccessibleInterface* tab = accessible(bar->buttonAt(i));
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), titles[i]);
+        EXPECT_TRUE(tab->state().selectable);
+        EXPECT_EQ(tab->state().selected, i == 0) << i;
+    }
+    EXPECT_EQ(accessible(bar->buttonAt(1))->text(QAccessible::Description), QStringLiteral("3"));
+
+    perform(bar->buttonAt(2), QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_TRUE(accessible(bar->buttonAt(2))->state().selected);
+    EXPECT_FALSE(accessible(bar->buttonAt(0))->state().selected);
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
+}
+
+TEST(AccessibilityTest, TheBackButtonIsNamedAndItsPressPops) {
+    VirtualTimeScope time;
+    QStringList log;
+    UIWindow window;
+    auto* first = new RecordingController(QStringLiteral("A"), &log);
+    auto* second = new RecordingController(QStringLiteral("B"), &log);
+    auto* navigation = new UINavigationController(first);
+    window.setRootViewController(navigation);
+    window.makeKeyAndVisible();
+    navigation->pushViewController(second, false);
+    settle();
+
+    QWidget* back = navigation->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(accessible(back)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(back)->text(QAccessible::Name), QStringLiteral("返回"));
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
+
+    perform(back, QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(navigation->topViewController(), first);
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+}
+
+// A check box whose picture follows its clicked() handler, as the app's tick buttons do: the
+// stock toggle action flipped the state without running the handler.
+TEST(AccessibilityTest, ToggleAndPressOfACheckableButtonRunItsTapHandler) {
+    UIAccessibility::install();
+    for (const bool plainCheckBox : {true, false}) {
+        QWidget page;
+        QAbstractButton* button = nullptr;
+        if (plainCheckBox) {
+            button = new QCheckBox(QStringLiteral("记住我"), &page);
+        } else {
+            button = new QToolButton(&page);
+            button->setCheckable(true);
+            button->setText(QStringLiteral("记住我"));
+        }
+        int taps = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++taps; });
+        page.show();
+
+        QAccessibleInterface* element = accessible(button);
+        EXPECT_EQ(element->role(), QAccessible::CheckBox);
+        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("记住我"));
+        EXPECT_TRUE(element->state().checkable);
+        perform(button, QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_TRUE(element->state().checked);
+        EXPECT_EQ(taps, 1) << "the toggle is a tap, at once";
+        perform(button, QAccessibleActionInterface::pressAction());
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(taps, 2);
+
+        button->setEnabled(false);
+        EXPECT_TRUE(element->actionInterface()->actionNames().isEmpty());
+        perform(button, QAccessibleActionInterface::toggleAction());
+        EXPECT_FALSE(button->isChecked()) << "a disabled button ignores the screen reader as it ignores taps";
+        EXPECT_EQ(taps, 2);
+    }
+}
+
+TEST(AccessibilityTest, ButtonNamesComeFromTheirTextOrTheirAccessibleName) {
+    UIAccessibility::install();
+    QWidget page;
+    auto* mnemonic = new QPushButton(QStringLiteral("&Save && close"), &page);
+    auto* icon = new QToolButton(&page);
+    icon->setAccessibleName(QStringLiteral("关闭"));
+    auto* tip = new QToolButton(&page);
+    tip->setToolTip(QStringLiteral("更多"));
+    page.show();
+    EXPECT_EQ(accessible(mnemonic)->text(QAccessible::Name), QStringLiteral("Save & close"));
+    EXPECT_EQ(accessible(icon)->text(QAccessible::Name), QStringLiteral("关闭"));
+    EXPECT_EQ(accessible(tip)->text(QAccessible::Name), QStringLiteral("更多"));
+}
+
+TEST(AccessibilityTest, FieldsAreNamedByLabelOrPlaceholderAndEditedAsTyping) {
+    UIAccessibility::install();
+    QWidget page;
+    auto* byPlaceholder = new QLineEdit(&page);
+    byPlaceholder->setPlaceholderText(QStringLiteral("输入手机号"));
+    auto* label = new QLabel(QStringLiteral("邀请码"), &page);
+    auto* byLabel = new QLineEdit(&page);
+    byLabel->setPlaceholderText(QStringLiteral("输入邀请码"));
+    label->setBuddy(byLabel);
+    auto* byName = new QLineEdit(&page);
+    byName->setPlaceholderText(QStringLiteral("请输入"));
+    byName->setAccessibleName(QStringLiteral("昵称"));
+    auto* secret = new QLineEdit(&page);
+    secret->setPlaceholderText(QStringLiteral("密码"));
+    secret->setEchoMode(QLineEdit::Password);
+    secret->setText(QStringLiteral("1234"));
+    page.show();
+
+    struct Case {
+        QLineEdit* field;
+        QString name;
+    };
+    for (const Case& c : {Case{byPlaceholder, "输入手机号"}, Case{byLabel, "邀请码"}, Case{byName, "昵称"}}) {
+        EXPECT_EQ(accessible(c.field)->role(), QAccessible::EditableText);
+        EXPECT_EQ(accessible(c.field)->text(QAccessible::Name), c.name);
+        EXPECT_TRUE(accessible(c.field)->state().editable);
+    }
+    EXPECT_EQ(accessible(secret)->text(QAccessible::Value), QString(4, QChar(0x2022)));
+    EXPECT_EQ(accessible(secret)->textInterface()->text(0, 4), QString(4, QChar(0x2022)));
+    EXPECT_TRUE(accessible(secret)->state().passwordEdit);
+
+    // A field that keeps only digits on every user edit keeps them on the screen reader's edits too.
+    QObject::connect(byPlaceholder, &QLineEdit::textEdited, byPlaceholder,
+                     [byPlaceholder](const QString& text) {
+                         QString digits;
+                         for (const QChar c : text) {
+                             if (c.isDigit()) {
+                                 digits.append(c);
+                             }
+                         }
+                         byPlaceholder->setText(digits);
+                     });
+    QAccessibleEditableTextInterface* editable = accessible(byPlaceholder)->editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+    editable->insertText(0, QStringLiteral("1a3"));
+    EXPECT_EQ(byPlaceholder->text(), QStringLiteral("13"));
+    editable->insertText(1, QStringLiteral("2"));
+    EXPECT_EQ(byPlaceholder->text(), QStringLiteral("123"));
+    editable->replaceText(0, 1, QStringLiteral("9"));
+    EXPECT_EQ(byPlaceholder->text(), QStringLiteral("923"));
+    editable->deleteText(1, 3);
+    EXPECT_EQ(byPlaceholder->text(), QStringLiteral("9"));
+    EXPECT_EQ(accessible(byPlaceholder)->text(QAccessible::Value), QStringLiteral("9"));
+}
+
+TEST(AccessibilityTest, AFieldsClearButtonIsNamedAndClears) {
+    UIAccessibility::install();
+    QWidget page;
+    auto* field = new QLineEdit(&page);
+    field->setPlaceholderText(QStringLiteral("输入手机号"));
+    field->setClearButtonEnabled(true);
+    QStringList edits;
+    QObject::connect(field, &QLineEdit::textEdited, [&](const QString& text) { edits << text; });
+    page.show();
+    field->setText(QStringLiteral("138"));
+
+    auto* clear = field->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(accessible(clear)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(clear)->text(QAccessible::Name), QStringLiteral("清除文本"));
+    perform(clear, QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(edits, QStringList({QString()})) << "cleared as by a tap on the button";
+}
+
+TEST(AccessibilityTest, AlertsAndSheetsAreModalAndTheirButtonsActLikeTaps) {
+    VirtualTimeScope time;
+    QStringList log;
+    UIWindow window;
+    auto* screen = new RecordingController(QStringLiteral("A"), &log);
+    window.setRootViewController(screen);
+    window.makeKeyAndVisible();
+
+    QStringList chosen;
+    auto* alert = UIAlertController::alertControllerWithTitle(QStringLiteral("退出登录"),
+                                                              QStringLiteral("退出后不会删除任何历史数据"),
+                                                              UIAlertControllerStyle::Alert);
+    auto cancel = UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel,
+                                                 [&](UIAlertAction* a) { chosen << a->title(); });
+    alert->addAction(cancel);
+    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("退出"), UIAlertActionStyle::Destructive));
+    screen->presentViewController(alert, true);
+    settle();
+    QAccessibleInterface* panel = accessible(alert->view());
+    EXPECT_EQ(panel->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(panel->text(QAccessible::Name), QStringLiteral("退出登录"));
+    EXPECT_EQ(panel->text(QAccessible::Description), QStringLiteral("退出后不会删除任何历史数据"));
+    EXPECT_TRUE(panel->state().modal);
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
+    perform(alert->buttonForAction(cancel.get()), QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(chosen, QStringList({"取消"}));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+
+    auto* sheet = UIAlertController::alertControllerWithTitle(QString(), QStringLiteral("选择图片来源"),
+                                                              UIAlertControllerStyle::ActionSheet);
+    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("拍照"), UIAlertActionStyle::Default));
+    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
+    screen->presentViewController(sheet, true);
+    settle();
+    EXPECT_EQ(accessible(sheet->view())->role(), QAccessible::Dialog);
+    EXPECT_EQ(accessible(sheet->view())->text(QAccessible::Name), QStringLiteral("选择图片来源"));
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
+}
+
+class ThreeRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    int numberOfRowsInSection(UITableView*, int) override { return 3; }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& path) override {
+        UITableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("row"), path);
+        cell->textLabel()->setText(QStringLiteral("第 %1 行").arg(path.row));
+        return cell;
+    }
+    void didSelectRowAtIndexPath(UITableView*, const IndexPath& path) override { selected << path.row; }
+    QList<int> selected;
+};
+
+TEST(AccessibilityTest, TableRowsAreNamedByTheirTextAndPressedLikeATap) {
+    UIAccessibility::install();
+    ThreeRows rows;
+    UITableView table(UITableViewStyle::Plain);
+    table.registerClass<UITableViewCell>(QStringLiteral("row"));
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.resize(375, 400);
+    table.show();
+    table.reloadData();
+    testing_support::processEvents();
+
+    EXPECT_EQ(accessible(&table)->role(), QAccessible::List);
+    UITableViewCell* second = table.cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+    ASSERT_NE(second, nullptr);
+    QAccessibleInterface* row = accessible(second);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("第 1 行"));
+    EXPECT_FALSE(row->state().selected);
+    perform(second, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rows.selected, QList<int>({1}));
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_EQ(UIAccessibilityAudit::report(&table), QString());
+}
+
+// A page with one of each fault the audit looks for, and well-made controls next to them.
+TEST(AccessibilityTest, TheAuditFindsUnnamedControlsAndPaintedOnesWithoutAnInterface) {
+    UIAccessibility::install();
+    QWidget page;
+    auto add = [&](QWidget* child, const char* name) {
+        child->setParent(&page);
+        child->setObjectName(QLatin1String(name));
+        return child;
+    };
+    add(new QToolButton, "iconOnlyButton");
+    add(new QLineEdit, "fieldWithoutPlaceholder");
+    add(new QWidget, "paintedTappable")->setCursor(Qt::PointingHandCursor);
+    addGestureRecognizer(add(new QWidget, "viewWithTapRecogniser"), new UITapGestureRecognizer);
+    add(new QPushButton(QStringLiteral("好")), "namedButton");
+    static_cast<QLineEdit*>(add(new QLineEdit, "namedField"))->setPlaceholderText(QStringLiteral("搜索"));
+    add(new QLabel(QStringLiteral("说明")), "label");
+    add(new QToolButton, "hiddenButton")->hide();
+    page.show();
+
+    using Kind = UIAccessibilityProblem::Kind;
+    std::set<std::pair<QString, Kind>> found;
+    for (const UIAccessibilityProblem& problem : UIAccessibilityAudit::problems(&page)) {
+        found.insert({problem.objectName, problem.kind});
+    }
+    const std::set<std::pair<QString, Kind>> expected{
+        {QStringLiteral("iconOnlyButton"), Kind::Unnamed},
+        {QStringLiteral("fieldWithoutPlaceholder"), Kind::Unnamed},
+        {QStringLiteral("paintedTappable"), Kind::WrongRole},
+        {QStringLiteral("viewWithTapRecogniser"), Kind::WrongRole},
+    };
+    EXPECT_EQ(found, expected) << UIAccessibilityAudit::report(&page).toStdString();
+    EXPECT_TRUE(UIAccessibilityAudit::report(&page).contains(QStringLiteral("iconOnlyButton")));
+}
+
+// A painted view that takes taps: flagged until it is given a role and a press, which then
+// takes effect even though the screen reader had already met the view.
+TEST(AccessibilityTest, APaintedViewGivenARoleAndAPressBecomesAControl) {
+    UIAccessibility::install();
+    QWidget page;
+    auto* painted = new QWidget(&page);
+    painted->setCursor(Qt::PointingHandCursor);
+    new QLabel(QStringLiteral("查看全部"), painted);
+    page.show();
+    ASSERT_EQ(UIAccessibilityAudit::problems(&page).size(), 1);
+    EXPECT_EQ(UIAccessibilityAudit::problems(&page).first().kind, UIAccessibilityProblem::Kind::WrongRole);
+
+    int taps = 0;
+    UIAccessibility::setRole(painted, QAccessible::Button, [&] { ++taps; });
+    QAccessibleInterface* element = accessible(painted);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("查看全部"));
+    EXPECT_EQ(UIAccessibilityAudit::report(&page), QString());
+    perform(painted, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+    painted->setEnabled(false);
+    perform(painted, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+}
+
+} // namespace
