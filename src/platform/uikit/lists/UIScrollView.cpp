@@ -281,6 +281,7 @@ void UIScrollView::mousePressEvent(QMouseEvent* event) {
     m_horizontalTaken = false;
     m_forwardTo = nullptr;
     m_pressPos = event->position();
+    m_pressGlobal = event->globalPosition();
     m_pressStoppedScroll = m_animation != Animation::None;
     stopScrolling();
     m_samples.clear();
@@ -296,7 +297,7 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
     }
     event->accept();
     const QPointF pos = event->position();
-    const QPointF delta = pos - m_pressPos;
+    const QPointF delta = event->globalPosition() - m_pressGlobal;
     if (m_forwardTo) {
         forwardMouse(QEvent::MouseMove, pos, event);
         return;
@@ -331,11 +332,11 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
             m_pressStoppedScroll = true; // moved too far to be a tap
             return;
         }
-        m_dragStartPos = m_pressPos;
+        m_dragStartPos = m_pressGlobal;
         m_dragStartOffset = m_contentOffset;
         beginDrag();
     }
-    const QPointF target = draggedOffset(m_dragStartOffset - (pos - m_dragStartPos));
+    const QPointF target = draggedOffset(m_dragStartOffset - (event->globalPosition() - m_dragStartPos));
     recordSample(target);
     applyOffset(target);
 }
