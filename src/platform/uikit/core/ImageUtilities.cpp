@@ -25,7 +25,8 @@ QImage resized(const QImage& image, QSize size, ResizeMode mode) {
     result.fill(Qt::transparent);
     QPainter painter(&result);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect target(QPoint((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2), scaled);
+    const QRect target(QPoint((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2),
+                       scaled);
     painter.drawImage(target, image);
     return result;
 }
@@ -63,8 +64,10 @@ void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image,
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const QRectF source(QPointF(sourceX[column], sourceY[row]), QPointF(sourceX[column + 1], sourceY[row + 1]));
-            const QRectF into(QPointF(targetX[column], targetY[row]), QPointF(targetX[column + 1], targetY[row + 1]));
+            const QRectF source(QPointF(sourceX[column], sourceY[row]),
+                                QPointF(sourceX[column + 1], sourceY[row + 1]));
+            const QRectF into(QPointF(targetX[column], targetY[row]),
+                              QPointF(targetX[column + 1], targetY[row + 1]));
             if (source.width() > 0 && source.height() > 0 && into.width() > 0 && into.height() > 0) {
                 painter->drawImage(into, image, source);
             }

@@ -44,7 +44,8 @@ void KeyboardTracker::keyboardWillChange(const QRect& endInWindow) {
     UIView::animate(SoftKeyboard::kDuration, 0.0, UIViewAnimationCurve::EaseOut, [&] {
         if (m_bar) {
             const QRect frame = m_bar->geometry();
-            UIView::setFrame(m_bar, QRect(frame.x(), barBottom() - frame.height(), frame.width(), frame.height()));
+            UIView::setFrame(m_bar,
+                             QRect(frame.x(), barBottom() - frame.height(), frame.width(), frame.height()));
         }
         if (m_handler) {
             m_handler(inView, opening, closing);

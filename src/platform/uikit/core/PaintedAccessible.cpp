@@ -16,7 +16,9 @@ public:
     PaintedItemAccessible(PaintedWidgetAccessible* parent, QWidget* widget, int index)
         : m_parent(parent), m_widget(widget), m_index(index) {}
 
-    [[nodiscard]] bool isValid() const override { return m_widget && m_index < source()->accessibleItemCount(); }
+    [[nodiscard]] bool isValid() const override {
+        return m_widget && m_index < source()->accessibleItemCount();
+    }
     [[nodiscard]] QObject* object() const override { return nullptr; }
     [[nodiscard]] QWindow* window() const override;
     [[nodiscard]] QAccessibleInterface* parent() const override;
@@ -51,7 +53,8 @@ public:
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
     [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
@@ -62,7 +65,9 @@ public:
     [[nodiscard]] QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    [[nodiscard]] PaintedAccessibleSource* source() const { return dynamic_cast<PaintedAccessibleSource*>(m_widget.data()); }
+    [[nodiscard]] PaintedAccessibleSource* source() const {
+        return dynamic_cast<PaintedAccessibleSource*>(m_widget.data());
+    }
     [[nodiscard]] PaintedAccessibleSource::Item item() const { return source()->accessibleItem(m_index); }
 
     PaintedWidgetAccessible* m_parent;

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-RingLoadingView::RingLoadingView(Style style, QWidget* parent) : QWidget(parent), m_ticker(this), m_style(style) {
+RingLoadingView::RingLoadingView(Style style, QWidget* parent)
+    : QWidget(parent), m_ticker(this), m_style(style) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QStringLiteral("加载中"));
 }

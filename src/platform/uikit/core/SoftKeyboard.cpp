@@ -1,8 +1,8 @@
 #include "SoftKeyboard.h"
 
 #include "NotificationCenter.h"
-#include "UIKeyboard.h"
 #include "SoftKeyboardView.h"
+#include "UIKeyboard.h"
 #include "UIView.h"
 
 #include <QAbstractSpinBox>
@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-
 
 SoftKeyboard& SoftKeyboard::shared() {
     static SoftKeyboard* keyboard = new SoftKeyboard;

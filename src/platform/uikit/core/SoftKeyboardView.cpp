@@ -120,7 +120,8 @@ void SoftKeyboardView::type(const Key& key) {
         break;
     default:
         text = key.caption;
-        code = text.at(0).isLetter() ? Qt::Key_A + (text.at(0).toLower().unicode() - 'a') : text.at(0).unicode();
+        code =
+            text.at(0).isLetter() ? Qt::Key_A + (text.at(0).toLower().unicode() - 'a') : text.at(0).unicode();
         break;
     }
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);

@@ -110,8 +110,9 @@ QString StepSlider::accessibleText() const {
 PaintedAccessibleSource::Item StepSlider::accessibleItem(int index) const {
     const QPointF center = stopCenter(index);
     const double r = std::max(m_sliderCircleRadius, 12.0);
-    return {index < m_labels.size() ? m_labels.at(index) : QString::number(index + 1), QAccessible::RadioButton,
-            QRectF(center.x() - r, center.y() - r, 2 * r, 2 * r).toAlignedRect(), index == m_index, true};
+    return {index < m_labels.size() ? m_labels.at(index) : QString::number(index + 1),
+            QAccessible::RadioButton, QRectF(center.x() - r, center.y() - r, 2 * r, 2 * r).toAlignedRect(),
+            index == m_index, true};
 }
 
 void StepSlider::mousePressEvent(QMouseEvent* event) {
@@ -134,8 +135,10 @@ void StepSlider::paintEvent(QPaintEvent*) {
     const QPointF first = stopCenter(0);
     const QPointF last = stopCenter(m_maxCount - 1);
     const double knobX = m_dragX >= 0 ? std::clamp(m_dragX, first.x(), last.x()) : stopCenter(m_index).x();
-    painter.fillRect(QRectF(first.x(), trackY() - m_trackHeight / 2, last.x() - first.x(), m_trackHeight), m_trackColor);
-    painter.fillRect(QRectF(first.x(), trackY() - m_trackHeight / 2, knobX - first.x(), m_trackHeight), m_tintColor);
+    painter.fillRect(QRectF(first.x(), trackY() - m_trackHeight / 2, last.x() - first.x(), m_trackHeight),
+                     m_trackColor);
+    painter.fillRect(QRectF(first.x(), trackY() - m_trackHeight / 2, knobX - first.x(), m_trackHeight),
+                     m_tintColor);
     painter.setFont(m_labelFont);
     const QFontMetricsF metrics(m_labelFont);
     for (int i = 0; i < m_maxCount; ++i) {

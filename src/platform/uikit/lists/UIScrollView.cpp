@@ -281,7 +281,7 @@ void UIScrollView::mousePressEvent(QMouseEvent* event) {
     m_horizontalTaken = false;
     m_forwardTo = nullptr;
     m_pressPos = event->position();
-    m_pressGlobal = event->globalPosition();
+    m_pressInWindow = mapTo(window(), event->position());
     m_pressStoppedScroll = m_animation != Animation::None;
     stopScrolling();
     m_samples.clear();
@@ -297,7 +297,7 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
     }
     event->accept();
     const QPointF pos = event->position();
-    const QPointF delta = event->globalPosition() - m_pressGlobal;
+    const QPointF delta = mapTo(window(), pos) - m_pressInWindow;
     if (m_forwardTo) {
         forwardMouse(QEvent::MouseMove, pos, event);
         return;
@@ -332,11 +332,11 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
             m_pressStoppedScroll = true; // moved too far to be a tap
             return;
         }
-        m_dragStartPos = m_pressGlobal;
+        m_dragStartPos = m_pressInWindow;
         m_dragStartOffset = m_contentOffset;
         beginDrag();
     }
-    const QPointF target = draggedOffset(m_dragStartOffset - (event->globalPosition() - m_dragStartPos));
+    const QPointF target = draggedOffset(m_dragStartOffset - (mapTo(window(), pos) - m_dragStartPos));
     recordSample(target);
     applyOffset(target);
 }

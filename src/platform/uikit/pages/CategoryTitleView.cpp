@@ -132,9 +132,10 @@ void CategoryTitleView::relayoutTitles() {
     QList<double> widths;
     double sum = 0;
     for (const QString& title : std::as_const(m_titles)) {
-        const double width = m_cellWidth > 0
-                                 ? m_cellWidth
-                                 : std::ceil(std::max(normal.horizontalAdvance(title), selected.horizontalAdvance(title)));
+        const double width =
+            m_cellWidth > 0
+                ? m_cellWidth
+                : std::ceil(std::max(normal.horizontalAdvance(title), selected.horizontalAdvance(title)));
         widths.append(width);
         sum += width;
     }

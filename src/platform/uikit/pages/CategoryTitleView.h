@@ -16,9 +16,9 @@ class PagingListContainerView;
 // The line under the selected title.
 struct CategoryIndicatorLine {
     QColor color = Qt::red;
-    double width = 20;   // 0 or less: the title's width
+    double width = 20; // 0 or less: the title's width
     double height = 3;
-    double cornerRadius = -1; // negative: automatic (half the height)
+    double cornerRadius = -1;  // negative: automatic (half the height)
     double verticalMargin = 0; // from the bar's bottom edge
 };
 

@@ -130,7 +130,8 @@ int CycleScrollView::indexOfSlot(int slot) const {
 
 int CycleScrollView::currentSlot() const {
     const double width = std::max(1, m_scroll->width());
-    return std::clamp(int(std::lround(m_scroll->contentOffset().x() / width)), 0, std::max(0, slotCount() - 1));
+    return std::clamp(int(std::lround(m_scroll->contentOffset().x() / width)), 0,
+                      std::max(0, slotCount() - 1));
 }
 
 int CycleScrollView::currentIndex() const {
@@ -264,7 +265,8 @@ void CycleScrollView::scheduleAutoScroll() {
     if (!m_autoScroll || m_pageCount < 2 || !isVisible()) {
         return;
     }
-    m_autoTask = Clock::schedule(m_interval, [this] { autoScrollStep(); }, this);
+    m_autoTask = Clock::schedule(
+        m_interval, [this] { autoScrollStep(); }, this);
 }
 
 void CycleScrollView::stopAutoScroll() {

@@ -56,7 +56,8 @@ QString PageControl::accessibleText() const {
 }
 
 PaintedAccessibleSource::Item PageControl::accessibleItem(int index) const {
-    return {QStringLiteral("第 %1 页").arg(index + 1), QAccessible::PageTab, dotRect(index), index == m_current, true};
+    return {QStringLiteral("第 %1 页").arg(index + 1), QAccessible::PageTab, dotRect(index),
+            index == m_current, true};
 }
 
 void PageControl::accessiblePressItem(int index) {
@@ -70,7 +71,9 @@ void PageControl::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     for (int page = 0; page < m_pages; ++page) {
-        if (dotRect(page).adjusted(-kSpacing / 2, -6, kSpacing / 2, 6).contains(event->position().toPoint())) {
+        if (dotRect(page)
+                .adjusted(-kSpacing / 2, -6, kSpacing / 2, 6)
+                .contains(event->position().toPoint())) {
             accessiblePressItem(page);
             return;
         }

@@ -42,8 +42,27 @@ void PagingListContainerView::setScrollEnabled(bool enabled) {
     m_scroll->setScrollEnabled(enabled);
 }
 
+PagingListContent* PagingListContainerView::listAtIndex(int index) const {
+    const auto entry = m_lists.constFind(index);
+    return entry != m_lists.cend() && entry->alive() ? entry->list : nullptr;
+}
+
+QMap<int, PagingListContent*> PagingListContainerView::validLists() const {
+    QMap<int, PagingListContent*> lists;
+    for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it) {
+        if (it->alive()) {
+            lists.insert(it.key(), it->list);
+        }
+    }
+    return lists;
+}
+
 void PagingListContainerView::releaseLists() {
-    for (PagingListContent* list : std::as_const(m_lists)) {
+    for (const Entry& entry : std::as_const(m_lists)) {
+        if (!entry.alive()) {
+            continue;
+        }
+        PagingListContent* list = entry.list;
         const QPointer<QWidget> view = list->listView();
         if (auto* controller = dynamic_cast<UIViewController*>(list)) {
             controller->removeFromParentViewController();
@@ -73,7 +92,7 @@ void PagingListContainerView::reloadData() {
     m_scroll->setContentOffset(QPointF(m_current * m_scroll->width(), 0));
     if (m_count > 0) {
         ensureList(m_current);
-        if (PagingListContent* list = m_lists.value(m_current)) {
+        if (PagingListContent* list = listAtIndex(m_current)) {
             list->listWillAppear();
             list->listDidAppear();
         }
@@ -91,7 +110,8 @@ void PagingListContainerView::ensureList(int index) {
     if (auto* controller = dynamic_cast<UIViewController*>(list); controller && m_parentController) {
         m_parentController->addChildViewController(controller);
     }
-    m_lists.insert(index, list);
+    auto* object = dynamic_cast<QObject*>(list);
+    m_lists.insert(index, Entry{list, object, object != nullptr});
     QWidget* view = list->listView();
     view->setParent(m_scroll->contentView());
     view->setGeometry(index * m_scroll->width(), 0, m_scroll->width(), m_scroll->height());
@@ -105,7 +125,9 @@ void PagingListContainerView::layoutLists() {
     m_scroll->setGeometry(rect());
     m_scroll->setContentSize(QSizeF(double(m_count) * width(), height()));
     for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it) {
-        it.value()->listView()->setGeometry(it.key() * width(), 0, width(), height());
+        if (it->alive()) {
+            it->list->listView()->setGeometry(it.key() * width(), 0, width(), height());
+        }
     }
 }
 
@@ -171,9 +193,9 @@ void PagingListContainerView::moveCurrent(int index) {
     if (index == m_current && m_lists.contains(index)) {
         return;
     }
-    PagingListContent* old = m_lists.value(m_current);
+    PagingListContent* old = listAtIndex(m_current);
     ensureList(index);
-    PagingListContent* next = m_lists.value(index);
+    PagingListContent* next = listAtIndex(index);
     if (old && old != next) {
         old->listWillDisappear();
     }

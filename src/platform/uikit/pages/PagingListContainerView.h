@@ -35,7 +35,8 @@ public:
     // A new page for the index; the container owns it from then on (a QObject is deleted later,
     // anything else deleted), and a UIViewController page becomes a child of the container's
     // parent controller when one is set.
-    virtual PagingListContent* listContainerViewInitListForIndex(PagingListContainerView* view, int index) = 0;
+    virtual PagingListContent* listContainerViewInitListForIndex(PagingListContainerView* view,
+                                                                 int index) = 0;
     // The horizontal scroll view to page with (a subclass with its own gesture rules); null: plain.
     virtual UIScrollView* listContainerViewMakeScrollView(PagingListContainerView* view) {
         Q_UNUSED(view);
@@ -63,8 +64,8 @@ public:
     [[nodiscard]] int numberOfLists() const { return m_count; }
     [[nodiscard]] int currentIndex() const { return m_current; }
     // The page made for the index, or null while it has not been needed yet.
-    [[nodiscard]] PagingListContent* listAtIndex(int index) const { return m_lists.value(index); }
-    [[nodiscard]] const QMap<int, PagingListContent*>& validLists() const { return m_lists; }
+    [[nodiscard]] PagingListContent* listAtIndex(int index) const;
+    [[nodiscard]] QMap<int, PagingListContent*> validLists() const;
     // Moves to the page, animated or at once; the page is created first when needed.
     void selectIndex(int index, bool animated);
     void setDefaultSelectedIndex(int index) { m_defaultIndex = index; }
@@ -94,7 +95,14 @@ private:
     PagingListContainerViewDelegate* m_delegate;
     QPointer<UIViewController> m_parentController;
     UIScrollView* m_scroll = nullptr;
-    QMap<int, PagingListContent*> m_lists;
+    struct Entry {
+        PagingListContent* list = nullptr;
+        // Set for a page that is a QObject: its parent controller may delete it first.
+        QPointer<QObject> object;
+        bool isObject = false;
+        [[nodiscard]] bool alive() const { return !isObject || object; }
+    };
+    QMap<int, Entry> m_lists;
     int m_count = 0;
     int m_current = 0;
     int m_defaultIndex = 0;

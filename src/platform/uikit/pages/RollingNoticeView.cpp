@@ -52,7 +52,8 @@ void RollingNoticeView::recycle(RollingNoticeCell* cell) {
 }
 
 RollingNoticeCell* RollingNoticeView::cellAt(int index) {
-    RollingNoticeCell* cell = m_dataSource ? m_dataSource->rollingNoticeViewCellAtIndex(this, index) : nullptr;
+    RollingNoticeCell* cell =
+        m_dataSource ? m_dataSource->rollingNoticeViewCellAtIndex(this, index) : nullptr;
     if (cell) {
         m_free.removeAll(cell);
         cell->setParent(this);
@@ -101,10 +102,13 @@ void RollingNoticeView::scheduleRoll() {
     if (m_rows < 2) {
         return;
     }
-    m_task = Clock::schedule(m_stayInterval, [this] {
-        m_task = 0;
-        roll();
-    }, this);
+    m_task = Clock::schedule(
+        m_stayInterval,
+        [this] {
+            m_task = 0;
+            roll();
+        },
+        this);
 }
 
 void RollingNoticeView::roll() {

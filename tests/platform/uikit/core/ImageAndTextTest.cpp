@@ -102,8 +102,14 @@ TEST(AttributedStringTest, RunsKeepTheirFontsColoursAndAStrikeOfTheirOwn) {
     testing_support::saveScreenshot(&label, QStringLiteral("kit-core-attributed-price"));
     // The strike is red and 2 pixels thick across the last run only.
     const AttributedString::Base base{pixelFont(12), Qt::black, Qt::AlignLeft, 1};
-    const double struckFrom =
-        AttributedStringBuilder().append(QStringLiteral("¥")).font(pixelFont(13)).append(QStringLiteral("99.9")).font(pixelFont(20)).build().boundingSize(0, base).width();
+    const double struckFrom = AttributedStringBuilder()
+                                  .append(QStringLiteral("¥"))
+                                  .font(pixelFont(13))
+                                  .append(QStringLiteral("99.9"))
+                                  .font(pixelFont(20))
+                                  .build()
+                                  .boundingSize(0, base)
+                                  .width();
     int redRows = 0;
     for (int y = 0; y < shot.height(); ++y) {
         const QColor c = shot.pixelColor(shot.width() - 3, y);

@@ -1,6 +1,6 @@
+#include "KeyboardTracker.h"
 #include "Clock.h"
 #include "KeyboardManager.h"
-#include "KeyboardTracker.h"
 #include "SoftKeyboard.h"
 #include "TestSupport.h"
 

@@ -16,7 +16,8 @@ TEST(StepSliderTest, ATapOrADragLandsOnTheNearestStopAndReportsOnlyChanges) {
     window.resize(335, 60);
     StepSlider slider(&window);
     slider.setGeometry(0, 0, 335, 60);
-    slider.setLabels({QStringLiteral("小"), QStringLiteral("标准"), QStringLiteral("大"), QStringLiteral("超大")});
+    slider.setLabels(
+        {QStringLiteral("小"), QStringLiteral("标准"), QStringLiteral("大"), QStringLiteral("超大")});
     slider.setIndex(1);
     slider.setTintColor(QColor(0xE5, 0xE5, 0xE5));
     slider.setSliderCircleColor(QColor(0x07, 0xC1, 0x60));

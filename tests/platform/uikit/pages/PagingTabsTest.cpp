@@ -86,8 +86,8 @@ class PagingTabsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window.resize(300, 500);
-        bar = makeTitleBar(&window, {QStringLiteral("全部"), QStringLiteral("已到账"), QStringLiteral("未到账"),
-                                     QStringLiteral("已失效")});
+        bar = makeTitleBar(&window, {QStringLiteral("全部"), QStringLiteral("已到账"),
+                                     QStringLiteral("未到账"), QStringLiteral("已失效")});
         bar->setGeometry(0, 0, 300, 51);
         container = new PagingListContainerView(&pages, &window);
         container->setGeometry(0, 51, 300, 449);
@@ -199,7 +199,9 @@ public:
     PagingListContent* pagingViewInitListAtIndex(PagingView* view, int index) override {
         return pages.listContainerViewInitListForIndex(view->listContainerView(), index);
     }
-    void pagingViewMainTableViewDidScroll(UIScrollView* scrollView) override { mainOffsets.append(scrollView->contentOffset().y()); }
+    void pagingViewMainTableViewDidScroll(UIScrollView* scrollView) override {
+        mainOffsets.append(scrollView->contentOffset().y());
+    }
 
     QLabel* header;
     CategoryTitleView* bar;
