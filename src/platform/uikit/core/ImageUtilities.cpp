@@ -54,8 +54,18 @@ void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image,
     // Caps wider or taller than the target share it in proportion.
     const double sx = left + right > target.width() ? target.width() / (left + right) : 1.0;
     const double sy = top + bottom > target.height() ? target.height() / (top + bottom) : 1.0;
-    const double sourceX[] = {0, left, w - right, w};
-    const double sourceY[] = {0, top, h - bottom, h};
+    // Caps that meet leave no middle band to stretch: the one pixel where they meet stretches.
+    const auto middle = [](double from, double to, double size) {
+        if (to - from >= 1.0) {
+            return std::pair{from, to};
+        }
+        const double start = std::clamp(std::floor(from), 0.0, size - 1.0);
+        return std::pair{start, start + 1.0};
+    };
+    const auto [middleLeft, middleRight] = middle(left, w - right, w);
+    const auto [middleTop, middleBottom] = middle(top, h - bottom, h);
+    const double bandX[][2] = {{0, left}, {middleLeft, middleRight}, {w - right, w}};
+    const double bandY[][2] = {{0, top}, {middleTop, middleBottom}, {h - bottom, h}};
     const double targetX[] = {target.left(), target.left() + left * sx, target.right() - right * sx,
                               target.right()};
     const double targetY[] = {target.top(), target.top() + top * sy, target.bottom() - bottom * sy,
@@ -64,8 +74,8 @@ void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image,
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const QRectF source(QPointF(sourceX[column], sourceY[row]),
-                                QPointF(sourceX[column + 1], sourceY[row + 1]));
+            const QRectF source(QPointF(bandX[column][0], bandY[row][0]),
+                                QPointF(bandX[column][1], bandY[row][1]));
             const QRectF into(QPointF(targetX[column], targetY[row]),
                               QPointF(targetX[column + 1], targetY[row + 1]));
             if (source.width() > 0 && source.height() > 0 && into.width() > 0 && into.height() > 0) {

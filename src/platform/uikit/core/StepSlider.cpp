@@ -75,7 +75,14 @@ void StepSlider::setLabelOrientation(LabelOrientation orientation) {
 }
 
 double StepSlider::trackY() const {
-    return height() / 2.0;
+    if (m_labels.isEmpty()) {
+        return height() / 2.0;
+    }
+    // The knob and the captions together are centred, so the captions stay inside the slider.
+    const double captions = m_labelOffset + QFontMetricsF(m_labelFont).height();
+    const double top = (height() - 2 * m_sliderCircleRadius - captions) / 2.0;
+    return m_orientation == LabelOrientation::Down ? top + m_sliderCircleRadius
+                                                   : top + captions + m_sliderCircleRadius;
 }
 
 QPointF StepSlider::stopCenter(int index) const {
@@ -151,8 +158,11 @@ void StepSlider::paintEvent(QPaintEvent*) {
             const double y = m_orientation == LabelOrientation::Down
                                  ? center.y() + m_sliderCircleRadius + m_labelOffset
                                  : center.y() - m_sliderCircleRadius - m_labelOffset - textHeight;
+            // Centred under its stop, but never cut by the slider's edges.
+            const double textWidth = metrics.horizontalAdvance(m_labels.at(i));
+            const double x = std::clamp(center.x() - textWidth / 2, 0.0, std::max(0.0, width() - textWidth));
             painter.setPen(m_labelColor);
-            painter.drawText(QRectF(center.x() - 40, y, 80, textHeight), Qt::AlignCenter, m_labels.at(i));
+            painter.drawText(QRectF(x, y, textWidth, textHeight), Qt::AlignCenter, m_labels.at(i));
         }
     }
     const QRectF knob(knobX - m_sliderCircleRadius, trackY() - m_sliderCircleRadius, 2 * m_sliderCircleRadius,

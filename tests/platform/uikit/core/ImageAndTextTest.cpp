@@ -63,6 +63,11 @@ TEST(ImageUtilitiesTest, NinePatchKeepsItsCornersAndStretchesOnlyTheMiddle) {
     EXPECT_EQ(big.pixelColor(110, 30), QColor(Qt::red));
     EXPECT_EQ(big.pixelColor(60, 55), QColor(Qt::red));
 
+    // Caps that cover the whole picture (a capsule): the pixels where they meet stretch.
+    const QImage capsule = stretched(patch, QSize(90, 30), UIEdgeInsets{15, 15, 15, 15});
+    EXPECT_EQ(capsule.pixelColor(45, 15), QColor(Qt::blue)) << "the middle is filled, not left empty";
+    EXPECT_EQ(capsule.pixelColor(45, 2), QColor(Qt::red));
+
     const QImage small = stretched(patch, QSize(10, 10), caps);
     EXPECT_EQ(small.pixelColor(2, 2), QColor(Qt::green)) << "caps larger than the target shrink";
     EXPECT_EQ(small.pixelColor(8, 8), QColor(Qt::red));
