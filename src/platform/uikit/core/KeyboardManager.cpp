@@ -20,6 +20,16 @@ QWidget* screenViewOf(QWidget* widget) {
     return view && view->parentWidget() ? view : nullptr;
 }
 
+// A view whose own keyboard tracking places its input bar is not lifted as well.
+bool insideTrackingView(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(KeyboardManager::kTracksKeyboardProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 KeyboardManager& KeyboardManager::shared() {
@@ -49,7 +59,7 @@ void KeyboardManager::setEnabled(bool enabled) {
 
 void KeyboardManager::adjust() {
     QWidget* field = QApplication::focusWidget();
-    if (!m_enabled || !SoftKeyboard::isTextInput(field)) {
+    if (!m_enabled || !SoftKeyboard::isTextInput(field) || insideTrackingView(field)) {
         return;
     }
     QWidget* view = screenViewOf(field);

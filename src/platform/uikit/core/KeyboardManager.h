@@ -11,6 +11,8 @@ class KeyboardManager : public QObject {
     Q_OBJECT
 public:
     static KeyboardManager& shared();
+    // Set (true) on a view that follows the keyboard by itself: its fields never lift the screen.
+    static constexpr const char* kTracksKeyboardProperty = "tracksKeyboard";
 
     [[nodiscard]] bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);

@@ -1,48 +1,15 @@
 #include "SoftKeyboard.h"
 
 #include "NotificationCenter.h"
+#include "SoftKeyboardView.h"
 #include "UIKeyboard.h"
 #include "UIView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-
-namespace {
-
-// The panel drawn where the keyboard is: grey, with rows of keys.
-class KeyboardView : public QWidget {
-public:
-    explicit KeyboardView(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("softKeyboard"));
-        setAttribute(Qt::WA_NoMousePropagation);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(209, 212, 217));
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const int rows = 4;
-        const int keyHeight = 42;
-        for (int row = 0; row < rows; ++row) {
-            const int keys = row == 3 ? 3 : 10 - row;
-            const double keyWidth = (width() - 6.0 * (keys + 1)) / keys;
-            for (int key = 0; key < keys; ++key) {
-                painter.setBrush(row == 3 && key != 1 ? QColor(171, 177, 186) : Qt::white);
-                painter.drawRoundedRect(
-                    QRectF(6 + key * (keyWidth + 6), 10 + row * (keyHeight + 12), keyWidth, keyHeight), 5, 5);
-            }
-        }
-    }
-    void mousePressEvent(QMouseEvent*) override {}
-};
-
-} // namespace
 
 SoftKeyboard& SoftKeyboard::shared() {
     static SoftKeyboard* keyboard = new SoftKeyboard;
@@ -94,6 +61,10 @@ QRect SoftKeyboard::frameIn(const QWidget* window, bool shown) const {
     return shown ? QRect(0, bottom - m_height, width, m_height) : QRect(0, bottom, width, m_height);
 }
 
+SoftKeyboardView* SoftKeyboard::view() const {
+    return m_view;
+}
+
 QRect SoftKeyboard::frame() const {
     return frameIn(m_window, m_visible);
 }
@@ -129,7 +100,7 @@ void SoftKeyboard::show(QWidget* window) {
     if (window) {
         if (!m_view || m_view->parentWidget() != window) {
             delete m_view.data();
-            m_view = new KeyboardView(window);
+            m_view = new SoftKeyboardView(window);
         }
         m_view->setGeometry(begin);
         m_view->show();
@@ -175,7 +146,7 @@ void SoftKeyboard::setHeight(int height) {
 }
 
 void SoftKeyboard::moveView(const QRect& to, std::function<void()> completion) {
-    QPointer<QWidget> view = m_view;
+    QPointer<QWidget> view(m_view.data());
     // A slide down that a new show overtook must not hide the panel at its end.
     auto done = [this, view, completion = std::move(completion)](bool) {
         if (view && !m_visible) {

@@ -7,11 +7,12 @@
 #include <functional>
 
 class QWidget;
+class SoftKeyboardView;
 
 // The simulated soft keyboard. It comes up when a text input gains focus and goes down when
 // no text input has focus, posting the keyboard notifications (will/did show, change frame,
 // hide) with frames, duration and curve, and drawing a keyboard panel at the bottom of the
-// window. Typing goes to the focused widget as usual.
+// window. Typing, on the real keyboard or on the panel's keys, goes to the focused widget.
 class SoftKeyboard : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     // A new height while shown (another keyboard, a suggestion bar) posts a change of frame.
     void setHeight(int height);
     [[nodiscard]] QWidget* window() const { return m_window; }
+    // The panel with its keys while the keyboard has been shown in a window.
+    [[nodiscard]] SoftKeyboardView* view() const;
 
     // Brings the keyboard up or down without a focus change.
     void show(QWidget* window);
@@ -46,7 +49,7 @@ private:
     [[nodiscard]] QRect frameIn(const QWidget* window, bool shown) const;
 
     QPointer<QWidget> m_window;
-    QPointer<QWidget> m_view;
+    QPointer<SoftKeyboardView> m_view;
     int m_height = kDefaultHeight;
     bool m_visible = false;
 };

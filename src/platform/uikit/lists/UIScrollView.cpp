@@ -281,6 +281,7 @@ void UIScrollView::mousePressEvent(QMouseEvent* event) {
     m_horizontalTaken = false;
     m_forwardTo = nullptr;
     m_pressPos = event->position();
+    m_pressInWindow = mapTo(window(), event->position());
     m_pressStoppedScroll = m_animation != Animation::None;
     stopScrolling();
     m_samples.clear();
@@ -296,7 +297,7 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
     }
     event->accept();
     const QPointF pos = event->position();
-    const QPointF delta = pos - m_pressPos;
+    const QPointF delta = mapTo(window(), pos) - m_pressInWindow;
     if (m_forwardTo) {
         forwardMouse(QEvent::MouseMove, pos, event);
         return;
@@ -331,11 +332,11 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
             m_pressStoppedScroll = true; // moved too far to be a tap
             return;
         }
-        m_dragStartPos = m_pressPos;
+        m_dragStartPos = m_pressInWindow;
         m_dragStartOffset = m_contentOffset;
         beginDrag();
     }
-    const QPointF target = draggedOffset(m_dragStartOffset - (pos - m_dragStartPos));
+    const QPointF target = draggedOffset(m_dragStartOffset - (mapTo(window(), pos) - m_dragStartPos));
     recordSample(target);
     applyOffset(target);
 }

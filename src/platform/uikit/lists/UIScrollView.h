@@ -167,6 +167,9 @@ private:
     bool m_horizontalTaken = false;
     bool m_pressStoppedScroll = false;
     QPointF m_pressPos;
+    // Drags are measured in the window, so a view that an outer scroll view moves under the
+    // finger (a list under a header that scrolls away) still follows the finger exactly.
+    QPointF m_pressInWindow;
     QPointF m_dragStartOffset;
     QPointF m_dragStartPos;
     struct Sample {

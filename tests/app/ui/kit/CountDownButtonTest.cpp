@@ -1,6 +1,9 @@
 // The countdown button on virtual time.
 #include "Clock.h"
 #include "RVCountDownButton.h"
+#include "TestSupport.h"
+
+#include <QAccessible>
 
 #include <gtest/gtest.h>
 
@@ -37,4 +40,23 @@ TEST(CountDownButton, TitlesEachSecondLeftThenTheFinishTitleAndStopsEarlyOnReque
     EXPECT_EQ(finishes, 2);
     button.stopCountDown(); // not counting: nothing happens
     EXPECT_EQ(finishes, 2);
+}
+
+TEST(CountDownButton, ReadsItsSecondsLeftToAScreenReaderAndReachesZeroOnVirtualTime) {
+    VirtualTimeScope time;
+    RVCountDownButton button;
+    button.resize(110, 32);
+    button.setTitleForSecond([](int seconds) { return QStringLiteral("%1s后重新获取").arg(seconds); });
+    button.setFinishTitle([] { return QStringLiteral("获取验证码"); });
+    button.show();
+    button.startCountDownWithSecond(60);
+    Clock::advance(3);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    EXPECT_EQ(face->text(QAccessible::Name), "57s后重新获取");
+    testing_support::saveScreenshot(&button, QStringLiteral("gallery-17-countdown"));
+    Clock::advance(57);
+    EXPECT_EQ(button.secondsLeft(), 0);
+    EXPECT_EQ(face->text(QAccessible::Name), "获取验证码");
 }

@@ -1,0 +1,67 @@
+#include "AttributedLabel.h"
+
+#include <QEvent>
+#include <QPainter>
+
+AttributedLabel::AttributedLabel(QWidget* parent) : QWidget(parent) {
+    installPaintedAccessibleFactory();
+}
+
+AttributedString::Base AttributedLabel::base() const {
+    return {font(), m_textColor, m_alignment, m_lines};
+}
+
+void AttributedLabel::setAttributedText(const AttributedString& text) {
+    m_text = text;
+    textChanged();
+}
+
+void AttributedLabel::setText(const QString& text) {
+    setAttributedText(AttributedStringBuilder().append(text).build());
+}
+
+void AttributedLabel::setTextColor(const QColor& color) {
+    m_textColor = color;
+    update();
+}
+
+void AttributedLabel::setAlignment(Qt::Alignment alignment) {
+    m_alignment = alignment;
+    update();
+}
+
+void AttributedLabel::setNumberOfLines(int lines) {
+    m_lines = std::max(0, lines);
+    textChanged();
+}
+
+void AttributedLabel::textChanged() {
+    updateGeometry();
+    update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QSize AttributedLabel::sizeHint() const {
+    return m_text.boundingSize(0, base()).toSize();
+}
+
+int AttributedLabel::heightForWidth(int width) const {
+    return int(m_text.boundingSize(width, base()).height());
+}
+
+void AttributedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF size = m_text.boundingSize(width(), base());
+    // Vertically centred, as a label draws a text shorter than itself.
+    const double top = std::max(0.0, (height() - size.height()) / 2.0);
+    m_text.draw(&painter, QRectF(0, top, width(), height() - top), base());
+}
+
+void AttributedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        textChanged();
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,177 @@
+#include "PaintedAccessible.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace {
+
+class PaintedWidgetAccessible;
+
+// One painted control inside a widget; it reads its state from the widget each time.
+class PaintedItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PaintedItemAccessible(PaintedWidgetAccessible* parent, QWidget* widget, int index)
+        : m_parent(parent), m_widget(widget), m_index(index) {}
+
+    [[nodiscard]] bool isValid() const override {
+        return m_widget && m_index < source()->accessibleItemCount();
+    }
+    [[nodiscard]] QObject* object() const override { return nullptr; }
+    [[nodiscard]] QWindow* window() const override;
+    [[nodiscard]] QAccessibleInterface* parent() const override;
+    [[nodiscard]] QAccessibleInterface* child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    [[nodiscard]] QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? item().name : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    [[nodiscard]] QRect rect() const override {
+        if (!isValid()) {
+            return {};
+        }
+        const QRect local = item().rect;
+        return QRect(m_widget->mapToGlobal(local.topLeft()), local.size());
+    }
+    [[nodiscard]] QAccessible::Role role() const override {
+        return isValid() ? item().role : QAccessible::NoRole;
+    }
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const PaintedAccessibleSource::Item current = item();
+        state.selectable = current.selectable;
+        state.selected = current.selected;
+        state.invisible = !m_widget->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) {
+            source()->accessiblePressItem(m_index);
+        }
+    }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    [[nodiscard]] PaintedAccessibleSource* source() const {
+        return dynamic_cast<PaintedAccessibleSource*>(m_widget.data());
+    }
+    [[nodiscard]] PaintedAccessibleSource::Item item() const { return source()->accessibleItem(m_index); }
+
+    PaintedWidgetAccessible* m_parent;
+    QPointer<QWidget> m_widget;
+    int m_index;
+};
+
+class PaintedWidgetAccessible : public QAccessibleWidget {
+public:
+    PaintedWidgetAccessible(QWidget* widget, PaintedAccessibleSource* source)
+        : QAccessibleWidget(widget, source->accessibleRole()), m_source(source) {}
+    ~PaintedWidgetAccessible() override {
+        for (QAccessible::Id id : m_itemIds) {
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    [[nodiscard]] QAccessible::Role role() const override { return m_source->accessibleRole(); }
+    [[nodiscard]] QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty()) {
+            text = m_source->accessibleText();
+        }
+        return text;
+    }
+    [[nodiscard]] int childCount() const override {
+        return QAccessibleWidget::childCount() + m_source->accessibleItemCount();
+    }
+    [[nodiscard]] QAccessibleInterface* child(int index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets) {
+            return QAccessibleWidget::child(index);
+        }
+        const int item = index - widgets;
+        if (item < 0 || item >= m_source->accessibleItemCount()) {
+            return nullptr;
+        }
+        auto* self = const_cast<PaintedWidgetAccessible*>(this);
+        while (int(self->m_itemIds.size()) <= item) {
+            auto* face = new PaintedItemAccessible(self, widget(), int(self->m_itemIds.size()));
+            self->m_itemIds.push_back(QAccessible::registerAccessibleInterface(face));
+        }
+        return QAccessible::accessibleInterface(m_itemIds[size_t(item)]);
+    }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
+        for (size_t i = 0; i < m_itemIds.size(); ++i) {
+            if (QAccessible::accessibleInterface(m_itemIds[i]) == child) {
+                return QAccessibleWidget::childCount() + int(i);
+            }
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < m_source->accessibleItemCount(); ++i) {
+            if (m_source->accessibleItem(i).rect.contains(local)) {
+                return child(QAccessibleWidget::childCount() + i);
+            }
+        }
+        return QAccessibleWidget::childAt(x, y);
+    }
+    [[nodiscard]] QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (m_source->hasAccessiblePress()) {
+            names.prepend(pressAction());
+        }
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && m_source->hasAccessiblePress()) {
+            m_source->accessiblePress();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    PaintedAccessibleSource* m_source;
+    std::vector<QAccessible::Id> m_itemIds;
+};
+
+QWindow* PaintedItemAccessible::window() const {
+    return m_parent->window();
+}
+
+QAccessibleInterface* PaintedItemAccessible::parent() const {
+    return m_parent;
+}
+
+QAccessibleInterface* paintedFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* source = dynamic_cast<PaintedAccessibleSource*>(object);
+    if (!widget || !source) {
+        return nullptr;
+    }
+    return new PaintedWidgetAccessible(widget, source);
+}
+
+} // namespace
+
+void installPaintedAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(paintedFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}

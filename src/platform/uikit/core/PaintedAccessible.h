@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAccessible>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// What a widget that paints its own controls tells assistive technology: its role, name and tap,
+// and one element per painted control (a key, a title, a dot). Widgets implement it next to
+// QWidget; installPaintedAccessibleFactory() makes QAccessible ask them.
+class PaintedAccessibleSource {
+public:
+    struct Item {
+        QString name;
+        QAccessible::Role role = QAccessible::Button;
+        QRect rect; // in the widget's coordinates
+        bool selected = false;
+        bool selectable = false;
+    };
+
+    virtual ~PaintedAccessibleSource() = default;
+    [[nodiscard]] virtual QAccessible::Role accessibleRole() const = 0;
+    [[nodiscard]] virtual QString accessibleText() const { return {}; }
+    // The widget's own tap, offered as the press action when there is one.
+    [[nodiscard]] virtual bool hasAccessiblePress() const { return false; }
+    virtual void accessiblePress() {}
+    [[nodiscard]] virtual int accessibleItemCount() const { return 0; }
+    [[nodiscard]] virtual Item accessibleItem(int index) const {
+        Q_UNUSED(index);
+        return {};
+    }
+    // Does exactly what a tap on the item does.
+    virtual void accessiblePressItem(int index) { Q_UNUSED(index); }
+};
+
+// Installs (once) the factory that gives every PaintedAccessibleSource widget its interface.
+void installPaintedAccessibleFactory();

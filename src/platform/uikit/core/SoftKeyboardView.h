@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PaintedAccessible.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+// The panel of the simulated keyboard: rows of keys with their captions, letters or symbols.
+// A tap on a key types into the focused widget (key press and release with the key's text); the
+// panel never takes focus itself, so the field keeps editing.
+class SoftKeyboardView : public QWidget, public PaintedAccessibleSource {
+    Q_OBJECT
+public:
+    enum class KeyKind { Character, Backspace, Space, Return, SwitchLayer };
+    struct Key {
+        QString caption;
+        KeyKind kind = KeyKind::Character;
+        QRectF rect;
+    };
+
+    explicit SoftKeyboardView(QWidget* parent = nullptr);
+
+    [[nodiscard]] const QList<Key>& keys() const { return m_keys; }
+    [[nodiscard]] bool showsSymbols() const { return m_symbols; }
+    // The key under a point of the panel, or -1.
+    [[nodiscard]] int keyAt(QPointF point) const;
+    // What a tap on the key does.
+    void pressKey(int index);
+
+    [[nodiscard]] QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+    [[nodiscard]] QString accessibleText() const override;
+    [[nodiscard]] int accessibleItemCount() const override { return int(m_keys.size()); }
+    [[nodiscard]] Item accessibleItem(int index) const override;
+    void accessiblePressItem(int index) override { pressKey(index); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutKeys();
+    void type(const Key& key);
+
+    QList<Key> m_keys;
+    int m_pressed = -1;
+    bool m_symbols = false;
+};

@@ -1,0 +1,153 @@
+#include "AttributedLabel.h"
+#include "AttributedString.h"
+#include "ImageUtilities.h"
+#include "TestSupport.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace image_utilities;
+
+// Left half red, right half blue.
+QImage twoHalves(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, width / 2, height, Qt::red);
+    return image;
+}
+
+TEST(ImageUtilitiesTest, SolidResizedAndCroppedImages) {
+    const QImage solid = imageWithColor(QColor(0xF6, 0xF6, 0xF6), QSize(4, 3));
+    EXPECT_EQ(solid.size(), QSize(4, 3));
+    EXPECT_EQ(solid.pixelColor(3, 2), QColor(0xF6, 0xF6, 0xF6));
+    EXPECT_EQ(imageWithColor(Qt::red, QSize(0, 0)).size(), QSize(1, 1)) << "never an empty image";
+
+    const QImage wide = twoHalves(200, 100);
+    const QImage filled = resized(wide, QSize(100, 100), ResizeMode::AspectFill);
+    EXPECT_EQ(filled.size(), QSize(100, 100));
+    EXPECT_EQ(filled.pixelColor(2, 50), QColor(Qt::red)) << "the sides are cut, the centre kept";
+    EXPECT_EQ(filled.pixelColor(97, 50), QColor(Qt::blue));
+    const QImage fitted = resized(wide, QSize(100, 100), ResizeMode::AspectFit);
+    EXPECT_EQ(fitted.pixelColor(50, 5).alpha(), 0) << "bands above and below are clear";
+    EXPECT_EQ(fitted.pixelColor(10, 50), QColor(Qt::red));
+    EXPECT_EQ(resized(wide, QSize(50, 80)).size(), QSize(50, 80));
+    EXPECT_TRUE(resized(QImage(), QSize(10, 10)).isNull());
+
+    const QImage cut = cropped(wide, QRect(150, -20, 100, 50));
+    EXPECT_EQ(cut.size(), QSize(50, 30)) << "clipped to the image";
+    EXPECT_EQ(cut.pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_TRUE(cropped(wide, QRect(300, 0, 10, 10)).isNull());
+    const QImage square = centerSquare(wide);
+    EXPECT_EQ(square.size(), QSize(100, 100));
+    EXPECT_EQ(square.pixelColor(49, 50), QColor(Qt::red));
+    EXPECT_EQ(square.pixelColor(50, 50), QColor(Qt::blue));
+}
+
+TEST(ImageUtilitiesTest, NinePatchKeepsItsCornersAndStretchesOnlyTheMiddle) {
+    // 30 x 30: a 10-pixel red frame around a blue centre, green in the top-left corner.
+    QImage patch(30, 30, QImage::Format_ARGB32);
+    patch.fill(Qt::red);
+    QPainter painter(&patch);
+    painter.fillRect(10, 10, 10, 10, Qt::blue);
+    painter.fillRect(0, 0, 10, 10, Qt::green);
+    painter.end();
+    const UIEdgeInsets caps{10, 10, 10, 10};
+
+    const QImage big = stretched(patch, QSize(120, 60), caps);
+    EXPECT_EQ(big.pixelColor(9, 9), QColor(Qt::green)) << "the corner is drawn as it is";
+    EXPECT_EQ(big.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_EQ(big.pixelColor(109, 49), QColor(Qt::blue)) << "the middle fills all but the caps";
+    EXPECT_EQ(big.pixelColor(110, 30), QColor(Qt::red));
+    EXPECT_EQ(big.pixelColor(60, 55), QColor(Qt::red));
+
+    // Caps that cover the whole picture (a capsule): the pixels where they meet stretch.
+    const QImage capsule = stretched(patch, QSize(90, 30), UIEdgeInsets{15, 15, 15, 15});
+    EXPECT_EQ(capsule.pixelColor(45, 15), QColor(Qt::blue)) << "the middle is filled, not left empty";
+    EXPECT_EQ(capsule.pixelColor(45, 2), QColor(Qt::red));
+
+    const QImage small = stretched(patch, QSize(10, 10), caps);
+    EXPECT_EQ(small.pixelColor(2, 2), QColor(Qt::green)) << "caps larger than the target shrink";
+    EXPECT_EQ(small.pixelColor(8, 8), QColor(Qt::red));
+}
+
+QFont pixelFont(int size, bool bold = false) {
+    QFont font;
+    font.setPixelSize(size);
+    font.setBold(bold);
+    return font;
+}
+
+TEST(AttributedStringTest, RunsKeepTheirFontsColoursAndAStrikeOfTheirOwn) {
+    const QColor gray(0xBD, 0xBD, 0xBD);
+    const QColor black(0x1C, 0x19, 0x19);
+    const AttributedString price = AttributedStringBuilder()
+                                       .append(QStringLiteral("¥"))
+                                       .font(pixelFont(13))
+                                       .color(black)
+                                       .append(QStringLiteral("99.9"))
+                                       .font(pixelFont(20))
+                                       .append(QStringLiteral("¥128"))
+                                       .font(pixelFont(14))
+                                       .color(gray)
+                                       .strikethrough(Qt::red, 2)
+                                       .build();
+    ASSERT_EQ(price.runs().size(), 3);
+    EXPECT_EQ(price.string(), "¥99.9¥128");
+    EXPECT_FALSE(price.runs()[1].color.has_value()) << "unset: the label's base colour";
+    EXPECT_EQ(price.runs()[1].font->pixelSize(), 20);
+
+    AttributedLabel label;
+    label.setFont(pixelFont(12));
+    label.setAttributedText(price);
+    label.resize(label.sizeHint());
+    const QImage shot = label.grab().toImage();
+    testing_support::saveScreenshot(&label, QStringLiteral("kit-core-attributed-price"));
+    // The strike is red and 2 pixels thick across the last run only.
+    const AttributedString::Base base{pixelFont(12), Qt::black, Qt::AlignLeft, 1};
+    const double struckFrom = AttributedStringBuilder()
+                                  .append(QStringLiteral("¥"))
+                                  .font(pixelFont(13))
+                                  .append(QStringLiteral("99.9"))
+                                  .font(pixelFont(20))
+                                  .build()
+                                  .boundingSize(0, base)
+                                  .width();
+    int redRows = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const QColor c = shot.pixelColor(shot.width() - 3, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+            ++redRows;
+        }
+        const QColor before = shot.pixelColor(int(struckFrom) - 4, y);
+        EXPECT_FALSE(before.red() > 200 && before.green() < 80) << "no strike over the price at row " << y;
+    }
+    EXPECT_GE(redRows, 2);
+    EXPECT_LE(redRows, 3);
+}
+
+TEST(AttributedStringTest, LineSpacingAddsBetweenLinesAndMeasureMatchesTheLabel) {
+    const AttributedString plain =
+        AttributedStringBuilder().append(QStringLiteral("第一行文字很长需要换行显示多次")).build();
+    const AttributedString spaced = AttributedStringBuilder()
+                                        .append(QStringLiteral("第一行文字很长需要换行显示多次"))
+                                        .lineSpacing(6)
+                                        .build();
+    const AttributedString::Base base{pixelFont(16), Qt::black, Qt::AlignLeft, 0};
+    const QSizeF one = plain.boundingSize(0, base);
+    const QSizeF wrapped = plain.boundingSize(100, base);
+    const int lines = int(std::lround(wrapped.height() / one.height()));
+    ASSERT_GE(lines, 3);
+    EXPECT_DOUBLE_EQ(spaced.boundingSize(100, base).height(), wrapped.height() + 6 * (lines - 1));
+
+    AttributedLabel label;
+    label.setFont(pixelFont(16));
+    label.setNumberOfLines(2);
+    label.setAttributedText(spaced);
+    EXPECT_EQ(label.heightForWidth(100), int(std::ceil(2 * one.height() + 6))) << "cut after the second line";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Name), spaced.string());
+}
+
+} // namespace

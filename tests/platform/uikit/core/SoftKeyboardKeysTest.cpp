@@ -1,0 +1,100 @@
+#include "Clock.h"
+#include "SoftKeyboard.h"
+#include "SoftKeyboardView.h"
+#include "TestSupport.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SoftKeyboardKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.setFixedSize(375, 812);
+        field = new QLineEdit(&window);
+        field->setGeometry(20, 100, 335, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        Clock::advance(1.0);
+        keyboard = SoftKeyboard::shared().view();
+    }
+    void TearDown() override {
+        field->clearFocus();
+        Clock::advance(1.0);
+    }
+    void tap(const QString& caption) {
+        for (const SoftKeyboardView::Key& key : keyboard->keys()) {
+            if (key.caption == caption) {
+                QTest::mouseClick(keyboard, Qt::LeftButton, {}, key.rect.center().toPoint());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no key " << caption.toStdString();
+    }
+
+    VirtualTimeScope time;
+    QWidget window;
+    QLineEdit* field = nullptr;
+    SoftKeyboardView* keyboard = nullptr;
+};
+
+TEST_F(SoftKeyboardKeysTest, TappedKeysTypeIntoTheFocusedFieldWhichKeepsTheFocus) {
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    for (const QString caption : {"h", "i", "空格", "1"}) {
+        if (caption == QStringLiteral("1")) {
+            tap(QStringLiteral("123"));
+            EXPECT_TRUE(keyboard->showsSymbols());
+        }
+        tap(caption);
+    }
+    EXPECT_EQ(field->text(), "hi 1");
+    tap(QStringLiteral("删除"));
+    EXPECT_EQ(field->text(), "hi ");
+    tap(QStringLiteral("ABC"));
+    tap(QStringLiteral("q"));
+    EXPECT_EQ(field->text(), "hi q");
+    EXPECT_TRUE(field->hasFocus()) << "the keyboard never takes the focus";
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+
+    // A press that slides off its key before the release types nothing.
+    const QRectF rect = keyboard->keys().first().rect;
+    QTest::mousePress(keyboard, Qt::LeftButton, {}, rect.center().toPoint());
+    QTest::mouseRelease(keyboard, Qt::LeftButton, {}, rect.center().toPoint() + QPoint(0, 60));
+    EXPECT_EQ(field->text(), "hi q");
+    testing_support::saveScreenshot(&window, QStringLiteral("kit-core-keyboard-keys"));
+}
+
+TEST_F(SoftKeyboardKeysTest, EveryKeyIsAnAccessibleButtonNamedByItsCaptionThatTypes) {
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(keyboard);
+    ASSERT_NE(panel, nullptr);
+    QStringList names;
+    QAccessibleInterface* keyW = nullptr;
+    for (int i = 0; i < panel->childCount(); ++i) {
+        QAccessibleInterface* key = panel->child(i);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->role(), QAccessible::Button);
+        EXPECT_FALSE(key->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(key->parent(), panel);
+        names << key->text(QAccessible::Name);
+        if (key->text(QAccessible::Name) == QStringLiteral("w")) {
+            keyW = key;
+        }
+    }
+    EXPECT_EQ(names.size(), keyboard->keys().size());
+    EXPECT_TRUE(names.contains("删除"));
+    EXPECT_TRUE(names.contains("换行"));
+    ASSERT_NE(keyW, nullptr);
+    EXPECT_TRUE(keyW->rect().contains(keyboard->mapToGlobal(keyboard->keys().at(1).rect.center().toPoint())));
+    EXPECT_EQ(panel->childAt(keyW->rect().center().x(), keyW->rect().center().y()), keyW);
+    keyW->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(field->text(), "w");
+}
+
+} // namespace
