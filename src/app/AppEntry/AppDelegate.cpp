@@ -125,10 +125,12 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
                        [this](const Notification& notification) { remoteLoginHandle(notification); });
     center.addObserver(AppState::DidEnterBackgroundNotification, this,
                        [this](const Notification&) { applicationDidEnterBackground(); });
-    center.addObserver(RVUserDatabaseDidRecoverNotification, this,
-                       [this](const Notification&) { presentStoreAlert(kUserStoreRecoveredText); });
-    center.addObserver(RVCommonDatabaseDidRecoverNotification, this,
-                       [this](const Notification&) { presentStoreAlert(kCommonStoreRecoveredText); });
+    center.addObserver(RVUserDatabaseDidRecoverNotification, this, [this](const Notification&) {
+        presentStoreAlert(kUserStoreRecoveredText, kUserStoreRecoveredDetail);
+    });
+    center.addObserver(RVCommonDatabaseDidRecoverNotification, this, [this](const Notification&) {
+        presentStoreAlert(kCommonStoreRecoveredText, kCommonStoreRecoveredDetail);
+    });
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
@@ -194,7 +196,7 @@ void AppDelegate::configRootController() {
         presentForcedLogoutAlert(pendingAlert);
     } else if (!RVDatabaseManager::sharedManager().isCommonDatabaseWritable()) {
         // Without it a login is forgotten at once and the login screen comes back unexplained.
-        presentStoreAlert(kStoreUnwritableText);
+        presentStoreAlert(kStoreUnwritableText, kStoreUnwritableDetail);
     }
 }
 
@@ -228,8 +230,8 @@ void AppDelegate::presentForcedLogoutAlert(const QString& text) {
     }
 }
 
-void AppDelegate::presentStoreAlert(const QString& text) {
-    auto* alert = UIAlertController::alertControllerWithTitle(text, QString(), UIAlertControllerStyle::Alert);
+void AppDelegate::presentStoreAlert(const QString& title, const QString& detail) {
+    auto* alert = UIAlertController::alertControllerWithTitle(title, detail, UIAlertControllerStyle::Alert);
     alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Cancel, {}));
     UIViewController* host = RVControllerPushHelper::getTopDisplayCtl();
     if (!host && m_window) {

@@ -252,7 +252,8 @@ TEST_F(ShellStoreTrouble, ADamagedChatStoreIsReplacedAndTheUserIsToldOnce) {
     launch();
     UIAlertController* alert = alertTitled(AppDelegate::kUserStoreRecoveredText);
     ASSERT_NE(alert, nullptr);
-    EXPECT_NE(tabBar(), nullptr); // still signed in
+    EXPECT_NE(tabBar(), nullptr);          // still signed in
+    advanceUntil([] { return false; }, 1); // the alert's presentation runs to its end
     saveScreenshot(delegate->window(), "shell-store-recovered");
     alert->triggerAction(alert->actions().first());
     ASSERT_TRUE(waitForSignedInLink());
@@ -292,6 +293,7 @@ TEST_F(ShellStoreTrouble, AHomeThatCannotBeWrittenSaysSoInsteadOfASilentLoginScr
     launch();
     EXPECT_TRUE(root()->inherits("RVNavigationController"));
     EXPECT_NE(alertTitled(AppDelegate::kStoreUnwritableText), nullptr);
+    advanceUntil([] { return false; }, 1);
     saveScreenshot(delegate->window(), "shell-store-unwritable");
 }
 
