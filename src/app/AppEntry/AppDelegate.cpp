@@ -16,6 +16,8 @@
 #include "RVBootingProtection.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
+#include "RVDatabaseManager.h"
+#include "RVDatabaseNotifications.h"
 #include "RVIMClientManager.h"
 #include "RVLoggerManager.h"
 #include "RVMessageParserManager.h"
@@ -123,6 +125,12 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
                        [this](const Notification& notification) { remoteLoginHandle(notification); });
     center.addObserver(AppState::DidEnterBackgroundNotification, this,
                        [this](const Notification&) { applicationDidEnterBackground(); });
+    center.addObserver(RVUserDatabaseDidRecoverNotification, this, [this](const Notification&) {
+        presentStoreAlert(kUserStoreRecoveredText, kUserStoreRecoveredDetail);
+    });
+    center.addObserver(RVCommonDatabaseDidRecoverNotification, this, [this](const Notification&) {
+        presentStoreAlert(kCommonStoreRecoveredText, kCommonStoreRecoveredDetail);
+    });
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
@@ -186,6 +194,9 @@ void AppDelegate::configRootController() {
     }
     if (!pendingAlert.isEmpty()) {
         presentForcedLogoutAlert(pendingAlert);
+    } else if (!RVDatabaseManager::sharedManager().isCommonDatabaseWritable()) {
+        // Without it a login is forgotten at once and the login screen comes back unexplained.
+        presentStoreAlert(kStoreUnwritableText, kStoreUnwritableDetail);
     }
 }
 
@@ -210,6 +221,20 @@ void AppDelegate::presentForcedLogoutAlert(const QString& text) {
     m_forcedLogoutAlert = alert;
     UIViewController* host = RVControllerPushHelper::getTopDisplayCtl();
     if (!host) {
+        host = m_window->rootViewController();
+    }
+    if (host) {
+        host->presentViewController(alert, true);
+    } else {
+        UIViewController::releaseIfUnowned(alert);
+    }
+}
+
+void AppDelegate::presentStoreAlert(const QString& title, const QString& detail) {
+    auto* alert = UIAlertController::alertControllerWithTitle(title, detail, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Cancel, {}));
+    UIViewController* host = RVControllerPushHelper::getTopDisplayCtl();
+    if (!host && m_window) {
         host = m_window->rootViewController();
     }
     if (host) {

@@ -77,12 +77,23 @@ public:
     void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override;
 
     inline static const QString kForcedLogoutText = QStringLiteral("您的账号已在其他设备登录");
+    // What the user reads when the local store lets them down: a short title and the detail.
+    inline static const QString kUserStoreRecoveredText = QStringLiteral("聊天记录文件已损坏");
+    inline static const QString kUserStoreRecoveredDetail =
+        QStringLiteral("旧文件已另存，正在从服务器重新获取聊天记录");
+    inline static const QString kCommonStoreRecoveredText = QStringLiteral("账号数据已损坏");
+    inline static const QString kCommonStoreRecoveredDetail = QStringLiteral("旧文件已另存，请重新登录");
+    inline static const QString kStoreUnwritableText = QStringLiteral("无法保存数据");
+    inline static const QString kStoreUnwritableDetail =
+        QStringLiteral("请检查存储空间和应用数据目录的读写权限，否则登录状态和聊天记录都不能保留");
     inline static const QString kCrashReporterAppIdKey = QStringLiteral("crashReporterAppId");
     inline static const QString kMapAccessKeyKey = QStringLiteral("mapSdkAccessKey");
 
 private:
     void showRepairScreen();
     void presentForcedLogoutAlert(const QString& text);
+    // An alert with one "确定" over whatever is on screen.
+    void presentStoreAlert(const QString& title, const QString& detail);
 
     std::unique_ptr<UIWindow> m_window;
     // The forced-logout alert on screen: a root switch re-shows it over the new root, so the

@@ -5,12 +5,14 @@
 #include "RVAccountDBHelper.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
+#include "RVIncomingItemCheck.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
 #include "RVNoticeMessageDBHelper.h"
 #include "RVReadRecordDBHelper.h"
+#include "RVSyncStartVersion.h"
 #include "UserDefaults.h"
 #include "UserSession.h"
 
@@ -297,6 +299,135 @@ TEST_F(MessageSyncTest, IconBadgeIsSetOnlyInTheBackground) {
     preload().syncChatlist();
     answerSync(2, page(chats(20001, 4, 2), true));
     EXPECT_EQ(AppState::shared().applicationIconBadgeNumber(), 5);
+}
+
+TEST_F(MessageSyncTest, OnlySyncPagesAndNearbyPushedVersionsMoveTheStart) {
+    preload().syncChatlist();
+    answerSync(1, page(chats(20001, 1, 10), true));
+    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 10);
+    ASSERT_EQ(parser().parserState(), "1");
+    parser().receivedOnlineMessage(chatText({.guid = "near", .msgid = 11, .version = 12}));
+    parser().receivedOnlineMessage(chatText({.guid = "absurd", .msgid = 12, .version = qint64(1) << 60}));
+    parser().waitUntilIdle();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("absurd"), nullptr); // kept, but not as a start
+
+    // The next run (after a restart too: the confirmed version is stored) starts at the pushed
+    // version that is within reach, not at the absurd one.
+    UserDefaults::resetStandard();
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    const auto next = m_link.waitForRequest("msg.member.msg.sync", 2);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->paramer.value("max_ver"), "12");
+    answerSync(2, page(chats(20001, 13, 2), true));
+    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 14);
+}
+
+TEST_F(MessageSyncTest, APoisonedStoredStartIsDroppedAndTheSyncStartsOver) {
+    RVMessageItem poisoned = storedMessage("poisoned", 20001, 9);
+    poisoned.versionId = qint64(1) << 60;
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(poisoned));
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("sound", 20001, 8)));
+    UserDefaults::standard().setString(RVSyncStartVersion::confirmedVersionKey(kUid), "6");
+    const char* storedStarts[] = {"1152921504606846976", "-5", "abc"};
+    size_t requests = 0;
+    for (const char* stored : storedStarts) {
+        SCOPED_TRACE(stored);
+        UserDefaults::standard().setString(RVMessagePreloadManager::startVersionKey(kUid), stored);
+        parser().updateParserState(2);
+        preload().syncChatlist();
+        const auto first = m_link.waitForRequest("msg.member.msg.sync", ++requests);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->paramer.value("max_ver"), "8");
+        answerSync(requests, page({}, true));
+        EXPECT_FALSE(UserDefaults::standard().dictionaryRepresentation().contains(
+            RVMessagePreloadManager::startVersionKey(kUid)));
+    }
+    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 8);
+}
+
+TEST_F(MessageSyncTest, ItemsRefusedLiveAreRefusedBySyncToo) {
+    const auto item = [](const QString& guid, const std::function<void(QJsonObject&)>& change) {
+        QJsonObject object = chatItem({.guid = guid, .msgid = 50, .version = 3});
+        change(object);
+        return object;
+    };
+    const QString longGuid(RVIncomingItemCheck::kMaxGuidLength + 1, QLatin1Char('g'));
+    const struct {
+        const char* name;
+        QString guid;
+        QJsonObject item;
+    } rows[] = {
+        {"text over the limit", "big",
+         chatItem(
+             {.guid = "big", .msgid = 50, .text = QString(RVIncomingItemCheck::kMaxItemTextLength, 'a')})},
+        {"guid over the limit", longGuid, item(longGuid, [](QJsonObject&) {})},
+        {"content not JSON", "garbled",
+         item("garbled", [](QJsonObject& o) { o["content"] = "{\"type\":0,"; })},
+        {"content a list", "listed", item("listed", [](QJsonObject& o) { o["content"] = "[1,2]"; })},
+        {"content missing", "bare", item("bare", [](QJsonObject& o) { o.remove("content"); })},
+        {"msgid past 2^63-1 as text", "wide-text",
+         item("wide-text", [](QJsonObject& o) { o["msgid"] = "9223372036854775808"; })},
+        {"msgid past 2^63-1 as number", "wide-number",
+         item("wide-number", [](QJsonObject& o) { o["msgid"] = 1.8e19; })},
+        {"negative msgid", "negative", item("negative", [](QJsonObject& o) { o["msgid"] = "-3"; })},
+        {"version past 2^63-1", "wide-version",
+         item("wide-version", [](QJsonObject& o) { o["version"] = "18446744073709551616"; })},
+    };
+    QJsonObject garbledNotice = noticeItem(900, 4, "坏");
+    garbledNotice["content"] = "not json";
+
+    parser().updateParserState(1);
+    for (const auto& row : rows) {
+        parser().receivedOnlineMessage(compact(row.item));
+    }
+    parser().receivedOnlineMessage(compact(garbledNotice));
+    parser().receivedOnlineMessage(chatText({.guid = "live-good", .msgid = 60, .version = 4}));
+    parser().waitUntilIdle();
+    ASSERT_NE(RVMessageDBHelper::selectMessageWithGuid("live-good"), nullptr);
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(row.guid), nullptr) << "live: " << row.name;
+    }
+
+    QJsonArray list;
+    for (const auto& row : rows) {
+        list.append(row.item);
+    }
+    list.append(garbledNotice);
+    list.append(chatItem({.guid = "synced-good", .msgid = 61, .version = 5}));
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    answerSync(1, page(list, true));
+    ASSERT_NE(RVMessageDBHelper::selectMessageWithGuid("synced-good"), nullptr);
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(row.guid), nullptr) << "synced: " << row.name;
+    }
+    EXPECT_EQ(RVNoticeMessageDBHelper::selectLocalMaxMessageId(), 0);
+}
+
+TEST(IncomingItemCheck, IdsAreWholeNumbersWithinSixtyThreeBits) {
+    const auto number = [](const char* json) {
+        return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
+    };
+    const struct {
+        QJsonValue value;
+        std::optional<qint64> id;
+    } rows[] = {
+        {number("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {QJsonValue("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {number("9223372036854775808"), std::nullopt},
+        {QJsonValue("9223372036854775808"), std::nullopt},
+        {QJsonValue(" 42 "), 42},
+        {number("0"), 0},
+        {number("1.5"), std::nullopt},
+        {QJsonValue("1.5"), std::nullopt},
+        {QJsonValue("-1"), std::nullopt},
+        {QJsonValue(true), std::nullopt},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVIncomingItemCheck::exactId(row.value), row.id)
+            << QJsonDocument(QJsonArray{row.value}).toJson().constData();
+    }
 }
 
 } // namespace

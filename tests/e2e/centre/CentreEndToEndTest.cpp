@@ -1,10 +1,13 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
+#include "DataStore.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
+#include "RVDatabaseNotifications.h"
+#include "RVFileManagerHelper.h"
 #include "RVIMClientCallbackDelegate.h"
 #include "RVIMClientManager.h"
 #include "RVMessageCenterNotifications.h"
@@ -23,6 +26,8 @@
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -380,6 +385,100 @@ TEST_F(CentreEndToEnd, BadPushesAreDroppedAndTheParserGoesOn) {
     }
     EXPECT_EQ(storedCount(kService), 1);
     EXPECT_EQ(shell.pushes, 7);
+}
+
+// The client signs out of the link and ends, as when the app is closed; the next start opens
+// the user's store and reads the settings from disk again.
+void restartClient() {
+    RVIMClientManager::shared().logout();
+    RVMessageParserManager::shared().updateParserState(0);
+    RVMessageParserManager::shared().waitUntilIdle();
+    QThreadPool::globalInstance()->waitForDone();
+    processEvents();
+    RVDatabaseManager::closeUserTableDatabase();
+    UserDefaults::standard().synchronize();
+    UserDefaults::resetStandard();
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+}
+
+TEST_F(CentreEndToEnd, ADamagedStoreIsKeptAsideAndTheHistoryComesBackBySync) {
+    for (int i = 1; i <= 5; ++i) {
+        push(QStringLiteral("hist-%1").arg(i), QStringLiteral("历史 %1").arg(i));
+    }
+    loginAndFinishSync();
+    ASSERT_EQ(storedCount(kService), 5);
+
+    restartClient();
+    const QString file =
+        RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(kUid);
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        damaged.write("this header is no longer SQLite's");
+    }
+    int recoveries = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(RVUserDatabaseDidRecoverNotification, &context,
+                                                    [&](const Notification&) { ++recoveries; });
+    loginAndFinishSync();
+    ASSERT_TRUE(waitFor([] { return storedCount(kService) == 5; }));
+    EXPECT_EQ(recoveries, 1);
+    EXPECT_EQ(RVMessageParserManager::shared().parserState(), "1");
+    const QStringList kept =
+        QDir(QFileInfo(file).path()).entryList({QStringLiteral("UserDB.damaged-*")}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1);
+
+    push("live-after", "恢复后的新消息"); // the fresh store takes live messages too
+    EXPECT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("live-after") != nullptr; }));
+}
+
+TEST_F(CentreEndToEnd, AnAbsurdPushedVersionDoesNotStopOfflineMessagesAcrossRestarts) {
+    loginAndFinishSync();
+    push("before", "之前");
+    const QJsonObject absurd{{"code", 5},
+                             {"gid", kService},
+                             {"guid", kService},
+                             {"promsgid", "absurd"},
+                             {"msgid", "880000"},
+                             {"version", qint64(1) << 60},
+                             {"content", R"({"type":0,"content":"版本号离谱"})"}};
+    harness.post(
+        QStringLiteral("push"),
+        {{"uid", kUid}, {"raw", QString::fromUtf8(QJsonDocument(absurd).toJson(QJsonDocument::Compact))}});
+    ASSERT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("absurd") != nullptr; }));
+
+    for (int round = 1; round <= 2; ++round) {
+        restartClient();
+        const QString guid = QStringLiteral("offline-%1").arg(round);
+        push(guid, QStringLiteral("离线 %1").arg(round));
+        loginAndFinishSync();
+        EXPECT_TRUE(waitFor([&] { return RVMessageDBHelper::selectMessageWithGuid(guid) != nullptr; }))
+            << "round " << round;
+    }
+}
+
+TEST_F(CentreEndToEnd, SyncedItemsMeetTheSameLimitsAsPushedOnes) {
+    push("fine", "正常");
+    push("too-big", QString(300 * 1024, QLatin1Char('a')));
+    DataStore& store = harness.server().context().store;
+    const QJsonObject base{
+        {"code", 5}, {"gid", kService}, {"guid", kService}, {"read_state", 0}, {"state", 0}};
+    QJsonObject wide = base;
+    wide.insert("promsgid", "wide");
+    wide.insert("msgid", "9223372036854775808");
+    wide.insert("content", R"({"type":0,"content":"id 太大"})");
+    store.addPush(kUid, wide);
+    QJsonObject garbled = base;
+    garbled.insert("promsgid", "garbled");
+    garbled.insert("content", "{\"type\":0,\"content\":");
+    store.addPush(kUid, garbled);
+
+    loginAndFinishSync();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("fine"), nullptr);
+    for (const char* guid : {"too-big", "wide", "garbled"}) {
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid;
+    }
+    EXPECT_EQ(storedCount(kService), 1);
 }
 
 TEST_F(CentreEndToEnd, RecordPagesGoBackFromTheAnchorOldestFirst) {

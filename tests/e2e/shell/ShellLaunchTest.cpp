@@ -17,6 +17,8 @@
 #include "RVContactListDBHelper.h"
 #include "RVCustomerServiceWelcome.h"
 #include "RVDatabaseManager.h"
+#include "RVFileManagerHelper.h"
+#include "RVIMClientManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
@@ -35,6 +37,8 @@
 #include "UserNotificationCenter.h"
 #include "YLBadge.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -220,6 +224,77 @@ TEST_F(ShellLaunch, AnOtherDeviceReplyCodeShowsOneAlert) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
     EXPECT_EQ(qobject_cast<UIAlertController*>(alert->presentingViewController()), nullptr);
+}
+
+class ShellStoreTrouble : public ShellFixture {
+protected:
+    UIAlertController* alertTitled(const QString& title) {
+        UIAlertController* alert = nullptr;
+        advanceUntil([&] {
+            alert = alertOnTop(root());
+            return alert && alert->title() == title;
+        });
+        return alert && alert->title() == title ? alert : nullptr;
+    }
+    static void writeGarbage(const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'z'));
+    }
+};
+
+TEST_F(ShellStoreTrouble, ADamagedChatStoreIsReplacedAndTheUserIsToldOnce) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    writeGarbage(RVFileManagerHelper::documentsDirectoryWithUid(kUid) + QStringLiteral("/UserDB"));
+
+    launch();
+    UIAlertController* alert = alertTitled(AppDelegate::kUserStoreRecoveredText);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_NE(tabBar(), nullptr);          // still signed in
+    advanceUntil([] { return false; }, 1); // the alert's presentation runs to its end
+    saveScreenshot(delegate->window(), "shell-store-recovered");
+    alert->triggerAction(alert->actions().first());
+    ASSERT_TRUE(waitForSignedInLink());
+    EXPECT_EQ(QDir(RVFileManagerHelper::documentsDirectoryWithUid(kUid))
+                  .entryList({QStringLiteral("UserDB.damaged-*")}, QDir::Files)
+                  .size(),
+              1);
+
+    endProcess();
+    RVIMClientManager::shared().logout();
+    RVDatabaseManager::closeUserTableDatabase();
+    launch();
+    advanceUntil([] { return false; }, 2);
+    EXPECT_EQ(alertOnTop(root()), nullptr); // the fresh store is sound: nothing more to say
+}
+
+TEST_F(ShellStoreTrouble, AGarbageAccountStoreEndsAtTheLoginScreenWithAReason) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    RVDatabaseManager::sharedManager().closeCommonDB();
+    writeGarbage(RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/CommonDB"));
+
+    launch();
+    EXPECT_TRUE(root()->inherits("RVNavigationController"));
+    EXPECT_NE(alertTitled(AppDelegate::kCommonStoreRecoveredText), nullptr);
+}
+
+TEST_F(ShellStoreTrouble, AHomeThatCannotBeWrittenSaysSoInsteadOfASilentLoginScreen) {
+    VirtualTimeScope time;
+    agreeToPrivacyPolicy();
+    // A file where the documents folder should be: nothing can be stored, even by root.
+    const QString documents = RVFileManagerHelper::pathForDocumentsDirectory();
+    QDir(documents).removeRecursively();
+    writeGarbage(documents);
+
+    launch();
+    EXPECT_TRUE(root()->inherits("RVNavigationController"));
+    EXPECT_NE(alertTitled(AppDelegate::kStoreUnwritableText), nullptr);
+    advanceUntil([] { return false; }, 1);
+    saveScreenshot(delegate->window(), "shell-store-unwritable");
 }
 
 TEST_F(ShellLaunch, FourQuickCrashesBringTheRepairScreenWhichClearsOnlyAppSettings) {

@@ -68,6 +68,13 @@ struct StatementReset {
 } // namespace
 
 Database::Database(QString path) : m_path(std::move(path)) {
+    const QFileInfo existing(m_path);
+    if (existing.exists() && !existing.isFile()) {
+        // A folder (or anything else) where the file should be: SQLite cannot open it at all.
+        logError(QStringLiteral("database %1 is not a file").arg(existing.fileName()));
+        m_damaged = true;
+        return;
+    }
     try {
         m_db = std::make_unique<SQLite::Database>(m_path.toStdString(),
                                                   SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -80,6 +87,62 @@ Database::Database(QString path) : m_path(std::move(path)) {
         logError(QStringLiteral("cannot open database %1: %2")
                      .arg(QFileInfo(m_path).fileName(), QString::fromUtf8(error.what())));
         m_db.reset();
+        const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+        m_damaged =
+            isDamageError(sqlite ? sqlite->getErrorCode() : SQLITE_ERROR, QString::fromUtf8(error.what()));
+    }
+}
+
+bool Database::isDamageError(int sqliteCode, const QString& message) {
+    const int primary = sqliteCode & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR) {
+        return true;
+    }
+    return message.contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("not a database"), Qt::CaseInsensitive);
+}
+
+bool Database::isWritable() const {
+    std::lock_guard lock(m_mutex);
+    return m_db && !m_damaged && sqlite3_db_readonly(m_db->getHandle(), "main") == 0;
+}
+
+bool Database::probe() {
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        return false;
+    }
+    try {
+        m_db->execAndGet("SELECT count(*) FROM sqlite_master");
+        return true;
+    } catch (const std::exception& error) {
+        noteFailure(QStringLiteral("probe"), error);
+        return false;
+    }
+}
+
+void Database::setDamageHandler(std::function<void()> handler) {
+    std::lock_guard lock(m_mutex);
+    m_damageHandler = std::move(handler);
+}
+
+void Database::noteFailure(const QString& sql, const std::exception& error) {
+    const QString what = QString::fromUtf8(error.what());
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+    if (!isDamageError(sqlite ? sqlite->getErrorCode() : SQLITE_ERROR, what)) {
+        logDebug(QStringLiteral("sql failed: %1 (%2)").arg(sql, what));
+        return;
+    }
+    logError(QStringLiteral("database %1 is damaged: %2 (%3)").arg(QFileInfo(m_path).fileName(), what, sql));
+    markDamaged();
+}
+
+void Database::markDamaged() {
+    if (m_damaged.exchange(true)) {
+        return;
+    }
+    if (m_damageHandler) {
+        m_damageHandler();
     }
 }
 
@@ -145,7 +208,7 @@ int Database::executeCountingChanges(const QString& sql, const SqlRow& binds) {
         bindAll(*statement, binds, utf8);
         return std::max(statement->exec(), 0);
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("sql failed: %1 (%2)").arg(sql, QString::fromUtf8(error.what())));
+        noteFailure(sql, error);
         return -1;
     }
 }
@@ -171,7 +234,7 @@ bool Database::query(const QString& sql, const SqlRow& binds,
         }
         return true;
     } catch (const std::exception& error) {
-        logDebug(QStringLiteral("sql failed: %1 (%2)").arg(sql, QString::fromUtf8(error.what())));
+        noteFailure(sql, error);
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,8 @@ namespace orm {
 // One SQLite connection, usable from any thread: every statement and every transaction holds
 // the connection's recursive mutex, so a transaction is never interleaved with another
 // thread's statements. After close() every call fails; a write is dropped with a warning.
+// A file that SQLite finds damaged (at open or in any later statement) marks the connection
+// damaged and calls the damage handler once; what to do with the file is the owner's call.
 class Database {
 public:
     explicit Database(QString path);
@@ -31,6 +34,20 @@ public:
     [[nodiscard]] bool isOpen() const;
     // Waits for a running transaction on another thread, then closes the connection.
     void close();
+
+    // SQLite found the file damaged: a corrupt page, not a database at all, a disk I/O error,
+    // or something other than a file at the path.
+    [[nodiscard]] bool isDamaged() const { return m_damaged; }
+    // Open, and the file accepts writes.
+    [[nodiscard]] bool isWritable() const;
+    // A cheap read of the schema, which finds a garbage header or a cut file; false when the
+    // connection is unusable (it is then damaged, or could not open).
+    bool probe();
+    // Called, on the thread of the failing statement and with the connection locked, the first
+    // time the connection is found damaged; it must not block on another connection's owner.
+    void setDamageHandler(std::function<void()> handler);
+    // The error classes that mean the file itself is bad, not the statement.
+    [[nodiscard]] static bool isDamageError(int sqliteCode, const QString& message);
 
     // Runs one statement that returns no rows; false on any failure (constraint, closed).
     bool execute(const QString& sql, const SqlRow& binds = {});
@@ -45,6 +62,9 @@ public:
 private:
     SQLite::Statement* prepare(const QString& sql);
     bool ensureOpen(bool isWrite, const QString& sql);
+    // Logs a failed statement and marks the connection damaged when the failure says so.
+    void noteFailure(const QString& sql, const std::exception& error);
+    void markDamaged();
 
     const QString m_path;
     mutable std::recursive_mutex m_mutex; // guards everything below
@@ -54,6 +74,8 @@ private:
     QString m_lastSql;
     std::shared_ptr<SQLite::Statement> m_lastStatement;
     int m_transactionDepth = 0;
+    std::atomic<bool> m_damaged{false};
+    std::function<void()> m_damageHandler;
 };
 
 } // namespace orm

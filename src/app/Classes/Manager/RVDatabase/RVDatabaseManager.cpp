@@ -1,6 +1,10 @@
 #include "RVDatabaseManager.h"
 
+#include "Dispatch.h"
 #include "Log.h"
+#include "NotificationCenter.h"
+#include "RVDatabaseNotifications.h"
+#include "RVDatabaseQuarantine.h"
 #include "RVFileManagerHelper.h"
 #include "RVSignedInUser.h"
 
@@ -29,6 +33,10 @@ void createLogged(const std::shared_ptr<orm::Database>& database, const QString&
     if (!tableOn<T>(database, name).create()) {
         logError(QString::fromLatin1(failure));
     }
+}
+
+void announce(const QString& name, const QVariant& object = {}) {
+    dispatch::mainAsync([name, object] { NotificationCenter::defaultCenter().post(name, object); });
 }
 
 } // namespace
@@ -75,27 +83,95 @@ QString RVDatabaseManager::userDatabasePath() const {
     return RVFileManagerHelper::documentsDirectoryWithUid(uid) + QStringLiteral("/UserDB");
 }
 
+std::shared_ptr<orm::Database> RVDatabaseManager::openHealthy(const QString& path, bool* recovered) {
+    auto database = std::make_shared<orm::Database>(path);
+    if (database->isOpen()) {
+        database->probe();
+    }
+    if (!database->isDamaged()) {
+        return database; // sound, or unusable for another reason (a home that cannot be written)
+    }
+    database->close();
+    if (RVDatabaseQuarantine::moveAside(path).isEmpty()) {
+        return database; // stays closed: writes are dropped and the store reports itself unusable
+    }
+    *recovered = true;
+    return std::make_shared<orm::Database>(path);
+}
+
 std::shared_ptr<orm::Database> RVDatabaseManager::commonDatabase() {
     std::lock_guard lock(m_mutex);
     if (!m_common) {
         RVFileManagerHelper::pathForDocumentsDirectoryWithPath(QString(), true);
-        m_common = std::make_shared<orm::Database>(commonDatabasePath());
+        bool recovered = false;
+        m_common = openHealthy(commonDatabasePath(), &recovered);
         createLogged<RVAccount>(m_common, kAccountTable, "RVAccount table ubs fail");
+        if (recovered) {
+            announce(RVCommonDatabaseDidRecoverNotification);
+        }
     }
     return m_common;
 }
 
+bool RVDatabaseManager::isCommonDatabaseWritable() {
+    return commonDatabase()->isWritable();
+}
+
 std::shared_ptr<orm::Database> RVDatabaseManager::userDatabase() {
+    std::shared_ptr<orm::Database> damaged;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_retiringUser) {
+            return nullptr; // a damaged file is being taken out of service
+        }
+        // A damaged connection that is closed already could not be moved aside: it stays, dropping
+        // writes, until the next sign-in tries again.
+        if (m_user && (!m_user->isDamaged() || !m_user->isOpen())) {
+            return m_user;
+        }
+        if (!m_user) {
+            return openUserLocked(false);
+        }
+        m_retiringUser = true;
+        damaged = std::move(m_user);
+        m_user.reset();
+    }
+    // Waits for a batch running on the damaged connection, outside the lock: its statements may
+    // still ask for tables (and get none meanwhile).
+    damaged->close();
     std::lock_guard lock(m_mutex);
-    if (m_user) {
+    m_retiringUser = false;
+    const bool moved = !RVDatabaseQuarantine::moveAside(damaged->path()).isEmpty();
+    if (damaged->path() != userDatabasePath()) {
+        return m_user; // another account signed in meanwhile
+    }
+    if (!moved) {
+        m_user = damaged;
         return m_user;
     }
-    if (RVSignedInUser::uid() == 0) {
+    return openUserLocked(true);
+}
+
+std::shared_ptr<orm::Database> RVDatabaseManager::openUserLocked(bool recovered) {
+    const int uid = RVSignedInUser::uid();
+    if (uid == 0) {
         return nullptr;
     }
-    auto database = std::make_shared<orm::Database>(userDatabasePath());
+    auto database = openHealthy(userDatabasePath(), &recovered);
     createUserTables(database);
+    // Found damaged later (a corrupt page under an insert): taken out of service on the main
+    // thread, where nothing holds the connection's lock.
+    database->setDamageHandler([uid] {
+        dispatch::mainAsync([uid] {
+            if (RVSignedInUser::uid() == uid) {
+                sharedManager().userDatabase();
+            }
+        });
+    });
     m_user = database;
+    if (recovered) {
+        announce(RVUserDatabaseDidRecoverNotification, QVariant::fromValue(qint64(uid)));
+    }
     return m_user;
 }
 

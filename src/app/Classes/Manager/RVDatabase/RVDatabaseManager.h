@@ -23,6 +23,9 @@
 // first access after openUserDatabaseForUid() and closes with closeUserTableDatabase(); both
 // run under one lock, and closing waits for a running batch. A write after the close finds
 // no database and is dropped with a warning, never written into the next user's file.
+// A database that SQLite finds damaged, when it opens or in any later statement, is moved
+// aside (kept, with its journals) and replaced by an empty one; the matching notification of
+// RVDatabaseNotifications.h tells the rest of the app, once per replacement.
 class RVDatabaseManager {
 public:
     static RVDatabaseManager& sharedManager();
@@ -73,6 +76,9 @@ public:
     std::shared_ptr<orm::Database> commonDatabase();
     std::shared_ptr<orm::Database> userDatabase();
     void closeUserDB();
+    // False when the common database cannot be written (a read-only or missing home, a file
+    // that could not be replaced): a login could not be kept.
+    [[nodiscard]] bool isCommonDatabaseWritable();
     // The common database stays open for the life of the process; only a change of the home
     // folder (tests) closes it, so the next access opens the new home's file.
     void closeCommonDB();
@@ -84,8 +90,14 @@ private:
     // still ask the manager for tables.
     void switchUser(int uid);
     void createUserTables(const std::shared_ptr<orm::Database>& database) const;
+    // Opens the file at path; a damaged one is moved aside first and *recovered is set.
+    static std::shared_ptr<orm::Database> openHealthy(const QString& path, bool* recovered);
+    // Opens the signed-in user's file (nobody signed in: null); recovered says the previous one
+    // was damaged and moved aside, which is announced once the new one is ready.
+    std::shared_ptr<orm::Database> openUserLocked(bool recovered);
 
     mutable std::mutex m_mutex; // guards the two connections and the open uid
     std::shared_ptr<orm::Database> m_common;
     std::shared_ptr<orm::Database> m_user;
+    bool m_retiringUser = false; // a damaged m_user is being closed and moved aside
 };

@@ -133,8 +133,8 @@ std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectLocalMaxMessageIdWithCha
     return table().selectOne(C::chatId == chatId && receivedAndSent(), {C::msgid.desc()});
 }
 
-qint64 RVMessageDBHelper::selectLocalMaxVersion() {
-    const auto newest = table().selectOne(receivedAndSent(), {C::versionId.desc()});
+qint64 RVMessageDBHelper::selectLocalMaxVersion(qint64 upTo) {
+    const auto newest = table().selectOne(receivedAndSent() && C::versionId <= upTo, {C::versionId.desc()});
     return newest ? newest->versionId : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,9 @@ public:
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectMessageWithGuid(const QString& guid);
     // The newest received, sent message of the chat.
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectLocalMaxMessageIdWithChatId(qint64 chatId);
-    // Sync points: taken from received, sent messages only; 0 when there are none.
-    [[nodiscard]] static qint64 selectLocalMaxVersion();
+    // Sync points: taken from received, sent messages only; 0 when there are none. Versions
+    // above upTo are left out.
+    [[nodiscard]] static qint64 selectLocalMaxVersion(qint64 upTo = std::numeric_limits<qint64>::max());
     [[nodiscard]] static qint64 selectLocalMaxMessageId();
     [[nodiscard]] static RVMessageList selectUnViewMessageListWithChatId(qint64 chatId);
     [[nodiscard]] static RVMessageList selectUnSuccessMessageListWithChatId(qint64 chatId);

@@ -26,8 +26,8 @@ bool RVNoticeMessageDBHelper::insertMessages(const RVNoticeList& notices) {
     });
 }
 
-qint64 RVNoticeMessageDBHelper::selectLocalMaxVersion() {
-    const auto newest = table().selectOne({}, {C::versionId.desc()});
+qint64 RVNoticeMessageDBHelper::selectLocalMaxVersion(qint64 upTo) {
+    const auto newest = table().selectOne(C::versionId <= upTo, {C::versionId.desc()});
     return newest ? newest->versionId : 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,7 +17,8 @@ public:
     static bool insertMessage(const RVNoticeMessageItem& notice);
     // One transaction; the first failed insert rolls back the batch.
     static bool insertMessages(const RVNoticeList& notices);
-    [[nodiscard]] static qint64 selectLocalMaxVersion();
+    // 0 without notices; versions above upTo are left out.
+    [[nodiscard]] static qint64 selectLocalMaxVersion(qint64 upTo = std::numeric_limits<qint64>::max());
     [[nodiscard]] static qint64 selectLocalMaxMessageId();
     [[nodiscard]] static qint64 selectMaxMessageIdWithMsgType(qint64 msgType);
     // One page of at most 20 cards of the type, newest message id first.

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
+#include "RVIncomingItemCheck.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -22,9 +23,6 @@ namespace {
 const QString kStateNotReady = QStringLiteral("0");
 const QString kStateLive = QStringLiteral("1");
 const QString kStateSyncing = QStringLiteral("2");
-
-// No genuine push comes near this; a bigger text is refused before it is decoded.
-constexpr qsizetype kMaxPushedTextLength = 256 * 1024;
 
 constexpr int kUnreadAddOne = 1;
 
@@ -210,14 +208,20 @@ std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit, UserSe
 }
 
 void RVMessageParserManager::parseText(const QString& text) {
-    if (text.size() > kMaxPushedTextLength) {
+    if (text.size() > RVIncomingItemCheck::kMaxItemTextLength) {
         logError(
             QStringLiteral("Message_Parser_Error = pushed text of %1 characters refused").arg(text.size()));
         return;
     }
-    const auto item = RVPushedMessageDecoder::objectFromText(text);
-    if (!item) {
+    const auto decoded = RVPushedMessageDecoder::objectFromText(text);
+    if (!decoded) {
         logError(QStringLiteral("Message_Parser_Error = %1").arg(text));
+        return;
+    }
+    QString refusal;
+    const auto item = RVIncomingItemCheck::accepted(*decoded, text.size(), &refusal);
+    if (!item) {
+        logError(QStringLiteral("Message_Parser_Error = pushed item refused: %1").arg(refusal));
         return;
     }
     switch (RVPushedMessageDecoder::codeOf(*item)) {

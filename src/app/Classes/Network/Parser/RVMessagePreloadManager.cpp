@@ -7,6 +7,8 @@
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
+#include "RVDatabaseNotifications.h"
+#include "RVIncomingItemCheck.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageCenterRequester.h"
 #include "RVMessageDBHelper.h"
@@ -18,6 +20,7 @@
 #include "RVPushedMessageDecoder.h"
 #include "RVReadRecordDBHelper.h"
 #include "RVSignedInUser.h"
+#include "RVSyncStartVersion.h"
 #include "UserDefaults.h"
 
 #include <QJsonDocument>
@@ -81,6 +84,10 @@ RVMessagePreloadManager& RVMessagePreloadManager::shared() {
 
 RVMessagePreloadManager::RVMessagePreloadManager() {
     UserSession::addService(this);
+    NotificationCenter::defaultCenter().addObserver(
+        RVUserDatabaseDidRecoverNotification, this, [this](const Notification& notification) {
+            startOverAfterStoreLoss(notification.object.toLongLong());
+        });
 }
 
 QString RVMessagePreloadManager::startVersionKey(qint64 uid) {
@@ -164,18 +171,22 @@ void RVMessagePreloadManager::startPreloading(quint64 run) {
     const QString key = startVersionKey(uid);
     // A stored "0" is the start of an unfinished first run: it is kept like any other version, or
     // the pages that run stored would count as done.
-    const bool unfinished = defaults.objectForKey(key).isValid();
-    qint64 version = defaults.stringForKey(key).toLongLong();
+    std::optional<qint64> unfinished;
+    if (defaults.objectForKey(key).isValid()) {
+        bool ok = false;
+        const qint64 stored = defaults.stringForKey(key).toLongLong(&ok);
+        unfinished = ok ? stored : -1;
+    }
+    const qint64 version = RVSyncStartVersion::startVersion(uid, unfinished);
     m_chatlist.setLocalMaxIds(RVMessageDBHelper::selectLocalMaxMessageId(),
                               RVNoticeMessageDBHelper::selectLocalMaxMessageId());
-    if (!unfinished) {
-        version = std::max(RVMessageDBHelper::selectLocalMaxVersion(),
-                           RVNoticeMessageDBHelper::selectLocalMaxVersion());
-        if (uid > 0) {
-            defaults.setString(key, QString::number(version));
-            defaults.synchronize();
-        }
+    if (uid > 0 && unfinished != version) {
+        defaults.setString(key, QString::number(version));
+        defaults.synchronize();
     }
+    m_runStartVersion = version;
+    m_runHighestVersion = 0;
+    m_runCleared = false;
     syncMessageListWithMaxVersionId(run, version, QString());
 }
 
@@ -210,7 +221,13 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
         RVMessageList messages;
         std::vector<std::shared_ptr<RVNoticeMessageItem>> notices;
         for (const auto& entry : list.toArray()) {
-            const QJsonObject item = entry.toObject();
+            QString refusal;
+            const auto checked = RVIncomingItemCheck::accepted(entry.toObject(), -1, &refusal);
+            if (!checked) {
+                logWarning(QStringLiteral("Message_Sync: item refused: %1").arg(refusal));
+                continue;
+            }
+            const QJsonObject& item = *checked;
             const qint64 code = RVPushedMessageDecoder::codeOf(item);
             if (code == RVPushedMessageDecoder::kCodeChatMessage) {
                 if (auto message = RVPushedMessageDecoder::chatMessage(item)) {
@@ -235,11 +252,17 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
             }
             return;
         }
+        m_runHighestVersion =
+            std::max<qint64>(m_runHighestVersion, RVSyncStartVersion::highestVersionIn(list.toArray()));
     }
     if (!isCurrent(run)) {
         return; // the run was abandoned while this page was stored
     }
+    if (clear) {
+        m_runCleared = true;
+    }
     if (end) {
+        RVSyncStartVersion::confirm(m_runUid, m_runStartVersion, m_runHighestVersion, m_runCleared);
         UserDefaults::standard().removeObjectForKey(startVersionKey(m_runUid));
         UserDefaults::standard().synchronize();
         dispatch::mainAsync([this, run] { finish(run); });
@@ -397,7 +420,29 @@ void RVMessagePreloadManager::retryRequestSysn(quint64 run) {
     });
 }
 
+void RVMessagePreloadManager::startOverAfterStoreLoss(qint64 uid) {
+    if (uid <= 0 || uid != RVSignedInUser::uid()) {
+        return;
+    }
+    RVSyncStartVersion::reset(uid);
+    UserDefaults::standard().removeObjectForKey(startVersionKey(uid));
+    UserDefaults::standard().synchronize();
+    // A run in progress wrote into the lost file: it is dropped and a new one fetches everything.
+    dropRun();
+    RVMessageParserManager& parser = RVMessageParserManager::shared();
+    if (parser.parserState() == QLatin1String("0")) {
+        return; // the link is not ready: its next login syncs from the start
+    }
+    parser.updateParserState(2); // live pushes wait for the history, as after a login
+    syncChatlist();
+}
+
 void RVMessagePreloadManager::userSessionDidEnd() {
+    dropRun();
+    RVMessageParserManager::shared().abandonSync();
+}
+
+void RVMessagePreloadManager::dropRun() {
     dispatch::cancelAll(this);
     ++m_run;
     m_isSyncChatlist = false;
@@ -409,5 +454,4 @@ void RVMessagePreloadManager::userSessionDidEnd() {
         m_syncAllChatMessageIndex.clear();
     }
     m_chatlist.clear();
-    RVMessageParserManager::shared().abandonSync();
 }

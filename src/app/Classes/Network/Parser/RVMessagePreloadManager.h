@@ -71,10 +71,19 @@ private:
     void announceStored(const std::vector<std::shared_ptr<RVMessageItem>>& messages);
     void finish(quint64 run);
     void retryRequestSysn(quint64 run);
+    // Ends the active run where it stands: its replies are ignored, its retries cancelled.
+    void dropRun();
+    // The user's store was found damaged and replaced by an empty one: forget every sync point
+    // and fetch the whole history again (at once when the link is ready).
+    void startOverAfterStoreLoss(qint64 uid);
     [[nodiscard]] bool isCurrent(quint64 run) const { return run == m_run; }
 
     std::atomic<quint64> m_run{0};   // the active run; replies of older runs are ignored
     std::atomic<qint64> m_runUid{0}; // the user the active run belongs to
+    // The active run's start, the highest version its pages carried and whether one cleared.
+    std::atomic<qint64> m_runStartVersion{0};
+    std::atomic<qint64> m_runHighestVersion{0};
+    std::atomic<bool> m_runCleared{false};
     std::atomic<bool> m_isSyncChatlist{false};
     std::atomic<bool> m_isParserSyncData{false};
     std::atomic<bool> m_isShouldReSyncChatlist{false};

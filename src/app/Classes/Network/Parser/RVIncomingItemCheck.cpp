@@ -1,0 +1,67 @@
+#include "RVIncomingItemCheck.h"
+
+#include "RVPushedMessageDecoder.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+qsizetype measuredLength(const QJsonObject& item) {
+    return QString::fromUtf8(QJsonDocument(item).toJson(QJsonDocument::Compact)).size();
+}
+
+bool isAbsent(const QJsonValue& value) {
+    return value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty());
+}
+
+} // namespace
+
+std::optional<qint64> RVIncomingItemCheck::exactId(const QJsonValue& value) {
+    if (value.isDouble()) {
+        // toInteger gives the fallback for a fraction or a value beyond 64 bits.
+        const qint64 number = value.toInteger(-1);
+        return number >= 0 ? std::optional<qint64>(number) : std::nullopt;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        return ok && number >= 0 ? std::optional<qint64>(number) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> RVIncomingItemCheck::accepted(const QJsonObject& item, qsizetype textLength,
+                                                         QString* refusal) {
+    const auto refuse = [refusal](const QString& why) -> std::optional<QJsonObject> {
+        if (refusal) {
+            *refusal = why;
+        }
+        return std::nullopt;
+    };
+    const qint64 code = RVPushedMessageDecoder::codeOf(item);
+    if (code != RVPushedMessageDecoder::kCodeChatMessage && code != RVPushedMessageDecoder::kCodeNotice &&
+        code != RVPushedMessageDecoder::kCodeRefreshNotice) {
+        return item;
+    }
+    const qsizetype length = textLength >= 0 ? textLength : measuredLength(item);
+    if (length > kMaxItemTextLength) {
+        return refuse(QStringLiteral("item of %1 characters").arg(length));
+    }
+    for (const char* key : {"msgid", "version"}) {
+        const QJsonValue value = item.value(QLatin1String(key));
+        if (!isAbsent(value) && !exactId(value)) {
+            return refuse(
+                QStringLiteral("%1 is not a whole number from 0 to 2^63-1").arg(QLatin1String(key)));
+        }
+    }
+    if (item.value(QLatin1String("promsgid")).toString().size() > kMaxGuidLength) {
+        return refuse(QStringLiteral("guid longer than %1 characters").arg(kMaxGuidLength));
+    }
+    const QJsonValue content = RVPushedMessageDecoder::decodedContent(item);
+    if (!content.isObject()) {
+        return refuse(QStringLiteral("content missing or not a JSON object"));
+    }
+    QJsonObject decoded = item;
+    decoded.insert(QLatin1String("content"), content);
+    return decoded;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+// The limits a message item from the server must meet before anything of it is stored, the
+// same whether it was pushed live or fetched by the offline sync.
+class RVIncomingItemCheck {
+public:
+    // No genuine item comes near this many characters of JSON text; a longer one is refused (a
+    // pushed text before it is even decoded).
+    static constexpr qsizetype kMaxItemTextLength = 256 * 1024;
+    // A client guid is 32 hex digits, and the server takes none longer than this from a sender:
+    // a longer one is no identity of a message.
+    static constexpr qsizetype kMaxGuidLength = 64;
+
+    // The item, with its "content" decoded to an object, when it may be stored; nullopt (and
+    // the reason in *refusal) when it must be dropped. textLength is the length of the text the
+    // item arrived as; -1 measures the item itself. Items of codes other than 5, 2 and 1 are
+    // let through untouched: nobody stores them.
+    [[nodiscard]] static std::optional<QJsonObject> accepted(const QJsonObject& item, qsizetype textLength,
+                                                             QString* refusal);
+
+    // A whole number from 0 to 2^63-1, as a JSON number or decimal text; nullopt otherwise, so
+    // a value beyond the range is never wrapped or rounded into a different id.
+    [[nodiscard]] static std::optional<qint64> exactId(const QJsonValue& value);
+};
