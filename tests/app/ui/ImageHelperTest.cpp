@@ -1,3 +1,4 @@
+#include "ImageDataType.h"
 #include "RVImageHelper.h"
 #include "UprightImage.h"
 
@@ -32,7 +33,7 @@ QImage marked() {
 TEST(ImageHelperTest, DataThatFitsIsTheFirstEncoding) {
     QImage small(64, 64, QImage::Format_RGB32);
     small.fill(Qt::darkCyan);
-    EXPECT_EQ(RVImageHelper::rv_compressImage(small, 150), RVImageHelper::jpegData(small, 0.82));
+    EXPECT_EQ(RVImageHelper::rv_compressImage(small, 150), ImageDataType::jpegData(small, 0.82));
 }
 
 TEST(ImageHelperTest, LargePicturesShrinkUnderTheLimit) {
