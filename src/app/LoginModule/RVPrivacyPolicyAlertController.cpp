@@ -8,6 +8,7 @@
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UINavigationController.h"
+#include "UIView.h"
 #include "UserDefaults.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -89,9 +90,7 @@ QString RVPrivacyPolicyAlertController::pageUrlForLink(const QString& linkValue)
 }
 
 void RVPrivacyPolicyAlertController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("privacyAlertView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#privacyAlertView { background: rgba(0, 0, 0, 128); }"));
+    UIView::setBackgroundColor(view(), QColor(0, 0, 0, 128));
     setupViews();
 }
 

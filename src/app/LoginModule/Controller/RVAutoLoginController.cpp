@@ -18,6 +18,7 @@
 #include "UIActivityIndicatorView.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIView.h"
 #include "UIViewHUD.h"
 
 #include <QPushButton>
@@ -68,9 +69,7 @@ void RVAutoLoginController::configureServer(const QUrl& baseUrl) {
 
 void RVAutoLoginController::viewDidLoad() {
     setPrefersNavigationBarHidden(true);
-    view()->setObjectName(QStringLiteral("autoLoginView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#autoLoginView { background: white; }"));
+    UIView::setBackgroundColor(view(), Qt::white);
     createUI();
     runCarrierSequence();
     NotificationCenter::defaultCenter().addObserver(kGuideDisplayedNotification, this,

@@ -16,6 +16,7 @@
 #include "UINavigationBarHairline.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
+#include "UIView.h"
 #include "UIViewHUD.h"
 
 #include <QLabel>
@@ -58,9 +59,7 @@ RVLoginAccountController::~RVLoginAccountController() {
 }
 
 void RVLoginAccountController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("loginAccountView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#loginAccountView { background: white; }"));
+    UIView::setBackgroundColor(view(), Qt::white);
     if (m_enableReturn) {
         auto* back = new RVButton();
         back->setImageNamed(QStringLiteral("icon_nav_back_normal"));
@@ -117,8 +116,7 @@ void RVLoginAccountController::createUI() {
     connect(m_countBtn, &QAbstractButton::clicked, this, &RVLoginAccountController::getSmsCode);
 
     m_line = new QWidget(root);
-    m_line->setAttribute(Qt::WA_StyledBackground, true);
-    m_line->setStyleSheet(QStringLiteral("background: #D8D8D8;"));
+    UIView::setBackgroundColor(m_line, UIColorXXKit::colorWithHexString(QStringLiteral("D8D8D8")));
 
     m_codeView = new KTCodeSplitInputView(root);
     m_codeView->setObjectName(QStringLiteral("codeView"));

@@ -4,6 +4,7 @@
 #include "RVGradientButton.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIView.h"
 #include "UIViewControllerInterfaceOrientationsConfig.h"
 #include "UrlOpener.h"
 
@@ -31,11 +32,7 @@ QString RVVersionUpdateController::titleText() const {
 }
 
 void RVVersionUpdateController::viewDidLoad() {
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setObjectName(QStringLiteral("versionUpdateView"));
-    const QColor dim = UIColorXXKit::colorWithHex(0x000000, 0.5f);
-    view()->setStyleSheet(
-        QStringLiteral("#versionUpdateView { background: rgba(0, 0, 0, %1); }").arg(dim.alpha()));
+    UIView::setBackgroundColor(view(), UIColorXXKit::colorWithHex(0x000000, 0.5f));
     setupViews();
 }
 
