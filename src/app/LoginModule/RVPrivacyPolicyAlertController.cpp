@@ -108,11 +108,10 @@ void RVPrivacyPolicyAlertController::setupViews() {
     m_card->setAttribute(Qt::WA_StyledBackground, true);
     m_card->setStyleSheet(QStringLiteral("#privacyCard { background: white; border-radius: 10px; }"));
 
-    auto* title = new QLabel(QStringLiteral("感谢下载沃澜奇！"), m_card);
-    title->setObjectName(QStringLiteral("privacyTitle"));
-    title->setFont(UIFontCustomFont::boldSystemFontOfSize(17));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(UIColorXXKit::textBlackColor().name()));
+    m_titleLabel = new QLabel(QStringLiteral("感谢下载沃澜奇！"), m_card);
+    m_titleLabel->setFont(UIFontCustomFont::boldSystemFontOfSize(17));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(UIColorXXKit::textBlackColor().name()));
 
     m_textView = new QTextBrowser(m_card);
     m_textView->setOpenLinks(false);
@@ -145,8 +144,7 @@ void RVPrivacyPolicyAlertController::viewDidLayoutSubviews() {
         return;
     }
     const int inner = kCardWidth - 2 * kSide;
-    auto* title = m_card->findChild<QLabel*>(QStringLiteral("privacyTitle"));
-    title->setGeometry(0, 24, kCardWidth, 24);
+    m_titleLabel->setGeometry(0, 24, kCardWidth, 24);
     m_textView->document()->setTextWidth(inner);
     const int textHeight =
         std::max(kMinTextHeight, int(std::ceil(m_textView->document()->size().height())) + 4);
