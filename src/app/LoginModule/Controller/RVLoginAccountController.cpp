@@ -110,7 +110,8 @@ void RVLoginAccountController::createUI() {
     m_countBtn->setFinishTitle([this] {
         m_countBtnWidth = kRetryWidth;
         applyPhoneRule();
-        viewDidLayoutSubviews();
+        UIView::setNeedsLayout(view());
+        UIView::layoutIfNeeded(view());
         return QStringLiteral("点击重新获取");
     });
     connect(m_countBtn, &QAbstractButton::clicked, this, &RVLoginAccountController::getSmsCode);
@@ -161,7 +162,8 @@ void RVLoginAccountController::createUI() {
     m_loginBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(17));
     m_loginBtn->setEnabled(false);
     connect(m_loginBtn, &QAbstractButton::clicked, this, &RVLoginAccountController::loginHandle);
-    viewDidLayoutSubviews();
+    UIView::setNeedsLayout(view());
+    UIView::layoutIfNeeded(view());
 }
 
 void RVLoginAccountController::viewDidLayoutSubviews() {
@@ -313,7 +315,8 @@ void RVLoginAccountController::getSmsCode() {
 void RVLoginAccountController::beginCountBtn() {
     m_countBtnWidth = kCountingWidth;
     setCountButtonEnabled(false);
-    viewDidLayoutSubviews();
+    UIView::setNeedsLayout(view());
+    UIView::layoutIfNeeded(view());
     m_countBtn->startCountDownWithSecond(kCountDownSeconds);
 }
 
