@@ -36,6 +36,19 @@ TEST(ImageHelperTest, DataThatFitsIsTheFirstEncoding) {
     EXPECT_EQ(RVImageHelper::rv_compressImage(small, 150), ImageDataType::jpegData(small, 0.82));
 }
 
+// A picture with transparent parts (a sticker, a screenshot of a panel) compresses onto white,
+// as the share thumbnails and the HEIC conversion do, not onto black.
+TEST(ImageHelperTest, TransparentPartsCompressOntoWhite) {
+    QImage clear(32, 32, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (const QByteArray& data : {RVImageHelper::rv_compressImage(clear, 150),
+                                   RVImageHelper::rv_compressByQuality(clear, 150)}) {
+        const QImage decoded = QImage::fromData(data, "JPEG");
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_GT(decoded.pixelColor(16, 16).lightness(), 240);
+    }
+}
+
 TEST(ImageHelperTest, LargePicturesShrinkUnderTheLimit) {
     const QImage large = noise(600, 400);
     const QByteArray data = RVImageHelper::rv_compressImage(large, 30);
