@@ -1,12 +1,14 @@
 #include "TestSupport.h"
 
 #include "AppConfig.h"
+#include "Clock.h"
 #include "Paths.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -39,6 +41,18 @@ void processEvents(int times) {
     for (int i = 0; i < times; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+void swipe(QWidget* target, int fromX, int toX, int steps) {
+    const int y = 300;
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(fromX, y));
+    for (int i = 1; i <= steps; ++i) {
+        Clock::advance(0.05);
+        QTest::mouseMove(target, QPoint(fromX + (toX - fromX) * i / steps, y));
+    }
+    Clock::advance(0.05);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(toX, y));
+    Clock::advance(1.0);
 }
 
 QString testOutputDir() {

@@ -27,6 +27,10 @@ bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
 
+// A horizontal drag across the widget at y = 300, a step every 50 ms of virtual time, then a
+// virtual second for what the release starts (an animation) to finish.
+void swipe(QWidget* target, int fromX, int toX, int steps = 6);
+
 // Saves a picture of the widget under the test output folder; returns the file path.
 QString saveScreenshot(QWidget* widget, const QString& name);
 // The folder for pictures and other artefacts of test runs.

@@ -40,6 +40,7 @@
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
 #include "UIColorXXKit.h"
+#include "UIView.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
@@ -102,9 +103,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
     m_window = std::make_unique<UIWindow>();
-    m_window->setObjectName(QStringLiteral("appWindow"));
-    m_window->setAttribute(Qt::WA_StyledBackground, true);
-    m_window->setStyleSheet(QStringLiteral("#appWindow { background: white; }"));
+    UIView::setBackgroundColor(m_window.get(), Qt::white);
 
     const QString version = RVTabBarController::shortVersionString();
     CrashReporter::startWithAppId(AppConfig::string(kCrashReporterAppIdKey, QStringLiteral("0b7d93e5a1")));

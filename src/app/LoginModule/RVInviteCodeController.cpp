@@ -7,6 +7,7 @@
 #include "RVUdpNetwork.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIView.h"
 #include "UIViewHUD.h"
 #include "UserDefaults.h"
 
@@ -62,9 +63,7 @@ int RVInviteCodeController::inviterFromCode(const QString& code) {
 }
 
 void RVInviteCodeController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("inviteView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#inviteView { background: white; }"));
+    UIView::setBackgroundColor(view(), Qt::white);
     createUI();
 }
 

@@ -9,6 +9,7 @@
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UINavigationController.h"
+#include "UIView.h"
 #include "UserDefaults.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -90,9 +91,7 @@ QString RVPrivacyPolicyAlertController::pageUrlForLink(const QString& linkValue)
 }
 
 void RVPrivacyPolicyAlertController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("privacyAlertView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#privacyAlertView { background: rgba(0, 0, 0, 128); }"));
+    UIView::setBackgroundColor(view(), QColor(0, 0, 0, 128));
     setupViews();
 }
 
@@ -111,12 +110,11 @@ void RVPrivacyPolicyAlertController::setupViews() {
     m_card->setStyleSheet(QStringLiteral("#privacyCard { background: white; border-radius: 10px; }"));
     UIAccessibility::setRole(m_card, QAccessible::AlertMessage);
 
-    auto* title = new QLabel(QStringLiteral("感谢下载沃澜奇！"), m_card);
-    m_card->setAccessibleName(title->text());
-    title->setObjectName(QStringLiteral("privacyTitle"));
-    title->setFont(UIFontCustomFont::boldSystemFontOfSize(17));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(UIColorXXKit::textBlackColor().name()));
+    m_titleLabel = new QLabel(QStringLiteral("感谢下载沃澜奇！"), m_card);
+    m_card->setAccessibleName(m_titleLabel->text());
+    m_titleLabel->setFont(UIFontCustomFont::boldSystemFontOfSize(17));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(UIColorXXKit::textBlackColor().name()));
 
     m_textView = new QTextBrowser(m_card);
     m_textView->setOpenLinks(false);
@@ -149,8 +147,7 @@ void RVPrivacyPolicyAlertController::viewDidLayoutSubviews() {
         return;
     }
     const int inner = kCardWidth - 2 * kSide;
-    auto* title = m_card->findChild<QLabel*>(QStringLiteral("privacyTitle"));
-    title->setGeometry(0, 24, kCardWidth, 24);
+    m_titleLabel->setGeometry(0, 24, kCardWidth, 24);
     m_textView->document()->setTextWidth(inner);
     const int textHeight =
         std::max(kMinTextHeight, int(std::ceil(m_textView->document()->size().height())) + 4);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QTextBrowser;
 class QUrl;
 class RVButton;
@@ -43,6 +44,7 @@ private:
     void setupViews();
 
     QWidget* m_card = nullptr;
+    QLabel* m_titleLabel = nullptr;
     QTextBrowser* m_textView = nullptr;
     RVButton* m_refuseButton = nullptr;
     RVGradientButton* m_agreeButton = nullptr;

@@ -105,6 +105,6 @@ QByteArray ImageDataType::jpegData(const QImage& image, double quality) {
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
     }
-    opaque.save(&buffer, "JPEG", static_cast<int>(quality * 100.0 + 0.5));
+    opaque.save(&buffer, "JPEG", qBound(0, static_cast<int>(quality * 100.0 + 0.5), 100));
     return bytes;
 }

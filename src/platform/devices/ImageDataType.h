@@ -11,6 +11,7 @@ public:
     [[nodiscard]] static QString contentType(const QByteArray& data);
     // The picture of JPEG, PNG, GIF, TIFF, WebP or HEIC data; null when it does not decode.
     [[nodiscard]] static QImage decode(const QByteArray& data);
-    // JPEG bytes of a picture at a quality from 0 to 1; empty for a null picture.
+    // JPEG bytes of a picture at a quality from 0 to 1, transparent parts on white; empty for a
+    // null picture. The one JPEG encoder of the client.
     [[nodiscard]] static QByteArray jpegData(const QImage& image, double quality);
 };

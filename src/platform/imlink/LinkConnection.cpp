@@ -6,10 +6,8 @@
 #include "JsonText.h"
 #include "ReqClientDelegate.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -27,43 +25,19 @@ QString str(const char* latin) {
 } // namespace
 
 LinkConnection& LinkConnection::shared() {
-    static LinkConnection* instance = [] {
-        auto* link = new LinkConnection();
-        // Post routines run while the application object still exists, so the thread is joined
-        // before Qt goes away.
-        qAddPostRoutine([] { LinkConnection::shared().shutdown(); });
-        return link;
-    }();
+    static auto* instance = new LinkConnection();
     return *instance;
 }
 
 LinkConnection::LinkConnection() {
-    m_thread = new QThread();
-    m_thread->setObjectName(str("imlink"));
-    moveToThread(m_thread);
-    m_thread->start();
-}
-
-void LinkConnection::shutdown() {
-    if (!m_thread || !m_thread->isRunning()) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_stopping = true;
-            if (m_socket) {
-                m_socket->abort();
-                delete m_socket;
-                m_socket = nullptr;
-            }
-            moveToThread(nullptr);
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_thread.start(this, str("imlink"), [this] {
+        m_stopping = true;
+        if (m_socket) {
+            m_socket->abort();
+            delete m_socket;
+            m_socket = nullptr;
+        }
+    });
 }
 
 void LinkConnection::post(std::function<void()> fn) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigApi.h"
+#include "ObjectThread.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,7 +16,6 @@
 class FlatJsonObject;
 class IMClientDelegate;
 class ReqClientDelegate;
-class QThread;
 class QWebSocket;
 
 // The one WebSocket of the process, shared by the IM client and the request client. It lives on
@@ -63,7 +63,6 @@ private:
 
     LinkConnection();
     void post(std::function<void()> fn);
-    void shutdown();
 
     // Everything below runs on the link thread.
     void openSocket();
@@ -89,7 +88,6 @@ private:
     // ones stale, so only the newest of each kind fires.
     void after(double seconds, quint64& slot, std::function<void()> fn);
 
-    QThread* m_thread = nullptr;
     QWebSocket* m_socket = nullptr;
     bool m_connected = false;
     bool m_stopping = false;
@@ -112,4 +110,6 @@ private:
     std::recursive_mutex m_delegateMutex; // guards both delegates; held while one is called
     IMClientDelegate* m_imDelegate = nullptr;
     ReqClientDelegate* m_reqDelegate = nullptr;
+
+    ObjectThread m_thread; // last: joined while the members above still exist
 };

@@ -3,53 +3,28 @@
 #include "UdpFileUploadTask.h"
 #include "UploadJob.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QThread>
 
 RVFileTransfer& RVFileTransfer::Instance() {
-    static RVFileTransfer* instance = [] {
-        auto* transfer = new RVFileTransfer();
-        // Joined while the application object still exists.
-        qAddPostRoutine([] { RVFileTransfer::Instance().shutdown(); });
-        return transfer;
-    }();
+    static auto* instance = new RVFileTransfer();
     return *instance;
 }
 
 RVFileTransfer::RVFileTransfer() {
-    m_thread = new QThread();
-    m_thread->setObjectName(QStringLiteral("upload"));
-    moveToThread(m_thread);
-    m_thread->start();
+    m_thread.start(this, QStringLiteral("upload"), [this] {
+        for (auto& [guid, job] : m_jobs) {
+            job->cancel();
+            delete job;
+        }
+        m_jobs.clear();
+        delete m_network;
+        m_network = nullptr;
+    });
     QMetaObject::invokeMethod(
         this, [this] { m_network = new QNetworkAccessManager(this); }, Qt::QueuedConnection);
-}
-
-void RVFileTransfer::shutdown() {
-    if (!m_thread || !m_thread->isRunning()) {
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            for (auto& [guid, job] : m_jobs) {
-                job->cancel();
-                delete job;
-            }
-            m_jobs.clear();
-            delete m_network;
-            m_network = nullptr;
-            moveToThread(nullptr);
-        },
-        Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
 }
 
 void RVFileTransfer::SetUseHttps(bool useHttps) {

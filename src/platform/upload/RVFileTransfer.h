@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ObjectThread.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -8,7 +10,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QThread;
 class UdpFileUploadTask;
 class UploadJob;
 
@@ -32,14 +33,14 @@ public:
 
 private:
     RVFileTransfer();
-    void shutdown();
     void finishJob(const QString& guid);
 
-    QThread* m_thread = nullptr;
     QNetworkAccessManager* m_network = nullptr; // created on the transfer thread
     mutable std::mutex m_mutex;                 // guards m_useHttps and m_server
     bool m_useHttps = false;
     QString m_host;
     int m_port = 0;
     std::map<QString, UploadJob*> m_jobs; // transfer thread only
+
+    ObjectThread m_thread; // last: joined while the members above still exist
 };

@@ -1,3 +1,4 @@
+#include "ImageDataType.h"
 #include "RVImageHelper.h"
 #include "UprightImage.h"
 
@@ -32,7 +33,20 @@ QImage marked() {
 TEST(ImageHelperTest, DataThatFitsIsTheFirstEncoding) {
     QImage small(64, 64, QImage::Format_RGB32);
     small.fill(Qt::darkCyan);
-    EXPECT_EQ(RVImageHelper::rv_compressImage(small, 150), RVImageHelper::jpegData(small, 0.82));
+    EXPECT_EQ(RVImageHelper::rv_compressImage(small, 150), ImageDataType::jpegData(small, 0.82));
+}
+
+// A picture with transparent parts (a sticker, a screenshot of a panel) compresses onto white,
+// as the share thumbnails and the HEIC conversion do, not onto black.
+TEST(ImageHelperTest, TransparentPartsCompressOntoWhite) {
+    QImage clear(32, 32, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (const QByteArray& data : {RVImageHelper::rv_compressImage(clear, 150),
+                                   RVImageHelper::rv_compressByQuality(clear, 150)}) {
+        const QImage decoded = QImage::fromData(data, "JPEG");
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_GT(decoded.pixelColor(16, 16).lightness(), 240);
+    }
 }
 
 TEST(ImageHelperTest, LargePicturesShrinkUnderTheLimit) {

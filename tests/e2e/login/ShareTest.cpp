@@ -2,6 +2,7 @@
 #include "LoginFixture.h"
 
 #include "AppDelegate.h"
+#include "ImageDataType.h"
 #include "MessagingAppApi.h"
 #include "RVShareManager.h"
 
@@ -162,16 +163,16 @@ TEST_F(Share, TextImageAndWebPageSharesCarryOnlyWhatTheirKindNeeds) {
     EXPECT_EQ(sentImage.value("media").toObject().value("type").toString(), "image");
     EXPECT_EQ(sentImage.value("thumb_bytes").toInt(), 0);
     EXPECT_EQ(sentImage.value("media").toObject().value("image_bytes").toInt(),
-              RVShareManager::jpegData(image.bigImage, 1.0).size());
+              ImageDataType::jpegData(image.bigImage, 1.0).size());
 }
 
 TEST_F(Share, ALargeThumbnailIsEncodedAgainAtLowerQuality) {
     const QImage small = picture(60, true);
-    ASSERT_LE(RVShareManager::jpegData(small, 1.0).size(), RVShareManager::kThumbLimit);
-    EXPECT_EQ(RVShareManager::thumbnailData(small), RVShareManager::jpegData(small, 1.0));
+    ASSERT_LE(ImageDataType::jpegData(small, 1.0).size(), RVShareManager::kThumbLimit);
+    EXPECT_EQ(RVShareManager::thumbnailData(small), ImageDataType::jpegData(small, 1.0));
     const QImage large = picture(400, true);
-    ASSERT_GT(RVShareManager::jpegData(large, 1.0).size(), RVShareManager::kThumbLimit);
-    EXPECT_EQ(RVShareManager::thumbnailData(large), RVShareManager::jpegData(large, 0.6));
+    ASSERT_GT(ImageDataType::jpegData(large, 1.0).size(), RVShareManager::kThumbLimit);
+    EXPECT_EQ(RVShareManager::thumbnailData(large), ImageDataType::jpegData(large, 0.6));
 }
 
 TEST_F(Share, AuthorisationAnswersWithTheCodeOrTheReason) {

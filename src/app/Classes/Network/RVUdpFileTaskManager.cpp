@@ -3,11 +3,11 @@
 #include "AppConfig.h"
 #include "Clock.h"
 #include "Dispatch.h"
+#include "Md5Hex.h"
 #include "RVFileTransfer.h"
 #include "UdpFileUpload.h"
 #include "WQUdpFileTask.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -246,7 +246,7 @@ void RVUdpFileTaskManager::udpFileUploadFinishWithResult(qint64 result, const QS
 }
 
 QString RVUdpFileTaskManager::hashWithString(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return md5Hex(text.toUtf8());
 }
 
 QString RVUdpFileTaskManager::createHashName(const QString& name) {

@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "Dispatch.h"
 #include "JsonText.h"
+#include "Md5Hex.h"
 #include "NotificationCenter.h"
 #include "RVNetworkNotifications.h"
 #include "RVUdpConfig.h"
@@ -11,7 +12,6 @@
 #include "ReqClient.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -221,9 +221,7 @@ QString RVUdpNetwork::secretKeyWithParamer(const QVariantMap& paramer) {
         joined += key + valueText(paramer.value(key));
     }
     const QString salt = AppConfig::string(QStringLiteral("signSalt"), QStringLiteral("rovikmix"));
-    const QByteArray digest =
-        QCryptographicHash::hash((salt + joined + salt).toUtf8(), QCryptographicHash::Md5);
-    return QString::fromLatin1(digest.toHex()).toUpper();
+    return md5Hex((salt + joined + salt).toUtf8()).toUpper();
 }
 
 bool RVUdpNetwork::isOtherDeviceCode(const QString& codeText) {

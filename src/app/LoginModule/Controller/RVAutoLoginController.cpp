@@ -8,6 +8,7 @@
 #include "NotificationCenter.h"
 #include "RVAccountManager.h"
 #include "RVAccountNotifications.h"
+#include "RVButton.h"
 #include "RVControllerPushHelper.h"
 #include "RVInterfaceConfig.h"
 #include "RVLoginAccountController.h"
@@ -18,9 +19,9 @@
 #include "UIActivityIndicatorView.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIView.h"
 #include "UIViewHUD.h"
 
-#include <QPushButton>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -68,9 +69,7 @@ void RVAutoLoginController::configureServer(const QUrl& baseUrl) {
 
 void RVAutoLoginController::viewDidLoad() {
     setPrefersNavigationBarHidden(true);
-    view()->setObjectName(QStringLiteral("autoLoginView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#autoLoginView { background: white; }"));
+    UIView::setBackgroundColor(view(), Qt::white);
     createUI();
     runCarrierSequence();
     NotificationCenter::defaultCenter().addObserver(kGuideDisplayedNotification, this,
@@ -142,14 +141,15 @@ CarrierAuthUIConfig RVAutoLoginController::customAutoLoginUIConfig() {
 }
 
 void RVAutoLoginController::addOtherNumberButton(QWidget* container) {
-    auto* other = new QPushButton(kOtherNumberTitle, container);
+    auto* other = new RVButton(container);
     other->setObjectName(QStringLiteral("otherNumberButton"));
-    other->setFont(UIFontCustomFont::boldSystemFontOfSize(16));
-    other->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: white; border: 0.5px solid %2; "
-                       "border-radius: 21px; }")
-            .arg(UIColorXXKit::textBlackColor().name(), UIColorXXKit::tableViewSeparatorColor().name()));
-    connect(other, &QPushButton::clicked, this, &RVAutoLoginController::loginFromAutoClicked);
+    other->setTitle(kOtherNumberTitle);
+    other->setTitleFont(UIFontCustomFont::boldSystemFontOfSize(16));
+    other->setTitleColor(UIColorXXKit::textBlackColor());
+    other->setBackgroundColor(Qt::white);
+    other->setCornerRadius(21);
+    other->setBorder(1, UIColorXXKit::tableViewSeparatorColor()); // a hairline: one whole pixel here
+    connect(other, &QAbstractButton::clicked, this, &RVAutoLoginController::loginFromAutoClicked);
     const double below = hasBottomInset() ? 14 : 26;
     makeConstraints(other, [below](ConstraintMaker& make) {
         make.centerY().equalToSuperview().offset(below);

@@ -16,6 +16,7 @@
 #include "UINavigationBarHairline.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
+#include "UIView.h"
 #include "UIViewHUD.h"
 
 #include <QLabel>
@@ -58,9 +59,7 @@ RVLoginAccountController::~RVLoginAccountController() {
 }
 
 void RVLoginAccountController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("loginAccountView"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#loginAccountView { background: white; }"));
+    UIView::setBackgroundColor(view(), Qt::white);
     if (m_enableReturn) {
         auto* back = new RVButton();
         back->setAccessibleName(QStringLiteral("返回"));
@@ -112,14 +111,14 @@ void RVLoginAccountController::createUI() {
     m_countBtn->setFinishTitle([this] {
         m_countBtnWidth = kRetryWidth;
         applyPhoneRule();
-        viewDidLayoutSubviews();
+        UIView::setNeedsLayout(view());
+        UIView::layoutIfNeeded(view());
         return QStringLiteral("点击重新获取");
     });
     connect(m_countBtn, &QAbstractButton::clicked, this, &RVLoginAccountController::getSmsCode);
 
     m_line = new QWidget(root);
-    m_line->setAttribute(Qt::WA_StyledBackground, true);
-    m_line->setStyleSheet(QStringLiteral("background: #D8D8D8;"));
+    UIView::setBackgroundColor(m_line, UIColorXXKit::colorWithHexString(QStringLiteral("D8D8D8")));
 
     m_codeView = new KTCodeSplitInputView(root);
     m_codeView->setObjectName(QStringLiteral("codeView"));
@@ -165,7 +164,8 @@ void RVLoginAccountController::createUI() {
     m_loginBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(17));
     m_loginBtn->setEnabled(false);
     connect(m_loginBtn, &QAbstractButton::clicked, this, &RVLoginAccountController::loginHandle);
-    viewDidLayoutSubviews();
+    UIView::setNeedsLayout(view());
+    UIView::layoutIfNeeded(view());
 }
 
 void RVLoginAccountController::viewDidLayoutSubviews() {
@@ -317,7 +317,8 @@ void RVLoginAccountController::getSmsCode() {
 void RVLoginAccountController::beginCountBtn() {
     m_countBtnWidth = kCountingWidth;
     setCountButtonEnabled(false);
-    viewDidLayoutSubviews();
+    UIView::setNeedsLayout(view());
+    UIView::layoutIfNeeded(view());
     m_countBtn->startCountDownWithSecond(kCountDownSeconds);
 }
 

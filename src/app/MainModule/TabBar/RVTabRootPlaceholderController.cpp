@@ -2,6 +2,7 @@
 
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,10 +13,7 @@ RVTabRootPlaceholderController::RVTabRootPlaceholderController(const QString& ti
 }
 
 void RVTabRootPlaceholderController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("placeholderRoot"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#placeholderRoot { background: %1; }")
-                              .arg(UIColorXXKit::commonBackgroundColor().name()));
+    UIView::setBackgroundColor(view(), UIColorXXKit::commonBackgroundColor());
     auto* layout = new QVBoxLayout(view());
     auto* label = new QLabel(title(), view());
     label->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "RVGradientButton.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIView.h"
 #include "UIViewControllerInterfaceOrientationsConfig.h"
 #include "UrlOpener.h"
 
@@ -31,11 +32,7 @@ QString RVVersionUpdateController::titleText() const {
 }
 
 void RVVersionUpdateController::viewDidLoad() {
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setObjectName(QStringLiteral("versionUpdateView"));
-    const QColor dim = UIColorXXKit::colorWithHex(0x000000, 0.5f);
-    view()->setStyleSheet(
-        QStringLiteral("#versionUpdateView { background: rgba(0, 0, 0, %1); }").arg(dim.alpha()));
+    UIView::setBackgroundColor(view(), UIColorXXKit::colorWithHex(0x000000, 0.5f));
     setupViews();
 }
 
@@ -45,10 +42,9 @@ void RVVersionUpdateController::setupViews() {
     m_card->setAttribute(Qt::WA_StyledBackground, true);
     m_card->setStyleSheet(QStringLiteral("#versionCard { background: white; border-radius: 10px; }"));
 
-    auto* image = new QLabel(m_card);
-    image->setObjectName(QStringLiteral("versionImage"));
-    image->setPixmap(ImageAssets::pixmap(QStringLiteral("pic_version_update")));
-    image->setAlignment(Qt::AlignCenter);
+    m_imageView = new QLabel(m_card);
+    m_imageView->setPixmap(ImageAssets::pixmap(QStringLiteral("pic_version_update")));
+    m_imageView->setAlignment(Qt::AlignCenter);
 
     m_titleLabel = new QLabel(titleText(), m_card);
     m_titleLabel->setFont(UIFontCustomFont::systemFontOfSize(17));
@@ -92,13 +88,12 @@ void RVVersionUpdateController::viewDidLayoutSubviews() {
     }
     const int width = view()->width() - 2 * kCardSideMargin;
     const int inner = width - 2 * kInset;
-    auto* image = m_card->findChild<QLabel*>(QStringLiteral("versionImage"));
     const QSize imageSize =
-        image->pixmap().isNull()
+        m_imageView->pixmap().isNull()
             ? QSize()
-            : (image->pixmap().deviceIndependentSize().toSize().boundedTo(QSize(width, 400)));
+            : (m_imageView->pixmap().deviceIndependentSize().toSize().boundedTo(QSize(width, 400)));
     int y = kInset;
-    image->setGeometry((width - imageSize.width()) / 2, y, imageSize.width(), imageSize.height());
+    m_imageView->setGeometry((width - imageSize.width()) / 2, y, imageSize.width(), imageSize.height());
     y += imageSize.height() + kInset;
     const int titleHeight = m_titleLabel->heightForWidth(inner);
     m_titleLabel->setGeometry(kInset, y, inner, std::max(titleHeight, m_titleLabel->sizeHint().height()));

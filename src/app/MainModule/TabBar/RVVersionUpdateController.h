@@ -44,6 +44,7 @@ private:
     QString m_targetUrl;
     QString m_updateContent;
     QWidget* m_card = nullptr;
+    QLabel* m_imageView = nullptr;
     QLabel* m_titleLabel = nullptr;
     QTextEdit* m_contentView = nullptr;
     RVGradientButton* m_updateButton = nullptr;

@@ -2,12 +2,6 @@
 
 namespace orm {
 
-namespace {
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-} // namespace
-
 Expr Column::compare(const char* op, const SqlArg& value) const {
     return Expr(quoted(m_name) + QLatin1String(op) + QLatin1Char('?'), {value.value});
 }

@@ -2,6 +2,10 @@
 
 namespace orm {
 
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
 Expr::Expr(QString sql, std::vector<SqlValue> binds) : m_sql(std::move(sql)), m_binds(std::move(binds)) {}
 
 Expr Expr::operator&&(const Expr& other) const {

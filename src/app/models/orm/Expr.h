@@ -28,6 +28,9 @@ private:
     std::vector<SqlValue> m_binds;
 };
 
+// A table, column or index name as an SQL identifier. Names come from the schemas, never from data.
+[[nodiscard]] QString quoted(const QString& name);
+
 // One ordering term.
 struct Order {
     QString sql;

@@ -9,10 +9,6 @@ namespace orm {
 
 namespace {
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QString typeName(ColumnType type) {
     switch (type) {
     case ColumnType::Integer:

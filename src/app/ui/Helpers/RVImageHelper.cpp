@@ -1,27 +1,14 @@
 #include "RVImageHelper.h"
 
-#include <QBuffer>
-#include <QImageWriter>
+#include "ImageDataType.h"
+
 #include <QPainter>
 
 #include <cmath>
 
-QByteArray RVImageHelper::jpegData(const QImage& image, double quality) {
-    if (image.isNull()) {
-        return {};
-    }
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(qBound(0, int(std::lround(quality * 100.0)), 100));
-    writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
-    return data;
-}
-
 QByteArray RVImageHelper::compressShrinking(const QImage& image, int lengthLimit, double quality) {
     const qint32 byteLimit = static_cast<qint32>(static_cast<quint32>(lengthLimit) * 1024u);
-    QByteArray data = jpegData(image, quality);
+    QByteArray data = ImageDataType::jpegData(image, quality);
     if (data.size() <= byteLimit || data.isEmpty()) {
         return data;
     }
@@ -39,7 +26,7 @@ QByteArray RVImageHelper::compressShrinking(const QImage& image, int lengthLimit
             painter.drawImage(QRect(0, 0, width, height), current);
         }
         current = next;
-        data = jpegData(current, quality);
+        data = ImageDataType::jpegData(current, quality);
         if (data.size() <= byteLimit || data.size() == lastLength) {
             return data;
         }
@@ -57,10 +44,10 @@ QByteArray RVImageHelper::rv_compressBySize(const QImage& image, int lengthLimit
 QByteArray RVImageHelper::rv_compressByQuality(const QImage& image, int lengthLimit) {
     const qint32 byteLimit = static_cast<qint32>(static_cast<quint32>(lengthLimit) * 1024u);
     double quality = 1.0;
-    QByteArray data = jpegData(image, quality);
+    QByteArray data = ImageDataType::jpegData(image, quality);
     for (int step = 0; step < 50 && data.size() > byteLimit && quality > 0; ++step) {
         quality -= 0.02;
-        data = jpegData(image, qMax(quality, 0.0));
+        data = ImageDataType::jpegData(image, qMax(quality, 0.0));
     }
     return data;
 }

@@ -19,8 +19,6 @@ public:
     // The centre square of the image, drawn into the given size.
     [[nodiscard]] static QImage rv_cutCenterImage(const QImage& image, const QSize& maxSize);
 
-    [[nodiscard]] static QByteArray jpegData(const QImage& image, double quality);
-
 private:
     static QByteArray compressShrinking(const QImage& image, int lengthLimit, double quality);
 };

@@ -1,6 +1,6 @@
 #include "StringHash.h"
 
-#include <QCryptographicHash>
+#include "Md5Hex.h"
 
 QString Hash(const QString& string) {
     QByteArray bytes = string.toUtf8();
@@ -8,5 +8,5 @@ QString Hash(const QString& string) {
     if (zero >= 0) {
         bytes.truncate(zero);
     }
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    return md5Hex(bytes);
 }

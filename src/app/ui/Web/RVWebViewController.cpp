@@ -17,6 +17,7 @@
 #include "UIColorXXKit.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
+#include "UIView.h"
 #include "UIViewHUD.h"
 #include "UIViewPlaceholder.h"
 #include "UrlOpener.h"
@@ -83,9 +84,7 @@ QString RVWebViewController::getCookieValue() const {
 }
 
 void RVWebViewController::viewDidLoad() {
-    view()->setObjectName(QStringLiteral("webPage"));
-    view()->setAttribute(Qt::WA_StyledBackground, true);
-    view()->setStyleSheet(QStringLiteral("#webPage { background: white; }"));
+    UIView::setBackgroundColor(view(), Qt::white);
     if (m_isShareEnable) {
         navigationItem()->setRightBarButtonItem(UIBarButtonItem::withImage(
             QIcon(ImageAssets::pixmap(QStringLiteral("icon_nav_share"))), [this] { showShareSheetView(); }));

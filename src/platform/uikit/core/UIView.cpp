@@ -2,7 +2,9 @@
 
 #include "SpringCurve.h"
 #include "ViewAnimator.h"
+#include "ViewLayoutRequest.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPalette>
@@ -193,6 +195,20 @@ void UIView::addSubview(QWidget* parent, QWidget* child) {
     }
     child->raise();
     child->show();
+}
+
+void UIView::setNeedsLayout(QWidget* view) {
+    if (ViewLayoutRequest::isMarked(view)) {
+        return;
+    }
+    ViewLayoutRequest::mark(view, true);
+    QCoreApplication::postEvent(view, new QEvent(QEvent::LayoutRequest));
+}
+
+void UIView::layoutIfNeeded(QWidget* view) {
+    if (ViewLayoutRequest::isMarked(view)) {
+        QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
+    }
 }
 
 void UIView::setBackgroundColor(QWidget* view, const QColor& color) {

@@ -49,4 +49,10 @@ public:
     // Adds child on top of parent's subviews and shows it.
     static void addSubview(QWidget* parent, QWidget* child);
     static void setBackgroundColor(QWidget* view, const QColor& color);
+
+    // Asks for a layout of a controller's view (viewWillLayoutSubviews, viewDidLayoutSubviews) on
+    // the next turn of the event loop; several asks before then give one layout.
+    static void setNeedsLayout(QWidget* view);
+    // Runs the asked-for layout of the view now, if there is one.
+    static void layoutIfNeeded(QWidget* view);
 };

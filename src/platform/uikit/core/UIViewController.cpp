@@ -9,6 +9,7 @@
 #include "UITabBarItem.h"
 #include "UIView.h"
 #include "UIWindow.h"
+#include "ViewLayoutRequest.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -70,10 +71,14 @@ void UIViewController::setView(QWidget* view) {
 }
 
 bool UIViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view && event->type() == QEvent::Resize) {
+    const bool asked =
+        watched == m_view && event->type() == QEvent::LayoutRequest && ViewLayoutRequest::isMarked(m_view);
+    if (watched == m_view && (event->type() == QEvent::Resize || asked)) {
+        ViewLayoutRequest::mark(m_view, false);
         viewWillLayoutSubviews();
         viewDidLayoutSubviews();
     }
+    // A layout request goes on even when it was ours: a QLayout of the view needs it too.
     return QObject::eventFilter(watched, event);
 }
 

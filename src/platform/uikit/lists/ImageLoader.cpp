@@ -2,10 +2,10 @@
 
 #include "Dispatch.h"
 #include "Log.h"
+#include "Md5Hex.h"
 #include "Paths.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,12 +83,12 @@ QString ImageLoader::diskCacheDirectory() const {
 
 QString ImageLoader::cachePathForURL(const QUrl& url) const {
     // Hashing keeps the file name safe whatever the URL holds.
-    const QByteArray hash = QCryptographicHash::hash(keyFor(url).toUtf8(), QCryptographicHash::Md5).toHex();
+    const QString hash = md5Hex(keyFor(url).toUtf8());
     QString suffix = QFileInfo(url.path()).suffix().toLower();
     const bool plainSuffix = !suffix.isEmpty() && suffix.size() <= 5 &&
                              std::all_of(suffix.begin(), suffix.end(),
                                          [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
-    return diskCacheDirectory() + QLatin1Char('/') + QString::fromLatin1(hash) +
+    return diskCacheDirectory() + QLatin1Char('/') + hash +
            (plainSuffix ? QLatin1Char('.') + suffix : QString());
 }
 

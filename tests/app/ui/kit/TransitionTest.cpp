@@ -57,16 +57,7 @@ protected:
 
     // A horizontal drag on the screen's own view, in steps of 50 ms.
     void swipe(UIViewController* screen, int fromX, int toX, int steps = 6) {
-        QWidget* target = screen->view();
-        const int y = 300;
-        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(fromX, y));
-        for (int i = 1; i <= steps; ++i) {
-            Clock::advance(0.05);
-            QTest::mouseMove(target, QPoint(fromX + (toX - fromX) * i / steps, y));
-        }
-        Clock::advance(0.05);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(toX, y));
-        Clock::advance(1.0);
+        testing_support::swipe(screen->view(), fromX, toX, steps);
     }
     void pushWithPopDriver() {
         navigation->pushViewController(b, true);

@@ -28,16 +28,7 @@ protected:
     // A horizontal drag across the stack, in steps of 50 ms. Events go to the stack's own view,
     // which stays in place while the screens slide.
     void swipe(int fromX, int toX, int steps = 6) {
-        QWidget* target = navigation->view();
-        const int y = 300;
-        QTest::mousePress(target, Qt::LeftButton, {}, QPoint(fromX, y));
-        for (int i = 1; i <= steps; ++i) {
-            Clock::advance(0.05);
-            QTest::mouseMove(target, QPoint(fromX + (toX - fromX) * i / steps, y));
-        }
-        Clock::advance(0.05);
-        QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(toX, y));
-        Clock::advance(1.0);
+        testing_support::swipe(navigation->view(), fromX, toX, steps);
     }
 
     VirtualTimeScope time;

@@ -1,6 +1,7 @@
 #include "RVChatListDBHelper.h"
 
 #include "RVAccountDBHelper.h"
+#include "RVBatchInsert.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageFormat.h"
 
@@ -189,23 +190,7 @@ void RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(quint6
 }
 
 bool RVChatListDBHelper::insertChatListItems(const RVChatList& rows, std::vector<size_t>* skipped) {
-    if (skipped) {
-        skipped->clear();
-    }
-    return RVDatabaseManager::runUserTransaction([&](const Connection& database) {
-        const auto chatList = RVDatabaseManager::chatListTable(database);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!rows[i] || !chatList.insert(*rows[i])) {
-                if (!database->isOpen()) {
-                    return false;
-                }
-                if (skipped) {
-                    skipped->push_back(i);
-                }
-            }
-        }
-        return true;
-    });
+    return RVInsertSkippingBadRows(rows, skipped, &RVDatabaseManager::chatListTable, RVBatchWrite::Insert);
 }
 
 bool RVChatListDBHelper::updateChatListItems(const RVChatList& rows) {

@@ -1,5 +1,6 @@
 #include "RVContactListDBHelper.h"
 
+#include "RVBatchInsert.h"
 #include "RVDatabaseManager.h"
 
 #include <set>
@@ -26,26 +27,8 @@ bool RVContactListDBHelper::insertBranch(const RVContactListBranchItem& branch) 
 }
 
 bool RVContactListDBHelper::insertContactBranchs(const RVBranchList& list, std::vector<size_t>* skipped) {
-    if (skipped) {
-        skipped->clear();
-    }
-    return RVDatabaseManager::runUserTransaction([&](const Connection& database) {
-        const auto table = RVDatabaseManager::contactBranchTable(database);
-        if (!table.remove()) {
-            return false;
-        }
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (!list[i] || !table.insert(*list[i])) {
-                if (!database->isOpen()) {
-                    return false;
-                }
-                if (skipped) {
-                    skipped->push_back(i);
-                }
-            }
-        }
-        return true;
-    });
+    return RVInsertSkippingBadRows(list, skipped, &RVDatabaseManager::contactBranchTable,
+                                   RVBatchWrite::ClearThenInsert);
 }
 
 bool RVContactListDBHelper::updateBranchSelected(const RVContactListBranchItem& branch) {
@@ -75,23 +58,8 @@ bool RVContactListDBHelper::insertOrReplaceContact(const RVContactItem& contact)
 }
 
 bool RVContactListDBHelper::insertContactList(const RVContactRows& list, std::vector<size_t>* skipped) {
-    if (skipped) {
-        skipped->clear();
-    }
-    return RVDatabaseManager::runUserTransaction([&](const Connection& database) {
-        const auto table = RVDatabaseManager::contactListTable(database);
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (!list[i] || !table.insertOrReplace(*list[i])) {
-                if (!database->isOpen()) {
-                    return false;
-                }
-                if (skipped) {
-                    skipped->push_back(i);
-                }
-            }
-        }
-        return true;
-    });
+    return RVInsertSkippingBadRows(list, skipped, &RVDatabaseManager::contactListTable,
+                                   RVBatchWrite::InsertOrReplace);
 }
 
 RVContactRows RVContactListDBHelper::selectContactList() {

@@ -1,5 +1,6 @@
 #include "RVMessageDBHelper.h"
 
+#include "RVBatchInsert.h"
 #include "RVDatabaseManager.h"
 #include "RVIdListText.h"
 
@@ -32,23 +33,7 @@ orm::InsertOutcome RVMessageDBHelper::insertMessageIfNew(const RVMessageItem& me
 }
 
 bool RVMessageDBHelper::insertMessages(const RVMessageList& messages, std::vector<size_t>* skipped) {
-    if (skipped) {
-        skipped->clear();
-    }
-    return RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>& database) {
-        const auto messageTable = RVDatabaseManager::messageTable(database);
-        for (size_t i = 0; i < messages.size(); ++i) {
-            if (!messages[i] || !messageTable.insert(*messages[i])) {
-                if (!database->isOpen()) {
-                    return false;
-                }
-                if (skipped) {
-                    skipped->push_back(i);
-                }
-            }
-        }
-        return true;
-    });
+    return RVInsertSkippingBadRows(messages, skipped, &RVDatabaseManager::messageTable, RVBatchWrite::Insert);
 }
 
 bool RVMessageDBHelper::deleteAllMessages() {

@@ -1,11 +1,9 @@
 #include "RVShareManager.h"
 
 #include "AppConfig.h"
+#include "ImageDataType.h"
 #include "MessagingAppApi.h"
 #include "RVControllerPushHelper.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 namespace {
 
@@ -68,23 +66,10 @@ void RVShareManager::report(int status, const QString& message) const {
     }
 }
 
-QByteArray RVShareManager::jpegData(const QImage& image, double quality) {
-    QByteArray data;
-    if (image.isNull()) {
-        return data;
-    }
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(int(quality * 100));
-    writer.write(image.convertToFormat(QImage::Format_RGB32));
-    return data;
-}
-
 QByteArray RVShareManager::thumbnailData(const QImage& image) {
-    QByteArray data = jpegData(image, 1.0);
+    QByteArray data = ImageDataType::jpegData(image, 1.0);
     if (data.size() > kThumbLimit) {
-        data = jpegData(image, 0.6);
+        data = ImageDataType::jpegData(image, 0.6);
     }
     return data;
 }
@@ -114,7 +99,7 @@ void RVShareManager::shareWithContent(const RVShareContentItem& item, int shareT
         break;
     case RVShareContentItem::Image:
         media.type = MessagingMediaObject::Type::Image;
-        media.imageData = jpegData(item.bigImage, 1.0);
+        media.imageData = ImageDataType::jpegData(item.bigImage, 1.0);
         break;
     case RVShareContentItem::Music:
         manager.report(Failed, QStringLiteral("不支持音乐内容分享"));

@@ -38,7 +38,6 @@ public:
 
     // JPEG at quality 1.0, or at 0.6 when that is longer than kThumbLimit bytes.
     [[nodiscard]] static QByteArray thumbnailData(const QImage& image);
-    [[nodiscard]] static QByteArray jpegData(const QImage& image, double quality);
     static constexpr qsizetype kThumbLimit = 32768;
 
     // Where the messaging app's stand-in answers (the platform server).

@@ -1,12 +1,12 @@
 #include "RVNetworkUtils.h"
 
+#include "Md5Hex.h"
 #include "RVBaseRequest.h"
 #include "RVResumeData.h"
 
-#include <QCryptographicHash>
 
 QString RVNetworkUtils::md5StringFromString(const QString& string) {
-    return QString::fromLatin1(QCryptographicHash::hash(string.toUtf8(), QCryptographicHash::Md5).toHex());
+    return md5Hex(string.toUtf8());
 }
 
 QStringConverter::Encoding RVNetworkUtils::stringEncodingWithRequest(const RVBaseRequest& request) {
