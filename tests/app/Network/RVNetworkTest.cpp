@@ -182,6 +182,16 @@ TEST_F(RVNetworkTest, RepliesReachTheCompletionAsEnvelopeOrFixedFailure) {
         {200, "", false, -2, RVNetwork::kReplyFormatErrorText},
         {200, "[1,2]", false, -2, RVNetwork::kReplyFormatErrorText},
         {502, "<html>bad gateway</html>", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"-3","msg":"m"})", true, -3, QStringLiteral("m")},
+        // A code that is not a whole number is no envelope, never a success.
+        {200, R"({"code":"10002x","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":" 0","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"0.5","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":1.5,"msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":true,"msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":null,"msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"99999999999","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
     };
     for (const auto& row : rows) {
         replyStatus = row.status;
