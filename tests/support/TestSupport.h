@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -26,6 +28,21 @@ private:
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
+
+// Captures the lines logged while it lives (every level), in the order they were written.
+class CapturedLog {
+public:
+    CapturedLog();
+    ~CapturedLog();
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    // Waits for what was logged so far to be written, then answers it.
+    [[nodiscard]] QStringList lines() const;
+
+private:
+    class Sink;
+    std::shared_ptr<Sink> m_sink;
+};
 
 // Saves a picture of the widget under the test output folder; returns the file path.
 QString saveScreenshot(QWidget* widget, const QString& name);
