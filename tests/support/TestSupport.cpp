@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "Clock.h"
+#include "Log.h"
 #include "Paths.h"
 #include "UserDefaults.h"
 
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QThread>
 #include <QWidget>
+
+#include <mutex>
 
 namespace testing_support {
 
@@ -68,6 +71,36 @@ QString saveScreenshot(QWidget* widget, const QString& name) {
     const QString path = testOutputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
     widget->grab().save(path);
     return path;
+}
+
+class CapturedLog::Sink : public Logger {
+public:
+    void logMessage(const LogMessage& message) override {
+        std::lock_guard lock(m_mutex);
+        m_lines << message.text;
+    }
+    QStringList lines() const {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_mutex; // guards m_lines
+    QStringList m_lines;
+};
+
+CapturedLog::CapturedLog() : m_sink(std::make_shared<Sink>()) {
+    Log::addLogger(m_sink);
+}
+
+CapturedLog::~CapturedLog() {
+    Log::flush();
+    Log::removeAllLoggers();
+}
+
+QStringList CapturedLog::lines() const {
+    Log::flush();
+    return m_sink->lines();
 }
 
 } // namespace testing_support

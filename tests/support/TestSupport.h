@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -30,6 +32,21 @@ void processEvents(int times = 3);
 // A horizontal drag across the widget at y = 300, a step every 50 ms of virtual time, then a
 // virtual second for what the release starts (an animation) to finish.
 void swipe(QWidget* target, int fromX, int toX, int steps = 6);
+
+// Captures the lines logged while it lives (every level), in the order they were written.
+class CapturedLog {
+public:
+    CapturedLog();
+    ~CapturedLog();
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    // Waits for what was logged so far to be written, then answers it.
+    [[nodiscard]] QStringList lines() const;
+
+private:
+    class Sink;
+    std::shared_ptr<Sink> m_sink;
+};
 
 // Saves a picture of the widget under the test output folder; returns the file path.
 QString saveScreenshot(QWidget* widget, const QString& name);

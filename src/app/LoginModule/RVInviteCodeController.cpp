@@ -1,7 +1,6 @@
 #include "RVInviteCodeController.h"
 
 #include "DeviceProfile.h"
-#include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
 #include "RVGradientButton.h"
 #include "RVUdpNetwork.h"
@@ -133,8 +132,8 @@ void RVInviteCodeController::commitSucceeded(const QString& code, const QVariant
             inviter = inviterFromReply(data);
         }
         if (inviter > 0) {
-            account->inviteUid = inviter;
-            RVAccountDBHelper::updateAccountInfo(*account);
+            RVAccountManager::updateCurrentAccount(
+                [inviter](RVAccount& changed) { changed.inviteUid = inviter; });
         } else {
             // Accepted, yet no inviter to store: without this the screen would come back for ever.
             rememberAcceptedWithoutInviter(account->uid);

@@ -17,7 +17,7 @@ struct RVAccount {
     QString nickname;
     QString phone;
     QString avatarUrl;
-    std::shared_ptr<RVAccountSellerItem> sellerInfo;
+    std::shared_ptr<const RVAccountSellerItem> sellerInfo;
     int spreadState = 0;
     quint64 accountStatus = 0;
     quint64 collectionType = 0;

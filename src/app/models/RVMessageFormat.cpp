@@ -73,7 +73,8 @@ QString RVMessageFormat::resizeImageSizeWithImageUrl(const QString& url, int qua
     if (videoExtensions.contains(lower)) {
         lower = QStringLiteral("jpg");
     }
-    return url + (quality == 1 ? QStringLiteral("_960x960_40.") : QStringLiteral("_960x960_90.")) + lower;
+    // Only quality 2 asks for the fine picture; every other quality gets the small one.
+    return url + (quality == 2 ? QStringLiteral("_960x960_90.") : QStringLiteral("_960x960_40.")) + lower;
 }
 
 QString RVMessageFormat::resizeGifImageWithUrl(const QString& url) {

@@ -18,7 +18,8 @@ public:
     // without content.
     [[nodiscard]] static QString displayMessageTextContent(const RVMessageItem& message);
 
-    // The server's resized picture of a URL at quality 0, 1 or 2; GIFs and empty URLs unchanged.
+    // The server's resized picture of a URL at quality 0, 2 or any other (the small one); GIFs and
+    // empty URLs unchanged.
     [[nodiscard]] static QString resizeImageSizeWithImageUrl(const QString& url, int quality);
     // The server's small preview of a GIF.
     [[nodiscard]] static QString resizeGifImageWithUrl(const QString& url);

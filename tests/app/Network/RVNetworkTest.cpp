@@ -3,6 +3,7 @@
 #include "RVAccountDBHelper.h"
 #include "RVNetwork.h"
 #include "RVNetworkIdentity.h"
+#include "RVSignedInAccount.h"
 
 #include "AppConfig.h"
 #include "NotificationCenter.h"
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override {
         RVNetworkIdentity::installSource(nullptr);
+        RVSignedInAccount::replace(nullptr);
         RVNetwork::setupServer(QUrl());
     }
 
@@ -131,29 +133,33 @@ TEST_F(RVNetworkTest, TheAccountOverridesCallerKeysAndACallerTokenIsSignedThenRe
     }
 }
 
-// Until the account manager installs its own source, the account stored as signed in speaks.
-TEST_F(RVNetworkTest, WithoutASourceTheStoredSignedInAccountIsUsed) {
-    RVAccount account;
-    account.uid = 10003;
-    account.sessionId = QStringLiteral("s3");
-    account.isLogin = 1;
-    account.sellerInfo = std::make_shared<RVAccountSellerItem>();
-    account.sellerInfo->sellerId = QStringLiteral("5");
-    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+// Without a source of its own the layer speaks for the account manager's current account, never
+// for a row of the account table that merely says it is signed in.
+TEST_F(RVNetworkTest, WithoutASourceTheSignedInAccountSpeaks) {
+    RVAccount stale;
+    stale.uid = 10009;
+    stale.sessionId = QStringLiteral("stale");
+    stale.isLogin = 1;
+    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(stale));
     auto answer = call();
     ASSERT_TRUE(waitFor([&] { return answer->done; }));
     auto form = lastForm();
-    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("10003"));
-    EXPECT_EQ(form.value(QStringLiteral("session_token")), QStringLiteral("s3"));
-    EXPECT_EQ(form.value(QStringLiteral("seller_id")), QStringLiteral("5"));
+    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("0"));
+    EXPECT_FALSE(form.contains(QStringLiteral("session_token")));
 
-    account.isLogin = 0; // signed out
-    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+    auto seller = std::make_shared<RVAccountSellerItem>();
+    seller->sellerId = QStringLiteral("5");
+    auto account = std::make_shared<RVAccount>();
+    account->uid = 10003;
+    account->sessionId = QStringLiteral("s3");
+    account->sellerInfo = seller;
+    RVSignedInAccount::replace(account);
     answer = call();
     ASSERT_TRUE(waitFor([&] { return answer->done; }));
     form = lastForm();
-    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("0"));
-    EXPECT_FALSE(form.contains(QStringLiteral("session_token")));
+    EXPECT_EQ(form.value(QStringLiteral("uid")), QStringLiteral("10003"));
+    EXPECT_EQ(form.value(QStringLiteral("session_token")), QStringLiteral("s3"));
+    EXPECT_EQ(form.value(QStringLiteral("seller_id")), QStringLiteral("5"));
 }
 
 TEST_F(RVNetworkTest, KeysSortWithDigitRunsByValueAndUpperCaseFirst) {
@@ -182,6 +188,16 @@ TEST_F(RVNetworkTest, RepliesReachTheCompletionAsEnvelopeOrFixedFailure) {
         {200, "", false, -2, RVNetwork::kReplyFormatErrorText},
         {200, "[1,2]", false, -2, RVNetwork::kReplyFormatErrorText},
         {502, "<html>bad gateway</html>", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"-3","msg":"m"})", true, -3, QStringLiteral("m")},
+        // A code that is not a whole number is no envelope, never a success.
+        {200, R"({"code":"10002x","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":" 0","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"0.5","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":1.5,"msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":true,"msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":null,"msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
+        {200, R"({"code":"99999999999","msg":"m"})", false, -2, RVNetwork::kReplyFormatErrorText},
     };
     for (const auto& row : rows) {
         replyStatus = row.status;

@@ -1,11 +1,11 @@
 #include "CentreTestSupport.h"
 
-#include "RVAccountDBHelper.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVNoticeMessageItem.h"
 #include "RVPreloadChatlistBuilder.h"
+#include "RVSignedInAccount.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +38,23 @@ RVChatListItem conversationRow(qint64 chatId, int unread, qint64 msgid, quint64 
     return row;
 }
 
+// The account manager's value; ChatlistRebuildTest clears it afterwards.
 void signInWithSeller() {
-    RVAccount account;
-    account.uid = kUid;
-    account.isLogin = 1;
-    account.sellerInfo = std::make_shared<RVAccountSellerItem>();
-    account.sellerInfo->serviceUid = "90001";
-    account.sellerInfo->serviceName = "官方客服";
-    account.sellerInfo->serviceLogo = "http://x/logo.png";
-    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+    auto seller = std::make_shared<RVAccountSellerItem>();
+    seller->serviceUid = "90001";
+    seller->serviceName = "官方客服";
+    seller->serviceLogo = "http://x/logo.png";
+    auto account = std::make_shared<RVAccount>();
+    account->uid = kUid;
+    account->isLogin = 1;
+    account->sellerInfo = seller;
+    RVSignedInAccount::replace(account);
 }
 
 class ChatlistRebuildTest : public ::testing::Test {
 protected:
+    void TearDown() override { RVSignedInAccount::replace(nullptr); }
+
     SignedInStore m_store;
     RVPreloadChatlistBuilder m_builder;
 };

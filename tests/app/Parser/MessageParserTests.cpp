@@ -277,6 +277,26 @@ TEST_F(MessageParserTest, BadTextsAreDroppedAndTheParserGoesOn) {
     }
 }
 
+// A message without a conversation cannot be shown anywhere; it is dropped, and the log says
+// which one, for the chat message and for the revoke alike.
+TEST_F(MessageParserTest, AMessageOfChatIdZeroIsLoggedWhenDropped) {
+    testing_support::CapturedLog log;
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.chatId = 0, .guid = "chat-zero", .msgid = 11}));
+    parser().receivedOnlineMessage(
+        chatText({.chatId = 0, .guid = "revoke-zero", .msgid = 12, .type = 120}, 1));
+    settle();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("chat-zero"), nullptr);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("revoke-zero"), nullptr);
+    const QStringList lines = log.lines();
+    for (const char* guid : {"chat-zero", "revoke-zero"}) {
+        const QStringList about = lines.filter(QString::fromLatin1(guid));
+        ASSERT_EQ(about.size(), 1) << guid << "\n" << lines.join('\n').toStdString();
+        EXPECT_TRUE(about[0].contains("gid 0")) << about[0].toStdString();
+        EXPECT_FALSE(about[0].contains(QStringLiteral("你好"))) << "the content stays out of the log";
+    }
+}
+
 TEST_F(MessageParserTest, NothingFollowsAMessageThatWasNotStored) {
     NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
     parser().updateParserState(1);

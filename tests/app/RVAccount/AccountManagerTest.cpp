@@ -19,6 +19,9 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -133,6 +136,45 @@ TEST_F(AccountManager, EveryCloseAndEverySwitchEndTheSessionWhileTheUsersStoreIs
     RVAccountManager::exitAccount();
     EXPECT_EQ(witness.seen, (QStringList{"10001", "10002"}));
     UserSession::removeService(&witness);
+}
+
+// The signed-in account is a value: what a reader took stays as it was, whatever the manager
+// does next, and a change is a new value that readers on other threads see whole or not at all.
+TEST_F(AccountManager, AnAccountOnceHandedOutNeverChanges) {
+    RVAccountManager::exitAccount();
+    ASSERT_TRUE(RVAccountManager::setupAccountInfo(loginData(10001, "sa")));
+    const auto held = RVAccountManager::currentAccount();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done) {
+            if (const auto seen = RVAccountManager::currentAccount();
+                seen && seen->nickname != QStringLiteral("用户%1").arg(seen->uid + seen->inviteUid)) {
+                ++torn;
+            }
+        }
+    });
+    for (int inviter = 1; inviter <= 100; ++inviter) {
+        EXPECT_TRUE(RVAccountManager::updateCurrentAccount([inviter](RVAccount& account) {
+            account.inviteUid = inviter;
+            account.nickname = QStringLiteral("用户%1").arg(10001 + inviter);
+        }));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(RVAccountManager::currentAccount()->inviteUid, 100);
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount()->inviteUid, 100);
+
+    RVAccountManager::exitAccount();
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
+    EXPECT_FALSE(RVAccountManager::updateCurrentAccount([](RVAccount& account) { account.inviteUid = 1; }));
+    // The copy taken at sign-in: neither the changes nor the sign-out reached it.
+    EXPECT_EQ(held->uid, 10001);
+    EXPECT_EQ(held->inviteUid, 0);
+    EXPECT_EQ(held->nickname, QStringLiteral("用户10001"));
+    EXPECT_EQ(held->isLogin, 1);
 }
 
 class AccountRefresh : public AccountManager {

@@ -22,12 +22,13 @@ TEST_F(AccountDBHelperTest, SellerInformationSurvivesTheRowOrStaysAbsent) {
     ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(withoutSeller));
     EXPECT_EQ(RVAccountDBHelper::selectLoginAccount()->sellerInfo, nullptr);
 
+    auto seller = std::make_shared<RVAccountSellerItem>();
+    seller->sellerId = QStringLiteral("88");
+    seller->serviceName = QStringLiteral("客服小美");
+    seller->serviceUid = QStringLiteral("90001");
+    seller->isOpenLumra = true;
     RVAccount withSeller = storedAccount();
-    withSeller.sellerInfo = std::make_shared<RVAccountSellerItem>();
-    withSeller.sellerInfo->sellerId = QStringLiteral("88");
-    withSeller.sellerInfo->serviceName = QStringLiteral("客服小美");
-    withSeller.sellerInfo->serviceUid = QStringLiteral("90001");
-    withSeller.sellerInfo->isOpenLumra = true;
+    withSeller.sellerInfo = seller;
     ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(withSeller));
 
     const auto read = RVAccountDBHelper::selectLoginAccount();

@@ -1,6 +1,7 @@
 #include "RVAccountDBHelper.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
+#include "RVSignedInAccount.h"
 #include "StoreTestFixture.h"
 
 #include <thread>
@@ -139,15 +140,26 @@ TEST_F(ChatListDBHelperTest, DraftsSurviveReceivedMessagesAndComeFromClosingTheC
     EXPECT_EQ(stored->unReadCount, 1);
 }
 
+// The customer service is the signed-in account's (the account manager's value), not that of a
+// row of the account table left marked signed in.
 TEST_F(ChatListDBHelperTest, NewRowsTakeTheContactOrTheCustomerService) {
-    RVAccount account;
-    account.uid = kUid;
-    account.isLogin = 1;
-    account.sellerInfo = std::make_shared<RVAccountSellerItem>();
-    account.sellerInfo->serviceUid = QStringLiteral("90001");
-    account.sellerInfo->serviceName = QStringLiteral("官方客服");
-    account.sellerInfo->serviceLogo = QStringLiteral("http://img/cs.png");
-    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(account));
+    const auto withService = [](const QString& uid, const QString& name) {
+        auto seller = std::make_shared<RVAccountSellerItem>();
+        seller->serviceUid = uid;
+        seller->serviceName = name;
+        seller->serviceLogo = QStringLiteral("http://img/cs.png");
+        auto account = std::make_shared<RVAccount>();
+        account->uid = kUid;
+        account->isLogin = 1;
+        account->sellerInfo = seller;
+        return account;
+    };
+    struct SignOutAfterwards {
+        ~SignOutAfterwards() { RVSignedInAccount::replace(nullptr); }
+    } signOutAfterwards;
+    ASSERT_TRUE(RVAccountDBHelper::insertOrReplaceAccount(
+        *withService(QStringLiteral("80001"), QStringLiteral("旧客服"))));
+    RVSignedInAccount::replace(withService(QStringLiteral("90001"), QStringLiteral("官方客服")));
     ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(contact(55, 5, QStringLiteral("李四"))));
 
     RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(received(5, 55, "hello"), 1, 0);

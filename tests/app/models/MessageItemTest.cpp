@@ -172,6 +172,9 @@ TEST_F(MessageItemTest, ResizedPictureAddresses) {
         {"http://f/a.PNG", 0, "http://f/a.PNG_960x960.PNG"},
         {"http://f/a.PNG", 1, "http://f/a.PNG_960x960_40.png"},
         {"http://f/v.MP4", 2, "http://f/v.MP4_960x960_90.jpg"},
+        {"http://f/a.PNG", 3, "http://f/a.PNG_960x960_40.png"},
+        {"http://f/v.mov", 7, "http://f/v.mov_960x960_40.jpg"},
+        {"http://f/a.JPG", -1, "http://f/a.JPG_960x960_40.jpg"},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(RVMessageFormat::resizeImageSizeWithImageUrl(QString::fromLatin1(test.url), test.quality),

@@ -187,3 +187,38 @@ TEST_F(TableBindingTest, AClosedDatabaseOrANullHandleRefusesEverything) {
     EXPECT_FALSE(none.remove());
     EXPECT_EQ(none.selectOne(), nullptr);
 }
+
+TEST_F(TableBindingTest, InListsOfEveryLengthKeepTheStatementCacheBounded) {
+    ASSERT_TRUE(m_database->runTransaction([&] {
+        for (int id = 1; id <= 3; ++id) {
+            if (!m_table.insert(sample(id))) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    const auto idsUpTo = [](int length) {
+        std::vector<orm::SqlValue> ids;
+        for (int id = 1; id <= length; ++id) {
+            ids.emplace_back(qint64(id));
+        }
+        return ids;
+    };
+    const int lengths = orm::Database::kMaxCachedStatements * 3;
+    for (int length = 1; length <= lengths; ++length) {
+        ASSERT_EQ(m_table.select(kId.in(idsUpTo(length))).size(), size_t(std::min(length, 3))) << length;
+    }
+    EXPECT_LE(m_database->cachedStatementCount(), orm::Database::kMaxCachedStatements);
+
+    // A statement evicted by queries made while it still walks its rows keeps walking them.
+    std::vector<qint64> walked;
+    ASSERT_TRUE(m_database->query(
+        QStringLiteral("SELECT \"id\" FROM \"Samples\" ORDER BY \"id\""), {}, [&](const orm::SqlRow& row) {
+            walked.push_back(std::get<qint64>(row[0]));
+            for (int length = 1; length <= lengths; length += 2) {
+                EXPECT_EQ(m_table.select(kId.in(idsUpTo(length))).size(), size_t(std::min(length, 3)));
+            }
+        }));
+    EXPECT_EQ(walked, (std::vector<qint64>{1, 2, 3}));
+    EXPECT_LE(m_database->cachedStatementCount(), orm::Database::kMaxCachedStatements);
+}

@@ -13,6 +13,7 @@
 #include "RVNetworkAgent.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "TestMedia.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -45,7 +46,8 @@ protected:
     }
     void TearDown() override { RVDatabaseManager::closeUserTableDatabase(); }
 
-    std::shared_ptr<RVMessageItem> storedVoice(const QString& fileUrl) {
+    // duration: the one the server sent with the message.
+    std::shared_ptr<RVMessageItem> storedVoice(const QString& fileUrl, double duration = 0) {
         auto message = std::make_shared<RVMessageItem>();
         message->guid =
             QString::fromLatin1(QCryptographicHash::hash(fileUrl.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -53,6 +55,7 @@ protected:
         message->fromId = 90001;
         message->msgType = 5;
         message->fileurl = fileUrl;
+        message->duration = duration;
         EXPECT_TRUE(RVMessageDBHelper::insertMessage(*message));
         return message;
     }
@@ -128,6 +131,30 @@ TEST_F(VoiceDownloadEndToEnd, AFileThatAlwaysFailsIsTriedSixTimesThenTheNextFoll
     EXPECT_TRUE(QDir(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser())
                     .entryList({QStringLiteral("*broken*")}, QDir::Files)
                     .isEmpty());
+}
+
+// The duration comes from the audio the file holds, whatever its format; a file that cannot be
+// read as audio keeps the duration the server sent rather than a 0.
+TEST_F(VoiceDownloadEndToEnd, DurationsComeFromTheFileOrStayTheServers) {
+    ASSERT_TRUE(test_media::writeTone(home.path() + QStringLiteral("/tone.m4a"), "ipod", 3.2));
+    const QByteArray aac = readFile(home.path() + QStringLiteral("/tone.m4a"));
+    HttpTestServer files;
+    files.on(QStringLiteral("/v/aac.m4a"),
+             [aac](const auto& request) { return HttpTestServer::fileReply(request, aac, "\"a\""); });
+    files.on(QStringLiteral("/v/garbled.amr"), [](const auto& request) {
+        return HttpTestServer::fileReply(request, QByteArray("<html>not found</html>"), "\"b\"");
+    });
+    const auto voice = storedVoice(files.url(QStringLiteral("/v/aac.m4a")).toString(), 9);
+    const auto garbled = storedVoice(files.url(QStringLiteral("/v/garbled.amr")).toString(), 7);
+    RVChatLoadManager::shared().loadAudioMessage(voice);
+    RVChatLoadManager::shared().loadAudioMessage(garbled);
+    drainQueue();
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_EQ(voice->duration, 3);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(voice->guid)->duration, 3);
+    EXPECT_FALSE(garbled->filepath().isEmpty());
+    EXPECT_EQ(garbled->duration, 7);
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(garbled->guid)->duration, 7);
 }
 
 TEST_F(VoiceDownloadEndToEnd, UnusableMessagesAreNotQueuedAndAlikeNamesNeverCollide) {

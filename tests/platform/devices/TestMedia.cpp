@@ -123,6 +123,63 @@ bool writeVideo(const QString& path, QSize size, int frames, bool withSound) {
     return true;
 }
 
+bool writeTone(const QString& path, const char* container, double seconds) {
+    av_log_set_level(AV_LOG_ERROR); // the encoder's statistics are not test output
+    const bool pcm = qstrcmp(container, "wav") == 0;
+    constexpr int kRate = 16000;
+    AVFormatContext* out = nullptr;
+    const std::string file = path.toStdString();
+    if (avformat_alloc_output_context2(&out, nullptr, container, file.c_str()) < 0) {
+        return false;
+    }
+    const AVCodec* codec = avcodec_find_encoder(pcm ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_AAC);
+    AVCodecContext* encoder = avcodec_alloc_context3(codec);
+    encoder->sample_fmt = pcm ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+    encoder->sample_rate = kRate;
+    encoder->bit_rate = 32000;
+    av_channel_layout_default(&encoder->ch_layout, 1);
+    encoder->time_base = {1, kRate};
+    if (out->oformat->flags & AVFMT_GLOBALHEADER) {
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    bool ok = avcodec_open2(encoder, codec, nullptr) >= 0;
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, encoder);
+    stream->time_base = encoder->time_base;
+    ok = ok && avio_open(&out->pb, file.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    const int perFrame = encoder->frame_size > 0 ? encoder->frame_size : 1024;
+    const int64_t total = int64_t(seconds * kRate);
+    AVFrame* frame = av_frame_alloc();
+    for (int64_t done = 0; ok && done < total; done += perFrame) {
+        frame->nb_samples = int(std::min<int64_t>(perFrame, total - done));
+        frame->format = encoder->sample_fmt;
+        frame->sample_rate = kRate;
+        av_channel_layout_copy(&frame->ch_layout, &encoder->ch_layout);
+        av_frame_get_buffer(frame, 0);
+        for (int s = 0; s < frame->nb_samples; ++s) {
+            const double value = 0.25 * std::sin(2 * M_PI * 440 * double(done + s) / kRate);
+            if (pcm) {
+                reinterpret_cast<int16_t*>(frame->data[0])[s] = int16_t(value * 32767);
+            } else {
+                reinterpret_cast<float*>(frame->data[0])[s] = float(value);
+            }
+        }
+        frame->pts = done;
+        ok = avcodec_send_frame(encoder, frame) >= 0 && writePackets(encoder, out, stream);
+        av_frame_unref(frame);
+    }
+    if (ok) {
+        avcodec_send_frame(encoder, nullptr);
+        ok = writePackets(encoder, out, stream) && av_write_trailer(out) >= 0;
+    }
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
 Probe probe(const QString& path) {
     Probe result;
     AVFormatContext* input = nullptr;

@@ -10,6 +10,10 @@ namespace test_media {
 // A Matroska file of MPEG-4 picture frames (a moving colour bar) and, when asked, a PCM tone.
 bool writeVideo(const QString& path, QSize size, int frames, bool withSound);
 
+// A mono 440 Hz tone of the given length: AAC in an M4A file ("ipod") or an ADTS stream ("adts"),
+// or 16-bit PCM in a WAV file ("wav"), by the container name. False when it cannot be written.
+bool writeTone(const QString& path, const char* container, double seconds);
+
 struct Probe {
     QSize size;
     QString videoCodec;

@@ -174,22 +174,39 @@ bool Database::ensureOpen(bool isWrite, const QString& sql) {
     return false;
 }
 
-SQLite::Statement* Database::prepare(const QString& sql) {
+std::shared_ptr<SQLite::Statement> Database::prepare(const QString& sql) {
     // The same shared text as last time is the same statement (m_lastSql keeps it alive).
     if (m_lastStatement && sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size()) {
-        return m_lastStatement.get();
+        return m_lastStatement;
     }
-    auto found = m_statements.constFind(sql);
-    std::shared_ptr<SQLite::Statement> statement;
-    if (found != m_statements.constEnd()) {
-        statement = *found;
-    } else {
-        statement = std::make_shared<SQLite::Statement>(*m_db, sql.toStdString());
-        m_statements.insert(sql, statement);
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        if (m_statements.size() >= kMaxCachedStatements) {
+            evictLeastRecentlyUsed();
+        }
+        found = m_statements.insert(sql, {std::make_shared<SQLite::Statement>(*m_db, sql.toStdString()), 0});
     }
+    found->lastUse = ++m_useCount;
     m_lastSql = sql;
-    m_lastStatement = statement;
-    return statement.get();
+    m_lastStatement = found->statement;
+    return m_lastStatement;
+}
+
+void Database::evictLeastRecentlyUsed() {
+    auto oldest = m_statements.begin();
+    for (auto it = m_statements.begin(); it != m_statements.end(); ++it) {
+        if (it->lastUse < oldest->lastUse) {
+            oldest = it;
+        }
+    }
+    if (oldest != m_statements.end()) {
+        m_statements.erase(oldest);
+    }
+}
+
+int Database::cachedStatementCount() const {
+    std::lock_guard lock(m_mutex);
+    return int(m_statements.size());
 }
 
 bool Database::execute(const QString& sql, const SqlRow& binds) {
@@ -202,7 +219,7 @@ int Database::executeCountingChanges(const QString& sql, const SqlRow& binds) {
         return -1;
     }
     try {
-        SQLite::Statement* statement = prepare(sql);
+        const std::shared_ptr<SQLite::Statement> statement = prepare(sql);
         std::vector<QByteArray> utf8;
         StatementReset reset{*statement};
         bindAll(*statement, binds, utf8);
@@ -220,7 +237,7 @@ bool Database::query(const QString& sql, const SqlRow& binds,
         return false;
     }
     try {
-        SQLite::Statement* statement = prepare(sql);
+        const std::shared_ptr<SQLite::Statement> statement = prepare(sql);
         std::vector<QByteArray> utf8;
         StatementReset reset{*statement};
         bindAll(*statement, binds, utf8);

@@ -59,8 +59,20 @@ public:
     // rolls back otherwise. Returns whether it committed.
     bool runTransaction(const std::function<bool()>& body);
 
+    // Prepared statements kept for reuse. Texts that vary with their data (an IN list of every
+    // length) would otherwise each keep one for the life of the connection.
+    static constexpr int kMaxCachedStatements = 128;
+    [[nodiscard]] int cachedStatementCount() const;
+
 private:
-    SQLite::Statement* prepare(const QString& sql);
+    struct CachedStatement {
+        std::shared_ptr<SQLite::Statement> statement;
+        quint64 lastUse = 0;
+    };
+
+    // The caller holds the statement: a nested call on this connection may evict it meanwhile.
+    std::shared_ptr<SQLite::Statement> prepare(const QString& sql);
+    void evictLeastRecentlyUsed();
     bool ensureOpen(bool isWrite, const QString& sql);
     // Logs a failed statement and marks the connection damaged when the failure says so.
     void noteFailure(const QString& sql, const std::exception& error);
@@ -69,7 +81,8 @@ private:
     const QString m_path;
     mutable std::recursive_mutex m_mutex; // guards everything below
     std::unique_ptr<SQLite::Database> m_db;
-    QHash<QString, std::shared_ptr<SQLite::Statement>> m_statements;
+    QHash<QString, CachedStatement> m_statements; // at most kMaxCachedStatements
+    quint64 m_useCount = 0;
     // A batch runs one statement text many times: skip hashing it while it repeats.
     QString m_lastSql;
     std::shared_ptr<SQLite::Statement> m_lastStatement;

@@ -4,7 +4,6 @@
 #include "KTCodeSplitInputViewDelegate.h"
 #include "UIAccessibility.h"
 #include "UIFontCustomFont.h"
-#include "UIView.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -15,9 +14,23 @@
 
 namespace {
 
-// Steps of the blink: enough to show the 0.3 s plateaus of its keyframes.
-constexpr double kBlinkStep = 0.05;
+// The blink's keyframes fade the cursor out over 0.3 s, hold it dark and fade it back in, once a
+// second. Drawn lit or dark, switching half-way through each fade, it repaints twice a second
+// instead of at every step of a fade.
+constexpr double kBlinkLitSeconds = 0.4;
+constexpr double kBlinkFirstDarkAt = 0.15;
+constexpr double kBlinkDarkSeconds = 0.6;
 constexpr double kDotSide = 8;
+
+QString digitsOf(const QString& text) {
+    QString digits;
+    for (const QChar ch : text) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            digits.append(ch);
+        }
+    }
+    return digits;
+}
 
 } // namespace
 
@@ -175,19 +188,21 @@ bool KTCodeSplitInputView::isCursorVisible() const {
 }
 
 double KTCodeSplitInputView::cursorOpacity() const {
-    static const double times[] = {0, 0.3, 0.6, 0.9, 1.0};
-    static const double values[] = {1, 0, 0, 1, 1};
-    const double phase = std::fmod(std::max(0.0, Clock::nowSeconds() - m_blinkStart), 1.0);
-    for (int i = 0; i < 4; ++i) {
-        if (phase <= times[i + 1]) {
-            const double t = (phase - times[i]) / (times[i + 1] - times[i]);
-            return values[i] + (values[i + 1] - values[i]) * t;
-        }
-    }
-    return 1.0;
+    return m_blinkLit ? 1.0 : 0.0;
 }
 
-void KTCodeSplitInputView::textEdited(const QString& text) {
+void KTCodeSplitInputView::textEdited(const QString& edited) {
+    QString text = edited;
+    if (m_textField->inputMethodHints().testFlag(Qt::ImhDigitsOnly)) {
+        // Keys and pastes alike: a pasted "验证码 4821" gives its digits.
+        text = digitsOf(edited);
+        if (text != edited) {
+            m_textField->setText(text);
+        }
+        if (text == m_inputStr) {
+            return;
+        }
+    }
     if (text.size() > m_length) {
         // A paste or a key press past the last box: keep the first boxes' worth and stop editing.
         resignResponder();
@@ -226,27 +241,28 @@ void KTCodeSplitInputView::setCursorShown(bool shown) {
         return;
     }
     m_cursorShown = shown;
+    m_blinkLit = shown;
     m_cursorView->setVisible(shown);
-    if (shown) {
-        m_blinkStart = Clock::nowSeconds();
-        UIView::applyAlpha(m_cursorView, 1.0);
-        scheduleBlink();
-    } else if (m_blinkTask != 0) {
+    if (m_blinkTask != 0) {
         Clock::cancel(m_blinkTask);
         m_blinkTask = 0;
     }
+    if (shown) {
+        scheduleBlink(kBlinkFirstDarkAt);
+    }
 }
 
-void KTCodeSplitInputView::scheduleBlink() {
+void KTCodeSplitInputView::scheduleBlink(double seconds) {
     m_blinkTask = Clock::schedule(
-        kBlinkStep,
+        seconds,
         [this] {
             m_blinkTask = 0;
             if (!m_cursorShown) {
                 return;
             }
-            UIView::applyAlpha(m_cursorView, cursorOpacity());
-            scheduleBlink();
+            m_blinkLit = !m_blinkLit;
+            m_cursorView->setVisible(m_blinkLit);
+            scheduleBlink(m_blinkLit ? kBlinkLitSeconds : kBlinkDarkSeconds);
         },
         this);
 }

@@ -29,7 +29,8 @@ public:
     // Number of boxes and of characters; at least 1.
     void setLength(int length);
     [[nodiscard]] int length() const { return m_length; }
-    // The input hints of the keyboard (digits by default).
+    // The input hints of the keyboard (digits by default); while they include Qt::ImhDigitsOnly
+    // the view takes digits only.
     void setKeyboardType(Qt::InputMethodHints hints);
     void setSecureTextEntry(bool secure);
     void setPlaceholderText(const QString& text);
@@ -50,7 +51,8 @@ public:
     // The cursor's frame; visible only while editing with the cursor switched on.
     [[nodiscard]] QRectF cursorFrame() const;
     [[nodiscard]] bool isCursorVisible() const;
-    // The cursor's blink opacity now (1, 0, 0, 1, 1 at 0, 0.3, 0.6, 0.9 and 1 of each second).
+    // The cursor's blink now: 1 while lit, 0 while dark. Each second from the moment it shows,
+    // it is lit for 0.15 s, dark for 0.6 s and lit again for 0.25 s.
     [[nodiscard]] double cursorOpacity() const;
 
 protected:
@@ -60,10 +62,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void textEdited(const QString& text);
+    // With the digit keyboard (the default) only digits are taken, typed or pasted.
+    void textEdited(const QString& edited);
     void updateCursor();
     void setCursorShown(bool shown);
-    void scheduleBlink();
+    void scheduleBlink(double seconds);
     void notifyDelegate();
 
     QLineEdit* m_textField = nullptr;
@@ -85,6 +88,6 @@ private:
     double m_cursorHeight = 20;
     double m_cursorWidth = 2;
     QColor m_cursorColor = Qt::black;
-    double m_blinkStart = 0;
+    bool m_blinkLit = false;
     quint64 m_blinkTask = 0;
 };

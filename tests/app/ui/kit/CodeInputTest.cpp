@@ -96,17 +96,76 @@ TEST_F(CodeInputTest, ClearInputEmptiesTheBoxesAndKeepsTheKeyboard) {
     EXPECT_NEAR(view.cursorFrame().center().x(), 26, 1.0);
 }
 
-TEST_F(CodeInputTest, CursorBlinksWithVirtualTime) {
+TEST_F(CodeInputTest, OnlyDigitsAreTakenFromKeysAndPastes) {
+    QTest::keyClicks(field(), "1a2 b-3");
+    EXPECT_EQ(view.text(), "123");
+    EXPECT_EQ(delegate.texts, QStringList({"1", "12", "123"})) << "refused keys tell nobody";
+
+    struct Row {
+        QString clipboard;
+        QString expected;
+        bool stillEditing;
+        QStringList told;
+    };
+    const Row rows[] = {
+        {"验证码：4821", "4821", true, {"4821"}},
+        {" 48 21 ", "4821", true, {"4821"}},
+        {"48-21-77", "4821", false, {"4821"}}, // six digits: the first four, and the keyboard goes
+        {"abcd", "", true, {}},
+        {"４８２１", "", true, {}}, // full-width digits are not the code's digits
+    };
+    for (const auto& row : rows) {
+        view.clearInput();
+        view.becomeResponder();
+        delegate.texts.clear();
+        QApplication::clipboard()->setText(row.clipboard);
+        QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(view.text(), row.expected) << qPrintable(row.clipboard);
+        EXPECT_EQ(view.isEditing(), row.stillEditing) << qPrintable(row.clipboard);
+        EXPECT_EQ(delegate.texts, row.told) << qPrintable(row.clipboard);
+    }
+}
+
+// The cursor is lit or dark, switching twice a second; nothing repaints in between.
+TEST_F(CodeInputTest, TheCursorBlinkRepaintsOnlyWhenItSwitches) {
     VirtualTimeScope time;
     view.resignResponder();
     view.becomeResponder(); // the blink starts now, on the virtual clock
-    EXPECT_DOUBLE_EQ(view.cursorOpacity(), 1.0);
-    Clock::advance(0.15);
-    EXPECT_NEAR(view.cursorOpacity(), 0.5, 1e-6);
-    Clock::advance(0.3);
-    EXPECT_NEAR(view.cursorOpacity(), 0.0, 1e-6);
-    Clock::advance(0.55);
-    EXPECT_NEAR(view.cursorOpacity(), 1.0, 1e-6);
+    testing_support::processEvents();
+
+    // The hidden field's own caret runs on the toolkit's real-time timer and draws nothing
+    // visible; the view and its cursor are counted.
+    struct PaintCounter : QObject {
+        QWidget* root = nullptr;
+        QWidget* hiddenField = nullptr;
+        int paints = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && widget && widget != hiddenField &&
+                (widget == root || root->isAncestorOf(widget))) {
+                ++paints;
+            }
+            return false;
+        }
+    } counter;
+    counter.root = &view;
+    counter.hiddenField = field();
+    qApp->installEventFilter(&counter);
+
+    QString lit; // the cursor every 0.05 s over two seconds: 1 lit, 0 dark
+    for (int step = 1; step <= 40; ++step) {
+        Clock::advance(0.05);
+        testing_support::processEvents();
+        lit += view.cursorOpacity() > 0 ? QLatin1Char('1') : QLatin1Char('0');
+    }
+    qApp->removeEventFilter(&counter);
+    // Lit until 0.15 s, dark until 0.75 s, lit until 1.15 s, dark until 1.75 s.
+    EXPECT_EQ(lit,
+              QStringLiteral("11") + QString(12, '0') + QString(8, '1') + QString(12, '0') + QString(6, '1'));
+    EXPECT_TRUE(view.isCursorVisible());
+    // Four switches, each repainting the cursor and what lies under it at most.
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_LE(counter.paints, 8);
 }
 
 TEST(CodeInputScreens, FourDigitsWithTheCursorAndThePlaceholder) {

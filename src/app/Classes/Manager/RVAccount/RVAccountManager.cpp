@@ -54,25 +54,24 @@ RVAccountManager& RVAccountManager::sharedAccountManager() {
     return instance;
 }
 
-std::shared_ptr<RVAccount> RVAccountManager::account() const {
-    std::lock_guard lock(m_mutex);
-    return m_account;
+// The account lives in RVSignedInAccount, where the layers below this one read it too.
+std::shared_ptr<const RVAccount> RVAccountManager::account() const {
+    return RVSignedInAccount::current();
 }
 
-void RVAccountManager::setAccount(std::shared_ptr<RVAccount> account) {
-    std::lock_guard lock(m_mutex);
-    m_account = std::move(account);
+void RVAccountManager::setAccount(std::shared_ptr<const RVAccount> account) {
+    RVSignedInAccount::replace(std::move(account));
 }
 
 void RVAccountManager::clearAccountInfo() {
     setAccount(nullptr);
 }
 
-std::shared_ptr<RVAccount> RVAccountManager::currentAccount() {
+std::shared_ptr<const RVAccount> RVAccountManager::currentAccount() {
     return sharedAccountManager().account();
 }
 
-std::shared_ptr<RVAccountSellerItem> RVAccountManager::currentAccountSeller() {
+std::shared_ptr<const RVAccountSellerItem> RVAccountManager::currentAccountSeller() {
     const auto account = currentAccount();
     return account ? account->sellerInfo : nullptr;
 }
@@ -82,7 +81,7 @@ int RVAccountManager::currentUid() {
     return account ? account->uid : 0;
 }
 
-void RVAccountManager::makeCurrent(const std::shared_ptr<RVAccount>& account) {
+void RVAccountManager::makeCurrent(const std::shared_ptr<const RVAccount>& account) {
     sharedAccountManager().setAccount(account);
     RVDatabaseManager::openUserDatabaseForUid(account->uid);
 }
@@ -119,8 +118,9 @@ bool RVAccountManager::setupAccountInfo(const QVariant& data) {
 
 void RVAccountManager::exitAccount() {
     if (const auto account = currentAccount(); account && account->uid != 0) {
-        account->isLogin = 0;
-        RVAccountDBHelper::insertOrReplaceAccount(*account);
+        RVAccount signedOut = *account;
+        signedOut.isLogin = 0;
+        RVAccountDBHelper::insertOrReplaceAccount(signedOut);
     }
     // Every service ends its runs and writes what it still holds of this user while the user's
     // store is open; nothing of it may reach the next user's.
@@ -147,6 +147,20 @@ void RVAccountManager::reqCurrentUserInfoComplicationBlock(std::function<void(bo
             }
             applyUserInfo(uid, data, block);
         });
+}
+
+bool RVAccountManager::updateCurrentAccount(const std::function<void(RVAccount&)>& change) {
+    const auto current = currentAccount();
+    if (!current) {
+        return false;
+    }
+    auto changed = std::make_shared<RVAccount>(*current);
+    change(*changed);
+    if (!RVSignedInAccount::replaceIf(current, changed)) {
+        return false;
+    }
+    RVAccountDBHelper::updateAccountInfo(*changed);
+    return true;
 }
 
 void RVAccountManager::applyUserInfo(int requestedUid, const QVariant& data,

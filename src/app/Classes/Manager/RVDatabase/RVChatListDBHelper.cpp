@@ -1,9 +1,9 @@
 #include "RVChatListDBHelper.h"
 
-#include "RVAccountDBHelper.h"
 #include "RVBatchInsert.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageFormat.h"
+#include "RVSignedInAccount.h"
 
 #include <functional>
 
@@ -75,7 +75,7 @@ void writeReceivedMessageRow(const RVMessageItem& message, const std::function<i
             } else {
                 // A peer who is not a stored contact is the seller's customer service.
                 row.groupId = message.chatId;
-                const auto account = RVAccountDBHelper::selectLoginAccount();
+                const auto account = RVSignedInAccount::current();
                 if (account && account->sellerInfo) {
                     row.contactId = account->sellerInfo->serviceUid.toLongLong();
                     row.nickname = account->sellerInfo->serviceName;

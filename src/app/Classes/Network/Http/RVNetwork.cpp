@@ -13,8 +13,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
+#include <climits>
+#include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -32,13 +36,29 @@ QUrl serverBase() {
     return g_serverBase;
 }
 
-// The envelope's code: a number or a decimal string; absent counts as 0.
-int envelopeCode(const QJsonObject& envelope) {
+// The envelope's code: a whole number, or the decimal digits of one (an optional minus sign,
+// nothing around them); absent counts as 0. Anything else is not an envelope we can trust:
+// reading "10002x" as 0 would report a failure as success.
+std::optional<int> envelopeCode(const QJsonObject& envelope) {
     const QJsonValue code = envelope.value(QStringLiteral("code"));
-    if (code.isString()) {
-        return code.toString().trimmed().toInt();
+    if (code.isUndefined()) {
+        return 0;
     }
-    return int(code.toInteger(0));
+    if (code.isDouble()) {
+        const double number = code.toDouble();
+        if (number != std::trunc(number) || number < INT_MIN || number > INT_MAX) {
+            return std::nullopt;
+        }
+        return int(number);
+    }
+    if (!code.isString()) {
+        return std::nullopt;
+    }
+    const QString text = code.toString();
+    static const QRegularExpression kWholeNumber(QStringLiteral("\\A-?[0-9]+\\z"));
+    bool ok = false;
+    const int number = kWholeNumber.match(text).hasMatch() ? text.toInt(&ok) : 0;
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
 void postForcedLogoutLater() {
@@ -129,21 +149,24 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
             const QByteArray body = done->responseData().value_or(QByteArray());
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-            if (body.isEmpty() || error.error != QJsonParseError::NoError || !document.isObject()) {
+            const auto code =
+                body.isEmpty() || error.error != QJsonParseError::NoError || !document.isObject()
+                    ? std::nullopt
+                    : envelopeCode(document.object());
+            if (!code) {
                 if (*completion) {
                     (*completion)(false, -2, kReplyFormatErrorText, {});
                 }
                 return;
             }
             const QJsonObject envelope = document.object();
-            const int code = envelopeCode(envelope);
             const QJsonValue msg = envelope.value(QStringLiteral("msg"));
             const QJsonValue data = envelope.value(QStringLiteral("data"));
             if (*completion) {
-                (*completion)(true, code, msg.isString() ? msg.toString() : msg.toVariant().toString(),
+                (*completion)(true, *code, msg.isString() ? msg.toString() : msg.toVariant().toString(),
                               data.isUndefined() ? QVariant() : data.toVariant());
             }
-            if (code == kOtherDeviceCode) {
+            if (*code == kOtherDeviceCode) {
                 postForcedLogoutLater();
             }
         },

@@ -1,6 +1,6 @@
 #include "RVNetworkIdentity.h"
 
-#include "RVAccountDBHelper.h"
+#include "RVSignedInAccount.h"
 
 #include <mutex>
 
@@ -8,8 +8,8 @@ namespace {
 std::mutex g_mutex; // guards g_source
 RVNetworkIdentity::Source g_source;
 
-RVNetworkIdentity storedAccount() {
-    const auto account = RVAccountDBHelper::selectLoginAccount();
+RVNetworkIdentity signedInAccount() {
+    const auto account = RVSignedInAccount::current();
     if (!account || account->uid <= 0) {
         return {};
     }
@@ -29,5 +29,5 @@ RVNetworkIdentity RVNetworkIdentity::current() {
         std::lock_guard lock(g_mutex);
         source = g_source;
     }
-    return source ? source() : storedAccount();
+    return source ? source() : signedInAccount();
 }

@@ -117,7 +117,12 @@ void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>&
         std::lock_guard lock(m_loadLock);
         reader = m_durationReader;
     }
-    const double duration = reader(savePath);
+    const std::optional<int> measured = reader(savePath);
+    if (!measured) {
+        logWarning(
+            QStringLiteral("voice download: the file's duration cannot be read; the server's is kept"));
+    }
+    const double duration = measured ? double(*measured) : item->message->duration;
     const bool stored =
         RVDatabaseManager::runUserTransactionForSession(session, [&](const std::shared_ptr<orm::Database>&) {
             return RVMessageDBHelper::updateAudioMessageFilepath(savePath, duration, item->guid);

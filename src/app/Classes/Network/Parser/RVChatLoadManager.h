@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 struct RVMessageItem;
 
@@ -18,11 +19,13 @@ struct RVMessageItem;
 inline const QString WQNotificationVoiceDownloadFinish = QStringLiteral("WQNotificationVoiceDownloadFinish");
 
 // Fetches the audio of received voice messages one at a time, in the order asked for, into the
-// signed-in user's voice folder; records the path and duration in the stored message. A failing
-// file is tried again at once, five times, then dropped without a word.
+// signed-in user's voice folder; records the path and duration in the stored message (the
+// server's duration stays when the file's own cannot be read). A failing file is tried again at
+// once, five times, then dropped without a word.
 class RVChatLoadManager : public UserSessionService {
 public:
-    using DurationReader = std::function<int(const QString& path)>;
+    // Whole seconds of a voice file; nullopt when it cannot be read.
+    using DurationReader = std::function<std::optional<int>(const QString& path)>;
     static constexpr int kMaxRetryCount = 5;
 
     static RVChatLoadManager& shared();
@@ -37,7 +40,7 @@ public:
     // ending alike never share a file.
     [[nodiscard]] static QString savePathForFileUrl(const QString& voiceDirectory, const QString& fileUrl);
 
-    // The audio-duration reader (whole seconds); the WAV header reader unless the app installs one.
+    // The audio-duration reader; the FFmpeg-based one unless another is installed.
     void setDurationReader(DurationReader reader);
     [[nodiscard]] bool isLoading() const;
     [[nodiscard]] int waitingCount() const;

@@ -1,5 +1,7 @@
 #include "RVMessageParserManager.h"
 
+#include "JsonReader.h"
+
 #include "Log.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
@@ -242,7 +244,8 @@ void RVMessageParserManager::parseText(const QString& text) {
 void RVMessageParserManager::messageTypeOfCustomerServiceMessage(const QJsonObject& item) {
     const auto message = RVPushedMessageDecoder::chatMessage(item);
     if (!message) {
-        logWarning(QStringLiteral("Message_Parser: chat message without conversation or id dropped"));
+        logWarning(QStringLiteral("Message_Parser: chat message without conversation or id dropped (%1)")
+                       .arg(RVPushedMessageDecoder::idsOf(item)));
         return;
     }
     switch (RVMessageDBHelper::insertMessageIfNew(*message)) {
@@ -277,8 +280,15 @@ void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item
     if (!content.isObject()) {
         return;
     }
+    qint64 type = 0;
+    if (!JsonReader::toInt64(content.toObject().value(QStringLiteral("type")), type) ||
+        type != qint64(RVPushedMessageDecoder::kMsgTypeRevokeNote)) {
+        return; // refresh notices other than a revoke change nothing here
+    }
     const auto note = RVPushedMessageDecoder::chatMessage(decoded);
-    if (!note || note->msgType != RVPushedMessageDecoder::kMsgTypeRevokeNote) {
+    if (!note) {
+        logWarning(QStringLiteral("Message_Parser: revoke without conversation or id dropped (%1)")
+                       .arg(RVPushedMessageDecoder::idsOf(item)));
         return;
     }
     bool addsUnread = true;

@@ -1,12 +1,12 @@
 #include "RVPreloadChatlistBuilder.h"
 
-#include "RVAccountDBHelper.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageFormat.h"
 #include "RVMessageItem.h"
 #include "RVNoticeMessageItem.h"
+#include "RVSignedInAccount.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ RVPreloadChatlistBuilder::backChatlistWithLastChatMessage(const RVMessageItem& m
         return row;
     }
     row = std::make_shared<RVChatListItem>();
-    const auto account = RVAccountDBHelper::selectLoginAccount();
+    const auto account = RVSignedInAccount::current();
     const auto seller = account ? account->sellerInfo : nullptr;
     const qint64 serviceUid = seller ? seller->serviceUid.toLongLong() : 0;
     if (const auto contact = RVContactListDBHelper::selectContactWithGroupId(message.chatId, serviceUid)) {

@@ -62,6 +62,15 @@ std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonOb
     return message;
 }
 
+QString RVPushedMessageDecoder::idsOf(const QJsonObject& item) {
+    const auto text = [&item](const char* key) {
+        QString value = QStringLiteral("none");
+        JsonReader::toText(item.value(QLatin1String(key)), value);
+        return value;
+    };
+    return QStringLiteral("gid %1, msgid %2, promsgid %3").arg(text("gid"), text("msgid"), text("promsgid"));
+}
+
 std::shared_ptr<RVNoticeMessageItem> RVPushedMessageDecoder::notice(const QJsonObject& item) {
     auto notice = RVNoticeMessageItem::fromJson(QVariant(withDecodedContent(item)));
     if (!notice || notice->messageId <= 0) {

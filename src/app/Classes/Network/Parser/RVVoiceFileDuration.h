@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// The length of a voice file in whole seconds, rounded, at least 1; 0 when the file cannot be
-// read as audio. Reads the WAV header (the platform's voice files); other formats need a
-// reader installed on the voice download queue.
+#include <optional>
+
+// The length of a voice file in whole seconds, rounded, at least 1, read from the audio the file
+// really holds (WAV, AAC in M4A or ADTS, AMR...); nullopt when the file cannot be read as audio.
 class RVVoiceFileDuration {
 public:
-    [[nodiscard]] static int wholeSecondsOfFile(const QString& path);
+    [[nodiscard]] static std::optional<int> wholeSecondsOfFile(const QString& path);
 };
