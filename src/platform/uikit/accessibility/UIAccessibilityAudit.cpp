@@ -14,14 +14,18 @@ namespace {
 using Visitor = std::function<void(QAccessibleInterface* element, const QString& path)>;
 
 // Depth first over the visible elements; an invisible element hides its subtree as well.
+// A painted part (a key, a dot, a title) has no object of its own.
+QString classNameOf(QAccessibleInterface* element) {
+    const QObject* object = element->object();
+    return object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("painted");
+}
+
 void walk(QAccessibleInterface* element, const QString& path, const Visitor& visit) {
     if (!element || !element->isValid() || element->state().invisible) {
         return;
     }
     const QString here =
-        path.isEmpty()
-            ? QString::fromLatin1(element->object()->metaObject()->className())
-            : path + QLatin1Char('/') + QString::fromLatin1(element->object()->metaObject()->className());
+        path.isEmpty() ? classNameOf(element) : path + QLatin1Char('/') + classNameOf(element);
     visit(element, here);
     for (int i = 0; i < element->childCount(); ++i) {
         walk(element->child(i), here, visit);
@@ -113,8 +117,8 @@ QList<UIAccessibilityProblem> UIAccessibilityAudit::problems(QWidget* root) {
              auto* view = qobject_cast<QWidget*>(element->object());
              const bool operable = !actions.isEmpty() || (view && takesTaps(view));
              auto report = [&](UIAccessibilityProblem::Kind kind) {
-                 found.append({kind, role, QString::fromLatin1(element->object()->metaObject()->className()),
-                               element->object()->objectName(), name, path});
+                 found.append({kind, role, classNameOf(element),
+                               element->object() ? element->object()->objectName() : QString(), name, path});
              };
              if (operable && !isInteractiveRole(role)) {
                  report(UIAccessibilityProblem::Kind::WrongRole);

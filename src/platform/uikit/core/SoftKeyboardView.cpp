@@ -29,11 +29,12 @@ bool isFunctionKey(SoftKeyboardView::KeyKind kind) {
 } // namespace
 
 SoftKeyboardView::SoftKeyboardView(QWidget* parent) : QWidget(parent) {
+    // Before anything that may ask for this view's accessible interface: Qt keeps the first one.
+    installPaintedAccessibleFactory();
     setObjectName(QStringLiteral("softKeyboard"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("键盘"));
-    installPaintedAccessibleFactory();
     layoutKeys();
 }
 

@@ -15,6 +15,8 @@ namespace {
 class SoftKeyboardKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The keyboard follows focus changes from when it is first asked for, as at start-up.
+        SoftKeyboard::shared();
         window.setFixedSize(375, 812);
         field = new QLineEdit(&window);
         field->setGeometry(20, 100, 335, 40);
