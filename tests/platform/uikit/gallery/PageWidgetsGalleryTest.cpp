@@ -14,6 +14,7 @@
 #include "SoftKeyboard.h"
 #include "SoftKeyboardView.h"
 #include "StepSlider.h"
+#include "UIAccessibilityAudit.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UITableViewDataSource.h"
@@ -491,6 +492,23 @@ TEST_F(PageWidgetsGalleryTest, SmallControlsSliderRingAttributedTextAndImages) {
     EXPECT_EQ(controls->slider->index(), 3);
     EXPECT_GT(controls->sample->heightForWidth(335), before) << "the largest size takes more lines";
     saveScreenshot(&window, QStringLiteral("gallery-15-controls-largest-text"));
+}
+
+TEST_F(PageWidgetsGalleryTest, EveryScreenIsUsableWithAScreenReader) {
+    push<HomeScreen>();
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "home";
+    push<IncomeScreen>();
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "income";
+    ComposerScreen* composer = push<ComposerScreen>();
+    QApplication::setActiveWindow(&window);
+    click(&window, composer->field->mapTo(&window, QPoint(20, 15)));
+    settle();
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "composer";
+    EXPECT_EQ(UIAccessibilityAudit::report(SoftKeyboard::shared().view()), QString()) << "keyboard";
+    composer->field->clearFocus();
+    settle();
+    push<ControlsScreen>();
+    EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "controls";
 }
 
 TEST_F(PageWidgetsGalleryTest, JobCardsCarouselWithCustomPagesAndDots) {
