@@ -1,3 +1,4 @@
+#include "CentreAppShell.h"
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "DataStore.h"
@@ -47,23 +48,7 @@ constexpr qint64 kService = 90001; // the demo seller's customer service: the pe
 const QString kSync = QStringLiteral("msg.member.msg.sync");
 const QString kRead = QStringLiteral("msg.member.msg.read");
 
-// What the application delegate does with the IM connection's callbacks.
-struct AppShell : RVIMClientCallbackDelegate {
-    std::atomic<int> pushes{0};
-    std::atomic<int> connections{0};
-
-    void imClientDidOk() override {
-        ++connections;
-        RVMessageParserManager::shared().updateParserState(2);
-        RVMessageReadManager::shared().reReqForFailReadMessage();
-        RVMessagePreloadManager::shared().syncChatlist();
-    }
-    void imClientDidTimeout() override { RVMessageParserManager::shared().updateParserState(0); }
-    void imClientDidReceiveMessage(const QString& text) override {
-        ++pushes;
-        RVMessageParserManager::shared().receivedOnlineMessage(text);
-    }
-};
+using AppShell = centre_e2e::CentreAppShell;
 
 int storedCount(qint64 chatId) {
     int count = 0;

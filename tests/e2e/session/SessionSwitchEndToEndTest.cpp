@@ -1,3 +1,4 @@
+#include "../centre/CentreAppShell.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
 #include "RVAccountManager.h"
@@ -32,21 +33,7 @@ constexpr int kUserB = 10002;
 constexpr qint64 kService = 90001;
 const QString kSync = QStringLiteral("msg.member.msg.sync");
 
-// What the application delegate does with the IM connection's callbacks.
-struct AppShell : RVIMClientCallbackDelegate {
-    std::atomic<int> connections{0};
-
-    void imClientDidOk() override {
-        ++connections;
-        RVMessageParserManager::shared().updateParserState(2);
-        RVMessageReadManager::shared().reReqForFailReadMessage();
-        RVMessagePreloadManager::shared().syncChatlist();
-    }
-    void imClientDidTimeout() override { RVMessageParserManager::shared().updateParserState(0); }
-    void imClientDidReceiveMessage(const QString& text) override {
-        RVMessageParserManager::shared().receivedOnlineMessage(text);
-    }
-};
+using AppShell = centre_e2e::CentreAppShell;
 
 QStringList guidsOf(const QString& prefix, int count) {
     QStringList guids;
