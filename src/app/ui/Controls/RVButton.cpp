@@ -1,6 +1,7 @@
 #include "RVButton.h"
 
 #include "ImageAssets.h"
+#include "ImageUtilities.h"
 #include "UIAccessibility.h"
 #include "UIFontCustomFont.h"
 
@@ -196,7 +197,5 @@ void RVButton::paintEvent(QPaintEvent*) {
 }
 
 QImage RVButton::imageWithColor(const QColor& color, QSize size) {
-    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
+    return image_utilities::imageWithColor(color, size);
 }
