@@ -5,11 +5,18 @@
 
 // One asset of the photo library: a picture or a video file in the library folder.
 struct PhotoAsset {
-    enum class MediaType { Image, Video };
+    enum class MediaType { Unknown = 0, Image = 1, Video = 2, Audio = 3 };
+    // Media subtype bits, as the platform numbers them.
+    static constexpr quint32 kSubtypePhotoPanorama = 1;
+    static constexpr quint32 kSubtypePhotoHDR = 2;
+    static constexpr quint32 kSubtypePhotoScreenshot = 4;
+    static constexpr quint32 kSubtypePhotoLive = 8;
 
     QString localIdentifier;
     QString filePath; // absolute
+    QString fileName; // the original name the library shows (IMG_0001.JPG); the file's own by default
     MediaType mediaType = MediaType::Image;
+    quint32 mediaSubtypes = 0;
     QDateTime creationDate;
     int pixelWidth = 0;
     int pixelHeight = 0;
@@ -20,4 +27,5 @@ struct PhotoAsset {
     bool downloadFails = false;
 
     [[nodiscard]] bool isVideo() const { return mediaType == MediaType::Video; }
+    [[nodiscard]] bool isCloudPlaceholder() const { return cloudOnly; }
 };

@@ -1,15 +1,19 @@
 #include "PhotoImageManager.h"
 
 #include "Dispatch.h"
+#include "ThumbnailCache.h"
 #include "VideoExportSession.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace {
 
 // Progress is reported in ten steps of the simulated download.
 constexpr int kDownloadSteps = 10;
+// The degraded picture of an opportunistic request is this much smaller than the target.
+constexpr int kDegradedDivisor = 4;
 
 QByteArray readFile(const QString& path, QString* error) {
     QFile file(path);
@@ -20,6 +24,11 @@ QByteArray readFile(const QString& path, QString* error) {
     return file.readAll();
 }
 
+bool isSmall(QSize target) {
+    return target.isValid() && target.width() <= PhotoImageManager::kLocalThumbnailSide &&
+           target.height() <= PhotoImageManager::kLocalThumbnailSide;
+}
+
 } // namespace
 
 PhotoImageManager& PhotoImageManager::shared() {
@@ -27,9 +36,132 @@ PhotoImageManager& PhotoImageManager::shared() {
     return *manager;
 }
 
+PhotoImageManager::PhotoImageManager()
+    : m_reports(std::make_unique<dispatch::SerialQueue>(QStringLiteral("photos.reports"))) {}
+
+PhotoImageManager::~PhotoImageManager() = default;
+
+PhotoImageManager::RequestId PhotoImageManager::requestImage(const PhotoAsset& asset, QSize targetSize,
+                                                             const Options& options, ImageHandler handler) {
+    const RequestId id = m_nextId++;
+    m_pendingImages.emplace(id, PendingImage{std::move(handler), std::make_shared<std::atomic<bool>>(false)});
+    const QSize target = targetSize.isValid() ? targetSize : QSize();
+    if (asset.cloudOnly && !isSmall(target)) {
+        // The full picture has to come over the network first.
+        start(asset, options,
+              [this, id, asset, target](const QByteArray&, const PhotoRequestInfo& info) {
+                  if (info.cancelled || info.inCloud || !info.error.isEmpty()) {
+                      answerImage(id, {}, info, true);
+                      return;
+                  }
+                  decodeInto(id, asset, target, false);
+              },
+              false);
+        return id;
+    }
+    const bool cachedFinal = target.isValid() && !ThumbnailCache::shared().cached(asset.localIdentifier, target).isNull();
+    if (options.deliveryMode == DeliveryMode::Opportunistic && target.isValid() && !cachedFinal) {
+        const QSize small(std::max(1, target.width() / kDegradedDivisor),
+                          std::max(1, target.height() / kDegradedDivisor));
+        decodeInto(id, asset, small, true);
+    }
+    decodeInto(id, asset, target, false);
+    return id;
+}
+
+PhotoImageManager::RequestId PhotoImageManager::requestLivePhoto(const PhotoAsset& asset, QSize targetSize,
+                                                                 const Options& options, ImageHandler handler) {
+    if ((asset.mediaSubtypes & PhotoAsset::kSubtypePhotoLive) == 0) {
+        const RequestId id = m_nextId++;
+        m_pendingImages.emplace(id, PendingImage{std::move(handler), std::make_shared<std::atomic<bool>>(false)});
+        PhotoRequestInfo info;
+        info.error = QStringLiteral("not a Live Photo");
+        answerImage(id, {}, info, true);
+        return id;
+    }
+    Options highQuality = options;
+    highQuality.deliveryMode = DeliveryMode::HighQualityFormat;
+    // A Live Photo's motion is never on the device for a cloud-only asset: no thumbnail shortcut.
+    if (asset.cloudOnly && isSmall(targetSize)) {
+        return requestImage(asset, QSize(kLocalThumbnailSide + 1, kLocalThumbnailSide + 1), highQuality,
+                            std::move(handler));
+    }
+    return requestImage(asset, targetSize, highQuality, std::move(handler));
+}
+
+void PhotoImageManager::decodeInto(RequestId id, const PhotoAsset& asset, QSize target, bool degraded) {
+    const auto found = m_pendingImages.find(id);
+    if (found == m_pendingImages.end()) {
+        return;
+    }
+    auto cancelled = found->second.cancelled;
+    QPointer<PhotoImageManager> self(this);
+    ThumbnailCache::shared().request(asset, target, [self, id, degraded, cancelled](const QImage& image) {
+        if (cancelled->load()) {
+            return;
+        }
+        dispatch::mainAsync([self, id, degraded, image] {
+            if (!self) {
+                return;
+            }
+            PhotoRequestInfo info;
+            info.degraded = degraded;
+            if (image.isNull()) {
+                info.error = QStringLiteral("the picture does not decode");
+            }
+            self->answerImage(id, image, info, !degraded);
+        });
+    });
+}
+
+void PhotoImageManager::answerImage(RequestId id, const QImage& image, const PhotoRequestInfo& info, bool final) {
+    auto deliver = [this, id, image, info, final] {
+        const auto found = m_pendingImages.find(id);
+        if (found == m_pendingImages.end()) {
+            return;
+        }
+        // A degraded picture that lost the race with the final one is not shown after it.
+        ImageHandler handler = found->second.handler;
+        if (final) {
+            m_pendingImages.erase(found);
+        }
+        if (handler) {
+            handler(image, info);
+        }
+    };
+    if (dispatch::isMainThread() && !final) {
+        deliver();
+        return;
+    }
+    dispatch::mainAsync(std::move(deliver), this);
+}
+
 PhotoImageManager::RequestId
 PhotoImageManager::requestImageData(const PhotoAsset& asset, const Options& options, DataHandler handler) {
     return start(asset, options, std::move(handler), true);
+}
+
+PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset& asset, const Options& options,
+                                                               VideoHandler handler) {
+    return start(
+        asset, options,
+        [asset, handler = std::move(handler)](const QByteArray&, const PhotoRequestInfo& info) {
+            if (!handler) {
+                return;
+            }
+            if (!asset.isVideo() || info.cancelled || info.inCloud || !info.error.isEmpty()) {
+                PhotoRequestInfo failure = info;
+                if (!asset.isVideo()) {
+                    failure.error = QStringLiteral("not a video");
+                }
+                handler(nullptr, failure);
+                return;
+            }
+            handler(std::make_shared<PhotoVideoAsset>(
+                        PhotoVideoAsset{asset.filePath, QSize(asset.pixelWidth, asset.pixelHeight), asset.duration}),
+                    info);
+        },
+        false);
 }
 
 PhotoImageManager::RequestId PhotoImageManager::start(const PhotoAsset& asset, const Options& options,
@@ -45,7 +177,7 @@ PhotoImageManager::RequestId PhotoImageManager::requestExportSession(const Photo
                                                                      const QString& presetName,
                                                                      const Options& options,
                                                                      ExportHandler handler) {
-    // The session needs the whole file: fetch it as data first, then hand over a session on it.
+    // The session needs the whole file: fetch it first, then hand over a session on it.
     return start(
         asset, options,
         [asset, presetName, handler = std::move(handler)](const QByteArray&, const PhotoRequestInfo& info) {
@@ -66,12 +198,25 @@ PhotoImageManager::RequestId PhotoImageManager::requestExportSession(const Photo
 }
 
 void PhotoImageManager::cancelImageRequest(RequestId id) {
+    const auto image = m_pendingImages.find(id);
+    if (image != m_pendingImages.end()) {
+        image->second.cancelled->store(true);
+        PhotoRequestInfo info;
+        info.cancelled = true;
+        answerImage(id, {}, info, true);
+    }
     if (m_pending.count(id) == 0) {
         return;
     }
     PhotoRequestInfo info;
     info.cancelled = true;
     finish(id, {}, info);
+}
+
+void PhotoImageManager::reportProgress(const ProgressHandler& handler, double fraction) {
+    if (handler) {
+        m_reports->async([handler, fraction] { handler(fraction); });
+    }
 }
 
 void PhotoImageManager::step(RequestId id) {
@@ -107,11 +252,9 @@ void PhotoImageManager::step(RequestId id) {
                         finish(id, {}, info);
                         return;
                     }
-                    if (running.options.progressHandler) {
-                        running.options.progressHandler(
-                            static_cast<double>(running.delivered) /
-                            static_cast<double>(std::max<qint64>(1, running.total)));
-                    }
+                    reportProgress(running.options.progressHandler,
+                                   static_cast<double>(running.delivered) /
+                                       static_cast<double>(std::max<qint64>(1, running.total)));
                     step(id);
                 },
                 this);
@@ -142,7 +285,16 @@ void PhotoImageManager::finish(RequestId id, const QByteArray& data, const Photo
     }
     DataHandler handler = std::move(it->second.handler);
     m_pending.erase(it);
-    if (handler) {
-        handler(data, info);
+    if (!handler) {
+        return;
     }
+    // Behind every progress report already queued, then on the main thread.
+    QPointer<PhotoImageManager> self(this);
+    m_reports->async([self, handler = std::move(handler), data, info] {
+        dispatch::mainAsync([self, handler, data, info] {
+            if (self) {
+                handler(data, info);
+            }
+        });
+    });
 }

@@ -1,16 +1,24 @@
 #include "PhotoLibrary.h"
 
+#include "Dispatch.h"
+#include "ImageDataType.h"
 #include "Log.h"
+#include "MediaProbe.h"
 #include "Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
 
 namespace {
+
+const QString kManifest = QStringLiteral("library.json");
 
 QString defaultRoot() {
     return Paths::home() + QStringLiteral("/PhotoLibrary");
@@ -24,6 +32,102 @@ QString fileInside(const QString& root, const QString& relative) {
     const QString rootPath = QDir::cleanPath(QDir(root).absolutePath());
     const QString path = QDir::cleanPath(rootPath + QLatin1Char('/') + relative);
     return path.startsWith(rootPath + QLatin1Char('/')) ? path : QString();
+}
+
+std::optional<AuthorizationStatus> authorizationNamed(const QString& name) {
+    if (name == QLatin1String("authorized")) {
+        return AuthorizationStatus::Authorized;
+    }
+    if (name == QLatin1String("denied")) {
+        return AuthorizationStatus::Denied;
+    }
+    if (name == QLatin1String("restricted")) {
+        return AuthorizationStatus::Restricted;
+    }
+    if (name == QLatin1String("notDetermined")) {
+        return AuthorizationStatus::NotDetermined;
+    }
+    return std::nullopt;
+}
+
+// Width and height as the picture is shown (EXIF orientation applied).
+QSize uprightPictureSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid()) {
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+            size.transpose();
+        }
+        return size;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        return ImageDataType::decode(file.readAll()).size(); // HEIC: no header-only reader
+    }
+    return {};
+}
+
+void fillMissingMeasures(PhotoAsset& asset) {
+    if (asset.isVideo() && (asset.pixelWidth <= 0 || asset.pixelHeight <= 0 || asset.duration <= 0)) {
+        if (const auto info = MediaProbe::videoInfo(asset.filePath)) {
+            if (asset.pixelWidth <= 0 || asset.pixelHeight <= 0) {
+                asset.pixelWidth = info->size.width();
+                asset.pixelHeight = info->size.height();
+            }
+            if (asset.duration <= 0) {
+                asset.duration = info->seconds;
+            }
+        }
+    } else if (!asset.isVideo() && (asset.pixelWidth <= 0 || asset.pixelHeight <= 0)) {
+        const QSize size = uprightPictureSize(asset.filePath);
+        asset.pixelWidth = size.width();
+        asset.pixelHeight = size.height();
+    }
+}
+
+PhotoAsset assetFrom(const QJsonObject& object, const QString& folder) {
+    PhotoAsset asset;
+    asset.localIdentifier = object.value(QStringLiteral("id")).toString();
+    asset.filePath = fileInside(folder, object.value(QStringLiteral("file")).toString());
+    asset.fileName = object.value(QStringLiteral("fileName")).toString();
+    if (asset.fileName.isEmpty()) {
+        asset.fileName = QFileInfo(asset.filePath).fileName();
+    }
+    asset.mediaType = object.value(QStringLiteral("mediaType")).toString() == QLatin1String("video")
+                          ? PhotoAsset::MediaType::Video
+                          : PhotoAsset::MediaType::Image;
+    asset.mediaSubtypes = quint32(object.value(QStringLiteral("mediaSubtypes")).toInteger());
+    asset.creationDate = QDateTime::fromString(object.value(QStringLiteral("created")).toString(), Qt::ISODate);
+    asset.pixelWidth = object.value(QStringLiteral("width")).toInt();
+    asset.pixelHeight = object.value(QStringLiteral("height")).toInt();
+    asset.duration = object.value(QStringLiteral("duration")).toDouble();
+    asset.cloudOnly = object.value(QStringLiteral("cloudOnly")).toBool();
+    asset.downloadBytesPerSecond = object.value(QStringLiteral("downloadBytesPerSecond")).toInteger();
+    asset.downloadFails = object.value(QStringLiteral("downloadFails")).toBool();
+    return asset;
+}
+
+PhotoAssetCollection collectionFrom(const QJsonObject& object, int position, const QStringList& allIds) {
+    PhotoAssetCollection collection;
+    collection.localizedTitle = object.value(QStringLiteral("title")).toString();
+    collection.localIdentifier = object.value(QStringLiteral("id")).toString();
+    if (collection.localIdentifier.isEmpty()) {
+        collection.localIdentifier = QStringLiteral("album-%1").arg(position);
+    }
+    const bool smart = object.value(QStringLiteral("type")).toString() == QLatin1String("smart");
+    collection.type = smart ? PhotoAssetCollection::Type::SmartAlbum : PhotoAssetCollection::Type::Album;
+    collection.subtype =
+        object.value(QStringLiteral("subtype")).toInt(PhotoAssetCollection::kSubtypeAlbumRegular);
+    const QJsonValue members = object.value(QStringLiteral("assets"));
+    if (members.toString() == QLatin1String("all")) {
+        collection.assetIdentifiers = allIds;
+    } else {
+        for (const QJsonValue& id : members.toArray()) {
+            collection.assetIdentifiers.append(id.toString());
+        }
+    }
+    return collection;
 }
 
 } // namespace
@@ -41,6 +145,10 @@ void PhotoLibrary::setRoot(const QString& folder) {
 
 QString PhotoLibrary::root() const {
     std::lock_guard lock(m_mutex);
+    return folderLocked();
+}
+
+QString PhotoLibrary::folderLocked() const {
     return m_root.isEmpty() ? defaultRoot() : m_root;
 }
 
@@ -49,18 +157,19 @@ bool PhotoLibrary::reload() {
     return loadLocked();
 }
 
-void PhotoLibrary::ensureLoadedLocked() const {
-    if (!m_loaded) {
+std::shared_ptr<const PhotoLibrary::Contents> PhotoLibrary::contents() const {
+    std::lock_guard lock(m_mutex);
+    if (!m_contents) {
         const_cast<PhotoLibrary*>(this)->loadLocked();
     }
+    return m_contents;
 }
 
 bool PhotoLibrary::loadLocked() {
-    m_loaded = true;
-    m_assets.clear();
-    m_albums.clear();
-    const QString folder = m_root.isEmpty() ? defaultRoot() : m_root;
-    QFile file(folder + QStringLiteral("/library.json"));
+    auto contents = std::make_shared<Contents>();
+    m_contents = contents;
+    const QString folder = folderLocked();
+    QFile file(folder + QLatin1Char('/') + kManifest);
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
@@ -70,62 +179,194 @@ bool PhotoLibrary::loadLocked() {
         logWarning(QStringLiteral("photo library manifest unreadable: %1").arg(error.errorString()));
         return false;
     }
-    for (const QJsonValue& value : doc.object().value(QStringLiteral("assets")).toArray()) {
-        const QJsonObject object = value.toObject();
-        PhotoAsset asset;
-        asset.localIdentifier = object.value(QStringLiteral("id")).toString();
-        asset.filePath = fileInside(folder, object.value(QStringLiteral("file")).toString());
-        if (asset.localIdentifier.isEmpty() || asset.filePath.isEmpty()) {
-            logWarning(QStringLiteral("photo library: asset without id or usable file skipped"));
+    const QJsonObject root = doc.object();
+    contents->authorization = authorizationNamed(root.value(QStringLiteral("authorization")).toString());
+    auto assets = std::make_shared<std::vector<PhotoAsset>>();
+    QStringList allIds;
+    for (const QJsonValue& value : root.value(QStringLiteral("assets")).toArray()) {
+        PhotoAsset asset = assetFrom(value.toObject(), folder);
+        if (asset.localIdentifier.isEmpty() || asset.filePath.isEmpty() ||
+            contents->indexById.contains(asset.localIdentifier)) {
+            logWarning(QStringLiteral("photo library: asset without id or usable file, or a repeated id, skipped"));
             continue;
         }
-        asset.mediaType = object.value(QStringLiteral("mediaType")).toString() == QLatin1String("video")
-                              ? PhotoAsset::MediaType::Video
-                              : PhotoAsset::MediaType::Image;
-        asset.creationDate =
-            QDateTime::fromString(object.value(QStringLiteral("created")).toString(), Qt::ISODate);
-        asset.pixelWidth = object.value(QStringLiteral("width")).toInt();
-        asset.pixelHeight = object.value(QStringLiteral("height")).toInt();
-        asset.duration = object.value(QStringLiteral("duration")).toDouble();
-        asset.cloudOnly = object.value(QStringLiteral("cloudOnly")).toBool();
-        asset.downloadBytesPerSecond = object.value(QStringLiteral("downloadBytesPerSecond")).toInteger();
-        asset.downloadFails = object.value(QStringLiteral("downloadFails")).toBool();
-        m_assets.append(asset);
+        fillMissingMeasures(asset);
+        contents->indexById.insert(asset.localIdentifier, int(assets->size()));
+        allIds.append(asset.localIdentifier);
+        assets->push_back(std::move(asset));
     }
-    for (const QJsonValue& value : doc.object().value(QStringLiteral("albums")).toArray()) {
-        const QJsonObject object = value.toObject();
-        Album album{object.value(QStringLiteral("title")).toString(), {}};
-        for (const QJsonValue& id : object.value(QStringLiteral("assets")).toArray()) {
-            album.assetIdentifiers.append(id.toString());
-        }
-        m_albums.append(album);
+    contents->assets = assets;
+    int position = 0;
+    for (const QJsonValue& value : root.value(QStringLiteral("albums")).toArray()) {
+        contents->collections.append(collectionFrom(value.toObject(), position++, allIds));
     }
     return true;
 }
 
-std::optional<PhotoAsset> PhotoLibrary::fetchAsset(const QString& localIdentifier) const {
-    std::lock_guard lock(m_mutex);
-    ensureLoadedLocked();
-    for (const PhotoAsset& asset : m_assets) {
-        if (asset.localIdentifier == localIdentifier) {
-            // A file deleted behind the manifest's back is an asset that no longer exists.
-            if (!asset.cloudOnly && !QFileInfo::exists(asset.filePath)) {
-                return std::nullopt;
+AuthorizationStatus PhotoLibrary::authorizationStatus() const {
+    const auto snapshot = contents();
+    return snapshot->authorization ? *snapshot->authorization : Permissions::shared().status(PermissionKind::Photos);
+}
+
+void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> completion) {
+    const AuthorizationStatus status = authorizationStatus();
+    if (status != AuthorizationStatus::NotDetermined) {
+        dispatch::mainAsync([completion = std::move(completion), status] {
+            if (completion) {
+                completion(status);
             }
-            return asset;
-        }
+        });
+        return;
     }
-    return std::nullopt;
+    Permissions::shared().request(PermissionKind::Photos, [completion = std::move(completion)](bool granted) {
+        if (completion) {
+            completion(granted ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied);
+        }
+    });
+}
+
+std::optional<PhotoAsset> PhotoLibrary::fetchAsset(const QString& localIdentifier) const {
+    const auto snapshot = contents();
+    const auto found = snapshot->indexById.constFind(localIdentifier);
+    if (found == snapshot->indexById.constEnd()) {
+        return std::nullopt;
+    }
+    const PhotoAsset& asset = (*snapshot->assets)[size_t(*found)];
+    // A file deleted behind the manifest's back is an asset that no longer exists.
+    if (!asset.cloudOnly && !QFileInfo::exists(asset.filePath)) {
+        return std::nullopt;
+    }
+    return asset;
 }
 
 QList<PhotoAsset> PhotoLibrary::assets() const {
-    std::lock_guard lock(m_mutex);
-    ensureLoadedLocked();
-    return m_assets;
+    const auto snapshot = contents();
+    return QList<PhotoAsset>(snapshot->assets->begin(), snapshot->assets->end());
 }
 
 QList<PhotoLibrary::Album> PhotoLibrary::albums() const {
-    std::lock_guard lock(m_mutex);
-    ensureLoadedLocked();
-    return m_albums;
+    QList<Album> albums;
+    for (const PhotoAssetCollection& collection : contents()->collections) {
+        albums.append(Album{collection.localizedTitle, collection.assetIdentifiers});
+    }
+    return albums;
+}
+
+QList<PhotoAssetCollection> PhotoLibrary::fetchAssetCollections(PhotoAssetCollection::Type type,
+                                                                int subtype) const {
+    const auto snapshot = contents();
+    QList<PhotoAssetCollection> ofType;
+    bool subtypeKnown = false;
+    for (const PhotoAssetCollection& collection : snapshot->collections) {
+        if (collection.type == type) {
+            ofType.append(collection);
+            subtypeKnown = subtypeKnown || collection.subtype == subtype;
+        }
+    }
+    const bool narrow = subtypeKnown && subtype != PhotoAssetCollection::kSubtypeAny &&
+                        !(type == PhotoAssetCollection::Type::SmartAlbum &&
+                          subtype == PhotoAssetCollection::kSubtypeAlbumRegular) &&
+                        !(type == PhotoAssetCollection::Type::Album &&
+                          subtype == PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary);
+    if (narrow) {
+        ofType.removeIf([subtype](const PhotoAssetCollection& c) { return c.subtype != subtype; });
+    }
+    return ofType;
+}
+
+PhotoFetchResult PhotoLibrary::fetchAssets(const PhotoAssetCollection& collection,
+                                           const PhotoFetchOptions& options) const {
+    const auto snapshot = contents();
+    std::vector<int> candidates;
+    candidates.reserve(size_t(collection.assetIdentifiers.size()));
+    for (const QString& id : collection.assetIdentifiers) {
+        const auto found = snapshot->indexById.constFind(id);
+        if (found != snapshot->indexById.constEnd()) {
+            candidates.push_back(*found);
+        }
+    }
+    return PhotoFetchResult(snapshot->assets, std::move(candidates), options);
+}
+
+PhotoFetchResult PhotoLibrary::fetchAllAssets(const PhotoFetchOptions& options) const {
+    const auto snapshot = contents();
+    std::vector<int> candidates(snapshot->assets->size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        candidates[i] = int(i);
+    }
+    return PhotoFetchResult(snapshot->assets, std::move(candidates), options);
+}
+
+void PhotoLibrary::saveImageData(const QByteArray& data, const QString& extension, SaveCompletion completion) {
+    saveFile({}, data, extension, PhotoAsset::MediaType::Image, std::move(completion));
+}
+
+void PhotoLibrary::saveVideoAtPath(const QString& path, SaveCompletion completion) {
+    saveFile(path, {}, QFileInfo(path).suffix(), PhotoAsset::MediaType::Video, std::move(completion));
+}
+
+void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
+                            PhotoAsset::MediaType type, SaveCompletion completion) {
+    dispatch::globalAsync([this, sourcePath, data, extension, type, completion = std::move(completion)] {
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        bool saved = false;
+        {
+            std::lock_guard lock(m_mutex);
+            const QString folder = folderLocked();
+            const QString relative = QStringLiteral("saved/%1.%2").arg(id, extension.isEmpty() ? "dat" : extension);
+            QDir().mkpath(folder + QStringLiteral("/saved"));
+            const QString target = folder + QLatin1Char('/') + relative;
+            bool written = false;
+            if (type == PhotoAsset::MediaType::Video) {
+                written = QFile::copy(sourcePath, target);
+            } else {
+                QSaveFile file(target);
+                written = !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
+                          file.commit();
+            }
+            QFile manifest(folder + QLatin1Char('/') + kManifest);
+            QJsonObject root;
+            if (manifest.open(QIODevice::ReadOnly)) {
+                root = QJsonDocument::fromJson(manifest.readAll()).object();
+                manifest.close();
+            }
+            if (written) {
+                QJsonObject asset{{"id", id},
+                                  {"file", relative},
+                                  {"mediaType", type == PhotoAsset::MediaType::Video ? "video" : "image"},
+                                  {"created", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+                QJsonArray assets = root.value(QStringLiteral("assets")).toArray();
+                assets.append(asset);
+                root.insert(QStringLiteral("assets"), assets);
+                QJsonArray albums = root.value(QStringLiteral("albums")).toArray();
+                for (auto album = albums.begin(); album != albums.end(); ++album) {
+                    QJsonObject object = album->toObject();
+                    const bool userLibrary =
+                        object.value(QStringLiteral("subtype")).toInt() ==
+                            PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary ||
+                        object.value(QStringLiteral("subtype")).toInt() ==
+                            PhotoAssetCollection::kSubtypeSmartAlbumRecentlyAdded;
+                    if (userLibrary && object.value(QStringLiteral("assets")).isArray()) {
+                        QJsonArray members = object.value(QStringLiteral("assets")).toArray();
+                        members.append(id);
+                        object.insert(QStringLiteral("assets"), members);
+                        *album = object;
+                    }
+                }
+                root.insert(QStringLiteral("albums"), albums);
+                QSaveFile out(folder + QLatin1Char('/') + kManifest);
+                saved = out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(root).toJson()) > 0 && out.commit();
+                if (saved) {
+                    loadLocked();
+                } else {
+                    QFile::remove(target);
+                }
+            }
+        }
+        dispatch::mainAsync([completion, saved, id] {
+            if (completion) {
+                completion(saved, saved ? id : QString());
+            }
+        });
+    });
 }

@@ -1,27 +1,42 @@
 #pragma once
 
 #include "PhotoAsset.h"
+#include "PhotoAssetCollection.h"
+#include "PhotoFetchResult.h"
+#include "Permissions.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The device's photo library: a folder whose manifest "library.json" lists the assets and
 // albums:
-//   {"assets": [{"id", "file", "mediaType": "image"|"video", "created", "width", "height",
-//                "duration", "cloudOnly", "downloadBytesPerSecond", "downloadFails"}],
-//    "albums": [{"title", "assets": [ids]}]}
-// "file" is relative to the folder and may not leave it. The manifest is read when the folder
-// is set and again by reload().
+//   {"authorization": "authorized"|"denied"|"restricted"|"notDetermined",
+//    "assets": [{"id", "file", "fileName", "mediaType": "image"|"video", "mediaSubtypes",
+//                "created", "width", "height", "duration", "cloudOnly",
+//                "downloadBytesPerSecond", "downloadFails"}],
+//    "albums": [{"id", "title", "type": "smart"|"album", "subtype", "assets": [ids] | "all"}]}
+// "file" is relative to the folder and may not leave it. "fileName" defaults to the file's
+// name; a missing width, height or video duration is read from the file. "authorization",
+// when given, is the answer of the photos permission; else the permission provider answers.
+// The manifest is read when the folder is set and again by reload(); readers get a snapshot,
+// so fetch results made earlier stay as they were.
 class PhotoLibrary {
 public:
+    // The legacy shape of an album, for callers that only need titles and ids.
     struct Album {
         QString title;
         QStringList assetIdentifiers;
     };
+    using SaveCompletion = std::function<void(bool success, const QString& localIdentifier)>;
 
     static PhotoLibrary& shared();
 
@@ -31,17 +46,44 @@ public:
     // Reads the manifest again; false (and an empty library) when it is missing or unreadable.
     bool reload();
 
+    [[nodiscard]] AuthorizationStatus authorizationStatus() const;
+    // The completion runs on the main thread, never inside this call.
+    void requestAuthorization(std::function<void(AuthorizationStatus status)> completion);
+
     [[nodiscard]] std::optional<PhotoAsset> fetchAsset(const QString& localIdentifier) const;
     [[nodiscard]] QList<PhotoAsset> assets() const;
     [[nodiscard]] QList<Album> albums() const;
 
-private:
-    mutable std::mutex m_mutex; // guards everything below
-    QString m_root;
-    bool m_loaded = false;
-    QList<PhotoAsset> m_assets;
-    QList<Album> m_albums;
+    // Every album of the type. The platform answers the picker's odd subtype questions (smart
+    // albums of the "regular" subtype, albums of the user-library subtype) with every album of
+    // the type, so only a subtype that some album of the type has narrows the answer.
+    [[nodiscard]] QList<PhotoAssetCollection> fetchAssetCollections(PhotoAssetCollection::Type type,
+                                                                    int subtype) const;
+    [[nodiscard]] PhotoFetchResult fetchAssets(const PhotoAssetCollection& collection,
+                                               const PhotoFetchOptions& options) const;
+    [[nodiscard]] PhotoFetchResult fetchAllAssets(const PhotoFetchOptions& options) const;
 
-    void ensureLoadedLocked() const;
+    // Adds a picture (encoded data, kept as it is) or a copy of a video file to the library and
+    // its user-library albums. The completion runs on the main thread later.
+    void saveImageData(const QByteArray& data, const QString& extension, SaveCompletion completion);
+    void saveVideoAtPath(const QString& path, SaveCompletion completion);
+
+private:
+    struct Contents {
+        std::shared_ptr<const std::vector<PhotoAsset>> assets =
+            std::make_shared<const std::vector<PhotoAsset>>();
+        QHash<QString, int> indexById;
+        QList<PhotoAssetCollection> collections;
+        std::optional<AuthorizationStatus> authorization;
+    };
+
+    [[nodiscard]] std::shared_ptr<const Contents> contents() const;
+    [[nodiscard]] QString folderLocked() const;
     bool loadLocked();
+    void saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
+                  PhotoAsset::MediaType type, SaveCompletion completion);
+
+    mutable std::mutex m_mutex; // guards m_root and m_contents; the contents themselves never change
+    QString m_root;
+    mutable std::shared_ptr<const Contents> m_contents;
 };

@@ -149,11 +149,12 @@ TEST_F(PhotoLibraryTest, CloudOnlyAssetsNeedNetworkAccessAndReportProgress) {
     PhotoImageManager::shared().requestImageData(cloud, options, recordInto(&fetched));
     processEvents();
     EXPECT_EQ(fetched.calls, 0);
-    for (int i = 0; i < 40 && fetched.calls == 0; ++i) {
+    for (int i = 0; i < 40; ++i) {
         Clock::advance(1.0);
         processEvents();
     }
-    ASSERT_EQ(fetched.calls, 1);
+    // Progress comes from a worker thread, and the answer after it.
+    ASSERT_TRUE(waitFor([&] { return fetched.calls == 1; }));
     EXPECT_FALSE(fetched.data.isEmpty());
     ASSERT_GE(progress.size(), 5);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -177,6 +178,7 @@ TEST_F(PhotoLibraryTest, ACancelledRequestAnswersOnceAsCancelled) {
     processEvents();
     PhotoImageManager::shared().cancelImageRequest(id);
     Clock::advance(60);
+    ASSERT_TRUE(waitFor([&] { return answer.calls == 1; }));
     processEvents();
     EXPECT_EQ(answer.calls, 1);
     EXPECT_TRUE(answer.info.cancelled);

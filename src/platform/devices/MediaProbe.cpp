@@ -1,0 +1,119 @@
+#include "MediaProbe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace {
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+Input openInput(const QString& path) {
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = path.toUtf8();
+    if (avformat_open_input(&raw, name.constData(), nullptr, nullptr) < 0) {
+        return nullptr;
+    }
+    Input input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return nullptr;
+    }
+    return input;
+}
+
+QImage toImage(const AVFrame* frame) {
+    SwsContext* scaler =
+        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (scaler == nullptr) {
+        return {};
+    }
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(scaler);
+    return image;
+}
+
+} // namespace
+
+std::optional<MediaProbe::VideoInfo> MediaProbe::videoInfo(const QString& path) {
+    Input input = openInput(path);
+    if (!input) {
+        return std::nullopt;
+    }
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    const AVStream* stream = input->streams[index];
+    VideoInfo info;
+    info.size = QSize(stream->codecpar->width, stream->codecpar->height);
+    if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
+        info.seconds = static_cast<double>(input->duration) / AV_TIME_BASE;
+    } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        info.seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    }
+    return info;
+}
+
+QImage MediaProbe::posterFrame(const QString& path, double atSeconds) {
+    Input input = openInput(path);
+    if (!input) {
+        return {};
+    }
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr) {
+        return {};
+    }
+    AVStream* stream = input->streams[index];
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+        return {};
+    }
+    const double timeBase = av_q2d(stream->time_base);
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    QImage last;
+    auto takeFrames = [&]() -> bool {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            last = toImage(frame.get());
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE || static_cast<double>(pts) * timeBase >= atSeconds) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == index;
+        if (ours && avcodec_send_packet(decoder.get(), packet.get()) >= 0 && takeFrames()) {
+            av_packet_unref(packet.get());
+            return last;
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    takeFrames();
+    return last;
+}

@@ -1,0 +1,100 @@
+#include "ThumbnailCache.h"
+
+#include "ImageDataType.h"
+#include "MediaProbe.h"
+
+#include <QFile>
+#include <QImageReader>
+
+namespace {
+
+// Keeps about a few screens of tiles without holding on to originals.
+constexpr int kCacheKilobytes = 96 * 1024;
+constexpr double kPosterSeconds = 0.1;
+
+QImage covering(const QImage& image, QSize target) {
+    if (image.isNull() || !target.isValid() ||
+        (image.width() <= target.width() && image.height() <= target.height())) {
+        return image;
+    }
+    const QSize fitted = image.size().scaled(target, Qt::KeepAspectRatioByExpanding);
+    if (fitted.width() >= image.width() || fitted.height() >= image.height()) {
+        return image;
+    }
+    return image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage decodePicture(const QString& path, QSize target) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize raw = reader.size();
+    if (raw.isValid() && target.isValid()) {
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        QSize wanted = turned ? target.transposed() : target;
+        const QSize scaled = raw.scaled(wanted, Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < raw.width() && scaled.height() < raw.height()) {
+            reader.setScaledSize(scaled);
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            image = ImageDataType::decode(file.readAll()); // HEIC
+        }
+    }
+    return covering(image, target);
+}
+
+} // namespace
+
+ThumbnailCache& ThumbnailCache::shared() {
+    static ThumbnailCache cache;
+    return cache;
+}
+
+ThumbnailCache::ThumbnailCache() : m_cache(kCacheKilobytes) {
+    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+}
+
+QString ThumbnailCache::key(const QString& localIdentifier, QSize target) {
+    return QStringLiteral("%1@%2x%3").arg(localIdentifier).arg(target.width()).arg(target.height());
+}
+
+QImage ThumbnailCache::decode(const PhotoAsset& asset, QSize target) {
+    if (asset.isVideo()) {
+        return covering(MediaProbe::posterFrame(asset.filePath, kPosterSeconds), target);
+    }
+    return decodePicture(asset.filePath, target);
+}
+
+QImage ThumbnailCache::cached(const QString& localIdentifier, QSize target) const {
+    std::lock_guard lock(m_mutex);
+    const QImage* image = m_cache.object(key(localIdentifier, target));
+    return image ? *image : QImage();
+}
+
+void ThumbnailCache::request(const PhotoAsset& asset, QSize target, std::function<void(const QImage&)> done) {
+    m_pool.start([this, asset, target, done = std::move(done)] {
+        const bool cacheable = target.isValid();
+        if (cacheable) {
+            const QImage hit = cached(asset.localIdentifier, target);
+            if (!hit.isNull()) {
+                done(hit);
+                return;
+            }
+        }
+        const QImage image = decode(asset, target);
+        if (cacheable && !image.isNull()) {
+            std::lock_guard lock(m_mutex);
+            m_cache.insert(key(asset.localIdentifier, target), new QImage(image),
+                           std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+        }
+        done(image);
+    });
+}
+
+void ThumbnailCache::clear() {
+    std::lock_guard lock(m_mutex);
+    m_cache.clear();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PhotoAsset.h"
+
+#include <QCache>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+#include <mutex>
+
+// Pictures of library assets decoded at about the size they are shown (JPEG decodes at a
+// reduced scale; HEIC, GIF, PNG and video posters are scaled after decoding) on a pool of
+// worker threads, and kept in a memory cache keyed by asset and size.
+class ThumbnailCache {
+public:
+    static ThumbnailCache& shared();
+
+    // Decodes (or takes from the cache) on a worker thread and calls done there. A target of
+    // an empty size means the full picture, which is not cached.
+    void request(const PhotoAsset& asset, QSize target, std::function<void(const QImage& image)> done);
+    // The cached picture for the asset at that size; null when none.
+    [[nodiscard]] QImage cached(const QString& localIdentifier, QSize target) const;
+    // The decode itself, on the calling thread: the picture covering target (aspect fill), never
+    // larger than the original.
+    [[nodiscard]] static QImage decode(const PhotoAsset& asset, QSize target);
+    void clear();
+
+private:
+    ThumbnailCache();
+    [[nodiscard]] static QString key(const QString& localIdentifier, QSize target);
+
+    QThreadPool m_pool;
+    mutable std::mutex m_mutex; // guards m_cache
+    QCache<QString, QImage> m_cache; // cost in kilobytes
+};
