@@ -75,12 +75,20 @@ QString ImageDataType::contentType(const QByteArray& data) {
     }
 }
 
+bool ImageDataType::isHeif(const QByteArray& data) {
+    if (data.size() < 12 || data.mid(4, 4) != "ftyp") {
+        return false;
+    }
+    static const QByteArrayList kBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                           "hevm", "hevs", "mif1", "msf1"};
+    return kBrands.contains(data.mid(8, 4));
+}
+
 QImage ImageDataType::decode(const QByteArray& data) {
     if (data.isEmpty()) {
         return {};
     }
-    if (contentType(data) == QLatin1String("HEIC") ||
-        (data.size() >= 12 && data.mid(4, 4) == "ftyp" && data.mid(8, 4) == "mif1")) {
+    if (isHeif(data)) {
         return decodeHeif(data);
     }
     QBuffer buffer;

@@ -9,6 +9,8 @@ class ImageDataType {
 public:
     // "JPEG", "PNG", "GIF", "TIFF", "HEIC", or "JPG" for anything else.
     [[nodiscard]] static QString contentType(const QByteArray& data);
+    // Any image of the HEIF family (HEIC, HEIF, image sequences), whatever its brand.
+    [[nodiscard]] static bool isHeif(const QByteArray& data);
     // The picture of JPEG, PNG, GIF, TIFF, WebP or HEIC data; null when it does not decode.
     [[nodiscard]] static QImage decode(const QByteArray& data);
     // JPEG bytes of a picture at a quality from 0 to 1, transparent parts on white; empty for a

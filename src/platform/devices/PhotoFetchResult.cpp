@@ -3,35 +3,44 @@
 #include <algorithm>
 
 PhotoFetchResult::PhotoFetchResult(Assets assets, std::vector<int> candidates, PhotoFetchOptions options)
-    : m_assets(std::move(assets)), m_options(options), m_candidates(std::move(candidates)) {}
+    : m_state(std::make_shared<State>()) {
+    m_state->assets = std::move(assets);
+    m_state->options = options;
+    m_state->candidates = std::move(candidates);
+}
 
-void PhotoFetchResult::resolve() const {
-    std::call_once(m_resolved, [this] {
-        if (!m_assets) {
-            m_candidates.clear();
+const PhotoFetchResult::State& PhotoFetchResult::resolved() const {
+    static State empty;
+    if (!m_state) {
+        return empty;
+    }
+    State& state = *m_state;
+    std::call_once(state.resolved, [&state] {
+        if (!state.assets) {
+            state.candidates.clear();
             return;
         }
-        const std::vector<PhotoAsset>& all = *m_assets;
-        if (m_options.mediaType) {
-            const PhotoAsset::MediaType wanted = *m_options.mediaType;
-            std::erase_if(m_candidates, [&](int i) { return all[size_t(i)].mediaType != wanted; });
+        const std::vector<PhotoAsset>& all = *state.assets;
+        if (state.options.mediaType) {
+            const PhotoAsset::MediaType wanted = *state.options.mediaType;
+            std::erase_if(state.candidates, [&](int i) { return all[size_t(i)].mediaType != wanted; });
         }
-        if (m_options.sortByCreationDateAscending) {
-            std::stable_sort(m_candidates.begin(), m_candidates.end(), [&](int a, int b) {
+        if (state.options.sortByCreationDateAscending) {
+            std::stable_sort(state.candidates.begin(), state.candidates.end(), [&](int a, int b) {
                 return all[size_t(a)].creationDate < all[size_t(b)].creationDate;
             });
         }
     });
+    return state;
 }
 
 int PhotoFetchResult::count() const {
-    resolve();
-    return int(m_candidates.size());
+    return int(resolved().candidates.size());
 }
 
 const PhotoAsset& PhotoFetchResult::objectAtIndex(int index) const {
-    resolve();
-    return (*m_assets)[size_t(m_candidates.at(size_t(index)))];
+    const State& state = resolved();
+    return (*state.assets)[size_t(state.candidates.at(size_t(index)))];
 }
 
 std::optional<PhotoAsset> PhotoFetchResult::firstObject() const {
@@ -43,9 +52,9 @@ std::optional<PhotoAsset> PhotoFetchResult::lastObject() const {
 }
 
 bool PhotoFetchResult::containsAsset(const QString& localIdentifier) const {
-    resolve();
-    return std::any_of(m_candidates.begin(), m_candidates.end(), [&](int i) {
-        return (*m_assets)[size_t(i)].localIdentifier == localIdentifier;
+    const State& state = resolved();
+    return std::any_of(state.candidates.begin(), state.candidates.end(), [&](int i) {
+        return (*state.assets)[size_t(i)].localIdentifier == localIdentifier;
     });
 }
 

@@ -18,7 +18,8 @@ struct PhotoFetchOptions {
 
 // The assets of one fetch. Lazy: the filter and the sort run on the first question, and the
 // assets are never copied; they stay in the library snapshot the fetch was made on, so a
-// result does not change when the library is reloaded behind it. Safe to read from any thread.
+// result does not change when the library is reloaded behind it. Cheap to copy; safe to read
+// from any thread.
 class PhotoFetchResult {
 public:
     using Assets = std::shared_ptr<const std::vector<PhotoAsset>>;
@@ -37,10 +38,14 @@ public:
                    bool reverse = false) const;
 
 private:
-    void resolve() const;
+    struct State {
+        Assets assets;
+        PhotoFetchOptions options;
+        std::once_flag resolved;
+        std::vector<int> candidates; // the matching indexes once resolved
+    };
+    // Copies share the state, so a copy never filters or sorts again.
+    [[nodiscard]] const State& resolved() const;
 
-    Assets m_assets;
-    PhotoFetchOptions m_options;
-    mutable std::once_flag m_resolved;
-    mutable std::vector<int> m_candidates; // the matching indexes once resolved
+    std::shared_ptr<State> m_state;
 };

@@ -6,6 +6,8 @@
 #include "RVMessageFormat.h"
 #include "RVSignedInUser.h"
 
+#include <limits>
+
 namespace {
 
 qint64 nowWholeSeconds() {
@@ -192,5 +194,28 @@ std::shared_ptr<RVMessageItem> RVMessageFactory::factoryMessageWithCopyMessage(c
     message->latitude = source.latitude;
     message->amount = source.amount;
     message->subTime = source.subTime;
+    return message;
+}
+
+std::shared_ptr<RVMessageItem> RVMessageFactory::messageModelFromIDAsset(const WQAsset& asset) {
+    auto message = std::make_shared<RVMessageItem>();
+    message->fromId = RVSignedInUser::uid();
+    message->fileurl = asset.assetURL.toString(QUrl::FullyEncoded);
+    message->setFilepath(asset.localFilePath);
+    message->filename = asset.fileName;
+    const bool noResolution = asset.originResolution.width() == 0 && asset.originResolution.height() == 0;
+    const QSizeF size = noResolution ? QSizeF(asset.originImage.size()) : asset.originResolution;
+    message->width = int(size.width());
+    message->height = int(size.height());
+    // The leading digits of the text, as the platform's integer reading takes them.
+    qint64 bytes = 0;
+    for (const QChar c : asset.fileSize.trimmed()) {
+        if (!c.isDigit() || bytes > (std::numeric_limits<qint64>::max() - 9) / 10) {
+            break;
+        }
+        bytes = bytes * 10 + c.digitValue();
+    }
+    message->filesize = bytes;
+    message->msgType = asset.type == WQAsset::kVideo ? 8 : 3;
     return message;
 }

@@ -2,6 +2,7 @@
 
 #include "RVContactItem.h"
 #include "RVMessageItem.h"
+#include "WQAsset.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -52,6 +53,9 @@ public:
     // A copy for forwarding: no conversation and no guid until the caller gives them; not stored.
     [[nodiscard]] static std::shared_ptr<RVMessageItem>
     factoryMessageWithCopyMessage(const RVMessageItem& source);
+    // A browsed picture or video as a record from the signed-in user, to hand to forwarding:
+    // no conversation, no guid, not stored.
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> messageModelFromIDAsset(const WQAsset& asset);
 
 private:
     static std::shared_ptr<RVMessageItem> outgoing(quint64 msgType, const RVContactItem& contact);

@@ -1,0 +1,92 @@
+// The picker over a library of 10,000 pictures: listing the user library into items (as the
+// picker's first load does), and producing the first screen of thumbnails from a cold cache.
+#include "PhotoImageManager.h"
+#include "PhotoLibrary.h"
+#include "PhotoLibraryFixture.h"
+#include "RVPhotoPickerConfig.h"
+#include "RVPhotoPickerManager.h"
+#include "ThumbnailCache.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kExtraPictures = 10000;
+// The grid opens at its bottom: 4 columns of 90.5 points in about 680 points of height.
+constexpr int kFirstScreen = 4 * 8;
+
+QTemporaryDir& libraryFolder() {
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        photo_fixture::Options options;
+        options.extraPictures = kExtraPictures;
+        photo_fixture::write(folder.path(), options);
+        return true;
+    }();
+    (void)written;
+    return folder;
+}
+
+RVPhotoPickerManager::PhotoList listUserLibrary(RVPhotoPickerManager& manager) {
+    RVAlbumItemPtr userLibrary;
+    manager.getAllPhotoAlbums([&](const RVAlbumItemPtr& album) { userLibrary = album; }, {}, true);
+    RVPhotoPickerManager::PhotoList list;
+    manager.getPhotoListWithAlbum(userLibrary, [&](const RVPhotoPickerManager::PhotoList& l) { list = l; });
+    return list;
+}
+
+void BM_ListLibrary(benchmark::State& state) {
+    PhotoLibrary::shared().setRoot(libraryFolder().path());
+    for (auto _ : state) {
+        PhotoLibrary::shared().reload(); // the manifest read again each time
+        RVPhotoPickerManager manager;
+        manager.setConfiguration(std::make_shared<RVPhotoPickerConfig>());
+        const auto list = listUserLibrary(manager);
+        benchmark::DoNotOptimize(list.all.size());
+    }
+    state.counters["assets"] = double(PhotoLibrary::shared().assets().size());
+}
+BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstScreenOfThumbnails(benchmark::State& state) {
+    PhotoLibrary::shared().setRoot(libraryFolder().path());
+    RVPhotoPickerManager manager;
+    manager.setConfiguration(std::make_shared<RVPhotoPickerConfig>());
+    const auto list = listUserLibrary(manager);
+    const auto screen = list.all.mid(list.all.size() - kFirstScreen);
+    for (auto _ : state) {
+        ThumbnailCache::shared().clear();
+        int finals = 0;
+        for (const RVPhotoItemPtr& item : screen) {
+            item->rowCount = 4;
+            const QSize target = item->requestSize().toSize();
+            // As the grid cell asks: a degraded picture first, then the final one.
+            PhotoImageManager::shared().requestImage(*item->asset, target, {},
+                                                     [&finals](const QImage&, const PhotoRequestInfo& info) {
+                                                         finals += info.degraded ? 0 : 1;
+                                                     });
+        }
+        QElapsedTimer limit;
+        limit.start();
+        while (finals < kFirstScreen && limit.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        benchmark::DoNotOptimize(finals);
+    }
+    state.counters["tiles"] = kFirstScreen;
+}
+BENCHMARK(BM_FirstScreenOfThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

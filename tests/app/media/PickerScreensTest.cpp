@@ -1,0 +1,382 @@
+// The picker as a person uses it, over the generated fixture library: the grid, taps and drags,
+// refusals, an iCloud fetch, the album list, refused access, the full-size flag and done.
+#include "DeviceProfile.h"
+#include "PhotoLibrary.h"
+#include "PhotoLibraryFixture.h"
+#include "RVButton.h"
+#include "RVDownloadProgressView.h"
+#include "RVFileManagerHelper.h"
+#include "RVNavigationController.h"
+#include "RVPhotoPickerAlbumListCell.h"
+#include "RVPhotoPickerAlbumListVC.h"
+#include "RVPhotoPickerBarView.h"
+#include "RVPhotoPickerConfig.h"
+#include "RVPhotoPickerManager.h"
+#include "RVPhotoPickerPicListCell.h"
+#include "RVPhotoPickerPicListVC.h"
+#include "RVPhotoPickerPicListVCDelegate.h"
+#include "RVPopScaleView.h"
+#include "RVSignedInUser.h"
+#include "ThumbnailCache.h"
+#include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
+#include "UIBarButtonItem.h"
+#include "UIImageView.h"
+#include "UICollectionView.h"
+#include "UINavigationItem.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "UrlOpener.h"
+#include "UserDefaults.h"
+#include "YFPlaceholderContainer.h"
+#include "UIViewPlaceholder.h"
+
+#include "Clock.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// The client that presents the picker and receives its result.
+class Client : public UIViewController, public RVPhotoPickerPicListVCDelegate {
+public:
+    void photoPickerFinishSelectPhotos(const QList<RVPhotoItemPtr>& items) override {
+        exported = items;
+        ++answers;
+    }
+    QList<RVPhotoItemPtr> exported;
+    int answers = 0;
+};
+
+void send(QWidget* window, QEvent::Type type, QPoint at, QWidget*& target) {
+    if (!target) {
+        target = window->childAt(at);
+    }
+    if (!target) {
+        target = window;
+    }
+    const QPointF local = target->mapFrom(window, QPointF(at));
+    QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+class PickerScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVSignedInUser::setUid(10001);
+        ThumbnailCache::shared().clear();
+    }
+    void TearDown() override {
+        window.reset();
+        processEvents();
+        PhotoLibrary::shared().setRoot({});
+        RVSignedInUser::setUid(0);
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+
+    void makeLibrary(const QString& authorization = "authorized") {
+        photo_fixture::Options options;
+        options.authorization = authorization;
+        photo_fixture::write(library.path(), options);
+        PhotoLibrary::shared().setRoot(library.path());
+    }
+
+    // Presents the picker as a client does, and waits for its grid.
+    RVPhotoPickerPicListVC* present(std::shared_ptr<RVPhotoPickerConfig> config, bool waitForGrid = true) {
+        window = std::make_unique<UIWindow>();
+        client = new Client;
+        window->setRootViewController(client);
+        window->makeKeyAndVisible();
+        auto* picker = new RVPhotoPickerPicListVC;
+        picker->setConfig(std::move(config));
+        picker->setDelegate(client);
+        client->presentViewController(new RVNavigationController(picker), true);
+        settle();
+        if (waitForGrid) {
+            EXPECT_TRUE(waitFor([&] {
+                settle(0.1);
+                return picker->allArray().size() == 18 && !picker->photoListView()->visibleCells().isEmpty();
+            }));
+            settle();
+        }
+        return picker;
+    }
+    void settle(double seconds = 1.0) {
+        processEvents();
+        Clock::advance(seconds);
+        processEvents();
+    }
+    // Thumbnails decode on worker threads: wait until the shown cells have pictures.
+    void waitForThumbnails(RVPhotoPickerPicListVC* picker) {
+        waitFor([&] {
+            settle(0.05);
+            for (UICollectionViewCell* cell : picker->photoListView()->visibleCells()) {
+                if (static_cast<RVPhotoPickerPicListCell*>(cell)->imageView()->image().isNull()) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+    RVPhotoPickerPicListCell* cellOf(RVPhotoPickerPicListVC* picker, const QString& id) {
+        for (int i = 0; i < picker->allArray().size(); ++i) {
+            if (picker->allArray()[i]->asset->localIdentifier == id) {
+                const IndexPath path{0, i};
+                picker->photoListView()->scrollToItemAtIndexPath(path, UICollectionViewScrollPosition::CenteredVertically, false);
+                settle(0.1);
+                return static_cast<RVPhotoPickerPicListCell*>(picker->photoListView()->cellForItemAtIndexPath(path));
+            }
+        }
+        return nullptr;
+    }
+    QPoint centreOf(QWidget* widget) { return widget->mapTo(window.get(), widget->rect().center()); }
+    void tap(QWidget* widget) {
+        const QPoint at = centreOf(widget);
+        QWidget* target = nullptr;
+        send(window.get(), QEvent::MouseButtonPress, at, target);
+        send(window.get(), QEvent::MouseButtonRelease, at, target);
+        settle(0.5);
+    }
+    UIAlertController* shownAlert(UIViewController* presenter) {
+        return qobject_cast<UIAlertController*>(presenter->presentedViewController());
+    }
+
+    VirtualTimeScope time;
+    TempHome home;
+    QTemporaryDir library;
+    std::unique_ptr<UIWindow> window;
+    Client* client = nullptr;
+};
+
+std::shared_ptr<RVPhotoPickerConfig> composerOptions() {
+    auto config = std::make_shared<RVPhotoPickerConfig>();
+    config->setType(RVPhotoPickerConfig::kTypeBoth);
+    config->setMaxNum(3);
+    config->setVideoMaxNum(1);
+    return config;
+}
+
+} // namespace
+
+TEST_F(PickerScreens, TheGridShowsKindsMarksAndPassesTheScreenReaderCheck) {
+    makeLibrary();
+    for (const auto& [profile, suffix] : {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        DeviceProfile::setCurrent(profile);
+        auto* picker = present(composerOptions());
+        const auto* gif = cellOf(picker, "gif-lower");
+        ASSERT_TRUE(gif);
+        EXPECT_EQ(gif->stateLabel()->text(), "GIF");
+        EXPECT_TRUE(gif->isBottomMaskShown());
+        EXPECT_EQ(cellOf(picker, "video-clip")->stateLabel()->text(), "00:03");
+        const auto* cloud = cellOf(picker, "cloud-photo");
+        EXPECT_TRUE(cloud->isICloudMarkShown());
+        EXPECT_FALSE(cloud->selectStatusView()->isVisible());
+        EXPECT_EQ(picker->photoListView()->frameForItemAtIndexPath({0, 0}).width(), 90.5);
+        // Opens scrolled to the newest item.
+        EXPECT_GT(picker->photoListView()->contentOffset().y(), 0);
+        waitForThumbnails(picker);
+        saveScreenshot(window.get(), QStringLiteral("picker-grid-%1").arg(suffix));
+        EXPECT_EQ(UIAccessibilityAudit::report(window.get()), "");
+        window.reset();
+        processEvents();
+    }
+}
+
+TEST_F(PickerScreens, TapsAndDragsPickWithNumbersAndRefuseBeyondTheLimits) {
+    makeLibrary();
+    auto* picker = present(composerOptions());
+    auto* bar = picker->bottomBarView();
+    EXPECT_FALSE(bar->doneBtn()->isEnabled());
+    tap(cellOf(picker, "png"));
+    auto png = picker->allArray()[4];
+    EXPECT_TRUE(png->selected);
+    EXPECT_EQ(cellOf(picker, "png")->selectStatusView()->text(), "1");
+    EXPECT_TRUE(bar->doneBtn()->isEnabled());
+    EXPECT_EQ(bar->countLabel()->text(), "1");
+    EXPECT_TRUE(bar->editBtn()->isEnabled());
+
+    // A drag from one tile across the next two picks them in order.
+    auto* first = cellOf(picker, "jpeg-up");
+    const QPoint start = centreOf(first);
+    const int step = first->width() + 1;
+    QWidget* target = nullptr;
+    send(window.get(), QEvent::MouseButtonPress, start, target);
+    for (int x = 0; x <= 2 * step; x += step / 4) {
+        send(window.get(), QEvent::MouseMove, start + QPoint(x, 0), target);
+        settle(0.02);
+    }
+    send(window.get(), QEvent::MouseButtonRelease, start + QPoint(2 * step, 0), target);
+    settle();
+    QStringList numbers;
+    for (const auto& item : picker->manager()->selectedArray()) {
+        numbers << item->asset->localIdentifier + "=" + item->selectIndexStr;
+    }
+    EXPECT_EQ(numbers, (QStringList{"png=1", "jpeg-up=2", "jpeg-right=3"}));
+    EXPECT_TRUE(picker->photoListView()->isScrollEnabled());
+    EXPECT_FALSE(bar->editBtn()->isEnabled());
+    // Everything else is veiled now.
+    EXPECT_TRUE(cellOf(picker, "heic")->isUnableSelectMaskShown());
+    EXPECT_FALSE(cellOf(picker, "png")->isUnableSelectMaskShown());
+
+    tap(cellOf(picker, "heic"));
+    UIAlertController* alert = shownAlert(picker->navigationController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "最多只能选择3张照片");
+    tap(cellOf(picker, "long"));
+    EXPECT_EQ(shownAlert(picker->navigationController()), alert); // no second alert
+    alert->triggerAction(alert->actions().first());
+    settle();
+    EXPECT_FALSE(picker->warningAlertCtl());
+
+    // Unpicking renumbers.
+    tap(cellOf(picker, "png"));
+    EXPECT_EQ(picker->manager()->selectedArray().first()->selectIndexStr, "1");
+    EXPECT_EQ(picker->manager()->selectedArray().last()->selectIndexStr, "2");
+    tap(cellOf(picker, "video-long"));
+    alert = shownAlert(picker->navigationController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "不能分享超过7200秒的视频");
+}
+
+TEST_F(PickerScreens, AnICloudTapDownloadsWithProgressBeforeItCanBePicked) {
+    makeLibrary();
+    for (const auto& [profile, suffix] : {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        DeviceProfile::setCurrent(profile);
+        auto* picker = present(composerOptions());
+        auto* cell = cellOf(picker, "cloud-photo");
+        const RVPhotoItemPtr item = cell->photoItem();
+        tap(cell);
+        EXPECT_FALSE(item->selected);
+        EXPECT_TRUE(item->iCloudDownloading);
+        EXPECT_TRUE(cell->downloadView()->isVisible());
+        EXPECT_FALSE(cell->isICloudMarkShown());
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.2);
+            return cell->downloadView()->progress() >= 0.3;
+        }));
+        EXPECT_TRUE(cell->downloadView()->progressText().endsWith("%"));
+        waitForThumbnails(picker);
+        saveScreenshot(window.get(), QStringLiteral("picker-progress-%1").arg(suffix));
+        tap(cell); // a tap while it downloads does nothing
+        EXPECT_FALSE(item->selected);
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.5);
+            return !item->isICloud;
+        }, 20000));
+        settle();
+        EXPECT_TRUE(picker->manager()->iCloudUploadArray().contains(item));
+        auto* shown = cellOf(picker, "cloud-photo");
+        EXPECT_FALSE(shown->downloadView()->isVisible());
+        tap(shown);
+        EXPECT_TRUE(shown->photoItem()->selected);
+        window.reset();
+        processEvents();
+    }
+}
+
+TEST_F(PickerScreens, TheAlbumListShowsChineseTitlesAndSwitchesTheGrid) {
+    makeLibrary();
+    for (const auto& [profile, suffix] : {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        DeviceProfile::setCurrent(profile);
+        auto* picker = present(composerOptions());
+        tap(cellOf(picker, "jpeg-right"));
+        ASSERT_TRUE(waitFor([&] { return picker->manager()->albums().size() == 4; }));
+        auto* brand = picker->navigationItem()->rightBarButtonItem()->customView();
+        tap(brand);
+        settle();
+        auto* albums = qobject_cast<RVPhotoPickerAlbumListVC*>(picker->navigationController()->topViewController());
+        ASSERT_TRUE(albums);
+        QStringList rows;
+        for (const auto& album : albums->albumItemArray()) {
+            rows << QStringLiteral("%1(%2)").arg(album->albumName).arg(album->result.count());
+        }
+        EXPECT_EQ(rows, (QStringList{"相机胶卷(18)", "视频(4)", "个人收藏(3)", "旅行(3)"}));
+        waitFor([&] {
+            settle(0.05);
+            auto* row = qobject_cast<RVPhotoPickerAlbumListCell*>(albums->tableView()->cellForRowAtIndexPath({0, 3}));
+            return row && !row->thumbView()->image().isNull();
+        });
+        EXPECT_TRUE(albums->albumItemArray().first()->asset); // the cover is the last asset
+        saveScreenshot(window.get(), QStringLiteral("picker-albums-%1").arg(suffix));
+        EXPECT_EQ(UIAccessibilityAudit::report(window.get()), "");
+        auto* trip = albums->tableView()->cellForRowAtIndexPath({0, 3});
+        ASSERT_TRUE(trip);
+        tap(trip);
+        settle();
+        EXPECT_EQ(picker->navigationController()->topViewController(), picker);
+        EXPECT_EQ(picker->title(), "旅行");
+        ASSERT_EQ(picker->allArray().size(), 3);
+        EXPECT_TRUE(picker->allArray().first()->selected); // still picked in the new album
+        EXPECT_EQ(picker->allArray().first()->selectIndexStr, "1");
+        window.reset();
+        processEvents();
+    }
+}
+
+TEST_F(PickerScreens, RefusedAccessShowsThePlaceholderAndOffersTheSettings) {
+    makeLibrary("denied");
+    for (const auto& [profile, suffix] : {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        DeviceProfile::setCurrent(profile);
+        auto* picker = present(composerOptions(), false);
+        settle();
+        EXPECT_TRUE(yf_placeholderContainer(picker->view()));
+        EXPECT_FALSE(picker->navigationItem()->rightBarButtonItem());
+        auto* alert = shownAlert(picker);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "无法访问相册");
+        EXPECT_EQ(alert->message(), "请在设置-隐私-相册中允许访问相册");
+        saveScreenshot(window.get(), QStringLiteral("picker-denied-%1").arg(suffix));
+        alert->triggerAction(alert->actions().first());
+        settle();
+        EXPECT_TRUE(UrlOpener::shared().openedURLs().contains(QUrl("app-settings:")));
+        window.reset();
+        processEvents();
+    }
+}
+
+TEST_F(PickerScreens, TheFullSizeFlagOutlivesTheClientAndDoneWritesTheFiles) {
+    makeLibrary();
+    auto* picker = present(composerOptions());
+    auto* original = picker->bottomBarView()->originalBtn();
+    EXPECT_FALSE(original->isChecked());
+    tap(original);
+    EXPECT_TRUE(original->isChecked());
+    EXPECT_TRUE(picker->manager()->isOriginal());
+    window.reset();
+    processEvents();
+
+    UserDefaults::resetStandard(); // the next start reads the settings file again
+    picker = present(composerOptions());
+    EXPECT_TRUE(picker->manager()->isOriginal());
+    EXPECT_TRUE(picker->bottomBarView()->originalBtn()->isChecked());
+    tap(original = picker->bottomBarView()->originalBtn());
+    EXPECT_FALSE(UserDefaults::standard().boolForKey(RVPhotoPickerManager::kOriginalKey));
+
+    tap(cellOf(picker, "png"));
+    tap(cellOf(picker, "gif-lower"));
+    tap(cellOf(picker, "video-clip"));
+    tap(picker->bottomBarView()->doneBtn());
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.2);
+        return client->answers == 1;
+    }, 60000));
+    settle();
+    ASSERT_EQ(client->exported.size(), 3);
+    for (const auto& item : client->exported) {
+        EXPECT_TRUE(QFile::exists(item->filepath)) << item->filepath.toStdString();
+    }
+    const QString images = RVFileManagerHelper::imageDirectoryPathOfCurrentUser();
+    EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(RVFileManagerHelper::videoDirectoryPathOfCurrentUser()).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(client->presentedViewController()); // the picker closed itself
+}
