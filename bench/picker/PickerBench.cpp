@@ -65,10 +65,9 @@ void BM_FirstScreenOfThumbnails(benchmark::State& state) {
             item->rowCount = 4;
             const QSize target = item->requestSize().toSize();
             // As the grid cell asks: a degraded picture first, then the final one.
-            PhotoImageManager::shared().requestImage(*item->asset, target, {},
-                                                     [&finals](const QImage&, const PhotoRequestInfo& info) {
-                                                         finals += info.degraded ? 0 : 1;
-                                                     });
+            PhotoImageManager::shared().requestImage(
+                *item->asset, target, {},
+                [&finals](const QImage&, const PhotoRequestInfo& info) { finals += info.degraded ? 0 : 1; });
         }
         QElapsedTimer limit;
         limit.start();

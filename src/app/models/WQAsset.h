@@ -13,7 +13,7 @@ struct WQAsset {
     QUrl assetURL;
     QString localFilePath;
     QString fileName;
-    QSizeF originResolution; // zero when the asset has none
-    QImage originImage;      // when loaded
-    QString fileSize;        // a whole number of bytes, as text
+    QSizeF originResolution{0, 0}; // zero when the asset has none
+    QImage originImage;            // when loaded
+    QString fileSize;              // a whole number of bytes, as text
 };

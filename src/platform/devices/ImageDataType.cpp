@@ -79,8 +79,8 @@ bool ImageDataType::isHeif(const QByteArray& data) {
     if (data.size() < 12 || data.mid(4, 4) != "ftyp") {
         return false;
     }
-    static const QByteArrayList kBrands = {"heic", "heix", "hevc", "hevx", "heim", "heis",
-                                           "hevm", "hevs", "mif1", "msf1"};
+    static const QByteArrayList kBrands = {"heic", "heix", "hevc", "hevx", "heim",
+                                           "heis", "hevm", "hevs", "mif1", "msf1"};
     return kBrands.contains(data.mid(8, 4));
 }
 

@@ -53,12 +53,12 @@ std::optional<PhotoAsset> PhotoFetchResult::lastObject() const {
 
 bool PhotoFetchResult::containsAsset(const QString& localIdentifier) const {
     const State& state = resolved();
-    return std::any_of(state.candidates.begin(), state.candidates.end(), [&](int i) {
-        return (*state.assets)[size_t(i)].localIdentifier == localIdentifier;
-    });
+    return std::any_of(state.candidates.begin(), state.candidates.end(),
+                       [&](int i) { return (*state.assets)[size_t(i)].localIdentifier == localIdentifier; });
 }
 
-void PhotoFetchResult::enumerate(const std::function<void(const PhotoAsset&, int)>& visit, bool reverse) const {
+void PhotoFetchResult::enumerate(const std::function<void(const PhotoAsset&, int)>& visit,
+                                 bool reverse) const {
     const int total = count();
     for (int step = 0; step < total; ++step) {
         const int index = reverse ? total - 1 - step : step;

@@ -48,18 +48,20 @@ PhotoImageManager::RequestId PhotoImageManager::requestImage(const PhotoAsset& a
     const QSize target = targetSize.isValid() ? targetSize : QSize();
     if (asset.cloudOnly && !isSmall(target)) {
         // The full picture has to come over the network first.
-        start(asset, options,
-              [this, id, asset, target](const QByteArray&, const PhotoRequestInfo& info) {
-                  if (info.cancelled || info.inCloud || !info.error.isEmpty()) {
-                      answerImage(id, {}, info, true);
-                      return;
-                  }
-                  decodeInto(id, asset, target, false);
-              },
-              false);
+        start(
+            asset, options,
+            [this, id, asset, target](const QByteArray&, const PhotoRequestInfo& info) {
+                if (info.cancelled || info.inCloud || !info.error.isEmpty()) {
+                    answerImage(id, {}, info, true);
+                    return;
+                }
+                decodeInto(id, asset, target, false);
+            },
+            false);
         return id;
     }
-    const bool cachedFinal = target.isValid() && !ThumbnailCache::shared().cached(asset.localIdentifier, target).isNull();
+    const bool cachedFinal =
+        target.isValid() && !ThumbnailCache::shared().cached(asset.localIdentifier, target).isNull();
     if (options.deliveryMode == DeliveryMode::Opportunistic && target.isValid() && !cachedFinal) {
         const QSize small(std::max(1, target.width() / kDegradedDivisor),
                           std::max(1, target.height() / kDegradedDivisor));
@@ -70,10 +72,12 @@ PhotoImageManager::RequestId PhotoImageManager::requestImage(const PhotoAsset& a
 }
 
 PhotoImageManager::RequestId PhotoImageManager::requestLivePhoto(const PhotoAsset& asset, QSize targetSize,
-                                                                 const Options& options, ImageHandler handler) {
+                                                                 const Options& options,
+                                                                 ImageHandler handler) {
     if ((asset.mediaSubtypes & PhotoAsset::kSubtypePhotoLive) == 0) {
         const RequestId id = m_nextId++;
-        m_pendingImages.emplace(id, PendingImage{std::move(handler), std::make_shared<std::atomic<bool>>(false)});
+        m_pendingImages.emplace(id,
+                                PendingImage{std::move(handler), std::make_shared<std::atomic<bool>>(false)});
         PhotoRequestInfo info;
         info.error = QStringLiteral("not a Live Photo");
         answerImage(id, {}, info, true);
@@ -114,7 +118,8 @@ void PhotoImageManager::decodeInto(RequestId id, const PhotoAsset& asset, QSize 
     });
 }
 
-void PhotoImageManager::answerImage(RequestId id, const QImage& image, const PhotoRequestInfo& info, bool final) {
+void PhotoImageManager::answerImage(RequestId id, const QImage& image, const PhotoRequestInfo& info,
+                                    bool final) {
     auto deliver = [this, id, image, info, final] {
         const auto found = m_pendingImages.find(id);
         if (found == m_pendingImages.end()) {
@@ -141,8 +146,8 @@ PhotoImageManager::requestImageData(const PhotoAsset& asset, const Options& opti
     return start(asset, options, std::move(handler), true);
 }
 
-PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset& asset, const Options& options,
-                                                               VideoHandler handler) {
+PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset& asset,
+                                                               const Options& options, VideoHandler handler) {
     return start(
         asset, options,
         [asset, handler = std::move(handler)](const QByteArray&, const PhotoRequestInfo& info) {
@@ -157,8 +162,8 @@ PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset&
                 handler(nullptr, failure);
                 return;
             }
-            handler(std::make_shared<PhotoVideoAsset>(
-                        PhotoVideoAsset{asset.filePath, QSize(asset.pixelWidth, asset.pixelHeight), asset.duration}),
+            handler(std::make_shared<PhotoVideoAsset>(PhotoVideoAsset{
+                        asset.filePath, QSize(asset.pixelWidth, asset.pixelHeight), asset.duration}),
                     info);
         },
         false);

@@ -68,7 +68,8 @@ public:
 
     // The picture covering the target size (in pixels). Opportunistic delivery may answer
     // twice: a degraded picture first, then the final one; high quality answers once.
-    RequestId requestImage(const PhotoAsset& asset, QSize targetSize, const Options& options, ImageHandler handler);
+    RequestId requestImage(const PhotoAsset& asset, QSize targetSize, const Options& options,
+                           ImageHandler handler);
     // The still of a Live Photo (the picture with the live subtype) at the target size; an
     // error for any other asset.
     RequestId requestLivePhoto(const PhotoAsset& asset, QSize targetSize, const Options& options,
@@ -111,7 +112,7 @@ private:
     void reportProgress(const ProgressHandler& handler, double fraction);
 
     RequestId m_nextId = 1;
-    std::map<RequestId, Pending> m_pending;           // main thread only
+    std::map<RequestId, Pending> m_pending;            // main thread only
     std::map<RequestId, PendingImage> m_pendingImages; // main thread only
     // Progress reports and the answers that follow them leave through this one queue, in order.
     std::unique_ptr<dispatch::SerialQueue> m_reports;

@@ -98,7 +98,8 @@ PhotoAsset assetFrom(const QJsonObject& object, const QString& folder) {
                           ? PhotoAsset::MediaType::Video
                           : PhotoAsset::MediaType::Image;
     asset.mediaSubtypes = quint32(object.value(QStringLiteral("mediaSubtypes")).toInteger());
-    asset.creationDate = QDateTime::fromString(object.value(QStringLiteral("created")).toString(), Qt::ISODate);
+    asset.creationDate =
+        QDateTime::fromString(object.value(QStringLiteral("created")).toString(), Qt::ISODate);
     asset.pixelWidth = object.value(QStringLiteral("width")).toInt();
     asset.pixelHeight = object.value(QStringLiteral("height")).toInt();
     asset.duration = object.value(QStringLiteral("duration")).toDouble();
@@ -187,7 +188,8 @@ bool PhotoLibrary::loadLocked() {
         PhotoAsset asset = assetFrom(value.toObject(), folder);
         if (asset.localIdentifier.isEmpty() || asset.filePath.isEmpty() ||
             contents->indexById.contains(asset.localIdentifier)) {
-            logWarning(QStringLiteral("photo library: asset without id or usable file, or a repeated id, skipped"));
+            logWarning(
+                QStringLiteral("photo library: asset without id or usable file, or a repeated id, skipped"));
             continue;
         }
         fillMissingMeasures(asset);
@@ -205,7 +207,8 @@ bool PhotoLibrary::loadLocked() {
 
 AuthorizationStatus PhotoLibrary::authorizationStatus() const {
     const auto snapshot = contents();
-    return snapshot->authorization ? *snapshot->authorization : Permissions::shared().status(PermissionKind::Photos);
+    return snapshot->authorization ? *snapshot->authorization
+                                   : Permissions::shared().status(PermissionKind::Photos);
 }
 
 void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> completion) {
@@ -297,7 +300,8 @@ PhotoFetchResult PhotoLibrary::fetchAllAssets(const PhotoFetchOptions& options) 
     return PhotoFetchResult(snapshot->assets, std::move(candidates), options);
 }
 
-void PhotoLibrary::saveImageData(const QByteArray& data, const QString& extension, SaveCompletion completion) {
+void PhotoLibrary::saveImageData(const QByteArray& data, const QString& extension,
+                                 SaveCompletion completion) {
     saveFile({}, data, extension, PhotoAsset::MediaType::Image, std::move(completion));
 }
 
@@ -313,7 +317,8 @@ void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, c
         {
             std::lock_guard lock(m_mutex);
             const QString folder = folderLocked();
-            const QString relative = QStringLiteral("saved/%1.%2").arg(id, extension.isEmpty() ? "dat" : extension);
+            const QString relative =
+                QStringLiteral("saved/%1.%2").arg(id, extension.isEmpty() ? "dat" : extension);
             QDir().mkpath(folder + QStringLiteral("/saved"));
             const QString target = folder + QLatin1Char('/') + relative;
             bool written = false;
@@ -321,8 +326,8 @@ void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, c
                 written = QFile::copy(sourcePath, target);
             } else {
                 QSaveFile file(target);
-                written = !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size() &&
-                          file.commit();
+                written = !data.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                          file.write(data) == data.size() && file.commit();
             }
             QFile manifest(folder + QLatin1Char('/') + kManifest);
             QJsonObject root;
@@ -341,11 +346,10 @@ void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, c
                 QJsonArray albums = root.value(QStringLiteral("albums")).toArray();
                 for (auto album = albums.begin(); album != albums.end(); ++album) {
                     QJsonObject object = album->toObject();
-                    const bool userLibrary =
-                        object.value(QStringLiteral("subtype")).toInt() ==
-                            PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary ||
-                        object.value(QStringLiteral("subtype")).toInt() ==
-                            PhotoAssetCollection::kSubtypeSmartAlbumRecentlyAdded;
+                    const bool userLibrary = object.value(QStringLiteral("subtype")).toInt() ==
+                                                 PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary ||
+                                             object.value(QStringLiteral("subtype")).toInt() ==
+                                                 PhotoAssetCollection::kSubtypeSmartAlbumRecentlyAdded;
                     if (userLibrary && object.value(QStringLiteral("assets")).isArray()) {
                         QJsonArray members = object.value(QStringLiteral("assets")).toArray();
                         members.append(id);
@@ -355,7 +359,8 @@ void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, c
                 }
                 root.insert(QStringLiteral("albums"), albums);
                 QSaveFile out(folder + QLatin1Char('/') + kManifest);
-                saved = out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(root).toJson()) > 0 && out.commit();
+                saved = out.open(QIODevice::WriteOnly) && out.write(QJsonDocument(root).toJson()) > 0 &&
+                        out.commit();
                 if (saved) {
                     loadLocked();
                 } else {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Permissions.h"
 #include "PhotoAsset.h"
 #include "PhotoAssetCollection.h"
 #include "PhotoFetchResult.h"
-#include "Permissions.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -33,6 +33,6 @@ private:
     [[nodiscard]] static QString key(const QString& localIdentifier, QSize target);
 
     QThreadPool m_pool;
-    mutable std::mutex m_mutex; // guards m_cache
+    mutable std::mutex m_mutex;      // guards m_cache
     QCache<QString, QImage> m_cache; // cost in kilobytes
 };

@@ -51,7 +51,8 @@ protected:
         RVAlbumItemPtr userLibrary;
         manager.getAllPhotoAlbums([&](const RVAlbumItemPtr& album) { userLibrary = album; }, {}, true);
         RVPhotoPickerManager::PhotoList list;
-        manager.getPhotoListWithAlbum(userLibrary, [&](const RVPhotoPickerManager::PhotoList& l) { list = l; });
+        manager.getPhotoListWithAlbum(userLibrary,
+                                      [&](const RVPhotoPickerManager::PhotoList& l) { list = l; });
         return list;
     }
     static RVPhotoItemPtr byId(const QList<RVPhotoItemPtr>& items, const QString& id) {
@@ -115,7 +116,8 @@ TEST_F(PickerModel, AlbumsAreListedInChineseAndItemsClassified) {
     RVPhotoPickerManager manager;
     manager.setConfiguration(config);
     QList<RVAlbumItemPtr> albums;
-    manager.getAllPhotoAlbums({}, [&](const QList<RVAlbumItemPtr>& list) { albums = list; }, false);
+    manager.getAllPhotoAlbums(
+        {}, [&](const QList<RVAlbumItemPtr>& list) { albums = list; }, false);
     QStringList names;
     for (const auto& album : albums) {
         names << QStringLiteral("%1(%2)").arg(album->albumName).arg(album->count);
@@ -132,11 +134,12 @@ TEST_F(PickerModel, AlbumsAreListedInChineseAndItemsClassified) {
         unsigned subType;
         bool iCloud;
     };
-    for (const Case& c : {Case{"jpeg-up", RVPhotoItem::kPhoto, 0, false}, Case{"gif-upper", RVPhotoItem::kGif, 0, false},
-                          Case{"gif-lower", RVPhotoItem::kGif, 0, false}, Case{"live", RVPhotoItem::kPhoto, 0, false},
-                          Case{"heic", RVPhotoItem::kPhoto, 0, false}, Case{"video-clip", RVPhotoItem::kVideo, 1, false},
-                          Case{"cloud-photo", RVPhotoItem::kPhoto, 0, true},
-                          Case{"cloud-video", RVPhotoItem::kVideo, 1, true}}) {
+    for (const Case& c :
+         {Case{"jpeg-up", RVPhotoItem::kPhoto, 0, false}, Case{"gif-upper", RVPhotoItem::kGif, 0, false},
+          Case{"gif-lower", RVPhotoItem::kGif, 0, false}, Case{"live", RVPhotoItem::kPhoto, 0, false},
+          Case{"heic", RVPhotoItem::kPhoto, 0, false}, Case{"video-clip", RVPhotoItem::kVideo, 1, false},
+          Case{"cloud-photo", RVPhotoItem::kPhoto, 0, true},
+          Case{"cloud-video", RVPhotoItem::kVideo, 1, true}}) {
         SCOPED_TRACE(c.id);
         const auto item = byId(list.all, c.id);
         ASSERT_TRUE(item);
@@ -203,9 +206,12 @@ TEST_F(PickerModel, SelectionIsNumberedRefusedAndCarriedOverAlbumLoads) {
         unsigned status;
     };
     // Limits: 22 in all, 13 photos, 9 videos.
-    for (const Case& c : {Case{2, true, 3, 9, RVPhotoPickerManager::kOnlyPhotos}, Case{2, true, 13, 9, RVPhotoPickerManager::kFull},
-                          Case{2, false, 13, 0, RVPhotoPickerManager::kFull}, Case{2, false, 4, 0, RVPhotoPickerManager::kOnlyPhotos},
-                          Case{2, false, 0, 0, RVPhotoPickerManager::kAnyMore}, Case{0, true, 13, 0, RVPhotoPickerManager::kFull}}) {
+    for (const Case& c : {Case{2, true, 3, 9, RVPhotoPickerManager::kOnlyPhotos},
+                          Case{2, true, 13, 9, RVPhotoPickerManager::kFull},
+                          Case{2, false, 13, 0, RVPhotoPickerManager::kFull},
+                          Case{2, false, 4, 0, RVPhotoPickerManager::kOnlyPhotos},
+                          Case{2, false, 0, 0, RVPhotoPickerManager::kAnyMore},
+                          Case{0, true, 13, 0, RVPhotoPickerManager::kFull}}) {
         config->setType(c.type);
         config->setSelectTogether(c.together);
         manager.clearSelectedData();
@@ -239,9 +245,10 @@ TEST_F(PickerModel, UtilitiesFollowTheirRules) {
         qint64 seconds;
         const char* text;
     };
-    for (const Duration& d : {Duration{0, "00:00"}, Duration{9, "00:09"}, Duration{10, "00:10"}, Duration{59, "00:59"},
-                              Duration{60, "1:00"}, Duration{61, "1:01"}, Duration{65, "1:05"}, Duration{3600, "60:00"},
-                              Duration{3725, "62:05"}, Duration{-3, "00:0-3"}}) {
+    for (const Duration& d :
+         {Duration{0, "00:00"}, Duration{9, "00:09"}, Duration{10, "00:10"}, Duration{59, "00:59"},
+          Duration{60, "1:00"}, Duration{61, "1:01"}, Duration{65, "1:05"}, Duration{3600, "60:00"},
+          Duration{3725, "62:05"}, Duration{-3, "00:0-3"}}) {
         EXPECT_EQ(RVPhotoPickerHelper::getVideoTimeFromDurationSecond(d.seconds), d.text);
     }
     EXPECT_EQ(RVPhotoPickerHelper::transFormAlbumTitle("Camera Roll"), "相机胶卷");
@@ -251,8 +258,8 @@ TEST_F(PickerModel, UtilitiesFollowTheirRules) {
         qint64 length;
         const char* text;
     };
-    for (const Bytes& b : {Bytes{1023, "1023B"}, Bytes{1024, "1K"}, Bytes{104857, "102K"}, Bytes{104858, "0.1M"},
-                           Bytes{5000000, "4.8M"}}) {
+    for (const Bytes& b : {Bytes{1023, "1023B"}, Bytes{1024, "1K"}, Bytes{104857, "102K"},
+                           Bytes{104858, "0.1M"}, Bytes{5000000, "4.8M"}}) {
         EXPECT_EQ(RVPhotoPickerHelper::getBytesFromDataLength(b.length), b.text);
     }
     DeviceProfile::setCurrent(DeviceProfile::iPhone8());
@@ -353,9 +360,9 @@ TEST_F(PickerModel, ICloudItemsStartASecondRequestAndKeepTheirFieldsCurrent) {
     // A cancel through the item's id reports a cancel and leaves the fetch marked as running.
     const auto video = byId(list.all, "cloud-video");
     bool cancelled = false;
-    RVPhotoPickerHelper::getAVAssetWithModel(video, {}, {}, {}, [&](const RVPhotoItemPtr&, const PhotoRequestInfo& info) {
-        cancelled = info.cancelled;
-    });
+    RVPhotoPickerHelper::getAVAssetWithModel(
+        video, {}, {}, {},
+        [&](const RVPhotoItemPtr&, const PhotoRequestInfo& info) { cancelled = info.cancelled; });
     PhotoImageManager::shared().cancelImageRequest(video->iCloudRequestID);
     ASSERT_TRUE(waitFor([&] { return cancelled; }));
     EXPECT_TRUE(video->iCloudDownloading);
@@ -424,7 +431,8 @@ TEST_F(PickerModel, FullSizeExportKeepsFormatsButConvertsHeif) {
         const char* type;
     };
     int index = 0;
-    for (const Case& c : {Case{"heic", "JPEG"}, Case{"gif-lower", "GIF"}, Case{"png", "PNG"}, Case{"jpeg-up", "JPEG"}}) {
+    for (const Case& c :
+         {Case{"heic", "JPEG"}, Case{"gif-lower", "GIF"}, Case{"png", "PNG"}, Case{"jpeg-up", "JPEG"}}) {
         SCOPED_TRACE(c.id);
         const auto item = byId(list.all, c.id);
         QFile source(item->asset->filePath);

@@ -41,9 +41,9 @@ QByteArray encoded(const QImage& image, const char* format, int quality = 85) {
 QByteArray jpegWithOrientation(const QImage& image, int orientation) {
     const QByteArray jpeg = encoded(image, "JPEG");
     QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);            // big-endian TIFF, first IFD at 8
-    exif += QByteArray("\0\x01", 2);                         // one entry
-    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);       // orientation, SHORT, count 1
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);       // big-endian TIFF, first IFD at 8
+    exif += QByteArray("\0\x01", 2);                   // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // orientation, SHORT, count 1
     exif += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
     exif += QByteArray(4, '\0'); // no next IFD
     const int length = int(exif.size()) + 2;
@@ -134,8 +134,8 @@ Written write(const QString& folder, const Options& options) {
         assets.append(extra);
         written.ids.append(id);
     };
-    auto picture = [&](const QString& id, const QString& file, const QString& fileName, const QByteArray& bytes,
-                       QJsonObject extra = {}) {
+    auto picture = [&](const QString& id, const QString& file, const QString& fileName,
+                       const QByteArray& bytes, QJsonObject extra = {}) {
         save(folder + "/DCIM/" + file, bytes);
         add(id, "DCIM/" + file, fileName, std::move(extra));
     };
@@ -149,7 +149,8 @@ Written write(const QString& folder, const Options& options) {
         picture(names[i], file, file, jpegWithOrientation(sample, orientations[i]),
                 {{"width", turned ? 120 : 160}, {"height", turned ? 160 : 120}});
     }
-    picture("png", "IMG_0005.PNG", "IMG_0005.PNG", encoded(marked({200, 150}, QColor(0x27, 0xAE, 0x60)), "PNG"));
+    picture("png", "IMG_0005.PNG", "IMG_0005.PNG",
+            encoded(marked({200, 150}, QColor(0x27, 0xAE, 0x60)), "PNG"));
     picture("gif-upper", "IMG_0006.GIF", "IMG_0006.GIF", gifOf({64, 48}));
     picture("gif-lower", "anim.gif", "anim.gif", gifOf({48, 48}));
     QByteArray heic = test_media::heicOf({320, 240}, true);
@@ -158,10 +159,12 @@ Written write(const QString& folder, const Options& options) {
         heic = encoded(marked({320, 240}, QColor(0xC0, 0x39, 0x2B)), "PNG");
     }
     picture("heic", "IMG_0008.HEIC", "IMG_0008.HEIC", heic, {{"width", 320}, {"height", 240}});
-    picture("live", "IMG_0009.JPG", "IMG_0009.JPG", encoded(marked({240, 320}, QColor(0x8E, 0x44, 0xAD)), "JPEG"),
-            {{"mediaSubtypes", 8}});
-    picture("long", "IMG_0010.JPG", "IMG_0010.JPG", encoded(marked({300, 3000}, QColor(0xF3, 0x9C, 0x12)), "JPEG"));
-    picture("huge", "IMG_0011.JPG", "IMG_0011.JPG", encoded(marked({6000, 4000}, QColor(0x16, 0xA0, 0x85)), "JPEG", 60));
+    picture("live", "IMG_0009.JPG", "IMG_0009.JPG",
+            encoded(marked({240, 320}, QColor(0x8E, 0x44, 0xAD)), "JPEG"), {{"mediaSubtypes", 8}});
+    picture("long", "IMG_0010.JPG", "IMG_0010.JPG",
+            encoded(marked({300, 3000}, QColor(0xF3, 0x9C, 0x12)), "JPEG"));
+    picture("huge", "IMG_0011.JPG", "IMG_0011.JPG",
+            encoded(marked({6000, 4000}, QColor(0x16, 0xA0, 0x85)), "JPEG", 60));
     picture("tiny", "IMG_0012.PNG", "IMG_0012.PNG", encoded(marked({12, 12}, Qt::darkRed), "PNG"));
 
     const QString videoFolder = folder + "/DCIM/";
@@ -183,27 +186,51 @@ Written write(const QString& folder, const Options& options) {
     if (options.extraPictures > 0) {
         save(folder + "/DCIM/extra.jpg", encoded(marked({400, 300}, QColor(0xD3, 0x54, 0x00)), "JPEG"));
         for (int i = 0; i < options.extraPictures; ++i) {
-            add(QStringLiteral("extra-%1").arg(i), "DCIM/extra.jpg", QStringLiteral("IMG_%1.JPG").arg(20000 + i),
-                {{"width", 400}, {"height", 300}});
+            add(QStringLiteral("extra-%1").arg(i), "DCIM/extra.jpg",
+                QStringLiteral("IMG_%1.JPG").arg(20000 + i), {{"width", 400}, {"height", 300}});
         }
     }
 
     auto idList = [](const QStringList& ids) { return QJsonArray::fromStringList(ids); };
     const QJsonArray albums{
-        QJsonObject{{"id", "smart-library"}, {"title", "Camera Roll"}, {"type", "smart"}, {"subtype", 209}, {"assets", "all"}},
-        QJsonObject{{"id", "smart-videos"}, {"title", "Videos"}, {"type", "smart"}, {"subtype", 202},
+        QJsonObject{{"id", "smart-library"},
+                    {"title", "Camera Roll"},
+                    {"type", "smart"},
+                    {"subtype", 209},
+                    {"assets", "all"}},
+        QJsonObject{{"id", "smart-videos"},
+                    {"title", "Videos"},
+                    {"type", "smart"},
+                    {"subtype", 202},
                     {"assets", idList({"video-short", "video-clip", "video-long", "cloud-video"})}},
-        QJsonObject{{"id", "smart-favorites"}, {"title", "Favorites"}, {"type", "smart"}, {"subtype", 203},
+        QJsonObject{{"id", "smart-favorites"},
+                    {"title", "Favorites"},
+                    {"type", "smart"},
+                    {"subtype", 203},
                     {"assets", idList({"png", "gif-upper", "live"})}},
-        QJsonObject{{"id", "smart-screenshots"}, {"title", "Screenshots"}, {"type", "smart"}, {"subtype", 211},
+        QJsonObject{{"id", "smart-screenshots"},
+                    {"title", "Screenshots"},
+                    {"type", "smart"},
+                    {"subtype", 211},
                     {"assets", QJsonArray()}},
-        QJsonObject{{"id", "smart-deleted"}, {"title", "Recently Deleted"}, {"type", "smart"}, {"subtype", 1000000201},
+        QJsonObject{{"id", "smart-deleted"},
+                    {"title", "Recently Deleted"},
+                    {"type", "smart"},
+                    {"subtype", 1000000201},
                     {"assets", idList({"jpeg-up", "png"})}},
-        QJsonObject{{"id", "album-trip"}, {"title", "旅行"}, {"type", "album"}, {"subtype", 2},
+        QJsonObject{{"id", "album-trip"},
+                    {"title", "旅行"},
+                    {"type", "album"},
+                    {"subtype", 2},
                     {"assets", idList({"jpeg-right", "heic", "video-clip"})}},
-        QJsonObject{{"id", "album-empty"}, {"title", "空相册"}, {"type", "album"}, {"subtype", 2}, {"assets", QJsonArray()}},
+        QJsonObject{{"id", "album-empty"},
+                    {"title", "空相册"},
+                    {"type", "album"},
+                    {"subtype", 2},
+                    {"assets", QJsonArray()}},
     };
-    const QJsonObject manifest{{"authorization", options.authorization}, {"assets", assets}, {"albums", albums}};
+    const QJsonObject manifest{
+        {"authorization", options.authorization}, {"assets", assets}, {"albums", albums}};
     save(folder + "/library.json", QJsonDocument(manifest).toJson(QJsonDocument::Compact));
     return written;
 }

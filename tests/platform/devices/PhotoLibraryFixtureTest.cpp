@@ -1,8 +1,8 @@
 // The photo library over the generated fixture: albums and lazy fetches, pictures at a size
 // (degraded, then final), thumbnails decoded upright and small, Live Photos, videos and saving.
+#include "PhotoLibraryFixture.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
-#include "PhotoLibraryFixture.h"
 #include "ThumbnailCache.h"
 
 #include "Clock.h"
@@ -29,7 +29,9 @@ protected:
     }
     void TearDown() override { PhotoLibrary::shared().setRoot({}); }
 
-    [[nodiscard]] static PhotoAsset asset(const QString& id) { return *PhotoLibrary::shared().fetchAsset(id); }
+    [[nodiscard]] static PhotoAsset asset(const QString& id) {
+        return *PhotoLibrary::shared().fetchAsset(id);
+    }
 
     QTemporaryDir dir;
     photo_fixture::Written written;
@@ -52,11 +54,12 @@ TEST_F(FixtureLibrary, AlbumsFetchLazilyByTypeAndMediaKind) {
         titles << c.localizedTitle;
     }
     EXPECT_EQ(titles, (QStringList{"Camera Roll", "Videos", "Favorites", "Screenshots", "Recently Deleted"}));
-    const auto userLibrary = library.fetchAssetCollections(PhotoAssetCollection::Type::SmartAlbum,
-                                                           PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary);
+    const auto userLibrary = library.fetchAssetCollections(
+        PhotoAssetCollection::Type::SmartAlbum, PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary);
     ASSERT_EQ(userLibrary.size(), 1);
-    EXPECT_EQ(library.fetchAssetCollections(PhotoAssetCollection::Type::Album,
-                                            PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary)
+    EXPECT_EQ(library
+                  .fetchAssetCollections(PhotoAssetCollection::Type::Album,
+                                         PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary)
                   .size(),
               2);
 
@@ -201,11 +204,11 @@ TEST_F(FixtureLibrary, LivePhotosVideosAndSavingToTheAlbum) {
 
     std::shared_ptr<PhotoVideoAsset> video;
     answered = false;
-    PhotoImageManager::shared().requestAVAsset(asset("video-clip"), {},
-                                               [&](const std::shared_ptr<PhotoVideoAsset>& v, const PhotoRequestInfo&) {
-                                                   video = v;
-                                                   answered = true;
-                                               });
+    PhotoImageManager::shared().requestAVAsset(
+        asset("video-clip"), {}, [&](const std::shared_ptr<PhotoVideoAsset>& v, const PhotoRequestInfo&) {
+            video = v;
+            answered = true;
+        });
     ASSERT_TRUE(waitFor([&] { return answered; }));
     ASSERT_TRUE(video);
     EXPECT_EQ(video->size, QSize(480, 270));

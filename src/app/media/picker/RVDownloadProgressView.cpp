@@ -69,7 +69,8 @@ void RVDownloadProgressView::pulseStep() {
         return;
     }
     setCenterScale(pulseScale(Clock::nowSeconds() - m_pulseStart));
-    dispatch::mainAfter(kPulseFrame, [this] { pulseStep(); }, this);
+    dispatch::mainAfter(
+        kPulseFrame, [this] { pulseStep(); }, this);
 }
 
 void RVDownloadProgressView::resetState() {
@@ -80,16 +81,19 @@ void RVDownloadProgressView::animationComplete() {
     m_text.clear();
     m_pulsing = false;
     dispatch::cancelAll(this);
-    UIView::animate(kShrinkSeconds, [this] {
-        UIView::setAnimatedProperty(this, "tintAlpha", 0.0);
-        UIView::setAnimatedProperty(this, "centerScale", 0.0);
-    }, [this](bool finished) {
-        // The first animation to end hides the view.
-        if (finished) {
-            hide();
-            resetState();
-        }
-    });
+    UIView::animate(
+        kShrinkSeconds,
+        [this] {
+            UIView::setAnimatedProperty(this, "tintAlpha", 0.0);
+            UIView::setAnimatedProperty(this, "centerScale", 0.0);
+        },
+        [this](bool finished) {
+            // The first animation to end hides the view.
+            if (finished) {
+                hide();
+                resetState();
+            }
+        });
     UIView::animate(kHoleSeconds, [this] { UIView::setAnimatedProperty(this, "holeProgress", 1.0); });
 }
 

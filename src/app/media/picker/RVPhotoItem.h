@@ -16,7 +16,14 @@
 // Read and written on the main thread only.
 class RVPhotoItem {
 public:
-    enum Type : unsigned { kPhoto = 0, kLivePhoto = 1, kGif = 2, kVideo = 3, kCameraPhoto = 4, kCameraVideo = 5 };
+    enum Type : unsigned {
+        kPhoto = 0,
+        kLivePhoto = 1,
+        kGif = 2,
+        kVideo = 3,
+        kCameraPhoto = 4,
+        kCameraVideo = 5
+    };
     enum SubType : unsigned { kSubTypePhoto = 0, kSubTypeVideo = 1 };
 
     // A library item, type 0 until the library model classifies it.
@@ -24,7 +31,8 @@ public:
     // A camera picture, drawn upright and saved at once into the user's image folder.
     [[nodiscard]] static std::shared_ptr<RVPhotoItem> photoModelWithImage(const QImage& image);
     // A camera video with its frame at 0.1 s as its picture.
-    [[nodiscard]] static std::shared_ptr<RVPhotoItem> photoModelWithVideoURL(const QUrl& videoURL, double videoTime);
+    [[nodiscard]] static std::shared_ptr<RVPhotoItem> photoModelWithVideoURL(const QUrl& videoURL,
+                                                                             double videoTime);
 
     RVPhotoItem() = default;
     // Cancels a running iCloud fetch.

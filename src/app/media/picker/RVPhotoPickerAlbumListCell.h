@@ -13,7 +13,8 @@ class RVPhotoPickerAlbumListCell : public UITableViewCell {
 public:
     inline static const QString kReuseIdentifier = QStringLiteral("RVPhotoPickerAlbumListCell");
 
-    explicit RVPhotoPickerAlbumListCell(const QString& reuseIdentifier = kReuseIdentifier, QWidget* parent = nullptr);
+    explicit RVPhotoPickerAlbumListCell(const QString& reuseIdentifier = kReuseIdentifier,
+                                        QWidget* parent = nullptr);
     ~RVPhotoPickerAlbumListCell() override;
 
     void configAlbumListCell(const RVAlbumItemPtr& item);

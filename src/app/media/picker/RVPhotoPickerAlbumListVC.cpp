@@ -40,8 +40,9 @@ void RVPhotoPickerAlbumListVC::viewDidLoad() {
     m_tableView->setSeparatorColor(UIColorXXKit::tableViewSeparatorColor());
     m_tableView->setSeparatorInset({0, 100, 0, 0});
     m_tableView->setTableFooterView(new QWidget);
-    m_tableView->registerClass(RVPhotoPickerAlbumListCell::kReuseIdentifier,
-                               [](const QString& id) -> UITableViewCell* { return new RVPhotoPickerAlbumListCell(id); });
+    m_tableView->registerClass(
+        RVPhotoPickerAlbumListCell::kReuseIdentifier,
+        [](const QString& id) -> UITableViewCell* { return new RVPhotoPickerAlbumListCell(id); });
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     auto* layout = new QVBoxLayout(view());
@@ -61,9 +62,10 @@ double RVPhotoPickerAlbumListVC::heightForRowAtIndexPath(UITableView*, const Ind
     return kRowHeight;
 }
 
-UITableViewCell* RVPhotoPickerAlbumListVC::cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
-    auto* cell = static_cast<RVPhotoPickerAlbumListCell*>(
-        tableView->dequeueReusableCellWithIdentifier(RVPhotoPickerAlbumListCell::kReuseIdentifier, indexPath));
+UITableViewCell* RVPhotoPickerAlbumListVC::cellForRowAtIndexPath(UITableView* tableView,
+                                                                 const IndexPath& indexPath) {
+    auto* cell = static_cast<RVPhotoPickerAlbumListCell*>(tableView->dequeueReusableCellWithIdentifier(
+        RVPhotoPickerAlbumListCell::kReuseIdentifier, indexPath));
     cell->configAlbumListCell(m_albumItemArray.at(indexPath.row));
     return cell;
 }

@@ -15,7 +15,9 @@ class UITableView;
 
 // The screen on which the user switches the picker's album: one row per album of the model,
 // as it was when the screen loaded; "取消" leaves the whole picker.
-class RVPhotoPickerAlbumListVC : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
+class RVPhotoPickerAlbumListVC : public UIViewController,
+                                 public UITableViewDataSource,
+                                 public UITableViewDelegate {
     Q_OBJECT
 
 public:
@@ -33,7 +35,8 @@ public:
     UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     double heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
-    void didEndDisplayingCell(UITableView* tableView, UITableViewCell* cell, const IndexPath& indexPath) override;
+    void didEndDisplayingCell(UITableView* tableView, UITableViewCell* cell,
+                              const IndexPath& indexPath) override;
 
 protected:
     void viewDidLoad() override;

@@ -70,13 +70,15 @@ RVPhotoPickerBarView::RVPhotoPickerBarView(const QRect& frame, bool preViewBtnHi
     m_originalBtn = makeButton(this, QStringLiteral("原图"));
     m_originalBtn->setCheckable(true);
     m_originalBtn->setImageNamed(QStringLiteral("icon_photo_picker_original_normal"));
-    m_originalBtn->setImageNamed(QStringLiteral("icon_photo_picker_original_selected"), RVButton::State::Highlighted);
+    m_originalBtn->setImageNamed(QStringLiteral("icon_photo_picker_original_selected"),
+                                 RVButton::State::Highlighted);
     paletteTitles(m_originalBtn);
     m_originalBtn->setImageEdgeInsets({0, -3, 0, 3});
     m_originalBtn->setTitleEdgeInsets({0, 3, 0, -3});
     auto showToggle = [this] {
-        m_originalBtn->setImageNamed(m_originalBtn->isChecked() ? QStringLiteral("icon_photo_picker_original_selected")
-                                                                : QStringLiteral("icon_photo_picker_original_normal"));
+        m_originalBtn->setImageNamed(m_originalBtn->isChecked()
+                                         ? QStringLiteral("icon_photo_picker_original_selected")
+                                         : QStringLiteral("icon_photo_picker_original_normal"));
     };
     connect(m_originalBtn, &QAbstractButton::toggled, this, showToggle);
     // The toggle flips first (a checkable button does that on its own), then the host hears.
@@ -85,7 +87,8 @@ RVPhotoPickerBarView::RVPhotoPickerBarView(const QRect& frame, bool preViewBtnHi
             m_delegate->bottomBarDidClickOriginalBtn();
         }
     });
-    const QString title = config && !config->btnTitle().isEmpty() ? config->btnTitle() : QStringLiteral("发送");
+    const QString title =
+        config && !config->btnTitle().isEmpty() ? config->btnTitle() : QStringLiteral("发送");
     m_doneBtn = makeButton(this, title);
     m_doneBtn->setTitleColor(badge);
     m_doneBtn->setTitleColor(badgeDisabled, RVButton::State::Disabled);
@@ -140,7 +143,8 @@ void RVPhotoPickerBarView::refreshBarViewStateWithAllListCount(int all, int phot
         m_doneBtn->setTitleEdgeInsets({0, 0, 0, -25});
         setDoneLineColor(config ? config->badgeNumColor() : QColor(Qt::white));
         m_countLabel->pop();
-        m_editBtn->setEnabled(all == 1 && ((photoCount == 1 && photoEditable) || (videoCount == 1 && videoEditable)));
+        m_editBtn->setEnabled(all == 1 &&
+                              ((photoCount == 1 && photoEditable) || (videoCount == 1 && videoEditable)));
         return;
     }
     m_doneBtn->setEnabled(false);

@@ -102,15 +102,19 @@ void RVPhotoPickerExport::exportItems(const QList<RVPhotoItemPtr>& items, bool i
                 [tally, i, isOriginal](const RVPhotoItemPtr& picked, const QByteArray& data, int) {
                     tally->done(picked, storePhoto(picked, i, data, isOriginal));
                 },
-                [tally](const RVPhotoItemPtr& picked, const PhotoRequestInfo&) { tally->done(picked, false); });
+                [tally](const RVPhotoItemPtr& picked, const PhotoRequestInfo&) {
+                    tally->done(picked, false);
+                });
             continue;
         }
         RVPhotoPickerHelper::getExportSessionWithPHAsset(
-            *item->asset, PhotoImageManager::DeliveryMode::Opportunistic, VideoExportSession::kPreset960x540, {}, {},
+            *item->asset, PhotoImageManager::DeliveryMode::Opportunistic, VideoExportSession::kPreset960x540,
+            {}, {},
             [tally, item, i](const std::shared_ptr<VideoExportSession>& session, const PhotoRequestInfo&) {
-                const QString name =
-                    RVPhotoPickerHelper::createHashName(QStringLiteral("video_%1").arg(i)) + QStringLiteral(".mp4");
-                const QString path = RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + QLatin1Char('/') + name;
+                const QString name = RVPhotoPickerHelper::createHashName(QStringLiteral("video_%1").arg(i)) +
+                                     QStringLiteral(".mp4");
+                const QString path =
+                    RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + QLatin1Char('/') + name;
                 QFile::remove(path);
                 session->setOutputPath(path);
                 session->setOutputFileType(VideoExportSession::kFileTypeMPEG4);
@@ -149,8 +153,8 @@ QList<RVPhotoItemPtr> RVPhotoPickerExport::itemsWithoutOperation(const QList<RVP
                        QStringLiteral("video_%1").arg(QRandomGenerator::global()->bounded(1000))) +
                    QStringLiteral(".mp4");
             if (!png.isEmpty()) {
-                RVPhotoPickerHelper::saveSmallImageData(png, QString(name).replace(QLatin1String(".mp4"),
-                                                                                   QLatin1String(".PNG")));
+                RVPhotoPickerHelper::saveSmallImageData(
+                    png, QString(name).replace(QLatin1String(".mp4"), QLatin1String(".PNG")));
             }
         } else {
             name = RVPhotoPickerHelper::createHashName(

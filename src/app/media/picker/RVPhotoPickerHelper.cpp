@@ -20,7 +20,8 @@ using ProgressHandlerOnMain = PhotoImageManager::ProgressHandler;
 // The conditions, besides the in-iCloud mark, under which a first answer is asked again.
 enum class Retry { NotCancelled, NotCancelledNoError, Always };
 
-Options options(Delivery delivery, bool network, PhotoImageManager::ResizeMode resize = PhotoImageManager::ResizeMode::Fast) {
+Options options(Delivery delivery, bool network,
+                PhotoImageManager::ResizeMode resize = PhotoImageManager::ResizeMode::Fast) {
     Options result;
     result.deliveryMode = delivery;
     result.networkAccessAllowed = network;
@@ -147,9 +148,8 @@ RVPhotoPickerHelper::getPhotoImage(const RVPhotoItemPtr& item,
         });
 }
 
-RVPhotoPickerHelper::RequestId
-RVPhotoPickerHelper::getPhotoOriginalImage(const RVPhotoItemPtr& item,
-                                           std::function<void(const QImage&, const RVPhotoItemPtr&)> completion) {
+RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getPhotoOriginalImage(
+    const RVPhotoItemPtr& item, std::function<void(const QImage&, const RVPhotoItemPtr&)> completion) {
     if (!item || !item->asset) {
         return 0;
     }
@@ -166,13 +166,13 @@ RVPhotoPickerHelper::getPhotoOriginalImage(const RVPhotoItemPtr& item,
 RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getPhotoForPHAsset(const PhotoAsset& asset, QSizeF size,
                                         std::function<void(const QImage&, const Info&)> completion) {
-    return PhotoImageManager::shared().requestImage(asset, pixels(size), options(Delivery::Opportunistic, false),
-                                                    [completion](const QImage& image, const Info& info) {
-                                                        if (!info.cancelled && info.error.isEmpty() &&
-                                                            !image.isNull() && completion) {
-                                                            completion(image, info);
-                                                        }
-                                                    });
+    return PhotoImageManager::shared().requestImage(
+        asset, pixels(size), options(Delivery::Opportunistic, false),
+        [completion](const QImage& image, const Info& info) {
+            if (!info.cancelled && info.error.isEmpty() && !image.isNull() && completion) {
+                completion(image, info);
+            }
+        });
 }
 
 RVPhotoPickerHelper::RequestId
@@ -181,27 +181,28 @@ RVPhotoPickerHelper::getPhotoWithAlbum(const RVAlbumItemPtr& album, QSizeF size,
     if (!album || !album->asset) {
         return 0;
     }
-    return PhotoImageManager::shared().requestImage(*album->asset, pixels(size), options(Delivery::Opportunistic, false),
-                                                    [album, completion](const QImage& image, const Info& info) {
-                                                        if (!info.cancelled && info.error.isEmpty() &&
-                                                            !image.isNull() && completion) {
-                                                            completion(image, album);
-                                                        }
-                                                    });
+    return PhotoImageManager::shared().requestImage(
+        *album->asset, pixels(size), options(Delivery::Opportunistic, false),
+        [album, completion](const QImage& image, const Info& info) {
+            if (!info.cancelled && info.error.isEmpty() && !image.isNull() && completion) {
+                completion(image, album);
+            }
+        });
 }
 
 // --- iCloud-aware requests for an asset ---
 
 RVPhotoPickerHelper::RequestId
-RVPhotoPickerHelper::getHighQualityFormatPhoto(const PhotoAsset& asset, QSizeF size, Start start, Progress progress,
+RVPhotoPickerHelper::getHighQualityFormatPhoto(const PhotoAsset& asset, QSizeF size, Start start,
+                                               Progress progress,
                                                std::function<void(const QImage&)> completion, Failed failed) {
     auto flow = std::make_shared<Flow>();
     const QSize target = pixels(size);
     flow->issue = [asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestImage(asset, target, chosen,
-                                                        [handler](const QImage& image, const Info& info) {
-                                                            handler({image, {}, nullptr, nullptr, info, !image.isNull()});
-                                                        });
+        return PhotoImageManager::shared().requestImage(
+            asset, target, chosen, [handler](const QImage& image, const Info& info) {
+                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
+            });
     };
     flow->first = flow->second = options(Delivery::HighQualityFormat, true);
     flow->retry = Retry::NotCancelled;
@@ -235,15 +236,16 @@ RVPhotoPickerHelper::getImageData(const PhotoAsset& asset, Start start, Progress
 }
 
 RVPhotoPickerHelper::RequestId
-RVPhotoPickerHelper::getLivePhotoForAsset(const PhotoAsset& asset, QSizeF size, Start start, Progress progress,
-                                          std::function<void(const QImage&)> completion, std::function<void()> failed) {
+RVPhotoPickerHelper::getLivePhotoForAsset(const PhotoAsset& asset, QSizeF size, Start start,
+                                          Progress progress, std::function<void(const QImage&)> completion,
+                                          std::function<void()> failed) {
     auto flow = std::make_shared<Flow>();
     const QSize target = pixels(size);
     flow->issue = [asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestLivePhoto(asset, target, chosen,
-                                                            [handler](const QImage& image, const Info& info) {
-                                                                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
-                                                            });
+        return PhotoImageManager::shared().requestLivePhoto(
+            asset, target, chosen, [handler](const QImage& image, const Info& info) {
+                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
+            });
     };
     flow->first = flow->second = options(Delivery::HighQualityFormat, true);
     flow->retry = Retry::NotCancelledNoError;
@@ -267,9 +269,10 @@ RVPhotoPickerHelper::getAVAssetWithPHAsset(const PhotoAsset& asset, Start start,
                                            std::function<void(const VideoPtr&)> completion, Failed failed) {
     auto flow = std::make_shared<Flow>();
     flow->issue = [asset](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestAVAsset(asset, chosen, [handler](const VideoPtr& video, const Info& info) {
-            handler({QImage(), {}, video, nullptr, info, video != nullptr});
-        });
+        return PhotoImageManager::shared().requestAVAsset(
+            asset, chosen, [handler](const VideoPtr& video, const Info& info) {
+                handler({QImage(), {}, video, nullptr, info, video != nullptr});
+            });
     };
     flow->first = options(Delivery::FastFormat, true);
     flow->second = options(Delivery::HighQualityFormat, true);
@@ -286,8 +289,9 @@ RVPhotoPickerHelper::getAVAssetWithPHAsset(const PhotoAsset& asset, Start start,
 }
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getExportSessionWithPHAsset(
-    const PhotoAsset& asset, PhotoImageManager::DeliveryMode deliveryMode, const QString& presetName, Start start,
-    Progress progress, std::function<void(const SessionPtr&, const Info&)> completion, Failed failed) {
+    const PhotoAsset& asset, PhotoImageManager::DeliveryMode deliveryMode, const QString& presetName,
+    Start start, Progress progress, std::function<void(const SessionPtr&, const Info&)> completion,
+    Failed failed) {
     auto flow = std::make_shared<Flow>();
     flow->issue = [asset, presetName](const Options& chosen, std::function<void(const Outcome&)> handler) {
         return PhotoImageManager::shared().requestExportSession(
@@ -379,10 +383,10 @@ RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getLivePhotoWithModel(
     const PhotoAsset asset = *item->asset;
     const QSize target = pixels(size);
     flow->issue = [asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestLivePhoto(asset, target, chosen,
-                                                            [handler](const QImage& image, const Info& info) {
-                                                                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
-                                                            });
+        return PhotoImageManager::shared().requestLivePhoto(
+            asset, target, chosen, [handler](const QImage& image, const Info& info) {
+                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
+            });
     };
     flow->first = options(Delivery::HighQualityFormat, false);
     flow->second = options(Delivery::HighQualityFormat, true);
@@ -409,9 +413,10 @@ RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getAVAssetWithModel(
     auto flow = std::make_shared<Flow>();
     const PhotoAsset asset = *item->asset;
     flow->issue = [asset](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestAVAsset(asset, chosen, [handler](const VideoPtr& video, const Info& info) {
-            handler({QImage(), {}, video, nullptr, info, video != nullptr});
-        });
+        return PhotoImageManager::shared().requestAVAsset(
+            asset, chosen, [handler](const VideoPtr& video, const Info& info) {
+                handler({QImage(), {}, video, nullptr, info, video != nullptr});
+            });
     };
     flow->first = options(Delivery::FastFormat, true);
     flow->second = options(Delivery::HighQualityFormat, true);
@@ -440,15 +445,18 @@ QString RVPhotoPickerHelper::getVideoTimeFromDurationSecond(qint64 seconds) {
     }
     const qint64 minutes = seconds / 60;
     const qint64 rest = seconds % 60;
-    return rest > 9 ? QStringLiteral("%1:%2").arg(minutes).arg(rest) : QStringLiteral("%1:0%2").arg(minutes).arg(rest);
+    return rest > 9 ? QStringLiteral("%1:%2").arg(minutes).arg(rest)
+                    : QStringLiteral("%1:0%2").arg(minutes).arg(rest);
 }
 
 QString RVPhotoPickerHelper::transFormAlbumTitle(const QString& title) {
     static const std::pair<const char*, const char*> kTitles[] = {
-        {"Bursts", "连拍快照"},      {"Recently Added", "最近添加"}, {"Screenshots", "屏幕快照"},
-        {"Camera Roll", "相机胶卷"}, {"Selfies", "自拍"},           {"My Photo Stream", "我的照片流"},
-        {"Videos", "视频"},          {"All Photos", "所有照片"},    {"Slo-mo", "慢动作"},
-        {"Recently Deleted", "最近删除"}, {"Favorites", "个人收藏"}, {"Panoramas", "全景照片"},
+        {"Bursts", "连拍快照"},      {"Recently Added", "最近添加"},
+        {"Screenshots", "屏幕快照"}, {"Camera Roll", "相机胶卷"},
+        {"Selfies", "自拍"},         {"My Photo Stream", "我的照片流"},
+        {"Videos", "视频"},          {"All Photos", "所有照片"},
+        {"Slo-mo", "慢动作"},        {"Recently Deleted", "最近删除"},
+        {"Favorites", "个人收藏"},   {"Panoramas", "全景照片"},
     };
     for (const auto& [system, shown] : kTitles) {
         if (title == QLatin1String(system)) {
@@ -539,7 +547,8 @@ void RVPhotoPickerHelper::calculatePhotosBytes(const QList<RVPhotoItemPtr>& item
             continue;
         }
         PhotoImageManager::shared().requestImageData(
-            *item->asset, {}, [counted](const QByteArray& data, const PhotoRequestInfo&) { counted(data.size()); });
+            *item->asset, {},
+            [counted](const QByteArray& data, const PhotoRequestInfo&) { counted(data.size()); });
     }
 }
 

@@ -36,43 +36,53 @@ public:
     static constexpr int kOrientationUp = 0;
 
     // Plain image requests: every picture delivered (interim ones too) unless cancelled or failed.
-    static RequestId getPhotoImage(const RVPhotoItemPtr& item,
-                                   std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion);
-    static RequestId getPhotoOriginalImage(const RVPhotoItemPtr& item,
-                                           std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion);
-    static RequestId getPhotoForPHAsset(const PhotoAsset& asset, QSizeF size,
-                                        std::function<void(const QImage& image, const Info& info)> completion);
-    static RequestId getPhotoWithAlbum(const RVAlbumItemPtr& album, QSizeF size,
-                                       std::function<void(const QImage& image, const RVAlbumItemPtr& album)> completion);
+    static RequestId
+    getPhotoImage(const RVPhotoItemPtr& item,
+                  std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion);
+    static RequestId
+    getPhotoOriginalImage(const RVPhotoItemPtr& item,
+                          std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion);
+    static RequestId
+    getPhotoForPHAsset(const PhotoAsset& asset, QSizeF size,
+                       std::function<void(const QImage& image, const Info& info)> completion);
+    static RequestId
+    getPhotoWithAlbum(const RVAlbumItemPtr& album, QSizeF size,
+                      std::function<void(const QImage& image, const RVAlbumItemPtr& album)> completion);
 
     // iCloud-aware requests for an asset.
-    static RequestId getHighQualityFormatPhoto(const PhotoAsset& asset, QSizeF size, Start start, Progress progress,
-                                               std::function<void(const QImage& image)> completion, Failed failed);
+    static RequestId getHighQualityFormatPhoto(const PhotoAsset& asset, QSizeF size, Start start,
+                                               Progress progress,
+                                               std::function<void(const QImage& image)> completion,
+                                               Failed failed);
     static RequestId getImageData(const PhotoAsset& asset, Start start, Progress progress,
                                   std::function<void(const QByteArray& data, int orientation)> completion,
                                   Failed failed);
-    static RequestId getLivePhotoForAsset(const PhotoAsset& asset, QSizeF size, Start start, Progress progress,
+    static RequestId getLivePhotoForAsset(const PhotoAsset& asset, QSizeF size, Start start,
+                                          Progress progress,
                                           std::function<void(const QImage& livePhoto)> completion,
                                           std::function<void()> failed);
     static RequestId getAVAssetWithPHAsset(const PhotoAsset& asset, Start start, Progress progress,
-                                           std::function<void(const VideoPtr& video)> completion, Failed failed);
-    static RequestId getExportSessionWithPHAsset(const PhotoAsset& asset, PhotoImageManager::DeliveryMode deliveryMode,
-                                                 const QString& presetName, Start start, Progress progress,
-                                                 std::function<void(const SessionPtr& session, const Info& info)> completion,
-                                                 Failed failed);
+                                           std::function<void(const VideoPtr& video)> completion,
+                                           Failed failed);
+    static RequestId
+    getExportSessionWithPHAsset(const PhotoAsset& asset, PhotoImageManager::DeliveryMode deliveryMode,
+                                const QString& presetName, Start start, Progress progress,
+                                std::function<void(const SessionPtr& session, const Info& info)> completion,
+                                Failed failed);
 
     // iCloud-aware requests for an item.
     static RequestId getImageDataWithModel(
         const RVPhotoItemPtr& item, ItemStart start, ItemProgress progress,
         std::function<void(const RVPhotoItemPtr& item, const QByteArray& data, int orientation)> completion,
         ItemFailed failed);
-    static RequestId getLivePhotoWithModel(const RVPhotoItemPtr& item, QSizeF size, ItemStart start,
-                                           ItemProgress progress,
-                                           std::function<void(const RVPhotoItemPtr& item, const QImage& livePhoto)> completion,
-                                           ItemFailed failed);
-    static RequestId getAVAssetWithModel(const RVPhotoItemPtr& item, ItemStart start, ItemProgress progress,
-                                         std::function<void(const RVPhotoItemPtr& item, const VideoPtr& video)> completion,
-                                         ItemFailed failed);
+    static RequestId
+    getLivePhotoWithModel(const RVPhotoItemPtr& item, QSizeF size, ItemStart start, ItemProgress progress,
+                          std::function<void(const RVPhotoItemPtr& item, const QImage& livePhoto)> completion,
+                          ItemFailed failed);
+    static RequestId
+    getAVAssetWithModel(const RVPhotoItemPtr& item, ItemStart start, ItemProgress progress,
+                        std::function<void(const RVPhotoItemPtr& item, const VideoPtr& video)> completion,
+                        ItemFailed failed);
 
     // Utilities.
     [[nodiscard]] static QString getVideoTimeFromDurationSecond(qint64 seconds);

@@ -176,12 +176,14 @@ void RVPhotoPickerManager::getPhotoListWithAlbum(const RVAlbumItemPtr& album,
             RVPhotoItemPtr item = RVPhotoItem::photoModelWithPHAsset(asset);
             item->clarityScale = config->clarityScale();
             if (asset.isCloudPlaceholder()) {
-                item->isICloud = std::none_of(fetchedFromCloud.begin(), fetchedFromCloud.end(),
-                                              [&](const RVPhotoItemPtr& fetched) { return sameAsset(fetched, asset); });
+                item->isICloud =
+                    std::none_of(fetchedFromCloud.begin(), fetchedFromCloud.end(),
+                                 [&](const RVPhotoItemPtr& fetched) { return sameAsset(fetched, asset); });
             }
             if (!snapshot.isEmpty()) {
-                const auto old = std::find_if(snapshot.begin(), snapshot.end(),
-                                              [&](const RVPhotoItemPtr& picked) { return sameAsset(picked, asset); });
+                const auto old =
+                    std::find_if(snapshot.begin(), snapshot.end(),
+                                 [&](const RVPhotoItemPtr& picked) { return sameAsset(picked, asset); });
                 if (old != snapshot.end()) {
                     const RVPhotoItemPtr previous = *old;
                     snapshot.erase(old);
@@ -233,7 +235,8 @@ void RVPhotoPickerManager::getPhotoListWithAlbum(const RVAlbumItemPtr& album,
         camera->selectIndexStr = camera->selected ? QString::number(position + 1) : QString();
         camera->currentAlbumIndex = album->index;
         camera->dateSection = 0;
-        QList<RVPhotoItemPtr>& kind = camera->subType == RVPhotoItem::kSubTypePhoto ? list.photos : list.videos;
+        QList<RVPhotoItemPtr>& kind =
+            camera->subType == RVPhotoItem::kSubTypePhoto ? list.photos : list.videos;
         if (config->reverseDate()) {
             list.all.insert(front, camera);
             list.previewable.insert(front, camera);
@@ -285,7 +288,8 @@ QString RVPhotoPickerManager::maximumOfJudgment(const RVPhotoItemPtr& item) {
             return QStringLiteral("最多只能选择%1个视频").arg(config.videoMaxNum());
         }
     } else if (config.type() == RVPhotoPickerConfig::kTypeBoth) {
-        if (photoKind && config.videoMaxNum() >= 1 && !config.selectTogether() && !m_selectedVideos.isEmpty()) {
+        if (photoKind && config.videoMaxNum() >= 1 && !config.selectTogether() &&
+            !m_selectedVideos.isEmpty()) {
             return QStringLiteral("图片不能和视频同时选择");
         }
         if (videoKind) {

@@ -41,9 +41,11 @@ public:
     // none). Later loads: only albums is called, once, with the finished list. Runs on the
     // caller's thread; safe on a worker thread while the main thread reads albums().
     void getAllPhotoAlbums(const std::function<void(const RVAlbumItemPtr& album)>& album,
-                           const std::function<void(const QList<RVAlbumItemPtr>& albums)>& albums, bool isFirst);
+                           const std::function<void(const QList<RVAlbumItemPtr>& albums)>& albums,
+                           bool isFirst);
     // The items of the album, their picked state carried over by asset; on the caller's thread.
-    void getPhotoListWithAlbum(const RVAlbumItemPtr& album, const std::function<void(const PhotoList& list)>& complete);
+    void getPhotoListWithAlbum(const RVAlbumItemPtr& album,
+                               const std::function<void(const PhotoList& list)>& complete);
 
     void addLocalImagePhotoWithList(const QList<RVPhotoItemPtr>& items);
     void addICloudModel(const RVPhotoItemPtr& item);

@@ -7,8 +7,8 @@
 #include "RVPhotoPickerPicListCellDelegate.h"
 #include "RVPopScaleView.h"
 #include "UIImageView.h"
-#include "UIViewHUD.h"
 #include "UIViewController.h"
+#include "UIViewHUD.h"
 #include "UIWindow.h"
 
 #include <QLabel>
@@ -102,11 +102,12 @@ void RVPhotoPickerPicListCell::configPicListCell(const RVPhotoItemPtr& item, uns
     m_imageView->setImage(item->thumbPhoto);
     QPointer<RVPhotoPickerPicListCell> self(this);
     // Earlier requests keep running; the identity test drops what they deliver.
-    m_requestID = RVPhotoPickerHelper::getPhotoImage(item, [self](const QImage& image, const RVPhotoItemPtr& asked) {
-        if (self && self->m_photoItem == asked) {
-            self->m_imageView->setImage(image);
-        }
-    });
+    m_requestID =
+        RVPhotoPickerHelper::getPhotoImage(item, [self](const QImage& image, const RVPhotoItemPtr& asked) {
+            if (self && self->m_photoItem == asked) {
+                self->m_imageView->setImage(image);
+            }
+        });
     if (item->type == RVPhotoItem::kGif) {
         m_stateLb->setText(QStringLiteral("GIF"));
         m_bottomMaskShown = true;
@@ -150,9 +151,10 @@ void RVPhotoPickerPicListCell::configPicListCell(const RVPhotoItemPtr& item, uns
 }
 
 void RVPhotoPickerPicListCell::configSelectedStatus(bool selected, unsigned selectedViewStatusType) {
-    const bool hidden = selectedViewStatusType == 2 ||
-                        (selectedViewStatusType == 1 && m_photoItem && m_photoItem->subType == RVPhotoItem::kSubTypeVideo) ||
-                        (m_photoItem && m_photoItem->isICloud);
+    const bool hidden =
+        selectedViewStatusType == 2 ||
+        (selectedViewStatusType == 1 && m_photoItem && m_photoItem->subType == RVPhotoItem::kSubTypeVideo) ||
+        (m_photoItem && m_photoItem->isICloud);
     m_selectStatusView->setVisible(!hidden);
     if (!hidden) {
         configSelectedStatus(selected);
@@ -225,11 +227,12 @@ void RVPhotoPickerPicListCell::startRequestICloudAsset() {
     } else if (item->type == RVPhotoItem::kLivePhoto) {
         const QSizeF size = item->previewViewSize() * kLivePreviewScale;
         m_iCloudRequestID = RVPhotoPickerHelper::getLivePhotoWithModel(
-            item, size, start, progress, [finished](const RVPhotoItemPtr& i, const QImage&) { finished(i); }, failed);
+            item, size, start, progress, [finished](const RVPhotoItemPtr& i, const QImage&) { finished(i); },
+            failed);
     } else {
         m_iCloudRequestID = RVPhotoPickerHelper::getImageDataWithModel(
-            item, start, progress, [finished](const RVPhotoItemPtr& i, const QByteArray&, int) { finished(i); },
-            failed);
+            item, start, progress,
+            [finished](const RVPhotoItemPtr& i, const QByteArray&, int) { finished(i); }, failed);
     }
 }
 

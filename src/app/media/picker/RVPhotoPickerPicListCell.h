@@ -23,7 +23,8 @@ public:
     inline static const QString kDownloadFailedText = QStringLiteral("下载失败，请重试！");
     static constexpr double kDownloadFailedDuration = 1.2;
 
-    explicit RVPhotoPickerPicListCell(const QString& reuseIdentifier = kReuseIdentifier, QWidget* parent = nullptr);
+    explicit RVPhotoPickerPicListCell(const QString& reuseIdentifier = kReuseIdentifier,
+                                      QWidget* parent = nullptr);
     ~RVPhotoPickerPicListCell() override;
 
     void setManager(std::weak_ptr<RVPhotoPickerManager> manager) { m_manager = std::move(manager); }
@@ -31,7 +32,8 @@ public:
     void setDelegate(RVPhotoPickerPicListCellDelegate* delegate) { m_delegate = delegate; }
     [[nodiscard]] const RVPhotoItemPtr& photoItem() const { return m_photoItem; }
 
-    void configPicListCell(const RVPhotoItemPtr& item, unsigned selectedStatus, unsigned selectedViewStatusType);
+    void configPicListCell(const RVPhotoItemPtr& item, unsigned selectedStatus,
+                           unsigned selectedViewStatusType);
     void configSelectedStatus(bool selected, unsigned selectedViewStatusType);
     void configSelectedStatus(bool selected);
     void startRequestICloudAsset();

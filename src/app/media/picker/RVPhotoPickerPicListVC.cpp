@@ -21,10 +21,10 @@
 #include "UIBarButtonItem.h"
 #include "UICollectionView.h"
 #include "UICollectionViewFlowLayout.h"
+#include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 #include "UIPanGestureRecognizer.h"
-#include "UIImageView.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
 #include "UIViewPlaceholder.h"
@@ -65,11 +65,11 @@ void RVPhotoPickerPicListVC::viewDidLoad() {
     UIView::setBackgroundColor(view(), Qt::white);
     setTitle(kAllPhotosTitle);
     navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(
-        barButton(QStringLiteral("返回"), QStringLiteral("icon_nav_back_normal"), QStringLiteral("icon_nav_back_high"),
-                  {40, 44}, [this] { navLeftClick(); })));
-    navigationItem()->setRightBarButtonItem(UIBarButtonItem::withCustomView(
-        barButton(QStringLiteral("相册"), QStringLiteral("icon_photo_picker_nav_brand_normal"),
-                  QStringLiteral("icon_photo_picker_nav_brand_selected"), {44, 44}, [this] { navRightClick(); })));
+        barButton(QStringLiteral("返回"), QStringLiteral("icon_nav_back_normal"),
+                  QStringLiteral("icon_nav_back_high"), {40, 44}, [this] { navLeftClick(); })));
+    navigationItem()->setRightBarButtonItem(UIBarButtonItem::withCustomView(barButton(
+        QStringLiteral("相册"), QStringLiteral("icon_photo_picker_nav_brand_normal"),
+        QStringLiteral("icon_photo_picker_nav_brand_selected"), {44, 44}, [this] { navRightClick(); })));
     if (!m_config) {
         m_config = std::make_shared<RVPhotoPickerConfig>();
     }
@@ -131,6 +131,9 @@ void RVPhotoPickerPicListVC::createUI() {
             }
             onPanForSelection(recognizer->locationInView(m_photoListView), ended);
         });
+        // The grid keeps the touch: with its scrolling off a moved touch is no tap, whereas a
+        // cancelled one would end as a tap where it started and undo the first pick.
+        m_panRecognizer->setCancelsTouchesInView(false);
         addGestureRecognizer(m_panGesView, m_panRecognizer);
     }
     UIView::setNeedsLayout(view());
@@ -143,7 +146,8 @@ void RVPhotoPickerPicListVC::viewDidLayoutSubviews() {
     const QRect bounds = view()->rect();
     int gridBottom = bounds.height();
     if (m_bottomBarView) {
-        const int inset = DeviceProfile::current().hasBottomInset() ? DeviceProfile::current().homeIndicatorHeight : 0;
+        const int inset =
+            DeviceProfile::current().hasBottomInset() ? DeviceProfile::current().homeIndicatorHeight : 0;
         m_bottomBarView->setGeometry(0, bounds.height() - inset - kBarHeight, bounds.width(), kBarHeight);
         gridBottom = m_bottomBarView->y();
     }
@@ -165,12 +169,13 @@ void RVPhotoPickerPicListVC::loadData() {
         self->setTitle(kAllPhotosTitle);
         self->navigationItem()->setRightBarButtonItem(nullptr);
         rv_hideHUD(self->view());
-        yf_showPlaceholderViewWithType(self->view(), kPlaceholderNoAccess, kNoAccessTitle + QLatin1Char(' ') + kNoAccessMessage,
-                                       nullptr);
+        yf_showPlaceholderViewWithType(self->view(), kPlaceholderNoAccess,
+                                       kNoAccessTitle + QLatin1Char(' ') + kNoAccessMessage, nullptr);
         auto* alert = UIAlertController::alertControllerWithTitle(kNoAccessTitle, kNoAccessMessage,
                                                                   UIAlertControllerStyle::Alert);
-        alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
-                                                        [](UIAlertAction*) { UrlOpener::shared().openURL(QUrl(kSettingsUrl)); }));
+        alert->addAction(UIAlertAction::actionWithTitle(
+            QStringLiteral("确定"), UIAlertActionStyle::Default,
+            [](UIAlertAction*) { UrlOpener::shared().openURL(QUrl(kSettingsUrl)); }));
         self->presentViewController(alert, true);
     });
 }
@@ -212,8 +217,8 @@ void RVPhotoPickerPicListVC::getPhotoList() {
                         [self] { UIView::setAlpha(self->m_photoListView, 1.0); });
         const int picked = list.firstSelected ? int(self->m_allArray.indexOf(list.firstSelected)) : -1;
         if (picked >= 0) {
-            self->m_photoListView->scrollToItemAtIndexPath(IndexPath(0, picked),
-                                                           UICollectionViewScrollPosition::CenteredVertically, false);
+            self->m_photoListView->scrollToItemAtIndexPath(
+                IndexPath(0, picked), UICollectionViewScrollPosition::CenteredVertically, false);
         } else if (!self->m_config->reverseDate() && !self->m_allArray.isEmpty()) {
             self->m_photoListView->scrollToItemAtIndexPath(IndexPath(0, int(self->m_allArray.size()) - 1),
                                                            UICollectionViewScrollPosition::Bottom, false);
@@ -231,19 +236,21 @@ int RVPhotoPickerPicListVC::numberOfItemsInSection(UICollectionView*, int) {
 }
 
 UICollectionViewCell* RVPhotoPickerPicListVC::cellForItemAtIndexPath(UICollectionView* collectionView,
-                                                                    const IndexPath& indexPath) {
+                                                                     const IndexPath& indexPath) {
     const RVPhotoItemPtr& item = m_allArray.at(indexPath.item());
     item->rowCount = m_config->rowCount();
     item->dateCellIsVisible = true;
-    auto* cell = static_cast<RVPhotoPickerPicListCell*>(
-        collectionView->dequeueReusableCellWithReuseIdentifier(RVPhotoPickerPicListCell::kReuseIdentifier, indexPath));
+    auto* cell =
+        static_cast<RVPhotoPickerPicListCell*>(collectionView->dequeueReusableCellWithReuseIdentifier(
+            RVPhotoPickerPicListCell::kReuseIdentifier, indexPath));
     cell->setManager(m_manager);
     cell->setDelegate(this);
     cell->configPicListCell(item, m_manager->selectedStatus(), m_config->selectedStatusViewType());
     return cell;
 }
 
-void RVPhotoPickerPicListVC::didEndDisplayingCell(UICollectionView*, UICollectionViewCell* cell, const IndexPath&) {
+void RVPhotoPickerPicListVC::didEndDisplayingCell(UICollectionView*, UICollectionViewCell* cell,
+                                                  const IndexPath&) {
     if (auto* tile = qobject_cast<RVPhotoPickerPicListCell*>(cell)) {
         tile->cancelRequest();
     }
@@ -253,7 +260,8 @@ void RVPhotoPickerPicListVC::showRefusal(const QString& title) {
     if (m_warningAlertCtl) {
         return;
     }
-    auto* alert = UIAlertController::alertControllerWithTitle(title, QString(), UIAlertControllerStyle::Alert);
+    auto* alert =
+        UIAlertController::alertControllerWithTitle(title, QString(), UIAlertControllerStyle::Alert);
     QPointer<RVPhotoPickerPicListVC> self(this);
     alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("我知道了"), UIAlertActionStyle::Default,
                                                     [self](UIAlertAction*) {
@@ -265,7 +273,8 @@ void RVPhotoPickerPicListVC::showRefusal(const QString& title) {
     presentViewController(alert, true);
 }
 
-void RVPhotoPickerPicListVC::didSelectItemAtIndexPath(UICollectionView* collectionView, const IndexPath& indexPath) {
+void RVPhotoPickerPicListVC::didSelectItemAtIndexPath(UICollectionView* collectionView,
+                                                      const IndexPath& indexPath) {
     auto* cell = qobject_cast<RVPhotoPickerPicListCell*>(collectionView->cellForItemAtIndexPath(indexPath));
     if (!cell || !cell->photoItem()) {
         return;
@@ -304,7 +313,8 @@ void RVPhotoPickerPicListVC::didSelectItemAtIndexPath(UICollectionView* collecti
     }
     const unsigned before = m_manager->selectedStatus();
     if (before == RVPhotoPickerManager::kFull) {
-        const bool counted = m_config->selectTogether() || m_config->type() == RVPhotoPickerConfig::kTypePhotos ||
+        const bool counted = m_config->selectTogether() ||
+                             m_config->type() == RVPhotoPickerConfig::kTypePhotos ||
                              m_config->type() == RVPhotoPickerConfig::kTypeVideos;
         showRefusal(counted ? QStringLiteral("你最多只能选择%1张照片").arg(m_config->maxNum())
                             : QStringLiteral("已达到最大选择上限"));
@@ -359,8 +369,8 @@ void RVPhotoPickerPicListVC::reloadItem(const RVPhotoItemPtr& item) {
 void RVPhotoPickerPicListVC::refreshBar() {
     if (m_bottomBarView) {
         m_bottomBarView->refreshBarViewStateWithAllListCount(
-            m_manager->selectedCount(), m_manager->selectedPhotoCount(), int(m_manager->selectedVideoArray().size()),
-            m_config->photoCanEdit(), m_config->videoCanEdit());
+            m_manager->selectedCount(), m_manager->selectedPhotoCount(),
+            int(m_manager->selectedVideoArray().size()), m_config->photoCanEdit(), m_config->videoCanEdit());
     }
 }
 
@@ -424,25 +434,26 @@ void RVPhotoPickerPicListVC::bottomBarDidClickEditBtn() {
         return;
     }
     QPointer<RVPhotoPickerPicListVC> self(this);
-    RVPhotoPickerHelper::getPhotoOriginalImage(m_manager->selectedArray().first(), [self](const QImage& image,
-                                                                                          const RVPhotoItemPtr&) {
-        const auto& maker = RVPhotoPickerScreens::paintEditorMaker();
-        if (!self || !maker || !self->navigationController()) {
-            return;
-        }
-        UIViewController* editor = maker(image, [self](const QImage& painted) {
-            if (!self) {
+    RVPhotoPickerHelper::getPhotoOriginalImage(
+        m_manager->selectedArray().first(), [self](const QImage& image, const RVPhotoItemPtr&) {
+            const auto& maker = RVPhotoPickerScreens::paintEditorMaker();
+            if (!self || !maker || !self->navigationController()) {
                 return;
             }
-            if (self->m_delegate) {
-                self->m_delegate->photoPickerFinishEditPhoto(RVEditPhotoItem::factoryEditImageModel(painted));
+            UIViewController* editor = maker(image, [self](const QImage& painted) {
+                if (!self) {
+                    return;
+                }
+                if (self->m_delegate) {
+                    self->m_delegate->photoPickerFinishEditPhoto(
+                        RVEditPhotoItem::factoryEditImageModel(painted));
+                }
+                self->leave();
+            });
+            if (editor) {
+                self->navigationController()->pushViewController(editor, true);
             }
-            self->leave();
         });
-        if (editor) {
-            self->navigationController()->pushViewController(editor, true);
-        }
-    });
 }
 
 void RVPhotoPickerPicListVC::storeOriginalFlag() {

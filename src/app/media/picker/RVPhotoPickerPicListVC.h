@@ -42,7 +42,8 @@ public:
     inline static const QString kAllPhotosTitle = QStringLiteral("所有照片");
     inline static const QString kNoAccessTitle = QStringLiteral("无法访问相册");
     inline static const QString kNoAccessMessage = QStringLiteral("请在设置-隐私-相册中允许访问相册");
-    inline static const QString kNotDownloadedText = QStringLiteral("尚未从iCloud上下载，请至系统相册下载完毕后选择");
+    inline static const QString kNotDownloadedText =
+        QStringLiteral("尚未从iCloud上下载，请至系统相册下载完毕后选择");
     inline static const QString kProcessingText = QStringLiteral("正在处理...");
     static constexpr int kBarHeight = 50;
 
@@ -73,7 +74,8 @@ public:
 
     // Grid.
     int numberOfItemsInSection(UICollectionView* collectionView, int section) override;
-    UICollectionViewCell* cellForItemAtIndexPath(UICollectionView* collectionView, const IndexPath& indexPath) override;
+    UICollectionViewCell* cellForItemAtIndexPath(UICollectionView* collectionView,
+                                                 const IndexPath& indexPath) override;
     void didSelectItemAtIndexPath(UICollectionView* collectionView, const IndexPath& indexPath) override;
     void didEndDisplayingCell(UICollectionView* collectionView, UICollectionViewCell* cell,
                               const IndexPath& indexPath) override;

@@ -14,7 +14,8 @@ public:
     // Export mode: the items whose files were written, in the order their exports finished.
     virtual void photoPickerFinishSelectPhotos(const QList<RVPhotoItemPtr>& items) { (void)items; }
     // Send-without-operation mode: the picked items with names and thumbnails, in picking order.
-    virtual void photoPickerFinishSelectPhotosWithoutOperation(const QList<RVPhotoItemPtr>& items, bool isOriginal) {
+    virtual void photoPickerFinishSelectPhotosWithoutOperation(const QList<RVPhotoItemPtr>& items,
+                                                               bool isOriginal) {
         (void)items;
         (void)isOriginal;
     }

@@ -12,5 +12,7 @@ public:
     virtual void photoPickerPreviewDidClickOriginalBtn() {}
     virtual void photoPickerPreviewDidClickSendBtn() {}
     virtual void photoPickerPreviewDidSendEdit(const QImage& image) { (void)image; }
-    virtual void photoPickerPreviewDownLoadICloudAssetCompletePhoto(const RVPhotoItemPtr& item) { (void)item; }
+    virtual void photoPickerPreviewDownLoadICloudAssetCompletePhoto(const RVPhotoItemPtr& item) {
+        (void)item;
+    }
 };

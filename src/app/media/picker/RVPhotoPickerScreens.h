@@ -23,8 +23,8 @@ struct RVPhotoPickerScreens {
         RVPhotoPickerPreviewVCDelegate* delegate = nullptr;
     };
     using PreviewMaker = std::function<UIViewController*(const PreviewRequest& request)>;
-    using PaintEditorMaker =
-        std::function<UIViewController*(const QImage& editImage, std::function<void(const QImage& painted)> send)>;
+    using PaintEditorMaker = std::function<UIViewController*(
+        const QImage& editImage, std::function<void(const QImage& painted)> send)>;
 
     static PreviewMaker& previewMaker();
     static PaintEditorMaker& paintEditorMaker();
