@@ -207,6 +207,11 @@ UITableViewCell* RVFindJobDetailController::cellForRowAtIndexPath(UITableView* t
         return cell;
     }
     const quint64 kind = m_dataList.at(indexPath.row).toULongLong();
+    // Rows are reused by position: the code row takes the place of the years row when it comes,
+    // and must not start with the years text as its code.
+    if (cell->cellType() != kind) {
+        cell->contentTextField()->clear();
+    }
     cell->configList(kind, *m_detailItem);
     // A row that now shows another kind is no longer the cell of its old kind.
     for (QPointer<RVFindJobDetailCell>* slot : {&m_nameCell, &m_phoneCell, &m_codeCell, &m_ageCell}) {

@@ -20,6 +20,8 @@ constexpr int kTitleTop = 10;
 constexpr int kTitleMinHeight = 20;
 constexpr int kPriceTop = 10;
 constexpr int kPriceHeight = 16;
+// Room above and below the pay's line for its 16-point font (see the job card).
+constexpr int kPriceOverflow = 4;
 constexpr int kDateTop = 9;
 constexpr int kDateMinHeight = 16;
 constexpr int kBoxTop = 14;
@@ -68,12 +70,13 @@ RVFindJobDetailHead::RVFindJobDetailHead(QWidget* parent)
         make.height().greaterThanOrEqualTo(kTitleMinHeight);
     });
     makeConstraints(m_priceLabel, [this](ConstraintMaker& make) {
-        make.top().equalTo(m_titleLabel, ConstraintAttribute::Bottom).offset(kPriceTop);
+        make.top().equalTo(m_titleLabel, ConstraintAttribute::Bottom).offset(kPriceTop - kPriceOverflow);
         make.left().equalTo(m_titleLabel);
-        make.height().equalTo(kPriceHeight);
+        make.right().equalToSuperview().offset(-kInset);
+        make.height().equalTo(kPriceHeight + 2 * kPriceOverflow);
     });
     makeConstraints(m_dateLabel, [this](ConstraintMaker& make) {
-        make.top().equalTo(m_priceLabel, ConstraintAttribute::Bottom).offset(kDateTop);
+        make.top().equalTo(m_priceLabel, ConstraintAttribute::Bottom).offset(kDateTop - kPriceOverflow);
         make.left().equalTo(m_titleLabel);
         make.right().equalToSuperview().offset(-kInset);
         make.height().greaterThanOrEqualTo(kDateMinHeight);

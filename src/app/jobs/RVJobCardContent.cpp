@@ -42,6 +42,9 @@ constexpr int kTitleHeight = 20;
 constexpr int kTitleRightInset = 56;
 constexpr int kPriceTop = 8;
 constexpr int kPriceHeight = 16;
+// The pay's 16-point font is taller than its 16-point line: the label reaches this far above
+// and below the line so the text is not cut, and its neighbours still measure from the line.
+constexpr int kPriceOverflow = 4;
 constexpr int kButtonOverPriceBottom = -2;
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 28;
@@ -78,14 +81,16 @@ RVJobCardContent::RVJobCardContent(QWidget* card)
     });
 
     makeConstraints(m_priceLabel, [this](ConstraintMaker& make) {
-        make.top().equalTo(m_titleLabel, ConstraintAttribute::Bottom).offset(kPriceTop);
+        make.top().equalTo(m_titleLabel, ConstraintAttribute::Bottom).offset(kPriceTop - kPriceOverflow);
         make.left().equalTo(m_titleLabel);
-        make.height().equalTo(kPriceHeight);
+        make.height().equalTo(kPriceHeight + 2 * kPriceOverflow);
     });
 
     m_jobBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(13));
     makeConstraints(m_jobBtn, [this](ConstraintMaker& make) {
-        make.top().equalTo(m_priceLabel, ConstraintAttribute::Bottom).offset(kButtonOverPriceBottom);
+        make.top()
+            .equalTo(m_priceLabel, ConstraintAttribute::Bottom)
+            .offset(kButtonOverPriceBottom - kPriceOverflow);
         make.right().equalToSuperview().offset(-kInset);
         make.width().equalTo(kButtonWidth);
         make.height().equalTo(kButtonHeight);
@@ -155,7 +160,7 @@ RVJobTagView* RVJobCardContent::addTag(const QString& title, QWidget* after) {
             make.centerY().equalTo(after);
             make.left().equalTo(after, ConstraintAttribute::Right).offset(kTagSpacing);
         } else {
-            make.top().equalTo(m_priceLabel, ConstraintAttribute::Bottom).offset(kTagTop);
+            make.top().equalTo(m_priceLabel, ConstraintAttribute::Bottom).offset(kTagTop - kPriceOverflow);
             make.left().equalTo(m_titleLabel);
         }
         make.height().equalTo(kTagHeight);

@@ -1,5 +1,7 @@
 // The job list's paging as the request client answers it, in any order: pages by twenty, one
 // request per page, a pull-down that wins over a late page, failures and the empty list.
+#include "Clock.h"
+#include "RVButton.h"
 #include "RVFindJobListController.h"
 #include "RVPlaceholderView.h"
 #include "RVUdpNetwork.h"
@@ -72,9 +74,23 @@ protected:
         }
         return ids;
     }
+    // The placeholder on show (one taken off may wait for its deletion).
     [[nodiscard]] RVPlaceholderView* placeholder() const {
-        return yf_placeholderContainer(list->view()) ? list->view()->findChild<RVPlaceholderView*>()
-                                                     : nullptr;
+        if (!yf_placeholderContainer(list->view())) {
+            return nullptr;
+        }
+        for (auto* shown : list->view()->findChildren<RVPlaceholderView*>()) {
+            if (shown->isVisibleTo(list->view())) {
+                return shown;
+            }
+        }
+        return nullptr;
+    }
+    // The header's action runs once it has settled into view.
+    void pullDown() {
+        list->listTableView()->refreshHeader()->beginRefreshing();
+        Clock::advance(1);
+        processEvents();
     }
     void scrollToEnd() {
         UITableView* table = list->listTableView();
@@ -82,6 +98,7 @@ protected:
         processEvents();
     }
 
+    VirtualTimeScope time;
     TempHome home;
     RVFindJobListController* list = nullptr;
 };
@@ -133,17 +150,16 @@ TEST_F(JobListPaging, APageThatArrivesAfterAPullDownIsDropped) {
     list->listTableView()->refreshFooter()->beginRefreshing();
     processEvents();
     const int further = lastRequest();
-    list->listTableView()->refreshHeader()->beginRefreshing();
-    processEvents();
-    const int pullDown = lastRequest();
-    ASSERT_NE(further, pullDown);
+    pullDown();
+    const int pullDownRequest = lastRequest();
+    ASSERT_NE(further, pullDownRequest);
     EXPECT_EQ(nextPage(), "1");
 
     // Either order: the late page never lands on the new first page.
     answer(further, page(21, 20));
     EXPECT_EQ(jobIds().first(), "1");
     EXPECT_EQ(list->dataList().size(), 20);
-    answer(pullDown, page(101, 20));
+    answer(pullDownRequest, page(101, 20));
     EXPECT_EQ(list->dataList().size(), 20);
     EXPECT_EQ(jobIds().first(), "101");
     EXPECT_EQ(nextPage(), "2");
@@ -191,9 +207,9 @@ TEST_F(JobListPaging, FailedAndEmptyFirstPagesCoverTheListAndRetryFromPageOne) {
     list->reqForListDataWithParamer(false);
     answer(lastRequest(), page(1, 3));
     EXPECT_EQ(placeholder(), nullptr);
-    list->listTableView()->refreshHeader()->beginRefreshing();
-    processEvents();
+    pullDown();
     answer(lastRequest(), kFailure);
     ASSERT_NE(placeholder(), nullptr);
+    EXPECT_EQ(placeholder()->type(), RVPlaceholderTypeNetworkError);
     EXPECT_EQ(list->dataList().size(), 3);
 }

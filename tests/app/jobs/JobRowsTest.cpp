@@ -82,8 +82,9 @@ TEST(JobRow, TagsFollowTheKindAndUrgencyAndNoneSurviveReuse) {
         EXPECT_EQ(tags(card), c.tags);
         const auto placed = card->findChildren<RVJobTagView*>(Qt::FindDirectChildrenOnly);
         if (!placed.isEmpty()) {
-            const QWidget* price = cell.content().priceLabel();
-            EXPECT_EQ(placed[0]->y(), price->geometry().bottom() + 1 + 10);
+            // 10 under the pay's 16-point line, which lies 8 under the title.
+            const QWidget* title = cell.content().titleLabel();
+            EXPECT_EQ(placed[0]->y(), title->geometry().bottom() + 1 + 8 + 16 + 10);
             EXPECT_EQ(placed[0]->x(), cell.content().titleLabel()->x());
             EXPECT_EQ(placed[0]->height(), 16);
         }

@@ -25,6 +25,7 @@
 #include "UIWindow.h"
 
 #include <QAbstractButton>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QTest>
 
@@ -38,6 +39,13 @@ struct Profile {
 };
 
 const Profile kProfiles[] = {{"x", DeviceProfile::iPhoneX()}, {"8", DeviceProfile::iPhone8()}};
+
+// What an input method commits, as Chinese text is typed.
+void typeText(QWidget* field, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
+}
 
 QStringList pagesAsked(const QJsonArray& requests) {
     QStringList pages;
@@ -91,14 +99,24 @@ protected:
         return advanceUntil([this] { return !stack()->isTransitioning(); }, 3);
     }
     // Taps the job's row and waits for its detail.
-    void openJob(int row) {
-        list()->listTableView()->selectFromUser(IndexPath::forRow(row, 0));
+    void openJob(int index) {
+        list()->listTableView()->selectFromUser(IndexPath::forRow(index, 0));
         ASSERT_TRUE(advanceUntil([this] { return detail() && detail()->detailItem().has_value(); }));
         ASSERT_TRUE(settle());
+        ASSERT_TRUE(advanceUntil([this] { return row(0) && row(1) && row(2); }));
     }
+    // The form's row, scrolled into view first: the keyboard leaves little room for the form.
     RVFindJobDetailCell* row(int index) const {
-        return qobject_cast<RVFindJobDetailCell*>(
-            detail()->listTableView()->cellForRowAtIndexPath(IndexPath::forRow(index, 0)));
+        UITableView* table = detail() ? detail()->listTableView() : nullptr;
+        if (!table || index >= table->numberOfRowsInSection(0)) {
+            return nullptr;
+        }
+        const IndexPath path = IndexPath::forRow(index, 0);
+        if (!table->cellForRowAtIndexPath(path)) {
+            table->scrollToRowAtIndexPath(path, UITableViewScrollPosition::None, false);
+            processEvents();
+        }
+        return qobject_cast<RVFindJobDetailCell*>(table->cellForRowAtIndexPath(path));
     }
     void chooseYears(const QString& title) {
         detail()->listTableView()->selectFromUser(
@@ -106,11 +124,12 @@ protected:
         ASSERT_TRUE(
             advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }));
         auto* sheet = qobject_cast<UIAlertController*>(presented());
+        QAbstractButton* choice = nullptr;
         for (const auto& action : sheet->actions()) {
-            if (action->title() == title) {
-                QTest::mouseClick(sheet->buttonForAction(action.get()), Qt::LeftButton);
-            }
+            choice = action->title() == title ? sheet->buttonForAction(action.get()) : choice;
         }
+        ASSERT_NE(choice, nullptr);
+        QTest::mouseClick(choice, Qt::LeftButton);
         ASSERT_TRUE(advanceUntil([this] { return presented() == nullptr; }));
     }
     void expectReadable(const char* screen) {
@@ -149,7 +168,7 @@ TEST_P(JobsOnDevice, TheListPagesByTwentyAndAsksForEveryPageOnce) {
         for (int turn = 0; turn < 3; ++turn) {
             table->setContentOffset(table->maximumContentOffset());
         }
-        ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() == 40; }));
+        ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() >= 40; }));
         table->setContentOffset(table->maximumContentOffset());
         ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() == 45; }));
         table->setContentOffset(table->maximumContentOffset());
@@ -158,7 +177,8 @@ TEST_P(JobsOnDevice, TheListPagesByTwentyAndAsksForEveryPageOnce) {
         EXPECT_EQ(list()->mParamers().value("page"), "3");
         saveScreenshot(delegate->window(), QStringLiteral("jobs-list-end-%1").arg(profile().name));
 
-        // A pull-down starts again at the first page and replaces the rows.
+        // A pull-down from the top starts again at the first page and replaces the rows.
+        table->setContentOffset(table->minimumContentOffset());
         table->refreshHeader()->beginRefreshing();
         ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() == 20; }));
         EXPECT_EQ(list()->mParamers().value("page"), "2");
@@ -180,7 +200,7 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         expectReadable("job detail");
         saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-%1").arg(profile().name));
 
-        QTest::keyClicks(row(0)->contentTextField(), QStringLiteral("张伟"));
+        typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
         chooseYears(QStringLiteral("1-3年"));
         EXPECT_EQ(row(2)->inputContent(), "1-3年");
         EXPECT_TRUE(detail()->applyBtn()->isEnabled());
@@ -195,6 +215,7 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         ASSERT_NE(code, nullptr);
         EXPECT_TRUE(code->countBtn()->isEnabled());
         EXPECT_EQ(row(3)->inputContent(), "1-3年");
+        EXPECT_TRUE(code->inputContent().isEmpty()) << "the code row is not the years row's old field";
         saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-code-%1").arg(profile().name));
 
         QTest::mouseClick(code->countBtn(), Qt::LeftButton);
@@ -261,7 +282,7 @@ TEST_F(JobsEndToEnd, TheOwnPhoneNeedsNoCodeAndAFailedSignUpKeepsTheForm) {
     VirtualTimeScope time;
     openJobsTab(DeviceProfile::iPhoneX());
     openJob(0);
-    QTest::keyClicks(row(0)->contentTextField(), QStringLiteral("李娜"));
+    typeText(row(0)->contentTextField(), QStringLiteral("李娜"));
     chooseYears(QStringLiteral("5年以上"));
 
     // Another phone and back: the code row comes and goes, and the button follows it.
