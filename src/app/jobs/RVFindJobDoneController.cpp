@@ -51,7 +51,7 @@ void RVFindJobDoneController::viewDidLoad() {
             .append(QStringLiteral("提交成功"))
             .font(UIFontCustomFont::systemFontOfSize(20))
             .color(UIColorXXKit::textBlackColor())
-            .append(QStringLiteral("\n"))
+            .append(QString(QChar::LineSeparator)) // a break inside the text, as the label lays it out
             .append(QStringLiteral("您的资料已提交成功，24小时内会有工作人员跟你联系，请保持手机畅通"))
             .font(UIFontCustomFont::systemFontOfSize(15))
             .color(UIColorXXKit::textDarkGrayColor())

@@ -21,6 +21,10 @@ QRegularExpression patternForType(int type) {
 
 RVTextField::RVTextField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
+    // The field sits on its row's background, also while it is locked.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (m_delegate) {
             m_delegate->rv_textFieldTextChange(this);
