@@ -19,4 +19,7 @@ void registerPublicCommands(CommandRegistry& commands);
 // Sign-in by phone code and by one-tap token.
 void registerLoginCommands(CommandRegistry& commands);
 
+// Part-time jobs: the list, one job with the caller's sign-up, the sign-up and its SMS code.
+void registerJobCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);

@@ -19,6 +19,7 @@
 #include "RVDatabaseManager.h"
 #include "RVDatabaseNotifications.h"
 #include "RVIMClientManager.h"
+#include "RVJobScreens.h"
 #include "RVLoggerManager.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
@@ -132,6 +133,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     });
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
+    RVJobScreens::registerScreens();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });

@@ -1,0 +1,222 @@
+#include "RVFindJobListController.h"
+
+#include "ConstraintMaker.h"
+#include "DeviceProfile.h"
+#include "JsonReader.h"
+#include "RVFindJobDetailController.h"
+#include "RVFindJobListCell.h"
+#include "RVPlaceholderView.h"
+#include "RVScreenRegistry.h"
+#include "RVUdpNetwork.h"
+#include "RefreshFooter.h"
+#include "RefreshHeader.h"
+#include "ScrollPreloading.h"
+#include "UIColorXXKit.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UIView.h"
+#include "UIViewPlaceholder.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+namespace {
+
+const QString kPageKey = QStringLiteral("page");
+const QString kLimitKey = QStringLiteral("limit");
+const QString kFirstPage = QStringLiteral("1");
+constexpr double kEstimatedRowHeight = 60;
+constexpr double kBottomInset = 20;
+
+} // namespace
+
+RVFindJobListController::RVFindJobListController(QObject* parent) : UIViewController(parent) {}
+
+void RVFindJobListController::registerScreen() {
+    RVScreenRegistry::registerScreen(QStringLiteral("RVFindJobListController"),
+                                     [](const QString&) { return new RVFindJobListController(); });
+}
+
+void RVFindJobListController::viewDidLoad() {
+    setTitle(QStringLiteral("高薪诚聘·活动兼职"));
+    createUI();
+    m_mParamers = {{kLimitKey, kPageSize}, {kPageKey, kFirstPage}};
+    reqForListDataWithParamer(false);
+}
+
+void RVFindJobListController::createUI() {
+    m_listTableView = new UITableView(UITableViewStyle::Plain, view());
+    m_listTableView->setBackgroundColor(UIColorXXKit::commonBackgroundColor());
+    m_listTableView->setContentInset(UIEdgeInsets{0, 0, kBottomInset, 0});
+    m_listTableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    m_listTableView->setEstimatedRowHeight(kEstimatedRowHeight);
+    m_listTableView->setRowHeight(UITableViewAutomaticDimension);
+    m_listTableView->setTableFooterView(new QWidget());
+    m_listTableView->setDataSource(this);
+    m_listTableView->setDelegate(this);
+    makeConstraints(m_listTableView, [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
+    QPointer<RVFindJobListController> guard(this);
+    m_listTableView->setRefreshHeader(new RefreshHeader([guard] {
+        if (guard) {
+            guard->reloadFirstPage();
+        }
+    }));
+}
+
+void RVFindJobListController::reloadFirstPage() {
+    m_mParamers.insert(kPageKey, kFirstPage);
+    reqForListDataWithParamer(false);
+}
+
+void RVFindJobListController::reqForListDataWithParamer(bool isAdd) {
+    const auto ticket = m_requestGate.begin(isAdd);
+    if (!ticket) {
+        return;
+    }
+    QPointer<RVFindJobListController> guard(this);
+    const RVJobListRequestGate::Ticket tag = *ticket;
+    RVUdpNetwork::shared().reqWithInterface(
+        kInterface, m_mParamers,
+        [guard, tag](unsigned int status, int, const QString& msg, const QVariant& data) {
+            if (guard) {
+                guard->handleReply(tag, status, msg, data);
+            }
+        });
+}
+
+void RVFindJobListController::handleReply(const RVJobListRequestGate::Ticket& ticket, unsigned int status,
+                                          const QString& msg, const QVariant& data) {
+    if (!m_requestGate.finish(ticket)) {
+        return; // a later request replaced this one
+    }
+    ScrollPreloading::setIsScrollPreloading(this, false);
+    if (status != 0) {
+        if (RefreshFooter* footer = m_listTableView->refreshFooter()) {
+            footer->endRefreshing();
+        }
+        if (RefreshHeader* header = m_listTableView->refreshHeader()) {
+            header->endRefreshing();
+        }
+        if (!ticket.isAdd) {
+            showPlaceholder(RVPlaceholderTypeNetworkError, msg);
+        }
+        return;
+    }
+    const QJsonObject object = JsonReader::objectFrom(data).value_or(QJsonObject());
+    const QList<RVFindJobListItem> items =
+        RVFindJobListItem::listFromJson(object.value(QStringLiteral("list")).toArray());
+    isShowTableViewFooterView(items.size() >= kFullPageMinimum);
+    if (ticket.isAdd) {
+        m_dataList.append(items);
+    } else {
+        m_dataList = items;
+    }
+    if (m_dataList.isEmpty()) {
+        showPlaceholder(RVPlaceholderTypeNoData, QStringLiteral("暂无数据"));
+    } else {
+        yf_removePlaceholderView(view());
+    }
+    m_listTableView->reloadData();
+}
+
+void RVFindJobListController::showPlaceholder(qint64 type, const QString& title) {
+    fixFrameBeforePlaceholder();
+    QPointer<RVFindJobListController> guard(this);
+    yf_showPlaceholderViewWithType(view(), type, title, [guard] {
+        if (guard) {
+            yf_removePlaceholderView(guard->view());
+            guard->reloadFirstPage();
+        }
+    });
+}
+
+void RVFindJobListController::fixFrameBeforePlaceholder() {
+    if (view()->height() >= 1) {
+        return;
+    }
+    const DeviceProfile& device = DeviceProfile::current();
+    const int barHeight = device.hasBottomInset() ? 88 : 64;
+    view()->setGeometry(0, 0, device.screenWidth, device.screenHeight - barHeight - 44);
+}
+
+void RVFindJobListController::isShowTableViewFooterView(bool show) {
+    if (RefreshHeader* header = m_listTableView->refreshHeader()) {
+        header->endRefreshing();
+    }
+    if (RefreshFooter* footer = m_listTableView->refreshFooter()) {
+        footer->endRefreshing();
+    }
+    if (!show) {
+        m_listTableView->setRefreshFooter(nullptr);
+        return;
+    }
+    m_mParamers.insert(kPageKey, QString::number(m_mParamers.value(kPageKey).toString().toInt() + 1));
+    if (!m_listTableView->refreshFooter()) {
+        QPointer<RVFindJobListController> guard(this);
+        m_listTableView->setRefreshFooter(new RefreshFooter([guard] {
+            if (guard) {
+                guard->reqForListDataWithParamer(true);
+            }
+        }));
+    }
+}
+
+void RVFindJobListController::didMatchPreLoadingState() {
+    if (ScrollPreloading::isScrollPreloading(this)) {
+        return;
+    }
+    ScrollPreloading::setIsScrollPreloading(this, true);
+    if (m_listTableView->refreshFooter()) {
+        m_listTableView->refreshFooter()->beginRefreshing();
+    }
+}
+
+void RVFindJobListController::scrollViewDidScroll(UIScrollView* scrollView) {
+    if (ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
+                                        scrollView->contentOffset().y())) {
+        didMatchPreLoadingState();
+    }
+}
+
+int RVFindJobListController::numberOfRowsInSection(UITableView*, int) {
+    return int(m_dataList.size());
+}
+
+UITableViewCell* RVFindJobListController::cellForRowAtIndexPath(UITableView* tableView,
+                                                                const IndexPath& indexPath) {
+    auto* cell = static_cast<RVFindJobListCell*>(
+        tableView->dequeueReusableCellWithIdentifier(RVFindJobListCell::kReuseIdentifier));
+    if (!cell) {
+        cell = new RVFindJobListCell(UITableViewCellStyle::Default, RVFindJobListCell::kReuseIdentifier);
+    }
+    if (indexPath.row < m_dataList.size()) {
+        cell->configList(m_dataList.at(indexPath.row));
+    }
+    QPointer<RVFindJobListController> guard(this);
+    cell->setClickJobBtnBlock([guard](const RVFindJobListItem& item) {
+        if (guard) {
+            guard->pushDetail(item.job_id);
+        }
+    });
+    return cell;
+}
+
+double RVFindJobListController::heightForRowAtIndexPath(UITableView*, const IndexPath&) {
+    return UITableViewAutomaticDimension;
+}
+
+void RVFindJobListController::didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row < m_dataList.size()) {
+        pushDetail(m_dataList.at(indexPath.row).job_id);
+    }
+}
+
+void RVFindJobListController::pushDetail(const QString& jobId) {
+    if (!navigationController()) {
+        return;
+    }
+    auto* detail = new RVFindJobDetailController();
+    detail->setJobId(jobId);
+    navigationController()->pushViewController(detail, true);
+}

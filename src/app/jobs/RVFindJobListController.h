@@ -1,0 +1,62 @@
+#pragma once
+
+#include "RVFindJobListItem.h"
+#include "RVJobListRequestGate.h"
+#include "UITableViewDataSource.h"
+#include "UITableViewDelegate.h"
+#include "UIViewController.h"
+
+#include <QList>
+#include <QVariantMap>
+
+class UITableView;
+
+// The jobs tab's root: the server's part-time jobs, twenty a page, with pull-down reload,
+// load-more and early loading near the end. A row, or its button, opens the job's detail.
+class RVFindJobListController : public UIViewController,
+                                public UITableViewDataSource,
+                                public UITableViewDelegate {
+    Q_OBJECT
+public:
+    explicit RVFindJobListController(QObject* parent = nullptr);
+
+    // Sends "tamrino.job.list" with the live parameters; isAdd: a further page to append.
+    void reqForListDataWithParamer(bool isAdd);
+    // Ends both controls; with show, moves "page" on and attaches the footer, else removes it.
+    void isShowTableViewFooterView(bool show);
+    // The early load near the end of the list: runs the footer's action once per reply.
+    void didMatchPreLoadingState();
+
+    [[nodiscard]] UITableView* listTableView() const { return m_listTableView; }
+    [[nodiscard]] const QList<RVFindJobListItem>& dataList() const { return m_dataList; }
+    [[nodiscard]] const QVariantMap& mParamers() const { return m_mParamers; }
+
+    int numberOfRowsInSection(UITableView* tableView, int section) override;
+    UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
+    double heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
+    void scrollViewDidScroll(UIScrollView* scrollView) override;
+
+    inline static const QString kInterface = QStringLiteral("tamrino.job.list");
+    inline static const QString kPageSize = QStringLiteral("20");
+    static constexpr int kFullPageMinimum = 20;
+
+    static void registerScreen();
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void createUI();
+    void reloadFirstPage();
+    void handleReply(const RVJobListRequestGate::Ticket& ticket, unsigned int status, const QString& msg,
+                     const QVariant& data);
+    void showPlaceholder(qint64 type, const QString& title);
+    void pushDetail(const QString& jobId);
+    void fixFrameBeforePlaceholder();
+
+    UITableView* m_listTableView = nullptr;
+    QList<RVFindJobListItem> m_dataList;
+    QVariantMap m_mParamers;
+    RVJobListRequestGate m_requestGate;
+};

@@ -1,0 +1,343 @@
+// The jobs tab against the platform server: the paged list, a job's detail, a sign-up with
+// another phone number through its SMS code, the done page, and the signed-up state after it.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "PlatformServer.h"
+#include "RVAccountManager.h"
+#include "RVControllerPushHelper.h"
+#include "RVCountDownButton.h"
+#include "RVFindJobDetailCell.h"
+#include "RVFindJobDetailController.h"
+#include "RVFindJobDoneController.h"
+#include "RVFindJobListController.h"
+#include "RVGradientButton.h"
+#include "RVTabBarController.h"
+#include "RefreshFooter.h"
+#include "RefreshHeader.h"
+#include "ServerContext.h"
+#include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+
+#include <QAbstractButton>
+#include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+struct Profile {
+    const char* name;
+    DeviceProfile device;
+};
+
+const Profile kProfiles[] = {{"x", DeviceProfile::iPhoneX()}, {"8", DeviceProfile::iPhone8()}};
+
+// What an input method commits, as Chinese text is typed.
+void typeText(QWidget* field, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
+}
+
+QStringList pagesAsked(const QJsonArray& requests) {
+    QStringList pages;
+    for (const QJsonValue& request : requests) {
+        pages << request.toObject().value("params").toObject().value("page").toString();
+    }
+    return pages;
+}
+
+} // namespace
+
+class JobsEndToEnd : public ShellFixture {
+protected:
+    void SetUp() override {
+        m_before = DeviceProfile::current();
+        ShellFixture::SetUp();
+    }
+    void TearDown() override {
+        ShellFixture::TearDown();
+        DeviceProfile::setCurrent(m_before);
+    }
+
+    // Launches signed in on the device and opens the jobs tab by its route.
+    void openJobsTab(const DeviceProfile& device) {
+        DeviceProfile::setCurrent(device);
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        launch();
+        ASSERT_NE(tabBar(), nullptr);
+        // The account's phone comes with the user info the tab bar asks for at start.
+        ASSERT_TRUE(advanceUntil([] {
+            const auto account = RVAccountManager::currentAccount();
+            return account && account->phone == "13800000001";
+        }));
+        RVControllerPushHelper::getTargetControllerWithPushInfo(
+            QVariantMap{{"page", RVControllerPushHelper::kRouteFindJob}}, {});
+        ASSERT_EQ(tabBar()->selectedIndex(), 1);
+        ASSERT_TRUE(advanceUntil([this] { return list() && list()->dataList().size() == 20; }));
+    }
+    UINavigationController* stack() const {
+        return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    }
+    RVFindJobListController* list() const {
+        return stack() ? qobject_cast<RVFindJobListController*>(stack()->viewControllers().value(0))
+                       : nullptr;
+    }
+    RVFindJobDetailController* detail() const {
+        return qobject_cast<RVFindJobDetailController*>(stack()->topViewController());
+    }
+    bool settle() {
+        return advanceUntil([this] { return !stack()->isTransitioning(); }, 3);
+    }
+    // Taps the job's row and waits for its detail.
+    void openJob(int index) {
+        list()->listTableView()->selectFromUser(IndexPath::forRow(index, 0));
+        ASSERT_TRUE(advanceUntil([this] { return detail() && detail()->detailItem().has_value(); }));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(advanceUntil([this] { return row(0) && row(1) && row(2); }));
+    }
+    // The form's row, scrolled into view first: the keyboard leaves little room for the form.
+    RVFindJobDetailCell* row(int index) const {
+        UITableView* table = detail() ? detail()->listTableView() : nullptr;
+        if (!table || index >= table->numberOfRowsInSection(0)) {
+            return nullptr;
+        }
+        const IndexPath path = IndexPath::forRow(index, 0);
+        if (!table->cellForRowAtIndexPath(path)) {
+            table->scrollToRowAtIndexPath(path, UITableViewScrollPosition::None, false);
+            processEvents();
+        }
+        return qobject_cast<RVFindJobDetailCell*>(table->cellForRowAtIndexPath(path));
+    }
+    void chooseYears(const QString& title) {
+        detail()->listTableView()->selectFromUser(
+            IndexPath::forRow(int(detail()->dataList().indexOf("3")), 0));
+        ASSERT_TRUE(
+            advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }));
+        auto* sheet = qobject_cast<UIAlertController*>(presented());
+        QAbstractButton* choice = nullptr;
+        for (const auto& action : sheet->actions()) {
+            choice = action->title() == title ? sheet->buttonForAction(action.get()) : choice;
+        }
+        ASSERT_NE(choice, nullptr);
+        QTest::mouseClick(choice, Qt::LeftButton);
+        ASSERT_TRUE(advanceUntil([this] { return presented() == nullptr; }));
+    }
+    void expectReadable(const char* screen) {
+        EXPECT_EQ(UIAccessibilityAudit::problems(delegate->window()).size(), 0)
+            << screen << "\n"
+            << qPrintable(UIAccessibilityAudit::report(delegate->window()));
+    }
+
+private:
+    DeviceProfile m_before;
+};
+
+// The main roads once per device profile, each with its own server and home.
+class JobsOnDevice : public JobsEndToEnd, public ::testing::WithParamInterface<int> {
+protected:
+    [[nodiscard]] const Profile& profile() const { return kProfiles[GetParam()]; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, JobsOnDevice, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("iPhone") + kProfiles[info.param].name;
+                         });
+
+TEST_P(JobsOnDevice, TheListPagesByTwentyAndAsksForEveryPageOnce) {
+    VirtualTimeScope time;
+    {
+        openJobsTab(profile().device);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(list()->mParamers().value("page"), "2");
+        EXPECT_NE(list()->listTableView()->refreshFooter(), nullptr);
+        expectReadable("job list");
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-list-%1").arg(profile().name));
+
+        // Scrolling to the end loads the next page early; more scrolling adds no request.
+        UITableView* table = list()->listTableView();
+        for (int turn = 0; turn < 3; ++turn) {
+            table->setContentOffset(table->maximumContentOffset());
+        }
+        ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() >= 40; }));
+        table->setContentOffset(table->maximumContentOffset());
+        ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() == 45; }));
+        table->setContentOffset(table->maximumContentOffset());
+        processEvents();
+        EXPECT_EQ(table->refreshFooter(), nullptr);
+        EXPECT_EQ(list()->mParamers().value("page"), "3");
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-list-end-%1").arg(profile().name));
+
+        // A pull-down from the top starts again at the first page and replaces the rows.
+        table->setContentOffset(table->minimumContentOffset());
+        table->refreshHeader()->beginRefreshing();
+        ASSERT_TRUE(advanceUntil([this] { return list()->dataList().size() == 20; }));
+        EXPECT_EQ(list()->mParamers().value("page"), "2");
+        EXPECT_EQ(pagesAsked(requests("tamrino.job.list")), QStringList({"1", "2", "3", "1"}));
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-list-reloaded-%1").arg(profile().name));
+    }
+}
+
+TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage) {
+    VirtualTimeScope time;
+    {
+        openJobsTab(profile().device);
+        const QString jobId = list()->dataList().at(0).job_id;
+        openJob(0);
+        EXPECT_EQ(detail()->jobId(), jobId);
+        EXPECT_EQ(detail()->dataList(), QStringList({"0", "1", "3"}));
+        EXPECT_EQ(row(1)->inputContent(), "13800000001");
+        EXPECT_FALSE(detail()->applyBtn()->isEnabled());
+        expectReadable("job detail");
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-%1").arg(profile().name));
+
+        typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
+        chooseYears(QStringLiteral("1-3年"));
+        EXPECT_EQ(row(2)->inputContent(), "1-3年");
+        EXPECT_TRUE(detail()->applyBtn()->isEnabled());
+
+        // Another phone adds the code row; the button waits for a code.
+        row(1)->contentTextField()->selectAll();
+        QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
+        processEvents();
+        EXPECT_EQ(detail()->dataList(), QStringList({"0", "1", "2", "3"}));
+        EXPECT_FALSE(detail()->applyBtn()->isEnabled());
+        RVFindJobDetailCell* code = row(2);
+        ASSERT_NE(code, nullptr);
+        EXPECT_TRUE(code->countBtn()->isEnabled());
+        EXPECT_EQ(row(3)->inputContent(), "1-3年");
+        EXPECT_TRUE(code->inputContent().isEmpty()) << "the code row is not the years row's old field";
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-code-%1").arg(profile().name));
+
+        QTest::mouseClick(code->countBtn(), Qt::LeftButton);
+        ASSERT_TRUE(advanceUntil([&] { return code->countBtn()->isCounting(); }));
+        EXPECT_FALSE(code->countBtn()->isEnabled());
+        const QJsonArray sms = requests("tamrino.job.sendSignupSms");
+        ASSERT_EQ(sms.size(), 1);
+        EXPECT_EQ(sms[0].toObject().value("params").toObject(),
+                  QJsonObject({{"job_id", jobId}, {"phone", "13912345678"}}));
+        QString issued;
+        for (const QJsonValue& row : harness.server().context().store.table("job_sms_codes")) {
+            if (row.toObject().value("phone") == "13912345678") {
+                issued = row.toObject().value("code").toString();
+            }
+        }
+        ASSERT_EQ(issued.size(), 6);
+        QTest::keyClicks(code->contentTextField(), issued);
+        EXPECT_TRUE(detail()->applyBtn()->isEnabled());
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-filled-%1").arg(profile().name));
+
+        QPointer<RVFindJobDetailController> form = detail();
+        QTest::mouseClick(detail()->applyBtn(), Qt::LeftButton);
+        ASSERT_TRUE(advanceUntil([this] {
+            return qobject_cast<RVFindJobDoneController*>(stack()->topViewController()) != nullptr;
+        }));
+        ASSERT_TRUE(settle());
+        // The done page took the detail's place: going back skips the form.
+        EXPECT_EQ(stack()->viewControllers().size(), 2);
+        EXPECT_EQ(stack()->viewControllers().at(0), list());
+        processEvents();
+        EXPECT_TRUE(form.isNull());
+        const QJsonArray signups = requests("tamrino.job.signup");
+        ASSERT_EQ(signups.size(), 1);
+        EXPECT_EQ(signups[0].toObject().value("params").toObject(), QJsonObject({{"job_id", jobId},
+                                                                                 {"phone", "13912345678"},
+                                                                                 {"name", "张伟"},
+                                                                                 {"code", issued},
+                                                                                 {"job_age", "2"}}));
+        expectReadable("done page");
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-done-%1").arg(profile().name));
+
+        auto* done = qobject_cast<RVFindJobDoneController*>(stack()->topViewController());
+        QTest::mouseClick(done->doneBtn(), Qt::LeftButton);
+        ASSERT_TRUE(advanceUntil([this] { return stack()->viewControllers().size() == 1; }));
+        ASSERT_TRUE(settle());
+
+        // The same job again: the sign-up shows, locked, and the button reads "已接单".
+        openJob(0);
+        EXPECT_TRUE(detail()->detailItem()->me_has_signup);
+        EXPECT_EQ(row(0)->inputContent(), "张伟");
+        EXPECT_EQ(row(1)->inputContent(), "13912345678");
+        EXPECT_EQ(row(2)->inputContent(), "1-3年");
+        EXPECT_FALSE(row(0)->contentTextField()->isEnabled());
+        EXPECT_FALSE(detail()->applyBtn()->isEnabled());
+        EXPECT_EQ(detail()->applyBtn()->title(RVButton::State::Disabled), "已接单");
+        detail()->listTableView()->selectFromUser(IndexPath::forRow(2, 0));
+        processEvents();
+        EXPECT_EQ(presented(), nullptr);
+        saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-signed-up-%1").arg(profile().name));
+    }
+}
+
+TEST_F(JobsEndToEnd, TheOwnPhoneNeedsNoCodeAndAFailedSignUpKeepsTheForm) {
+    VirtualTimeScope time;
+    openJobsTab(DeviceProfile::iPhoneX());
+    openJob(0);
+    typeText(row(0)->contentTextField(), QStringLiteral("李娜"));
+    chooseYears(QStringLiteral("5年以上"));
+
+    // Another phone and back: the code row comes and goes, and the button follows it.
+    row(1)->contentTextField()->selectAll();
+    QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
+    processEvents();
+    ASSERT_EQ(detail()->dataList().size(), 4);
+    QTest::keyClick(row(1)->contentTextField(), Qt::Key_Backspace);
+    processEvents();
+    EXPECT_EQ(detail()->dataList().size(), 4);
+    EXPECT_FALSE(row(2)->countBtn()->isEnabled());
+    row(1)->contentTextField()->selectAll();
+    QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13800000001"));
+    processEvents();
+    EXPECT_EQ(detail()->dataList(), QStringList({"0", "1", "3"}));
+    EXPECT_TRUE(detail()->applyBtn()->isEnabled());
+
+    // The server refuses once; the form stays as it was and a second submit goes through.
+    harness.post("fail", {{"cmd", "tamrino.job.signup"}, {"code", 1}, {"msg", "报名人数已满"}, {"times", 1}});
+    QTest::mouseClick(detail()->applyBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([this] { return requests("tamrino.job.signup").size() == 1; }));
+    advanceUntil([] { return false; }, 0.5);
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(row(0)->inputContent(), "李娜");
+    saveScreenshot(delegate->window(), "jobs-detail-signup-failed");
+    QTest::mouseClick(detail()->applyBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil(
+        [this] { return qobject_cast<RVFindJobDoneController*>(stack()->topViewController()) != nullptr; }));
+    const QJsonObject params = requests("tamrino.job.signup").at(1).toObject().value("params").toObject();
+    EXPECT_FALSE(params.contains("code"));
+    EXPECT_EQ(params.value("phone"), "13800000001");
+    EXPECT_EQ(params.value("job_age"), "4");
+}
+
+TEST_F(JobsEndToEnd, AClosedJobOpensItsDetailFromItsRowButNotFromItsButton) {
+    VirtualTimeScope time;
+    openJobsTab(DeviceProfile::iPhoneX());
+    int closed = -1;
+    for (int i = 0; i < list()->dataList().size() && closed < 0; ++i) {
+        closed = list()->dataList().at(i).isOpen() ? -1 : i;
+    }
+    ASSERT_GE(closed, 0);
+    list()->listTableView()->scrollToRowAtIndexPath(IndexPath::forRow(closed, 0),
+                                                    UITableViewScrollPosition::Top, false);
+    processEvents();
+    auto* cell = list()->listTableView()->cellForRowAtIndexPath(IndexPath::forRow(closed, 0));
+    ASSERT_NE(cell, nullptr);
+    auto* button = cell->findChild<RVGradientButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->title(), "已结单");
+    QTest::mouseClick(button, Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(stack()->viewControllers().size(), 1);
+    saveScreenshot(delegate->window(), "jobs-list-closed-job");
+    openJob(closed);
+    EXPECT_EQ(detail()->jobId(), list()->dataList().at(closed).job_id);
+}

@@ -1,0 +1,149 @@
+// The jobs interfaces over the demo jobs: pages, one job with the caller's sign-up, the SMS
+// code for another phone, and the sign-up's checks.
+#include "ServerHarness.h"
+
+#include "Clock.h"
+#include "CommandRegistry.h"
+#include "PlatformServer.h"
+#include "ServerContext.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr qint64 kUid = 10001; // phone 13800000001; signed up for job 1002 in the demo seed
+
+class JobCommands : public ::testing::Test {
+protected:
+    Envelope call(const QString& cmd, const QJsonObject& params, qint64 uid = kUid) {
+        const auto* command = harness.server().commands().find(cmd);
+        EXPECT_NE(command, nullptr) << cmd.toStdString();
+        return command ? command->handler(CommandRequest{uid, params, harness.server().context()})
+                       : Envelope::error(-1, QString());
+    }
+    QString smsCode(const QString& jobId, const QString& phone, qint64 uid = kUid) {
+        const Envelope reply = call("tamrino.job.sendSignupSms", {{"job_id", jobId}, {"phone", phone}}, uid);
+        EXPECT_EQ(reply.code.toInt(), 0) << reply.msg.toStdString();
+        return reply.data.toObject().value("code").toString();
+    }
+    QJsonObject signupParams(const QString& jobId, const QString& phone, const QString& code = {}) {
+        QJsonObject params{{"job_id", jobId}, {"phone", phone}, {"name", "张伟"}, {"job_age", "2"}};
+        if (!code.isNull()) {
+            params.insert("code", code);
+        }
+        return params;
+    }
+
+    VirtualTimeScope time;
+    ServerHarness harness;
+};
+
+TEST_F(JobCommands, TheListPagesByTheGivenLimit) {
+    struct Case {
+        const char* page;
+        const char* limit;
+        int rows;
+        const char* firstJob;
+    };
+    const Case cases[] = {{"1", "20", 20, "1001"},
+                          {"2", "20", 20, "1021"},
+                          {"3", "20", 5, "1041"},
+                          {"4", "20", 0, nullptr},
+                          {"2", "7", 7, "1008"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + "/" + c.limit);
+        const Envelope reply = call("tamrino.job.list", {{"page", c.page}, {"limit", c.limit}});
+        ASSERT_EQ(reply.code.toInt(), 0);
+        const QJsonArray list = reply.data.toObject().value("list").toArray();
+        ASSERT_EQ(list.size(), c.rows);
+        if (c.firstJob) {
+            const QJsonObject job = list.first().toObject();
+            EXPECT_EQ(job.value("job_id").toString(), c.firstJob);
+            for (const char* key : {"title", "min_salary", "max_salary", "need_num", "job_addr",
+                                    "job_time_describe", "job_type_name"}) {
+                EXPECT_FALSE(job.value(key).toString().isEmpty()) << key;
+            }
+        }
+    }
+    // Open and closed jobs are both listed.
+    const QJsonArray all = call("tamrino.job.list", {{"page", "1"}, {"limit", "50"}}).data["list"].toArray();
+    int closed = 0;
+    for (const QJsonValue& job : all) {
+        closed += job["status"].toInt() == 1 ? 0 : 1;
+    }
+    EXPECT_GT(closed, 0);
+    EXPECT_LT(closed, all.size());
+    for (const QJsonObject& bad :
+         {QJsonObject{{"page", "0"}, {"limit", "20"}}, QJsonObject{{"page", "1"}},
+          QJsonObject{{"page", "x"}, {"limit", "20"}}, QJsonObject{{"page", "1"}, {"limit", "1000"}}}) {
+        EXPECT_EQ(call("tamrino.job.list", bad).code.toInt(), 1);
+    }
+}
+
+TEST_F(JobCommands, TheDetailCarriesTheCallersOwnSignUpAndTheYearsChoices) {
+    const QJsonObject mine = call("tamrino.job.detail", {{"job_id", "1002"}}).data.toObject();
+    EXPECT_TRUE(mine.value("me_has_signup").toBool());
+    EXPECT_EQ(mine.value("my_phone").toString(), "13800000001");
+    EXPECT_EQ(mine.value("me_signup").toObject(), QJsonObject({{"name", "林晓"}, {"job_age", "2"}}));
+    EXPECT_EQ(mine.value("guide_ages").toArray().size(), 4);
+
+    const QJsonObject other = call("tamrino.job.detail", {{"job_id", "1002"}}, 10002).data.toObject();
+    EXPECT_FALSE(other.value("me_has_signup").toBool());
+    EXPECT_TRUE(other.value("my_phone").toString().isEmpty());
+
+    const Envelope missing = call("tamrino.job.detail", {{"job_id", "9999"}});
+    EXPECT_EQ(missing.code.toInt(), 1);
+    EXPECT_EQ(missing.msg, "兼职不存在或已下架");
+}
+
+TEST_F(JobCommands, AnotherPhoneSignsUpOnlyWithTheCodeIssuedForIt) {
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13912345678")).msg, "验证码错误");
+    const QString code = smsCode("1001", "13912345678");
+    ASSERT_EQ(code.size(), 6);
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13912345678", "000000")).msg, "验证码错误");
+    // Another user, or another phone, cannot use the code.
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13912345678", code), 10002).msg, "验证码错误");
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13912345679", code)).msg, "验证码错误");
+
+    const Envelope done = call("tamrino.job.signup", signupParams("1001", "13912345678", code));
+    EXPECT_EQ(done.code.toInt(), 0) << done.msg.toStdString();
+    const QJsonObject detail = call("tamrino.job.detail", {{"job_id", "1001"}}).data.toObject();
+    EXPECT_TRUE(detail.value("me_has_signup").toBool());
+    EXPECT_EQ(detail.value("my_phone").toString(), "13912345678");
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13912345678", code)).msg, "您已报名过该兼职");
+}
+
+TEST_F(JobCommands, TheOwnPhoneNeedsNoCodeAndBadFormsAreRefused) {
+    struct Case {
+        const char* name;
+        QJsonObject params;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"closed job", signupParams("1006", "13800000001"), "该兼职已结单"},
+        {"unknown job", signupParams("9999", "13800000001"), "兼职不存在或已下架"},
+        {"no name", QJsonObject{{"job_id", "1001"}, {"phone", "13800000001"}, {"job_age", "2"}},
+         "请填写姓名"},
+        {"short phone", signupParams("1001", "1380000"), "手机号格式不正确"},
+        {"unknown years",
+         QJsonObject{{"job_id", "1001"}, {"phone", "13800000001"}, {"name", "张伟"}, {"job_age", "9"}},
+         "请选择从业年限"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Envelope reply = call("tamrino.job.signup", c.params);
+        EXPECT_EQ(reply.code.toInt(), 1);
+        EXPECT_EQ(reply.msg, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(call("tamrino.job.sendSignupSms", {{"job_id", "1001"}, {"phone", "139"}}).msg,
+              "手机号格式不正确");
+    EXPECT_EQ(call("tamrino.job.sendSignupSms", {{"job_id", "1006"}, {"phone", "13912345678"}}).msg,
+              "该兼职已结单");
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13800000001")).code.toInt(), 0);
+}
+
+} // namespace
