@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -19,8 +18,7 @@
 // handed over on the main thread. The recent row belongs to the signed-in user: it and the
 // screen's completion are forgotten when the session ends, and a build that was running then
 // is dropped.
-class WQEmojiDataManager : public QObject, public UserSessionService {
-    Q_OBJECT
+class WQEmojiDataManager : public UserSessionService {
 public:
     using Completion = std::function<void(const WQEmojiGroupList& groups)>;
 
@@ -55,6 +53,8 @@ public:
 private:
     WQEmojiDataManager();
     ~WQEmojiDataManager() override;
+    WQEmojiDataManager(const WQEmojiDataManager&) = delete;
+    WQEmojiDataManager& operator=(const WQEmojiDataManager&) = delete;
 
     struct Lists;
     [[nodiscard]] static const Lists& lists();

@@ -69,11 +69,17 @@ WQPropertyList::readStringDictionary(const QByteArray& xml) {
 
 std::optional<QStringList> WQPropertyList::readStringArrayFile(const QString& path) {
     const auto data = readFile(path);
-    return data ? readStringArray(*data) : std::nullopt;
+    if (!data) {
+        return std::nullopt;
+    }
+    return readStringArray(*data);
 }
 
 std::optional<QList<std::pair<QString, QString>>>
 WQPropertyList::readStringDictionaryFile(const QString& path) {
     const auto data = readFile(path);
-    return data ? readStringDictionary(*data) : std::nullopt;
+    if (!data) {
+        return std::nullopt;
+    }
+    return readStringDictionary(*data);
 }

@@ -6,6 +6,8 @@
 
 #include <QCache>
 
+#include <functional>
+
 #include <memory>
 
 // Display texts of the signed-in user's messages, so that a row scrolled back into view or

@@ -2,6 +2,8 @@
 
 #include "WQEmojiBundle.h"
 
+#include <algorithm>
+
 namespace {
 constexpr QChar kReplacement(0xFFFC);
 }
@@ -11,6 +13,9 @@ QString KzEmojiDisplayOptions::cacheKey() const {
     key += disableEmoji ? QLatin1Char('1') : QLatin1Char('0');
     key += threeCommon ? QLatin1Char('1') : QLatin1Char('0');
     key += atAndPoundSign ? QLatin1Char('1') : QLatin1Char('0');
+    if (faceDictionary) {
+        key += QString::number(quintptr(faceDictionary.get()), 16);
+    }
     if (customPattern) {
         key += customPattern->pattern();
         key += QChar(0x1F);
@@ -39,7 +44,9 @@ KzEmojiDisplayText KzEmojiDisplayTextBuilder::build(const QString& text,
         const bool custom = options.customPattern != nullptr;
         const QRegularExpression& pattern = custom ? *options.customPattern : defaultEmojiPattern();
         const QHash<QString, QString>* dictionary =
-            custom ? options.customDictionary.get() : &WQEmojiBundle::faceDictionary();
+            custom
+                ? options.customDictionary.get()
+                : (options.faceDictionary ? options.faceDictionary.get() : &WQEmojiBundle::faceDictionary());
         display.string.reserve(text.size());
         qsizetype copied = 0;
         auto matches = pattern.globalMatch(text);

@@ -34,6 +34,8 @@ struct KzEmojiDisplayOptions {
     // A label's own emoji set: its code pattern and dictionary (no dictionary: no code is found).
     std::shared_ptr<const QRegularExpression> customPattern;
     std::shared_ptr<const QHash<QString, QString>> customDictionary;
+    // Another face list for the default pattern (the shipped one when absent).
+    std::shared_ptr<const QHash<QString, QString>> faceDictionary;
 
     [[nodiscard]] QString cacheKey() const;
 };
