@@ -153,12 +153,19 @@ TEST(EmojiDisplayText, AKnownBeginningOfACodeShowsItsFaceThenTheRestAsText) {
 }
 
 TEST(EmojiDisplayText, SegmentContentShowsFacesAndMentionsWithoutTheQuote) {
+    WQMessageSplitItem quote{.messageSplitType = WQMessageSplitItem::Quote, .content = "原来的话"};
+    quote.atUid = "10002";
+    quote.applyMsgid = "77";
+    quote.applyTime = "1700000000";
+    WQMessageSplitItem mention{.messageSplitType = WQMessageSplitItem::Mention};
+    mention.atUid = "10003";
+    mention.atName = "王五";
     const QString content = WQMessageSegments::join({
-        {WQMessageSplitItem::Quote, "原来的话", "10002", {}, "77", "1700000000"},
-        {WQMessageSplitItem::Text, "你好"},
-        {WQMessageSplitItem::Mention, {}, "10003", "王五"},
-        {WQMessageSplitItem::Emoji, "微笑"},
-        {WQMessageSplitItem::Text, "[酷]再见"},
+        quote,
+        {.messageSplitType = WQMessageSplitItem::Text, .content = "你好"},
+        mention,
+        {.messageSplitType = WQMessageSplitItem::Emoji, .content = "微笑"},
+        {.messageSplitType = WQMessageSplitItem::Text, .content = "[酷]再见"},
     });
     EXPECT_EQ(WQMessageDisplayText::displayText(content), QStringLiteral("你好@王五[微笑][酷]再见"));
     EXPECT_EQ(WQMessageDisplayText::displayText(QStringLiteral("plain [微笑]")),

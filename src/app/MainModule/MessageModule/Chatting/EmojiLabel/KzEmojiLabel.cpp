@@ -23,6 +23,7 @@ namespace {
 constexpr double kEmojiAscentShare = 0.8;
 constexpr double kPressedLinkGrey = 0.631;
 constexpr double kShortestFrameWait = 0.01;
+constexpr double kBoxWidthTolerance = 0.25;
 
 TextAttributes linkStyle(const QColor& color) {
     return {{TextAttribute::kUnderlineStyle, 0}, {TextAttribute::kForegroundColor, color}};
@@ -281,9 +282,10 @@ void KzEmojiLabel::drawOtherForEndWithFrame(const RichTextFrame& frame, const QR
         for (const RichTextRun& run : line.runs) {
             const QString name = run.attributes.value(kImageNameAttribute).toString();
             const qsizetype count = run.range.length;
-            // Boxes laid out for another font (a stale pass) are not painted over.
+            // Boxes laid out for another font (a stale pass) are not painted over; layout keeps
+            // advances to a 64th of a point.
             if (name.isEmpty() || count <= 0 ||
-                std::abs(run.width - double(count) * side) > 0.01 * double(count)) {
+                std::abs(run.width - double(count) * side) > kBoxWidthTolerance * double(count)) {
                 continue;
             }
             const QImage image = animations.currentFrame(name);
