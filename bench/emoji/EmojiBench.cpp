@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kContents = 1000;
 
+WQMessageSplitItem splitItem(quint64 type, const QString& content = {}) {
+    WQMessageSplitItem item;
+    item.messageSplitType = type;
+    item.content = content;
+    return item;
+}
+
 QStringList makeContents() {
     const QStringList& faces = WQEmojiBundle::faceList();
     QStringList contents;
@@ -22,28 +29,27 @@ QStringList makeContents() {
         const QString other = faces.isEmpty() ? face : faces.at((i * 7 + 3) % faces.size());
         QList<WQMessageSplitItem> items;
         if (i % 5 == 0) {
-            WQMessageSplitItem quote{.messageSplitType = WQMessageSplitItem::Quote,
-                                     .content = QStringLiteral("上一条消息 %1").arg(i)};
+            WQMessageSplitItem quote =
+                splitItem(WQMessageSplitItem::Quote, QStringLiteral("上一条消息 %1").arg(i));
             quote.atUid = QStringLiteral("10002");
             quote.applyMsgid = QStringLiteral("77");
             quote.applyTime = QStringLiteral("1700000000");
             items.append(quote);
         }
-        items.append({.messageSplitType = WQMessageSplitItem::Text,
-                      .content = QStringLiteral("第%1条：好的%2，明天下午三点见").arg(i).arg(face)});
+        items.append(splitItem(WQMessageSplitItem::Text,
+                               QStringLiteral("第%1条：好的%2，明天下午三点见").arg(i).arg(face)));
         if (i % 3 == 0) {
-            WQMessageSplitItem mention{.messageSplitType = WQMessageSplitItem::Mention};
+            WQMessageSplitItem mention = splitItem(WQMessageSplitItem::Mention);
             mention.atUid = QStringLiteral("10003");
             mention.atName = QStringLiteral("王五");
             items.append(mention);
         }
-        items.append(
-            {.messageSplitType = WQMessageSplitItem::Text,
-             .content = QStringLiteral(
-                            "%1 订单号 2023121380012%2 详情 https://lanxu.example.com/o/%2 电话 1380000%3")
-                            .arg(other)
-                            .arg(100000 + i)
-                            .arg(1000 + i % 9000)});
+        items.append(splitItem(
+            WQMessageSplitItem::Text,
+            QStringLiteral("%1 订单号 2023121380012%2 详情 https://lanxu.example.com/o/%2 电话 1380000%3")
+                .arg(other)
+                .arg(100000 + i)
+                .arg(1000 + i % 9000)));
         contents.append(WQMessageSegments::join(items));
     }
     return contents;

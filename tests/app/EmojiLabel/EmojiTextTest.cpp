@@ -13,6 +13,13 @@ namespace {
 
 using Type = KzEmojiLabelLinkType;
 
+WQMessageSplitItem splitItem(quint64 type, const QString& content = {}) {
+    WQMessageSplitItem item;
+    item.messageSplitType = type;
+    item.content = content;
+    return item;
+}
+
 struct Found {
     Type type;
     QString text;
@@ -153,19 +160,19 @@ TEST(EmojiDisplayText, AKnownBeginningOfACodeShowsItsFaceThenTheRestAsText) {
 }
 
 TEST(EmojiDisplayText, SegmentContentShowsFacesAndMentionsWithoutTheQuote) {
-    WQMessageSplitItem quote{.messageSplitType = WQMessageSplitItem::Quote, .content = "原来的话"};
+    WQMessageSplitItem quote = splitItem(WQMessageSplitItem::Quote, "原来的话");
     quote.atUid = "10002";
     quote.applyMsgid = "77";
     quote.applyTime = "1700000000";
-    WQMessageSplitItem mention{.messageSplitType = WQMessageSplitItem::Mention};
+    WQMessageSplitItem mention = splitItem(WQMessageSplitItem::Mention);
     mention.atUid = "10003";
     mention.atName = "王五";
     const QString content = WQMessageSegments::join({
         quote,
-        {.messageSplitType = WQMessageSplitItem::Text, .content = "你好"},
+        splitItem(WQMessageSplitItem::Text, "你好"),
         mention,
-        {.messageSplitType = WQMessageSplitItem::Emoji, .content = "微笑"},
-        {.messageSplitType = WQMessageSplitItem::Text, .content = "[酷]再见"},
+        splitItem(WQMessageSplitItem::Emoji, "微笑"),
+        splitItem(WQMessageSplitItem::Text, "[酷]再见"),
     });
     EXPECT_EQ(WQMessageDisplayText::displayText(content), QStringLiteral("你好@王五[微笑][酷]再见"));
     EXPECT_EQ(WQMessageDisplayText::displayText(QStringLiteral("plain [微笑]")),
