@@ -497,20 +497,24 @@ void WQQelAttributedLabel::setNeedsFramesetter() {
     d->needsFramesetter = true;
 }
 
+RichAttributedString WQQelAttributedLabel::renderText(const RichAttributedString& text) const {
+    RichAttributedString rendered = text;
+    QList<TextRange> fromContext;
+    rendered.enumerateAttribute(TextAttribute::kForegroundColorFromContext, rendered.fullRange(),
+                                [&](const QVariant& value, TextRange range) {
+                                    if (value.isValid()) {
+                                        fromContext.append(range);
+                                    }
+                                });
+    for (const TextRange& range : fromContext) {
+        rendered.setAttributes({{TextAttribute::kForegroundColor, textColor()}}, range);
+    }
+    return rendered;
+}
+
 const RichAttributedString& WQQelAttributedLabel::renderedAttributedText() const {
     if (!d->renderedAttributedText) {
-        RichAttributedString rendered = m_attributedText.value_or(RichAttributedString());
-        QList<TextRange> fromContext;
-        rendered.enumerateAttribute(TextAttribute::kForegroundColorFromContext, rendered.fullRange(),
-                                    [&](const QVariant& value, TextRange range) {
-                                        if (value.isValid()) {
-                                            fromContext.append(range);
-                                        }
-                                    });
-        for (const TextRange& range : fromContext) {
-            rendered.setAttributes({{TextAttribute::kForegroundColor, textColor()}}, range);
-        }
-        d->renderedAttributedText = std::move(rendered);
+        d->renderedAttributedText = renderText(m_attributedText.value_or(RichAttributedString()));
     }
     return *d->renderedAttributedText;
 }
@@ -681,7 +685,7 @@ void WQQelAttributedLabel::paintEvent(QPaintEvent*) {
 
 std::optional<RichAttributedString> WQQelAttributedLabel::fitFontsToWidth() {
     // Measured on the caller's text, not on a framesetter that may still hold the scaled one.
-    const RichTextFramesetter unscaledSetter(renderedAttributedText());
+    const RichTextFramesetter unscaledSetter(renderText(*m_attributedText));
     const qsizetype length = m_attributedText->length();
     double textWidth =
         m_numberOfLines > 1

@@ -279,6 +279,7 @@ protected:
 
 private:
     [[nodiscard]] RichTextFrameOptions frameOptions() const;
+    [[nodiscard]] RichAttributedString renderText(const RichAttributedString& text) const;
     // Scales every font of the text for this pass; returns the caller's text to put back after it.
     std::optional<RichAttributedString> fitFontsToWidth();
     void drawShadow(QPainter& painter, const RichTextFrame& frame, QPointF topLeft,
