@@ -62,7 +62,12 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
                                                     : nullptr;
     }
-    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+    [[nodiscard]] QStringList actionNames() const override {
+        if (!isValid() || !source()->isAccessibleItemPressable(m_index)) {
+            return {};
+        }
+        return {pressAction()};
+    }
     void doAction(const QString& name) override {
         if (name == pressAction() && isValid()) {
             source()->accessiblePressItem(m_index);

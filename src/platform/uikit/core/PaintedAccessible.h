@@ -35,6 +35,11 @@ public:
         Q_UNUSED(index);
         return {};
     }
+    // Whether the item offers a press at all (a caption among buttons does not).
+    [[nodiscard]] virtual bool isAccessibleItemPressable(int index) const {
+        Q_UNUSED(index);
+        return true;
+    }
     // Does exactly what a tap on the item does.
     virtual void accessiblePressItem(int index) { Q_UNUSED(index); }
 };

@@ -93,9 +93,16 @@ void WQQelAttributedLabel::commonInit() {
         m_longPress->setCancelsTouchesInView(false);
         addGestureRecognizer(this, m_longPress);
     }
+    updateLongPressAvailability();
     UIHitTest::setOverride(this, [](QWidget* view, const QPoint& point, QWidget* standardHit) -> QWidget* {
         auto* label = static_cast<WQQelAttributedLabel*>(view);
-        return label->takesTouchAtPoint(point) ? view : standardHit;
+        if (label->takesTouchAtPoint(point)) {
+            return view;
+        }
+        // As any view: a hidden, untouchable or nearly transparent one lets touches through.
+        const bool passes = !label->isUserInteractionEnabled() || !label->isVisible() ||
+                            UIView::alpha(label) < kMinimumHitAlpha;
+        return passes && standardHit == view ? nullptr : standardHit;
     });
 }
 
@@ -114,6 +121,7 @@ void WQQelAttributedLabel::setText(const LabelText& text) {
     setActiveLink(nullptr);
     m_linkModels.clear();
     d->accessibilityElements.reset();
+    updateLongPressAvailability();
 
     if (attributed && m_attributedText && m_enabledTextCheckingTypes != 0) {
         std::shared_ptr<const TextDataDetector> detector;
@@ -416,6 +424,19 @@ void WQQelAttributedLabel::addLinks(const QList<WQQelAttributedLabelLinkPtr>& li
     update();
     m_linkModels.append(links);
     d->accessibilityElements.reset();
+    updateLongPressAvailability();
+}
+
+void WQQelAttributedLabel::updateLongPressAvailability() {
+    // Off while it could never act, so a label without links does not claim long presses.
+    if (m_longPress) {
+        m_longPress->setEnabled(!m_isNotLongPG && !m_linkModels.isEmpty());
+    }
+}
+
+void WQQelAttributedLabel::setIsNotLongPG(bool ignores) {
+    m_isNotLongPG = ignores;
+    updateLongPressAvailability();
 }
 
 void WQQelAttributedLabel::setActiveLink(const WQQelAttributedLabelLinkPtr& link) {
@@ -1104,6 +1125,10 @@ PaintedAccessibleSource::Item WQQelAttributedLabel::accessibleItem(int index) co
 
 QString WQQelAttributedLabel::accessibleItemValue(int index) const {
     return accessibilityElements().value(index).accessibilityValue;
+}
+
+bool WQQelAttributedLabel::isAccessibleItemPressable(int index) const {
+    return accessibilityElements().value(index).isLink;
 }
 
 void WQQelAttributedLabel::accessiblePressItem(int index) {

@@ -203,7 +203,7 @@ public:
     // --- long press ---
     [[nodiscard]] UILongPressGestureRecognizer* longPressGestureRecognizer() const { return m_longPress; }
     [[nodiscard]] bool isNotLongPG() const { return m_isNotLongPG; }
-    void setIsNotLongPG(bool ignores) { m_isNotLongPG = ignores; }
+    void setIsNotLongPG(bool ignores);
     bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer* recognizer,
                                              const QPointF& windowPoint) override;
 
@@ -249,6 +249,7 @@ public:
     [[nodiscard]] int accessibleItemCount() const override;
     [[nodiscard]] Item accessibleItem(int index) const override;
     [[nodiscard]] QString accessibleItemValue(int index) const override;
+    [[nodiscard]] bool isAccessibleItemPressable(int index) const override;
     void accessiblePressItem(int index) override;
 
     // --- archiving (the keys are the property names) ---
@@ -285,6 +286,7 @@ private:
     void drawShadow(QPainter& painter, const RichTextFrame& frame, QPointF topLeft,
                     const RichTextDrawOptions& options) const;
     void addTruncationTokenLink(const RichTextFrame& frame);
+    void updateLongPressAvailability();
 
     struct Private;
     std::unique_ptr<Private> d;
