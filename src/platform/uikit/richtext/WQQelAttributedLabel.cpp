@@ -1,7 +1,7 @@
 #include "WQQelAttributedLabel.h"
 
 #include "Dispatch.h"
-#include "GestureArena.h"
+#include "GestureCancel.h"
 #include "ShadowBlur.h"
 #include "UIAccessibility.h"
 #include "UIHitTest.h"
@@ -56,7 +56,12 @@ struct WQQelAttributedLabel::Private {
     std::mutex detectorLock; // guards dataDetector, read by the detection pass
     std::shared_ptr<const TextDataDetector> dataDetector;
     std::optional<RichAttributedString> fittedText; // the scaled text the framesetter was built from
+    int framesetterBuilds = 0;
 };
+
+int WQQelAttributedLabel::framesetterBuildCount() const {
+    return d->framesetterBuilds;
+}
 
 WQQelAttributedLabel::WQQelAttributedLabel(QWidget* parent)
     : QWidget(parent), d(std::make_unique<Private>()) {
@@ -90,7 +95,6 @@ void WQQelAttributedLabel::commonInit() {
         m_longPress = new UILongPressGestureRecognizer(
             [this](UIGestureRecognizer* recognizer) { longPressGestureDidFire(recognizer); });
         m_longPress->setDelegate(this);
-        m_longPress->setCancelsTouchesInView(false);
         addGestureRecognizer(this, m_longPress);
     }
     updateLongPressAvailability();
@@ -508,7 +512,7 @@ std::shared_ptr<const RichTextFramesetter> WQQelAttributedLabel::framesetter() c
         d->framesetter = std::make_shared<RichTextFramesetter>(renderedAttributedText());
         d->highlightFramesetter.reset();
         d->needsFramesetter = false;
-        const_cast<WQQelAttributedLabel*>(this)->m_framesetterBuilds++;
+        ++d->framesetterBuilds;
     }
     return d->framesetter;
 }
@@ -982,8 +986,7 @@ void WQQelAttributedLabel::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     // A recogniser that took the touch ends it with a synthetic release: that is a cancel.
-    const bool handled = GestureArena::shared().isCancellingTouchInView() ? touchesCancelled()
-                                                                          : touchesEnded(event->position());
+    const bool handled = isCancellingTouchInView() ? touchesCancelled() : touchesEnded(event->position());
     if (handled) {
         event->accept();
         return;

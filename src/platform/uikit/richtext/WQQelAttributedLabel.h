@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaintedAccessible.h"
+#include "PaintedAccessibleItemDetails.h"
 #include "RichAttributedString.h"
 #include "RichTextFrame.h"
 #include "TextCheckingResult.h"
@@ -46,7 +47,8 @@ struct QelAccessibilityElement {
 // long presses on links to the link's handlers, the delegate or a subclass.
 class WQQelAttributedLabel : public QWidget,
                              public UIGestureRecognizerDelegate,
-                             public PaintedAccessibleSource {
+                             public PaintedAccessibleSource,
+                             public PaintedAccessibleItemDetails {
     Q_OBJECT
 public:
     static constexpr double kLinkMargin = 15; // points around the bounds where links are still found
@@ -234,7 +236,7 @@ public:
     [[nodiscard]] const RichAttributedString& renderedAttributedText() const;
     [[nodiscard]] QRectF boundingRectForCharacterRange(TextRange range) const;
     // How many times the framesetter was rebuilt (a change of text or colour rebuilds it once).
-    [[nodiscard]] int framesetterBuildCount() const { return m_framesetterBuilds; }
+    [[nodiscard]] int framesetterBuildCount() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
@@ -337,5 +339,4 @@ private:
     UILongPressGestureRecognizer* m_longPress = nullptr;
     bool m_isNotLongPG = false;
     bool m_isKzELabel = false;
-    int m_framesetterBuilds = 0;
 };

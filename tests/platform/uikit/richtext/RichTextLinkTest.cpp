@@ -295,13 +295,16 @@ TEST_F(LabelLinksTest, LongPress) {
     label->setIsNotLongPG(true);
     longPress();
     EXPECT_EQ(behind, QStringList{"bubble"});
-    EXPECT_TRUE(delegate.calls.filter(QStringLiteral("long")).isEmpty());
+    EXPECT_TRUE(delegate.calls.isEmpty()) << "the bubble's long press cancels the link's touch";
+    EXPECT_EQ(label->activeLink(), nullptr);
 
     behind.clear();
     delegate.calls.clear();
     label->setIsNotLongPG(false);
     longPress();
-    EXPECT_EQ(delegate.calls.filter(QStringLiteral("long")), QStringList{"long url https://a.example"});
+    EXPECT_EQ(delegate.calls, QStringList{"long url https://a.example"})
+        << "the long press takes the touch: no tap";
+    EXPECT_EQ(label->activeLink(), nullptr);
 }
 
 TEST_F(LabelLinksTest, CopyAndEditActions) {
