@@ -58,7 +58,9 @@ public:
     ~WQQelAttributedLabel() override;
 
     // --- text ---
-    // The entry for all text: a plain string is styled with the label's attributes first.
+    // The entry for all text: a plain string is styled with the label's attributes first, then
+    // comes back here as attributed text. An override keeps the overloads below visible with
+    // `using WQQelAttributedLabel::setText;`.
     virtual void setText(const LabelText& text);
     void setText(const QString& text) { setText(LabelText(text)); }
     void setText(const RichAttributedString& text) { setText(LabelText(text)); }
@@ -259,7 +261,9 @@ public:
     void decode(const QVariantMap& archive);
 
 protected:
-    // Sets the defaults; a subclass override calls this first.
+    // Sets the defaults. The constructor runs this class's step only (a base constructor cannot
+    // reach an override): a subclass calls its own from its constructor, and an override calls
+    // this one first (decode() goes through the override).
     virtual void commonInit();
     // Called after each drawing pass only when isKzELabel is set; the frame and the text
     // rectangle (label coordinates of the frame's top left: rect.topLeft()) are those just drawn.
