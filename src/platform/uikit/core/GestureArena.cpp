@@ -1,5 +1,7 @@
 #include "GestureArena.h"
 
+#include "GestureCancel.h"
+
 #include "UIGestureRecognizerDelegate.h"
 #include "UIHitTest.h"
 
@@ -11,6 +13,14 @@
 #include <QWidget>
 
 #include <cmath>
+
+namespace {
+bool g_cancellingTouchInView = false;
+} // namespace
+
+bool isCancellingTouchInView() {
+    return g_cancellingTouchInView;
+}
 
 namespace {
 
@@ -427,9 +437,9 @@ void GestureArena::cancelTouchInView() {
     QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     m_sending = true;
-    m_cancelling = true;
+    g_cancellingTouchInView = true;
     QApplication::sendEvent(view, &release);
-    m_cancelling = false;
+    g_cancellingTouchInView = false;
     m_sending = false;
 }
 

@@ -1,7 +1,7 @@
 #include "WQQelAttributedLabel.h"
 
 #include "Dispatch.h"
-#include "GestureArena.h"
+#include "GestureCancel.h"
 #include "ShadowBlur.h"
 #include "UIAccessibility.h"
 #include "UIHitTest.h"
@@ -56,7 +56,12 @@ struct WQQelAttributedLabel::Private {
     std::mutex detectorLock; // guards dataDetector, read by the detection pass
     std::shared_ptr<const TextDataDetector> dataDetector;
     std::optional<RichAttributedString> fittedText; // the scaled text the framesetter was built from
+    int framesetterBuilds = 0;
 };
+
+int WQQelAttributedLabel::framesetterBuildCount() const {
+    return d->framesetterBuilds;
+}
 
 WQQelAttributedLabel::WQQelAttributedLabel(QWidget* parent)
     : QWidget(parent), d(std::make_unique<Private>()) {
@@ -90,12 +95,18 @@ void WQQelAttributedLabel::commonInit() {
         m_longPress = new UILongPressGestureRecognizer(
             [this](UIGestureRecognizer* recognizer) { longPressGestureDidFire(recognizer); });
         m_longPress->setDelegate(this);
-        m_longPress->setCancelsTouchesInView(false);
         addGestureRecognizer(this, m_longPress);
     }
+    updateLongPressAvailability();
     UIHitTest::setOverride(this, [](QWidget* view, const QPoint& point, QWidget* standardHit) -> QWidget* {
         auto* label = static_cast<WQQelAttributedLabel*>(view);
-        return label->takesTouchAtPoint(point) ? view : standardHit;
+        if (label->takesTouchAtPoint(point)) {
+            return view;
+        }
+        // As any view: a hidden, untouchable or nearly transparent one lets touches through.
+        const bool passes = !label->isUserInteractionEnabled() || !label->isVisible() ||
+                            UIView::alpha(label) < kMinimumHitAlpha;
+        return passes && standardHit == view ? nullptr : standardHit;
     });
 }
 
@@ -114,6 +125,7 @@ void WQQelAttributedLabel::setText(const LabelText& text) {
     setActiveLink(nullptr);
     m_linkModels.clear();
     d->accessibilityElements.reset();
+    updateLongPressAvailability();
 
     if (attributed && m_attributedText && m_enabledTextCheckingTypes != 0) {
         std::shared_ptr<const TextDataDetector> detector;
@@ -416,6 +428,19 @@ void WQQelAttributedLabel::addLinks(const QList<WQQelAttributedLabelLinkPtr>& li
     update();
     m_linkModels.append(links);
     d->accessibilityElements.reset();
+    updateLongPressAvailability();
+}
+
+void WQQelAttributedLabel::updateLongPressAvailability() {
+    // Off while it could never act, so a label without links does not claim long presses.
+    if (m_longPress) {
+        m_longPress->setEnabled(!m_isNotLongPG && !m_linkModels.isEmpty());
+    }
+}
+
+void WQQelAttributedLabel::setIsNotLongPG(bool ignores) {
+    m_isNotLongPG = ignores;
+    updateLongPressAvailability();
 }
 
 void WQQelAttributedLabel::setActiveLink(const WQQelAttributedLabelLinkPtr& link) {
@@ -487,7 +512,7 @@ std::shared_ptr<const RichTextFramesetter> WQQelAttributedLabel::framesetter() c
         d->framesetter = std::make_shared<RichTextFramesetter>(renderedAttributedText());
         d->highlightFramesetter.reset();
         d->needsFramesetter = false;
-        const_cast<WQQelAttributedLabel*>(this)->m_framesetterBuilds++;
+        ++d->framesetterBuilds;
     }
     return d->framesetter;
 }
@@ -497,20 +522,24 @@ void WQQelAttributedLabel::setNeedsFramesetter() {
     d->needsFramesetter = true;
 }
 
+RichAttributedString WQQelAttributedLabel::renderText(const RichAttributedString& text) const {
+    RichAttributedString rendered = text;
+    QList<TextRange> fromContext;
+    rendered.enumerateAttribute(TextAttribute::kForegroundColorFromContext, rendered.fullRange(),
+                                [&](const QVariant& value, TextRange range) {
+                                    if (value.isValid()) {
+                                        fromContext.append(range);
+                                    }
+                                });
+    for (const TextRange& range : fromContext) {
+        rendered.setAttributes({{TextAttribute::kForegroundColor, textColor()}}, range);
+    }
+    return rendered;
+}
+
 const RichAttributedString& WQQelAttributedLabel::renderedAttributedText() const {
     if (!d->renderedAttributedText) {
-        RichAttributedString rendered = m_attributedText.value_or(RichAttributedString());
-        QList<TextRange> fromContext;
-        rendered.enumerateAttribute(TextAttribute::kForegroundColorFromContext, rendered.fullRange(),
-                                    [&](const QVariant& value, TextRange range) {
-                                        if (value.isValid()) {
-                                            fromContext.append(range);
-                                        }
-                                    });
-        for (const TextRange& range : fromContext) {
-            rendered.setAttributes({{TextAttribute::kForegroundColor, textColor()}}, range);
-        }
-        d->renderedAttributedText = std::move(rendered);
+        d->renderedAttributedText = renderText(m_attributedText.value_or(RichAttributedString()));
     }
     return *d->renderedAttributedText;
 }
@@ -681,7 +710,7 @@ void WQQelAttributedLabel::paintEvent(QPaintEvent*) {
 
 std::optional<RichAttributedString> WQQelAttributedLabel::fitFontsToWidth() {
     // Measured on the caller's text, not on a framesetter that may still hold the scaled one.
-    const RichTextFramesetter unscaledSetter(renderedAttributedText());
+    const RichTextFramesetter unscaledSetter(renderText(*m_attributedText));
     const qsizetype length = m_attributedText->length();
     double textWidth =
         m_numberOfLines > 1
@@ -957,8 +986,7 @@ void WQQelAttributedLabel::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     // A recogniser that took the touch ends it with a synthetic release: that is a cancel.
-    const bool handled = GestureArena::shared().isCancellingTouchInView() ? touchesCancelled()
-                                                                          : touchesEnded(event->position());
+    const bool handled = isCancellingTouchInView() ? touchesCancelled() : touchesEnded(event->position());
     if (handled) {
         event->accept();
         return;
@@ -1100,6 +1128,10 @@ PaintedAccessibleSource::Item WQQelAttributedLabel::accessibleItem(int index) co
 
 QString WQQelAttributedLabel::accessibleItemValue(int index) const {
     return accessibilityElements().value(index).accessibilityValue;
+}
+
+bool WQQelAttributedLabel::isAccessibleItemPressable(int index) const {
+    return accessibilityElements().value(index).isLink;
 }
 
 void WQQelAttributedLabel::accessiblePressItem(int index) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaintedAccessible.h"
+#include "PaintedAccessibleItemDetails.h"
 #include "RichAttributedString.h"
 #include "RichTextFrame.h"
 #include "TextCheckingResult.h"
@@ -46,7 +47,8 @@ struct QelAccessibilityElement {
 // long presses on links to the link's handlers, the delegate or a subclass.
 class WQQelAttributedLabel : public QWidget,
                              public UIGestureRecognizerDelegate,
-                             public PaintedAccessibleSource {
+                             public PaintedAccessibleSource,
+                             public PaintedAccessibleItemDetails {
     Q_OBJECT
 public:
     static constexpr double kLinkMargin = 15; // points around the bounds where links are still found
@@ -56,7 +58,9 @@ public:
     ~WQQelAttributedLabel() override;
 
     // --- text ---
-    // The entry for all text: a plain string is styled with the label's attributes first.
+    // The entry for all text: a plain string is styled with the label's attributes first, then
+    // comes back here as attributed text. An override keeps the overloads below visible with
+    // `using WQQelAttributedLabel::setText;`.
     virtual void setText(const LabelText& text);
     void setText(const QString& text) { setText(LabelText(text)); }
     void setText(const RichAttributedString& text) { setText(LabelText(text)); }
@@ -203,7 +207,7 @@ public:
     // --- long press ---
     [[nodiscard]] UILongPressGestureRecognizer* longPressGestureRecognizer() const { return m_longPress; }
     [[nodiscard]] bool isNotLongPG() const { return m_isNotLongPG; }
-    void setIsNotLongPG(bool ignores) { m_isNotLongPG = ignores; }
+    void setIsNotLongPG(bool ignores);
     bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer* recognizer,
                                              const QPointF& windowPoint) override;
 
@@ -234,7 +238,7 @@ public:
     [[nodiscard]] const RichAttributedString& renderedAttributedText() const;
     [[nodiscard]] QRectF boundingRectForCharacterRange(TextRange range) const;
     // How many times the framesetter was rebuilt (a change of text or colour rebuilds it once).
-    [[nodiscard]] int framesetterBuildCount() const { return m_framesetterBuilds; }
+    [[nodiscard]] int framesetterBuildCount() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
@@ -249,6 +253,7 @@ public:
     [[nodiscard]] int accessibleItemCount() const override;
     [[nodiscard]] Item accessibleItem(int index) const override;
     [[nodiscard]] QString accessibleItemValue(int index) const override;
+    [[nodiscard]] bool isAccessibleItemPressable(int index) const override;
     void accessiblePressItem(int index) override;
 
     // --- archiving (the keys are the property names) ---
@@ -256,7 +261,9 @@ public:
     void decode(const QVariantMap& archive);
 
 protected:
-    // Sets the defaults; a subclass override calls this first.
+    // Sets the defaults. The constructor runs this class's step only (a base constructor cannot
+    // reach an override): a subclass calls its own from its constructor, and an override calls
+    // this one first (decode() goes through the override).
     virtual void commonInit();
     // Called after each drawing pass only when isKzELabel is set; the frame and the text
     // rectangle (label coordinates of the frame's top left: rect.topLeft()) are those just drawn.
@@ -279,11 +286,13 @@ protected:
 
 private:
     [[nodiscard]] RichTextFrameOptions frameOptions() const;
+    [[nodiscard]] RichAttributedString renderText(const RichAttributedString& text) const;
     // Scales every font of the text for this pass; returns the caller's text to put back after it.
     std::optional<RichAttributedString> fitFontsToWidth();
     void drawShadow(QPainter& painter, const RichTextFrame& frame, QPointF topLeft,
                     const RichTextDrawOptions& options) const;
     void addTruncationTokenLink(const RichTextFrame& frame);
+    void updateLongPressAvailability();
 
     struct Private;
     std::unique_ptr<Private> d;
@@ -334,5 +343,4 @@ private:
     UILongPressGestureRecognizer* m_longPress = nullptr;
     bool m_isNotLongPG = false;
     bool m_isKzELabel = false;
-    int m_framesetterBuilds = 0;
 };
