@@ -1,5 +1,7 @@
 #include "GestureArena.h"
 
+#include "GestureCancel.h"
+
 #include "UIGestureRecognizerDelegate.h"
 #include "UIHitTest.h"
 
@@ -11,6 +13,14 @@
 #include <QWidget>
 
 #include <cmath>
+
+namespace {
+bool g_cancellingTouchInView = false;
+} // namespace
+
+bool isCancellingTouchInView() {
+    return g_cancellingTouchInView;
+}
 
 namespace {
 
@@ -427,7 +437,9 @@ void GestureArena::cancelTouchInView() {
     QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     m_sending = true;
+    g_cancellingTouchInView = true;
     QApplication::sendEvent(view, &release);
+    g_cancellingTouchInView = false;
     m_sending = false;
 }
 

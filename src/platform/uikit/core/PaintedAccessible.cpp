@@ -1,5 +1,7 @@
 #include "PaintedAccessible.h"
 
+#include "PaintedAccessibleItemDetails.h"
+
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +29,14 @@ public:
     [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     [[nodiscard]] QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     [[nodiscard]] QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name && isValid() ? item().name : QString();
+        if (!isValid()) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return item().name;
+        }
+        const auto* details = dynamic_cast<const PaintedAccessibleItemDetails*>(m_widget.data());
+        return t == QAccessible::Value && details ? details->accessibleItemValue(m_index) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
     [[nodiscard]] QRect rect() const override {
@@ -56,7 +65,13 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
                                                     : nullptr;
     }
-    [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+    [[nodiscard]] QStringList actionNames() const override {
+        const auto* details = dynamic_cast<const PaintedAccessibleItemDetails*>(m_widget.data());
+        if (!isValid() || (details && !details->isAccessibleItemPressable(m_index))) {
+            return {};
+        }
+        return {pressAction()};
+    }
     void doAction(const QString& name) override {
         if (name == pressAction() && isValid()) {
             source()->accessiblePressItem(m_index);
