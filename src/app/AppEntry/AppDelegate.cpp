@@ -14,12 +14,14 @@
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
+#include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVDatabaseNotifications.h"
 #include "RVIMClientManager.h"
 #include "RVLoggerManager.h"
+#include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
 #include "RVMessageReadManager.h"
@@ -132,6 +134,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     });
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
+    RVChatListController::registerScreen();
+    RVMessageListController::registerScreen();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });
