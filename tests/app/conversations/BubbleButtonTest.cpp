@@ -76,20 +76,21 @@ protected:
     QStringList events;
 };
 
+// The drag begins once the finger has moved 12 points; distances count from there.
 TEST_F(BubbleDrag, ReleasedBeyondEightRadiiItBurstsWhereTheFingerLeft) {
-    drag({{-12, 0}, {-40, 0}, {-80, 0}});
+    drag({{-12, 0}, {-40, 0}, {-92, 0}});
     EXPECT_EQ(events, QStringList({"begin", "dismiss"}));
     EXPECT_FALSE(badge->isVisible());
     ASSERT_NE(badge->bombImageView(), nullptr);
     EXPECT_TRUE(badge->bombImageView()->isAnimating());
-    EXPECT_EQ(QRectF(badge->bombImageView()->geometry()).center(), QPointF(300 - 80, 100));
+    EXPECT_EQ(QRectF(badge->bombImageView()->geometry()).center(), QPointF(300 - 92, 100));
     EXPECT_FALSE(badge->bubbleAnimationView()->isVisible());
     Clock::advance(0.3);
     EXPECT_FALSE(badge->bombImageView()->isAnimating());
 }
 
 TEST_F(BubbleDrag, ReleasedWithinTheDistanceItReturns) {
-    drag({{-12, 0}, {-40, 0}, {-72, 0}});
+    drag({{-12, 0}, {-40, 0}, {-84, 0}});
     EXPECT_EQ(events, QStringList({"begin", "cancel"}));
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->bagdeNumber(), 5);
@@ -128,12 +129,16 @@ TEST(BubbleNeck, SizesShrinkWithDistanceAndTheOutlineCoversBothEnds) {
     EXPECT_NEAR(view.viscosity(), 0, 1e-6);
     EXPECT_EQ(view.currentState(), WQBubbleAnimationView::kAttached);
 
-    // Equal radii: two half circles facing away, joined by curves bowing out at the middle.
+    // Equal radii: two half circles facing away, joined by sides that run straight at full
+    // viscosity and pinch towards the middle as it falls.
     const QPainterPath path = WQBubbleAnimationView::bezierPathWithFromPoint({0, 0}, {40, 0}, 5, 5, 1);
     EXPECT_TRUE(path.contains(QPointF(-4, 0)));
     EXPECT_TRUE(path.contains(QPointF(44, 0)));
-    EXPECT_TRUE(path.contains(QPointF(20, 0)));
-    EXPECT_GT(path.boundingRect().height(), 10);
+    EXPECT_TRUE(path.contains(QPointF(20, 4)));
+    EXPECT_NEAR(path.boundingRect().height(), 10, 0.01);
+    const QPainterPath pinched = WQBubbleAnimationView::bezierPathWithFromPoint({0, 0}, {40, 0}, 5, 5, 0);
+    EXPECT_TRUE(pinched.contains(QPointF(20, 0)));
+    EXPECT_FALSE(pinched.contains(QPointF(20, 4)));
     // One circle inside the other: a single circle.
     const QPainterPath inside = WQBubbleAnimationView::bezierPathWithFromPoint({0, 0}, {1, 0}, 9, 2, 1);
     EXPECT_NEAR(inside.boundingRect().width(), 18, 0.5);

@@ -132,16 +132,18 @@ TEST_F(ChatListTest, ReloadsWaitWhileTheListScrollsOrABadgeIsDragged) {
     }
     open();
     const int loads = screen->initDataCount();
-    table()->setContentOffset({0, 100});
-    EXPECT_TRUE(screen->isTableScrolling());
     NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti);
-    Clock::advance(0.05);
-    table()->setContentOffset({0, 150});
-    Clock::advance(0.2);
+    for (int step = 1; step <= 8; ++step) {
+        table()->setContentOffset({0, 20.0 * step});
+        EXPECT_TRUE(screen->isTableScrolling());
+        Clock::advance(0.05);
+    }
     EXPECT_EQ(screen->initDataCount(), loads) << "waits while scrolling";
     EXPECT_TRUE(screen->delayTableUpdateAfterScrolling());
-    Clock::advance(0.2);
+    Clock::advance(0.15);
     EXPECT_FALSE(screen->isTableScrolling());
+    EXPECT_EQ(screen->initDataCount(), loads);
+    Clock::advance(0.1);
     EXPECT_EQ(screen->initDataCount(), loads + 1) << "0.2 s after the last scroll event";
 
     // A badge drag holds reloads until it is given up.

@@ -48,6 +48,7 @@ std::shared_ptr<RVNoticeMessageItem> notice(const QString& tplId, QVariantMap da
 template <typename Cell> std::unique_ptr<Cell> bound(const std::shared_ptr<RVNoticeMessageItem>& item) {
     auto cell = std::make_unique<Cell>(UITableViewCellStyle::Default, QStringLiteral("id"));
     cell->resize(375, 300);
+    cell->show();
     cell->configMessageTypeItem(item);
     cell->resize(375, int(std::ceil(cell->fittingHeight(375))));
     testing_support::processEvents();

@@ -183,7 +183,10 @@ TEST_F(NoticeListTest, ANewNoticeGoesOnTopAndIsReadAtOnce) {
     processEvents();
     EXPECT_FALSE(list->isMessageTipVisible());
     EXPECT_EQ(list->messageTipView()->y(), -46);
-    EXPECT_DOUBLE_EQ(table()->contentOffset().y(), 0);
+    EXPECT_TRUE(waitFor([&] {
+        Clock::advance(0.05);
+        return table()->contentOffset().y() == 0;
+    })) << table()->contentOffset().y();
 }
 
 TEST_F(NoticeListTest, TemplatesWithoutACardGetAReadableHint) {

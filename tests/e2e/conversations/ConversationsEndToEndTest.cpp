@@ -9,6 +9,7 @@
 #include "NotificationCenter.h"
 #include "RVAccountManager.h"
 #include "RVBaseMessageCell.h"
+#include "RVBigTitleNavigationView.h"
 #include "RVChatListCell.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
@@ -23,6 +24,7 @@
 #include "RVMessageTemplate4Cell.h"
 #include "RVMessageTemplate5Cell.h"
 #include "RVMessageTemplate6Cell.h"
+#include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
 #include "RVNoticeLinkArea.h"
 #include "RVScreenRegistry.h"
@@ -37,6 +39,7 @@
 #include "YLBadge.h"
 
 #include <QAbstractButton>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
 

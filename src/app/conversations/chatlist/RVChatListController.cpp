@@ -57,7 +57,10 @@ RVContactItem contactForRow(const RVChatListItem& row) {
 
 } // namespace
 
-RVChatListController::RVChatListController(QObject* parent) : UIViewController(parent) {}
+RVChatListController::RVChatListController(QObject* parent) : UIViewController(parent) {
+    // Known before the navigation controller first lays the screen out: the bar is our own.
+    setPrefersNavigationBarHidden(true);
+}
 
 RVChatListController::~RVChatListController() {
     if (m_pendingReloadTask != 0) {
@@ -76,6 +79,10 @@ void RVChatListController::registerScreen() {
     RVScreenRegistry::registerScreen(
         QStringLiteral("RVChatListController"),
         [](const QString&) { return static_cast<UIViewController*>(new RVChatListController()); }, false);
+}
+
+RVNoNetworkTipView* RVChatListController::tipView() const {
+    return m_tipView;
 }
 
 bool RVChatListController::isReloadPending() {
@@ -270,10 +277,7 @@ void RVChatListController::displayNoNetworkHeader() {
 }
 
 void RVChatListController::hideNoNetworkHeader() {
-    if (m_tipView) {
-        m_tipView->hide();
-        m_tipView->deleteLater();
-    }
+    delete m_tipView.data();
     m_tipView = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class RVBigTitleNavigationView;
@@ -50,7 +51,7 @@ public:
     [[nodiscard]] RVBigTitleNavigationView* titleNavView() const { return m_titleNavView; }
     [[nodiscard]] UIImageView* topBgView() const { return m_topBgView; }
     [[nodiscard]] double topBgHeight() const { return m_topBgCurrentHeight; }
-    [[nodiscard]] RVNoNetworkTipView* tipView() const { return m_tipView; }
+    [[nodiscard]] RVNoNetworkTipView* tipView() const;
     [[nodiscard]] bool isDragging() const { return m_isDragging; }
     [[nodiscard]] bool isTableScrolling() const { return m_isTableScrolling; }
     [[nodiscard]] bool delayTableUpdateAfterScrolling() const { return m_delayTableUpdateAfterScrolling; }

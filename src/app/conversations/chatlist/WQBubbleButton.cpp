@@ -54,6 +54,14 @@ WQBubbleButton::WQBubbleButton(QPointF locationCenter, double redPointHight, qin
     });
 }
 
+ImageSequenceView* WQBubbleButton::bombImageView() const {
+    return static_cast<ImageSequenceView*>(m_bombImageView.data());
+}
+
+QWidget* WQBubbleButton::dotView() const {
+    return m_bgView;
+}
+
 WQBubbleButton::~WQBubbleButton() {
     delete m_bubbleAnimationView.data();
     delete m_bombImageView.data();
@@ -134,12 +142,13 @@ void WQBubbleButton::dragBegan(QPointF location) {
     }
     const QPointF centre = mainWindow ? QPointF(mapTo(mainWindow, QPoint(kSize / 2, kSize / 2))) : QPointF();
     if (!m_bombImageView && mainWindow) {
-        m_bombImageView = new ImageSequenceView(mainWindow);
-        m_bombImageView->setAnimationImages(burstFrames(m_isBlue));
-        m_bombImageView->setAnimationDuration(kBurstSeconds);
-        m_bombImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_bombImageView->setGeometry(QRectF(centre.x() - 17, centre.y() - 17, 34, 34).toRect());
-        m_bombImageView->show();
+        auto* burst = new ImageSequenceView(mainWindow);
+        burst->setAnimationImages(burstFrames(m_isBlue));
+        burst->setAnimationDuration(kBurstSeconds);
+        burst->setAttribute(Qt::WA_TransparentForMouseEvents);
+        burst->setGeometry(QRectF(centre.x() - 17, centre.y() - 17, 34, 34).toRect());
+        burst->show();
+        m_bombImageView = burst;
     }
     m_touchesStartPotin = location;
     drawing->setOringinCenter(centre);
@@ -156,11 +165,11 @@ void WQBubbleButton::dragEnded(QPointF location) {
     const double distance = QLineF(m_touchesStartPotin, location).length();
     if (distance > 8 * bubbleAnimationView()->radius()) {
         if (m_dismissCallBackBlock) {
-            if (m_bombImageView) {
-                m_bombImageView->setGeometry(QRectF(location.x() - 17, location.y() - 17, 34, 34).toRect());
-                m_bombImageView->raise();
-                m_bombImageView->startAnimating();
-                QPointer<ImageSequenceView> burst = m_bombImageView;
+            if (ImageSequenceView* view = bombImageView()) {
+                view->setGeometry(QRectF(location.x() - 17, location.y() - 17, 34, 34).toRect());
+                view->raise();
+                view->startAnimating();
+                QPointer<ImageSequenceView> burst = view;
                 // Played once: the view shows nothing once its frames have run.
                 dispatch::mainAfter(kBurstSeconds, [burst] {
                     if (burst) {

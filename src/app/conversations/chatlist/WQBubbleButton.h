@@ -38,8 +38,8 @@ public:
     void gestureAction(UIGestureRecognizer* recognizer);
 
     [[nodiscard]] WQBubbleAnimationView* bubbleAnimationView();
-    [[nodiscard]] ImageSequenceView* bombImageView() const { return m_bombImageView; }
-    [[nodiscard]] QWidget* dotView() const { return m_bgView; }
+    [[nodiscard]] ImageSequenceView* bombImageView() const;
+    [[nodiscard]] QWidget* dotView() const;
     [[nodiscard]] QLabel* bagdeNumLabel() const { return m_bagdeNumLabel; }
     [[nodiscard]] double pointHeight() const { return m_pointHeight; }
 
@@ -58,7 +58,7 @@ private:
     UIImageView* m_bgView;
     QLabel* m_bagdeNumLabel;
     QPointer<WQBubbleAnimationView> m_bubbleAnimationView;
-    QPointer<ImageSequenceView> m_bombImageView;
+    QPointer<QWidget> m_bombImageView; // an ImageSequenceView
     QPointF m_touchesStartPotin;
     Block m_dismissCallBackBlock;
     std::function<void()> m_moveBeginBlock;

@@ -104,3 +104,17 @@ double RVBaseMessageCell::place(QWidget* view, double x, double y, double width,
     view->setGeometry(QRectF(x, y, std::max(0.0, width), std::max(0.0, height)).toAlignedRect());
     return y + height;
 }
+
+void RVBaseMessageCell::didBindNotice() {
+    layoutContentView();
+    QStringList parts;
+    if (m_timeContainer->isVisibleTo(this)) {
+        parts << m_timeLabel->text();
+    }
+    for (const AttributedLabel* label : m_container->findChildren<AttributedLabel*>()) {
+        if (label->isVisibleTo(m_container) && !label->text().trimmed().isEmpty()) {
+            parts << label->text().trimmed();
+        }
+    }
+    setAccessibleName(parts.join(QStringLiteral(", ")));
+}

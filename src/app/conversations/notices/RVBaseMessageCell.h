@@ -42,6 +42,9 @@ protected:
     // Places the template's views in a container of this width; returns the container's height.
     virtual double layoutContainer(double width) = 0;
     void layoutContentView() override;
+    // Templates call this when their views are filled: lays the card out and names the row for
+    // the screen reader after the texts it shows.
+    void didBindNotice();
     // The link area shared by the templates, made inside the container.
     RVNoticeLinkArea* makeLinkArea();
     // A label inside the container; lines 0 wraps without limit.

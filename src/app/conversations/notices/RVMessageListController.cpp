@@ -21,6 +21,7 @@
 #include "UIFontCustomFont.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
+#include "UINavigationItem.h"
 #include "UITableView.h"
 #include "UIView.h"
 #include "UIViewPlaceholder.h"
@@ -184,7 +185,8 @@ void RVMessageListController::didReceiveNewMessage(const Notification& notificat
     m_dbOffset += 1;
     notice->timeDisplayStatus = true;
     m_messageItems.insert(m_messageItems.begin(), notice);
-    m_tableView->insertRowsAtIndexPaths({IndexPath::forRow(0, 0)}, UITableViewRowAnimation::None);
+    // A reload rather than a row insert: the rows below are measured again with the new one on top.
+    m_tableView->reloadData();
     yf_removePlaceholderView(view());
     if (m_shouldScrollToTop) {
         if (m_tableView->numberOfRowsInSection(0) > 0) {
@@ -210,7 +212,7 @@ RVNoticeMessageTipView* RVMessageListController::messageTipView() {
     return m_messageTipView;
 }
 
-QRect RVMessageListController::tipFrame(bool visible) const {
+QRect RVMessageListController::tipFrame(bool visible) {
     const int top = visible ? 0 : -RVNoticeMessageTipView::kHeight;
     return QRect(0, top, view()->width(), RVNoticeMessageTipView::kHeight);
 }

@@ -63,7 +63,7 @@ private:
     void isShowTableViewFooterView(bool show);
     void didReceiveNewMessage(const Notification& notification);
     void openLink(const QVariant& link);
-    [[nodiscard]] QRect tipFrame(bool visible) const;
+    [[nodiscard]] QRect tipFrame(bool visible);
 
     RVChatListItem m_groupItem;
     UITableView* m_tableView = nullptr;

@@ -36,7 +36,7 @@ void RVMessageTemplate1Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
     RVNoticeCardText::fill(m_offAmountLabel, data.value(QStringLiteral("key_4")));
     RVNoticeCardText::fill(m_tipLabel2, data.value(QStringLiteral("key_5")));
     RVNoticeCardText::fill(m_subTitleLabel, data.value(QStringLiteral("key_6")));
-    layoutContentView();
+    didBindNotice();
 }
 
 double RVMessageTemplate1Cell::layoutContainer(double width) {

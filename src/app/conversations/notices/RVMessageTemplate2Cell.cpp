@@ -50,7 +50,7 @@ void RVMessageTemplate2Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
     }
     RVNoticeCardText::fill(m_titleLabel, data.value(QStringLiteral("key_2")));
     RVNoticeCardText::fill(m_subTitleLabel, data.value(QStringLiteral("key_3")), 3);
-    layoutContentView();
+    didBindNotice();
 }
 
 double RVMessageTemplate2Cell::layoutContainer(double width) {

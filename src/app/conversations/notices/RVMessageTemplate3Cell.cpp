@@ -27,7 +27,7 @@ void RVMessageTemplate3Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
     RVNoticeCardText::fill(m_titleLabel, data.value(QStringLiteral("key_1")));
     RVNoticeCardText::fill(m_subTitleLabel, data.value(QStringLiteral("key_2")), 3);
     RVNoticeCardText::fill(m_tipLabel, data.value(QStringLiteral("key_3")));
-    layoutContentView();
+    didBindNotice();
 }
 
 double RVMessageTemplate3Cell::layoutContainer(double width) {

@@ -24,7 +24,7 @@ void RVMessageTemplate4Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
     m_expendView->configLink(item ? item->linkParamer : QVariantMap());
     RVNoticeCardText::fill(m_titleLabel, data.value(QStringLiteral("key_1")));
     RVNoticeCardText::fill(m_subTitleLabel, data.value(QStringLiteral("key_2")), 3);
-    layoutContentView();
+    didBindNotice();
 }
 
 double RVMessageTemplate4Cell::layoutContainer(double width) {

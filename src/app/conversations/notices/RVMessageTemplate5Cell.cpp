@@ -31,7 +31,7 @@ void RVMessageTemplate5Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
     RVNoticeCardText::fill(m_amountLabel, data.value(QStringLiteral("key_2")));
     RVNoticeCardText::fill(m_typeLabel, data.value(QStringLiteral("key_3")));
     RVNoticeCardText::fill(m_subTitleLabel, data.value(QStringLiteral("key_4")));
-    layoutContentView();
+    didBindNotice();
 }
 
 double RVMessageTemplate5Cell::layoutContainer(double width) {

@@ -102,7 +102,7 @@ void RVMessageTemplate6Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
         m_linkRows.push_back(factoryLinkViewWithValues(links.at(index).toMap(), index));
     }
     m_expendView->configLink(item ? item->linkParamer : QVariantMap());
-    layoutContentView();
+    didBindNotice();
 }
 
 QWidget* RVMessageTemplate6Cell::factoryLinkViewWithValues(const QVariantMap& values, int index) {
