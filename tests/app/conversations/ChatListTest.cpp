@@ -132,21 +132,30 @@ TEST_F(ChatListTest, ReloadsWaitWhileTheListScrollsOrABadgeIsDragged) {
     }
     open();
     const int loads = screen->initDataCount();
+    // A finger drags the list for half a second while a change arrives.
+    QTest::mousePress(table(), Qt::LeftButton, {}, QPoint(150, 600));
     NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti);
-    for (int step = 1; step <= 8; ++step) {
-        table()->setContentOffset({0, 20.0 * step});
-        EXPECT_TRUE(screen->isTableScrolling());
-        Clock::advance(0.05);
+    for (int step = 1; step <= 30; ++step) {
+        Clock::advance(1.0 / 60.0);
+        QTest::mouseMove(table(), QPoint(150, 600 - 5 * step));
     }
+    EXPECT_TRUE(screen->isTableScrolling());
     EXPECT_EQ(screen->initDataCount(), loads) << "waits while scrolling";
     EXPECT_TRUE(screen->delayTableUpdateAfterScrolling());
-    Clock::advance(0.15);
+    QTest::mouseRelease(table(), Qt::LeftButton, {}, QPoint(150, 450));
+    for (int step = 0; step < 60 && screen->isTableScrolling(); ++step) {
+        EXPECT_EQ(screen->initDataCount(), loads);
+        Clock::advance(0.05);
+    }
     EXPECT_FALSE(screen->isTableScrolling());
-    EXPECT_EQ(screen->initDataCount(), loads);
-    Clock::advance(0.1);
-    EXPECT_EQ(screen->initDataCount(), loads + 1) << "0.2 s after the last scroll event";
+    Clock::advance(0.25);
+    EXPECT_EQ(screen->initDataCount(), loads + 1) << "once the scroll has ended";
 
     // A badge drag holds reloads until it is given up.
+    table()->setContentOffset({0, 0});
+    Clock::advance(0.5);
+    const int afterScroll = screen->initDataCount();
+    ASSERT_NE(cellAt(3), nullptr);
     WQBubbleButton* badge = cellAt(3)->bombButton();
     QTest::mousePress(badge, Qt::LeftButton, {}, QPoint(20, 20));
     Clock::advance(0.02);
@@ -156,11 +165,11 @@ TEST_F(ChatListTest, ReloadsWaitWhileTheListScrollsOrABadgeIsDragged) {
     EXPECT_TRUE(screen->isDragging());
     NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti);
     Clock::advance(0.5);
-    EXPECT_EQ(screen->initDataCount(), loads + 1);
+    EXPECT_EQ(screen->initDataCount(), afterScroll);
     QTest::mouseRelease(badge, Qt::LeftButton, {}, QPoint(-10, 20));
     processEvents();
     EXPECT_FALSE(screen->isDragging());
-    EXPECT_EQ(screen->initDataCount(), loads + 2) << "given up: reloads at once";
+    EXPECT_EQ(screen->initDataCount(), afterScroll + 1) << "given up: reloads at once";
 }
 
 TEST_F(ChatListTest, RowsArePinnedFirstAndHiddenNoticeGroupsNeverShow) {

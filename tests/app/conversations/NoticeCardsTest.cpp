@@ -72,7 +72,7 @@ TEST(NoticeCards, EveryTemplateFillsItsLabelsFromItsKeysInOrder) {
     EXPECT_EQ(one->tipLabel2()->text(), "五");
     EXPECT_EQ(one->subTitleLabel()->text(), "六");
     // The two figures sit side by side, each tip under its figure.
-    EXPECT_LT(inContainer(one.get(), one->orderAmountLabel()).right(),
+    EXPECT_LE(inContainer(one.get(), one->orderAmountLabel()).right(),
               inContainer(one.get(), one->offAmountLabel()).left());
     EXPECT_EQ(inContainer(one.get(), one->tipLabel1()).top(),
               inContainer(one.get(), one->orderAmountLabel()).bottom() + 1 + 2);

@@ -183,9 +183,11 @@ TEST_F(NoticeListTest, ANewNoticeGoesOnTopAndIsReadAtOnce) {
     processEvents();
     EXPECT_FALSE(list->isMessageTipVisible());
     EXPECT_EQ(list->messageTipView()->y(), -46);
+    // Back at the newest notice (row heights measured on the way may leave the offset short of 0).
     EXPECT_TRUE(waitFor([&] {
         Clock::advance(0.05);
-        return table()->contentOffset().y() == 0;
+        const auto top = table()->indexPathForRowAtPoint({100, table()->contentOffset().y() + 1});
+        return top && top->row == 0;
     })) << table()->contentOffset().y();
 }
 

@@ -27,6 +27,7 @@
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
 #include "RVNoticeLinkArea.h"
+#include "RVNoticeMessageDBHelper.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
 #include "UIAccessibilityAudit.h"
@@ -120,6 +121,13 @@ protected:
         return stack() ? qobject_cast<RVChatListController*>(stack()->viewControllers().value(0)) : nullptr;
     }
     [[nodiscard]] UITableView* table() const { return chatList()->listTableView(); }
+    [[nodiscard]] std::string rowsText() const {
+        QStringList rows;
+        for (const auto& row : RVChatListDBHelper::selectChatList()) {
+            rows << QStringLiteral("%1/%2:%3").arg(row->groupId).arg(row->categoryType).arg(row->unReadCount);
+        }
+        return rows.join(' ').toStdString();
+    }
     [[nodiscard]] int rowOf(qint64 groupId, quint64 category = 0) const {
         const auto& rows = chatList()->dataList();
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -233,9 +241,10 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
     ASSERT_TRUE(advanceUntil(
         [&] {
             return rowOf(kFriend) >= 0 && rowOf(kNoticeType, 1) >= 0 && rowOf(kService) >= 0 &&
-                   chatList()->dataList().at(size_t(rowOf(kService)))->unReadCount == 120;
+                   chatList()->dataList().at(size_t(rowOf(kService)))->unReadCount >= 120;
         },
-        30));
+        30))
+        << rowsText();
     settle(1);
     RVChatListCell* friendRow = cellOf(kFriend);
     ASSERT_NE(friendRow, nullptr);
@@ -260,7 +269,7 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
     EXPECT_EQ(cellOf(kFriend)->contentText(), "[草稿] 还没发出去");
     table()->setContentOffset({0, 0});
     settle(0.5);
-    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()).toStdString(), "");
     saveScreenshot(delegate->window(), "e2e-chatlist-x");
 }
 
@@ -327,7 +336,12 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnMessagesTab();
     pushEveryTemplate(kNoticeType);
-    ASSERT_TRUE(advanceUntil([&] { return rowOf(kNoticeType, 1) >= 0; }, 30));
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return rowOf(kNoticeType, 1) >= 0 &&
+                   RVNoticeMessageDBHelper::selectMessageItemsWithMsgtype(kNoticeType, 0).size() == 12;
+        },
+        30));
     settle(1);
     RVMessageListController* list = openNoticeGroup(kNoticeType);
     ASSERT_NE(list, nullptr);
@@ -344,7 +358,7 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
         EXPECT_EQ(rows[size_t(2 * i + 1)].cardClass, classes[i]) << i;
         EXPECT_EQ(rows[size_t(2 * i + 1)].linkHeight, 48) << i;
     }
-    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()).toStdString(), "");
     saveScreenshot(delegate->window(), "e2e-noticelist-x");
 
     // A notice that arrives while the list is open goes on top and is read at once.

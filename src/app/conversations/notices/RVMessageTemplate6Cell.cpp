@@ -112,6 +112,7 @@ QWidget* RVMessageTemplate6Cell::factoryLinkViewWithValues(const QVariantMap& va
     addGestureRecognizer(row,
                          new UITapGestureRecognizer([this, tag](UIGestureRecognizer*) { tapLinkView(tag); }));
     UIAccessibility::setRole(row, QAccessible::Button, [this, tag] { tapLinkView(tag); });
+    row->setAccessibleName(RVNoticeCardText::text(values.value(QStringLiteral("link_title"))));
     row->show();
     return row;
 }
