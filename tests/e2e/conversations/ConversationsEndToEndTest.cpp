@@ -197,7 +197,15 @@ protected:
         settle(0.3);
         return rows;
     }
+    // Late replies of the sync may reload the list and close an open row: try again then.
     QStringList openSwipe(int row) {
+        QStringList titles;
+        for (int attempt = 0; attempt < 3 && titles.isEmpty(); ++attempt) {
+            titles = openSwipeOnce(row);
+        }
+        return titles;
+    }
+    QStringList openSwipeOnce(int row) {
         table()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), UITableViewScrollPosition::Top, false);
         settle(0.3);
         const QRectF rect = table()->rectForRowAtIndexPath(IndexPath::forRow(row, 0));
@@ -221,6 +229,7 @@ protected:
     void tapSwipe(int row, const QString& title) {
         auto* cell = table()->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
         ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->swipeActionsView(), nullptr);
         for (auto* button : cell->swipeActionsView()->findChildren<QAbstractButton*>()) {
             if (button->text() == title) {
                 QTest::mouseClick(button, Qt::LeftButton);

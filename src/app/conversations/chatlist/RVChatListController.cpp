@@ -100,6 +100,15 @@ void RVChatListController::viewDidLoad() {
     registerNotifications();
 }
 
+void RVChatListController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    // The stack applies a screen's bar preference on push and pop only; as a tab's root this
+    // screen hides the bar itself.
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, false);
+    }
+}
+
 void RVChatListController::createUI() {
     m_titleNavView = new RVBigTitleNavigationView(QStringLiteral("消息"), 0, view());
     m_topBgView = new UIImageView(view());
@@ -165,6 +174,9 @@ void RVChatListController::registerNotifications() {
 }
 
 void RVChatListController::initData() {
+    if (!m_listTableView) {
+        return;
+    }
     ++m_initDataCount;
     std::vector<std::shared_ptr<RVChatListItem>> rows;
     for (const auto& row : RVChatListDBHelper::selectChatList()) {

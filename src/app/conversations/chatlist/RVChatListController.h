@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVChatListItem.h"
+#include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
@@ -76,6 +77,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:
@@ -89,7 +91,7 @@ private:
 
     RVBigTitleNavigationView* m_titleNavView = nullptr;
     UIImageView* m_topBgView = nullptr;
-    UITableView* m_listTableView = nullptr;
+    QPointer<UITableView> m_listTableView;
     std::vector<std::shared_ptr<RVChatListItem>> m_dataList;
     QPointer<RVNoNetworkTipView> m_tipView;
     bool m_isDragging = false;

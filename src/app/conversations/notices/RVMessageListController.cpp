@@ -147,6 +147,9 @@ void RVMessageListController::loadMessages() {
 }
 
 void RVMessageListController::refreshMoreMessageList() {
+    if (!m_tableView) {
+        return;
+    }
     const RVNoticeList page =
         RVNoticeMessageDBHelper::selectMessageItemsWithMsgtype(m_groupItem.groupId, m_dbOffset);
     m_dbOffset += int(page.size());
@@ -179,7 +182,7 @@ void RVMessageListController::isShowTableViewFooterView(bool show) {
 
 void RVMessageListController::didReceiveNewMessage(const Notification& notification) {
     const auto notice = notification.object.value<std::shared_ptr<RVNoticeMessageItem>>();
-    if (!notice || notice->msgType != m_groupItem.groupId) {
+    if (!m_tableView || !notice || notice->msgType != m_groupItem.groupId) {
         return;
     }
     m_dbOffset += 1;

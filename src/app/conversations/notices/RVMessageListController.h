@@ -2,6 +2,7 @@
 
 #include "RVChatListItem.h"
 #include "RVNoticeMessageDBHelper.h"
+#include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
@@ -66,7 +67,9 @@ private:
     [[nodiscard]] QRect tipFrame(bool visible);
 
     RVChatListItem m_groupItem;
-    UITableView* m_tableView = nullptr;
+    // The view may go before the screen (a window torn down with the stack); late notices then
+    // find no table.
+    QPointer<UITableView> m_tableView;
     int m_dbOffset = 0;
     RVNoticeList m_messageItems;
     double m_preOffsetY = 0;
