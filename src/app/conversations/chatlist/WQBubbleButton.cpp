@@ -18,9 +18,11 @@
 namespace {
 
 QList<QImage> burstFrames(bool blue) {
+    static const char* const kRed[] = {"bomb0", "bomb1", "bomb2", "bomb3", "bomb4"};
+    static const char* const kBlue[] = {"bomb0_blue", "bomb1_blue", "bomb2_blue", "bomb3_blue", "bomb4_blue"};
     QList<QImage> frames;
-    for (int index = 0; index < 5; ++index) {
-        frames << ImageAssets::image(QStringLiteral("bomb%1%2").arg(index).arg(blue ? "_blue" : ""));
+    for (const char* name : blue ? kBlue : kRed) {
+        frames << ImageAssets::image(QLatin1String(name));
     }
     return frames;
 }
