@@ -6,8 +6,11 @@
 #include "DemoVoiceFiles.h"
 #include "FileRoutes.h"
 #include "HttpServer.h"
+#include "JsonValues.h"
 #include "LinkHub.h"
 #include "MessageControlRoutes.h"
+#include "NoticeControlRoutes.h"
+#include "NoticeTemplates.h"
 #include "OutsideAppRoutes.h"
 #include "ServerContext.h"
 #include "ShellControlRoutes.h"
@@ -47,6 +50,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     registerAllDomains(m_context->commands);
     installControlRoutes(*m_http, *m_context);
     installMessageControlRoutes(*m_http, *m_context);
+    installNoticeControlRoutes(*m_http, *m_context);
     installFileRoutes(*m_http, *m_context);
     installApiRoutes(*m_http, *m_context);
     installContactControlRoutes(*m_http, *m_context);
@@ -55,6 +59,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installShellControlRoutes(*m_http, *m_context);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
+        notice_templates::writeDemoNoticeBanner(m_context->filesDir);
     }
 }
 
@@ -71,6 +76,15 @@ bool PlatformServer::listen(quint16 port) {
     }
     m_port = bound;
     m_context->baseUrl = baseUrl();
+    if (m_options.demoNotices && m_options.seed == QStringLiteral("demo") && !m_demoNoticesSeeded) {
+        m_demoNoticesSeeded = true;
+        for (const QJsonValue& user : m_context->store.table(QStringLiteral("users"))) {
+            const qint64 uid = integer(user.toObject().value(QStringLiteral("uid")));
+            if (uid > 0) {
+                notice_templates::seedDemoNotices(m_context->store, uid, m_context->baseUrl.toString());
+            }
+        }
+    }
     return true;
 }
 

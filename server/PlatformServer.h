@@ -20,6 +20,8 @@ public:
     struct Options {
         QString seed = QStringLiteral("demo"); // "demo" or "empty"
         QString dataDir;                       // where uploaded files go; a temporary folder when empty
+        // With the demo seed: every demo user starts with one notice of every card template.
+        bool demoNotices = false;
     };
 
     explicit PlatformServer(Options options, QObject* parent = nullptr);
@@ -46,4 +48,5 @@ private:
     std::unique_ptr<HttpServer> m_http;
     QString m_seedError;
     quint16 m_port = 0;
+    bool m_demoNoticesSeeded = false;
 };

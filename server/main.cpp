@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     PlatformServer::Options options;
     options.seed = parser.value(seedOption);
     options.dataDir = parser.value(dataOption);
+    options.demoNotices = true;
     if (options.seed != QLatin1String("demo") && options.seed != QLatin1String("empty")) {
         std::fprintf(stderr, "lanxu-server: unknown seed \"%s\" (demo or empty)\n", qPrintable(options.seed));
         return 2;

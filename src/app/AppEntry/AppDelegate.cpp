@@ -14,6 +14,7 @@
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
+#include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
@@ -21,6 +22,7 @@
 #include "RVIMClientManager.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
+#include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
 #include "RVMessageReadManager.h"
@@ -134,6 +136,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
     RVJobScreens::registerScreens();
+    RVChatListController::registerScreen();
+    RVMessageListController::registerScreen();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });

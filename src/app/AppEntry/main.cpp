@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     if (serverUrl.isEmpty()) {
         PlatformServer::Options serverOptions;
         serverOptions.dataDir = Paths::home() + QStringLiteral("/server-data");
+        serverOptions.demoNotices = true;
         embedded = std::make_unique<PlatformServer>(serverOptions);
         if (!embedded->listen(0)) {
             std::fprintf(stderr, "lanxu: cannot start the platform server\n");

@@ -7,6 +7,9 @@ inline const QString RVUserDidUDPLoginSuccessNotification =
     QStringLiteral("RVUserDidUDPLoginSuccessNotification");
 inline const QString RVIMClientNetworkEnableNotification =
     QStringLiteral("RVIMClientNetworkEnableNotification");
+// The link reports its network as unusable.
+inline const QString RVIMClientNetworkDisableNotification =
+    QStringLiteral("RVIMClientNetworkDisableNotification");
 // Forced logout; the object, when present, is the text to show.
 inline const QString RVUserDidExistForReqErrorNotification =
     QStringLiteral("RVUserDidExistForReqErrorNotification");

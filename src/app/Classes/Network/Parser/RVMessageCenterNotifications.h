@@ -23,6 +23,16 @@ inline const QString WQNotificationRevokeMessage = QStringLiteral("WQNotificatio
 inline const QString RVMessageCenterSyncChatlistDataFinishNoti =
     QStringLiteral("RVMessageCenterSyncChatlistDataFinishNoti");
 
+// The unread state of a conversation or notice group changed (read, cleared, marked unread).
+inline const QString RVMessageCenterDidMessageReadNotification =
+    QStringLiteral("RVMessageCenterDidMessageReadNotification");
+// The messages tab's badge total should be counted again.
+inline const QString RVMessageCenterUpdateUnReadCountNoti = QStringLiteral("RVMessageCenterUpdateUnReadCountNoti");
+// The chat-list rows changed in the store (drafts, rows written outside the centre).
+inline const QString RVMessageCenterUpdateChatlistDataNoti = QStringLiteral("RVMessageCenterUpdateChatlistDataNoti");
+// A peer read the user's messages.
+inline const QString RVMessageCenterMessageIsReadNoti = QStringLiteral("RVMessageCenterMessageIsReadNoti");
+
 using RVMessageItemList = QList<std::shared_ptr<RVMessageItem>>;
 
 Q_DECLARE_METATYPE(std::shared_ptr<RVMessageItem>)

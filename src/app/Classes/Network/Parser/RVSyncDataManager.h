@@ -13,6 +13,8 @@
 
 // Posted with no object when a contact sync has stored its contacts.
 inline const QString RVContactOfUserSyncDoneNoti = QStringLiteral("RVContactOfUserSyncDoneNoti");
+// Posted when a contact's name or picture changed.
+inline const QString RVContactOfUserInfoDidChangedNoti = QStringLiteral("RVContactOfUserInfoDidChangedNoti");
 
 // Hears how a contact sync went: false only when the branch request failed.
 class RVSyncDataBranchCallbackDelegate {

@@ -1,0 +1,413 @@
+// The messages tab against the in-process platform server: pushed messages and notices in the
+// chat list with their badges, drafts, swipe buttons, the badge drag, opening chats and notice
+// groups, every notice card with and without its link area, and routing of card taps.
+#include "../shell/ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "NotificationCenter.h"
+#include "RVAccountManager.h"
+#include "RVBaseMessageCell.h"
+#include "RVBigTitleNavigationView.h"
+#include "RVChatListCell.h"
+#include "RVChatListController.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatScreen.h"
+#include "RVContactItem.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageFactory.h"
+#include "RVMessageListController.h"
+#include "RVMessageTemplate1Cell.h"
+#include "RVMessageTemplate2Cell.h"
+#include "RVMessageTemplate3Cell.h"
+#include "RVMessageTemplate4Cell.h"
+#include "RVMessageTemplate5Cell.h"
+#include "RVMessageTemplate6Cell.h"
+#include "RVNetworkNotifications.h"
+#include "RVNetworkReachabilityManager.h"
+#include "RVNoticeLinkArea.h"
+#include "RVNoticeMessageDBHelper.h"
+#include "RVScreenRegistry.h"
+#include "RVTabBarController.h"
+#include "UIAccessibilityAudit.h"
+#include "UIBarItemYLBadge.h"
+#include "UINavigationController.h"
+#include "UITabBarItem.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "WQBubbleButton.h"
+#include "YLBadge.h"
+
+#include <QAbstractButton>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr qint64 kFriend = 20001;
+constexpr qint64 kNoticeType = 9;
+const char* const kTemplates[] = {"1", "2", "3", "4", "5", "8"};
+
+class ChatScreen : public UIViewController, public RVChatScreen {
+public:
+    void configCurrentChatViewController(const RVContactItem& contact, int type) override {
+        groupId = contact.groupId;
+        nickname = contact.nickname();
+        chatType = type;
+    }
+    void setAllowsSendVoice(bool) override {}
+    qint64 groupId = 0;
+    QString nickname;
+    int chatType = 0;
+};
+
+class RouteScreen : public UIViewController {
+public:
+    explicit RouteScreen(QString argument) : argument(std::move(argument)) {}
+    QString argument;
+};
+
+// Which card a notice list row shows and how high its link area is.
+struct CardRow {
+    QString cardClass;
+    double linkHeight = -1;
+};
+
+} // namespace
+
+class ConversationsEndToEnd : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        RVScreenRegistry::registerScreen(
+            "WQMT_BaseChatController", [](const QString&) { return new ChatScreen(); }, false);
+        RVScreenRegistry::registerScreen("RVGoodsDetailController",
+                                         [](const QString& argument) { return new RouteScreen(argument); });
+    }
+    void TearDown() override {
+        RVScreenRegistry::unregisterScreen("WQMT_BaseChatController");
+        RVScreenRegistry::unregisterScreen("RVGoodsDetailController");
+        ShellFixture::TearDown();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+    void launchOnMessagesTab() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        launch();
+        ASSERT_NE(tabBar(), nullptr);
+        ASSERT_TRUE(waitForSignedInLink());
+        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
+        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
+        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
+        settle();
+        ASSERT_NE(chatList(), nullptr);
+    }
+    static void settle(double seconds = 0.5) {
+        for (double spent = 0; spent < seconds; spent += 0.1) {
+            processEvents();
+            Clock::advance(0.1);
+        }
+        processEvents();
+    }
+    [[nodiscard]] UINavigationController* stack() const {
+        return qobject_cast<UINavigationController*>(
+            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
+    }
+    [[nodiscard]] RVChatListController* chatList() const {
+        return stack() ? qobject_cast<RVChatListController*>(stack()->viewControllers().value(0)) : nullptr;
+    }
+    [[nodiscard]] UITableView* table() const { return chatList()->listTableView(); }
+    [[nodiscard]] std::string rowsText() const {
+        QStringList rows;
+        for (const auto& row : RVChatListDBHelper::selectChatList()) {
+            rows << QStringLiteral("%1/%2:%3").arg(row->groupId).arg(row->categoryType).arg(row->unReadCount);
+        }
+        return rows.join(' ').toStdString();
+    }
+    [[nodiscard]] int rowOf(qint64 groupId, quint64 category = 0) const {
+        const auto& rows = chatList()->dataList();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->groupId == groupId && rows[i]->categoryType == category) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+    RVChatListCell* cellOf(qint64 groupId, quint64 category = 0) {
+        const int row = rowOf(groupId, category);
+        if (row < 0) {
+            return nullptr;
+        }
+        table()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), UITableViewScrollPosition::None, false);
+        settle(0.3);
+        return qobject_cast<RVChatListCell*>(table()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    }
+    void pushMessages(qint64 from, int count) {
+        for (int i = 0; i < count; ++i) {
+            harness.post(
+                "push",
+                {{"uid", kUid}, {"from", from}, {"type", 0}, {"content", QStringLiteral("第%1条").arg(i)}});
+        }
+    }
+    void pushEveryTemplate(qint64 type) {
+        for (const char* tpl : kTemplates) {
+            for (bool link : {true, false}) {
+                const QJsonObject answer =
+                    harness.post("notice/template",
+                                 {{"uid", kUid}, {"template", tpl}, {"link", link}, {"msg_type", type}});
+                ASSERT_TRUE(answer.contains("msgid")) << tpl;
+            }
+        }
+    }
+    [[nodiscard]] QString tabBadge() const {
+        UITabBarItem* item =
+            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex)->tabBarItem();
+        return yl_badge(item)->isVisible() ? yl_badge(item)->text() : QString();
+    }
+    RVMessageListController* openNoticeGroup(qint64 type) {
+        const int row = rowOf(type, 1);
+        if (row < 0) {
+            return nullptr;
+        }
+        table()->selectFromUser(IndexPath::forRow(row, 0));
+        settle(1);
+        return qobject_cast<RVMessageListController*>(stack()->topViewController());
+    }
+    // Every row of the notice list, scrolled through so each card is bound.
+    std::vector<CardRow> cardRows(RVMessageListController* list) {
+        std::vector<CardRow> rows;
+        UITableView* notices = list->tableView();
+        for (int row = 0; row < notices->numberOfRowsInSection(0); ++row) {
+            notices->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), UITableViewScrollPosition::None,
+                                            false);
+            settle(0.2);
+            UITableViewCell* cell = notices->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+            CardRow card;
+            card.cardClass = cell ? QString::fromLatin1(cell->metaObject()->className()) : QString();
+            if (auto* area = cell ? cell->findChild<RVNoticeLinkArea*>() : nullptr) {
+                card.linkHeight = area->areaHeight();
+            }
+            rows.push_back(card);
+        }
+        notices->scrollToRowAtIndexPath(IndexPath::forRow(0, 0), UITableViewScrollPosition::Top, false);
+        settle(0.3);
+        return rows;
+    }
+    // Late replies of the sync may reload the list and close an open row: try again then.
+    QStringList openSwipe(int row) {
+        QStringList titles;
+        for (int attempt = 0; attempt < 3 && titles.isEmpty(); ++attempt) {
+            titles = openSwipeOnce(row);
+        }
+        return titles;
+    }
+    QStringList openSwipeOnce(int row) {
+        table()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), UITableViewScrollPosition::Top, false);
+        settle(0.3);
+        const QRectF rect = table()->rectForRowAtIndexPath(IndexPath::forRow(row, 0));
+        const int y = int(rect.center().y() - table()->contentOffset().y());
+        QTest::mousePress(table(), Qt::LeftButton, {}, QPoint(300, y));
+        for (int i = 1; i <= 6; ++i) {
+            Clock::advance(1.0 / 60.0);
+            QTest::mouseMove(table(), QPoint(300 - 40 * i, y + 1));
+        }
+        QTest::mouseRelease(table(), Qt::LeftButton, {}, QPoint(60, y + 1));
+        settle(1);
+        QStringList titles;
+        auto* cell = table()->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+        if (cell && cell->swipeActionsView()) {
+            for (auto* button : cell->swipeActionsView()->findChildren<QAbstractButton*>()) {
+                titles << button->text();
+            }
+        }
+        return titles;
+    }
+    void tapSwipe(int row, const QString& title) {
+        auto* cell = table()->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->swipeActionsView(), nullptr);
+        for (auto* button : cell->swipeActionsView()->findChildren<QAbstractButton*>()) {
+            if (button->text() == title) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                settle(1);
+                return;
+            }
+        }
+        FAIL() << title.toStdString();
+    }
+};
+
+TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDrafts) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab();
+    pushMessages(kFriend, 3);
+    pushMessages(kService, 120);
+    pushEveryTemplate(kNoticeType);
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return rowOf(kFriend) >= 0 && rowOf(kNoticeType, 1) >= 0 && rowOf(kService) >= 0 &&
+                   chatList()->dataList().at(size_t(rowOf(kService)))->unReadCount >= 120;
+        },
+        30))
+        << rowsText();
+    settle(1);
+    RVChatListCell* friendRow = cellOf(kFriend);
+    ASSERT_NE(friendRow, nullptr);
+    EXPECT_EQ(friendRow->bombButton()->bagdeNumLabel()->text(), "3");
+    EXPECT_EQ(friendRow->contentText(), "第2条");
+    EXPECT_EQ(cellOf(kService)->bombButton()->bagdeNumLabel()->text(), "99+");
+    RVChatListCell* noticeRow = cellOf(kNoticeType, 1);
+    EXPECT_TRUE(noticeRow->redPointView()->isVisible());
+    EXPECT_FALSE(noticeRow->bombButton()->isVisible());
+    EXPECT_EQ(tabBadge(), "99+");
+
+    // A draft left in the input bar shows in red before its text.
+    RVContactItem contact;
+    contact.groupId = kFriend;
+    contact.contactId = kFriend;
+    RVMessageItem draft;
+    draft.chatId = kFriend;
+    draft.content = QStringLiteral("还没发出去");
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, false, contact, draft);
+    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+    settle(0.5);
+    EXPECT_EQ(cellOf(kFriend)->contentText(), "[草稿] 还没发出去");
+    table()->setContentOffset({0, 0});
+    settle(0.5);
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()).toStdString(), "");
+    saveScreenshot(delegate->window(), "e2e-chatlist-x");
+}
+
+TEST_F(ConversationsEndToEnd, SwipesDeleteAndPinTheBadgeDragClearsAndATapOpensTheChat) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab();
+    pushMessages(kFriend, 2);
+    pushMessages(kService, 4);
+    pushMessages(20002, 1);
+    ASSERT_TRUE(
+        advanceUntil([&] { return rowOf(kFriend) >= 0 && rowOf(kService) >= 0 && rowOf(20002) >= 0; }, 30));
+    settle(1);
+
+    // Pin the oldest conversation: it moves to the top.
+    const int friendRow = rowOf(kFriend);
+    EXPECT_TRUE(openSwipe(friendRow).contains("置顶"));
+    tapSwipe(friendRow, "置顶");
+    EXPECT_EQ(rowOf(kFriend), 0);
+    EXPECT_TRUE(chatList()->dataList().front()->sort);
+
+    // Delete another.
+    const int otherRow = rowOf(20002);
+    openSwipe(otherRow);
+    tapSwipe(otherRow, "删除");
+    EXPECT_EQ(rowOf(20002), -1);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20002), nullptr);
+
+    // Quick reply to the customer service: "好的" goes out and the row is read.
+    const int serviceRow = rowOf(kService);
+    ASSERT_EQ(openSwipe(serviceRow).value(1), "回复:好的");
+    tapSwipe(serviceRow, "回复:好的");
+    ASSERT_TRUE(advanceUntil([&] { return !requests("customer.visitor.msg.send").isEmpty(); }, 10));
+    EXPECT_TRUE(
+        QJsonDocument(requests("customer.visitor.msg.send").last().toObject()).toJson().contains("好的"));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, 0);
+
+    // Dragging the friend's badge away clears the conversation and tells the server.
+    RVChatListCell* cell = cellOf(kFriend);
+    ASSERT_TRUE(cell->bombButton()->isVisible());
+    WQBubbleButton* badge = cell->bombButton();
+    QTest::mousePress(badge, Qt::LeftButton, {}, QPoint(20, 20));
+    for (int i = 1; i <= 8; ++i) {
+        Clock::advance(1.0 / 60.0);
+        QTest::mouseMove(badge, QPoint(20 - 14 * i, 20 + 4 * i));
+    }
+    QTest::mouseRelease(badge, Qt::LeftButton, {}, QPoint(20 - 112, 52));
+    settle(1);
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kFriend)->unReadCount, 0);
+    ASSERT_TRUE(advanceUntil([&] { return !requests("msg.member.msg.arrive").isEmpty(); }, 10));
+    settle(1);
+    EXPECT_EQ(tabBadge(), QString());
+
+    // A tap opens the chat screen pointed at the row's conversation.
+    table()->selectFromUser(IndexPath::forRow(rowOf(kFriend), 0));
+    settle(1);
+    auto* chat = dynamic_cast<ChatScreen*>(stack()->topViewController());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->groupId, kFriend);
+    EXPECT_EQ(chat->chatType, 1);
+}
+
+TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndRoutesCardTaps) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab();
+    pushEveryTemplate(kNoticeType);
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return rowOf(kNoticeType, 1) >= 0 &&
+                   RVNoticeMessageDBHelper::selectMessageItemsWithMsgtype(kNoticeType, 0).size() == 12;
+        },
+        30));
+    settle(1);
+    RVMessageListController* list = openNoticeGroup(kNoticeType);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(kNoticeType)->unReadCount, 0);
+    const std::vector<CardRow> rows = cardRows(list);
+    ASSERT_EQ(rows.size(), 12u);
+    // Newest first: each template without its link, then with it.
+    const char* const classes[] = {"RVMessageTemplate6Cell", "RVMessageTemplate5Cell",
+                                   "RVMessageTemplate4Cell", "RVMessageTemplate3Cell",
+                                   "RVMessageTemplate2Cell", "RVMessageTemplate1Cell"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[size_t(2 * i)].cardClass, classes[i]) << i;
+        EXPECT_EQ(rows[size_t(2 * i)].linkHeight, 0) << i;
+        EXPECT_EQ(rows[size_t(2 * i + 1)].cardClass, classes[i]) << i;
+        EXPECT_EQ(rows[size_t(2 * i + 1)].linkHeight, 48) << i;
+    }
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()).toStdString(), "");
+    saveScreenshot(delegate->window(), "e2e-noticelist-x");
+
+    // A notice that arrives while the list is open goes on top and is read at once.
+    harness.post("notice/template", {{"uid", kUid}, {"template", "4"}, {"msg_type", kNoticeType}});
+    ASSERT_TRUE(advanceUntil([&] { return list->messageItems().size() == 13u; }, 10));
+    settle(1);
+    EXPECT_EQ(RVChatListDBHelper::selectNoticeItemWithType(kNoticeType)->unReadCount, 0);
+    EXPECT_EQ(tabBadge(), QString());
+
+    // The goods card routes to the goods screen with its key.
+    int goodsRow = -1;
+    for (int row = 0; row < int(list->messageItems().size()); ++row) {
+        const auto& item = list->messageItems()[size_t(row)];
+        if (item->tplId == "2" && !item->linkParamer.isEmpty()) {
+            goodsRow = row;
+        }
+    }
+    ASSERT_GE(goodsRow, 0);
+    list->tableView()->selectFromUser(IndexPath::forRow(goodsRow, 0));
+    settle(1);
+    auto* goods = dynamic_cast<RouteScreen*>(stack()->topViewController());
+    ASSERT_NE(goods, nullptr);
+    EXPECT_EQ(goods->argument, "10086");
+}
+
+TEST_F(ConversationsEndToEnd, BothListsOnTheSmallerPhone) {
+    DeviceProfile::setCurrent(DeviceProfile::iPhone8());
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab();
+    pushMessages(kFriend, 2);
+    pushMessages(kService, 101);
+    pushEveryTemplate(kNoticeType);
+    ASSERT_TRUE(advanceUntil(
+        [&] { return rowOf(kNoticeType, 1) >= 0 && rowOf(kService) >= 0 && rowOf(kFriend) >= 0; }, 30));
+    settle(1);
+    EXPECT_EQ(delegate->window()->height(), 667);
+    EXPECT_EQ(chatList()->titleNavView()->height(), 64);
+    saveScreenshot(delegate->window(), "e2e-chatlist-8");
+    RVMessageListController* list = openNoticeGroup(kNoticeType);
+    ASSERT_NE(list, nullptr);
+    settle(1);
+    saveScreenshot(delegate->window(), "e2e-noticelist-8");
+}
