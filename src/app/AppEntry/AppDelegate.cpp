@@ -23,6 +23,7 @@
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
 #include "RVMessageReadManager.h"
+#include "RVMineModule.h"
 #include "RVNavigationController.h"
 #include "RVNetwork.h"
 #include "RVNetworkConfig.h"
@@ -132,6 +133,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     });
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
+    RVMineModule::registerScreens();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });

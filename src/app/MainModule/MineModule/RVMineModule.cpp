@@ -1,0 +1,27 @@
+#include "RVMineModule.h"
+
+#include "RVBindAliController.h"
+#include "RVBindInfoController.h"
+#include "RVInOutListController.h"
+#include "RVMineController.h"
+#include "RVMineEarnContainerController.h"
+#include "RVMinePromoteContainerController.h"
+#include "RVScreenRegistry.h"
+#include "RVWithdrawController.h"
+
+namespace {
+template <typename Screen> void registerScreen(const char* name, bool routable) {
+    RVScreenRegistry::registerScreen(
+        QLatin1String(name), [](const QString&) -> UIViewController* { return new Screen(); }, routable);
+}
+} // namespace
+
+void RVMineModule::registerScreens() {
+    registerScreen<RVMineController>("RVMineController", false);
+    registerScreen<RVInOutListController>("RVInOutListController", true);
+    registerScreen<RVMineEarnContainerController>("RVMineEarnContainerController", true);
+    registerScreen<RVMinePromoteContainerController>("RVMinePromoteContainerController", true);
+    registerScreen<RVWithdrawController>("RVWithdrawController", false);
+    registerScreen<RVBindAliController>("RVBindAliController", false);
+    registerScreen<RVBindInfoController>("RVBindInfoController", false);
+}
