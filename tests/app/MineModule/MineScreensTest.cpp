@@ -13,6 +13,8 @@
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -47,6 +49,14 @@ protected:
     TempHome home;
 };
 
+// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
 QColor textColour(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
@@ -75,7 +85,7 @@ TEST_F(MineScreens, HeadShowsTheStoredFiguresAndReportsEachTapOnce) {
         EXPECT_EQ(head.amountLabel()->text(), "余额¥12.5");
         QStringList figures;
         for (const AttributedLabel* label : head.figureLabels()) {
-            figures << label->text();
+            figures << label->text().replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
         }
         EXPECT_EQ(figures, (QStringList{"268.4\n总奖金", "3.46\n已到账", "0\n未到账", "27\n总单数",
                                         "7\n分享次数", "0\n浏览次数", "9\n下单人数"}));
@@ -196,7 +206,7 @@ TEST_F(MineScreens, BindingNeedsBothFieldsEachWithItsOwnPlaceholder) {
     EXPECT_EQ(screen.nameTextField()->placeholderText(), "输入姓名");
     EXPECT_EQ(screen.accountTextField()->placeholderText(), "请输入支付宝账号");
     EXPECT_FALSE(screen.commitBtn()->isEnabled());
-    QTest::keyClicks(screen.nameTextField(), "林晓");
+    typeText(screen.nameTextField(), "林晓");
     EXPECT_FALSE(screen.commitBtn()->isEnabled());
     QTest::keyClicks(screen.accountTextField(), "a");
     EXPECT_TRUE(screen.commitBtn()->isEnabled());
@@ -218,7 +228,8 @@ TEST_F(MineScreens, BoundPageShowsTheAccountOnlyWhenOneIsBound) {
         RVBindInfoController screen;
         show(&screen);
         EXPECT_EQ(screen.titleLabel()->text(), "已添加支付宝");
-        EXPECT_EQ(screen.holderLabel()->text(), "林晓\nlinxiao@example.com");
+        EXPECT_EQ(screen.holderLabel()->text(),
+                  QStringLiteral("林晓") + QChar(QChar::LineSeparator) + "linxiao@example.com");
         EXPECT_EQ(UIAccessibilityAudit::report(screen.view()), QString());
     }
     signIn([](RVAccount& a) {

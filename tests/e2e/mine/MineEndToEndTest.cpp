@@ -2,6 +2,7 @@
 // collection account and withdrawing, against the in-process platform server.
 #include "ShellFixture.h"
 
+#include "AppDelegate.h"
 #include "AttributedLabel.h"
 #include "CategoryTitleView.h"
 #include "Clock.h"
@@ -35,13 +36,23 @@
 #include "YFPlaceholderContainer.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
 using namespace testing_support;
 
 namespace {
+
+// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
 
 QString hudText(QWidget* view) {
     const ProgressHUD* hud = ProgressHUD::HUDForView(view);
@@ -103,7 +114,7 @@ TEST_F(MineEndToEnd, HeadShowsTheServersFiguresAndEachIncomeTabSendsItsState) {
     const QStringList figures = [&] {
         QStringList texts;
         for (const AttributedLabel* label : mine()->headerView()->figureLabels()) {
-            texts << label->text().section('\n', 0, 0);
+            texts << label->text().section(QChar(QChar::LineSeparator), 0, 0);
         }
         return texts;
     }();
@@ -213,7 +224,7 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     mine()->headerView()->clickWithdrawBtn();
     auto* bind = top<RVBindAliController>();
     ASSERT_NE(bind, nullptr);
-    QTest::keyClicks(bind->nameTextField(), "林晓");
+    typeText(bind->nameTextField(), "林晓");
     QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
     const int infoRequests = int(requests("tamrino.Member.user.getUserInfo").size());
     QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
@@ -292,7 +303,7 @@ TEST_P(MineOnPhone, EveryScreen) {
         mine()->headerView()->clickWithdrawBtn();
         auto* bind = top<RVBindAliController>();
         ASSERT_NE(bind, nullptr);
-        QTest::keyClicks(bind->nameTextField(), "林晓");
+        typeText(bind->nameTextField(), "林晓");
         shoot("bind");
         QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
         QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "RVGradientButton.h"
 #include "RVTextField.h"
 #include "UIViewController.h"
 
 #include <QPointer>
-
-class RVGradientButton;
 
 // "添加收款账户": binds the Alipay account that withdrawals pay out to. On the server's yes the
 // signed-in account takes the name and account (collection type 2) and is stored, and the

@@ -34,7 +34,7 @@ void RVBindInfoController::viewDidLoad() {
     m_holderLabel->setAlignment(Qt::AlignHCenter);
     if (bound) {
         m_holderLabel->setAttributedText(AttributedStringBuilder()
-                                             .append(account->realName + QLatin1Char('\n'))
+                                             .append(account->realName + QChar(QChar::LineSeparator))
                                              .font(UIFontCustomFont::systemFontOfSize(16))
                                              .color(UIColorXXKit::textBlackColor())
                                              .append(account->collectionAccount)

@@ -24,7 +24,10 @@ namespace {
 constexpr double kNotReadyDuration = 2.0;
 } // namespace
 
-RVMineController::RVMineController(QObject* parent) : UIViewController(parent) {}
+RVMineController::RVMineController(QObject* parent) : UIViewController(parent) {
+    // Read when the navigation controller takes the page, before its view loads.
+    setPrefersNavigationBarHidden(true);
+}
 
 RVMineController::~RVMineController() {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -32,7 +35,6 @@ RVMineController::~RVMineController() {
 
 void RVMineController::viewDidLoad() {
     UIViewController::viewDidLoad();
-    setPrefersNavigationBarHidden(true);
     UIView::setBackgroundColor(view(), Qt::white);
     createUI();
     initData();
@@ -42,6 +44,10 @@ void RVMineController::viewDidLoad() {
 
 void RVMineController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    // A stack's root is not handed to the bar preference by a push, so it asks itself.
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(true, false);
+    }
     refreshData();
 }
 

@@ -69,12 +69,13 @@ void RVWithdrawController::createUI() {
     connect(m_commitBtn, &RVGradientButton::clicked, this, &RVWithdrawController::clickCommitBtn);
     auto* rules = new AttributedLabel(root);
     rules->setNumberOfLines(0);
-    rules->setAttributedText(AttributedStringBuilder()
-                                 .append(kRulesText)
-                                 .font(UIFontCustomFont::systemFontOfSize(13))
-                                 .color(UIColorXXKit::textLightGrayColor())
-                                 .lineSpacing(7)
-                                 .build());
+    rules->setAttributedText(
+        AttributedStringBuilder()
+            .append(QString(kRulesText).replace(QLatin1Char('\n'), QChar(QChar::LineSeparator)))
+            .font(UIFontCustomFont::systemFontOfSize(13))
+            .color(UIColorXXKit::textLightGrayColor())
+            .lineSpacing(7)
+            .build());
     m_rulesLabel = rules;
 }
 

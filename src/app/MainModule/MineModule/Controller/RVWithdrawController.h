@@ -1,12 +1,13 @@
 #pragma once
 
+#include "RVGradientButton.h"
 #include "RVTextField.h"
 #include "UIViewController.h"
 
 #include <QPointer>
 
 class QLabel;
-class RVGradientButton;
+class QAbstractButton;
 
 // Withdrawal of part or all of the balance to the bound collection account. The amount travels
 // as the typed decimal text; the server checks it (at least 1 yuan, at most the balance) and

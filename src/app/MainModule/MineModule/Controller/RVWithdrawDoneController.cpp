@@ -20,7 +20,7 @@ void RVWithdrawDoneController::viewDidLoad() {
     message->setNumberOfLines(0);
     message->setAlignment(Qt::AlignHCenter);
     message->setAttributedText(AttributedStringBuilder()
-                                   .append(QStringLiteral("提现成功\n"))
+                                   .append(QStringLiteral("提现成功") + QChar(QChar::LineSeparator))
                                    .font(UIFontCustomFont::systemFontOfSize(20))
                                    .color(UIColorXXKit::textBlackColor())
                                    .append(QStringLiteral("预计1个工作日内到账您的支付宝账号"))

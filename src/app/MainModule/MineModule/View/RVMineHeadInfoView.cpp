@@ -109,7 +109,7 @@ qint64 RVMineHeadInfoView::leadingInteger(const QString& text) {
 
 AttributedString RVMineHeadInfoView::figureText(const QString& value, const QString& caption) {
     return AttributedStringBuilder()
-        .append(value + QLatin1Char('\n'))
+        .append(value + QChar(QChar::LineSeparator))
         .font(UIFontCustomFont::kxRegularOfSize(17))
         .color(UIColorXXKit::textBlackColor())
         .append(caption)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AttributedString.h"
 #include "RVMinePromoteListItem.h"
 #include "UITableViewCell.h"
 
