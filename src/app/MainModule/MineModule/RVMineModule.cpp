@@ -10,7 +10,11 @@
 #include "RVWithdrawController.h"
 
 namespace {
+// A screen already registered under the name (a stand-in of a test) is kept.
 template <typename Screen> void registerScreen(const char* name, bool routable) {
+    if (RVScreenRegistry::contains(QLatin1String(name))) {
+        return;
+    }
     RVScreenRegistry::registerScreen(
         QLatin1String(name), [](const QString&) -> UIViewController* { return new Screen(); }, routable);
 }
