@@ -38,7 +38,17 @@ QJsonObject sellerInfo(const ServerContext& context, const QJsonObject& user) {
     };
 }
 
-QJsonObject statistics() {
+QJsonObject earningsOf(const ServerContext& context, qint64 uid) {
+    for (const QJsonValue& row : context.store.table(str("earnings"))) {
+        if (integer(row[str("uid")]) == uid) {
+            return row.toObject();
+        }
+    }
+    return {};
+}
+
+// The user's figures from the earnings table; a user without a row has zeros.
+QJsonObject statistics(const QJsonObject& earnings) {
     QJsonObject figures;
     for (const char* key : {"amount", "total_amount", "amount_arrive", "amount_not_arrive",
                             "amount_not_settle", "amount_not_give", "amount_withdraw"}) {
@@ -47,6 +57,11 @@ QJsonObject statistics() {
     for (const char* key : {"total_order", "total_order_person", "total_share", "total_browse",
                             "spread_peopel_total", "spread_peopel_effective"}) {
         figures.insert(str(key), str("0"));
+    }
+    for (auto it = earnings.begin(); it != earnings.end(); ++it) {
+        if (figures.contains(it.key())) {
+            figures.insert(it.key(), it.value().toString());
+        }
     }
     return figures;
 }
@@ -58,6 +73,7 @@ QJsonObject accountJson(const ServerContext& context, qint64 uid) {
     if (user.isEmpty()) {
         return {};
     }
+    const QJsonObject earnings = earningsOf(context, uid);
     return QJsonObject{
         {str("guid"), uid},
         {str("invitee_guid"), integer(user[str("invitee_guid")])},
@@ -68,7 +84,10 @@ QJsonObject accountJson(const ServerContext& context, qint64 uid) {
         {str("state"), 1},
         {str("spread_state"), 0},
         {str("seller_info"), sellerInfo(context, user)},
-        {str("statistics"), statistics()},
+        {str("collection_type"), integer(earnings[str("collection_type")])},
+        {str("collection_account"), earnings[str("collection_account")].toString()},
+        {str("real_name"), earnings[str("real_name")].toString()},
+        {str("statistics"), statistics(earnings)},
     };
 }
 

@@ -9,4 +9,5 @@ void registerAllDomains(CommandRegistry& commands) {
     registerAccountCommands(commands);
     registerPublicCommands(commands);
     registerJobCommands(commands);
+    registerEarningsCommands(commands);
 }

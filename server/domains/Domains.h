@@ -13,6 +13,8 @@ void registerContactCommands(CommandRegistry& commands);
 
 // The signed-in user's account: user info and invite code.
 void registerAccountCommands(CommandRegistry& commands);
+// Earnings, promotion, income and expenditure, withdrawal and the collection account.
+void registerEarningsCommands(CommandRegistry& commands);
 // Version check and launch advertisement.
 void registerPublicCommands(CommandRegistry& commands);
 

@@ -36,7 +36,11 @@ protected:
 };
 
 TEST_F(AccountRecord, LoginCarriesTheUserInfoRecordWithItsSession) {
-    for (const qint64 uid : {10001, 10002, 10005}) {
+    struct Case {
+        qint64 uid;
+        const char* balance;
+    };
+    for (const auto& [uid, balance] : {Case{10001, "12.50"}, Case{10002, "30"}, Case{10005, "0.00"}}) {
         SCOPED_TRACE(uid);
         QJsonObject login = signIn(QStringLiteral("1380000000%1").arg(uid - 10000));
         const QString session = login.take("session_id").toString();
@@ -56,7 +60,7 @@ TEST_F(AccountRecord, LoginCarriesTheUserInfoRecordWithItsSession) {
         const QJsonObject seller = record.value("seller_info").toObject();
         EXPECT_FALSE(seller.value("seller_id").toString().isEmpty());
         EXPECT_EQ(seller.value("service_id").toString(), "90001");
-        EXPECT_EQ(record.value("statistics").toObject().value("amount").toString(), "0.00");
+        EXPECT_EQ(record.value("statistics").toObject().value("amount").toString(), balance);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
 #include "RVMessageReadManager.h"
+#include "RVMineModule.h"
 #include "RVNavigationController.h"
 #include "RVNetwork.h"
 #include "RVNetworkConfig.h"
@@ -138,6 +139,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVJobScreens::registerScreens();
     RVChatListController::registerScreen();
     RVMessageListController::registerScreen();
+    RVMineModule::registerScreens();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });

@@ -25,10 +25,10 @@ struct KindLook {
 
 // Indexed by the row's kind.
 const KindLook kKinds[] = {
-    {"姓名", "输入姓名", RVTextField::TypeText, 20, true, false, false, 16},
-    {"电话", "输入电话", RVTextField::TypeNumber, 11, true, false, false, 16},
-    {"验证码", "输入验证码", RVTextField::TypeNumber, 6, true, false, true, 100},
-    {"导龄", "选择从业年限", RVTextField::TypeNumber, 20, false, true, false, 16},
+    {"姓名", "输入姓名", RVTextField::kTypePlain, 20, true, false, false, 16},
+    {"电话", "输入电话", RVTextField::kTypeDigits, 11, true, false, false, 16},
+    {"验证码", "输入验证码", RVTextField::kTypeDigits, 6, true, false, true, 100},
+    {"导龄", "选择从业年限", RVTextField::kTypeDigits, 20, false, true, false, 16},
 };
 
 constexpr int kLabelTop = 21;

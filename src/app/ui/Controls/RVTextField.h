@@ -5,28 +5,34 @@
 
 class RVTextField;
 
-// What an RVTextField tells its owner; every operation is optional.
+// What a form learns from its fields; every operation is optional.
 class RVTextFieldDelegate {
 public:
     virtual ~RVTextFieldDelegate() = default;
-    virtual void rv_textFieldDidBeginEditing(RVTextField* textField) { (void)textField; }
-    // After every change of the text by the user (typed, deleted, pasted), once per change.
-    virtual void rv_textFieldTextChange(RVTextField* textField) { (void)textField; }
+    virtual void rv_textFieldDidBeginEditing(RVTextField* textField) { Q_UNUSED(textField); }
+    // After every change of the text by the user (not after setText).
+    virtual void rv_textFieldTextChange(RVTextField* textField) { Q_UNUSED(textField); }
     virtual bool rv_textFieldShouldReturn(RVTextField* textField) {
-        (void)textField;
+        Q_UNUSED(textField);
         return true;
     }
-    virtual void rv_textFieldDidEndEditing(RVTextField* textField) { (void)textField; }
-    virtual void rv_textFieldDidMatchMaxPrice(RVTextField* textField) { (void)textField; }
+    virtual void rv_textFieldDidEndEditing(RVTextField* textField) { Q_UNUSED(textField); }
+    // The user tried to type past the maximum length.
+    virtual void rv_textFieldDidMatchMaxPrice(RVTextField* textField) { Q_UNUSED(textField); }
 };
 
-// The in-house text field with an input kind and a length limit. Kinds: 0 any text, 1 digits,
-// 3 an amount of money (digits with at most one decimal point and two decimals). Typed and
-// pasted text that the kind does not admit, or that passes the limit, is refused.
+// The forms' text field: an input kind that filters what may be typed or pasted, a length limit,
+// and a view at its left (a caption) that the text starts after.
 class RVTextField : public QLineEdit {
     Q_OBJECT
 public:
-    enum Type { TypeText = 0, TypeNumber = 1, TypeAmount = 3 };
+    enum Type {
+        kTypePlain = 0,
+        kTypeDigits = 1,
+        // Money: digits with at most one "." and two decimals.
+        kTypeAmount = 3,
+    };
+    enum class ViewMode { Never, Always };
 
     explicit RVTextField(QWidget* parent = nullptr);
 
@@ -34,22 +40,26 @@ public:
     [[nodiscard]] int textFieldType() const { return m_type; }
     // 0 or less: no limit.
     void setMaxLength(int length);
-    [[nodiscard]] int maxLength() const { return m_maxLength; }
-    // The delegate is not owned; a null delegate silences the field.
     void setRvDelegate(RVTextFieldDelegate* delegate) { m_delegate = delegate; }
-    [[nodiscard]] RVTextFieldDelegate* rvDelegate() const { return m_delegate; }
-
-    // Whether the kind admits the whole text.
-    [[nodiscard]] static bool admits(int type, const QString& text);
+    void setPlaceholderColor(const QColor& color);
+    // The field owns the view; it is placed at its left edge, full height.
+    void setLeftView(QWidget* view);
+    [[nodiscard]] QWidget* leftView() const { return m_leftView; }
+    void setLeftViewMode(ViewMode mode);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static constexpr int kNoLimit = 32767; // the line edit's own default
-    void applyLimits();
+    class Filter;
+    void layoutLeftView();
 
-    int m_type = TypeText;
-    int m_maxLength = 0;
     RVTextFieldDelegate* m_delegate = nullptr;
+    Filter* m_filter;
+    QPointer<QWidget> m_leftView;
+    ViewMode m_leftViewMode = ViewMode::Never;
+    int m_type = kTypePlain;
 };

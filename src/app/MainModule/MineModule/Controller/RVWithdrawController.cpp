@@ -1,0 +1,147 @@
+#include "RVWithdrawController.h"
+
+#include "AttributedLabel.h"
+#include "DecimalText.h"
+#include "ImageAssets.h"
+#include "RVAccountManager.h"
+#include "RVButton.h"
+#include "RVGradientButton.h"
+#include "RVMineViews.h"
+#include "RVUdpNetwork.h"
+#include "RVWithdrawDoneController.h"
+#include "UIColorXXKit.h"
+#include "UIFontCustomFont.h"
+#include "UIImageView.h"
+#include "UINavigationController.h"
+#include "UIView.h"
+#include "UIViewHUD.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kAmountMaxLength = 10;
+constexpr double kErrorDuration = 2.0;
+} // namespace
+
+RVWithdrawController::RVWithdrawController(QObject* parent) : UIViewController(parent) {}
+
+void RVWithdrawController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    UIView::setBackgroundColor(view(), Qt::white);
+    setTitle(QStringLiteral("提现"));
+    createUI();
+}
+
+void RVWithdrawController::createUI() {
+    const auto account = RVAccountManager::currentAccount();
+    m_balance = account ? account->amount : QString();
+    QWidget* root = view();
+    m_logo = new UIImageView(ImageAssets::image(QStringLiteral("icon_alipay_logo")), root);
+    m_nameLabel = RVMineViews::label(root, UIFontCustomFont::boldSystemFontOfSize(16),
+                                     UIColorXXKit::textBlackColor(), account ? account->realName : QString());
+    m_accountLabel =
+        RVMineViews::label(root, UIFontCustomFont::systemFontOfSize(14), UIColorXXKit::textDarkGrayColor(),
+                           account ? account->collectionAccount : QString());
+    m_band = new QWidget(root);
+    RVMineViews::fill(m_band, UIColorXXKit::commonBackgroundColor());
+    m_amountTitle = RVMineViews::label(root, UIFontCustomFont::systemFontOfSize(15),
+                                       UIColorXXKit::textBlackColor(), QStringLiteral("提现金额"));
+    m_accountTextField = new RVTextField(root);
+    m_accountTextField->setTextFieldType(RVTextField::kTypeAmount);
+    m_accountTextField->setFont(UIFontCustomFont::boldSystemFontOfSize(34));
+    m_accountTextField->setMaxLength(kAmountMaxLength);
+    m_accountTextField->setPlaceholderText(QStringLiteral("请输入提现金额"));
+    m_accountTextField->setPlaceholderColor(UIColorXXKit::textLightGrayColor());
+    m_accountTextField->setRvDelegate(this);
+    auto* all = new RVButton(root);
+    all->setTitle(QStringLiteral("全部"));
+    all->setTitleColor(UIColorXXKit::buttonNormalBackgroundColor());
+    all->setTitleFont(UIFontCustomFont::systemFontOfSize(15));
+    connect(all, &RVButton::clicked, this, &RVWithdrawController::clickAllBtn);
+    m_allBtn = all;
+    m_line = RVMineViews::hairline(root);
+    m_availableLabel =
+        RVMineViews::label(root, UIFontCustomFont::systemFontOfSize(15), UIColorXXKit::textLightGrayColor(),
+                           QStringLiteral("可提现:￥%1").arg(RVMineViews::displayAmount(m_balance)));
+    m_commitBtn = new RVGradientButton(root);
+    m_commitBtn->setTitle(QStringLiteral("确认提交"));
+    m_commitBtn->setEnabled(false);
+    connect(m_commitBtn, &RVGradientButton::clicked, this, &RVWithdrawController::clickCommitBtn);
+    auto* rules = new AttributedLabel(root);
+    rules->setNumberOfLines(0);
+    rules->setAttributedText(
+        AttributedStringBuilder()
+            .append(QString(kRulesText).replace(QLatin1Char('\n'), QChar(QChar::LineSeparator)))
+            .font(UIFontCustomFont::systemFontOfSize(13))
+            .color(UIColorXXKit::textLightGrayColor())
+            .lineSpacing(7)
+            .build());
+    m_rulesLabel = rules;
+}
+
+void RVWithdrawController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    const int width = view()->width();
+    m_logo->setGeometry(20, 20, 44, 44);
+    m_nameLabel->setGeometry(20 + 44 + 12, 21, width - 96, 20);
+    m_accountLabel->setGeometry(20 + 44 + 12, 64 - 16, width - 96, 16);
+    m_band->setGeometry(0, 64 + 20, width, 9);
+    const int titleTop = 64 + 20 + 9 + 32;
+    m_amountTitle->setGeometry(16, titleTop, width - 32, 17);
+    const int fieldTop = titleTop + 17 + 3;
+    m_accountTextField->setGeometry(16, fieldTop, width - 16 - 62, 70);
+    m_allBtn->setGeometry(width - 70, fieldTop + 15, 70, 40);
+    m_line->setGeometry(16, fieldTop + 70, width - 16, 1);
+    m_availableLabel->setGeometry(16, fieldTop + 70 + 16, width - 32, 19);
+    const int commitTop = fieldTop + 70 + 16 + 19 + 36;
+    m_commitBtn->setGeometry(16, commitTop, width - 32, 44);
+    const int rulesTop = commitTop + 44 + 36;
+    m_rulesLabel->setGeometry(16, rulesTop, width - 32, m_rulesLabel->heightForWidth(width - 32));
+}
+
+void RVWithdrawController::clickAllBtn() {
+    // The balance exactly as the account holds it: "12.50" stays 12.50, not a float's rounding.
+    if (!DecimalText::isPositive(m_balance)) {
+        return;
+    }
+    if (m_balance.size() > m_accountTextField->maxLength()) {
+        m_accountTextField->setMaxLength(int(m_balance.size()));
+    }
+    m_accountTextField->setText(m_balance);
+    updateCommitBtn();
+}
+
+void RVWithdrawController::rv_textFieldTextChange(RVTextField*) {
+    updateCommitBtn();
+}
+
+void RVWithdrawController::updateCommitBtn() {
+    m_commitBtn->setEnabled(!m_requesting && DecimalText::isPositive(m_accountTextField->text()));
+}
+
+void RVWithdrawController::clickCommitBtn() {
+    if (m_requesting || !DecimalText::isPositive(m_accountTextField->text())) {
+        return;
+    }
+    m_requesting = true;
+    updateCommitBtn();
+    rv_showKJSMessage(view(), QStringLiteral("请求中"));
+    QPointer<RVWithdrawController> guard(this);
+    RVUdpNetwork::shared().reqWithInterface(
+        kInterface, {{QStringLiteral("amount"), m_accountTextField->text()}},
+        [guard](unsigned int status, int, const QString& msg, const QVariant&) {
+            if (!guard) {
+                return;
+            }
+            guard->m_requesting = false;
+            guard->updateCommitBtn();
+            if (status != 0) {
+                rv_showError(guard->view(), msg, kErrorDuration);
+                return;
+            }
+            rv_hideHUD(guard->view());
+            if (UINavigationController* navigation = guard->navigationController()) {
+                navigation->pushViewController(new RVWithdrawDoneController(), true);
+            }
+        });
+}

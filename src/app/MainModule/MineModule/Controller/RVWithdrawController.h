@@ -1,0 +1,58 @@
+#pragma once
+
+#include "RVGradientButton.h"
+#include "RVTextField.h"
+#include "UIViewController.h"
+
+#include <QPointer>
+
+class QLabel;
+class QAbstractButton;
+
+// Withdrawal of part or all of the balance to the bound collection account. The amount travels
+// as the typed decimal text; the server checks it (at least 1 yuan, at most the balance) and
+// its message is shown when it refuses. Submit is off while the amount is not above 0 and
+// while a request runs, so one tap sends one payout.
+class RVWithdrawController : public UIViewController, public RVTextFieldDelegate {
+    Q_OBJECT
+public:
+    explicit RVWithdrawController(QObject* parent = nullptr);
+
+    void clickAllBtn();
+    void clickCommitBtn();
+    void rv_textFieldTextChange(RVTextField* textField) override;
+
+    [[nodiscard]] RVTextField* accountTextField() const { return m_accountTextField; }
+    [[nodiscard]] RVGradientButton* commitBtn() const { return m_commitBtn; }
+    [[nodiscard]] QAbstractButton* allBtn() const { return m_allBtn; }
+    [[nodiscard]] QLabel* availableLabel() const { return m_availableLabel; }
+    [[nodiscard]] bool isRequesting() const { return m_requesting; }
+
+    inline static const QString kInterface = QStringLiteral("tamrino.Member.user.setUserWithdrawal");
+    inline static const QString kRulesText =
+        QStringLiteral("1.最低提现金额1元；\n2.提现将在1个工作日内审批到账，烦请耐心等待；\n"
+                       "3.提现到账查询：支付宝>我的>账单。若有名称为「Tamrino提现」的账单，即为成功到账；");
+
+protected:
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void createUI();
+    void updateCommitBtn();
+
+    QPointer<RVTextField> m_accountTextField;
+    QPointer<RVGradientButton> m_commitBtn;
+    QWidget* m_logo = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_accountLabel = nullptr;
+    QWidget* m_band = nullptr;
+    QLabel* m_amountTitle = nullptr;
+    QAbstractButton* m_allBtn = nullptr;
+    QWidget* m_line = nullptr;
+    QLabel* m_availableLabel = nullptr;
+    QWidget* m_rulesLabel = nullptr;
+    // The balance when the screen was built, exactly as the account holds it.
+    QString m_balance;
+    bool m_requesting = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// One specification value of a goods as the order lists carry it.
+struct RVGoodsSkuInfoItem {
+    QString spec_id;
+    QString spec_name;
+    QString spec_value_id;
+    QString spec_value_name;
+    QString image;
+    QString sku_id;
+    bool selected = false;
+};
+
+// An order from which the user earns a bonus (my income, a member's orders).
+struct RVMineEarnListItem {
+    QString order_id;
+    QString goods_id;
+    QString sku_id;
+    QString amount; // decimal text
+    quint64 status = 0;
+    QString fail_remark;
+    QString settlement_time;
+    QString grant_time;
+    QString member_id;
+    QString sku_image;
+    QString sku_name;
+    QString order_no;
+    QString sku_spec_format;
+    QString other_remark;
+    QString username;
+    QString nickname;
+    QString headimg;
+    QList<RVGoodsSkuInfoItem> skuList;
+
+    // The spec values joined with "＋"; empty without any.
+    [[nodiscard]] QString skuText() const;
+
+    [[nodiscard]] static RVMineEarnListItem fromJson(const QJsonObject& object);
+    // "sku_spec_format" as a JSON array or as text holding one; anything else: no values.
+    [[nodiscard]] static QList<RVGoodsSkuInfoItem> skuListFrom(const QJsonValue& value);
+    // The objects of the reply data's array under key; a reply that is not an object gives none.
+    [[nodiscard]] static QList<QJsonObject> objectsUnder(const QVariant& data, const QString& key);
+};

@@ -1,0 +1,244 @@
+// The mine tab's screens on their own, over a stored account and without the server.
+#include "AttributedLabel.h"
+#include "DeviceProfile.h"
+#include "RVAccountManager.h"
+#include "RVBindAliController.h"
+#include "RVBindInfoController.h"
+#include "RVButton.h"
+#include "RVGradientButton.h"
+#include "RVMineEarnListCell.h"
+#include "RVMineHeadInfoView.h"
+#include "RVWithdrawController.h"
+#include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
+#include "UIColorXXKit.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+class MineScreens : public ::testing::Test {
+protected:
+    void SetUp() override { DeviceProfile::setCurrent(DeviceProfile::iPhoneX()); }
+    void TearDown() override {
+        RVAccountManager::sharedAccountManager().clearAccountInfo();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+    static void signIn(const std::function<void(RVAccount&)>& fill) {
+        auto account = std::make_shared<RVAccount>();
+        account->uid = 10001;
+        account->nickname = QStringLiteral("林晓");
+        fill(*account);
+        RVAccountManager::sharedAccountManager().setAccount(account);
+    }
+    // A screen shown in a phone-sized window.
+    static QWidget* show(UIViewController* controller) {
+        QWidget* view = controller->view();
+        view->resize(DeviceProfile::current().screenWidth, DeviceProfile::current().screenHeight - 88);
+        view->show();
+        processEvents();
+        return view;
+    }
+    TempHome home;
+};
+
+// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
+QColor textColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+TEST_F(MineScreens, HeadShowsTheStoredFiguresAndReportsEachTapOnce) {
+    signIn([](RVAccount& a) {
+        a.amount = "12.50";
+        a.totalAmount = "268.4";
+        a.amountArrive = "3.456";
+        a.amountNotArrive = "";
+        a.totalOrder = "27";
+        a.totalShare = "7 次";
+        a.totalBrowse = "";
+        a.totalOrderPerson = "9";
+    });
+    for (const DeviceProfile& device : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        DeviceProfile::setCurrent(device);
+        RVMineHeadInfoView head;
+        head.show();
+        processEvents();
+        EXPECT_EQ(head.height(), device.hasBottomInset() ? 425 : 401);
+        EXPECT_EQ(head.userArea()->y(), device.hasBottomInset() ? 82 : 58);
+        EXPECT_EQ(head.nameLabel()->text(), "林晓");
+        EXPECT_EQ(head.amountLabel()->text(), "余额¥12.5");
+        QStringList figures;
+        for (const AttributedLabel* label : head.figureLabels()) {
+            figures << label->text().replace(QChar(QChar::LineSeparator), QLatin1Char('\n'));
+        }
+        EXPECT_EQ(figures, (QStringList{"268.4\n总奖金", "3.46\n已到账", "0\n未到账", "27\n总单数",
+                                        "7\n分享次数", "0\n浏览次数", "9\n下单人数"}));
+        EXPECT_EQ(UIAccessibilityAudit::report(&head), QString());
+
+        QStringList taps;
+        head.setClickUserInfoBlock([&] { taps << "user"; });
+        head.setClickWithDrawBlock([&] { taps << "withdraw"; });
+        head.setClickEarnViewBlock([&] { taps << "earn"; });
+        head.setClickPromoteViewBlock([&] { taps << "promote"; });
+        QTest::mouseClick(head.withdrawBtn(), Qt::LeftButton);
+        QTest::mouseClick(head.userArea(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseClick(head.prizeBox(), Qt::LeftButton);
+        QTest::mouseClick(head.promoteBox(), Qt::LeftButton);
+        processEvents();
+        EXPECT_EQ(taps, (QStringList{"withdraw", "user", "earn", "promote"}));
+    }
+}
+
+TEST_F(MineScreens, HeadPillFollowsTheBalanceAndAnEmptyBalanceReadsZero) {
+    signIn([](RVAccount& a) { a.amount = "8"; });
+    RVMineHeadInfoView head;
+    head.show();
+    const int narrow = head.withdrawBtn()->width();
+    EXPECT_EQ(head.amountLabel()->text(), "余额¥8");
+    signIn([](RVAccount& a) { a.amount = "123456.78"; });
+    head.reloadHeadView();
+    EXPECT_GT(head.withdrawBtn()->width(), narrow);
+    signIn([](RVAccount& a) { a.amount = ""; });
+    head.reloadHeadView();
+    EXPECT_EQ(head.amountLabel()->text(), "余额¥0");
+}
+
+TEST_F(MineScreens, EarningsRowsShowStateColoursAndShareTheirGoods) {
+    struct Case {
+        quint64 status;
+        const char* word;
+        const char* box;
+    };
+    RVMineEarnListCell cell;
+    cell.resize(375, 200);
+    cell.show();
+    QStringList shared;
+    cell.setClickShareBtnBlock([&](const RVMineEarnListItem& item) { shared << item.sku_id; });
+    for (const Case& c :
+         {Case{1, "待结算", "#FFF3F6"}, Case{2, "待发放", "#F2F6FF"}, Case{3, "暂不发放", "#F2F6FF"},
+          Case{4, "已失效", "#F3F3F3"}, Case{5, "已发放", "#F3F3F3"}}) {
+        SCOPED_TRACE(c.word);
+        RVMineEarnListItem item;
+        item.status = c.status;
+        item.amount = "12.50";
+        item.sku_id = QString::number(c.status);
+        cell.configList(item);
+        EXPECT_EQ(cell.statusLabel()->text(), QString::fromUtf8(c.word));
+        EXPECT_EQ(textColour(cell.statusLabel()), RVMineEarnListCell::lookForStatus(c.status).textColor);
+        EXPECT_EQ(cell.remarkBoxColor(), UIColorXXKit::colorWithHexString(c.box));
+        EXPECT_EQ(cell.amountLabel()->text(), "奖金:¥12.5");
+        QTest::mouseClick(cell.shareBtn(), Qt::LeftButton);
+    }
+    EXPECT_EQ(shared, (QStringList{"1", "2", "3", "4", "5"}));
+    // An unknown state shows no word and keeps the colour of the order before.
+    const QColor before = textColour(cell.statusLabel());
+    RVMineEarnListItem unknown;
+    cell.configList(unknown);
+    EXPECT_EQ(cell.statusLabel()->text(), QString());
+    EXPECT_EQ(textColour(cell.statusLabel()), before);
+    EXPECT_EQ(cell.remarkBoxColor(), UIColorXXKit::colorWithHexString("#F3F3F3"));
+    EXPECT_EQ(cell.amountLabel()->text(), "奖金:¥0");
+    EXPECT_GE(cell.fittingHeight(375), 12 + 86 + 12 + 38 + 12 + 10);
+}
+
+TEST_F(MineScreens, WithdrawalAllFillsTheExactBalanceAndSubmitFollowsTheAmount) {
+    signIn([](RVAccount& a) {
+        a.amount = "12.50";
+        a.realName = "林晓";
+        a.collectionAccount = "linxiao@example.com";
+        a.collectionType = 2;
+    });
+    RVWithdrawController screen;
+    show(&screen);
+    EXPECT_EQ(screen.availableLabel()->text(), "可提现:￥12.5");
+    EXPECT_FALSE(screen.commitBtn()->isEnabled());
+    QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
+    EXPECT_EQ(screen.accountTextField()->text(), "12.50");
+    EXPECT_TRUE(screen.commitBtn()->isEnabled());
+    struct Case {
+        const char* typed;
+        bool enabled;
+    };
+    for (const Case& c :
+         {Case{"0", false}, Case{"0.00", false}, Case{"0.5", true}, Case{"8.50", true}, Case{".", false}}) {
+        screen.accountTextField()->clear();
+        QTest::keyClicks(screen.accountTextField(), c.typed);
+        EXPECT_EQ(screen.commitBtn()->isEnabled(), c.enabled) << c.typed;
+    }
+    screen.accountTextField()->clear();
+    QTest::keyClicks(screen.accountTextField(), "12345678901");
+    EXPECT_EQ(screen.accountTextField()->text(), "1234567890");
+    EXPECT_EQ(UIAccessibilityAudit::report(screen.view()), QString());
+}
+
+TEST_F(MineScreens, WithdrawalAllDoesNothingWithoutABalance) {
+    for (const char* balance : {"0", "", "abc", "0.00"}) {
+        signIn([&](RVAccount& a) { a.amount = balance; });
+        RVWithdrawController screen;
+        show(&screen);
+        QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
+        EXPECT_EQ(screen.accountTextField()->text(), QString()) << balance;
+        EXPECT_FALSE(screen.commitBtn()->isEnabled());
+        EXPECT_EQ(screen.availableLabel()->text(), "可提现:￥0");
+    }
+}
+
+TEST_F(MineScreens, BindingNeedsBothFieldsEachWithItsOwnPlaceholder) {
+    signIn([](RVAccount&) {});
+    RVBindAliController screen;
+    show(&screen);
+    EXPECT_EQ(screen.nameTextField()->placeholderText(), "输入姓名");
+    EXPECT_EQ(screen.accountTextField()->placeholderText(), "请输入支付宝账号");
+    EXPECT_FALSE(screen.commitBtn()->isEnabled());
+    typeText(screen.nameTextField(), "林晓");
+    EXPECT_FALSE(screen.commitBtn()->isEnabled());
+    QTest::keyClicks(screen.accountTextField(), "a");
+    EXPECT_TRUE(screen.commitBtn()->isEnabled());
+    QTest::keyClick(screen.nameTextField(), Qt::Key_Backspace);
+    QTest::keyClick(screen.nameTextField(), Qt::Key_Backspace);
+    EXPECT_FALSE(screen.commitBtn()->isEnabled());
+    QTest::keyClicks(screen.accountTextField(), QString(30, QLatin1Char('x')));
+    EXPECT_EQ(screen.accountTextField()->text().size(), 20);
+    EXPECT_EQ(UIAccessibilityAudit::report(screen.view()), QString());
+}
+
+TEST_F(MineScreens, BoundPageShowsTheAccountOnlyWhenOneIsBound) {
+    signIn([](RVAccount& a) {
+        a.collectionType = 2;
+        a.realName = "林晓";
+        a.collectionAccount = "linxiao@example.com";
+    });
+    {
+        RVBindInfoController screen;
+        show(&screen);
+        EXPECT_EQ(screen.titleLabel()->text(), "已添加支付宝");
+        EXPECT_EQ(screen.holderLabel()->text(),
+                  QStringLiteral("林晓") + QChar(QChar::LineSeparator) + "linxiao@example.com");
+        EXPECT_EQ(UIAccessibilityAudit::report(screen.view()), QString());
+    }
+    signIn([](RVAccount& a) {
+        a.collectionType = 0;
+        a.realName = "旧名字";
+        a.collectionAccount = "old@example.com";
+    });
+    RVBindInfoController screen;
+    show(&screen);
+    EXPECT_EQ(screen.titleLabel()->text(), "未添加收款账户");
+    EXPECT_EQ(screen.holderLabel()->text(), QString());
+}

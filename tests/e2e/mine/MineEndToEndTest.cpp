@@ -1,0 +1,327 @@
+// The mine tab end to end: figures, income tabs, promotion, income and expenditure, binding a
+// collection account and withdrawing, against the in-process platform server.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "AttributedLabel.h"
+#include "CategoryTitleView.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "PagingListContainerView.h"
+#include "ProgressHUD.h"
+#include "RVAccountManager.h"
+#include "RVBindAliController.h"
+#include "RVBindInfoController.h"
+#include "RVGradientButton.h"
+#include "RVInOutListController.h"
+#include "RVMineController.h"
+#include "RVMineEarnContainerController.h"
+#include "RVMineEarnListCell.h"
+#include "RVMineEarnListController.h"
+#include "RVMineHeadInfoView.h"
+#include "RVMinePromoteContainerController.h"
+#include "RVMinePromoteListController.h"
+#include "RVPersonalOrderListController.h"
+#include "RVTabBarController.h"
+#include "RVTextField.h"
+#include "RVWithdrawController.h"
+#include "RVWithdrawDoneController.h"
+#include "RefreshFooter.h"
+#include "UIAccessibilityAudit.h"
+#include "UIColorXXKit.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UIViewPlaceholder.h"
+#include "UIWindow.h"
+#include "YFPlaceholderContainer.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
+void typeText(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+    }
+}
+
+QString hudText(QWidget* view) {
+    const ProgressHUD* hud = ProgressHUD::HUDForView(view);
+    return hud ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+}
+
+} // namespace
+
+class MineEndToEnd : public ShellFixture {
+protected:
+    void TearDown() override {
+        ShellFixture::TearDown();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+
+    // Launches signed in and opens the mine tab; the page has the server's figures.
+    void openMineTab() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        launch();
+        ASSERT_NE(tabBar(), nullptr);
+        tabBar()->setSelectedIndex(3);
+        ASSERT_TRUE(advanceUntil(
+            [&] { return mine() && mine()->headerView()->amountLabel()->text() == "余额¥12.5"; }));
+    }
+    [[nodiscard]] UINavigationController* navigation() const {
+        return tabBar() ? qobject_cast<UINavigationController*>(tabBar()->viewControllers().value(3))
+                        : nullptr;
+    }
+    [[nodiscard]] RVMineController* mine() const {
+        return navigation() ? qobject_cast<RVMineController*>(navigation()->viewControllers().value(0))
+                            : nullptr;
+    }
+    template <typename Screen> Screen* top() {
+        advanceUntil([&] { return qobject_cast<Screen*>(navigation()->topViewController()) != nullptr; }, 3);
+        return qobject_cast<Screen*>(navigation()->topViewController());
+    }
+    void back() {
+        navigation()->popViewController(false);
+        advanceUntil([] { return false; }, 0.5);
+    }
+    static bool loaded(RVMinePagedListController* list, int rows) {
+        return list && list->listTableView() && list->listTableView()->numberOfRowsInSection(0) == rows;
+    }
+    QJsonObject lastParams(const QString& cmd) {
+        return requests(cmd).last().toObject().value("params").toObject();
+    }
+    void shoot(const QString& name) {
+        advanceUntil([] { return false; }, 0.6);
+        saveScreenshot(delegate->window(),
+                       QStringLiteral("mine-%1-%2").arg(name, DeviceProfile::current().name));
+        EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString()) << name.toStdString();
+    }
+};
+
+TEST_F(MineEndToEnd, HeadShowsTheServersFiguresAndEachIncomeTabSendsItsState) {
+    VirtualTimeScope time;
+    openMineTab();
+    const QStringList figures = [&] {
+        QStringList texts;
+        for (const AttributedLabel* label : mine()->headerView()->figureLabels()) {
+            texts << label->text().section(QChar(QChar::LineSeparator), 0, 0);
+        }
+        return texts;
+    }();
+    EXPECT_EQ(figures, (QStringList{"268.4", "205.9", "62.5", "27", "136", "1024", "9"}));
+
+    mine()->headerView()->tapPrizeView();
+    auto* income = top<RVMineEarnContainerController>();
+    ASSERT_NE(income, nullptr);
+    const QStringList states{"0", "1", "2", "3"};
+    const QList<int> rows{20, 20, 12, 3};
+    for (int tab = 0; tab < states.size(); ++tab) {
+        SCOPED_TRACE(tab);
+        income->categoryView()->selectItemAtIndex(tab);
+        auto* list = dynamic_cast<RVMineEarnListController*>(income->listContainerView()->listAtIndex(tab));
+        ASSERT_TRUE(advanceUntil([&] { return loaded(list, rows[tab]); }));
+        EXPECT_EQ(lastParams("tamrino.member.user.orders").value("state").toString(), states[tab]);
+        // Each row's state word has its colour.
+        for (UITableViewCell* visible : list->listTableView()->visibleCells()) {
+            auto* cell = qobject_cast<RVMineEarnListCell*>(visible);
+            ASSERT_NE(cell, nullptr);
+            const IndexPath path = *list->listTableView()->indexPathForCell(cell);
+            const quint64 status = list->dataList().at(path.row).status;
+            EXPECT_EQ(cell->statusLabel()->palette().color(QPalette::WindowText),
+                      RVMineEarnListCell::lookForStatus(status).textColor);
+            if (tab == 3) {
+                EXPECT_EQ(cell->statusLabel()->text(), "已失效");
+            }
+        }
+    }
+    // The full first tab pages on: 20, 20, then 9 rows, and the footer goes.
+    auto* all = dynamic_cast<RVMineEarnListController*>(income->listContainerView()->listAtIndex(0));
+    EXPECT_NE(all->listTableView()->refreshFooter(), nullptr);
+    all->reqForListData(true);
+    all->didMatchPreLoadingState(); // the same page is not asked twice
+    ASSERT_TRUE(advanceUntil([&] { return loaded(all, 40); }));
+    all->reqForListData(true);
+    ASSERT_TRUE(advanceUntil([&] { return loaded(all, 49); }));
+    EXPECT_EQ(all->listTableView()->refreshFooter(), nullptr);
+    int pageTwo = 0;
+    for (const QJsonValue& request : requests("tamrino.member.user.orders")) {
+        const QJsonObject params = request.toObject().value("params").toObject();
+        pageTwo += params.value("state").toString() == "0" && params.value("page").toString() == "2";
+    }
+    EXPECT_EQ(pageTwo, 1);
+}
+
+TEST_F(MineEndToEnd, PromotionOpensAMembersOrdersAndIncomeAndExpenditurePages) {
+    VirtualTimeScope time;
+    openMineTab();
+    mine()->headerView()->tapPromoteView();
+    auto* promotion = top<RVMinePromoteContainerController>();
+    ASSERT_NE(promotion, nullptr);
+    auto* members =
+        dynamic_cast<RVMinePromoteListController*>(promotion->listContainerView()->listAtIndex(0));
+    ASSERT_TRUE(advanceUntil([&] { return loaded(members, 12); }));
+    promotion->categoryView()->selectItemAtIndex(2);
+    auto* none = dynamic_cast<RVMinePromoteListController*>(promotion->listContainerView()->listAtIndex(2));
+    ASSERT_TRUE(advanceUntil([&] { return loaded(none, 3); }));
+    EXPECT_EQ(lastParams("tamrino.member.user.memberSpread").value("state").toString(), "2");
+
+    promotion->categoryView()->selectItemAtIndex(0);
+    advanceUntil([] { return false; }, 0.5);
+    members->listTableView()->selectFromUser(IndexPath{0, 0});
+    auto* orders = top<RVPersonalOrderListController>();
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->title(), "小鹿");
+    ASSERT_TRUE(advanceUntil([&] { return loaded(orders, 20); }));
+    EXPECT_TRUE(orders->summaryLabel()->text().startsWith("已下单25单，奖金¥"));
+    const QJsonObject first = lastParams("tamrino.member.user.orders");
+    EXPECT_EQ(first.value("member_id").toString(), "20011");
+    EXPECT_EQ(first.value("state").toString(), "0");
+    orders->reqForListData(true);
+    ASSERT_TRUE(advanceUntil([&] { return loaded(orders, 25); }));
+    EXPECT_EQ(lastParams("tamrino.member.user.orders").value("page").toString(), "2");
+    EXPECT_EQ(lastParams("tamrino.member.user.orders").value("member_id").toString(), "20011");
+    back();
+    back();
+
+    mine()->listTableView()->selectFromUser(IndexPath{0, 0});
+    auto* movements = top<RVInOutListController>();
+    ASSERT_NE(movements, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return loaded(movements, 20); }));
+    movements->reqForListData(true);
+    ASSERT_TRUE(advanceUntil([&] { return loaded(movements, 26); }));
+    EXPECT_EQ(movements->listTableView()->refreshFooter(), nullptr);
+}
+
+TEST_F(MineEndToEnd, APlaceholderGoesWhenALaterReplyBringsRows) {
+    VirtualTimeScope time;
+    harness.post(
+        "fail",
+        {{"cmd", "tamrino.member.user.incomeExpend"}, {"code", 1}, {"msg", "网络异常"}, {"times", 1}});
+    openMineTab();
+    mine()->listTableView()->selectFromUser(IndexPath{0, 0});
+    auto* movements = top<RVInOutListController>();
+    ASSERT_NE(movements, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return yf_placeholderContainer(movements->view()) != nullptr; }));
+    // "重新加载" asks for page 1 again and the rows replace the placeholder.
+    movements->reqForListData(false);
+    ASSERT_TRUE(advanceUntil([&] { return loaded(movements, 20); }));
+    EXPECT_EQ(yf_placeholderContainer(movements->view()), nullptr);
+}
+
+TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
+    VirtualTimeScope time;
+    openMineTab();
+    mine()->headerView()->clickWithdrawBtn();
+    auto* bind = top<RVBindAliController>();
+    ASSERT_NE(bind, nullptr);
+    typeText(bind->nameTextField(), "林晓");
+    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
+    const int infoRequests = int(requests("tamrino.Member.user.getUserInfo").size());
+    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
+    const QJsonObject sent = lastParams("tamrino.Member.user.setUserCollectionAccount");
+    EXPECT_EQ(
+        sent,
+        (QJsonObject{{"real_name", "林晓"}, {"collection_account", "linxiao@example.com"}, {"type", "2"}}));
+    EXPECT_EQ(RVAccountManager::currentAccount()->collectionType, 2u);
+    EXPECT_EQ(RVAccountManager::currentAccount()->collectionAccount, "linxiao@example.com");
+    // The profile notice refreshes the page.
+    EXPECT_TRUE(
+        advanceUntil([&] { return requests("tamrino.Member.user.getUserInfo").size() > infoRequests; }));
+
+    mine()->headerView()->clickWithdrawBtn();
+    auto* withdraw = top<RVWithdrawController>();
+    ASSERT_NE(withdraw, nullptr);
+    QTest::keyClicks(withdraw->accountTextField(), "20");
+    QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return hudText(withdraw->view()).contains("提现金额超过可提现余额"); }));
+    EXPECT_TRUE(withdraw->commitBtn()->isEnabled());
+
+    withdraw->accountTextField()->clear();
+    QTest::keyClicks(withdraw->accountTextField(), "8.50");
+    // A second tap while the first request runs sends nothing.
+    QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
+    EXPECT_FALSE(withdraw->commitBtn()->isEnabled());
+    QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
+    withdraw->clickCommitBtn();
+    auto* done = top<RVWithdrawDoneController>();
+    ASSERT_NE(done, nullptr);
+    const QJsonArray payouts = requests("tamrino.Member.user.setUserWithdrawal");
+    ASSERT_EQ(payouts.size(), 2);
+    EXPECT_EQ(payouts.last().toObject().value("params").toObject().value("amount").toString(), "8.50");
+    done->clickDoneBtn();
+    EXPECT_EQ(top<RVWithdrawController>(), withdraw);
+    back();
+    ASSERT_TRUE(advanceUntil([&] { return mine()->headerView()->amountLabel()->text() == "余额¥4"; }));
+}
+
+class MineOnPhone : public MineEndToEnd, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MineOnPhone, EveryScreen) {
+    {
+        VirtualTimeScope time;
+        DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+        openMineTab();
+        shoot("page");
+        mine()->headerView()->tapPrizeView();
+        auto* income = top<RVMineEarnContainerController>();
+        ASSERT_NE(income, nullptr);
+        ASSERT_TRUE(advanceUntil([&] {
+            return loaded(
+                dynamic_cast<RVMineEarnListController*>(income->listContainerView()->listAtIndex(0)), 20);
+        }));
+        shoot("income");
+        back();
+        mine()->headerView()->tapPromoteView();
+        auto* promotion = top<RVMinePromoteContainerController>();
+        auto* members =
+            dynamic_cast<RVMinePromoteListController*>(promotion->listContainerView()->listAtIndex(0));
+        ASSERT_TRUE(advanceUntil([&] { return loaded(members, 12); }));
+        shoot("promotion");
+        members->listTableView()->selectFromUser(IndexPath{0, 1});
+        auto* orders = top<RVPersonalOrderListController>();
+        ASSERT_NE(orders, nullptr);
+        ASSERT_TRUE(advanceUntil([&] { return orders->listTableView()->numberOfRowsInSection(0) > 0; }));
+        shoot("member-orders");
+        back();
+        back();
+        mine()->listTableView()->selectFromUser(IndexPath{0, 0});
+        auto* movements = top<RVInOutListController>();
+        ASSERT_TRUE(advanceUntil([&] { return loaded(movements, 20); }));
+        shoot("income-expenditure");
+        back();
+        mine()->headerView()->clickWithdrawBtn();
+        auto* bind = top<RVBindAliController>();
+        ASSERT_NE(bind, nullptr);
+        typeText(bind->nameTextField(), "林晓");
+        shoot("bind");
+        QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
+        QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
+        ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
+        navigation()->pushViewController(new RVBindInfoController(), false);
+        shoot("bound");
+        back();
+        mine()->headerView()->clickWithdrawBtn();
+        auto* withdraw = top<RVWithdrawController>();
+        ASSERT_NE(withdraw, nullptr);
+        withdraw->clickAllBtn();
+        shoot("withdraw");
+        withdraw->clickCommitBtn();
+        ASSERT_NE(top<RVWithdrawDoneController>(), nullptr);
+        shoot("withdraw-done");
+        Clock::advance(15);
+        endProcess();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, MineOnPhone, ::testing::Values("x", "8"));

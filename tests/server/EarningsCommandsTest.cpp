@@ -1,0 +1,152 @@
+// Earnings, promotion, income and expenditure, withdrawal and the collection account.
+#include "ServerHarness.h"
+
+#include "Clock.h"
+#include "CommandRegistry.h"
+#include "PlatformServer.h"
+#include "ServerContext.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+class EarningsCommands : public ::testing::Test {
+protected:
+    static constexpr qint64 kUid = 10001;
+
+    Envelope call(const QString& cmd, const QJsonObject& params = {}, qint64 uid = kUid) {
+        const auto* command = harness.server().commands().find(cmd);
+        EXPECT_NE(command, nullptr) << cmd.toStdString();
+        return command ? command->handler(CommandRequest{uid, params, harness.server().context()})
+                       : Envelope::error(-1, QString());
+    }
+    QJsonObject statistics() {
+        return call("tamrino.Member.user.getUserInfo").data.toObject().value("statistics").toObject();
+    }
+    void bind() {
+        ASSERT_EQ(call("tamrino.Member.user.setUserCollectionAccount",
+                       {{"real_name", "林晓"}, {"collection_account", "linxiao@example.com"}, {"type", "2"}})
+                      .code.toInt(),
+                  0);
+    }
+
+    VirtualTimeScope time;
+    ServerHarness harness;
+};
+
+TEST_F(EarningsCommands, OrdersPageByStateAndMember) {
+    struct Case {
+        const char* state;
+        const char* page;
+        const char* member;
+        int rows;
+    };
+    for (const Case& c : {Case{"0", "1", "", 20}, Case{"0", "3", "", 9}, Case{"0", "4", "", 0},
+                          Case{"3", "1", "", 3}, Case{"0", "1", "20011", 20}, Case{"0", "2", "20011", 5}}) {
+        SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.state, c.page, c.member).toStdString());
+        QJsonObject params{{"state", c.state}, {"limit", "20"}, {"page", c.page}};
+        if (*c.member) {
+            params.insert("member_id", c.member);
+        }
+        const Envelope reply = call("tamrino.member.user.orders", params);
+        ASSERT_EQ(reply.code.toInt(), 0);
+        const QJsonArray list = reply.data.toObject().value("list").toArray();
+        EXPECT_EQ(list.size(), c.rows);
+        for (const QJsonValue& order : list) {
+            EXPECT_FALSE(order.toObject().contains("uid"));
+            if (QByteArray(c.state) == "3") {
+                EXPECT_EQ(order["status"].toInt(), 4);
+            }
+            if (*c.member) {
+                EXPECT_EQ(order["member_info"]["member_id"].toString(), c.member);
+            }
+        }
+    }
+    // Another user has no orders.
+    EXPECT_TRUE(call("tamrino.member.user.orders", {{"state", "0"}, {"limit", "20"}, {"page", "1"}}, 10003)
+                    .data.toObject()
+                    .value("list")
+                    .toArray()
+                    .isEmpty());
+}
+
+TEST_F(EarningsCommands, PromotionTabsSplitMembersByOrders) {
+    const auto count = [&](const char* state) {
+        return call("tamrino.member.user.memberSpread", {{"state", state}, {"limit", "20"}, {"page", "1"}})
+            .data.toObject()
+            .value("list")
+            .toArray();
+    };
+    EXPECT_EQ(count("0").size(), 12);
+    for (const QJsonValue& member : count("1")) {
+        EXPECT_GT(member["total_order"].toInt(), 0);
+    }
+    const QJsonArray none = count("2");
+    ASSERT_EQ(none.size(), 3);
+    EXPECT_EQ(none[0]["total_order"].toInt(), 0);
+    const QJsonArray movements = call("tamrino.member.user.incomeExpend", {{"limit", "20"}, {"page", "2"}})
+                                     .data.toObject()
+                                     .value("rows")
+                                     .toArray();
+    EXPECT_EQ(movements.size(), 6);
+}
+
+TEST_F(EarningsCommands, WithdrawalChecksTheAmountAndLowersTheBalance) {
+    EXPECT_EQ(call("tamrino.Member.user.setUserWithdrawal", {{"amount", "5"}}).msg, "请先绑定收款账户");
+    bind();
+    const QJsonObject account = call("tamrino.Member.user.getUserInfo").data.toObject();
+    EXPECT_EQ(account["collection_type"].toInt(), 2);
+    EXPECT_EQ(account["real_name"].toString(), "林晓");
+    EXPECT_EQ(account["collection_account"].toString(), "linxiao@example.com");
+
+    struct Case {
+        const char* amount;
+        const char* message; // empty: accepted
+    };
+    for (const Case& c : {Case{"", "提现金额格式不正确"}, Case{"abc", "提现金额格式不正确"},
+                          Case{"1.005", "提现金额格式不正确"}, Case{"-5", "提现金额格式不正确"},
+                          Case{"0.99", "最低提现金额1元"}, Case{"12.51", "提现金额超过可提现余额"},
+                          Case{"100", "提现金额超过可提现余额"}}) {
+        SCOPED_TRACE(c.amount);
+        const Envelope refused = call("tamrino.Member.user.setUserWithdrawal", {{"amount", c.amount}});
+        EXPECT_NE(refused.code.toInt(), 0);
+        EXPECT_EQ(refused.msg, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(statistics()["amount"].toString(), "12.50");
+
+    const Envelope done = call("tamrino.Member.user.setUserWithdrawal", {{"amount", "8.50"}});
+    ASSERT_EQ(done.code.toInt(), 0) << done.msg.toStdString();
+    EXPECT_EQ(statistics()["amount"].toString(), "4.00");
+    EXPECT_EQ(statistics()["amount_withdraw"].toString(), "201.90");
+    const QJsonObject first = call("tamrino.member.user.incomeExpend", {{"limit", "20"}, {"page", "1"}})
+                                  .data.toObject()
+                                  .value("rows")
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    EXPECT_EQ(first["money"].toString(), "8.50");
+    EXPECT_EQ(first["amount"].toString(), "4.00");
+    EXPECT_EQ(first["type"].toInt(), 2);
+    // The exact rest is accepted; a cent more is not.
+    EXPECT_EQ(call("tamrino.Member.user.setUserWithdrawal", {{"amount", "4.01"}}).msg,
+              "提现金额超过可提现余额");
+    EXPECT_EQ(call("tamrino.Member.user.setUserWithdrawal", {{"amount", "4"}}).code.toInt(), 0);
+    EXPECT_EQ(statistics()["amount"].toString(), "0.00");
+}
+
+TEST_F(EarningsCommands, BindingNeedsNameAndAccount) {
+    for (const QJsonObject& params :
+         {QJsonObject{{"real_name", ""}, {"collection_account", "a@b.c"}, {"type", "2"}},
+          QJsonObject{{"real_name", "林晓"}, {"collection_account", "  "}, {"type", "2"}},
+          QJsonObject{{"real_name", "林晓"}, {"collection_account", "a@b.c"}, {"type", "1"}}}) {
+        EXPECT_NE(call("tamrino.Member.user.setUserCollectionAccount", params).code.toInt(), 0);
+    }
+    EXPECT_EQ(call("tamrino.Member.user.getUserInfo").data.toObject()["collection_type"].toInt(), 0);
+}
+
+} // namespace
