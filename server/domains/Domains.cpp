@@ -8,4 +8,5 @@ void registerAllDomains(CommandRegistry& commands) {
     registerLoginCommands(commands);
     registerAccountCommands(commands);
     registerPublicCommands(commands);
+    registerGoodsCommands(commands);
 }

@@ -19,4 +19,7 @@ void registerPublicCommands(CommandRegistry& commands);
 // Sign-in by phone code and by one-tap token.
 void registerLoginCommands(CommandRegistry& commands);
 
+// The shop: goods lists (home and category pages), categories, goods detail and share card.
+void registerGoodsCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);
