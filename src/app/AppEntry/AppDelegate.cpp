@@ -36,6 +36,7 @@
 #include "RVUdpConfig.h"
 #include "RVUdpFileTaskManager.h"
 #include "RVUdpNetwork.h"
+#include "RVHomeScreens.h"
 #include "RVWebViewController.h"
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
@@ -132,6 +133,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     });
     RVAutoLoginController::registerScreen();
     RVWebViewController::registerScreen();
+    RVHomeScreens::registerScreens();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });
