@@ -77,9 +77,11 @@ Envelope goodsShare(const CommandRequest& request) {
 
 } // namespace
 
+// The catalogue is the same for everyone, so the shop answers before the link has signed in
+// (the home tab asks at once, possibly ahead of the link's hello).
 void registerGoodsCommands(CommandRegistry& commands) {
-    commands.add(str("tamrino.goods.list"), goodsList);
-    commands.add(str("tamrino.goods.cate"), goodsCategories);
-    commands.add(str("tamrino.goods.detail"), goodsDetail);
-    commands.add(str("tamrino.goods.share"), goodsShare);
+    commands.add(str("tamrino.goods.list"), goodsList, false);
+    commands.add(str("tamrino.goods.cate"), goodsCategories, false);
+    commands.add(str("tamrino.goods.detail"), goodsDetail, false);
+    commands.add(str("tamrino.goods.share"), goodsShare, false);
 }

@@ -72,7 +72,8 @@ QList<HvLiveBarrageCell*> HvLiveBarrage::showBarrages() const {
     return cells;
 }
 
-bool HvLiveBarrage::hv_canBarrageSendInTheChannel(HvLiveBarrageCell* inChannel, HvLiveBarrageCell* newCell) const {
+bool HvLiveBarrage::hv_canBarrageSendInTheChannel(HvLiveBarrageCell* inChannel,
+                                                  HvLiveBarrageCell* newCell) const {
     if (inChannel->status == HvLiveBarrageCell::Held) {
         return false;
     }
@@ -134,7 +135,8 @@ void HvLiveBarrage::creatBarrage() {
                 y = upper ? upper->geometry().bottom() + 1 + cell->margin
                           : channel * (cell->barrageSize.height() + cell->margin);
             }
-            cell->setGeometry(int(width), int(y), int(cell->barrageSize.width()), int(cell->barrageSize.height()));
+            cell->setGeometry(int(width), int(y), int(cell->barrageSize.width()),
+                              int(cell->barrageSize.height()));
             m_channelArray[channel] = QPointer<HvLiveBarrageCell>(cell);
             if (m_delegate) {
                 m_delegate->hv_barrageViewWillDisplayCell(this, cell);
@@ -157,7 +159,8 @@ void HvLiveBarrage::creatBarrage() {
 
 void HvLiveBarrage::scheduleNextStep() {
     const double delay = 1.0 + (HvBarrageRandom::next() % 6) / 10.0;
-    m_stepTask = Clock::schedule(delay, [this] { creatBarrage(); }, this);
+    m_stepTask = Clock::schedule(
+        delay, [this] { creatBarrage(); }, this);
 }
 
 void HvLiveBarrage::tickCells() {
@@ -166,7 +169,8 @@ void HvLiveBarrage::tickCells() {
         cell->tick();
     }
     if (m_status == Running && !m_showBarrages.isEmpty()) {
-        m_tickTask = Clock::schedule(kFrameSeconds, [this] { tickCells(); }, this);
+        m_tickTask = Clock::schedule(
+            kFrameSeconds, [this] { tickCells(); }, this);
     }
 }
 

@@ -46,7 +46,8 @@ public:
     // The channel a new cell may enter now, or -1.
     [[nodiscard]] int hv_canBarrageSendInTheChannel(HvLiveBarrageCell* cell) const;
     // Whether the new cell may follow the cell now in a channel.
-    [[nodiscard]] bool hv_canBarrageSendInTheChannel(HvLiveBarrageCell* inChannel, HvLiveBarrageCell* newCell) const;
+    [[nodiscard]] bool hv_canBarrageSendInTheChannel(HvLiveBarrageCell* inChannel,
+                                                     HvLiveBarrageCell* newCell) const;
 
     enum Status : unsigned { Running = 0, Stopped = 1 };
     [[nodiscard]] unsigned status() const { return m_status; }

@@ -71,11 +71,13 @@ void RVEarnGoodsContainerController::viewDidLayoutSubviews() {
         return;
     }
     m_categoryView->setGeometry(0, 0, view()->width(), kBarHeight);
-    m_listContainerView->setGeometry(0, kBarHeight, view()->width(), std::max(0, view()->height() - kBarHeight));
+    m_listContainerView->setGeometry(0, kBarHeight, view()->width(),
+                                     std::max(0, view()->height() - kBarHeight));
 }
 
 void RVEarnGoodsContainerController::readCacheData() {
-    const QVariant cached = UserDefaults::standard().objectForKey(RVHomePageContainerController::kCategoryDataKey);
+    const QVariant cached =
+        UserDefaults::standard().objectForKey(RVHomePageContainerController::kCategoryDataKey);
     if (cached.typeId() != QMetaType::QVariantList) {
         return;
     }
@@ -92,7 +94,8 @@ void RVEarnGoodsContainerController::readCacheData() {
 void RVEarnGoodsContainerController::reqForCategoryList() {
     const QPointer<RVEarnGoodsContainerController> weak(this);
     RVUdpNetwork::shared().reqWithInterface(
-        QStringLiteral("tamrino.goods.cate"), {}, [weak](unsigned int status, int, const QString& msg, const QVariant& data) {
+        QStringLiteral("tamrino.goods.cate"), {},
+        [weak](unsigned int status, int, const QString& msg, const QVariant& data) {
             if (!weak) {
                 return;
             }
@@ -117,7 +120,7 @@ int RVEarnGoodsContainerController::numberOfListsInListContainerView(PagingListC
 }
 
 PagingListContent* RVEarnGoodsContainerController::listContainerViewInitListForIndex(PagingListContainerView*,
-                                                                                      int index) {
+                                                                                     int index) {
     auto* list = new RVEarnGoodsListController();
     list->setCategoryItem(m_categoryList.value(index));
     return list;

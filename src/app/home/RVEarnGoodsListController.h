@@ -7,7 +7,6 @@
 
 #include <QPointer>
 
-
 // One page of the earn-goods screen: the goods list of a category under the goods-list head,
 // whose sort buttons set the "sort" of the requests.
 class RVEarnGoodsListController : public RVHomePageListController {

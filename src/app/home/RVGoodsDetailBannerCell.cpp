@@ -35,7 +35,9 @@ QLabel* makeLabel(QWidget* parent, const QColor& color, const QFont& font, bool 
 
 int textHeight(const QFont& font, const QString& text, int width, int minimum) {
     const QFontMetrics metrics(font);
-    return std::max(minimum, metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height());
+    return std::max(
+        minimum,
+        metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap, text).height());
 }
 
 int richWidth(const QLabel* label) {
@@ -72,12 +74,16 @@ RVGoodsDetailBannerCell::RVGoodsDetailBannerCell(UITableViewCellStyle style, con
     m_brandIconView = new UIImageView(m_container);
     m_brandIconView->setContentMode(UIViewContentMode::ScaleAspectFill);
     m_brandIconView->setCornerRadius(5);
-    m_brandNameLabel = makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::boldSystemFontOfSize(15));
-    m_brandInfoLabel = makeLabel(m_container, UIColorXXKit::textLightGrayColor(), UIFontCustomFont::systemFontOfSize(12));
-    m_goodsNameLabel =
-        makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::boldSystemFontOfSize(17), true);
-    m_goodsInfoLabel = makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::systemFontOfSize(14), true);
-    m_priceLabel = makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::kxRegularOfSize(20));
+    m_brandNameLabel =
+        makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::boldSystemFontOfSize(15));
+    m_brandInfoLabel =
+        makeLabel(m_container, UIColorXXKit::textLightGrayColor(), UIFontCustomFont::systemFontOfSize(12));
+    m_goodsNameLabel = makeLabel(m_container, UIColorXXKit::textBlackColor(),
+                                 UIFontCustomFont::boldSystemFontOfSize(17), true);
+    m_goodsInfoLabel =
+        makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::systemFontOfSize(14), true);
+    m_priceLabel =
+        makeLabel(m_container, UIColorXXKit::textBlackColor(), UIFontCustomFont::kxRegularOfSize(20));
     m_priceLabel->setTextFormat(Qt::RichText);
     m_capsule = new QWidget(m_container);
     m_capsule->setAttribute(Qt::WA_StyledBackground, true);
@@ -105,9 +111,12 @@ int RVGoodsDetailBannerCell::chooserHeight(const QList<RVGoodsSkuCategoryItem>& 
 
 double RVGoodsDetailBannerCell::heightForItem(const RVGoodsDetailItem& item, int width) {
     const int textWidth = width - 2 * kSide;
-    const int name = textHeight(UIFontCustomFont::boldSystemFontOfSize(17), item.infoItem.goods_name, textWidth, 21);
-    const int info = textHeight(UIFontCustomFont::systemFontOfSize(14), item.infoItem.introduction, textWidth, 18);
-    return width + kSide + 40 + 18 + name + 6 + info + 14 + 19 + chooserHeight(item.infoItem.goodsSkuList) + 5;
+    const int name =
+        textHeight(UIFontCustomFont::boldSystemFontOfSize(17), item.infoItem.goods_name, textWidth, 21);
+    const int info =
+        textHeight(UIFontCustomFont::systemFontOfSize(14), item.infoItem.introduction, textWidth, 18);
+    return width + kSide + 40 + 18 + name + 6 + info + 14 + 19 + chooserHeight(item.infoItem.goodsSkuList) +
+           5;
 }
 
 void RVGoodsDetailBannerCell::configBannerCell(const RVGoodsDetailItem& item) {
@@ -124,7 +133,8 @@ void RVGoodsDetailBannerCell::configBannerCell(const RVGoodsDetailItem& item) {
     m_priceLabel->setText(RVGoodsPriceText::priceHtml(item.infoItem.price, item.infoItem.market_price));
     m_priceLabel->setAccessibleName(QStringLiteral("¥%1").arg(RVGoodsPriceText::amount(item.infoItem.price)));
     m_earnLabel->setText(RVGoodsPriceText::bonusHtml(item.skuItem.award));
-    m_earnLabel->setAccessibleName(QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.skuItem.award)));
+    m_earnLabel->setAccessibleName(
+        QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.skuItem.award)));
     reloadChooser();
     layoutContentView();
 }
@@ -159,7 +169,8 @@ void RVGoodsDetailBannerCell::reloadChooser() {
                 auto* chip = new RVGoodsDetailSpecCell(m_mCollectionView);
                 const int section = int(s);
                 const int index = int(i);
-                connect(chip, &RVButton::clicked, this, [this, section, index] { chooseValue(section, index); });
+                connect(chip, &RVButton::clicked, this,
+                        [this, section, index] { chooseValue(section, index); });
                 chips.append(chip);
             }
             chips[i]->configCell(specs[s].skuList[i]);
@@ -215,8 +226,8 @@ void RVGoodsDetailBannerCell::layoutContentView() {
         for (qsizetype i = 0; i < chips.size(); ++i) {
             const int row = int(i / 3);
             const int column = int(i % 3);
-            chips[i]->setGeometry(kSide + column * (chip + kChipSpacing), y + row * (kChipHeight + kChipSpacing), chip,
-                                  kChipHeight);
+            chips[i]->setGeometry(kSide + column * (chip + kChipSpacing),
+                                  y + row * (kChipHeight + kChipSpacing), chip, kChipHeight);
         }
         const int rows = rowsOf(chips.size());
         y += rows * kChipHeight + (rows > 1 ? (rows - 1) * kChipSpacing : 0);

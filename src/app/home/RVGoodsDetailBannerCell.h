@@ -19,7 +19,8 @@ class UIImageView;
 class RVGoodsDetailBannerCell : public UITableViewCell, private CycleScrollViewDelegate {
     Q_OBJECT
 public:
-    RVGoodsDetailBannerCell(UITableViewCellStyle style, const QString& reuseIdentifier, QWidget* parent = nullptr);
+    RVGoodsDetailBannerCell(UITableViewCellStyle style, const QString& reuseIdentifier,
+                            QWidget* parent = nullptr);
 
     void configBannerCell(const RVGoodsDetailItem& item);
     [[nodiscard]] const RVGoodsDetailItem& detailItem() const { return m_detailItem; }

@@ -103,7 +103,9 @@ void RVGoodsDetailController::createUI() {
     m_floatingBtn->setImageNamed(QStringLiteral("btn_topback_pre"), RVButton::State::Highlighted);
     m_floatingBtn->setAccessibleName(QStringLiteral("回到顶部"));
     m_floatingBtn->hide();
-    connect(m_floatingBtn, &RVButton::clicked, this, [this] { m_listTableView->setContentOffset({0, 0}, true); });
+    connect(m_floatingBtn, &RVButton::clicked, this, [this] {
+        m_listTableView->setContentOffset({0, 0}, true);
+    });
     viewDidLayoutSubviews();
 }
 
@@ -194,7 +196,8 @@ void RVGoodsDetailController::scrollToTab(int index) {
                               ? m_listTableView->rectForRowAtIndexPath(IndexPath::forRow(0, 1))
                               : m_listTableView->rectForHeaderInSection(1);
     const double maximum = m_listTableView->maximumContentOffset().y();
-    m_listTableView->setContentOffset({0, std::clamp(target.top() - threshold(), 0.0, std::max(0.0, maximum))}, true);
+    m_listTableView->setContentOffset(
+        {0, std::clamp(target.top() - threshold(), 0.0, std::max(0.0, maximum))}, true);
 }
 
 int RVGoodsDetailController::numberOfSectionsInTableView(UITableView*) {
@@ -205,11 +208,12 @@ int RVGoodsDetailController::numberOfRowsInSection(UITableView*, int section) {
     return section == 0 ? 1 : int(m_detailItem.skuItem.sku_images.size());
 }
 
-UITableViewCell* RVGoodsDetailController::cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
+UITableViewCell* RVGoodsDetailController::cellForRowAtIndexPath(UITableView* tableView,
+                                                                const IndexPath& indexPath) {
     const QPointer<RVGoodsDetailController> weak(this);
     if (indexPath.section == 0) {
-        auto* cell = static_cast<RVGoodsDetailBannerCell*>(
-            tableView->dequeueReusableCellWithIdentifier(RVGoodsDetailBannerCell::kReuseIdentifier, indexPath));
+        auto* cell = static_cast<RVGoodsDetailBannerCell*>(tableView->dequeueReusableCellWithIdentifier(
+            RVGoodsDetailBannerCell::kReuseIdentifier, indexPath));
         cell->configBannerCell(m_detailItem);
         cell->browserImageBlock = [weak](int) {
             if (weak) {
@@ -272,7 +276,8 @@ void RVGoodsDetailController::scrollViewDidScroll(UIScrollView* scrollView) {
     }
     m_floatingBtn->setVisible(y > m_lastOffset && y > t);
     m_lastOffset = y;
-    const auto path = m_listTableView->indexPathForRowAtPoint(QPointF(scrollView->contentOffset().x(), y + t));
+    const auto path =
+        m_listTableView->indexPathForRowAtPoint(QPointF(scrollView->contentOffset().x(), y + t));
     int section = path ? path->section : 0;
     if (!path && m_listTableView->numberOfSections() > 1 &&
         m_listTableView->rectForSection(1).contains(QPointF(0, y + t))) {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "RVGoodsDetailItem.h"
+#include "RVButton.h"
 #include "RVGoodsDetailBannerCell.h"
 #include "RVGoodsDetailBottomView.h"
+#include "RVGoodsDetailItem.h"
 #include "RVGoodsDetailMenuView.h"
-#include "RVButton.h"
 #include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <QSize>
 #include <QUrl>
-
 
 // The goods detail page of one SKU: the banner row (pictures, brand, name, price, bonus and
 // the specification chooser) and one row per detail picture, under its own fading top bar with

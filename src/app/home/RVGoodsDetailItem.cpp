@@ -49,7 +49,8 @@ RVGoodsDetailItem RVGoodsDetailItem::fromJson(const QJsonValue& data) {
                      {"price", &i.price},
                      {"market_price", &i.market_price}});
     i.goods_image = texts(info.value(QStringLiteral("goods_image")));
-    i.goodsSkuList = RVGoodsSkuCategoryItem::listFromSpecFormat(sku.value(QStringLiteral("goods_spec_format")));
+    i.goodsSkuList =
+        RVGoodsSkuCategoryItem::listFromSpecFormat(sku.value(QStringLiteral("goods_spec_format")));
 
     const JsonReader shop(object.value(QStringLiteral("shop_info")).toObject());
     RVGoodsShopItem& p = item.shopItem;

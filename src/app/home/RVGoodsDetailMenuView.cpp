@@ -21,9 +21,11 @@ QLabel* tabLabel(const QString& text, QWidget* parent) {
 }
 
 void styleLabel(QLabel* label, bool selected) {
-    label->setFont(selected ? UIFontCustomFont::boldSystemFontOfSize(15) : UIFontCustomFont::systemFontOfSize(14));
+    label->setFont(selected ? UIFontCustomFont::boldSystemFontOfSize(15)
+                            : UIFontCustomFont::systemFontOfSize(14));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, selected ? UIColorXXKit::mainPrimary() : UIColorXXKit::textBlackColor());
+    palette.setColor(QPalette::WindowText,
+                     selected ? UIColorXXKit::mainPrimary() : UIColorXXKit::textBlackColor());
     label->setPalette(palette);
 }
 
@@ -39,17 +41,17 @@ RVButton* barButton(QWidget* parent, const QString& image, const QString& highli
 
 RVGoodsDetailMenuView::RVGoodsDetailMenuView(QWidget* parent) : QWidget(parent) {
     m_front = new QWidget(this);
-    m_frontBack = barButton(m_front, QStringLiteral("topnav_goods_back_bg"), QStringLiteral("topnav_goods_back_bg_pre"),
-                            QStringLiteral("返回"));
+    m_frontBack = barButton(m_front, QStringLiteral("topnav_goods_back_bg"),
+                            QStringLiteral("topnav_goods_back_bg_pre"), QStringLiteral("返回"));
     m_frontMore = barButton(m_front, QStringLiteral("topnav_goods_more_bg_pre"),
                             QStringLiteral("topnav_goods_more_bg_pre"), QStringLiteral("更多"));
     m_frontMore->hide();
 
     m_behind = new QWidget(this);
-    m_behindBack = barButton(m_behind, QStringLiteral("topnav_back"), QStringLiteral("topnav_goods_back_bg_pre"),
-                             QStringLiteral("返回"));
-    m_behindMore = barButton(m_behind, QStringLiteral("topnav_goods_more_pre"), QStringLiteral("topnav_goods_more_pre"),
-                             QStringLiteral("更多"));
+    m_behindBack = barButton(m_behind, QStringLiteral("topnav_back"),
+                             QStringLiteral("topnav_goods_back_bg_pre"), QStringLiteral("返回"));
+    m_behindMore = barButton(m_behind, QStringLiteral("topnav_goods_more_pre"),
+                             QStringLiteral("topnav_goods_more_pre"), QStringLiteral("更多"));
     m_behindMore->hide();
     m_statusLine = new QWidget(m_behind);
     UIView::setBackgroundColor(m_statusLine, UIColorXXKit::mainPrimary());
@@ -118,7 +120,8 @@ bool RVGoodsDetailMenuView::eventFilter(QObject* watched, QEvent* event) {
 
 void RVGoodsDetailMenuView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), UIColorXXKit::colorWithHexString(QStringLiteral("f7f7f7"), std::clamp(m_fraction, 0.0, 1.0)));
+    painter.fillRect(
+        rect(), UIColorXXKit::colorWithHexString(QStringLiteral("f7f7f7"), std::clamp(m_fraction, 0.0, 1.0)));
 }
 
 void RVGoodsDetailMenuView::configTopBarViewStatus(double fraction) {

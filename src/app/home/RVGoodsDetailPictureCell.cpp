@@ -28,13 +28,13 @@ double RVGoodsDetailPictureCell::heightForPicture(QSize pictureSize) {
 void RVGoodsDetailPictureCell::configList(const QString& address) {
     const QUrl url(address);
     const QPointer<RVGoodsDetailPictureCell> weak(this);
-    m_picView->setImageWithURL(
-        url, image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor()), {},
-        [weak, url](const QImage& image, const QString&, const QUrl&) {
-            if (weak && !image.isNull() && image.width() > 0 && image.height() > 0 && weak->pictureDidLoadBlock) {
-                weak->pictureDidLoadBlock(url, image.size());
-            }
-        });
+    m_picView->setImageWithURL(url, image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor()),
+                               {}, [weak, url](const QImage& image, const QString&, const QUrl&) {
+                                   if (weak && !image.isNull() && image.width() > 0 && image.height() > 0 &&
+                                       weak->pictureDidLoadBlock) {
+                                       weak->pictureDidLoadBlock(url, image.size());
+                                   }
+                               });
 }
 
 void RVGoodsDetailPictureCell::layoutContentView() {

@@ -13,7 +13,8 @@ class UIImageView;
 class RVGoodsDetailPictureCell : public UITableViewCell {
     Q_OBJECT
 public:
-    RVGoodsDetailPictureCell(UITableViewCellStyle style, const QString& reuseIdentifier, QWidget* parent = nullptr);
+    RVGoodsDetailPictureCell(UITableViewCellStyle style, const QString& reuseIdentifier,
+                             QWidget* parent = nullptr);
 
     void configList(const QString& address);
     [[nodiscard]] UIImageView* picView() const { return m_picView; }

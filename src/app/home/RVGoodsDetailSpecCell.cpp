@@ -12,7 +12,8 @@ RVGoodsDetailSpecCell::RVGoodsDetailSpecCell(QWidget* parent) : RVButton(parent)
 void RVGoodsDetailSpecCell::configCell(const RVGoodsSkuInfoItem& value) {
     m_chosen = value.selected;
     setTitle(value.spec_value_name);
-    setTitleFont(m_chosen ? UIFontCustomFont::boldSystemFontOfSize(15) : UIFontCustomFont::systemFontOfSize(15));
+    setTitleFont(m_chosen ? UIFontCustomFont::boldSystemFontOfSize(15)
+                          : UIFontCustomFont::systemFontOfSize(15));
     setBorder(1, m_chosen ? UIColorXXKit::mainPrimary() : QColor(Qt::transparent));
     setBackgroundColor(m_chosen ? QColor(Qt::white) : UIColorXXKit::commonBackgroundColor());
     setAccessibleName(value.spec_value_name);

@@ -15,7 +15,8 @@ QString brand(int size, const QString& color, const QString& text) {
 QString system(int size, const QString& color, const QString& text, bool struck = false) {
     return QStringLiteral("<span style=\"font-size:%1px; color:%2;%3\">%4</span>")
         .arg(size)
-        .arg(color, struck ? QStringLiteral(" text-decoration:line-through;") : QString(), text.toHtmlEscaped());
+        .arg(color, struck ? QStringLiteral(" text-decoration:line-through;") : QString(),
+             text.toHtmlEscaped());
 }
 
 } // namespace
@@ -35,6 +36,6 @@ QString RVGoodsPriceText::priceHtml(const QString& price, const QString& marketP
 
 QString RVGoodsPriceText::bonusHtml(const QString& award) {
     const QString red = QStringLiteral("#FF174B");
-    return system(12, red, QStringLiteral("奖金:")) + brand(13, red, QStringLiteral("¥%1").arg(amount(award))) +
-           system(12, red, QStringLiteral("起"));
+    return system(12, red, QStringLiteral("奖金:")) +
+           brand(13, red, QStringLiteral("¥%1").arg(amount(award))) + system(12, red, QStringLiteral("起"));
 }

@@ -12,18 +12,19 @@
 namespace {
 
 void shareCard(const RVShareContentItem& card, const QPointer<QWidget>& host) {
-    RVShareManager::shareWithContent(card, RVShareManager::FriendChat, [host](int status, const QString& message) {
-        if (!host) {
-            return;
-        }
-        if (status == RVShareManager::Success) {
-            rv_showSuccess(host, RVGoodsShare::kSucceededText, RVGoodsShare::kHudSeconds);
-        } else if (status == RVShareManager::Failed) {
-            rv_showError(host, RVGoodsShare::kFailedText, RVGoodsShare::kHudSeconds);
-        } else {
-            rv_showError(host, message, RVGoodsShare::kHudSeconds);
-        }
-    });
+    RVShareManager::shareWithContent(
+        card, RVShareManager::FriendChat, [host](int status, const QString& message) {
+            if (!host) {
+                return;
+            }
+            if (status == RVShareManager::Success) {
+                rv_showSuccess(host, RVGoodsShare::kSucceededText, RVGoodsShare::kHudSeconds);
+            } else if (status == RVShareManager::Failed) {
+                rv_showError(host, RVGoodsShare::kFailedText, RVGoodsShare::kHudSeconds);
+            } else {
+                rv_showError(host, message, RVGoodsShare::kHudSeconds);
+            }
+        });
 }
 
 } // namespace
@@ -60,17 +61,17 @@ void RVGoodsShare::shareGoods(const QString& skuId, QWidget* hostView) {
                 return;
             }
             // No context: leaving the screen does not stop the share.
-            ImageLoader::shared().loadImage(picture, {},
-                                            [host, card](const QImage& image, const QByteArray&, const QString&,
-                                                         ImageCacheType) mutable {
-                                                if (image.isNull()) {
-                                                    if (host) {
-                                                        rv_showError(host, kPictureFailedText, kHudSeconds);
-                                                    }
-                                                    return;
-                                                }
-                                                card.bigImage = image;
-                                                shareCard(card, host);
-                                            });
+            ImageLoader::shared().loadImage(
+                picture, {},
+                [host, card](const QImage& image, const QByteArray&, const QString&, ImageCacheType) mutable {
+                    if (image.isNull()) {
+                        if (host) {
+                            rv_showError(host, kPictureFailedText, kHudSeconds);
+                        }
+                        return;
+                    }
+                    card.bigImage = image;
+                    shareCard(card, host);
+                });
         });
 }

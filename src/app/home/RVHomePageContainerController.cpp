@@ -139,8 +139,10 @@ void RVHomePageContainerController::readCacheData() {
         return;
     }
     const QVariantMap data = cached.toMap();
-    m_adsList = RVHomePageBannerItem::listFromJson(QJsonValue::fromVariant(data.value(QStringLiteral("adv"))));
-    m_rollingList = RVHomePageRollingItem::listFromJson(QJsonValue::fromVariant(data.value(QStringLiteral("award"))));
+    m_adsList =
+        RVHomePageBannerItem::listFromJson(QJsonValue::fromVariant(data.value(QStringLiteral("adv"))));
+    m_rollingList =
+        RVHomePageRollingItem::listFromJson(QJsonValue::fromVariant(data.value(QStringLiteral("award"))));
     m_jobList = data.value(QStringLiteral("job")).toMap().value(QStringLiteral("list")).toList();
     m_categoryList =
         RVHomePageCategoryItem::listWithAllFirst(QJsonValue::fromVariant(data.value(QStringLiteral("cate"))));
@@ -157,9 +159,12 @@ void RVHomePageContainerController::readCacheData() {
 
 void RVHomePageContainerController::reqForCategoryList() {
     const QVariantMap parameters{
-        {QStringLiteral("limit"), QStringLiteral("20")},  {QStringLiteral("page"), QStringLiteral("1")},
-        {QStringLiteral("get_cate"), QStringLiteral("1")}, {QStringLiteral("get_adv"), QStringLiteral("1")},
-        {QStringLiteral("get_job"), QStringLiteral("1")},  {QStringLiteral("get_last_award"), QStringLiteral("1")},
+        {QStringLiteral("limit"), QStringLiteral("20")},
+        {QStringLiteral("page"), QStringLiteral("1")},
+        {QStringLiteral("get_cate"), QStringLiteral("1")},
+        {QStringLiteral("get_adv"), QStringLiteral("1")},
+        {QStringLiteral("get_job"), QStringLiteral("1")},
+        {QStringLiteral("get_last_award"), QStringLiteral("1")},
         {QStringLiteral("sort"), QStringLiteral("0")},
     };
     // Only the newest request counts: a pull-down overtakes a slower start-up request.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PagingView.h"
-#include "RVHomePageContainerHead.h"
 #include "RVHomePageBannerItem.h"
 #include "RVHomePageCategoryItem.h"
+#include "RVHomePageContainerHead.h"
 #include "RVHomePageRollingItem.h"
 #include "UIViewController.h"
 

@@ -23,8 +23,8 @@ constexpr int kJobCarouselHeight = 142;
 QString sectionTitle(const QString& title, const QString& tagline) {
     return QStringLiteral("<span style=\"font-size:18px; font-weight:bold; color:%1;\">%2</span>"
                           "<span style=\"font-size:12px; color:%3;\">%4</span>")
-        .arg(UIColorXXKit::textBlackColor().name(), title.toHtmlEscaped(), UIColorXXKit::textDarkGrayColor().name(),
-             tagline.toHtmlEscaped());
+        .arg(UIColorXXKit::textBlackColor().name(), title.toHtmlEscaped(),
+             UIColorXXKit::textDarkGrayColor().name(), tagline.toHtmlEscaped());
 }
 
 RVButton* moreButton(QWidget* parent) {
@@ -70,7 +70,8 @@ RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(pare
     m_cycleView->setAccessibleName(QStringLiteral("广告"));
 
     m_bottomContainerView = new HeadPanel(this);
-    m_jobTitleLabel = new QLabel(sectionTitle(QStringLiteral("找兼职 "), QStringLiteral("日进斗金")), m_bottomContainerView);
+    m_jobTitleLabel = new QLabel(sectionTitle(QStringLiteral("找兼职 "), QStringLiteral("日进斗金")),
+                                 m_bottomContainerView);
     m_jobMoreBtn = moreButton(m_bottomContainerView);
     m_jobMoreBtn->setAccessibleName(QStringLiteral("更多兼职"));
     connect(m_jobMoreBtn, &RVButton::clicked, this, [this] {
@@ -78,8 +79,8 @@ RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(pare
             clickMoreJobBlock();
         }
     });
-    m_earnTitleLabel =
-        new QLabel(sectionTitle(QStringLiteral("赚奖金 "), QStringLiteral("分享产品就能赚")), m_bottomContainerView);
+    m_earnTitleLabel = new QLabel(sectionTitle(QStringLiteral("赚奖金 "), QStringLiteral("分享产品就能赚")),
+                                  m_bottomContainerView);
     m_earnMoreBtn = moreButton(m_bottomContainerView);
     m_earnMoreBtn->setAccessibleName(QStringLiteral("更多赚奖金商品"));
     connect(m_earnMoreBtn, &RVButton::clicked, this, [this] {
@@ -138,6 +139,8 @@ void RVHomePageContainerHead::reloadHeadWithAdsList(const QList<RVHomePageBanner
     const bool hasJobs = !jobList.isEmpty();
     m_jobTitleLabel->setVisible(hasJobs);
     m_jobMoreBtn->setVisible(hasJobs);
+    // Without jobs the carousel lies below the head's height; hidden, it is out of reach too.
+    m_jobCycleView->setVisible(hasJobs);
     layoutHead();
 }
 
@@ -150,7 +153,8 @@ void RVHomePageContainerHead::queueAward(const RVHomePageRollingItem& item) {
     m_barrageView->insertBarrages({cell});
 }
 
-void RVHomePageContainerHead::hv_barrageViewDidEndDisplayingCell(HvLiveBarrage* barrage, HvLiveBarrageCell* cell) {
+void RVHomePageContainerHead::hv_barrageViewDidEndDisplayingCell(HvLiveBarrage* barrage,
+                                                                 HvLiveBarrageCell* cell) {
     auto* award = qobject_cast<HvTestLiveBarrageCell*>(cell);
     // A barrage that a reload replaced keeps quiet.
     if (barrage == m_barrageView && award) {

@@ -18,7 +18,9 @@ class RVButton;
 // The head of the home tab: the advert carousel, the award barrage over its lower part, and a
 // panel with the job section (title, "更多", a carousel of job cards) and the goods title with
 // its "更多". It only shows and reports; the home container decides what each tap opens.
-class RVHomePageContainerHead : public QWidget, private CycleScrollViewDelegate, private HvLiveBarrageDelegate {
+class RVHomePageContainerHead : public QWidget,
+                                private CycleScrollViewDelegate,
+                                private HvLiveBarrageDelegate {
     Q_OBJECT
 public:
     explicit RVHomePageContainerHead(QWidget* parent = nullptr);

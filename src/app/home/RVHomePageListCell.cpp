@@ -37,13 +37,15 @@ void makeRoundedPanel(QWidget* panel, const QColor& background, double radius, c
     panel->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px; %3")
                              .arg(background.name(QColor::HexArgb))
                              .arg(radius)
-                             .arg(border.isValid() ? QStringLiteral("border: 0.5px solid %1;").arg(border.name())
-                                                   : QString()));
+                             .arg(border.isValid()
+                                      ? QStringLiteral("border: 0.5px solid %1;").arg(border.name())
+                                      : QString()));
 }
 
 } // namespace
 
-RVHomePageListCell::RVHomePageListCell(UITableViewCellStyle style, const QString& reuseIdentifier, QWidget* parent)
+RVHomePageListCell::RVHomePageListCell(UITableViewCellStyle style, const QString& reuseIdentifier,
+                                       QWidget* parent)
     : UITableViewCell(style, reuseIdentifier, parent) {
     setSelectionStyle(UITableViewCellSelectionStyle::None);
     QWidget* content = contentView();
@@ -53,7 +55,8 @@ RVHomePageListCell::RVHomePageListCell(UITableViewCellStyle style, const QString
     m_nameLabel = makeLabel(content, UIColorXXKit::textBlackColor(), UIFontCustomFont::systemFontOfSize(14));
     m_nameLabel->setWordWrap(true);
     m_nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_infoLabel = makeLabel(content, UIColorXXKit::textLightGrayColor(), UIFontCustomFont::systemFontOfSize(12));
+    m_infoLabel =
+        makeLabel(content, UIColorXXKit::textLightGrayColor(), UIFontCustomFont::systemFontOfSize(12));
     m_priceLabel = makeLabel(content, UIColorXXKit::textBlackColor(), UIFontCustomFont::kxRegularOfSize(20));
     m_priceLabel->setTextFormat(Qt::RichText);
     m_pill = new QWidget(content);
@@ -74,14 +77,15 @@ RVHomePageListCell::RVHomePageListCell(UITableViewCellStyle style, const QString
 
 void RVHomePageListCell::configList(const RVHomePageListItem& item) {
     m_item = item;
-    m_iconView->setImageWithURL(QUrl(item.skuImage),
-                                image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor(), QSize(1, 1)));
+    m_iconView->setImageWithURL(QUrl(item.skuImage), image_utilities::imageWithColor(
+                                                         UIColorXXKit::commonBackgroundColor(), QSize(1, 1)));
     m_nameLabel->setText(item.goodsName);
     m_infoLabel->setText(item.introduction);
     m_priceLabel->setText(RVGoodsPriceText::priceHtml(item.discountPrice, item.marketPrice));
     m_priceInfoLabel->setText(QStringLiteral("同比市场低%1%").arg(item.lowerRate));
     m_earnLabel->setText(RVGoodsPriceText::bonusHtml(item.leastAward));
-    m_earnLabel->setAccessibleName(QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.leastAward)));
+    m_earnLabel->setAccessibleName(
+        QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.leastAward)));
     setAccessibleName(item.goodsName);
     layoutContentView();
 }
@@ -97,9 +101,9 @@ void RVHomePageListCell::layoutContentView() {
     const int left = 149;
     const int textWidth = std::max(0, width - left - 16);
     const QFontMetrics metrics(m_nameLabel->font());
-    const int nameHeight =
-        std::min(metrics.lineSpacing() * 2,
-                 metrics.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_nameLabel->text()).height());
+    const int nameHeight = std::min(
+        metrics.lineSpacing() * 2,
+        metrics.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_nameLabel->text()).height());
     m_nameLabel->setGeometry(left, 14, textWidth, std::max(nameHeight, metrics.lineSpacing()));
     m_infoLabel->setGeometry(left, m_nameLabel->geometry().bottom() + 1 + 5, textWidth, 16);
     const int priceTop = m_infoLabel->geometry().bottom() + 1 + 18;

@@ -96,7 +96,8 @@ void RVHomePageListController::reqForListData(bool isAdd) {
 void RVHomePageListController::handleReply(const RVPagedListLoader::Request& request, unsigned int status,
                                            const QString& msg, const QVariant& data) {
     const QList<RVHomePageListItem> rows =
-        status == 0 ? RVHomePageListItem::rowsOfReply(QJsonValue::fromVariant(data)) : QList<RVHomePageListItem>();
+        status == 0 ? RVHomePageListItem::rowsOfReply(QJsonValue::fromVariant(data))
+                    : QList<RVHomePageListItem>();
     // A reply that a pull-down, a retry or a new sort has overtaken shows nothing.
     if (!m_pager.finish(request, status == 0, int(rows.size()))) {
         return;
@@ -184,7 +185,8 @@ int RVHomePageListController::numberOfRowsInSection(UITableView*, int) {
     return int(m_dataList.size());
 }
 
-UITableViewCell* RVHomePageListController::cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
+UITableViewCell* RVHomePageListController::cellForRowAtIndexPath(UITableView* tableView,
+                                                                 const IndexPath& indexPath) {
     auto* cell = static_cast<RVHomePageListCell*>(
         tableView->dequeueReusableCellWithIdentifier(RVHomePageListCell::kReuseIdentifier, indexPath));
     if (indexPath.row < m_dataList.size()) {

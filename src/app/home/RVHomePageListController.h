@@ -47,7 +47,9 @@ public:
     // PagingListContent
     QWidget* listView() override { return view(); }
     UIScrollView* listScrollView() override;
-    void listViewDidScrollCallback(ScrollCallback callback) override { m_scrollCallback = std::move(callback); }
+    void listViewDidScrollCallback(ScrollCallback callback) override {
+        m_scrollCallback = std::move(callback);
+    }
 
 protected:
     void viewDidLoad() override;

@@ -67,8 +67,9 @@ void RVHomePageListHead::resizeEvent(QResizeEvent* event) {
     const int half = width / 2;
     m_earnButton->setGeometry(10, kHeight - 36, std::max(0, half - 20), 36);
     m_priceButton->setGeometry(half + 10, kHeight - 36, std::max(0, width - 10 - half - 10), 36);
-    for (auto [button, label, indicator] : {std::tuple{m_earnButton, m_earnSortLabel, m_earnSortIndicatorView},
-                                            std::tuple{m_priceButton, m_priceSortLabel, m_priceSortIndicatorView}}) {
+    for (auto [button, label, indicator] :
+         {std::tuple{m_earnButton, m_earnSortLabel, m_earnSortIndicatorView},
+          std::tuple{m_priceButton, m_priceSortLabel, m_priceSortIndicatorView}}) {
         const int labelWidth = label->sizeHint().width();
         const int x = button->width() / 2 - 5 - labelWidth / 2;
         label->setGeometry(x, button->height() - 26, labelWidth, 26);

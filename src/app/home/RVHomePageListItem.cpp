@@ -8,14 +8,22 @@ RVHomePageListItem RVHomePageListItem::fromJson(const QJsonValue& value) {
     const JsonReader reader(value.toObject());
     RVHomePageListItem item;
     const std::pair<const char*, QString*> texts[] = {
-        {"sku_id", &item.skuId},           {"goods_id", &item.goodsId},
-        {"sku_name", &item.skuName},       {"award_rate", &item.awardRate},
-        {"lower_rate", &item.lowerRate},   {"least_award", &item.leastAward},
-        {"sku_image", &item.skuImage},     {"goods_name", &item.goodsName},
-        {"introduction", &item.introduction}, {"keywords", &item.keywords},
-        {"unit", &item.unit},              {"price", &item.price},
-        {"market_price", &item.marketPrice}, {"discount_price", &item.discountPrice},
-        {"stock", &item.stock},            {"sale_num", &item.saleNum},
+        {"sku_id", &item.skuId},
+        {"goods_id", &item.goodsId},
+        {"sku_name", &item.skuName},
+        {"award_rate", &item.awardRate},
+        {"lower_rate", &item.lowerRate},
+        {"least_award", &item.leastAward},
+        {"sku_image", &item.skuImage},
+        {"goods_name", &item.goodsName},
+        {"introduction", &item.introduction},
+        {"keywords", &item.keywords},
+        {"unit", &item.unit},
+        {"price", &item.price},
+        {"market_price", &item.marketPrice},
+        {"discount_price", &item.discountPrice},
+        {"stock", &item.stock},
+        {"sale_num", &item.saleNum},
     };
     for (const auto& [key, field] : texts) {
         reader.read(QLatin1String(key), *field);
@@ -32,7 +40,8 @@ RVHomePageListItem RVHomePageListItem::fromJson(const QJsonValue& value) {
 
 QList<RVHomePageListItem> RVHomePageListItem::rowsOfReply(const QJsonValue& data) {
     QList<RVHomePageListItem> rows;
-    for (const QJsonValue& entry : JsonReader(data.toObject()).value(QStringLiteral("goods.list")).toArray()) {
+    for (const QJsonValue& entry :
+         JsonReader(data.toObject()).value(QStringLiteral("goods.list")).toArray()) {
         rows.append(fromJson(entry));
     }
     return rows;

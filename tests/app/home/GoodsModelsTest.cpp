@@ -34,8 +34,8 @@ TEST(GoodsModelsTest, TheSpecificationTableIsReadAsAnArrayOrAsJsonText) {
         EXPECT_TRUE(list[0].skuList[0].selected);
         EXPECT_EQ(list[0].skuList[1].sku_id, "111");
     }
-    for (const QJsonValue& bad : {QJsonValue(), QJsonValue("not json"), QJsonValue(""), QJsonValue(3),
-                                  QJsonValue("{\"a\":1}")}) {
+    for (const QJsonValue& bad :
+         {QJsonValue(), QJsonValue("not json"), QJsonValue(""), QJsonValue(3), QJsonValue("{\"a\":1}")}) {
         EXPECT_TRUE(RVGoodsSkuCategoryItem::listFromSpecFormat(bad).isEmpty());
     }
     // A specification without values has none, and clearing it changes nothing.
@@ -49,7 +49,7 @@ TEST(GoodsModelsTest, TheDetailTakesItsSpecificationsFromTheSkuWhateverTheInfoCa
     const RVGoodsDetailItem item = RVGoodsDetailItem::fromJson(json(R"({
         "goods_sku_detail": {"sku_id": 301, "award": "3", "sku_images": ["a", "b"],
                              "goods_spec_format": "[{\"spec_name\":\"规格\",\"value\":[{\"spec_value_name\":\"小号\"}]}]"},
-        "goods_info": {"goods_name": "面膜", "goodsSkuList": "ignored", "goods_image": ["x"], "price": 9.9},
+        "goods_info": {"goods_name": "面膜", "goodsSkuList": "ignored", "goods_image": ["x"], "price": "9.9"},
         "shop_info": {"site_name": "澜序优选", "is_own": 1}})"));
     EXPECT_EQ(item.skuItem.sku_id, "301") << "a number id reads as its text";
     EXPECT_EQ(item.skuItem.sku_images, QStringList({"a", "b"}));
@@ -68,8 +68,8 @@ TEST(GoodsModelsTest, FeedModelsMapTheirKeysAndTheAllTabComesFirst) {
     EXPECT_EQ(categories[1].categoryShortName, "美妆");
     EXPECT_EQ(RVHomePageCategoryItem::listWithAllFirst(QJsonValue()).size(), 1);
 
-    const auto banners = RVHomePageBannerItem::listFromJson(
-        json(R"([{"adv_id":"1","img_url":"u","link_data":{"page":"vesk://index","key1":""}},{"adv_id":"2"}])"));
+    const auto banners = RVHomePageBannerItem::listFromJson(json(
+        R"([{"adv_id":"1","img_url":"u","link_data":{"page":"vesk://index","key1":""}},{"adv_id":"2"}])"));
     ASSERT_EQ(banners.size(), 2);
     EXPECT_EQ(banners[0].link_data.value("page").toString(), "vesk://index");
     EXPECT_TRUE(banners[1].link_data.isEmpty()) << "a banner without a route routes nowhere";
@@ -84,11 +84,14 @@ TEST(GoodsModelsTest, FeedModelsMapTheirKeysAndTheAllTabComesFirst) {
 }
 
 TEST(GoodsModelsTest, AmountsUseAsFewDecimalsAsTheyNeed) {
-    const std::pair<const char*, const char*> awards[] = {{"12", "奖金¥12"}, {"12.5", "奖金¥12.5"}, {"12.25", "奖金¥12.25"}};
+    const std::pair<const char*, const char*> awards[] = {
+        {"12", "奖金¥12"}, {"12.5", "奖金¥12.5"}, {"12.25", "奖金¥12.25"}};
     for (const auto& [amount, text] : awards) {
-        EXPECT_EQ(RVHomePageRollingItem{amount, {}, {}}.awardText(), QString::fromUtf8(text));
+        const RVHomePageRollingItem item{QString::fromUtf8(amount), {}, {}};
+        EXPECT_EQ(item.awardText(), QString::fromUtf8(text));
     }
-    EXPECT_FALSE(RVGoodsPriceText::priceHtml("99.90", "0").contains("line-through")) << "no market price, no strike";
+    EXPECT_FALSE(RVGoodsPriceText::priceHtml("99.90", "0").contains("line-through"))
+        << "no market price, no strike";
     EXPECT_FALSE(RVGoodsPriceText::priceHtml("99.90", "").contains("line-through"));
     EXPECT_TRUE(RVGoodsPriceText::priceHtml("99.90", "12.50").contains("¥12.5<"));
     EXPECT_TRUE(RVGoodsPriceText::priceHtml("100.00", "0").contains(">100<"));

@@ -52,10 +52,12 @@ TEST(HomeViewsTest, ANewCellFollowsOnlyWhenItCannotCatchUp) {
     std::unique_ptr<HvLiveBarrageCell> shorter(cell(60, 5));
     std::unique_ptr<HvLiveBarrageCell> longer(cell(140, 5));
     EXPECT_FALSE(f.barrage.hv_canBarrageSendInTheChannel(ahead, shorter.get())) << "its tail is not in yet";
-    Clock::advance(0.5); // 71 points in: the tail is past the right edge
+    Clock::advance(1.2); // 114 points in: the tail is past the right edge
     ahead->tick();
-    EXPECT_TRUE(f.barrage.hv_canBarrageSendInTheChannel(ahead, shorter.get())) << "same time, shorter: slower";
-    EXPECT_FALSE(f.barrage.hv_canBarrageSendInTheChannel(ahead, longer.get())) << "a longer one would catch up";
+    EXPECT_TRUE(f.barrage.hv_canBarrageSendInTheChannel(ahead, shorter.get()))
+        << "same time, shorter: slower";
+    EXPECT_FALSE(f.barrage.hv_canBarrageSendInTheChannel(ahead, longer.get()))
+        << "a longer one would catch up";
     Clock::advance(4);
     ahead->tick();
     EXPECT_TRUE(f.barrage.hv_canBarrageSendInTheChannel(ahead, longer.get()));
@@ -69,7 +71,8 @@ TEST(HomeViewsTest, TheBarrageFillsChannelsInOrderAndStopsForGood) {
     HvBarrageRandom::seed(3);
     HvLiveBarrage barrage;
     barrage.resize(375, 74);
-    barrage.insertBarrages({cell(100, 4), cell(100, 4), cell(100, 4)});
+    // A slow cell, then a fast one that would catch up with it in channel 0.
+    barrage.insertBarrages({cell(100, 7), cell(100, 4), cell(100, 4)});
     Clock::advance(5);
     EXPECT_TRUE(barrage.showBarrages().isEmpty()) << "a stopped barrage places nothing";
     barrage.start();
@@ -112,7 +115,8 @@ TEST(HomeViewsTest, ChoosingAChipClearsItsSpecificationOnlyAndReports) {
     for (int s = 0; s < 2; ++s) {
         RVGoodsSkuCategoryItem spec;
         for (int v = 0; v < 2; ++v) {
-            spec.skuList.append(RVGoodsSkuInfoItem{{}, {}, {}, QString::number(v), {}, v == 0, QString::number(s * 10 + v)});
+            spec.skuList.append(
+                RVGoodsSkuInfoItem{{}, {}, {}, QString::number(v), {}, v == 0, QString::number(s * 10 + v)});
         }
         item.infoItem.goodsSkuList.append(spec);
     }

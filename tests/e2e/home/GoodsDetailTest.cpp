@@ -2,6 +2,8 @@
 // changed, shared as a mini-program card; a failed change; a page without pictures.
 #include "ShellFixture.h"
 
+#include "AppDelegate.h"
+
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "RVControllerPushHelper.h"
@@ -14,11 +16,11 @@
 #include "RVNavigationController.h"
 #include "RVPlaceholderView.h"
 #include "RVTabBarController.h"
-#include "YFPlaceholderContainer.h"
 #include "UIAccessibilityAudit.h"
 #include "UITableView.h"
 #include "UIViewPlaceholder.h"
 #include "UIWindow.h"
+#include "YFPlaceholderContainer.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -35,7 +37,8 @@ protected:
         ASSERT_NE(tabBar(), nullptr);
     }
     RVNavigationController* homeStack() const {
-        return qobject_cast<RVNavigationController*>(tabBar()->viewControllers().value(0));
+        return tabBar() ? qobject_cast<RVNavigationController*>(tabBar()->viewControllers().value(0))
+                        : nullptr;
     }
     RVGoodsDetailController* openByRoute(const QString& sku) {
         RVControllerPushHelper::pushControllerWithPushParamer(
@@ -46,7 +49,9 @@ protected:
     QJsonArray shares() { return harness.get("shares?kind=share").value("shares").toArray(); }
     QString lastAskedSku(const QString& cmd) {
         const QJsonArray asked = requests(cmd);
-        return asked.isEmpty() ? QString() : asked.last().toObject().value("params").toObject().value("sku_id").toString();
+        return asked.isEmpty()
+                   ? QString()
+                   : asked.last().toObject().value("params").toObject().value("sku_id").toString();
     }
 };
 
@@ -96,7 +101,8 @@ TEST_F(GoodsDetail, AfterAFailedChangeTheShareAndTheRetryUseTheSkuChosen) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == "301"; }));
     processEvents();
-    harness.post("fail", {{"cmd", "tamrino.goods.detail"}, {"code", 1}, {"msg", "商品信息获取失败"}, {"times", 1}});
+    harness.post("fail",
+                 {{"cmd", "tamrino.goods.detail"}, {"code", 1}, {"msg", "商品信息获取失败"}, {"times", 1}});
     QTest::mouseClick(page->bannerCell()->chips().at(1), Qt::LeftButton);
     const QString chosen = page->currentSkuId();
     ASSERT_TRUE(advanceUntil([&] { return yf_placeholderContainer(page->view()) != nullptr; }));
@@ -107,7 +113,8 @@ TEST_F(GoodsDetail, AfterAFailedChangeTheShareAndTheRetryUseTheSkuChosen) {
     ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.share").isEmpty(); }));
     EXPECT_EQ(lastAskedSku("tamrino.goods.share"), chosen);
     // The retry reloads that same SKU, so what shows is what a share sends.
-    auto* placeholder = qobject_cast<RVPlaceholderView*>(yf_placeholderContainer(page->view())->placeHolderView());
+    auto* placeholder =
+        qobject_cast<RVPlaceholderView*>(yf_placeholderContainer(page->view())->placeHolderView());
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->titleLabel()->text(), "商品信息获取失败");
     QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
@@ -120,7 +127,10 @@ TEST_F(GoodsDetail, AnUnknownSkuFailsAndTheDetailTabStillWorksWithoutPictures) {
     launchSignedIn();
     RVGoodsDetailController* page = openByRoute("");
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(advanceUntil([&] { return yf_placeholderContainer(page->view()) != nullptr && !requests("tamrino.goods.detail").isEmpty(); }));
+    ASSERT_TRUE(advanceUntil([&] {
+        return yf_placeholderContainer(page->view()) != nullptr &&
+               !requests("tamrino.goods.detail").isEmpty();
+    }));
     EXPECT_EQ(lastAskedSku("tamrino.goods.detail"), "");
     EXPECT_EQ(page->listTableView()->numberOfRowsInSection(1), 0);
     // The "详情" tab with no picture rows scrolls to the section's head instead of failing.

@@ -2,6 +2,8 @@
 // of twenty with the load-more footer, stale pages dropped, the earn-goods sort head, banners.
 #include "ShellFixture.h"
 
+#include "AppDelegate.h"
+
 #include "CategoryTitleView.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
@@ -24,6 +26,7 @@
 #include "UserDefaults.h"
 
 #include <QJsonArray>
+#include <QTest>
 
 using namespace testing_support;
 
@@ -46,22 +49,32 @@ protected:
         agreeToPrivacyPolicy();
         HvBarrageRandom::seed(7);
         launch();
-        ASSERT_NE(tabBar(), nullptr);
+        ASSERT_NE(tabBar(), nullptr) << (root() ? root()->metaObject()->className() : "no root");
     }
     RVNavigationController* homeStack() const {
-        return qobject_cast<RVNavigationController*>(tabBar()->viewControllers().value(0));
+        return tabBar() ? qobject_cast<RVNavigationController*>(tabBar()->viewControllers().value(0))
+                        : nullptr;
     }
     RVHomePageContainerController* home() const {
-        return homeStack() ? qobject_cast<RVHomePageContainerController*>(homeStack()->viewControllers().value(0))
-                           : nullptr;
+        return homeStack()
+                   ? qobject_cast<RVHomePageContainerController*>(homeStack()->viewControllers().value(0))
+                   : nullptr;
     }
     bool homeLoaded() {
-        return advanceUntil([this] { return home() && home()->categoryList().size() == 5; });
+        const bool loaded = advanceUntil([this] { return home() && home()->categoryList().size() == 5; });
+        if (!loaded) {
+            UIViewController* first = homeStack() ? homeStack()->viewControllers().value(0) : nullptr;
+            ADD_FAILURE() << (first ? first->metaObject()->className() : "none") << " home "
+                          << (home() ? home()->categoryList().size() : -1) << " asked "
+                          << requests("tamrino.goods.list").size();
+        }
+        return loaded;
     }
     RVHomePageListController* listAt(int index) {
         home()->pagingView()->listContainerView()->selectIndex(index, false);
         processEvents();
-        return dynamic_cast<RVHomePageListController*>(home()->pagingView()->listContainerView()->listAtIndex(index));
+        return dynamic_cast<RVHomePageListController*>(
+            home()->pagingView()->listContainerView()->listAtIndex(index));
     }
     QJsonArray pagesAsked(const QString& category) {
         QJsonArray pages;
@@ -96,7 +109,11 @@ TEST_F(HomeFeed, TheCachedFeedShowsAtStartAndTheFreshOneReplacesIt) {
     ASSERT_TRUE(homeLoaded());
     EXPECT_EQ(home()->categoryView()->titles(),
               QStringList({"全部", "美妆个护", "食品生鲜", "家居日用", "数码家电"}));
-    EXPECT_EQ(UserDefaults::standard().objectForKey(RVHomePageContainerController::kCategoryDataKey).toList().size(), 4);
+    EXPECT_EQ(UserDefaults::standard()
+                  .objectForKey(RVHomePageContainerController::kCategoryDataKey)
+                  .toList()
+                  .size(),
+              4);
     // The award barrage keeps flying its notices.
     Clock::advance(3);
     processEvents();
@@ -168,12 +185,13 @@ TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {
         const char* earnArrow;
         const char* priceArrow;
     };
-    for (const Step& step : {Step{false, 1, "icon_homePage_list_sort_down", "icon_homePage_list_sort_default"},
-                             Step{false, 2, "icon_homePage_list_sort_up", "icon_homePage_list_sort_default"},
-                             Step{true, 3, "icon_homePage_list_sort_default", "icon_homePage_list_sort_down"},
-                             Step{true, 4, "icon_homePage_list_sort_default", "icon_homePage_list_sort_up"},
-                             Step{true, 0, "icon_homePage_list_sort_default", "icon_homePage_list_sort_default"},
-                             Step{false, 1, "icon_homePage_list_sort_down", "icon_homePage_list_sort_default"}}) {
+    for (const Step& step :
+         {Step{false, 1, "icon_homePage_list_sort_down", "icon_homePage_list_sort_default"},
+          Step{false, 2, "icon_homePage_list_sort_up", "icon_homePage_list_sort_default"},
+          Step{true, 3, "icon_homePage_list_sort_default", "icon_homePage_list_sort_down"},
+          Step{true, 4, "icon_homePage_list_sort_default", "icon_homePage_list_sort_up"},
+          Step{true, 0, "icon_homePage_list_sort_default", "icon_homePage_list_sort_default"},
+          Step{false, 1, "icon_homePage_list_sort_down", "icon_homePage_list_sort_default"}}) {
         SCOPED_TRACE(step.sort);
         QTest::mouseClick(step.price ? static_cast<QWidget*>(head->priceSortButton())
                                      : static_cast<QWidget*>(head->earnSortButton()),
@@ -199,13 +217,17 @@ TEST_F(HomeFeed, ABannerRoutesThroughTheRouteRegistry) {
     launchSignedIn();
     ASSERT_TRUE(homeLoaded());
     ASSERT_TRUE(advanceUntil([&] { return home()->headerView()->cycleView()->numberOfPages() == 3; }));
-    home()->headerView()->clickBannerItemBlock(RVHomePageBannerItem{"1", {}, {}, {{"page", "vesk://goods/details"}, {"key1", "101"}}});
+    home()->headerView()->clickBannerItemBlock(
+        RVHomePageBannerItem{"1", {}, {}, {{"page", "vesk://goods/details"}, {"key1", "101"}}});
     processEvents();
     auto* detail = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->skuId(), "101");
     homeStack()->popViewController(false);
+    Clock::advance(1);
     processEvents();
+    ASSERT_EQ(homeStack()->topViewController(), home())
+        << homeStack()->topViewController()->metaObject()->className();
     // A class name that no screen answers to opens nothing.
     home()->headerView()->clickBannerItemBlock(RVHomePageBannerItem{"2", {}, {}, {{"page", "QWidget"}}});
     processEvents();
@@ -228,7 +250,9 @@ TEST_F(HomeFeed, ScreenshotsOnBothDevices) {
         homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
         auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
         ASSERT_TRUE(advanceUntil([&] {
-            auto* page = earn ? dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0)) : nullptr;
+            auto* page =
+                earn ? dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0))
+                     : nullptr;
             return page && page->dataList().size() == 20;
         }));
         waitFor([] { return false; }, 300);
