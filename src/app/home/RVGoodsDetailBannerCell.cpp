@@ -211,7 +211,8 @@ void RVGoodsDetailBannerCell::layoutContentView() {
     const int infoHeight = textHeight(m_goodsInfoLabel->font(), m_goodsInfoLabel->text(), textWidth, 18);
     m_goodsInfoLabel->setGeometry(kSide, infoTop, textWidth, infoHeight);
     const int priceTop = infoTop + infoHeight + 14;
-    m_priceLabel->setGeometry(kSide, priceTop, richWidth(m_priceLabel), 19);
+    // The 20-point amount is taller than its 19-point line: the label overhangs it evenly.
+    m_priceLabel->setGeometry(kSide, priceTop - 5, richWidth(m_priceLabel), 29);
     const int earnWidth = richWidth(m_earnLabel);
     m_capsule->setGeometry(width - kSide - earnWidth - 18, priceTop + 19 / 2 - 12, earnWidth + 18, 24);
     m_earnLabel->setGeometry(9, 0, earnWidth, 24);

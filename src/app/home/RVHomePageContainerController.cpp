@@ -103,9 +103,6 @@ void RVHomePageContainerController::setupViews() {
     m_pagingView->listContainerView()->setBackgroundColor(Qt::white);
     m_pagingView->listContainerView()->setParentViewController(this);
     m_categoryView->setListContainer(m_pagingView->listContainerView());
-    UIEdgeInsets inset = m_pagingView->mainTableView()->contentInset();
-    inset.top = -m_tableHeaderDistance;
-    m_pagingView->mainTableView()->setContentInset(inset);
 
     m_topShadowView = new QWidget(view());
     UIView::setBackgroundColor(m_topShadowView, Qt::white);
@@ -119,12 +116,28 @@ void RVHomePageContainerController::setupViews() {
     viewDidLayoutSubviews();
 }
 
+void RVHomePageContainerController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    if (navigationController()) {
+        navigationController()->setNavigationBarHidden(true, animated);
+    }
+}
+
+void RVHomePageContainerController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    if (navigationController()) {
+        navigationController()->setNavigationBarHidden(false, animated);
+    }
+}
+
 void RVHomePageContainerController::viewDidLayoutSubviews() {
     if (!m_pagingView) {
         return;
     }
-    m_pagingView->setGeometry(0, m_tableHeaderDistance, view()->width(),
-                              std::max(0, view()->height() - m_tableHeaderDistance));
+    // The head starts at the very top, under the status bar; the strip covers that band once
+    // the category bar is pinned.
+    m_pagingView->setGeometry(view()->rect());
+    m_pagingView->setPinSectionHeaderVerticalOffset(m_tableHeaderDistance);
     m_topShadowView->setGeometry(0, 0, view()->width(), m_tableHeaderDistance);
     m_topShadowView->raise();
 }

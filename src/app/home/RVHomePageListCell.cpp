@@ -108,7 +108,7 @@ void RVHomePageListCell::layoutContentView() {
     m_infoLabel->setGeometry(left, m_nameLabel->geometry().bottom() + 1 + 5, textWidth, 16);
     const int priceTop = m_infoLabel->geometry().bottom() + 1 + 18;
     const int priceWidth = richWidth(m_priceLabel);
-    m_priceLabel->setGeometry(left, priceTop, priceWidth, 23);
+    m_priceLabel->setGeometry(left, priceTop - 3, priceWidth, 29);
     const int pillTextWidth = m_priceInfoLabel->sizeHint().width();
     m_pill->setGeometry(left + priceWidth + 3, priceTop + (23 - 12) / 2, 12 + 2 + pillTextWidth + 4, 12);
     m_pillImage->setGeometry(0, 0, 12, 12);

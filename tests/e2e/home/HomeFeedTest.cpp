@@ -26,6 +26,7 @@
 #include "UserDefaults.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QTest>
 
 using namespace testing_support;
@@ -96,6 +97,8 @@ TEST_F(HomeFeed, TheCachedFeedShowsAtStartAndTheFreshOneReplacesIt) {
                     {"award", QVariantList{QVariantMap{{"nickname", "旧人"}, {"total_amount", "1"}}}},
                     {"adv", QVariantList{}},
                     {"job", QVariantMap{{"list", QVariantList{}}}}});
+    // The fresh reply waits on the test clock, so the cached page shows first.
+    harness.post("delay", {{"cmd", "tamrino.goods.list"}, {"seconds", 2}});
     launchSignedIn();
     ASSERT_NE(home(), nullptr);
     home()->view();
@@ -126,7 +129,7 @@ TEST_F(HomeFeed, CategoriesPageByTwentyWithTheFooterAndNeverAskForAPageTwice) {
     VirtualTimeScope time;
     launchSignedIn();
     ASSERT_TRUE(homeLoaded());
-    RVHomePageListController* list = listAt(1);
+    const QPointer<RVHomePageListController> list = listAt(1);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 20; }));
     EXPECT_NE(list->listTableView()->refreshFooter(), nullptr) << "a full page adds the load-more footer";
@@ -172,8 +175,13 @@ TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {
     processEvents();
     auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
     ASSERT_NE(earn, nullptr);
+    // The category reply rebuilds the pages: take the page made after it.
+    ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.cate").isEmpty(); }));
+    Clock::advance(0.5);
+    processEvents();
     ASSERT_TRUE(advanceUntil([&] { return earn->listContainerView()->listAtIndex(0) != nullptr; }));
-    auto* list = dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0));
+    const QPointer<RVEarnGoodsListController> list =
+        dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 20; }));
     EXPECT_EQ(list->bannerList().size(), 3);
@@ -241,14 +249,18 @@ TEST_F(HomeFeed, ScreenshotsOnBothDevices) {
         VirtualTimeScope time;
         launchSignedIn();
         ASSERT_TRUE(homeLoaded());
-        RVHomePageListController* list = listAt(0);
-        ASSERT_TRUE(advanceUntil([&] { return list && list->dataList().size() == 20; }));
+        ASSERT_TRUE(advanceUntil([&] {
+            RVHomePageListController* list = listAt(0);
+            return list && list->dataList().size() == 20;
+        }));
         Clock::advance(4);
         waitFor([] { return false; }, 300);
         const QString suffix = profile.hasNotch ? "x" : "8";
         saveScreenshot(delegate->window(), "home-" + suffix);
         homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
         auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
+        ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.cate").isEmpty(); }));
+        Clock::advance(0.5);
         ASSERT_TRUE(advanceUntil([&] {
             auto* page =
                 earn ? dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0))
