@@ -35,8 +35,10 @@ RVHomePageContainerController::RVHomePageContainerController(QObject* parent) : 
 RVHomePageContainerController::~RVHomePageContainerController() = default;
 
 void RVHomePageContainerController::registerScreen() {
-    RVScreenRegistry::registerScreen(QStringLiteral("RVHomePageContainerController"),
-                                     [](const QString&) { return new RVHomePageContainerController(); });
+    // A tab root: routes reach it as "vesk://index", which selects its tab.
+    RVScreenRegistry::registerScreen(
+        QStringLiteral("RVHomePageContainerController"),
+        [](const QString&) { return new RVHomePageContainerController(); }, false);
 }
 
 void RVHomePageContainerController::viewDidLoad() {
