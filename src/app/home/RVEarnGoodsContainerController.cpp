@@ -76,6 +76,9 @@ void RVEarnGoodsContainerController::viewDidLayoutSubviews() {
 }
 
 void RVEarnGoodsContainerController::readCacheData() {
+    if (!m_categoryView || !m_listContainerView) {
+        return;
+    }
     const QVariant cached =
         UserDefaults::standard().objectForKey(RVHomePageContainerController::kCategoryDataKey);
     if (cached.typeId() != QMetaType::QVariantList) {
@@ -96,7 +99,7 @@ void RVEarnGoodsContainerController::reqForCategoryList() {
     RVUdpNetwork::shared().reqWithInterface(
         QStringLiteral("tamrino.goods.cate"), {},
         [weak](unsigned int status, int, const QString& msg, const QVariant& data) {
-            if (!weak) {
+            if (!weak || !weak->m_listContainerView) {
                 return;
             }
             if (status != 0) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "CategoryTitleView.h"
 #include "PagingListContainerView.h"
 #include "RVHomePageCategoryItem.h"
 #include "UIViewController.h"
 
 #include <QList>
-
-class CategoryTitleView;
+#include <QPointer>
 
 // "高额奖金·线上能赚": one earn-goods list per cached goods category, swiped sideways under a
 // category bar. The categories come from the shared cache at once and from
@@ -33,7 +33,7 @@ private:
     int numberOfListsInListContainerView(PagingListContainerView* view) override;
     PagingListContent* listContainerViewInitListForIndex(PagingListContainerView* view, int index) override;
 
-    CategoryTitleView* m_categoryView = nullptr;
-    PagingListContainerView* m_listContainerView = nullptr;
+    QPointer<CategoryTitleView> m_categoryView;
+    QPointer<PagingListContainerView> m_listContainerView;
     QList<RVHomePageCategoryItem> m_categoryList;
 };

@@ -147,7 +147,7 @@ void RVGoodsDetailController::requestDetail(const QString& skuId, bool showLoadi
     RVUdpNetwork::shared().reqWithInterface(
         QStringLiteral("tamrino.goods.detail"), {{QStringLiteral("sku_id"), skuId}},
         [weak, tag](unsigned int status, int, const QString& msg, const QVariant& data) {
-            if (!weak || tag != weak->m_requestTag) {
+            if (!weak || tag != weak->m_requestTag || !weak->m_listTableView || !weak->m_topMenuView) {
                 return;
             }
             if (status != 0) {

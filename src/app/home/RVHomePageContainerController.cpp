@@ -149,6 +149,9 @@ int RVHomePageContainerController::currentHeaderHeight() const {
 }
 
 void RVHomePageContainerController::readCacheData() {
+    if (!m_pagingView || !m_categoryView || !m_headerView) {
+        return;
+    }
     const QVariant cached = UserDefaults::standard().objectForKey(kCacheDataKey);
     if (cached.typeId() != QMetaType::QVariantMap) {
         return;
@@ -188,7 +191,7 @@ void RVHomePageContainerController::reqForCategoryList() {
     RVUdpNetwork::shared().reqWithInterface(
         QStringLiteral("tamrino.goods.list"), parameters,
         [weak, tag](unsigned int status, int, const QString& msg, const QVariant& data) {
-            if (!weak || tag != weak->m_requestTag) {
+            if (!weak || tag != weak->m_requestTag || !weak->m_pagingView || !weak->m_headerView) {
                 return;
             }
             if (RefreshHeader* header = weak->m_pagingView->mainTableView()->refreshHeader()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CategoryTitleView.h"
 #include "PagingView.h"
 #include "RVHomePageBannerItem.h"
 #include "RVHomePageCategoryItem.h"
@@ -11,8 +12,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
-
-class CategoryTitleView;
 
 // The home tab ("拿奖金"): the home head, a category bar that pins under the top once the head
 // has scrolled away, and one goods list per category swiped sideways. It draws the last home
@@ -59,8 +58,8 @@ private:
     void pagingViewMainTableViewDidScroll(UIScrollView* scrollView) override;
 
     QPointer<RVHomePageContainerHead> m_headerView;
-    PagingView* m_pagingView = nullptr;
-    CategoryTitleView* m_categoryView = nullptr;
+    QPointer<PagingView> m_pagingView;
+    QPointer<CategoryTitleView> m_categoryView;
     QPointer<QWidget> m_topShadowView;
     QList<RVHomePageCategoryItem> m_categoryList;
     QStringList m_titles;

@@ -65,7 +65,9 @@ void RVHomePageListController::createUI() {
 }
 
 void RVHomePageListController::viewDidLayoutSubviews() {
-    m_listTableView->setGeometry(view()->rect());
+    if (m_listTableView) {
+        m_listTableView->setGeometry(view()->rect());
+    }
 }
 
 void RVHomePageListController::setSortParameter(int sort) {
@@ -99,7 +101,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
         status == 0 ? RVHomePageListItem::rowsOfReply(QJsonValue::fromVariant(data))
                     : QList<RVHomePageListItem>();
     // A reply that a pull-down, a retry or a new sort has overtaken shows nothing.
-    if (!m_pager.finish(request, status == 0, int(rows.size()))) {
+    if (!m_pager.finish(request, status == 0, int(rows.size())) || !m_listTableView) {
         return;
     }
     ScrollPreloading::setIsScrollPreloading(this, false);
@@ -172,7 +174,7 @@ void RVHomePageListController::didMatchPreLoadingState() {
         return;
     }
     ScrollPreloading::setIsScrollPreloading(this, true);
-    if (m_listTableView->refreshFooter()) {
+    if (m_listTableView && m_listTableView->refreshFooter()) {
         reqForListData(true);
     }
 }

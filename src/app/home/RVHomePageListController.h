@@ -4,15 +4,16 @@
 #include "RVHomePageCategoryItem.h"
 #include "RVHomePageListItem.h"
 #include "RVPagedListLoader.h"
+#include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
+#include <QPointer>
+
 #include <QJsonObject>
 #include <QList>
 #include <QVariantMap>
-
-class UITableView;
 
 // One goods list of a category: pages "tamrino.goods.list" twenty rows at a time with
 // pull-down, load-more footer and early loading, opens the goods detail on a row tap and shares
@@ -76,7 +77,8 @@ private:
                      const QVariant& data);
 
     RVHomePageCategoryItem m_categoryItem;
-    UITableView* m_listTableView = nullptr;
+    // The view may go before the controller (a window torn down): replies check it.
+    QPointer<UITableView> m_listTableView;
     QList<RVHomePageListItem> m_dataList;
     QVariantMap m_paramers;
     RVPagedListLoader m_pager;
