@@ -5,6 +5,7 @@
 #include "ControlRoutes.h"
 #include "DemoVoiceFiles.h"
 #include "FileRoutes.h"
+#include "GoodsPictureRoutes.h"
 #include "HttpServer.h"
 #include "JsonValues.h"
 #include "LinkHub.h"
@@ -57,6 +58,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installOutsideAppRoutes(*m_http, *m_context);
     installWebPageRoutes(*m_http, *m_context);
     installShellControlRoutes(*m_http, *m_context);
+    installGoodsPictureRoutes(*m_http);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
         notice_templates::writeDemoNoticeBanner(m_context->filesDir);

@@ -10,4 +10,5 @@ void registerAllDomains(CommandRegistry& commands) {
     registerPublicCommands(commands);
     registerJobCommands(commands);
     registerEarningsCommands(commands);
+    registerGoodsCommands(commands);
 }

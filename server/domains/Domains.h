@@ -23,5 +23,7 @@ void registerLoginCommands(CommandRegistry& commands);
 
 // Part-time jobs: the list, one job with the caller's sign-up, the sign-up and its SMS code.
 void registerJobCommands(CommandRegistry& commands);
+// The shop: goods lists (home and category pages), categories, goods detail and share card.
+void registerGoodsCommands(CommandRegistry& commands);
 
 void registerAllDomains(CommandRegistry& commands);

@@ -40,6 +40,7 @@
 #include "RVUdpConfig.h"
 #include "RVUdpFileTaskManager.h"
 #include "RVUdpNetwork.h"
+#include "RVHomeScreens.h"
 #include "RVWebViewController.h"
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
@@ -140,6 +141,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVChatListController::registerScreen();
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
+    RVHomeScreens::registerScreens();
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });

@@ -6,6 +6,7 @@
 #include "RVChatScreen.h"
 #include "RVContactItem.h"
 #include "RVControllerPushHelper.h"
+#include "RVGoodsDetailController.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
 #include "UINavigationController.h"
@@ -60,12 +61,10 @@ protected:
         ShellFixture::SetUp();
         const auto make = [](const QString& argument) { return new RouteScreen(argument); };
         RVScreenRegistry::registerScreen("RVMineController", make);
-        RVScreenRegistry::registerScreen("RVGoodsDetailController", make);
         RVScreenRegistry::registerScreen("RVSecretSettingsController", make, false);
     }
     void TearDown() override {
-        for (const char* name :
-             {"RVMineController", "RVGoodsDetailController", "RVSecretSettingsController"}) {
+        for (const char* name : {"RVMineController", "RVSecretSettingsController"}) {
             RVScreenRegistry::unregisterScreen(name);
         }
         ShellFixture::TearDown();
@@ -135,15 +134,16 @@ TEST_F(ShellRouting, ScreenRoutesPushOnTheStackOnScreenOnlyWhenNothingIsPresente
     launchSignedIn();
     tap(route("vesk://goods/details", "sku-88"));
     settle();
-    auto* goods = dynamic_cast<RouteScreen*>(selectedStack()->topViewController());
+    // The goods detail is the application's own screen.
+    auto* goods = qobject_cast<RVGoodsDetailController*>(selectedStack()->topViewController());
     ASSERT_NE(goods, nullptr);
-    EXPECT_EQ(goods->argument, "sku-88");
+    EXPECT_EQ(goods->skuId(), "sku-88");
 
     tap(route("RVMineController"));
     settle();
     auto* mine = dynamic_cast<RouteScreen*>(selectedStack()->topViewController());
     ASSERT_NE(mine, nullptr);
-    EXPECT_NE(mine, goods);
+    EXPECT_NE(static_cast<UIViewController*>(mine), static_cast<UIViewController*>(goods));
     EXPECT_EQ(mine->argument, "");
 
     // While a dialog is presented, a tapped route is dropped.

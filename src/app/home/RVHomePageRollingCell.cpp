@@ -1,0 +1,32 @@
+#include "RVHomePageRollingCell.h"
+
+#include "ImageUtilities.h"
+#include "UIColorXXKit.h"
+#include "UIFontCustomFont.h"
+#include "UIImageView.h"
+
+#include <QLabel>
+
+RVHomePageRollingCell::RVHomePageRollingCell(const QString& reuseIdentifier, QWidget* parent)
+    : RollingNoticeCell(reuseIdentifier, parent) {
+    m_avatarView = new UIImageView(contentView());
+    m_avatarView->setContentMode(UIViewContentMode::ScaleAspectFill);
+    m_avatarView->setCornerRadius(10);
+    m_infoLabel = new QLabel(contentView());
+    m_infoLabel->setFont(UIFontCustomFont::systemFontOfSize(12));
+    m_infoLabel->setTextFormat(Qt::RichText);
+}
+
+void RVHomePageRollingCell::configList(const RVHomePageRollingItem& item) {
+    m_avatarView->setImageWithURL(QUrl(item.headUrl),
+                                  image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor()));
+    m_infoLabel->setText(item.richText());
+    m_infoLabel->setAccessibleName(item.nickname + item.awardText());
+}
+
+void RVHomePageRollingCell::resizeEvent(QResizeEvent* event) {
+    RollingNoticeCell::resizeEvent(event);
+    const int height = contentView()->height();
+    m_avatarView->setGeometry(2, 2, 20, std::max(0, height - 4));
+    m_infoLabel->setGeometry(24, 0, std::max(0, contentView()->width() - 24 - 11), height);
+}

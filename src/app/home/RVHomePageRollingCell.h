@@ -1,0 +1,25 @@
+#pragma once
+
+#include "RVHomePageRollingItem.h"
+#include "RollingNoticeView.h"
+
+class QLabel;
+class UIImageView;
+
+// A row of the rolling award notice of the goods-list head: head picture, nickname and bonus.
+class RVHomePageRollingCell : public RollingNoticeCell {
+    Q_OBJECT
+public:
+    explicit RVHomePageRollingCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
+    void configList(const RVHomePageRollingItem& item);
+    [[nodiscard]] QLabel* infoLabel() const { return m_infoLabel; }
+
+    inline static const QString kReuseIdentifier = QStringLiteral("RVHomePageRollingCell");
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    UIImageView* m_avatarView;
+    QLabel* m_infoLabel;
+};

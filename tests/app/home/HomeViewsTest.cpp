@@ -1,0 +1,170 @@
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "HvBarrageRandom.h"
+#include "HvLiveBarrage.h"
+#include "HvLiveBarrageCell.h"
+#include "RVGoodsDetailBannerCell.h"
+#include "RVGoodsDetailMenuView.h"
+#include "RVGoodsDetailPictureCell.h"
+#include "UIView.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include "RVButton.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+HvLiveBarrageCell* cell(double width, double duration) {
+    auto* made = new HvLiveBarrageCell();
+    made->barrageSize = QSizeF(width, 24);
+    made->barrageShowDuration = duration;
+    made->channelCount = 2;
+    made->margin = 6;
+    return made;
+}
+
+// A barrage 375 wide; the cell starts moving now from the right edge.
+struct BarrageFixture {
+    BarrageFixture() {
+        barrage.resize(375, 74);
+        HvBarrageRandom::seed(1);
+    }
+    HvLiveBarrageCell* moving(double width, double duration) {
+        HvLiveBarrageCell* c = cell(width, duration);
+        c->setParent(&barrage);
+        c->setGeometry(375, 0, int(width), 24);
+        c->show();
+        c->startAnimations(-(width + 375), {});
+        return c;
+    }
+    VirtualTimeScope time;
+    HvLiveBarrage barrage;
+};
+
+} // namespace
+
+TEST(HomeViewsTest, ANewCellFollowsOnlyWhenItCannotCatchUp) {
+    BarrageFixture f;
+    HvLiveBarrageCell* ahead = f.moving(100, 5);
+    std::unique_ptr<HvLiveBarrageCell> shorter(cell(60, 5));
+    std::unique_ptr<HvLiveBarrageCell> longer(cell(140, 5));
+    EXPECT_FALSE(f.barrage.hv_canBarrageSendInTheChannel(ahead, shorter.get())) << "its tail is not in yet";
+    Clock::advance(1.2); // 114 points in: the tail is past the right edge
+    ahead->tick();
+    EXPECT_TRUE(f.barrage.hv_canBarrageSendInTheChannel(ahead, shorter.get()))
+        << "same time, shorter: slower";
+    EXPECT_FALSE(f.barrage.hv_canBarrageSendInTheChannel(ahead, longer.get()))
+        << "a longer one would catch up";
+    Clock::advance(4);
+    ahead->tick();
+    EXPECT_TRUE(f.barrage.hv_canBarrageSendInTheChannel(ahead, longer.get()));
+    ahead->pause();
+    ahead->status = HvLiveBarrageCell::Held;
+    EXPECT_FALSE(f.barrage.hv_canBarrageSendInTheChannel(ahead, shorter.get()));
+}
+
+TEST(HomeViewsTest, TheBarrageFillsChannelsInOrderAndStopsForGood) {
+    VirtualTimeScope time;
+    HvBarrageRandom::seed(3);
+    HvLiveBarrage barrage;
+    barrage.resize(375, 74);
+    // A slow cell, then a fast one that would catch up with it in channel 0.
+    barrage.insertBarrages({cell(100, 7), cell(100, 4), cell(100, 4)});
+    Clock::advance(5);
+    EXPECT_TRUE(barrage.showBarrages().isEmpty()) << "a stopped barrage places nothing";
+    barrage.start();
+    QList<HvLiveBarrageCell*> shown = barrage.showBarrages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->y(), 0) << "channel 0 first";
+    Clock::advance(1.5);
+    shown = barrage.showBarrages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1]->y(), 24 + 6) << "channel 1 under channel 0 and its margin";
+    barrage.stop();
+    EXPECT_TRUE(barrage.showBarrages().isEmpty());
+    EXPECT_TRUE(barrage.waitingCells().isEmpty());
+    const int pending = Clock::pendingCount();
+    Clock::advance(10);
+    EXPECT_LE(Clock::pendingCount(), pending) << "no dispatch step runs after stop";
+    EXPECT_EQ(barrage.count(), 0);
+}
+
+TEST(HomeViewsTest, ChipsAndTheChooserHeightFollowTheScreenAndTheValues) {
+    EXPECT_EQ(RVGoodsDetailBannerCell::chipWidth(375), 102);
+    EXPECT_EQ(RVGoodsDetailBannerCell::chipWidth(414), 115);
+    const auto spec = [](int values) {
+        RVGoodsSkuCategoryItem item;
+        item.skuList.resize(values);
+        return item;
+    };
+    EXPECT_EQ(RVGoodsDetailBannerCell::chooserHeight({}), 40);
+    EXPECT_EQ(RVGoodsDetailBannerCell::chooserHeight({spec(4)}), 192);
+    EXPECT_EQ(RVGoodsDetailBannerCell::chooserHeight({spec(2), spec(3)}), 240);
+    EXPECT_EQ(RVGoodsDetailBannerCell::chooserHeight({spec(0)}), 140) << "no values still take a row";
+
+    EXPECT_EQ(RVGoodsDetailPictureCell::heightForPicture({750, 1500}), 750);
+    EXPECT_EQ(RVGoodsDetailPictureCell::heightForPicture({}), 375) << "a square until the picture is known";
+    EXPECT_EQ(RVGoodsDetailPictureCell::heightForPicture({0, 100}), 375);
+}
+
+TEST(HomeViewsTest, ChoosingAChipClearsItsSpecificationOnlyAndReports) {
+    RVGoodsDetailItem item;
+    for (int s = 0; s < 2; ++s) {
+        RVGoodsSkuCategoryItem spec;
+        for (int v = 0; v < 2; ++v) {
+            spec.skuList.append(
+                RVGoodsSkuInfoItem{{}, {}, {}, QString::number(v), {}, v == 0, QString::number(s * 10 + v)});
+        }
+        item.infoItem.goodsSkuList.append(spec);
+    }
+    RVGoodsDetailBannerCell banner(UITableViewCellStyle::Default, RVGoodsDetailBannerCell::kReuseIdentifier);
+    banner.resize(375, 900);
+    banner.configBannerCell(item);
+    QStringList reported;
+    banner.skuChangeBlock = [&](const RVGoodsSkuInfoItem& value) { reported << value.sku_id; };
+    banner.chooseValue(0, 1);
+    banner.chooseValue(0, 1); // the chosen chip again asks again
+    banner.chooseValue(5, 0); // no such section: nothing reported
+    EXPECT_EQ(reported, QStringList({"1", "1"}));
+    const auto& specs = banner.detailItem().infoItem.goodsSkuList;
+    EXPECT_FALSE(specs[0].skuList[0].selected);
+    EXPECT_TRUE(specs[0].skuList[1].selected);
+    EXPECT_TRUE(specs[1].skuList[0].selected) << "the other specification keeps its choice";
+}
+
+TEST(HomeViewsTest, TheTopBarFadesBetweenItsLayersAndTabsReportEvenWhenSelected) {
+    VirtualTimeScope time;
+    RVGoodsDetailMenuView bar;
+    bar.resize(375, 88);
+    struct Case {
+        double fraction;
+        double front;
+        double behind;
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{0.5, 0.5, 0.5}, Case{2, 0, 1}}) {
+        bar.configTopBarViewStatus(c.fraction);
+        EXPECT_DOUBLE_EQ(UIView::alpha(bar.frontMenuContainerView()), c.front) << c.fraction;
+        EXPECT_DOUBLE_EQ(UIView::alpha(bar.behindMenuContainerView()), c.behind) << c.fraction;
+    }
+    QList<int> tapped;
+    bar.clickTabIndexBlock = [&](int index) { tapped << index; };
+    bar.didClickRightLabel();
+    bar.didClickRightLabel();
+    bar.didClickLeftLabel();
+    EXPECT_EQ(tapped, QList<int>({1, 1, 0}));
+    bar.configTopBarViewSelectStatus(2);
+    EXPECT_EQ(bar.rightLabel()->font().bold(), true) << "2 styles like 1";
+    int backs = 0;
+    bar.frontBackButton()->click(); // no block: nothing happens
+    bar.clickBackBtnBlock = [&] { ++backs; };
+    bar.configTopBarViewStatus(0);
+    bar.frontBackButton()->click();
+    EXPECT_EQ(backs, 1);
+    bar.configRedPointViewShow(true);
+    bar.show();
+    bar.configTopBarViewStatus(1);
+    EXPECT_TRUE(bar.redPointView()->isVisible()) << "the red point does not fade";
+}

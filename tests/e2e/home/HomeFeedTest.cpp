@@ -1,0 +1,276 @@
+// The home tab against the platform server: the cached feed then the fresh one, category pages
+// of twenty with the load-more footer, stale pages dropped, the earn-goods sort head, banners.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+
+#include "CategoryTitleView.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "HvBarrageRandom.h"
+#include "HvLiveBarrage.h"
+#include "PagingListContainerView.h"
+#include "RVEarnGoodsContainerController.h"
+#include "RVEarnGoodsListController.h"
+#include "RVGoodsDetailController.h"
+#include "RVHomePageContainerController.h"
+#include "RVHomePageContainerHead.h"
+#include "RVHomePageListController.h"
+#include "RVHomePageListHead.h"
+#include "RVNavigationController.h"
+#include "RVTabBarController.h"
+#include "RefreshFooter.h"
+#include "UIAccessibilityAudit.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "UserDefaults.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+struct DeviceScope {
+    explicit DeviceScope(const DeviceProfile& profile) : saved(DeviceProfile::current()) {
+        DeviceProfile::setCurrent(profile);
+    }
+    ~DeviceScope() { DeviceProfile::setCurrent(saved); }
+    DeviceProfile saved;
+};
+
+} // namespace
+
+class HomeFeed : public ShellFixture {
+protected:
+    void launchSignedIn() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        HvBarrageRandom::seed(7);
+        launch();
+        ASSERT_NE(tabBar(), nullptr) << (root() ? root()->metaObject()->className() : "no root");
+    }
+    RVNavigationController* homeStack() const {
+        return tabBar() ? qobject_cast<RVNavigationController*>(tabBar()->viewControllers().value(0))
+                        : nullptr;
+    }
+    RVHomePageContainerController* home() const {
+        return homeStack()
+                   ? qobject_cast<RVHomePageContainerController*>(homeStack()->viewControllers().value(0))
+                   : nullptr;
+    }
+    bool homeLoaded() {
+        const bool loaded = advanceUntil([this] { return home() && home()->categoryList().size() == 5; });
+        if (!loaded) {
+            UIViewController* first = homeStack() ? homeStack()->viewControllers().value(0) : nullptr;
+            ADD_FAILURE() << (first ? first->metaObject()->className() : "none") << " home "
+                          << (home() ? home()->categoryList().size() : -1) << " asked "
+                          << requests("tamrino.goods.list").size();
+        }
+        return loaded;
+    }
+    RVHomePageListController* listAt(int index) {
+        home()->pagingView()->listContainerView()->selectIndex(index, false);
+        processEvents();
+        return dynamic_cast<RVHomePageListController*>(
+            home()->pagingView()->listContainerView()->listAtIndex(index));
+    }
+    QJsonArray pagesAsked(const QString& category) {
+        QJsonArray pages;
+        for (const QJsonValue& entry : requests("tamrino.goods.list")) {
+            const QJsonObject params = entry.toObject().value("params").toObject();
+            if (params.value("category_id").toString() == category && !params.contains("get_cate")) {
+                pages.append(params);
+            }
+        }
+        return pages;
+    }
+};
+
+TEST_F(HomeFeed, TheCachedFeedShowsAtStartAndTheFreshOneReplacesIt) {
+    VirtualTimeScope time;
+    UserDefaults::standard().setObject(
+        RVHomePageContainerController::kCacheDataKey,
+        QVariantMap{{"cate", QVariantList{QVariantMap{{"category_id", "9"}, {"category_name", "昨日精选"}}}},
+                    {"award", QVariantList{QVariantMap{{"nickname", "旧人"}, {"total_amount", "1"}}}},
+                    {"adv", QVariantList{}},
+                    {"job", QVariantMap{{"list", QVariantList{}}}}});
+    // The fresh reply waits on the test clock, so the cached page shows first.
+    harness.post("delay", {{"cmd", "tamrino.goods.list"}, {"seconds", 2}});
+    launchSignedIn();
+    ASSERT_NE(home(), nullptr);
+    home()->view();
+    processEvents();
+    ASSERT_EQ(home()->categoryList().size(), 2) << "the cache is drawn before any reply";
+    EXPECT_EQ(home()->categoryList().at(0).categoryName, "全部");
+    EXPECT_EQ(home()->categoryList().at(0).categoryId, "");
+    EXPECT_EQ(home()->categoryList().at(1).categoryName, "昨日精选");
+    EXPECT_EQ(home()->currentHeaderHeight(), 289) << "no jobs: the short head";
+
+    ASSERT_TRUE(homeLoaded());
+    EXPECT_EQ(home()->categoryView()->titles(),
+              QStringList({"全部", "美妆个护", "食品生鲜", "家居日用", "数码家电"}));
+    EXPECT_EQ(UserDefaults::standard()
+                  .objectForKey(RVHomePageContainerController::kCategoryDataKey)
+                  .toList()
+                  .size(),
+              4);
+    // The award barrage keeps flying its notices.
+    Clock::advance(3);
+    processEvents();
+    EXPECT_FALSE(home()->headerView()->barrageView()->showBarrages().isEmpty());
+    EXPECT_TRUE(UIAccessibilityAudit::problems(home()->view()).isEmpty())
+        << UIAccessibilityAudit::report(home()->view()).toStdString();
+}
+
+TEST_F(HomeFeed, CategoriesPageByTwentyWithTheFooterAndNeverAskForAPageTwice) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    const QPointer<RVHomePageListController> list = listAt(1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 20; }));
+    EXPECT_NE(list->listTableView()->refreshFooter(), nullptr) << "a full page adds the load-more footer";
+    EXPECT_EQ(list->pager().nextPage(), 2);
+
+    // The preload and the footer both fire: page 2 goes out once.
+    list->didMatchPreLoadingState();
+    list->reqForListData(true);
+    ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 26; }));
+    EXPECT_EQ(list->listTableView()->refreshFooter(), nullptr) << "a short page removes it";
+    int pageTwo = 0;
+    for (const QJsonValue& params : pagesAsked("1")) {
+        pageTwo += params.toObject().value("page").toString() == "2" ? 1 : 0;
+    }
+    EXPECT_EQ(pageTwo, 1);
+    EXPECT_EQ(pagesAsked("1").first().toObject().value("get_adv").toString(), "1");
+    EXPECT_EQ(pagesAsked("1").first().toObject().value("sort").toString(), "0");
+
+    // A next page overtaken by a pull-down is dropped, not appended to the fresh rows.
+    list->reqForListData(false);
+    ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 20 && list->pager().hasMore(); }));
+    list->reqForListData(true);
+    list->reqForListData(false);
+    Clock::advance(2);
+    processEvents();
+    ASSERT_TRUE(advanceUntil([&] { return list->pager().nextPage() == 2; }));
+    EXPECT_EQ(list->dataList().size(), 20);
+
+    // The empty category says so.
+    RVHomePageListController* empty = listAt(4);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return pagesAsked("4").size() == 1; }));
+    processEvents();
+    EXPECT_TRUE(empty->dataList().isEmpty());
+    EXPECT_EQ(empty->listTableView()->refreshFooter(), nullptr);
+}
+
+TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
+    processEvents();
+    auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
+    ASSERT_NE(earn, nullptr);
+    // The category reply rebuilds the pages: take the page made after it.
+    ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.cate").isEmpty(); }));
+    Clock::advance(0.5);
+    processEvents();
+    ASSERT_TRUE(advanceUntil([&] { return earn->listContainerView()->listAtIndex(0) != nullptr; }));
+    const QPointer<RVEarnGoodsListController> list =
+        dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 20; }));
+    EXPECT_EQ(list->bannerList().size(), 3);
+
+    RVHomePageListHead* head = list->listHead();
+    struct Step {
+        bool price;
+        unsigned sort;
+        const char* earnArrow;
+        const char* priceArrow;
+    };
+    for (const Step& step :
+         {Step{false, 1, "icon_homePage_list_sort_down", "icon_homePage_list_sort_default"},
+          Step{false, 2, "icon_homePage_list_sort_up", "icon_homePage_list_sort_default"},
+          Step{true, 3, "icon_homePage_list_sort_default", "icon_homePage_list_sort_down"},
+          Step{true, 4, "icon_homePage_list_sort_default", "icon_homePage_list_sort_up"},
+          Step{true, 0, "icon_homePage_list_sort_default", "icon_homePage_list_sort_default"},
+          Step{false, 1, "icon_homePage_list_sort_down", "icon_homePage_list_sort_default"}}) {
+        SCOPED_TRACE(step.sort);
+        QTest::mouseClick(step.price ? static_cast<QWidget*>(head->priceSortButton())
+                                     : static_cast<QWidget*>(head->earnSortButton()),
+                          Qt::LeftButton);
+        EXPECT_EQ(head->sortType(), step.sort);
+        EXPECT_EQ(head->earnIndicatorName(), step.earnArrow);
+        EXPECT_EQ(head->priceIndicatorName(), step.priceArrow);
+        ASSERT_TRUE(advanceUntil([&] {
+            const QJsonArray asked = pagesAsked("");
+            return !asked.isEmpty() &&
+                   asked.last().toObject().value("sort").toString() == QString::number(step.sort);
+        }));
+    }
+    head->clearSortStatus();
+    EXPECT_EQ(head->sortType(), 0u);
+    EXPECT_EQ(head->earnIndicatorName(), "icon_homePage_list_sort_default");
+    EXPECT_TRUE(UIAccessibilityAudit::problems(earn->view()).isEmpty())
+        << UIAccessibilityAudit::report(earn->view()).toStdString();
+}
+
+TEST_F(HomeFeed, ABannerRoutesThroughTheRouteRegistry) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    ASSERT_TRUE(advanceUntil([&] { return home()->headerView()->cycleView()->numberOfPages() == 3; }));
+    home()->headerView()->clickBannerItemBlock(
+        RVHomePageBannerItem{"1", {}, {}, {{"page", "vesk://goods/details"}, {"key1", "101"}}});
+    processEvents();
+    auto* detail = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->skuId(), "101");
+    homeStack()->popViewController(false);
+    Clock::advance(1);
+    processEvents();
+    ASSERT_EQ(homeStack()->topViewController(), home())
+        << homeStack()->topViewController()->metaObject()->className();
+    // A class name that no screen answers to opens nothing.
+    home()->headerView()->clickBannerItemBlock(RVHomePageBannerItem{"2", {}, {}, {{"page", "QWidget"}}});
+    processEvents();
+    EXPECT_EQ(homeStack()->topViewController(), home());
+}
+
+TEST_F(HomeFeed, ScreenshotsOnBothDevices) {
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceScope device(profile);
+        VirtualTimeScope time;
+        launchSignedIn();
+        ASSERT_TRUE(homeLoaded());
+        ASSERT_TRUE(advanceUntil([&] {
+            RVHomePageListController* list = listAt(0);
+            return list && list->dataList().size() == 20;
+        }));
+        Clock::advance(4);
+        waitFor([] { return false; }, 300);
+        const QString suffix = profile.hasNotch ? "x" : "8";
+        saveScreenshot(delegate->window(), "home-" + suffix);
+        homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
+        auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
+        ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.cate").isEmpty(); }));
+        Clock::advance(0.5);
+        ASSERT_TRUE(advanceUntil([&] {
+            auto* page =
+                earn ? dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0))
+                     : nullptr;
+            return page && page->dataList().size() == 20;
+        }));
+        waitFor([] { return false; }, 300);
+        saveScreenshot(delegate->window(), "earn-goods-" + suffix);
+        endProcess();
+        TearDown();
+        SetUp();
+    }
+}
