@@ -8,9 +8,11 @@
 #include "RVScreenRegistry.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
+#include "UIFontCustomFont.h"
 #include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UITapGestureRecognizer.h"
+#include "UIView.h"
 #include "UIViewController.h"
 #include "UrlOpener.h"
 #include "WQChatMessageCellDelegate.h"
@@ -38,7 +40,7 @@ WQMessageOfTextCell::WQMessageOfTextCell(UITableViewCellStyle style, const QStri
     : WQBaseMessageCell(style, reuseIdentifier, parent) {
     m_labelMessageContent = makeLabel();
     m_labelApplyMessageContent = makeLabel();
-    m_labelApplyMessageContent->setOpacity(0.5);
+    UIView::applyAlpha(m_labelApplyMessageContent, 0.5);
     m_labelApplyMessageContent->setDisableThreeCommon(true);
     auto* applyTap = new UITapGestureRecognizer([this](UIGestureRecognizer*) { didRecgnizedApplyTap(); });
     addGestureRecognizer(m_labelApplyMessageContent, applyTap);
