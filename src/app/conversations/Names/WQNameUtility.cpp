@@ -1,0 +1,48 @@
+#include "WQNameUtility.h"
+
+#include "RVAccountManager.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+
+QString WQNameUtility::selectNameShow(const RVContactItem* user) {
+    return user ? user->nickname() : QString();
+}
+
+QString WQNameUtility::selectNameShow(const RVChatListItem* user) {
+    return user ? user->nickname : QString();
+}
+
+QString WQNameUtility::selectCompanyListNameShow(const RVContactItem* user) {
+    return selectNameShow(user);
+}
+
+QString WQNameUtility::selectNameShowInDiscussWithModel(const RVContactItem* user) {
+    return selectNameShow(user);
+}
+
+QString WQNameUtility::selectNameShowInPerson(qint64 uid) {
+    if (uid <= 0) {
+        return {};
+    }
+    if (const auto account = RVAccountManager::currentAccount(); account && account->uid == uid) {
+        return account->nickname;
+    }
+    // A conversation's contact is stored under the peer's uid as its group id.
+    if (const auto seller = RVAccountManager::currentAccountSeller()) {
+        if (const auto contact =
+                RVContactListDBHelper::selectContactWithGroupId(uid, seller->serviceUid.toLongLong())) {
+            return contact->nickname();
+        }
+    }
+    return selectDiscussionName(uid);
+}
+
+QString WQNameUtility::selectNameShowInDiscuss(qint64 uid, qint64 disID) {
+    Q_UNUSED(disID) // members of a group are named as in their one-to-one chats
+    return selectNameShowInPerson(uid);
+}
+
+QString WQNameUtility::selectDiscussionName(qint64 groupId) {
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(groupId);
+    return row ? row->nickname : QString();
+}
