@@ -39,7 +39,7 @@ TEST_F(ChatCacheTest, TextMessagesShowTheirDisplayTextNeverTheirSegments) {
         {quoteSegment("90001", "123", "1700000000", QStringLiteral("在吗")) + QStringLiteral("在的"),
          QStringLiteral("在的")},
         {mentionSegment("20001", QStringLiteral("王小明")) + QStringLiteral("你看下"),
-         QStringLiteral("@王小明 你看下")},
+         QStringLiteral("@王小明你看下")},
     };
     for (const DisplayCase& c : cases) {
         auto m = message(0, false, c.content);

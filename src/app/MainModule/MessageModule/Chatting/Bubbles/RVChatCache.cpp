@@ -9,6 +9,7 @@
 #include "RVMessageItem.h"
 #include "RVSignedInAccount.h"
 #include "WQChatTextMeasure.h"
+#include "WQMessageDisplayText.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 
@@ -44,7 +45,7 @@ QString RVChatCache::contentCacheWithMessage(const RVMessageItem& message, quint
     }
     // A text message is shown as its display text, never as its raw segments.
     QString content =
-        message.msgType == kTextType ? WQChatTextMeasure::displayText(message.content) : message.content;
+        message.msgType == kTextType ? WQMessageDisplayText::displayText(message.content) : message.content;
     if (!content.isEmpty()) {
         m_msgContentCache.insert(key, new QString(content));
     }
@@ -74,7 +75,7 @@ QString RVChatCache::applyContentStringWithContent(const QString& content, qint6
         JsonReader::toText(segment.value(QStringLiteral("msg")), quoted);
         text += QStringLiteral("“") + quoteSenderName(uid, disID) + QLatin1Char(' ') +
                 RVDateHelper::cellDisplayTime(segment.value(QStringLiteral("time")).toVariant()) +
-                QLatin1Char('\n') + WQChatTextMeasure::displayText(quoted);
+                QLatin1Char('\n') + WQMessageDisplayText::displayText(quoted);
     }
     return text;
 }

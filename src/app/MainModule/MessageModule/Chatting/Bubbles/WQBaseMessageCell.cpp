@@ -15,6 +15,7 @@
 #include "UITapGestureRecognizer.h"
 #include "WQBubbleImages.h"
 #include "WQChatMessageCellDelegate.h"
+#include "WQNameUtility.h"
 #include "WQStretchableImageView.h"
 #include "WidgetColors.h"
 
@@ -35,11 +36,6 @@ constexpr int kNameWidth = 200;
 constexpr int kNameHeight = 20;
 constexpr int kCheckBoxSize = 24;
 constexpr quint64 kVideoType = 8;
-
-// The sender's name above a group bubble.
-QString senderName(const RVContactItem& sender) {
-    return sender.nickname();
-}
 
 enum SendStatus : quint64 { Sent = 0, Failed = 1, Sending = 2, Queued = 3 };
 
@@ -310,7 +306,7 @@ void WQBaseMessageCell::configAvatarAndName() {
             // Each sender of a group has a name and avatar of their own.
             const auto sender = RVChatCache::shared().chatUserCacheWithMessage(*m_message, m_chatType);
             m_avatorView->setImageWithURL(QUrl(sender ? sender->avatarUrl : QString()));
-            m_nameLabel->setText(sender ? senderName(*sender) : QString());
+            m_nameLabel->setText(sender ? WQNameUtility::selectCompanyListNameShow(sender.get()) : QString());
         }
         break;
     case 3:

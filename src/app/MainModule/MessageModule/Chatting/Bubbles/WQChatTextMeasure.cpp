@@ -2,33 +2,8 @@
 
 #include "KzEmojiLabel.h"
 #include "UIFontCustomFont.h"
-#include "WQMessageSegments.h"
 
 #include <limits>
-
-QString WQChatTextMeasure::displayText(const QString& content) {
-    if (!content.contains(WQMessageSegments::kTerminator)) {
-        return content;
-    }
-    QString text;
-    for (const WQMessageSplitItem& item : WQMessageSegments::parse(content)) {
-        switch (item.messageSplitType) {
-        case WQMessageSplitItem::Text:
-            text += item.content;
-            break;
-        case WQMessageSplitItem::Emoji:
-            text += QLatin1Char('[') + item.content + QLatin1Char(']');
-            break;
-        case WQMessageSplitItem::Mention:
-            // As the composer's chip shows it.
-            text += QLatin1Char('@') + item.atName + QLatin1Char(' ');
-            break;
-        default: // the quoted reply is drawn apart; size pieces belong to pictures
-            break;
-        }
-    }
-    return text;
-}
 
 QSizeF WQChatTextMeasure::preferredSize(double fontSize, const QString& text, int maxWidth) {
     static KzEmojiLabel* label = [] {
@@ -37,7 +12,7 @@ QSizeF WQChatTextMeasure::preferredSize(double fontSize, const QString& text, in
         made->setIsNeedAtAndPoundSign(false);
         made->setDisableEmoji(false);
         made->setIsKzELabel(true);
-        made->setLineBreakMode(LineBreakMode::CharacterWrap);
+        made->setLineBreakMode(LineBreakMode::CharWrapping);
         return made;
     }();
     label->setFont(UIFontCustomFont::systemFontOfSize(fontSize));

@@ -56,7 +56,7 @@ KzEmojiLabel* WQMessageOfTextCell::makeLabel() {
     label->setIsKzELabel(true);
     label->setFont(UIFontCustomFont::systemFontOfSize(WQTableViewCellUtility::kTextFontSize));
     label->setNumberOfLines(0);
-    label->setLineBreakMode(LineBreakMode::CharacterWrap);
+    label->setLineBreakMode(LineBreakMode::CharWrapping);
     label->setIsNotLongPG(true);
     label->setOrigin_y(4);
     label->setLinkBackgroundEdgeInset(UIEdgeInsets{-3, -1, -3, -1});
@@ -90,8 +90,9 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
     m_labelMessageContent->setLinkColor(kLinkColor);
     m_labelMessageContent->setTextColor(textColor);
     m_labelApplyMessageContent->setTextColor(textColor);
-    m_labelMessageContent->setInactiveLinkColor(isMyMessage() ? kMyInactiveLinkColor
-                                                              : kOthersInactiveLinkColor);
+    m_labelMessageContent->setInactiveLinkAttributes(
+        {{TextAttribute::kUnderlineStyle, 0},
+         {TextAttribute::kForegroundColor, isMyMessage() ? kMyInactiveLinkColor : kOthersInactiveLinkColor}});
 
     // Shown and measured as the same display text, so the row height fits what is drawn.
     const QString text = cache.contentCacheWithMessage(*message, 0);
@@ -175,7 +176,7 @@ void WQMessageOfTextCell::didRecgnizedApplyTap() {
     report([this](WQChatMessageCellDelegate* d) { d->messageCellDidSingleTapApplyMessage(message()); });
 }
 
-void WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const QString& link,
+bool WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const QString& link,
                                                     KzEmojiLabelLinkType type) {
     (void)label;
     switch (type) {
@@ -183,7 +184,7 @@ void WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const Q
         UIViewController* current = RVControllerPushHelper::getCurrentDisplayCtl();
         UINavigationController* navigation = current ? current->navigationController() : nullptr;
         if (!navigation) {
-            return;
+            return true;
         }
         if (UIViewController* page = RVScreenRegistry::create(RVControllerPushHelper::kWebViewScreen, link)) {
             navigation->pushViewController(page, true);
@@ -199,4 +200,5 @@ void WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const Q
     default: // e-mail addresses are drawn as links but open nothing
         break;
     }
+    return true;
 }

@@ -25,7 +25,7 @@ public:
     // A tap on the quoted part.
     void didRecgnizedApplyTap();
 
-    void kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const QString& link,
+    bool kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const QString& link,
                                    KzEmojiLabelLinkType type) override;
 
     [[nodiscard]] KzEmojiLabel* labelMessageContent() const { return m_labelMessageContent; }
