@@ -427,7 +427,9 @@ void GestureArena::cancelTouchInView() {
     QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     m_sending = true;
+    m_cancelling = true;
     QApplication::sendEvent(view, &release);
+    m_cancelling = false;
     m_sending = false;
 }
 

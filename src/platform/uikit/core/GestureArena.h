@@ -28,6 +28,9 @@ public:
     void requestState(UIGestureRecognizer* recognizer, UIGestureRecognizer::State state);
     // A recogniser leaves the competition (deleted, disabled).
     void forget(UIGestureRecognizer* recognizer);
+    // True while the touched view hears the synthetic release that ends a touch a recogniser
+    // took: for that view the touch was cancelled, not ended.
+    [[nodiscard]] bool isCancellingTouchInView() const { return m_cancelling; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +61,7 @@ private:
     QPointer<QWidget> m_redirect;
     bool m_touchCancelledInView = false;
     bool m_sending = false;
+    bool m_cancelling = false;
     bool m_mouseDown = false;
     int m_lastType = 0;
     quint64 m_lastTimestamp = 0;

@@ -27,7 +27,13 @@ public:
     [[nodiscard]] int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     [[nodiscard]] QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     [[nodiscard]] QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name && isValid() ? item().name : QString();
+        if (!isValid()) {
+            return {};
+        }
+        if (t == QAccessible::Name) {
+            return item().name;
+        }
+        return t == QAccessible::Value ? source()->accessibleItemValue(m_index) : QString();
     }
     void setText(QAccessible::Text, const QString&) override {}
     [[nodiscard]] QRect rect() const override {

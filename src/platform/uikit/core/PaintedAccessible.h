@@ -30,6 +30,11 @@ public:
         Q_UNUSED(index);
         return {};
     }
+    // What the item says after its name, when that says more (a link's address).
+    [[nodiscard]] virtual QString accessibleItemValue(int index) const {
+        Q_UNUSED(index);
+        return {};
+    }
     // Does exactly what a tap on the item does.
     virtual void accessiblePressItem(int index) { Q_UNUSED(index); }
 };
