@@ -188,7 +188,8 @@ TEST_F(BubbleCellTest, GesturesReachTheDelegateExceptInMultiSelect) {
     Clock::advance(0.1);
     QTest::mouseClick(bubble, Qt::LeftButton, {}, centreOf(bubble));
     Clock::advance(1);
-    EXPECT_TRUE(delegate.reports.contains(QStringLiteral("doubleTap:%1:0").arg(m->guid))) << qPrintable(delegate.reports.join(' '));
+    EXPECT_TRUE(delegate.reports.contains(QStringLiteral("doubleTap:%1:0").arg(m->guid)))
+        << qPrintable(delegate.reports.join(' '));
 
     delegate.reports.clear();
     QTest::mousePress(bubble, Qt::LeftButton, {}, centreOf(bubble));
