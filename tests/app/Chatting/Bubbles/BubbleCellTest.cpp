@@ -210,9 +210,11 @@ TEST_F(BubbleCellTest, GesturesReachTheDelegateExceptInMultiSelect) {
 
     delegate.reports.clear();
     row->configChateMessageCell(m, IndexPath::forRow(3, 0), 1, true);
-    QTest::mouseClick(bubble, Qt::LeftButton, {}, centreOf(bubble));
+    QWidget* window = row->window();
+    QTest::mouseClick(window, Qt::LeftButton, {}, bubble->mapTo(window, centreOf(bubble)));
     Clock::advance(1);
     EXPECT_TRUE(delegate.reports.isEmpty()) << "multi-select takes the touch for the row";
+    delegate.reports.clear();
 
     row->setGestureDelegate(nullptr);
     row->configChateMessageCell(m, IndexPath::forRow(3, 0), 1, false);

@@ -428,6 +428,7 @@ void WQBaseMessageCell::updateAccessibility() {
     if (m_messageBackgroudView->accessibleName().isEmpty()) {
         m_messageBackgroudView->setAccessibleName(QStringLiteral("消息"));
     }
+    setAccessibleName(sender.isEmpty() ? QStringLiteral("消息") : sender + QStringLiteral("的消息"));
 }
 
 void WQBaseMessageCell::configCellHighLighted(bool highlighted) {

@@ -70,6 +70,7 @@ void WQOtherMessageOfRedPacketCell::configOtherMessage(const Message& message, q
     }
     m_messageContentView->setAccessibleName(m_titleLabel->text().isEmpty() ? QStringLiteral("通知")
                                                                            : m_titleLabel->text());
+    setAccessibleName(m_messageContentView->accessibleName());
     layoutNotice();
 }
 

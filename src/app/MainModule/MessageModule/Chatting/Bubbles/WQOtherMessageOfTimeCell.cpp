@@ -62,6 +62,7 @@ void WQOtherMessageOfTimeCell::configOtherMessage(const Message& message, qint64
     setTextColor(m_timeLabel, isChatSkinEnable ? QColor(Qt::black) : UIColorXXKit::textLightGrayColor());
     m_timeLabel->setText(message ? timeText(message->date, Clock::now()) : QString());
     m_timeLabel->setAccessibleName(m_timeLabel->text());
+    setAccessibleName(m_timeLabel->text());
     // The pill grows with its text up to its widest.
     const int textWidth = m_timeLabel->sizeHint().width();
     updateConstraints(m_timeBackgroundView, [textWidth](ConstraintMaker& make) {
