@@ -141,12 +141,12 @@ TEST_F(ConversationScreenshotsTest, OneToOneAndGroupOnBothPhones) {
 
         ConversationTable single(oneToOneConversation(now), 1);
         EXPECT_EQ(UIAccessibilityAudit::report(&single.table()), QString());
-        saveScreenshot(&single.table(), QStringLiteral("bubbles-one-to-one-%1.png").arg(device));
+        saveScreenshot(&single.table(), QStringLiteral("bubbles-one-to-one-%1").arg(device));
         single.setEditing(true);
-        saveScreenshot(&single.table(), QStringLiteral("bubbles-one-to-one-multiselect-%1.png").arg(device));
+        saveScreenshot(&single.table(), QStringLiteral("bubbles-one-to-one-multiselect-%1").arg(device));
 
         ConversationTable group(groupConversation(now), 2);
         EXPECT_EQ(UIAccessibilityAudit::report(&group.table()), QString());
-        saveScreenshot(&group.table(), QStringLiteral("bubbles-group-%1.png").arg(device));
+        saveScreenshot(&group.table(), QStringLiteral("bubbles-group-%1").arg(device));
     }
 }
