@@ -6,6 +6,8 @@
 
 #include "Clock.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -32,6 +34,27 @@ TEST(SmallHelpersTest, FormatFloatUsesAsFewDecimalsAsTheSinglePrecisionValueNeed
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(RVCalculateHelper::formatFloat(value), QString::fromLatin1(expected)) << value;
     }
+}
+
+TEST(SmallHelpersTest, TextSizeIsTheWrappedTextInTheSystemFontAsMeasured) {
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetricsF metrics(font);
+    const double line = metrics.height() + metrics.leading();
+
+    const QSizeF one = RVCalculateHelper::calculateTextSize(QStringLiteral("确定(3)"), QSizeF(100, 30), 14);
+    EXPECT_DOUBLE_EQ(one.height(), line);
+    EXPECT_NEAR(one.width(), metrics.horizontalAdvance(QStringLiteral("确定(3)")), 0.01);
+
+    const QString longText = QString(40, QChar(0x6f9c));
+    const QSizeF wrapped = RVCalculateHelper::calculateTextSize(longText, QSizeF(100, 1000), 14);
+    EXPECT_LE(wrapped.width(), 100);
+    EXPECT_GE(wrapped.height(), 5 * line) << "40 characters of 14 points need several lines";
+    const QSizeF cut = RVCalculateHelper::calculateTextSize(longText, QSizeF(100, 2.5 * line), 14);
+    EXPECT_DOUBLE_EQ(cut.height(), 2 * line) << "no taller than the maximum size";
+    EXPECT_EQ(RVCalculateHelper::calculateTextSize(QString(), QSizeF(100, 30), 14), QSizeF());
+    EXPECT_GT(RVCalculateHelper::calculateTextSize(QStringLiteral("Ag"), QSizeF(100, 100), 16).height(),
+              line);
 }
 
 TEST(SmallHelpersTest, JsonConversionsGiveNullOnFailure) {

@@ -1,0 +1,153 @@
+#include "RVChatCache.h"
+
+#include "JsonConversion.h"
+#include "JsonReader.h"
+#include "RVContactItem.h"
+#include "RVContactListDBHelper.h"
+#include "RVDateHelper.h"
+#include "RVFileManagerHelper.h"
+#include "RVMessageItem.h"
+#include "RVSignedInAccount.h"
+#include "WQChatTextMeasure.h"
+#include "WQMessageDisplayText.h"
+#include "WQMessageUtility.h"
+#include "WQNameUtility.h"
+
+#include <QJsonObject>
+
+namespace {
+
+const QString kSegmentEnd = QStringLiteral("}.^|");
+constexpr quint64 kTextType = 0;
+
+QString quoteSenderName(qint64 uid, qint64 disID) {
+    return disID < 1 ? WQNameUtility::selectNameShowInPerson(uid)
+                     : WQNameUtility::selectNameShowInDiscuss(uid, disID);
+}
+
+} // namespace
+
+RVChatCache& RVChatCache::shared() {
+    static RVChatCache* cache = [] {
+        auto* made = new RVChatCache;
+        UserSession::addService(made);
+        return made;
+    }();
+    return *cache;
+}
+
+RVChatCache::RVChatCache() = default;
+
+QString RVChatCache::contentCacheWithMessage(const RVMessageItem& message, quint64 messageCacheType) {
+    const QString key = QStringLiteral("%1_%2").arg(message.guid).arg(messageCacheType);
+    if (const QString* cached = m_msgContentCache.object(key)) {
+        return *cached;
+    }
+    // A text message is shown as its display text, never as its raw segments.
+    QString content =
+        message.msgType == kTextType ? WQMessageDisplayText::displayText(message.content) : message.content;
+    if (!content.isEmpty()) {
+        m_msgContentCache.insert(key, new QString(content));
+    }
+    return content;
+}
+
+QString RVChatCache::applyContentStringWithContent(const QString& content, qint64 disID) const {
+    if (content.isEmpty()) {
+        return {};
+    }
+    QString text;
+    for (const QString& piece : content.split(kSegmentEnd)) {
+        const QVariant parsed = rv_JSONObject(QVariant(piece + QLatin1Char('}')));
+        if (parsed.typeId() != QMetaType::QVariantMap) {
+            continue;
+        }
+        const QJsonObject segment = QJsonObject::fromVariantMap(parsed.toMap());
+        if (segment.value(QStringLiteral("type")).toString() != QLatin1String("9")) {
+            continue;
+        }
+        qint64 uid = 0;
+        JsonReader::toInt64(segment.value(QStringLiteral("uid")), uid);
+        if (uid < 1) {
+            continue;
+        }
+        QString quoted;
+        JsonReader::toText(segment.value(QStringLiteral("msg")), quoted);
+        text += QStringLiteral("“") + quoteSenderName(uid, disID) + QLatin1Char(' ') +
+                RVDateHelper::cellDisplayTime(segment.value(QStringLiteral("time")).toVariant()) +
+                QLatin1Char('\n') + WQMessageDisplayText::displayText(quoted);
+    }
+    return text;
+}
+
+QString RVChatCache::applyContentCacheWithContent(const QString& content, qint64 disID) {
+    const QString key = QStringLiteral("APPLY_") + content;
+    if (const QString* cached = m_applyContentCache.object(key)) {
+        return *cached;
+    }
+    QString text = applyContentStringWithContent(content, disID);
+    if (!text.isEmpty()) {
+        m_applyContentCache.insert(key, new QString(text));
+    }
+    return text;
+}
+
+QImage RVChatCache::imageCacheWithMessage(const RVMessageItem& message) {
+    if (const QImage* cached = m_msgImageCache.object(message.guid)) {
+        return *cached;
+    }
+    const QString fileName = message.fileurl.section(QLatin1Char('/'), -1);
+    QImage image = RVFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(fileName);
+    if (image.isNull() && !message.filename.isEmpty()) {
+        image = WQMessageUtility::readLocalImageCacheWithFilename(message.filename);
+    }
+    if (!image.isNull()) {
+        m_msgImageCache.insert(message.guid, new QImage(image),
+                               int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+    }
+    return image;
+}
+
+std::shared_ptr<const RVContactItem> RVChatCache::chatUserCacheWithMessage(const RVMessageItem& message,
+                                                                           qint64 chatType) {
+    // In a group each sender is a contact of their own; elsewhere the row shows the partner.
+    const bool groupSender = chatType == 2 && !message.isMyMsg;
+    const QString key = groupSender ? QStringLiteral("%1_%2").arg(message.chatId).arg(message.fromId)
+                                    : QString::number(message.chatId);
+    if (const auto it = m_chatUserCache.constFind(key); it != m_chatUserCache.constEnd()) {
+        return *it;
+    }
+    qint64 contactId = message.fromId;
+    if (!groupSender) {
+        const auto account = RVSignedInAccount::current();
+        contactId = account && account->sellerInfo ? account->sellerInfo->serviceUid.toLongLong() : 0;
+    }
+    std::shared_ptr<const RVContactItem> contact =
+        RVContactListDBHelper::selectContactWithGroupId(message.chatId, contactId);
+    if (contact) {
+        m_chatUserCache.insert(key, contact);
+    }
+    return contact;
+}
+
+QSizeF RVChatCache::sizeCacheWithFont(double fontSize, const QString& content, int maxWidth) {
+    if (content.isEmpty()) {
+        return {};
+    }
+    const QString key = content + QLatin1Char('_') + QString::number(maxWidth);
+    if (const QSizeF* cached = m_msgSizeCache.object(key)) {
+        return *cached;
+    }
+    ++m_measureCount;
+    const QSizeF size = WQChatTextMeasure::preferredSize(fontSize, content, maxWidth);
+    m_msgSizeCache.insert(key, new QSizeF(size));
+    return size;
+}
+
+void RVChatCache::userSessionDidEnd() {
+    m_msgContentCache.clear();
+    m_applyContentCache.clear();
+    m_msgImageCache.clear();
+    m_chatUserCache.clear();
+    m_msgSizeCache.clear();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "UserSession.h"
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+struct RVContactItem;
+struct RVMessageItem;
+
+// What the chat rows would otherwise work out again whenever a row scrolls in or the table
+// reloads: a message's display text, the text of a quoted reply, a message's picture, the
+// contact a row shows and the measured size of a text. Empty results are never kept, so a miss
+// on them is worked out again. The caches hold the signed-in user's names, avatars and
+// pictures, so they are emptied when the session ends. Main thread only.
+class RVChatCache : public UserSessionService {
+public:
+    static RVChatCache& shared();
+
+    // The text a bubble shows: for a text message the display text of its segments (a quoted
+    // reply left out, mentions as "@name", faces as their codes), for other kinds the content.
+    // The cache type only tells keys apart (every caller passes 0).
+    QString contentCacheWithMessage(const RVMessageItem& message, quint64 messageCacheType = 0);
+    // The quoted replies of a content: for each, "“", the quoted sender's name, a blank, the
+    // quote's time, a line feed and the quoted text. disID: the group id in group chats, else 0.
+    [[nodiscard]] QString applyContentStringWithContent(const QString& content, qint64 disID) const;
+    // The same, kept by content.
+    QString applyContentCacheWithContent(const QString& content, qint64 disID);
+    // The picture of an image or file message from the user's picture folders; null when absent.
+    QImage imageCacheWithMessage(const RVMessageItem& message);
+    // The contact a row of this message shows: the conversation's partner, or in a group chat
+    // the sender of someone else's message. Null when the store has none.
+    std::shared_ptr<const RVContactItem> chatUserCacheWithMessage(const RVMessageItem& message,
+                                                                  qint64 chatType);
+    // The size the text needs in the bubble's label at this font size within the width. The
+    // font size is not part of the key: every bubble measures at 16.
+    QSizeF sizeCacheWithFont(double fontSize, const QString& content, int maxWidth);
+
+    void userSessionDidEnd() override;
+
+    // How many texts were laid out to measure them, since the start (for tests and benchmarks).
+    [[nodiscard]] quint64 measureCount() const { return m_measureCount; }
+
+    // Entry limits: far above one conversation's rows, so eviction only bounds long sessions.
+    static constexpr int kTextEntries = 50000;
+    static constexpr int kImageCostKiB = 64 * 1024;
+
+private:
+    RVChatCache();
+
+    QCache<QString, QString> m_msgContentCache{kTextEntries};
+    QCache<QString, QString> m_applyContentCache{kTextEntries};
+    QCache<QString, QImage> m_msgImageCache{kImageCostKiB};
+    QHash<QString, std::shared_ptr<const RVContactItem>> m_chatUserCache;
+    QCache<QString, QSizeF> m_msgSizeCache{kTextEntries};
+    quint64 m_measureCount = 0;
+};

@@ -1,0 +1,204 @@
+#include "WQMessageOfTextCell.h"
+
+#include "ConstraintMaker.h"
+#include "DeviceProfile.h"
+#include "RVChatCache.h"
+#include "RVControllerPushHelper.h"
+#include "RVMessageItem.h"
+#include "RVScreenRegistry.h"
+#include "UIAccessibility.h"
+#include "UIColorXXKit.h"
+#include "UIFontCustomFont.h"
+#include "UIImageView.h"
+#include "UINavigationController.h"
+#include "UITapGestureRecognizer.h"
+#include "UIView.h"
+#include "UIViewController.h"
+#include "UrlOpener.h"
+#include "WQChatMessageCellDelegate.h"
+#include "WQStretchableImageView.h"
+#include "WQTableViewCellUtility.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kLinkColor(0x34, 0x78, 0xF6);
+const QColor kMyInactiveLinkColor(0x80, 0xE9, 0xFF);
+const QColor kOthersInactiveLinkColor(0x00, 0x79, 0xFE);
+constexpr double kOneLineHeight = 25; // below this a text is one line, drawn centred
+constexpr double kNarrowWidth = 50;   // a quote and a message both narrower are centred
+constexpr int kBubbleMaxWidthMargin = 126;
+
+} // namespace
+
+WQMessageOfTextCell::WQMessageOfTextCell(UITableViewCellStyle style, const QString& reuseIdentifier,
+                                         QWidget* parent)
+    : WQBaseMessageCell(style, reuseIdentifier, parent) {
+    m_labelMessageContent = makeLabel();
+    m_labelApplyMessageContent = makeLabel();
+    UIView::applyAlpha(m_labelApplyMessageContent, 0.5);
+    m_labelApplyMessageContent->setDisableThreeCommon(true);
+    auto* applyTap = new UITapGestureRecognizer([this](UIGestureRecognizer*) { didRecgnizedApplyTap(); });
+    addGestureRecognizer(m_labelApplyMessageContent, applyTap);
+    UIAccessibility::setRole(m_labelApplyMessageContent, QAccessible::Button,
+                             [this] { didRecgnizedApplyTap(); });
+    m_labelApplyMessageContent->hide();
+}
+
+KzEmojiLabel* WQMessageOfTextCell::makeLabel() {
+    auto* label = new KzEmojiLabel(messageBackgroudView());
+    label->setDelegate(this);
+    label->setIsNeedAtAndPoundSign(false);
+    label->setIsKzELabel(true);
+    label->setFont(UIFontCustomFont::systemFontOfSize(WQTableViewCellUtility::kTextFontSize));
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(LineBreakMode::CharWrapping);
+    label->setIsNotLongPG(true);
+    label->setOrigin_y(4);
+    label->setLinkBackgroundEdgeInset(UIEdgeInsets{-3, -1, -3, -1});
+    return label;
+}
+
+int WQMessageOfTextCell::leftInset() const {
+    return isMyMessage() ? kPlainSideInset : kTailSideInset;
+}
+
+int WQMessageOfTextCell::rightInset() const {
+    return isMyMessage() ? kTailSideInset : kPlainSideInset;
+}
+
+void WQMessageOfTextCell::prepareForReuse() {
+    WQBaseMessageCell::prepareForReuse();
+    m_labelMessageContent->setText(QString());
+    m_labelApplyMessageContent->setText(QString());
+}
+
+void WQMessageOfTextCell::configChateMessageCell(const Message& message, const IndexPath& msgIndexPath,
+                                                 qint64 chatType, bool isEditing) {
+    WQBaseMessageCell::configChateMessageCell(message, msgIndexPath, chatType, isEditing);
+    if (!message) {
+        return;
+    }
+    auto& cache = RVChatCache::shared();
+    const int width = WQTableViewCellUtility::textMaxWidth();
+    const QColor textColor = isMyMessage() ? UIColorXXKit::textBlackColor() : QColor(Qt::black);
+
+    m_labelMessageContent->setLinkColor(kLinkColor);
+    m_labelMessageContent->setTextColor(textColor);
+    m_labelApplyMessageContent->setTextColor(textColor);
+    m_labelMessageContent->setInactiveLinkAttributes(
+        {{TextAttribute::kUnderlineStyle, 0},
+         {TextAttribute::kForegroundColor, isMyMessage() ? kMyInactiveLinkColor : kOthersInactiveLinkColor}});
+
+    // Shown and measured as the same display text, so the row height fits what is drawn.
+    const QString text = cache.contentCacheWithMessage(*message, 0);
+    m_textSize = cache.sizeCacheWithFont(WQTableViewCellUtility::kTextFontSize, text, width);
+    const bool oneLine = m_textSize.height() < kOneLineHeight;
+    m_labelMessageContent->setOrigin_y(oneLine ? 3 : 0);
+    m_labelMessageContent->setTextAlignment(oneLine ? TextAlignment::Center : TextAlignment::Left);
+    m_labelMessageContent->setText(text);
+
+    const QString quoted =
+        cache.applyContentStringWithContent(message->content, chatType == 2 ? message->chatId : 0);
+    m_applySize = {};
+    if (!quoted.isEmpty()) {
+        m_applySize = cache.sizeCacheWithFont(WQTableViewCellUtility::kTextFontSize, quoted, width);
+        if (std::max(m_textSize.width(), m_applySize.width()) < kNarrowWidth) {
+            m_labelApplyMessageContent->setOrigin_y(4);
+            m_labelMessageContent->setOrigin_y(4);
+            m_labelApplyMessageContent->setTextAlignment(TextAlignment::Center);
+            m_labelMessageContent->setTextAlignment(TextAlignment::Center);
+        } else {
+            m_labelApplyMessageContent->setOrigin_y(m_applySize.height() < kOneLineHeight ? 4 : 0);
+            m_labelMessageContent->setOrigin_y(0);
+            m_labelApplyMessageContent->setTextAlignment(TextAlignment::Left);
+            m_labelMessageContent->setTextAlignment(TextAlignment::Left);
+        }
+        m_labelApplyMessageContent->setText(quoted);
+    }
+    configApplyMessageContraint(!quoted.isEmpty());
+
+    const QString spoken = quoted.isEmpty() ? text : quoted + QLatin1Char('\n') + text;
+    messageBackgroudView()->setAccessibleName(spoken.isEmpty() ? QStringLiteral("消息") : spoken);
+}
+
+void WQMessageOfTextCell::configApplyMessageContraint(bool hasApply) {
+    m_labelApplyMessageContent->setVisible(hasApply);
+    const int left = leftInset();
+    const int right = rightInset();
+    const int screenWidth = DeviceProfile::current().screenWidth;
+    const double widest =
+        std::max({m_textSize.width(), hasApply ? m_applySize.width() : 0.0, double(kMinTextWidth)});
+    const int bubbleWidth =
+        std::min(int(std::ceil(widest)) + left + right, screenWidth - kBubbleMaxWidthMargin);
+    const int top = bubbleTopInset(chatType(), isMyMessage());
+
+    remakeConstraints(messageBackgroudView(), [this, top, bubbleWidth](ConstraintMaker& make) {
+        make.top().equalToSuperview().offset(top);
+        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
+        if (isMyMessage()) {
+            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
+        } else {
+            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
+        }
+        make.width().equalTo(bubbleWidth);
+    });
+    if (hasApply) {
+        const double applyHeight = std::ceil(m_applySize.height());
+        remakeConstraints(m_labelApplyMessageContent, [left, right, applyHeight](ConstraintMaker& make) {
+            make.left().equalToSuperview().offset(left);
+            make.right().equalToSuperview().offset(-right);
+            make.top().equalToSuperview().offset(kTextVerticalInset);
+            make.height().equalTo(applyHeight);
+        });
+        const double textHeight = std::ceil(m_textSize.height());
+        remakeConstraints(m_labelMessageContent, [left, right, textHeight](ConstraintMaker& make) {
+            make.left().equalToSuperview().offset(left);
+            make.right().equalToSuperview().offset(-right);
+            make.bottom().equalToSuperview().offset(-kTextVerticalInset);
+            make.height().equalTo(textHeight);
+        });
+    } else {
+        remakeConstraints(m_labelMessageContent, [left, right](ConstraintMaker& make) {
+            make.left().equalToSuperview().offset(left);
+            make.right().equalToSuperview().offset(-right);
+            make.top().equalToSuperview().offset(kTextVerticalInset);
+            make.bottom().equalToSuperview().offset(-kTextVerticalInset);
+        });
+    }
+}
+
+void WQMessageOfTextCell::didRecgnizedApplyTap() {
+    report([this](WQChatMessageCellDelegate* d) { d->messageCellDidSingleTapApplyMessage(message()); });
+}
+
+bool WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const QString& link,
+                                                    KzEmojiLabelLinkType type) {
+    (void)label;
+    switch (type) {
+    case KzEmojiLabelLinkType::URL: {
+        UIViewController* current = RVControllerPushHelper::getCurrentDisplayCtl();
+        UINavigationController* navigation = current ? current->navigationController() : nullptr;
+        if (!navigation) {
+            return true;
+        }
+        if (UIViewController* page = RVScreenRegistry::create(RVControllerPushHelper::kWebViewScreen, link)) {
+            navigation->pushViewController(page, true);
+        }
+        break;
+    }
+    case KzEmojiLabelLinkType::PhoneNumber: {
+        QString digits = link;
+        digits.remove(QLatin1Char(' '));
+        UrlOpener::shared().openURL(QUrl(QStringLiteral("tel://") + digits));
+        break;
+    }
+    default: // e-mail addresses are drawn as links but open nothing
+        break;
+    }
+    return true;
+}

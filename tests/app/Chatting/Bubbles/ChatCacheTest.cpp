@@ -1,0 +1,121 @@
+#include "BubbleTestFixture.h"
+
+#include "RVChatCache.h"
+#include "RVDateHelper.h"
+#include "WQMessageUtility.h"
+#include "WQNameUtility.h"
+
+#include <QBuffer>
+
+using namespace bubbles_test;
+
+class ChatCacheTest : public BubbleTest {
+protected:
+    RVChatCache& cache = RVChatCache::shared();
+};
+
+TEST_F(ChatCacheTest, ATextIsLaidOutOncePerWidth) {
+    const quint64 before = cache.measureCount();
+    const QSizeF first = cache.sizeCacheWithFont(16, QStringLiteral("明天见"), 222);
+    const QSizeF again = cache.sizeCacheWithFont(16, QStringLiteral("明天见"), 222);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(cache.measureCount(), before + 1);
+    cache.sizeCacheWithFont(16, QStringLiteral("明天见"), 180);
+    EXPECT_EQ(cache.measureCount(), before + 2) << "another width is measured again";
+    EXPECT_EQ(cache.sizeCacheWithFont(20, QStringLiteral("明天见"), 222), first)
+        << "every bubble measures at 16";
+    EXPECT_EQ(cache.measureCount(), before + 2);
+    EXPECT_EQ(cache.sizeCacheWithFont(16, QString(), 222), QSizeF());
+    EXPECT_EQ(cache.measureCount(), before + 2);
+}
+
+TEST_F(ChatCacheTest, TextMessagesShowTheirDisplayTextNeverTheirSegments) {
+    struct DisplayCase {
+        QString content;
+        QString shown;
+    };
+    const DisplayCase cases[] = {
+        {QStringLiteral("好的[微笑]"), QStringLiteral("好的[微笑]")},
+        {quoteSegment("90001", "123", "1700000000", QStringLiteral("在吗")) + QStringLiteral("在的"),
+         QStringLiteral("在的")},
+        {mentionSegment("20001", QStringLiteral("王小明")) + QStringLiteral("你看下"),
+         QStringLiteral("@王小明你看下")},
+    };
+    for (const DisplayCase& c : cases) {
+        auto m = message(0, false, c.content);
+        const QString shown = cache.contentCacheWithMessage(*m, 0);
+        EXPECT_EQ(shown, c.shown) << qPrintable(c.content);
+        EXPECT_FALSE(shown.contains(QStringLiteral(".^|")));
+    }
+    auto location = message(4, false, QStringLiteral("澜序大厦"));
+    EXPECT_EQ(cache.contentCacheWithMessage(*location, 0), QStringLiteral("澜序大厦"));
+}
+
+TEST_F(ChatCacheTest, QuotedRepliesGetAHeaderEach) {
+    const QString time = RVDateHelper::cellDisplayTime(QStringLiteral("1700000000"));
+    const QString partner = WQNameUtility::selectNameShowInPerson(kServiceUid);
+    const QString member = WQNameUtility::selectNameShowInDiscuss(20001, kGroupChat);
+    const QString one = quoteSegment("90001", "1", "1700000000", QStringLiteral("在吗"));
+    const QString two = quoteSegment("20001", "2", "1700000000", QStringLiteral("到了"));
+
+    EXPECT_EQ(cache.applyContentStringWithContent(one + QStringLiteral("好"), 0),
+              QStringLiteral("“") + partner + QLatin1Char(' ') + time + QStringLiteral("\n在吗"));
+    EXPECT_EQ(cache.applyContentStringWithContent(two, kGroupChat),
+              QStringLiteral("“") + member + QLatin1Char(' ') + time + QStringLiteral("\n到了"));
+    EXPECT_EQ(cache.applyContentStringWithContent(one + one, 0).count(QStringLiteral("“")), 2)
+        << "two quotes run together";
+    EXPECT_EQ(cache.applyContentStringWithContent(quoteSegment("0", "1", "1", "x"), 0), QString());
+    EXPECT_EQ(cache.applyContentStringWithContent(QStringLiteral("no segments"), 0), QString());
+    EXPECT_EQ(cache.applyContentCacheWithContent(one, 0), cache.applyContentStringWithContent(one, 0));
+}
+
+TEST_F(ChatCacheTest, GroupSendersAreContactsOfTheirOwn) {
+    auto first = message(0, false, QStringLiteral("a"), kGroupChat, 20001);
+    auto second = message(0, false, QStringLiteral("b"), kGroupChat, 20002);
+    const auto firstSender = cache.chatUserCacheWithMessage(*first, 2);
+    const auto secondSender = cache.chatUserCacheWithMessage(*second, 2);
+    ASSERT_TRUE(firstSender && secondSender);
+    EXPECT_EQ(firstSender->nickname(), QStringLiteral("王小明"));
+    EXPECT_EQ(secondSender->nickname(), QStringLiteral("李雷"));
+
+    // One-to-one rows all show the conversation's partner.
+    auto a = message(0, false, QStringLiteral("a"), kOneToOneChat, kServiceUid);
+    auto b = message(0, false, QStringLiteral("b"), kOneToOneChat, 12345);
+    EXPECT_EQ(cache.chatUserCacheWithMessage(*a, 1), cache.chatUserCacheWithMessage(*b, 1));
+    EXPECT_EQ(cache.chatUserCacheWithMessage(*a, 1)->nickname(), QStringLiteral("客服小澜"));
+    EXPECT_EQ(cache.chatUserCacheWithMessage(*message(0, false, "c", 999, 1), 1), nullptr);
+}
+
+TEST_F(ChatCacheTest, PicturesAreFoundByAddressOrNameAndKept) {
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    WQMessageUtility::saveSmallImageData(png, QStringLiteral("local-only.png"));
+
+    auto m = message(3, true);
+    m->fileurl = QStringLiteral("http://127.0.0.1/files/not-here.png");
+    m->filename = QStringLiteral("local-only.png");
+    EXPECT_EQ(cache.imageCacheWithMessage(*m).size(), QSize(6, 4));
+    QFile::remove(
+        QFileInfo(WQMessageUtility::saveSmallImageData(png, QStringLiteral("local-only.png"))).filePath());
+    EXPECT_EQ(cache.imageCacheWithMessage(*m).size(), QSize(6, 4)) << "kept under the guid";
+    EXPECT_TRUE(cache.imageCacheWithMessage(*message(3, true)).isNull());
+}
+
+TEST_F(ChatCacheTest, ALogoutForgetsEverything) {
+    auto m = message(0, false, QStringLiteral("a"), kOneToOneChat, kServiceUid);
+    EXPECT_EQ(cache.chatUserCacheWithMessage(*m, 1)->nickname(), QStringLiteral("客服小澜"));
+    cache.sizeCacheWithFont(16, QStringLiteral("记住我"), 222);
+    addContact(kServiceUid, kOneToOneChat, QStringLiteral("新名字"));
+    EXPECT_EQ(cache.chatUserCacheWithMessage(*m, 1)->nickname(), QStringLiteral("客服小澜"))
+        << "served from the cache";
+
+    UserSession::end();
+    const quint64 before = cache.measureCount();
+    EXPECT_EQ(cache.chatUserCacheWithMessage(*m, 1)->nickname(), QStringLiteral("新名字"));
+    cache.sizeCacheWithFont(16, QStringLiteral("记住我"), 222);
+    EXPECT_EQ(cache.measureCount(), before + 1) << "sizes are measured again after a logout";
+}

@@ -1,0 +1,135 @@
+#include "BubbleTestFixture.h"
+#include "FakeGestureDelegate.h"
+
+#include "Clock.h"
+#include "RVChatCache.h"
+#include "RVControllerPushHelper.h"
+#include "RVNavigationController.h"
+#include "RVScreenRegistry.h"
+#include "UIImageView.h"
+#include "UIWindow.h"
+#include "UrlOpener.h"
+#include "WQMessageOfTextCell.h"
+#include "WQStretchableImageView.h"
+#include "WQTableViewCellUtility.h"
+
+#include <QTest>
+
+using namespace bubbles_test;
+using testing_support::processEvents;
+
+namespace {
+
+// A text row laid out at its own row height.
+std::unique_ptr<WQMessageOfTextCell> boundTextRow(const Message& m, qint64 chatType) {
+    auto cell = std::make_unique<WQMessageOfTextCell>();
+    cell->setGeometry(0, 0, 375, int(WQTableViewCellUtility::heightForRowWithMessage(*m, chatType)));
+    cell->configChateMessageCell(m, IndexPath::forRow(0, 0), chatType, false);
+    cell->show();
+    processEvents();
+    return cell;
+}
+
+} // namespace
+
+class TextBubbleTest : public BubbleTest {};
+
+TEST_F(TextBubbleTest, ShowsTheDisplayTextAndTheQuoteAbove) {
+    const QString quote = quoteSegment("90001", "123", "1700000000", QStringLiteral("今天发货吗"));
+    auto m = message(0, false, quote + QStringLiteral("已经发了"));
+    auto row = boundTextRow(m, 1);
+    EXPECT_EQ(row->labelMessageContent()->text(), QStringLiteral("已经发了"));
+    EXPECT_FALSE(row->labelMessageContent()->text().contains(QLatin1Char('{')));
+    EXPECT_TRUE(row->labelApplyMessageContent()->isVisible());
+    EXPECT_TRUE(row->labelApplyMessageContent()->text().endsWith(QStringLiteral("\n今天发货吗")));
+    EXPECT_LT(row->labelApplyMessageContent()->geometry().bottom(),
+              row->labelMessageContent()->geometry().top())
+        << "the quote hangs from the bubble's top, the text stands on its bottom";
+
+    auto plain = message(0, false, QStringLiteral("没有引用"));
+    row->prepareForReuse();
+    row->configChateMessageCell(plain, IndexPath::forRow(0, 0), 1, false);
+    EXPECT_FALSE(row->labelApplyMessageContent()->isVisible());
+}
+
+TEST_F(TextBubbleTest, AlignmentAndPlacementFollowTheMeasuredSizes) {
+    const QString longText = QString(80, QChar(0x6f9c));
+    struct LayoutCase {
+        const char* what;
+        QString content;
+        bool mine;
+        qint64 chatType;
+        TextAlignment alignment;
+        int originY;
+        int bubbleTop;
+    };
+    const LayoutCase cases[] = {
+        {"one line of mine", QStringLiteral("好"), true, 1, TextAlignment::Center, 3, 8},
+        {"several lines", longText, false, 1, TextAlignment::Left, 0, 8},
+        {"someone else in a group", QStringLiteral("好"), false, 2, TextAlignment::Center, 3, 26},
+        {"mine in a group", QStringLiteral("好"), true, 2, TextAlignment::Center, 3, 8},
+        {"a short quote over a short text",
+         quoteSegment("1", "1", "1700000000", QStringLiteral("嗯")) + QStringLiteral("好"), false, 1,
+         TextAlignment::Left, 0, 8},
+    };
+    const int maxBubble = 375 - 126;
+    for (const LayoutCase& c : cases) {
+        auto row = boundTextRow(message(0, c.mine, c.content), c.chatType);
+        EXPECT_EQ(row->labelMessageContent()->textAlignment(), c.alignment) << c.what;
+        EXPECT_EQ(row->labelMessageContent()->origin_y(), c.originY) << c.what;
+        EXPECT_EQ(row->messageBackgroudView()->geometry().top(), c.bubbleTop) << c.what;
+        EXPECT_LE(row->messageBackgroudView()->width(), maxBubble) << c.what;
+        const QRect bubble = row->messageBackgroudView()->geometry();
+        const QRect avatar = row->avatorView()->geometry();
+        if (c.mine) {
+            EXPECT_EQ(bubble.right() + 1, avatar.left() - 5) << c.what;
+        } else {
+            EXPECT_EQ(bubble.left(), avatar.right() + 1 + 5) << c.what;
+        }
+    }
+}
+
+TEST_F(TextBubbleTest, LinksOpenTheWebPageOrDialAndTheQuoteReports) {
+    QStringList pages;
+    RVScreenRegistry::registerScreen(RVControllerPushHelper::kWebViewScreen, [&pages](const QString& url) {
+        pages << url;
+        return new UIViewController;
+    });
+    VirtualTimeScope time;
+    UIWindow window;
+    auto* navigation = new RVNavigationController(new UIViewController);
+    window.setRootViewController(navigation);
+    window.makeKeyAndVisible();
+    UrlOpener::shared().reset();
+
+    auto m = message(0, false,
+                     quoteSegment("1", "77", "1700000000", QStringLiteral("看 http://a.cn")) +
+                         QStringLiteral("打 138 0000 0001 或看 https://lanxu.example/goods?id=5"));
+    auto row = boundTextRow(m, 1);
+    RecordingCellDelegate delegate;
+    row->setGestureDelegate(&delegate);
+
+    row->kzEmojiLabelDidSelectLink(row->labelMessageContent(),
+                                   QStringLiteral("https://lanxu.example/goods?id=5"),
+                                   KzEmojiLabelLinkType::URL);
+    Clock::advance(1);
+    processEvents();
+    EXPECT_EQ(pages, QStringList{QStringLiteral("https://lanxu.example/goods?id=5")});
+    EXPECT_EQ(navigation->viewControllers().size(), 2);
+
+    row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("138 0000 0001"),
+                                   KzEmojiLabelLinkType::PhoneNumber);
+    EXPECT_EQ(UrlOpener::shared().openedURLs(), QList<QUrl>{QUrl(QStringLiteral("tel://13800000001"))});
+
+    row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("a@b.cn"),
+                                   KzEmojiLabelLinkType::Email);
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_EQ(UrlOpener::shared().openedURLs().size(), 1);
+
+    QWidget* quote = row->labelApplyMessageContent();
+    QTest::mouseClick(quote, Qt::LeftButton, {}, quote->rect().center());
+    Clock::advance(1);
+    EXPECT_EQ(delegate.reports, QStringList{QStringLiteral("quote:") + m->guid});
+    RVScreenRegistry::unregisterScreen(RVControllerPushHelper::kWebViewScreen);
+    UrlOpener::shared().reset();
+}
