@@ -19,6 +19,7 @@
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVDatabaseNotifications.h"
+#include "RVGoodsShare.h"
 #include "RVIMClientManager.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
@@ -26,6 +27,7 @@
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
 #include "RVMessageReadManager.h"
+#include "RVMineGoodsShare.h"
 #include "RVMineModule.h"
 #include "RVNavigationController.h"
 #include "RVNetwork.h"
@@ -142,6 +144,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    // The income lists share a row's goods the way the shop does.
+    RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });
