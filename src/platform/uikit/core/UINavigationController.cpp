@@ -377,7 +377,8 @@ void UINavigationController::transition(const QList<UIViewController*>& stack,
         return;
     }
     if (!isViewLoaded()) {
-        // Nothing on screen yet: the new top shows when the view loads.
+        // Nothing on screen yet: the new top shows when the view loads, with the bar it prefers.
+        applyBarPreference(tr.to);
         finishTransition(true);
         return;
     }

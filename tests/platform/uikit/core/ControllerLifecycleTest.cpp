@@ -203,6 +203,17 @@ TEST_F(ControllerLifecycleTest, ScreensThatPreferNoBarGetTheWholeHeight) {
     EXPECT_EQ(root->view()->height(), withBar);
 }
 
+TEST_F(ControllerLifecycleTest, AFirstScreenThatPrefersNoBarStartsWithoutIt) {
+    auto* first = screen(QStringLiteral("F"));
+    first->setPrefersNavigationBarHidden(true);
+    auto* stack = new UINavigationController(first);
+    window.setRootViewController(stack);
+    processEvents();
+    EXPECT_TRUE(stack->isNavigationBarHidden());
+    EXPECT_FALSE(stack->navigationBar()->isVisible());
+    EXPECT_EQ(first->view()->height(), stack->view()->height());
+}
+
 TEST_F(ControllerLifecycleTest, ReplacingTheRootDismissesItsPresentationAndReleasesIt) {
     auto* modal = screen(QStringLiteral("M"));
     root->presentViewController(modal, false);
