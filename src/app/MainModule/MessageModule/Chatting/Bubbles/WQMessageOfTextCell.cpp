@@ -120,6 +120,8 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
         }
         m_labelApplyMessageContent->setText(quoted);
     }
+    // The quote is a button to a screen reader, so it speaks what it quotes.
+    m_labelApplyMessageContent->setAccessibleName(quoted);
     configApplyMessageContraint(!quoted.isEmpty());
 
     const QString spoken = quoted.isEmpty() ? text : quoted + QLatin1Char('\n') + text;
