@@ -15,6 +15,7 @@
 #include "RVChatListDBHelper.h"
 #include "RVChatScreen.h"
 #include "RVContactItem.h"
+#include "RVGoodsDetailController.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageFactory.h"
 #include "RVMessageListController.h"
@@ -65,12 +66,6 @@ public:
     int chatType = 0;
 };
 
-class RouteScreen : public UIViewController {
-public:
-    explicit RouteScreen(QString argument) : argument(std::move(argument)) {}
-    QString argument;
-};
-
 // Which card a notice list row shows and how high its link area is.
 struct CardRow {
     QString cardClass;
@@ -85,12 +80,9 @@ protected:
         ShellFixture::SetUp();
         RVScreenRegistry::registerScreen(
             "WQMT_BaseChatController", [](const QString&) { return new ChatScreen(); }, false);
-        RVScreenRegistry::registerScreen("RVGoodsDetailController",
-                                         [](const QString& argument) { return new RouteScreen(argument); });
     }
     void TearDown() override {
         RVScreenRegistry::unregisterScreen("WQMT_BaseChatController");
-        RVScreenRegistry::unregisterScreen("RVGoodsDetailController");
         ShellFixture::TearDown();
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
@@ -388,9 +380,9 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
     ASSERT_GE(goodsRow, 0);
     list->tableView()->selectFromUser(IndexPath::forRow(goodsRow, 0));
     settle(1);
-    auto* goods = dynamic_cast<RouteScreen*>(stack()->topViewController());
+    auto* goods = qobject_cast<RVGoodsDetailController*>(stack()->topViewController());
     ASSERT_NE(goods, nullptr);
-    EXPECT_EQ(goods->argument, "10086");
+    EXPECT_EQ(goods->skuId(), "10086");
 }
 
 TEST_F(ConversationsEndToEnd, BothListsOnTheSmallerPhone) {
