@@ -22,9 +22,6 @@
 
 namespace {
 
-const QString kPageKey = QStringLiteral("page");
-const QString kLimitKey = QStringLiteral("limit");
-const QString kFirstPage = QStringLiteral("1");
 constexpr double kEstimatedRowHeight = 60;
 constexpr double kBottomInset = 20;
 
@@ -40,7 +37,6 @@ void RVFindJobListController::registerScreen() {
 void RVFindJobListController::viewDidLoad() {
     setTitle(QStringLiteral("高薪诚聘·活动兼职"));
     createUI();
-    m_mParamers = {{kLimitKey, kPageSize}, {kPageKey, kFirstPage}};
     reqForListDataWithParamer(false);
 }
 
@@ -64,29 +60,45 @@ void RVFindJobListController::createUI() {
 }
 
 void RVFindJobListController::reloadFirstPage() {
-    m_mParamers.insert(kPageKey, kFirstPage);
     reqForListDataWithParamer(false);
 }
 
+QVariantMap RVFindJobListController::mParamers() const {
+    int page = m_pager.nextPage();
+    if (m_pager.isLoadingFirstPage()) {
+        page = 1;
+    } else if (!m_pager.hasMore()) {
+        page = qMax(1, page - 1);
+    }
+    return m_pager.parameters({}, RVPagedListLoader::Request{0, page, false});
+}
+
 void RVFindJobListController::reqForListDataWithParamer(bool isAdd) {
-    const auto ticket = m_requestGate.begin(isAdd);
-    if (!ticket) {
+    const std::optional<RVPagedListLoader::Request> request =
+        isAdd ? m_pager.beginNextPage() : std::optional(m_pager.beginFirstPage());
+    if (!request) {
         return;
     }
     QPointer<RVFindJobListController> guard(this);
-    const RVJobListRequestGate::Ticket tag = *ticket;
+    const RVPagedListLoader::Request sent = *request;
     RVUdpNetwork::shared().reqWithInterface(
-        kInterface, m_mParamers,
-        [guard, tag](unsigned int status, int, const QString& msg, const QVariant& data) {
+        kInterface, m_pager.parameters({}, sent),
+        [guard, sent](unsigned int status, int, const QString& msg, const QVariant& data) {
             if (guard) {
-                guard->handleReply(tag, status, msg, data);
+                guard->handleReply(sent, status, msg, data);
             }
         });
 }
 
-void RVFindJobListController::handleReply(const RVJobListRequestGate::Ticket& ticket, unsigned int status,
+void RVFindJobListController::handleReply(const RVPagedListLoader::Request& request, unsigned int status,
                                           const QString& msg, const QVariant& data) {
-    if (!m_requestGate.finish(ticket)) {
+    const QList<RVFindJobListItem> items =
+        status == 0 ? RVFindJobListItem::listFromJson(JsonReader::objectFrom(data)
+                                                          .value_or(QJsonObject())
+                                                          .value(QStringLiteral("list"))
+                                                          .toArray())
+                    : QList<RVFindJobListItem>();
+    if (!m_pager.finish(request, status == 0, int(items.size()))) {
         return; // a later request replaced this one
     }
     ScrollPreloading::setIsScrollPreloading(this, false);
@@ -97,16 +109,13 @@ void RVFindJobListController::handleReply(const RVJobListRequestGate::Ticket& ti
         if (RefreshHeader* header = m_listTableView->refreshHeader()) {
             header->endRefreshing();
         }
-        if (!ticket.isAdd) {
+        if (!request.isAdd) {
             showPlaceholder(RVPlaceholderTypeNetworkError, msg);
         }
         return;
     }
-    const QJsonObject object = JsonReader::objectFrom(data).value_or(QJsonObject());
-    const QList<RVFindJobListItem> items =
-        RVFindJobListItem::listFromJson(object.value(QStringLiteral("list")).toArray());
-    isShowTableViewFooterView(items.size() >= kFullPageMinimum);
-    if (ticket.isAdd) {
+    isShowTableViewFooterView(m_pager.hasMore());
+    if (request.isAdd) {
         m_dataList.append(items);
     } else {
         m_dataList = items;
@@ -150,7 +159,6 @@ void RVFindJobListController::isShowTableViewFooterView(bool show) {
         m_listTableView->setRefreshFooter(nullptr);
         return;
     }
-    m_mParamers.insert(kPageKey, QString::number(m_mParamers.value(kPageKey).toString().toInt() + 1));
     if (!m_listTableView->refreshFooter()) {
         QPointer<RVFindJobListController> guard(this);
         m_listTableView->setRefreshFooter(new RefreshFooter([guard] {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RVFindJobListItem.h"
-#include "RVJobListRequestGate.h"
+#include "RVPagedListLoader.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
@@ -20,16 +20,17 @@ class RVFindJobListController : public UIViewController,
 public:
     explicit RVFindJobListController(QObject* parent = nullptr);
 
-    // Sends "tamrino.job.list" with the live parameters; isAdd: a further page to append.
+    // Sends "tamrino.job.list" for page 1, or with isAdd for the next page to append.
     void reqForListDataWithParamer(bool isAdd);
-    // Ends both controls; with show, moves "page" on and attaches the footer, else removes it.
+    // Ends both controls; with show attaches the footer, else removes it.
     void isShowTableViewFooterView(bool show);
     // The early load near the end of the list: runs the footer's action once per reply.
     void didMatchPreLoadingState();
 
     [[nodiscard]] UITableView* listTableView() const { return m_listTableView; }
     [[nodiscard]] const QList<RVFindJobListItem>& dataList() const { return m_dataList; }
-    [[nodiscard]] const QVariantMap& mParamers() const { return m_mParamers; }
+    // "limit" and "page" as a new request would send them; after a short page, the last one listed.
+    [[nodiscard]] QVariantMap mParamers() const;
 
     int numberOfRowsInSection(UITableView* tableView, int section) override;
     UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
@@ -38,8 +39,7 @@ public:
     void scrollViewDidScroll(UIScrollView* scrollView) override;
 
     inline static const QString kInterface = QStringLiteral("tamrino.job.list");
-    inline static const QString kPageSize = QStringLiteral("20");
-    static constexpr int kFullPageMinimum = 20;
+    static constexpr int kPageSize = 20;
 
     static void registerScreen();
 
@@ -49,7 +49,7 @@ protected:
 private:
     void createUI();
     void reloadFirstPage();
-    void handleReply(const RVJobListRequestGate::Ticket& ticket, unsigned int status, const QString& msg,
+    void handleReply(const RVPagedListLoader::Request& request, unsigned int status, const QString& msg,
                      const QVariant& data);
     void showPlaceholder(qint64 type, const QString& title);
     void pushDetail(const QString& jobId);
@@ -57,6 +57,5 @@ private:
 
     UITableView* m_listTableView = nullptr;
     QList<RVFindJobListItem> m_dataList;
-    QVariantMap m_mParamers;
-    RVJobListRequestGate m_requestGate;
+    RVPagedListLoader m_pager{kPageSize};
 };

@@ -1,7 +1,6 @@
-// The mine tab's parts without screens: the page bookkeeping, the amount field, the models.
+// The mine tab's parts without screens: the amount field, the models.
 #include "RVInOutListCell.h"
 #include "RVMineEarnListItem.h"
-#include "RVMinePageTracker.h"
 #include "RVMineViews.h"
 #include "RVTextField.h"
 #include "TestSupport.h"
@@ -11,61 +10,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-QString page(const QVariantMap& paramers) {
-    return paramers.value(QStringLiteral("page")).toString();
-}
-
-} // namespace
-
-TEST(MinePageTracker, CountsPagesAndSendsTheFixedParameters) {
-    RVMinePageTracker pages({{QStringLiteral("state"), QStringLiteral("3")}});
-    const auto first = pages.begin(false);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(pages.mParamers(), (QVariantMap{{"state", "3"}, {"limit", "20"}, {"page", "1"}}));
-    // A page of 19 rows is the last one; 20 rows may have a next one.
-    EXPECT_FALSE(pages.finish(*first, 19));
-    EXPECT_EQ(page(pages.mParamers()), "1");
-    const auto again = pages.begin(false);
-    EXPECT_TRUE(pages.finish(*again, 20));
-    EXPECT_EQ(page(pages.mParamers()), "2");
-    const auto second = pages.begin(true);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->page, 2);
-    // A failed append keeps the page, so the next one asks for it again.
-    pages.fail(*second);
-    EXPECT_EQ(pages.begin(true)->page, 2);
-}
-
-TEST(MinePageTracker, DropsStaleAndDuplicatePages) {
-    RVMinePageTracker pages;
-    EXPECT_TRUE(pages.finish(*pages.begin(false), 20));
-    // The footer and the preload both ask for page 2: only one request goes out.
-    const auto append = pages.begin(true);
-    ASSERT_TRUE(append);
-    EXPECT_FALSE(pages.begin(true));
-    // A pull-down meanwhile: the old append's answer must not extend the new rows.
-    const auto pull = pages.begin(false);
-    EXPECT_EQ(page(pages.mParamers()), "1");
-    EXPECT_FALSE(pages.accepts(*append));
-    // Two reloads in flight: only the later one counts.
-    const auto latest = pages.begin(false);
-    EXPECT_FALSE(pages.accepts(*pull));
-    EXPECT_TRUE(pages.accepts(*latest));
-    // An append started while the reload of page 1 runs asks for page 1 again; once the reload
-    // has listed page 1 that answer is a duplicate and is dropped.
-    const auto early = pages.begin(true);
-    ASSERT_TRUE(early);
-    EXPECT_EQ(early->page, 1);
-    EXPECT_TRUE(pages.finish(*latest, 20));
-    EXPECT_FALSE(pages.accepts(*early));
-    const auto next = pages.begin(true);
-    ASSERT_TRUE(next);
-    EXPECT_EQ(next->page, 2);
-    EXPECT_TRUE(pages.accepts(*next));
-}
 
 namespace {
 

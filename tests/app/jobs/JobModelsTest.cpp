@@ -1,7 +1,6 @@
-// The job models read from the server's JSON, and the tags that keep a paged list's replies in order.
+// The job models read from the server's JSON.
 #include "RVFindJobDetailItem.h"
 #include "RVFindJobListItem.h"
-#include "RVJobListRequestGate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,25 +78,4 @@ TEST(JobModels, TheYearsTextComesFromTheReplyOrFromTheMatchingChoice) {
     EXPECT_EQ(item.age_title(), "1年以下");
     item.guide_ages.clear();
     EXPECT_EQ(item.age_title(), "1年以下");
-}
-
-TEST(JobListRequestGate, OnlyTheLatestRequestsReplyCountsAndPagesAreNotAskedTwice) {
-    RVJobListRequestGate gate;
-    const auto first = gate.begin(false);
-    ASSERT_TRUE(first);
-    EXPECT_FALSE(gate.begin(true)) << "no further page before the first one is in";
-    EXPECT_TRUE(gate.finish(*first));
-    EXPECT_FALSE(gate.finish(*first)) << "a reply counts once";
-
-    const auto more = gate.begin(true);
-    ASSERT_TRUE(more);
-    EXPECT_FALSE(gate.begin(true)) << "the footer and the preload ask for one page once";
-    const auto pullDown = gate.begin(false);
-    ASSERT_TRUE(pullDown);
-    EXPECT_FALSE(gate.finish(*more)) << "a page that comes after a pull-down is stale";
-    EXPECT_TRUE(gate.isLoading());
-    const auto again = gate.begin(false);
-    EXPECT_FALSE(gate.finish(*pullDown)) << "a newer pull-down replaces an older one";
-    EXPECT_TRUE(gate.finish(*again));
-    EXPECT_FALSE(gate.isLoading());
 }

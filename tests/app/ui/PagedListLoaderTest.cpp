@@ -60,3 +60,38 @@ TEST(PagedListLoaderTest, APullDownMakesEarlierRepliesStale) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->page, 2);
 }
+
+TEST(PagedListLoaderTest, OnlyAFullPageMayHaveANextOne) {
+    struct Case {
+        int rows;
+        bool hasMore;
+    };
+    for (const Case& c : {Case{0, false}, Case{19, false}, Case{20, true}, Case{21, true}}) {
+        SCOPED_TRACE(c.rows);
+        RVPagedListLoader loader;
+        ASSERT_TRUE(loader.finish(loader.beginFirstPage(), true, c.rows));
+        EXPECT_EQ(loader.hasMore(), c.hasMore);
+        EXPECT_EQ(loader.beginNextPage().has_value(), c.hasMore);
+    }
+}
+
+TEST(PagedListLoaderTest, NoNextPageWhileAFirstPageIsOnItsWay) {
+    RVPagedListLoader loader;
+    const auto first = loader.beginFirstPage();
+    EXPECT_TRUE(loader.isLoading());
+    ASSERT_TRUE(loader.finish(first, true, 20));
+    EXPECT_FALSE(loader.finish(first, true, 20)) << "a reply counts once";
+    EXPECT_FALSE(loader.isLoading());
+
+    // A pull-down restarts the numbering: a next page asked for meanwhile would be appended with
+    // the old numbering to the fresh rows, so it waits for the first page.
+    const auto refresh = loader.beginFirstPage();
+    EXPECT_FALSE(loader.beginNextPage());
+    ASSERT_TRUE(loader.finish(refresh, true, 20));
+    const auto next = loader.beginNextPage();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->page, 2);
+    EXPECT_TRUE(loader.isLoading());
+    ASSERT_TRUE(loader.finish(*next, true, 3));
+    EXPECT_FALSE(loader.isLoading());
+}

@@ -2,12 +2,13 @@
 
 RVPagedListLoader::Request RVPagedListLoader::beginFirstPage() {
     m_generation = ++m_lastTag;
+    m_firstInFlight = true;
     m_nextInFlight = false;
     return Request{m_generation, 1, false};
 }
 
 std::optional<RVPagedListLoader::Request> RVPagedListLoader::beginNextPage() {
-    if (!m_hasMore || m_nextInFlight || m_generation == 0) {
+    if (!m_hasMore || isLoading() || m_generation == 0) {
         return std::nullopt;
     }
     m_nextInFlight = true;
@@ -19,7 +20,7 @@ bool RVPagedListLoader::isCurrent(const Request& request) const {
     if (request.isAdd) {
         return m_nextInFlight && request.tag == m_nextTag && request.tag > m_generation;
     }
-    return request.tag == m_generation;
+    return m_firstInFlight && request.tag == m_generation;
 }
 
 bool RVPagedListLoader::finish(const Request& request, bool success, int rowCount) {
@@ -28,6 +29,8 @@ bool RVPagedListLoader::finish(const Request& request, bool success, int rowCoun
     }
     if (request.isAdd) {
         m_nextInFlight = false;
+    } else {
+        m_firstInFlight = false;
     }
     if (!success) {
         return true;

@@ -9,8 +9,10 @@
 //
 // Every request is tagged. A first-page request (load, pull-down, retry, new sort) supersedes
 // every request before it, so a late next page never lands on rows that a pull-down replaced,
-// and an older first page never overwrites a newer one. A next page is asked for at most once
-// at a time; after a failure the same page may be asked for again.
+// and an older first page never overwrites a newer one. Each reply counts once. A next page is
+// asked for only while no other request runs: the footer and the preload cannot ask for one page
+// twice, and no page is added before the first page that restarts the numbering has come back.
+// After a failure the same page may be asked for again.
 class RVPagedListLoader {
 public:
     struct Request {
@@ -23,7 +25,7 @@ public:
 
     // Page 1, replacing the rows; drops the wish for any earlier reply.
     Request beginFirstPage();
-    // The next page, or nothing while no more pages are known or that page is on its way.
+    // The next page, or nothing while no more pages are known or any request is on its way.
     std::optional<Request> beginNextPage();
 
     // Whether the reply to this request should still be shown.
@@ -37,6 +39,8 @@ public:
     [[nodiscard]] int nextPage() const { return m_nextPage; }
     [[nodiscard]] int pageSize() const { return m_pageSize; }
     [[nodiscard]] bool isLoadingNextPage() const { return m_nextInFlight; }
+    [[nodiscard]] bool isLoadingFirstPage() const { return m_firstInFlight; }
+    [[nodiscard]] bool isLoading() const { return m_firstInFlight || m_nextInFlight; }
 
     // The parameters with "limit" and "page" of the request (as texts).
     [[nodiscard]] QVariantMap parameters(const QVariantMap& base, const Request& request) const;
@@ -49,6 +53,7 @@ private:
     quint64 m_generation = 0; // tag of the first-page request the rows belong to
     int m_nextPage = 1;
     bool m_hasMore = false;
+    bool m_firstInFlight = false;
     bool m_nextInFlight = false;
     quint64 m_nextTag = 0;
 };

@@ -27,7 +27,7 @@ UIScrollView* RVMinePagedListController::listScrollView() {
 
 void RVMinePagedListController::viewDidLoad() {
     UIViewController::viewDidLoad();
-    m_pages = RVMinePageTracker(fixedParamers());
+    m_fixedParamers = fixedParamers();
     m_listTableView = new UITableView(UITableViewStyle::Plain, view());
     m_listTableView->setBackgroundColor(Qt::white);
     m_listTableView->setEstimatedRowHeight(kEstimatedRowHeight);
@@ -48,30 +48,31 @@ void RVMinePagedListController::viewDidLoad() {
 }
 
 void RVMinePagedListController::reqForListData(bool isAdd) {
-    const auto ticket = m_pages.begin(isAdd);
-    if (!ticket) {
+    const std::optional<RVPagedListLoader::Request> request =
+        isAdd ? m_pager.beginNextPage() : std::optional(m_pager.beginFirstPage());
+    if (!request) {
         return;
     }
     QPointer<RVMinePagedListController> guard(this);
     RVUdpNetwork::shared().reqWithInterface(
-        interfaceName(), m_pages.mParamers(),
-        [guard, ticket = *ticket](unsigned int status, int, const QString& msg, const QVariant& data) {
+        interfaceName(), m_pager.parameters(m_fixedParamers, *request),
+        [guard, sent = *request](unsigned int status, int, const QString& msg, const QVariant& data) {
             if (guard) {
-                guard->handleReply(ticket, status, msg, data);
+                guard->handleReply(sent, status, msg, data);
             }
         });
 }
 
-void RVMinePagedListController::handleReply(const RVMinePageTracker::Ticket& ticket, unsigned int status,
+void RVMinePagedListController::handleReply(const RVPagedListLoader::Request& request, unsigned int status,
                                             const QString& msg, const QVariant& data) {
     ScrollPreloading::setIsScrollPreloading(this, false);
-    if (!m_pages.accepts(ticket)) {
+    if (!m_pager.isCurrent(request)) {
         return;
     }
     if (status != 0) {
-        m_pages.fail(ticket);
+        m_pager.finish(request, false, 0);
         endRefreshing();
-        if (!ticket.isAdd) {
+        if (!request.isAdd) {
             applyPlaceholderFrame();
             QPointer<RVMinePagedListController> guard(this);
             yf_showPlaceholderViewWithType(view(), kFailurePlaceholder, msg, [guard] {
@@ -83,8 +84,8 @@ void RVMinePagedListController::handleReply(const RVMinePageTracker::Ticket& tic
         }
         return;
     }
-    const int count = takeRows(data, ticket.isAdd);
-    isShowTableViewFooterView(m_pages.finish(ticket, count));
+    m_pager.finish(request, true, takeRows(data, request.isAdd));
+    isShowTableViewFooterView(m_pager.hasMore());
     if (rowCount() == 0) {
         applyPlaceholderFrame();
         yf_showPlaceholderViewWithType(view(), kEmptyPlaceholder, kEmptyText, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PagingListContainerView.h"
-#include "RVMinePageTracker.h"
+#include "RVPagedListLoader.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
@@ -23,7 +23,6 @@ public:
     explicit RVMinePagedListController(QObject* parent = nullptr);
 
     [[nodiscard]] UITableView* listTableView() const { return m_listTableView; }
-    [[nodiscard]] QVariantMap mParamers() const { return m_pages.mParamers(); }
 
     // Requests page 1 (replacing the rows) or the next page (appending to them).
     void reqForListData(bool isAdd);
@@ -54,7 +53,7 @@ protected:
     int numberOfRowsInSection(UITableView* tableView, int section) override;
 
 private:
-    void handleReply(const RVMinePageTracker::Ticket& ticket, unsigned int status, const QString& msg,
+    void handleReply(const RVPagedListLoader::Request& request, unsigned int status, const QString& msg,
                      const QVariant& data);
     void isShowTableViewFooterView(bool show);
     void endRefreshing();
@@ -62,5 +61,6 @@ private:
     void applyPlaceholderFrame();
 
     UITableView* m_listTableView = nullptr;
-    RVMinePageTracker m_pages;
+    QVariantMap m_fixedParamers;
+    RVPagedListLoader m_pager;
 };
