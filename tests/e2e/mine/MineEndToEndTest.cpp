@@ -100,6 +100,15 @@ protected:
     QJsonObject lastParams(const QString& cmd) {
         return requests(cmd).last().toObject().value("params").toObject();
     }
+    // A tab's list may preload its neighbour, so the newest request need not be the tab's own.
+    bool askedWithState(const QString& cmd, const QString& state) {
+        for (const QJsonValue& request : requests(cmd)) {
+            if (request.toObject().value("params").toObject().value("state").toString() == state) {
+                return true;
+            }
+        }
+        return false;
+    }
     void shoot(const QString& name) {
         advanceUntil([] { return false; }, 0.6);
         saveScreenshot(delegate->window(),
@@ -130,7 +139,7 @@ TEST_F(MineEndToEnd, HeadShowsTheServersFiguresAndEachIncomeTabSendsItsState) {
         income->categoryView()->selectItemAtIndex(tab);
         auto* list = dynamic_cast<RVMineEarnListController*>(income->listContainerView()->listAtIndex(tab));
         ASSERT_TRUE(advanceUntil([&] { return loaded(list, rows[tab]); }));
-        EXPECT_EQ(lastParams("tamrino.member.user.orders").value("state").toString(), states[tab]);
+        EXPECT_TRUE(askedWithState("tamrino.member.user.orders", states[tab]));
         // Each row's state word has its colour.
         for (UITableViewCell* visible : list->listTableView()->visibleCells()) {
             auto* cell = qobject_cast<RVMineEarnListCell*>(visible);
@@ -173,7 +182,7 @@ TEST_F(MineEndToEnd, PromotionOpensAMembersOrdersAndIncomeAndExpenditurePages) {
     promotion->categoryView()->selectItemAtIndex(2);
     auto* none = dynamic_cast<RVMinePromoteListController*>(promotion->listContainerView()->listAtIndex(2));
     ASSERT_TRUE(advanceUntil([&] { return loaded(none, 3); }));
-    EXPECT_EQ(lastParams("tamrino.member.user.memberSpread").value("state").toString(), "2");
+    EXPECT_TRUE(askedWithState("tamrino.member.user.memberSpread", "2"));
 
     promotion->categoryView()->selectItemAtIndex(0);
     advanceUntil([] { return false; }, 0.5);
