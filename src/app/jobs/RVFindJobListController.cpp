@@ -92,6 +92,9 @@ void RVFindJobListController::reqForListDataWithParamer(bool isAdd) {
 
 void RVFindJobListController::handleReply(const RVPagedListLoader::Request& request, unsigned int status,
                                           const QString& msg, const QVariant& data) {
+    if (!m_listTableView) {
+        return; // the screen's view was torn down while the request ran
+    }
     const QList<RVFindJobListItem> items =
         status == 0 ? RVFindJobListItem::listFromJson(JsonReader::objectFrom(data)
                                                           .value_or(QJsonObject())

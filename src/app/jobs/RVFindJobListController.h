@@ -2,14 +2,14 @@
 
 #include "RVFindJobListItem.h"
 #include "RVPagedListLoader.h"
+#include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariantMap>
-
-class UITableView;
 
 // The jobs tab's root: the server's part-time jobs, twenty a page, with pull-down reload,
 // load-more and early loading near the end. A row, or its button, opens the job's detail.
@@ -55,7 +55,7 @@ private:
     void pushDetail(const QString& jobId);
     void fixFrameBeforePlaceholder();
 
-    UITableView* m_listTableView = nullptr;
+    QPointer<UITableView> m_listTableView; // goes with the view, which can go before this screen
     QList<RVFindJobListItem> m_dataList;
     RVPagedListLoader m_pager{kPageSize};
 };
