@@ -27,9 +27,11 @@ inline const QString RVMessageCenterSyncChatlistDataFinishNoti =
 inline const QString RVMessageCenterDidMessageReadNotification =
     QStringLiteral("RVMessageCenterDidMessageReadNotification");
 // The messages tab's badge total should be counted again.
-inline const QString RVMessageCenterUpdateUnReadCountNoti = QStringLiteral("RVMessageCenterUpdateUnReadCountNoti");
+inline const QString RVMessageCenterUpdateUnReadCountNoti =
+    QStringLiteral("RVMessageCenterUpdateUnReadCountNoti");
 // The chat-list rows changed in the store (drafts, rows written outside the centre).
-inline const QString RVMessageCenterUpdateChatlistDataNoti = QStringLiteral("RVMessageCenterUpdateChatlistDataNoti");
+inline const QString RVMessageCenterUpdateChatlistDataNoti =
+    QStringLiteral("RVMessageCenterUpdateChatlistDataNoti");
 // A peer read the user's messages.
 inline const QString RVMessageCenterMessageIsReadNoti = QStringLiteral("RVMessageCenterMessageIsReadNoti");
 
