@@ -16,7 +16,7 @@ public:
     struct Sku {
         QString skuId;
         int styleIndex = 0;
-        int sizeIndex = -1; // -1: the goods has no size specification
+        int sizeIndex = -1; // -1: the goods comes in one size only
     };
     struct Goods {
         int number = 0;

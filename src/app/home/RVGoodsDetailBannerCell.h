@@ -14,8 +14,8 @@ class RVGoodsDetailSpecHead;
 class UIImageView;
 
 // The first row of the goods detail: the square carousel of goods pictures, the brand, the
-// goods name and description, the price, the bonus and the specification chooser (one titled
-// group of chips per specification, three to a row).
+// goods name and description, the price, the bonus and the option chooser (one titled
+// group of chips per option kind, three to a row).
 class RVGoodsDetailBannerCell : public UITableViewCell, private CycleScrollViewDelegate {
     Q_OBJECT
 public:
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] static double heightForItem(const RVGoodsDetailItem& item, int width);
     double fittingHeight(double width) override { return heightForItem(m_detailItem, int(width)); }
 
-    // A chip tap: chooses the value in its specification and reports it.
+    // A chip tap: chooses the value in its option kind and reports it.
     void chooseValue(int section, int item);
 
     std::function<void(int index)> browserImageBlock;

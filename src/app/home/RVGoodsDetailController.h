@@ -16,9 +16,9 @@
 #include <QUrl>
 
 // The goods detail page of one SKU: the banner row (pictures, brand, name, price, bonus and
-// the specification chooser) and one row per detail picture, under its own fading top bar with
+// the option chooser) and one row per detail picture, under its own fading top bar with
 // the tabs "商品" and "详情", over a bottom bar that shares the SKU on show. Choosing another
-// specification value reloads the page for that value's SKU.
+// option value reloads the page for that value's SKU.
 class RVGoodsDetailController : public UIViewController,
                                 private UITableViewDataSource,
                                 private UITableViewDelegate {

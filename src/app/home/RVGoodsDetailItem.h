@@ -48,6 +48,6 @@ struct RVGoodsDetailItem {
     RVGoodsInfoItem infoItem;
     RVGoodsShopItem shopItem;
 
-    // Maps the reply data and parses its specification table into infoItem.goodsSkuList.
+    // Maps the reply data and parses its option table into infoItem.goodsSkuList.
     [[nodiscard]] static RVGoodsDetailItem fromJson(const QJsonValue& data);
 };

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-// One specification value of a goods as the order lists carry it.
+// One chosen option of a goods (style, size...) as the order lists carry it.
 struct RVGoodsSkuInfoItem {
     QString spec_id;
     QString spec_name;
