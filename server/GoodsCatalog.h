@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-// The demo shop: goods categories, goods with their variants and specifications, adverts and
+// The demo shop: goods categories, goods with their variants and options, adverts and
 // award notices. Built from fixed rules, so every server has the same catalogue; picture
 // addresses point at this server's generated pictures.
 class GoodsCatalog {

@@ -25,7 +25,7 @@ public:
     void configBannerCell(const RVGoodsDetailItem& item);
     [[nodiscard]] const RVGoodsDetailItem& detailItem() const { return m_detailItem; }
 
-    // The chip width and the chooser's height for these specifications on this screen width.
+    // The chip width and the chooser's height for these options on this screen width.
     [[nodiscard]] static int chipWidth(int screenWidth);
     [[nodiscard]] static int chooserHeight(const QList<RVGoodsSkuCategoryItem>& specs);
     // The whole row's height for the item.

@@ -3,7 +3,7 @@
 #include "RVButton.h"
 #include "RVGoodsSkuCategoryItem.h"
 
-// One value chip of the specification chooser: a capsule, bold with a red border when chosen.
+// One value chip of the option chooser: a capsule, bold with a red border when chosen.
 class RVGoodsDetailSpecCell : public RVButton {
     Q_OBJECT
 public:

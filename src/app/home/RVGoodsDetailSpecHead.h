@@ -4,7 +4,7 @@
 
 class QLabel;
 
-// The title of one specification over its chips.
+// The title of one option over its chips.
 class RVGoodsDetailSpecHead : public QWidget {
     Q_OBJECT
 public:

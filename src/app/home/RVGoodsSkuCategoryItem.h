@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-// One value of a specification (a chip of the chooser).
+// One value of an option (a chip of the chooser).
 struct RVGoodsSkuInfoItem {
     QString spec_id;
     QString spec_name;
@@ -17,7 +17,7 @@ struct RVGoodsSkuInfoItem {
     [[nodiscard]] static RVGoodsSkuInfoItem fromJson(const QJsonValue& value);
 };
 
-// One specification (a colour, a size) with its values.
+// One option (a colour, a size) with its values.
 struct RVGoodsSkuCategoryItem {
     QString spec_id;
     QString spec_name;
@@ -25,7 +25,7 @@ struct RVGoodsSkuCategoryItem {
 
     void clearSelected();
     [[nodiscard]] static RVGoodsSkuCategoryItem fromJson(const QJsonValue& value);
-    // The specification table, given as an array or as a text holding the JSON of one; anything
+    // The option table, given as an array or as a text holding the JSON of one; anything
     // else gives none.
     [[nodiscard]] static QList<RVGoodsSkuCategoryItem> listFromSpecFormat(const QJsonValue& value);
 };

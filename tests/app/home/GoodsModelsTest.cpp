@@ -20,7 +20,7 @@ QJsonValue json(const char* text) {
 
 } // namespace
 
-TEST(GoodsModelsTest, TheSpecificationTableIsReadAsAnArrayOrAsJsonText) {
+TEST(GoodsModelsTest, TheOptionTableIsReadAsAnArrayOrAsJsonText) {
     const char* spec = R"([{"spec_id":"1","spec_name":"款式","value":[
         {"spec_value_name":"经典款","selected":true,"sku_id":"101"},
         {"spec_value_name":"升级款","selected":false,"sku_id":"111"}]}])";
@@ -38,14 +38,14 @@ TEST(GoodsModelsTest, TheSpecificationTableIsReadAsAnArrayOrAsJsonText) {
          {QJsonValue(), QJsonValue("not json"), QJsonValue(""), QJsonValue(3), QJsonValue("{\"a\":1}")}) {
         EXPECT_TRUE(RVGoodsSkuCategoryItem::listFromSpecFormat(bad).isEmpty());
     }
-    // A specification without values has none, and clearing it changes nothing.
+    // An option without values has none, and clearing it changes nothing.
     auto empty = RVGoodsSkuCategoryItem::listFromSpecFormat(json(R"([{"spec_name":"颜色"}])"));
     ASSERT_EQ(empty.size(), 1);
     empty[0].clearSelected();
     EXPECT_TRUE(empty[0].skuList.isEmpty());
 }
 
-TEST(GoodsModelsTest, TheDetailTakesItsSpecificationsFromTheSkuWhateverTheInfoCarries) {
+TEST(GoodsModelsTest, TheDetailTakesItsOptionsFromTheSkuWhateverTheInfoCarries) {
     const RVGoodsDetailItem item = RVGoodsDetailItem::fromJson(json(R"({
         "goods_sku_detail": {"sku_id": 301, "award": "3", "sku_images": ["a", "b"],
                              "goods_spec_format": "[{\"spec_name\":\"规格\",\"value\":[{\"spec_value_name\":\"小号\"}]}]"},

@@ -110,7 +110,7 @@ TEST(HomeViewsTest, ChipsAndTheChooserHeightFollowTheScreenAndTheValues) {
     EXPECT_EQ(RVGoodsDetailPictureCell::heightForPicture({0, 100}), 375);
 }
 
-TEST(HomeViewsTest, ChoosingAChipClearsItsSpecificationOnlyAndReports) {
+TEST(HomeViewsTest, ChoosingAChipClearsItsOptionOnlyAndReports) {
     RVGoodsDetailItem item;
     for (int s = 0; s < 2; ++s) {
         RVGoodsSkuCategoryItem spec;
@@ -132,7 +132,7 @@ TEST(HomeViewsTest, ChoosingAChipClearsItsSpecificationOnlyAndReports) {
     const auto& specs = banner.detailItem().infoItem.goodsSkuList;
     EXPECT_FALSE(specs[0].skuList[0].selected);
     EXPECT_TRUE(specs[0].skuList[1].selected);
-    EXPECT_TRUE(specs[1].skuList[0].selected) << "the other specification keeps its choice";
+    EXPECT_TRUE(specs[1].skuList[0].selected) << "the other option keeps its choice";
 }
 
 TEST(HomeViewsTest, TheTopBarFadesBetweenItsLayersAndTabsReportEvenWhenSelected) {

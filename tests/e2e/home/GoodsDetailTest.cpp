@@ -1,4 +1,4 @@
-// The goods detail against the platform server: opened by its route, rendered, a specification
+// The goods detail against the platform server: opened by its route, rendered, an option
 // changed, shared as a mini-program card; a failed change; a page without pictures.
 #include "ShellFixture.h"
 
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(GoodsDetail, RendersChangesSpecificationAndSharesAMiniProgramCard) {
+TEST_F(GoodsDetail, RendersChangesOptionAndSharesAMiniProgramCard) {
     VirtualTimeScope time;
     launchSignedIn();
     RVGoodsDetailController* page = openByRoute("301");
@@ -66,7 +66,7 @@ TEST_F(GoodsDetail, RendersChangesSpecificationAndSharesAMiniProgramCard) {
     RVGoodsDetailBannerCell* banner = page->bannerCell();
     ASSERT_NE(banner, nullptr);
     EXPECT_FALSE(banner->goodsNameLabel()->text().isEmpty());
-    EXPECT_EQ(page->detailItem().infoItem.goodsSkuList.size(), 2) << "the specification text was parsed";
+    EXPECT_EQ(page->detailItem().infoItem.goodsSkuList.size(), 2) << "the option text was parsed";
     EXPECT_EQ(page->listTableView()->numberOfRowsInSection(1), 3);
     EXPECT_TRUE(UIAccessibilityAudit::problems(page->view()).isEmpty())
         << UIAccessibilityAudit::report(page->view()).toStdString();
