@@ -45,7 +45,8 @@ std::vector<RVMessageItem> mixedConversation() {
             m.height = 400 + i % 500;
         } else {
             // Every text differs, so the cold pass really measures 7,500 texts.
-            m.content = texts.at(i % texts.size()).arg(i);
+            const QString& text = texts.at(i % texts.size());
+            m.content = text.contains(QStringLiteral("%1")) ? text.arg(i) : text + QString::number(i);
         }
     }
     return rows;
