@@ -100,8 +100,11 @@ TEST_F(FixtureLibrary, PicturesArriveDegradedThenFinalUprightAndSmall) {
                                              });
     EXPECT_TRUE(deliveries.isEmpty());
     ASSERT_TRUE(waitFor([&] { return !deliveries.isEmpty() && !deliveries.last().info.degraded; }));
-    ASSERT_EQ(deliveries.size(), 2);
-    EXPECT_TRUE(deliveries.first().info.degraded);
+    // Both decodes run at once: a degraded picture that loses the race to the final one is dropped.
+    ASSERT_LE(deliveries.size(), 2);
+    if (deliveries.size() == 2) {
+        EXPECT_TRUE(deliveries.first().info.degraded);
+    }
     const QImage final = deliveries.last().image;
     // Stored 160 x 120 turned a quarter: shown portrait, decoded no bigger than needed.
     EXPECT_LT(final.width(), final.height());
