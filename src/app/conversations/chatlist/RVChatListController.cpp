@@ -102,11 +102,6 @@ void RVChatListController::viewDidLoad() {
 
 void RVChatListController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    // The stack applies a screen's bar preference on push and pop only; as a tab's root this
-    // screen hides the bar itself.
-    if (UINavigationController* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(true, false);
-    }
 }
 
 void RVChatListController::createUI() {

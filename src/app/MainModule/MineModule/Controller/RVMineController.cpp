@@ -44,10 +44,6 @@ void RVMineController::viewDidLoad() {
 
 void RVMineController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    // A stack's root is not handed to the bar preference by a push, so it asks itself.
-    if (UINavigationController* navigation = navigationController()) {
-        navigation->setNavigationBarHidden(true, false);
-    }
     refreshData();
 }
 
@@ -120,7 +116,8 @@ void RVMineController::initData() {
 void RVMineController::refreshData() {
     QPointer<RVMineController> guard(this);
     RVAccountManager::reqCurrentUserInfoComplicationBlock([guard](bool) {
-        if (!guard) {
+        // The view can be torn down (a new root) while this screen waits for the reply.
+        if (!guard || !guard->m_listTableView || !guard->m_headerView) {
             return;
         }
         if (RefreshHeader* header = guard->m_listTableView->refreshHeader()) {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "RVMineHeadInfoView.h"
+#include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
+#include <QPointer>
 #include <QStringList>
-
-class RVMineHeadInfoView;
-class UITableView;
 
 // The mine tab's root: the account head over five menu rows. It refreshes the account each
 // time it comes on screen, on a pull-down and when the profile changes, and leads to the
@@ -49,7 +49,7 @@ private:
     UIViewController* pushRegistered(const QString& className);
     void push(UIViewController* controller);
 
-    UITableView* m_listTableView = nullptr;
-    RVMineHeadInfoView* m_headerView = nullptr;
+    QPointer<UITableView> m_listTableView; // both go with the view, which can go before this screen
+    QPointer<RVMineHeadInfoView> m_headerView;
     QStringList m_dataList;
 };
