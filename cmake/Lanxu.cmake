@@ -1,16 +1,44 @@
 # Shared helpers for every target of the project.
 
-# Precompiled headers: the Qt headers every target includes. Each target gets its own
-# precompiled header because the Qt modules (and so the defines) differ between targets.
+# Precompiled headers: the Qt headers every target includes. In the product build they are
+# compiled twice, once with widgets and once without, and every target reuses one of the two: a
+# header of its own cost each target about 135 MB of build tree and a compile. Qt's per-module
+# defines differ between targets, but none of these headers reads them (-Winvalid-pch, which the
+# compiler gets with every reused header, would say so). The fuzz build keeps a header per target,
+# as clang refuses one built with other sanitizer options.
+set(LANXU_PCH_HEADERS <QtCore/QString> <QtCore/QVariant> <QtCore/QVariantMap> <QtCore/QList>
+                      <QtCore/QObject> <QtCore/QPointer> <QtCore/QJsonObject>
+                      <QtCore/QJsonDocument> <QtCore/QDateTime> <QtCore/QDebug> <functional>
+                      <memory> <mutex> <optional> <vector>)
+set(LANXU_PCH_WIDGET_HEADERS <QtWidgets/QWidget> <QtGui/QPainter>)
+
+function(lanxu_shared_precompiled_headers)
+    add_library(lanxu_pch_core STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderAnchor.cpp)
+    target_link_libraries(lanxu_pch_core PRIVATE Qt6::Core)
+    target_precompile_headers(lanxu_pch_core PRIVATE ${LANXU_PCH_HEADERS})
+    add_library(lanxu_pch_widgets STATIC ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaderAnchor.cpp)
+    target_link_libraries(lanxu_pch_widgets PRIVATE Qt6::Widgets)
+    target_precompile_headers(lanxu_pch_widgets PRIVATE ${LANXU_PCH_HEADERS}
+                                                        ${LANXU_PCH_WIDGET_HEADERS})
+endfunction()
+
 function(lanxu_precompile target)
-    set(headers <QtCore/QString> <QtCore/QVariant> <QtCore/QVariantMap> <QtCore/QList>
-                <QtCore/QObject> <QtCore/QPointer> <QtCore/QJsonObject> <QtCore/QJsonDocument>
-                <QtCore/QDateTime> <QtCore/QDebug> <functional> <memory> <mutex> <optional> <vector>)
     get_target_property(libs ${target} LINK_LIBRARIES)
+    set(widgets OFF)
     if(libs AND ("Qt6::Widgets" IN_LIST libs OR "platform_uikit" IN_LIST libs))
-        list(APPEND headers <QtWidgets/QWidget> <QtGui/QPainter>)
+        set(widgets ON)
     endif()
-    target_precompile_headers(${target} PRIVATE ${headers})
+    if(TARGET lanxu_pch_core)
+        if(widgets)
+            target_precompile_headers(${target} REUSE_FROM lanxu_pch_widgets)
+        else()
+            target_precompile_headers(${target} REUSE_FROM lanxu_pch_core)
+        endif()
+    elseif(widgets)
+        target_precompile_headers(${target} PRIVATE ${LANXU_PCH_HEADERS} ${LANXU_PCH_WIDGET_HEADERS})
+    else()
+        target_precompile_headers(${target} PRIVATE ${LANXU_PCH_HEADERS})
+    endif()
 endfunction()
 
 # lanxu_library(NAME SOURCES ... LIBS ...): a static library whose public include root is
