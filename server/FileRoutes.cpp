@@ -5,6 +5,7 @@
 #include "FileSender.h"
 #include "HttpServer.h"
 #include "Paths.h"
+#include "PictureVariants.h"
 #include "ServerContext.h"
 #include "UploadReceiver.h"
 
@@ -44,7 +45,11 @@ QByteArray contentRange(const ByteRanges::Range& range, qint64 size) {
 }
 
 void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext& context, QObject* owner) {
-    auto file = openServedFile(context.filesDir, request.url().path(QUrl::FullyDecoded));
+    const QString path = request.url().path(QUrl::FullyDecoded);
+    auto file = openServedFile(context.filesDir, path);
+    if (!file && PictureVariants::ensure(context.filesDir, path.mid(int(qstrlen("/files/"))))) {
+        file = openServedFile(context.filesDir, path);
+    }
     if (!file) {
         reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
         return;

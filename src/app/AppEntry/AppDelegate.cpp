@@ -51,6 +51,7 @@
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
+#include "WQBrowserContainerController.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -144,6 +145,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    WQBrowserContainerController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

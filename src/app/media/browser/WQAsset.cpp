@@ -1,0 +1,392 @@
+#include "WQAsset.h"
+
+#include "DeviceProfile.h"
+#include "Dispatch.h"
+#include "ImageAssets.h"
+#include "ImageLoader.h"
+#include "Md5Hex.h"
+#include "MediaProbe.h"
+#include "NotificationCenter.h"
+#include "RVFileManagerHelper.h"
+#include "RVMessageItem.h"
+#include "RVNetwork.h"
+#include "UIImageView.h"
+#include "WQMessageUtility.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+namespace {
+
+bool fileExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool endsWithGif(const QUrl& url) {
+    return url.toString().toUpper().endsWith(QLatin1String("GIF"));
+}
+
+} // namespace
+
+WQAsset::WQAsset() = default;
+
+WQAsset::~WQAsset() {
+    cancelAnyLoading();
+}
+
+std::shared_ptr<WQAsset> WQAsset::assetWithImage(const QImage& image) {
+    auto asset = std::make_shared<WQAsset>();
+    asset->m_originImage = image;
+    asset->m_type = Picture;
+    return asset;
+}
+
+std::shared_ptr<WQAsset> WQAsset::assetWithURL(const QUrl& url) {
+    auto asset = std::make_shared<WQAsset>();
+    asset->m_assetURL = url;
+    asset->m_type = endsWithGif(url) ? Gif : Picture;
+    return asset;
+}
+
+std::shared_ptr<WQAsset> WQAsset::assetWithvideoURL(const QUrl& url) {
+    auto asset = std::make_shared<WQAsset>();
+    asset->m_assetURL = url;
+    asset->m_type = Video;
+    return asset;
+}
+
+std::shared_ptr<WQAsset> WQAsset::assetWithMessage(const RVMessageItem& message) {
+    auto asset = std::make_shared<WQAsset>();
+    asset->m_fileName = message.filename;
+    asset->m_localFilePath = message.filepath();
+    asset->m_assetURL = QUrl(message.fileurl);
+    asset->m_fileSize = QString::number(message.filesize);
+    asset->m_msgid = message.msgid;
+    if (message.msgType == 3 || message.msgType == 6) {
+        asset->m_type = endsWithGif(asset->m_assetURL) ? Gif : Picture;
+    } else if (message.msgType == 8) {
+        asset->m_type = Video;
+    }
+    if (!message.content.isEmpty()) {
+        const QStringList size = WQMessageUtility::imageJsonDataParserSize(message.content);
+        if (size.size() == 2) {
+            asset->m_originResolution = QSizeF(size[0].toDouble(), size[1].toDouble());
+        }
+    }
+    return asset;
+}
+
+WQAsset* WQAsset::fromNotificationObject(const QVariant& object) {
+    return qobject_cast<WQAsset*>(object.value<QObject*>());
+}
+
+QString WQAsset::localFileNameForURL(const QUrl& url, const QString& defaultExtension) {
+    QString extension = QFileInfo(url.path()).suffix().toLower();
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,5}$"));
+    if (!plain.match(extension).hasMatch()) {
+        extension = defaultExtension;
+    }
+    return md5Hex(url.toString(QUrl::FullyEncoded).toUtf8()) + QLatin1Char('.') + extension;
+}
+
+QString WQAsset::localFilePath() const {
+    if (m_localFilePath) {
+        return *m_localFilePath;
+    }
+    if (m_assetURL.isEmpty()) {
+        return {};
+    }
+    if (m_type == Video) {
+        return RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + QLatin1Char('/') +
+               localFileNameForURL(m_assetURL, QStringLiteral("mp4"));
+    }
+    return RVFileManagerHelper::imageDirectoryPathOfCurrentUser() + QLatin1Char('/') +
+           localFileNameForURL(m_assetURL, QStringLiteral("jpg"));
+}
+
+void WQAsset::setFromView(QWidget* view) {
+    m_fromView = view;
+    if (auto* imageView = qobject_cast<UIImageView*>(view)) {
+        m_placeholderImage = imageView->image();
+    }
+}
+
+bool WQAsset::showsOriginImage() const {
+    return !m_originImage.isNull() && underlyingImage().cacheKey() == m_originImage.cacheKey();
+}
+
+int WQAsset::resolutionType() const {
+    const double w = m_originResolution.width();
+    const double h = m_originResolution.height();
+    if (w <= 0 || h <= 0) {
+        return Normal;
+    }
+    const DeviceProfile& screen = DeviceProfile::current();
+    if (h / w > 2.5 && h > screen.screenHeight) {
+        return Long;
+    }
+    if (w / h > 2.5 && w > screen.screenWidth) {
+        return Long;
+    }
+    if (w * h > 1'000'000) {
+        return Large;
+    }
+    return Normal;
+}
+
+QImage WQAsset::placeholderImage() const {
+    if (!m_placeholderImage.isNull()) {
+        return m_placeholderImage;
+    }
+    if (m_type != Video) {
+        return ImageAssets::image(QStringLiteral("图片占位符"));
+    }
+    if (!m_videoPlaceholder.isNull()) {
+        return m_videoPlaceholder;
+    }
+    if (!m_fileName.isEmpty()) {
+        QString name = m_fileName;
+        name.replace(QLatin1String(".mp4"), QLatin1String(".PNG"));
+        m_videoPlaceholder = WQMessageUtility::readLocalImageCacheWithFilename(name);
+    }
+    if (m_videoPlaceholder.isNull() && fileExists(localFilePath())) {
+        m_videoPlaceholder = MediaProbe::posterFrame(localFilePath(), 0.1);
+    }
+    if (m_videoPlaceholder.isNull() && m_assetURL.toString().contains(QLatin1String("http"))) {
+        const QStringList size =
+            WQMessageUtility::calculateCellVideoSizeWithContent(WQMessageUtility::imageJsonDataSizeWithWight(
+                int(m_originResolution.width()), int(m_originResolution.height())));
+        if (size.size() == 2) {
+            const QUrl cover(QStringLiteral("%1_%2x%3.jpg")
+                                 .arg(m_assetURL.toString())
+                                 .arg(int(size[0].toDouble()))
+                                 .arg(int(size[1].toDouble())));
+            m_videoPlaceholder = ImageLoader::shared().imageFromMemoryCache(cover);
+            if (m_videoPlaceholder.isNull() && ImageLoader::shared().diskImageExistsForURL(cover)) {
+                m_videoPlaceholder.loadFromData(ImageLoader::shared().diskDataForURL(cover));
+            }
+        }
+    }
+    return m_videoPlaceholder;
+}
+
+QUrl WQAsset::reducedURL(const QUrl& url) {
+    const QString text = url.toString();
+    return QUrl(text + QStringLiteral("_960x960.") + text.section(QLatin1Char('.'), -1));
+}
+
+void WQAsset::loadUnderlyingAssetAndNotify() {
+    if (m_loadingInProgress) {
+        return;
+    }
+    m_loadingInProgress = true;
+    if (hasUnderlyingAsset()) {
+        assetLoadingComplete();
+        return;
+    }
+    performLoadUnderlyingAssetAndNotify();
+}
+
+void WQAsset::performLoadUnderlyingAssetAndNotify() {
+    const QString local = localFilePath();
+    if (m_type == Video) {
+        if (hasUnderlyingAsset()) {
+            assetLoadingComplete();
+        } else if (fileExists(local)) {
+            m_underlyingAsset = QUrl::fromLocalFile(local);
+            assetLoadingComplete();
+        } else if (!m_assetURL.isEmpty()) {
+            if (m_assetURL.isLocalFile()) {
+                if (fileExists(m_assetURL.toLocalFile())) {
+                    m_underlyingAsset = m_assetURL;
+                }
+                assetLoadingComplete();
+            } else {
+                performDownloadUnderlyingVideoWithWebURL(m_assetURL);
+            }
+        } else {
+            assetLoadingComplete();
+        }
+        return;
+    }
+    if (!m_originImage.isNull()) {
+        m_underlyingAsset = m_originImage;
+        if (m_originResolution.isEmpty()) {
+            m_originResolution = m_originImage.size();
+        }
+        assetLoadingComplete();
+    } else if (fileExists(local)) {
+        performLoadUnderlyingImageWithLocalFile(local);
+    } else if (m_assetURL.isLocalFile()) {
+        performLoadUnderlyingImageWithLocalFile(m_assetURL.toLocalFile());
+    } else if (!m_assetURL.isEmpty()) {
+        performLoadUnderlyingImageWithWebURL(m_assetURL);
+    } else {
+        assetLoadingComplete();
+    }
+}
+
+void WQAsset::performLoadUnderlyingImageWithWebURL(const QUrl& url) {
+    ImageLoader& loader = ImageLoader::shared();
+    const bool originCached = !loader.imageFromMemoryCache(url).isNull() || loader.diskImageExistsForURL(url);
+    const bool stated = !m_originResolution.isEmpty() && resolutionType() != Large;
+    if (originCached || stated || m_type == Gif) {
+        performDownloadUnderlyingImageWithWebURL(url, true);
+    } else {
+        performDownloadUnderlyingImageWithWebURL(reducedURL(url), false);
+    }
+}
+
+void WQAsset::performDownloadUnderlyingImageWithWebURL(const QUrl& url, bool downloadOriginImage) {
+    m_loadingInProgress = true;
+    const quint64 generation = ++m_generation;
+    QPointer<WQAsset> self(this);
+    m_imageLoadToken = ImageLoader::shared().loadImage(
+        url,
+        [self, generation](qint64 received, qint64 expected) {
+            if (self && self->m_generation == generation && expected > 0) {
+                self->postProgress(double(received) / double(expected));
+            }
+        },
+        [self, generation, downloadOriginImage](const QImage& image, const QByteArray& data,
+                                                const QString& error, ImageCacheType) {
+            if (!self || self->m_generation != generation) {
+                return;
+            }
+            self->m_imageLoadToken = 0;
+            if (error.isEmpty() && !image.isNull()) {
+                self->takeLoadedImage(image, data, downloadOriginImage);
+            } else if (downloadOriginImage) {
+                ++self->m_failedOriginDownloads;
+            }
+            self->assetLoadingComplete();
+        },
+        this);
+}
+
+void WQAsset::takeLoadedImage(const QImage& image, const QByteArray& data, bool isOrigin) {
+    m_underlyingAsset = image;
+    m_imageData = data;
+    if (isOrigin) {
+        m_originImage = image;
+    }
+    if (m_originResolution.isEmpty()) {
+        m_originResolution = image.size();
+    }
+}
+
+void WQAsset::performDownloadUnderlyingOriginImageAndNotifyIfNeed() {
+    if (m_type != Picture || !m_originImage.isNull() || m_loadingInProgress || m_assetURL.isEmpty()) {
+        return;
+    }
+    performDownloadUnderlyingImageWithWebURL(m_assetURL, true);
+}
+
+void WQAsset::performAutomaticOriginDownloadIfNeed() {
+    if (m_failedOriginDownloads >= kMaxAutomaticOriginAttempts) {
+        return;
+    }
+    performDownloadUnderlyingOriginImageAndNotifyIfNeed();
+}
+
+void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
+    const QString savePath = localFilePath();
+    const quint64 generation = ++m_generation;
+    QPointer<WQAsset> self(this);
+    m_videoRequest = RVNetwork::reqForDownloadWithUrl(
+        url.toString(), savePath,
+        [self, generation](const RVProgress& done) {
+            if (done.totalUnitCount <= 0) {
+                return;
+            }
+            const double progress = done.fractionCompleted();
+            dispatch::mainAsync([self, generation, progress] {
+                if (self && self->m_generation == generation) {
+                    self->postProgress(progress);
+                }
+            });
+        },
+        [self, generation, savePath](bool success, const std::optional<QByteArray>&,
+                                     const std::optional<RVNetworkError>&) {
+            if (!self || self->m_generation != generation) {
+                return;
+            }
+            self->m_videoRequest.reset();
+            // The HTTP layer lands the file only when it is whole, so its presence is the test.
+            if (success && fileExists(savePath)) {
+                self->m_underlyingAsset = QUrl::fromLocalFile(savePath);
+            } else {
+                self->m_underlyingAsset = QVariant();
+            }
+            self->assetLoadingComplete();
+        });
+}
+
+void WQAsset::performLoadUnderlyingImageWithLocalFile(const QString& path) {
+    const quint64 generation = ++m_generation;
+    QPointer<WQAsset> self(this);
+    dispatch::globalAsync([self, generation, path] {
+        QFile file(path);
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly)) {
+            data = file.readAll();
+        }
+        QImage image;
+        image.loadFromData(data);
+        dispatch::mainAsync([self, generation, image, data] {
+            if (!self || self->m_generation != generation) {
+                return;
+            }
+            if (!image.isNull()) {
+                self->takeLoadedImage(image, data, true);
+            }
+            self->assetLoadingComplete();
+        });
+    });
+}
+
+void WQAsset::getVideoURL(const std::function<void(const QUrl& url)>& block) const {
+    if (!block || m_type != Video) {
+        return;
+    }
+    const QString local = localFilePath();
+    block(fileExists(local) ? QUrl::fromLocalFile(local) : m_assetURL);
+}
+
+void WQAsset::cancelAnyLoading() {
+    ++m_generation;
+    if (m_imageLoadToken) {
+        ImageLoader::shared().cancel(m_imageLoadToken);
+        m_imageLoadToken = 0;
+    }
+    if (m_videoRequest) {
+        m_videoRequest->stop();
+        m_videoRequest.reset();
+    }
+    m_loadingInProgress = false;
+}
+
+void WQAsset::unloadUnderlyingAsset() {
+    m_loadingInProgress = false;
+    m_underlyingAsset = QVariant();
+}
+
+void WQAsset::postProgress(double progress) {
+    NotificationCenter::defaultCenter().post(
+        WQAssetLoadingPregressNotification,
+        QVariantMap{{kAssetLoadedProgressKey, progress},
+                    {kLoadingAssetKey, QVariant::fromValue(static_cast<QObject*>(this))}});
+}
+
+void WQAsset::assetLoadingComplete() {
+    m_loadingInProgress = false;
+    QPointer<WQAsset> self(this);
+    dispatch::mainAsync([self] {
+        if (self) {
+            NotificationCenter::defaultCenter().post(WQAssetLoadingDidEndNotification,
+                                                     QVariant::fromValue(static_cast<QObject*>(self.data())));
+        }
+    });
+}

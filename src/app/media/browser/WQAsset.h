@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class RVBaseRequest;
+struct RVMessageItem;
+
+// Posted with object = {kAssetLoadedProgressKey: 0..1, kLoadingAssetKey: the asset (QObject*)}.
+inline const QString WQAssetLoadingPregressNotification =
+    QStringLiteral("WQAssetLoadingPregressNotification");
+// Posted with object = the asset (QObject*) whenever a load stops, success or not.
+inline const QString WQAssetLoadingDidEndNotification = QStringLiteral("WQAssetLoadingDidEndNotification");
+inline const QString kLoadingAssetKey = QStringLiteral("kLoadingAssetKey");
+inline const QString kAssetLoadedProgressKey = QStringLiteral("kAssetLoadedProgressKey");
+
+// One item of the media browser: a picture, GIF or video of a chat message, a URL, a local file
+// or an image in memory. It loads its bytes from the best source (local file, image cache, the
+// server's reduced copy, the full-size download) and reports progress and every end of a load
+// through the two notifications above. Main thread only.
+class WQAsset : public QObject {
+    Q_OBJECT
+public:
+    enum Type : qint64 { None = 0, Picture = 1, Gif = 2, Video = 3 };
+    enum ResolutionType { Normal = 0, Long = 1, Large = 2 };
+
+    WQAsset();
+    ~WQAsset() override;
+
+    static std::shared_ptr<WQAsset> assetWithImage(const QImage& image);
+    static std::shared_ptr<WQAsset> assetWithURL(const QUrl& url);
+    static std::shared_ptr<WQAsset> assetWithvideoURL(const QUrl& url);
+    static std::shared_ptr<WQAsset> assetWithMessage(const RVMessageItem& message);
+
+    // The asset a notification names, or null.
+    [[nodiscard]] static WQAsset* fromNotificationObject(const QVariant& object);
+
+    void loadUnderlyingAssetAndNotify();
+    void performLoadUnderlyingAssetAndNotify();
+    void unloadUnderlyingAsset();
+    void cancelAnyLoading();
+    // Fetches the full-size picture of a picture shown from its reduced copy (the user asked).
+    void performDownloadUnderlyingOriginImageAndNotifyIfNeed();
+    // The same without being asked (auto-load): refused once kMaxAutomaticOriginAttempts
+    // downloads have failed, so a picture that keeps failing is not asked for at every end.
+    void performAutomaticOriginDownloadIfNeed();
+    static constexpr int kMaxAutomaticOriginAttempts = 3;
+    // A playable URL: the local file when it exists, else the remote URL (null when none).
+    void getVideoURL(const std::function<void(const QUrl& url)>& block) const;
+
+    [[nodiscard]] qint64 type() const { return m_type; }
+    void setType(qint64 type) { m_type = type; }
+    [[nodiscard]] const QUrl& assetURL() const { return m_assetURL; }
+    void setAssetURL(const QUrl& url) { m_assetURL = url; }
+    [[nodiscard]] const QString& fileName() const { return m_fileName; }
+    void setFileName(const QString& name) { m_fileName = name; }
+    // The stored path, else a file in the user's video or image folder named from the URL.
+    [[nodiscard]] QString localFilePath() const;
+    void setLocalFilePath(const QString& path) { m_localFilePath = path; }
+    [[nodiscard]] const QString& fileSize() const { return m_fileSize; }
+    void setFileSize(const QString& size) { m_fileSize = size; }
+    [[nodiscard]] qint64 msgid() const { return m_msgid; }
+    void setMsgid(qint64 msgid) { m_msgid = msgid; }
+    [[nodiscard]] QSizeF originResolution() const { return m_originResolution; }
+    void setOriginResolution(QSizeF size) { m_originResolution = size; }
+    [[nodiscard]] QWidget* fromView() const { return m_fromView; }
+    // An image view also gives its picture as the placeholder.
+    void setFromView(QWidget* view);
+
+    // A QImage for pictures and GIFs, a QUrl for videos; invalid until loaded.
+    [[nodiscard]] const QVariant& underlyingAsset() const { return m_underlyingAsset; }
+    [[nodiscard]] bool hasUnderlyingAsset() const { return m_underlyingAsset.isValid(); }
+    [[nodiscard]] QImage underlyingImage() const { return m_underlyingAsset.value<QImage>(); }
+    void setUnderlyingAsset(const QVariant& asset) { m_underlyingAsset = asset; }
+    [[nodiscard]] bool loadingInProgress() const { return m_loadingInProgress; }
+    [[nodiscard]] const QImage& originImage() const { return m_originImage; }
+    void setOriginImage(const QImage& image) { m_originImage = image; }
+    // Whether the picture on show is the full-size one.
+    [[nodiscard]] bool showsOriginImage() const;
+    [[nodiscard]] const QByteArray& imageData() const { return m_imageData; }
+    void setImageData(const QByteArray& data) { m_imageData = data; }
+    [[nodiscard]] QImage placeholderImage() const;
+    void setPlaceholderImage(const QImage& image) { m_placeholderImage = image; }
+    [[nodiscard]] const QImage& compressedImage() const { return m_compressedImage; }
+    void setCompressedImage(const QImage& image) { m_compressedImage = image; }
+    [[nodiscard]] int resolutionType() const;
+
+    // The server's reduced copy of a picture URL: "a.jpg" -> "a.jpg_960x960.jpg".
+    [[nodiscard]] static QUrl reducedURL(const QUrl& url);
+    // A file name for a download of the URL that cannot collide with another URL's, carries no
+    // query and stays inside its folder: an MD5 of the whole URL and a short extension.
+    [[nodiscard]] static QString localFileNameForURL(const QUrl& url, const QString& defaultExtension);
+
+private:
+    void performLoadUnderlyingImageWithWebURL(const QUrl& url);
+    void performDownloadUnderlyingImageWithWebURL(const QUrl& url, bool downloadOriginImage);
+    void performDownloadUnderlyingVideoWithWebURL(const QUrl& url);
+    void performLoadUnderlyingImageWithLocalFile(const QString& path);
+    void takeLoadedImage(const QImage& image, const QByteArray& data, bool isOrigin);
+    void postProgress(double progress);
+    void assetLoadingComplete();
+
+    qint64 m_type = None;
+    QUrl m_assetURL;
+    QString m_fileName;
+    std::optional<QString> m_localFilePath;
+    QString m_fileSize = QStringLiteral("0");
+    qint64 m_msgid = 0;
+    QSizeF m_originResolution;
+    QPointer<QWidget> m_fromView;
+    QVariant m_underlyingAsset;
+    bool m_loadingInProgress = false;
+    QImage m_originImage;
+    QByteArray m_imageData;
+    QImage m_placeholderImage;
+    mutable QImage m_videoPlaceholder;
+    QImage m_compressedImage;
+    quint64 m_imageLoadToken = 0;
+    std::shared_ptr<RVBaseRequest> m_videoRequest;
+    int m_failedOriginDownloads = 0;
+    // Which load the running callbacks belong to: cancelling moves it on.
+    quint64 m_generation = 0;
+};
+using WQAssetPtr = std::shared_ptr<WQAsset>;

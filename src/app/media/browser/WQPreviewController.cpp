@@ -1,0 +1,312 @@
+#include "WQPreviewController.h"
+
+#include "Clock.h"
+#include "ImageDataType.h"
+#include "ImageLoader.h"
+#include "PhotoLibrary.h"
+#include "RVForwardMessageScreen.h"
+#include "RVMessageItem.h"
+#include "RVPaintEditorScreen.h"
+#include "RVSafeTimer.h"
+#include "RVScreenRegistry.h"
+#include "RVSignedInUser.h"
+#include "UINavigationController.h"
+#include "UIView.h"
+#include "UIViewHUD.h"
+#include "WQMessageUtility.h"
+#include "WQShareSheetView.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QFile>
+#include <QWidget>
+
+namespace {
+
+const QString kWaitText = QStringLiteral("请等待加载完成");
+const QString kSavedText = QStringLiteral("保存成功");
+const QString kSaveFailedText = QStringLiteral("保存失败");
+constexpr double kPopGestureDelay = 0.3;
+
+QByteArray pngData(const QImage& image) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+} // namespace
+
+WQPreviewController::WQPreviewController(const WQAssetPtr& asset, QObject* parent)
+    : UIViewController(parent), m_asset(asset) {}
+
+WQPreviewController::~WQPreviewController() {
+    if (m_popGestureTask) {
+        Clock::cancel(m_popGestureTask);
+    }
+    if (m_shareSheetView) {
+        m_shareSheetView->deleteLater();
+    }
+}
+
+void WQPreviewController::viewDidLoad() {
+    UIView::setBackgroundColor(view(), Qt::black);
+    view()->installEventFilter(this);
+}
+
+void WQPreviewController::viewWillAppear(bool) {}
+
+void WQPreviewController::viewDidAppear(bool) {
+    startIdleTimer();
+}
+
+void WQPreviewController::viewWillDisappear(bool) {
+    finisheIdleHandle();
+}
+
+bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonPress && m_idleTimer) {
+        startIdleTimer();
+    }
+    return UIViewController::eventFilter(watched, event);
+}
+
+void WQPreviewController::startIdleTimer() {
+    m_idleTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+        kIdleSeconds, this, [this](const QVariant&) { finisheIdleHandle(); }, {}, false);
+}
+
+void WQPreviewController::finisheIdleHandle() {
+    m_idleTimer.reset();
+}
+
+void WQPreviewController::handleWillChangeStatusBarOrientationNoti() {
+    if (m_popGestureTask) {
+        Clock::cancel(m_popGestureTask);
+    }
+    m_disablePopGesture = true;
+    m_popGestureTask = Clock::schedule(
+        kPopGestureDelay,
+        [this] {
+            m_popGestureTask = 0;
+            m_disablePopGesture = false;
+        },
+        this);
+}
+
+void WQPreviewController::leaveBrowser() {
+    if (m_disablePopGesture) {
+        return;
+    }
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->popViewController(true);
+    } else {
+        dismissViewController(true);
+    }
+}
+
+QList<WQShareSheetItemPtr> WQPreviewController::configTopActionList(const WQAssetPtr& asset) {
+    if (!asset || asset->type() != WQAsset::Picture) {
+        return {};
+    }
+    QPointer<WQPreviewController> self(this);
+    return {WQShareSheetItem::itemWithTitle(QStringLiteral("涂鸦"), QStringLiteral("btn_share_handwriting"),
+                                            QStringLiteral("btn_share_handwriting_pressed"), [self] {
+                                                if (self) {
+                                                    self->doodle();
+                                                }
+                                            })};
+}
+
+QList<WQShareSheetItemPtr> WQPreviewController::configBottomActionList(const WQAssetPtr&) {
+    QPointer<WQPreviewController> self(this);
+    return {WQShareSheetItem::itemWithTitle(QStringLiteral("发送给\n好友"), QStringLiteral("btn_share_send"),
+                                            QStringLiteral("btn_share_send_pressed"),
+                                            [self] {
+                                                if (self) {
+                                                    self->sendToFriend();
+                                                }
+                                            }),
+            WQShareSheetItem::itemWithTitle(QStringLiteral("保存到\n手机"), QStringLiteral("btn_share_save"),
+                                            QStringLiteral("btn_share_save_pressed"), [self] {
+                                                if (self) {
+                                                    self->saveToAlbumHandle();
+                                                }
+                                            })};
+}
+
+void WQPreviewController::showShareSheetHandle() {
+    const WQAssetPtr current = asset();
+    if (!current || m_shareSheetView) {
+        return;
+    }
+    m_shareSheetView = WQShareSheetView::shareViewWithShareItems(
+        configTopActionList(current), configBottomActionList(current), QStringLiteral("分享"));
+    m_shareSheetView->show();
+}
+
+void WQPreviewController::hideShareSheetHandle() {
+    if (m_shareSheetView) {
+        m_shareSheetView->dismiss();
+        m_shareSheetView = nullptr;
+    }
+}
+
+void WQPreviewController::saveToAlbumHandle() {
+    const WQAssetPtr current = asset();
+    if (!current) {
+        return;
+    }
+    QPointer<QWidget> page(view());
+    if (current->type() == WQAsset::Video) {
+        const QString path = current->localFilePath();
+        if (path.isEmpty()) {
+            rv_showMessage(view(), kWaitText, 1.2);
+            return;
+        }
+        PhotoLibrary::shared().saveVideoAtPath(path, [page](bool success, const QString&) {
+            if (!page) {
+                return;
+            }
+            if (success) {
+                rv_showSuccess(page, kSavedText, 1.2);
+            } else {
+                rv_showError(page, kSaveFailedText, 1.2);
+            }
+        });
+        return;
+    }
+    if (current->loadingInProgress()) {
+        rv_showMessage(view(), kWaitText, 1.2);
+        return;
+    }
+    QByteArray data = current->imageData();
+    if (data.isEmpty()) {
+        QFile file(current->localFilePath());
+        if (file.open(QIODevice::ReadOnly)) {
+            data = file.readAll();
+        }
+    }
+    if (data.isEmpty()) {
+        data = pngData(current->underlyingImage());
+    }
+    PhotoLibrary::shared().saveImageData(data, ImageDataType::contentType(data).toLower(),
+                                         [page](bool success, const QString&) {
+                                             if (!page) {
+                                                 return;
+                                             }
+                                             if (success) {
+                                                 rv_showSuccess(page, kSavedText, 0.8);
+                                             } else {
+                                                 rv_showError(page, kSaveFailedText, 0.8);
+                                             }
+                                         });
+}
+
+void WQPreviewController::pushScreen(UIViewController* screen) {
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->pushViewController(screen, true);
+    } else {
+        delete screen;
+    }
+}
+
+void WQPreviewController::sendToFriend() {
+    const WQAssetPtr current = asset();
+    if (!current) {
+        return;
+    }
+    auto message = std::make_shared<RVMessageItem>();
+    message->fromId = RVSignedInUser::uid();
+    message->fileurl = current->assetURL().toString();
+    message->setFilepath(current->localFilePath());
+    message->filename = current->fileName();
+    QSizeF size = current->originResolution();
+    if (size.isEmpty()) {
+        size = current->originImage().size();
+    }
+    message->width = int(size.width());
+    message->height = int(size.height());
+    message->filesize = current->fileSize().toLongLong();
+    message->msgType = current->type() == WQAsset::Video ? 8 : 3;
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVForwardMessageController"));
+    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
+    if (!forward) {
+        delete screen;
+        return;
+    }
+    forward->setMessageList({message});
+    pushScreen(screen);
+}
+
+void WQPreviewController::doodle() {
+    const WQAssetPtr current = asset();
+    if (!current) {
+        return;
+    }
+    if (!current->originImage().isNull()) {
+        paintForImage(current->originImage());
+        return;
+    }
+    rv_showActivityMessage(view(), QStringLiteral("正在加载网络图片"));
+    QPointer<WQPreviewController> self(this);
+    ImageLoader::shared().loadImage(
+        current->assetURL(), {},
+        [self](const QImage& image, const QByteArray&, const QString& error, ImageCacheType) {
+            if (!self) {
+                return;
+            }
+            if (!error.isEmpty() || image.isNull()) {
+                rv_showError(self->view(), QStringLiteral("图片加载失败，请稍后重试"), 1.2);
+                return;
+            }
+            rv_hideHUD(self->view());
+            self->paintForImage(image);
+        },
+        this);
+}
+
+void WQPreviewController::paintForImage(const QImage& image) {
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("WQPaintMainController"));
+    auto* editor = dynamic_cast<RVPaintEditorScreen*>(screen);
+    if (!editor) {
+        delete screen;
+        return;
+    }
+    editor->setEditImage(image);
+    QPointer<WQPreviewController> self(this);
+    editor->setDidClickSendPaintedImageBlock([self](const QImage& painted) {
+        if (self) {
+            self->forwardEditMessage(painted);
+        }
+    });
+    pushScreen(screen);
+}
+
+void WQPreviewController::forwardEditMessage(const QImage& painted) {
+    const QByteArray data = pngData(painted);
+    const QString name = WQMessageUtility::createHashName(QStringLiteral("editIMG.PNG"));
+    const QString path = WQMessageUtility::saveImageData(data, name);
+    auto message = std::make_shared<RVMessageItem>();
+    message->fromId = RVSignedInUser::uid();
+    message->isMyMsg = true;
+    message->msgTime = Clock::nowMs() / 1000;
+    message->msgType = 3;
+    message->viewed = true;
+    message->status = 3;
+    message->guid = WQMessageUtility::createGuidString(path, QStringLiteral("3"), 0);
+    message->filename = name.isEmpty() ? path.section(QLatin1Char('/'), -1) : name;
+    message->filesize = data.size();
+    message->setFilepath(path);
+    message->width = painted.width();
+    message->height = painted.height();
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVForwardMessageController"));
+    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
+    if (!forward) {
+        delete screen;
+        return;
+    }
+    forward->setMessageList({message});
+    pushScreen(screen);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "UIViewController.h"
+#include "WQAsset.h"
+#include "WQShareSheetItem.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+class RVSafeTimer;
+#include "WQShareSheetView.h"
+
+// The base of every page of the media browser: it holds the page's asset and chat context and
+// gives every page the share sheet (doodle for pictures, send to a friend, save to the phone),
+// saving to the photo album with its toasts, and the keep-awake timer while the page shows.
+class WQPreviewController : public UIViewController {
+    Q_OBJECT
+public:
+    explicit WQPreviewController(const WQAssetPtr& asset, QObject* parent = nullptr);
+    ~WQPreviewController() override;
+
+    [[nodiscard]] virtual WQAssetPtr asset() const { return m_asset; }
+    virtual void setAsset(const WQAssetPtr& asset) { m_asset = asset; }
+    // The view the zoom transition ends on; null for a page without content.
+    [[nodiscard]] virtual QWidget* assetPreviewView() const { return nullptr; }
+
+    [[nodiscard]] qint64 fromType() const { return m_fromType; }
+    void setFromType(qint64 type) { m_fromType = type; }
+    [[nodiscard]] qint64 chatType() const { return m_chatType; }
+    void setChatType(qint64 type) { m_chatType = type; }
+    [[nodiscard]] qint64 chatId() const { return m_chatId; }
+    void setChatId(qint64 chatId) { m_chatId = chatId; }
+    [[nodiscard]] UIViewController* browserContainerCtl() const { return m_browserContainerCtl; }
+    void setBrowserContainerCtl(UIViewController* browser) { m_browserContainerCtl = browser; }
+    [[nodiscard]] bool disablePopGesture() const { return m_disablePopGesture; }
+    // Set for 0.3 s around an interface-orientation change.
+    void handleWillChangeStatusBarOrientationNoti();
+
+    void showShareSheetHandle();
+    void hideShareSheetHandle();
+    [[nodiscard]] WQShareSheetView* shareSheetView() const { return m_shareSheetView; }
+    void saveToAlbumHandle();
+    void paintForImage(const QImage& image);
+    void forwardEditMessage(const QImage& painted);
+    [[nodiscard]] QList<WQShareSheetItemPtr> configTopActionList(const WQAssetPtr& asset);
+    [[nodiscard]] QList<WQShareSheetItemPtr> configBottomActionList(const WQAssetPtr& asset);
+
+    // While the page shows and was touched within this time, the screen stays awake.
+    static constexpr double kIdleSeconds = 300;
+    [[nodiscard]] bool keepsScreenAwake() const { return m_idleTimer != nullptr; }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Leaves the browser (pop, or dismiss when not in a navigation stack).
+    void leaveBrowser();
+
+private:
+    void sendToFriend();
+    void doodle();
+    void startIdleTimer();
+    void finisheIdleHandle();
+    void pushScreen(UIViewController* screen);
+
+    WQAssetPtr m_asset;
+    qint64 m_fromType = 0;
+    qint64 m_chatType = 0;
+    qint64 m_chatId = 0;
+    QPointer<UIViewController> m_browserContainerCtl;
+    bool m_disablePopGesture = false;
+    QPointer<WQShareSheetView> m_shareSheetView;
+    std::unique_ptr<RVSafeTimer> m_idleTimer;
+    quint64 m_popGestureTask = 0;
+};

@@ -1,0 +1,104 @@
+#include "WQZoomingPreviewController.h"
+
+#include "DeviceProfile.h"
+#include "NotificationCenter.h"
+#include "RVSafeTimer.h"
+
+#include <QWidget>
+
+namespace {
+
+// Above the home indicator on notched phones, else just off the bottom edge.
+int menuBottomOffset() {
+    return DeviceProfile::current().homeIndicatorHeight > 0 ? 40 : 6;
+}
+
+} // namespace
+
+WQZoomingPreviewController::WQZoomingPreviewController(const WQAssetPtr& asset, QObject* parent)
+    : WQPreviewController(nullptr, parent) {
+    setAsset(asset);
+}
+
+WQZoomingPreviewController::~WQZoomingPreviewController() = default;
+
+void WQZoomingPreviewController::setAsset(const WQAssetPtr& asset) {
+    if (asset == this->asset()) {
+        return;
+    }
+    WQPreviewController::setAsset(asset);
+    loadAssetUnderlyingAssetIfNeeded();
+}
+
+void WQZoomingPreviewController::loadAssetUnderlyingAssetIfNeeded() {
+    const WQAssetPtr current = asset();
+    if (current && !current->hasUnderlyingAsset()) {
+        current->loadUnderlyingAssetAndNotify();
+    }
+}
+
+QWidget* WQZoomingPreviewController::assetPreviewView() const {
+    return m_zoomScrollView ? m_zoomScrollView->assetImageView() : nullptr;
+}
+
+void WQZoomingPreviewController::viewDidLoad() {
+    WQPreviewController::viewDidLoad();
+    NotificationCenter::defaultCenter().addObserver(
+        WQAssetLoadingDidEndNotification, this, [this](const Notification& note) {
+            WQAsset* ended = WQAsset::fromNotificationObject(note.object);
+            if (ended && ended == asset().get()) {
+                handleWQAssetLoadingDidEndNotification(ended);
+            }
+        });
+    m_zoomScrollView = new WQZoomingScrollView(view());
+    m_zoomScrollView->setGestureDetectingDelegate(this);
+    m_zoomScrollView->setGeometry(view()->rect());
+    m_zoomScrollView->show();
+}
+
+void WQZoomingPreviewController::viewDidLayoutSubviews() {
+    m_zoomScrollView->setGeometry(view()->rect());
+    if (m_menuControl) {
+        m_menuControl->setGeometry(0, view()->height() - menuBottomOffset() - RVImageDisplayMenuView::kHeight,
+                                   view()->width(), RVImageDisplayMenuView::kHeight);
+    }
+}
+
+void WQZoomingPreviewController::showMenuControl() {
+    if (!m_menuControl) {
+        m_menuControl = new RVImageDisplayMenuView(view());
+        m_menuControl->setDelegate(this);
+        viewDidLayoutSubviews();
+    }
+    m_playControlTimer.reset();
+    m_menuControl->raise();
+    m_menuControl->show();
+    m_playControlTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+        kMenuHideSeconds, this, [this](const QVariant&) { hideMenuControl(); }, {}, false);
+}
+
+void WQZoomingPreviewController::hideMenuControl() {
+    m_playControlTimer.reset();
+    if (m_menuControl) {
+        m_menuControl->hide();
+    }
+}
+
+void WQZoomingPreviewController::zoomScrollViewDidSingleTaped(WQZoomingScrollView*) {
+    leaveBrowser();
+}
+
+void WQZoomingPreviewController::zoomScrollViewDidLongPressed(WQZoomingScrollView*) {
+    const WQAssetPtr current = asset();
+    if (current && !current->loadingInProgress()) {
+        showShareSheetHandle();
+    }
+}
+
+void WQZoomingPreviewController::playMenuDidClickSaveBtn() {
+    saveToAlbumHandle();
+}
+
+void WQZoomingPreviewController::playMenuDidClickMoreBtn() {
+    showShareSheetHandle();
+}

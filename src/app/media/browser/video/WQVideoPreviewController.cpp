@@ -1,0 +1,425 @@
+#include "WQVideoPreviewController.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "NotificationCenter.h"
+#include "RVSafeTimer.h"
+#include "RingLoadingView.h"
+#include "UIImageView.h"
+#include "UINavigationController.h"
+#include "UIView.h"
+#include "WQVideoPlaybackView.h"
+#include "WQVideoPlayerEngine.h"
+
+#include <cmath>
+
+namespace {
+
+int menuBottomOffset() {
+    return DeviceProfile::current().homeIndicatorHeight > 0 ? 40 : 6;
+}
+
+} // namespace
+
+WQVideoPreviewController::WQVideoPreviewController(const WQAssetPtr& asset, QObject* parent)
+    : WQPreviewController(asset, parent) {}
+
+WQVideoPreviewController::~WQVideoPreviewController() {
+    if (m_placeholderTask) {
+        Clock::cancel(m_placeholderTask);
+    }
+    dropPlayer();
+}
+
+QWidget* WQVideoPreviewController::assetPreviewView() const {
+    return m_playbackView;
+}
+
+bool WQVideoPreviewController::isPlaying() const {
+    return m_player && m_player->isPlaying();
+}
+
+void WQVideoPreviewController::viewDidLoad() {
+    WQPreviewController::viewDidLoad();
+    m_gestureDetectingView = new WQGestureDetectingView(view());
+    m_gestureDetectingView->setGestureDetectingDelegate(this);
+    m_playbackView = new WQVideoPlaybackView(m_gestureDetectingView);
+    m_placeholder = new UIImageView(view());
+    m_placeholder->setContentMode(UIViewContentMode::ScaleAspectFit);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_bufferingIndicator = new RingLoadingView(RingLoadingView::Style::Spinning, view());
+    m_bufferingIndicator->setLineWidth(4);
+    m_bufferingIndicator->setRadius(13);
+    m_bufferingIndicator->setStrokeColor(Qt::white);
+    m_bufferingIndicator->resize(40, 40);
+    m_bufferingIndicator->hide();
+    viewDidLayoutSubviews();
+    prepareToPlay();
+    showPlayControl();
+    NotificationCenter::defaultCenter().addObserver(
+        WQAssetLoadingDidEndNotification, this, [this](const Notification& note) {
+            WQAsset* ended = WQAsset::fromNotificationObject(note.object);
+            if (!ended || ended != asset().get()) {
+                return;
+            }
+            if (ended->hasUnderlyingAsset() && m_viewDidAppear) {
+                if (!m_player) {
+                    prepareToPlay();
+                }
+                play();
+            }
+        });
+    connect(&AppState::shared(), &AppState::willResignActive, this,
+            &WQVideoPreviewController::applicationWillResignActive);
+    connect(&AppState::shared(), &AppState::didBecomeActive, this,
+            &WQVideoPreviewController::applicationDidBecomeActive);
+}
+
+void WQVideoPreviewController::viewDidLayoutSubviews() {
+    m_gestureDetectingView->setGeometry(view()->rect());
+    m_playbackView->setGeometry(m_gestureDetectingView->rect());
+    m_placeholder->setGeometry(view()->rect());
+    QRect ring(0, 0, 40, 40);
+    ring.moveCenter(view()->rect().center());
+    m_bufferingIndicator->setGeometry(ring);
+    if (m_playControl) {
+        m_playControl->setGeometry(0, view()->height() - menuBottomOffset() - RVVideoPlayMenuView::kHeight,
+                                   view()->width(), RVVideoPlayMenuView::kHeight);
+    }
+}
+
+void WQVideoPreviewController::prepareToPlay() {
+    const WQAssetPtr current = asset();
+    if (!current) {
+        return;
+    }
+    QPointer<WQVideoPreviewController> self(this);
+    current->getVideoURL([self](const QUrl& url) {
+        if (self) {
+            self->prepareToPlayURL(url);
+        }
+    });
+}
+
+void WQVideoPreviewController::prepareToPlayURL(const QUrl& url) {
+    // Nothing to play: no player is built on an empty URL; the placeholder stays.
+    if (url.isEmpty()) {
+        return;
+    }
+    if (!m_player) {
+        m_player = WQVideoPlayerEngine::make();
+        m_player->setParent(this);
+        m_playbackView->setPlayer(m_player);
+        connect(m_player, &WQVideoPlayerEngine::statusChanged, this,
+                [this](WQVideoPlayerEngine::ItemStatus status) {
+                    if (!m_playControl) {
+                        return;
+                    }
+                    if (status == WQVideoPlayerEngine::ItemStatus::ReadyToPlay) {
+                        m_playControl->videoReadyPlayWithTotalTime(m_player->duration());
+                    } else if (status == WQVideoPlayerEngine::ItemStatus::Failed) {
+                        dropPlayer();
+                        m_playControl->videoPreparing();
+                    } else {
+                        m_playControl->videoPreparing();
+                    }
+                });
+        connect(m_player, &WQVideoPlayerEngine::playingChanged, this, [this](bool playing) {
+            if (!playing || m_placeholderTask) {
+                return;
+            }
+            m_placeholderTask = Clock::schedule(
+                kPlaceholderHideDelay,
+                [this] {
+                    m_placeholderTask = 0;
+                    if (m_placeholder->isVisible()) {
+                        hidePlaceholder();
+                    }
+                },
+                this);
+        });
+        connect(m_player, &WQVideoPlayerEngine::bufferEmptyChanged, this, [this](bool empty) {
+            if (empty) {
+                showBufferingIndicator();
+            } else {
+                hideBufferingIndicator();
+            }
+        });
+        connect(m_player, &WQVideoPlayerEngine::timeChanged, this, &WQVideoPreviewController::handleTime);
+        connect(m_player, &WQVideoPlayerEngine::playedToEnd, this,
+                &WQVideoPreviewController::handlePlayedToEnd);
+    }
+    m_seekToZeroBeforePlay = false;
+    m_player->setSource(url);
+    if (m_playControl) {
+        m_playControl->videoPreparing();
+    }
+    if (m_viewDidAppear) {
+        m_player->setMuted(m_muted);
+        m_isPause = false;
+        m_player->play();
+        if (m_playControl) {
+            m_playControl->videoStatusChanged(true);
+        }
+    }
+}
+
+void WQVideoPreviewController::dropPlayer() {
+    if (!m_player) {
+        return;
+    }
+    m_player->disconnect(this);
+    if (m_playbackView) {
+        m_playbackView->setPlayer(nullptr);
+    }
+    m_player->pause();
+    m_player->deleteLater();
+    m_player = nullptr;
+}
+
+void WQVideoPreviewController::handleTime(double seconds) {
+    if (m_sliderSeeking || seconds < m_sliderSeekingTime) {
+        return;
+    }
+    m_sliderSeekingTime = 0;
+    hideBufferingIndicator();
+    if (m_playControl) {
+        m_playControl->videoDidUpldateCurrentTime(seconds);
+    }
+}
+
+void WQVideoPreviewController::handlePlayedToEnd() {
+    if (!m_viewDidAppear) {
+        return;
+    }
+    m_seekToZeroBeforePlay = true;
+    if (m_playControl) {
+        m_playControl->videoDidUpldateCurrentTime(0);
+    }
+    if (m_loopPlay) {
+        play();
+    }
+}
+
+void WQVideoPreviewController::play() {
+    if (isPlaying()) {
+        return;
+    }
+    m_isPause = false;
+    if (m_player) {
+        if (m_seekToZeroBeforePlay) {
+            m_player->seek(0, {});
+            m_seekToZeroBeforePlay = false;
+        }
+        m_player->setMuted(m_muted);
+        m_player->play();
+    }
+    if (m_playControl) {
+        m_playControl->videoStatusChanged(true);
+    }
+}
+
+void WQVideoPreviewController::pause() {
+    if (!isPlaying()) {
+        return;
+    }
+    m_isPause = true;
+    m_player->pause();
+    if (m_playControl) {
+        m_playControl->videoStatusChanged(false);
+    }
+    m_seekToZeroBeforePlay = true;
+}
+
+void WQVideoPreviewController::showPlayControl() {
+    if (!m_playControl) {
+        m_playControl = new RVVideoPlayMenuView(view());
+        m_playControl->setDelegate(this);
+        m_playControl->videoPreparing();
+        viewDidLayoutSubviews();
+    }
+    m_playControlTimer.reset();
+    m_playControl->raise();
+    m_playControl->show();
+    m_playControlTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+        kMenuHideSeconds, this, [this](const QVariant&) { hidePlayControl(); }, {}, false);
+}
+
+void WQVideoPreviewController::hidePlayControl() {
+    m_playControlTimer.reset();
+    if (m_sliderSeeking) {
+        m_playControlTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+            kMenuHideSeconds, this, [this](const QVariant&) { hidePlayControl(); }, {}, false);
+        return;
+    }
+    if (m_playControl) {
+        m_playControl->hide();
+    }
+}
+
+void WQVideoPreviewController::showPlaceholder() {
+    m_placeholder->raise();
+    UIView::applyAlpha(m_placeholder, 1);
+    m_placeholder->show();
+}
+
+void WQVideoPreviewController::hidePlaceholder() {
+    QPointer<UIImageView> placeholder(m_placeholder);
+    UIView::animate(
+        0.05, [placeholder] { UIView::setAlpha(placeholder, 0); },
+        [placeholder](bool) {
+            if (placeholder) {
+                placeholder->hide();
+                placeholder->lower();
+            }
+        });
+}
+
+void WQVideoPreviewController::showBufferingIndicator() {
+    m_bufferingIndicator->show();
+    m_bufferingIndicator->raise();
+    m_bufferingIndicator->startAnimating();
+}
+
+void WQVideoPreviewController::hideBufferingIndicator() {
+    if (m_bufferingIndicator->isHidden()) {
+        return;
+    }
+    m_bufferingIndicator->lower();
+    m_bufferingIndicator->hide();
+    m_bufferingIndicator->setProgress(0);
+    m_bufferingIndicator->stopAnimating();
+}
+
+void WQVideoPreviewController::viewWillAppear(bool animated) {
+    WQPreviewController::viewWillAppear(animated);
+    const WQAssetPtr current = asset();
+    if (current) {
+        m_placeholder->setImage(current->placeholderImage());
+        if (!current->hasUnderlyingAsset()) {
+            current->loadUnderlyingAssetAndNotify();
+        }
+    }
+    showPlaceholder();
+    if (m_playControl) {
+        m_playControl->raise();
+    }
+    if (current && current->loadingInProgress()) {
+        showBufferingIndicator();
+    }
+    showPlayControl();
+}
+
+void WQVideoPreviewController::viewDidAppear(bool animated) {
+    WQPreviewController::viewDidAppear(animated);
+    m_viewDidAppear = true;
+    play();
+}
+
+void WQVideoPreviewController::viewWillDisappear(bool animated) {
+    WQPreviewController::viewWillDisappear(animated);
+    pause();
+}
+
+void WQVideoPreviewController::viewDidDisappear(bool) {
+    m_viewDidAppear = false;
+}
+
+void WQVideoPreviewController::applicationWillResignActive() {
+    if (!isPlaying() || m_player->status() == WQVideoPlayerEngine::ItemStatus::Failed) {
+        return;
+    }
+    pause();
+    m_playTimeBeforResignActive = m_player->currentTime();
+    m_isPlayingBeforResignActive = true;
+}
+
+void WQVideoPreviewController::applicationDidBecomeActive() {
+    if (!m_isPlayingBeforResignActive || !m_player) {
+        return;
+    }
+    m_isPlayingBeforResignActive = false;
+    QPointer<WQVideoPreviewController> self(this);
+    m_player->seek(m_playTimeBeforResignActive, [self](bool) {
+        if (!self || !self->m_player) {
+            return;
+        }
+        self->m_player->setMuted(self->m_muted);
+        self->m_isPause = false;
+        self->m_seekToZeroBeforePlay = false;
+        self->m_player->play();
+        if (self->m_playControl) {
+            self->m_playControl->videoStatusChanged(true);
+        }
+    });
+}
+
+void WQVideoPreviewController::viewSingleTapDetected(QWidget*, UIGestureRecognizer*) {
+    if (m_playControl && m_playControl->isVisible()) {
+        hidePlayControl();
+    } else {
+        showPlayControl();
+    }
+}
+
+void WQVideoPreviewController::viewLongPressDetected(QWidget*, UIGestureRecognizer*) {
+    const WQAssetPtr current = asset();
+    if (current && !current->loadingInProgress()) {
+        showShareSheetHandle();
+    }
+}
+
+void WQVideoPreviewController::playMenuDidClickPlayBtn(bool playing) {
+    m_isPause = !playing;
+    if (!m_player) {
+        return;
+    }
+    if (playing) {
+        m_player->play();
+    } else {
+        m_player->pause();
+    }
+}
+
+void WQVideoPreviewController::playMenuSliderValueDidBegin() {
+    m_isPlayPreSeeking = !m_isPause;
+    if (m_player) {
+        m_player->pause();
+    }
+    m_sliderSeeking = true;
+}
+
+void WQVideoPreviewController::playMenuDidPlayToTime(double seconds) {
+    if (!m_player) {
+        return;
+    }
+    const double whole = std::floor(seconds);
+    QPointer<WQVideoPreviewController> self(this);
+    m_player->seek(whole, [self, whole](bool) {
+        if (!self || !self->m_player) {
+            return;
+        }
+        self->m_sliderSeekingTime = whole;
+        if (!self->m_sliderSeeking && self->m_isPlayPreSeeking) {
+            self->m_player->play();
+        } else {
+            self->m_player->pause();
+        }
+    });
+}
+
+void WQVideoPreviewController::playMenuSliderValueDidEnd() {
+    if (m_isPlayPreSeeking && m_player) {
+        m_player->play();
+    }
+    m_sliderSeeking = false;
+}
+
+void WQVideoPreviewController::playMenuDidClickCloseBtn() {
+    leaveBrowser();
+}
+
+void WQVideoPreviewController::playMenuDidClickMoreBtn() {
+    showShareSheetHandle();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "RVVideoPlayMenuView.h"
+#include "WQGestureDetectingView.h"
+#include "WQPreviewController.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class RingLoadingView;
+class RVSafeTimer;
+class UIImageView;
+class WQVideoPlaybackView;
+#include "WQVideoPlayerEngine.h"
+
+// The browser page of a video: it plays full screen, shows the bubble's picture until the first
+// frames play and a ring while the player waits for data, lays the play menu over the bottom
+// for 5 s after each show, loops at the end, pauses when the app goes to the background and
+// resumes where it was when it comes back.
+class WQVideoPreviewController : public WQPreviewController,
+                                 private WQGestureDetectingViewDelegate,
+                                 private RVVideoPlayMenuViewDelegate {
+    Q_OBJECT
+public:
+    explicit WQVideoPreviewController(const WQAssetPtr& asset, QObject* parent = nullptr);
+    ~WQVideoPreviewController() override;
+
+    void setMuted(bool muted) { m_muted = muted; }
+    [[nodiscard]] bool muted() const { return m_muted; }
+    void setLoopPlay(bool loop) { m_loopPlay = loop; }
+    [[nodiscard]] bool isPlaying() const;
+    [[nodiscard]] QWidget* assetPreviewView() const override;
+    void play();
+    void pause();
+
+    [[nodiscard]] WQVideoPlayerEngine* player() const { return m_player; }
+    [[nodiscard]] RVVideoPlayMenuView* playControl() const { return m_playControl; }
+    [[nodiscard]] UIImageView* placeholder() const { return m_placeholder; }
+    [[nodiscard]] RingLoadingView* bufferingIndicator() const { return m_bufferingIndicator; }
+    [[nodiscard]] WQGestureDetectingView* gestureDetectingView() const { return m_gestureDetectingView; }
+
+    static constexpr double kMenuHideSeconds = 5.0;
+    static constexpr double kPlaceholderHideDelay = 0.35;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void prepareToPlay();
+    void prepareToPlayURL(const QUrl& url);
+    void dropPlayer();
+    void showPlayControl();
+    void hidePlayControl();
+    void showPlaceholder();
+    void hidePlaceholder();
+    void showBufferingIndicator();
+    void hideBufferingIndicator();
+    void handleTime(double seconds);
+    void handlePlayedToEnd();
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+
+    void viewSingleTapDetected(QWidget* view, UIGestureRecognizer* touch) override;
+    void viewLongPressDetected(QWidget* view, UIGestureRecognizer* touch) override;
+    void playMenuDidClickPlayBtn(bool playing) override;
+    void playMenuSliderValueDidBegin() override;
+    void playMenuDidPlayToTime(double seconds) override;
+    void playMenuSliderValueDidEnd() override;
+    void playMenuDidClickListBtn() override {}
+    void playMenuDidClickCloseBtn() override;
+    void playMenuDidClickMoreBtn() override;
+
+    QPointer<WQVideoPlayerEngine> m_player;
+    WQGestureDetectingView* m_gestureDetectingView = nullptr;
+    WQVideoPlaybackView* m_playbackView = nullptr;
+    UIImageView* m_placeholder = nullptr;
+    RingLoadingView* m_bufferingIndicator = nullptr;
+    RVVideoPlayMenuView* m_playControl = nullptr;
+    std::unique_ptr<RVSafeTimer> m_playControlTimer;
+    bool m_muted = false;
+    bool m_loopPlay = true;
+    bool m_isPause = false;
+    bool m_seekToZeroBeforePlay = false;
+    bool m_sliderSeeking = false;
+    double m_sliderSeekingTime = 0;
+    bool m_isPlayPreSeeking = false;
+    bool m_isPlayingBeforResignActive = false;
+    double m_playTimeBeforResignActive = 0;
+    bool m_viewDidAppear = false;
+    quint64 m_placeholderTask = 0;
+};

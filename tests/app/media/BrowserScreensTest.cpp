@@ -1,0 +1,326 @@
+// The media browser as a person uses it, on virtual time and with local pictures: the zoom in
+// from a chat picture and back, the pages with their menu bars, paging to neighbours with
+// their preloading, saving into the photo library, the share sheet and the video page on a
+// player that runs on the test clock. Screenshots on both device profiles.
+#include "FakeVideoPlayerEngine.h"
+#include "PhotoLibraryFixture.h"
+#include "RVButton.h"
+#include "RVImageDisplayMenuView.h"
+#include "RVVideoPlayMenuView.h"
+#include "WQBrowserContainerController.h"
+#include "WQGifPreviewController.h"
+#include "WQImagePreviewController.h"
+#include "WQPageViewController.h"
+#include "WQVideoPreviewController.h"
+#include "WQZoomingScrollView.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "ImageLoader.h"
+#include "PhotoLibrary.h"
+#include "RVNavigationController.h"
+#include "RVSignedInUser.h"
+#include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
+#include "UIImageView.h"
+#include "UIScrollView.h"
+#include "UIView.h"
+#include "UIViewControllerAnimatedTransition.h"
+#include "UIWindow.h"
+#include "WQNavigationControllerDelegate.h"
+#include "WQShareSheetView.h"
+#include "WQTransitionHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+QImage drawn(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, std::max(4, size.width() / 60)));
+    painter.drawRect(QRect(QPoint(0, 0), size).adjusted(8, 8, -8, -8));
+    painter.drawLine(0, 0, size.width(), size.height());
+    return image;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A chat-like screen with one picture where a bubble would be.
+class ChatScreen : public UIViewController {
+public:
+    UIImageView* bubble = nullptr;
+
+protected:
+    void viewDidLoad() override {
+        UIView::setBackgroundColor(view(), QColor("#F6F6F6"));
+        bubble = new UIImageView(drawn({160, 120}, QColor("#C0392B")), view());
+        bubble->setContentMode(UIViewContentMode::ScaleAspectFill);
+        bubble->setGeometry(180, 300, 160, 120);
+    }
+};
+
+struct Profile {
+    const char* name;
+    DeviceProfile (*make)();
+};
+
+class BrowserScreens : public ::testing::TestWithParam<Profile> {
+protected:
+    void SetUp() override {
+        DeviceProfile::setCurrent(GetParam().make());
+        RVSignedInUser::setUid(10001);
+        ImageLoader::resetShared();
+        FakeVideoPlayerEngine::install();
+        installAnimatedTransitionHooks();
+        photo_fixture::write(library.path());
+        PhotoLibrary::shared().setRoot(library.path());
+        chat = new ChatScreen;
+        navigation = new RVNavigationController(chat);
+        navigation->setDelegate(WQNavigationControllerDelegate::defaultDelegate());
+        window.resize(DeviceProfile::current().screenWidth, DeviceProfile::current().screenHeight);
+        window.setRootViewController(navigation);
+        window.makeKeyAndVisible();
+        Clock::advance(1);
+    }
+    void TearDown() override {
+        navigation->setDelegate(nullptr);
+        WQVideoPlayerEngine::setMaker({});
+        PhotoLibrary::shared().setRoot({});
+        RVSignedInUser::setUid(0);
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+    QString shot(const QString& name) {
+        return saveScreenshot(&window, QStringLiteral("browser_%1_%2").arg(name, GetParam().name));
+    }
+    QString writeFile(const QString& name, const QByteArray& data) {
+        const QString path = QDir(files.path()).filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(data);
+        return path;
+    }
+    // A picture, a GIF and a video from local files; the picture zooms from the chat bubble.
+    QList<WQAssetPtr> makeAssets() {
+        auto picture = WQAsset::assetWithImage(drawn({1200, 900}, QColor("#C0392B")));
+        picture->setFromView(chat->bubble);
+        auto gif = WQAsset::assetWithURL(QUrl::fromLocalFile(library.path() + "/DCIM/anim.gif"));
+        auto video = WQAsset::assetWithvideoURL(QUrl::fromLocalFile(library.path() + "/DCIM/clip.mkv"));
+        video->setLocalFilePath(library.path() + "/DCIM/clip.mkv");
+        video->setPlaceholderImage(drawn({320, 180}, QColor("#2E86C1")));
+        return {picture, gif, video};
+    }
+    WQBrowserContainerController* open(const QList<WQAssetPtr>& assets, int index) {
+        auto* browser = new WQBrowserContainerController(assets, index);
+        navigation->pushViewController(browser, true);
+        return browser;
+    }
+
+    testing_support::TempHome home;
+    VirtualTimeScope time;
+    QTemporaryDir library;
+    QTemporaryDir files;
+    UIWindow window;
+    ChatScreen* chat = nullptr;
+    RVNavigationController* navigation = nullptr;
+};
+
+} // namespace
+
+TEST_P(BrowserScreens, APictureZoomsInFromTheChatAndBackOut) {
+    const auto assets = makeAssets();
+    assets[0]->loadUnderlyingAssetAndNotify();
+    processEvents();
+    auto* browser = open(assets, 0);
+    // The transition on the test clock: its start, its middle and its end.
+    shot("zoom_in_0.0");
+    Clock::advance(0.2);
+    shot("zoom_in_0.2");
+    EXPECT_EQ(UIView::alpha(chat->bubble), 0.0); // the real bubble hides while its copy moves
+    Clock::advance(0.2);
+    shot("zoom_in_0.4");
+    Clock::advance(0.5);
+    processEvents();
+    ASSERT_EQ(navigation->topViewController(), browser);
+    EXPECT_EQ(UIView::alpha(chat->bubble), 1.0);
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->zoomScrollView()->assetImageView()->image().isNull());
+    EXPECT_TRUE(page->menuControl()->isVisible());
+    EXPECT_TRUE(page->menuControl()->downloadBtn()->isHidden()); // a local picture is full size
+    shot("image_page");
+    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()), QString());
+
+    // The menu bar goes 5 s after the page showed.
+    Clock::advance(4.9);
+    EXPECT_TRUE(page->menuControl()->isVisible());
+    Clock::advance(0.2);
+    EXPECT_FALSE(page->menuControl()->isVisible());
+
+    // A single tap leaves with the zoom out.
+    page->zoomScrollViewDidSingleTaped(page->zoomScrollView());
+    Clock::advance(0.16);
+    shot("zoom_out_0.16");
+    Clock::advance(1);
+    processEvents();
+    EXPECT_EQ(navigation->topViewController(), chat);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(UIView::alpha(chat->bubble), 1.0);
+}
+
+TEST_P(BrowserScreens, SwipingShowsTheGifAndVideoPagesAndLoadsNeighboursAhead) {
+    const auto assets = makeAssets();
+    auto* browser = open(assets, 0);
+    Clock::advance(1);
+    processEvents();
+    Clock::advance(0.1);
+    processEvents();
+    // The picture loaded, so its neighbour (the GIF) loads ahead; the video two away too.
+    EXPECT_TRUE(waitFor([&] {
+        processEvents();
+        return assets[1]->hasUnderlyingAsset();
+    }));
+    EXPECT_TRUE(assets[2]->hasUnderlyingAsset());
+
+    browser->pageViewController()->scrollToNeighbour(true);
+    Clock::advance(1);
+    processEvents();
+    ASSERT_EQ(browser->currentIndex(), 1);
+    auto* gifPage = qobject_cast<WQGifPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(gifPage, nullptr);
+    EXPECT_TRUE(gifPage->menuControl()->saveBtn()->isVisible());
+    EXPECT_TRUE(gifPage->menuControl()->downloadBtn()->isHidden());
+    shot("gif_page");
+
+    browser->pageViewController()->scrollToNeighbour(true);
+    Clock::advance(1);
+    processEvents();
+    ASSERT_EQ(browser->currentIndex(), 2);
+    auto* videoPage = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(videoPage, nullptr);
+    ASSERT_NE(FakeVideoPlayerEngine::last, nullptr);
+    EXPECT_TRUE(videoPage->isPlaying());
+    EXPECT_EQ(FakeVideoPlayerEngine::last->source, QUrl::fromLocalFile(library.path() + "/DCIM/clip.mkv"));
+    shot("video_page");
+    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()), QString());
+
+    // Past the last page there is nothing more.
+    browser->pageViewController()->scrollToNeighbour(true);
+    Clock::advance(1);
+    EXPECT_EQ(browser->currentIndex(), 2);
+}
+
+TEST_P(BrowserScreens, SavingWritesThePicturesOwnBytesIntoThePhotoLibrary) {
+    const auto assets = makeAssets();
+    auto* browser = open({assets[1]}, 0);
+    Clock::advance(1);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return assets[1]->hasUnderlyingAsset();
+    }));
+    const int before = PhotoLibrary::shared().assets().size();
+    auto* page = qobject_cast<WQGifPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->menuControl()->saveBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return PhotoLibrary::shared().assets().size() == before + 1; }));
+    const PhotoAsset saved = PhotoLibrary::shared().assets().last();
+    EXPECT_EQ(fileBytes(saved.filePath), fileBytes(library.path() + "/DCIM/anim.gif"));
+    processEvents();
+    shot("saved");
+}
+
+TEST_P(BrowserScreens, ALongPressOpensTheShareSheetOnceItHasLoaded) {
+    auto slow = WQAsset::assetWithURL(QUrl("http://127.0.0.1:9/never.jpg"));
+    auto* browser = open({slow}, 0);
+    Clock::advance(1);
+    auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(slow->loadingInProgress());
+    page->zoomScrollViewDidLongPressed(page->zoomScrollView());
+    EXPECT_EQ(page->shareSheetView(), nullptr);
+
+    const auto assets = makeAssets();
+    auto* loaded = open({assets[0]}, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* picturePage = qobject_cast<WQImagePreviewController*>(loaded->currentPreviewCtl());
+    picturePage->zoomScrollViewDidLongPressed(picturePage->zoomScrollView());
+    picturePage->zoomScrollViewDidLongPressed(picturePage->zoomScrollView());
+    ASSERT_NE(picturePage->shareSheetView(), nullptr);
+    QStringList titles;
+    for (auto* button : picturePage->shareSheetView()->itemButtons()) {
+        titles << button->accessibleName() + button->text();
+    }
+    EXPECT_TRUE(titles.join('|').contains(QStringLiteral("涂鸦")));
+    Clock::advance(1);
+    shot("share_sheet");
+}
+
+TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
+    FakeVideoPlayerEngine::nextDuration = 2.0;
+    const auto assets = makeAssets();
+    auto* browser = open({assets[2]}, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    FakeVideoPlayerEngine* player = FakeVideoPlayerEngine::last;
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_EQ(page->playControl()->totalTimeLabel()->text(), "00:02");
+    // The placeholder goes once the player plays.
+    EXPECT_FALSE(page->placeholder()->isVisible());
+
+    // At the end it starts again from the beginning.
+    Clock::advance(1.5);
+    EXPECT_EQ(page->playControl()->currentTimeLabel()->text(), "00:01");
+    EXPECT_FALSE(page->playControl()->isVisible()); // hidden 5 s after the show
+    Clock::advance(0.6);
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_LT(player->currentTime(), 0.5);
+
+    // The menu's button pauses and resumes at the same place.
+    page->gestureDetectingView()->setFocus();
+    QTest::mouseClick(page->gestureDetectingView(), Qt::LeftButton, {}, QPoint(100, 100));
+    Clock::advance(0.5); // the single tap waits for a second tap
+    ASSERT_TRUE(page->playControl()->isVisible());
+    Clock::advance(0.5);
+    QTest::mouseClick(page->playControl()->playBtn(), Qt::LeftButton);
+    EXPECT_FALSE(page->isPlaying());
+    const double pausedAt = player->currentTime();
+    Clock::advance(1);
+    QTest::mouseClick(page->playControl()->playBtn(), Qt::LeftButton);
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_DOUBLE_EQ(player->currentTime(), pausedAt);
+
+    // Background and back: it resumes where it was.
+    Clock::advance(0.3);
+    AppState::shared().resignActive();
+    EXPECT_FALSE(page->isPlaying());
+    const double leftAt = player->currentTime();
+    AppState::shared().becomeActive();
+    Clock::advance(0.01);
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_NEAR(player->currentTime(), leftAt, 0.11);
+    shot("video_playing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, BrowserScreens,
+                         ::testing::Values(Profile{"x", &DeviceProfile::iPhoneX},
+                                           Profile{"8", &DeviceProfile::iPhone8}),
+                         [](const auto& info) { return std::string(info.param.name); });
