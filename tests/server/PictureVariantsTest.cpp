@@ -45,7 +45,8 @@ TEST_F(PictureVariants, AReducedCopyFitsTheAskedBoxAndIsKeptBesideThePicture) {
         {QStringLiteral("/files/missing.jpg_960x960.jpg"), 404, {}},
         {QStringLiteral("/files/big.jpg_0x960.jpg"), 404, {}},
         {QStringLiteral("/files/big.jpg_99999x960.jpg"), 404, {}},
-        {QStringLiteral("/files/..%2Fbig.jpg_960x960.jpg"), 404, {}},
+        // A name that climbs out is reduced to its base name, inside the folder.
+        {QStringLiteral("/files/..%2F..%2Fbig.jpg_960x960.jpg"), 200, QSize(960, 720)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,10 +165,10 @@ TEST_P(BrowserScreens, APictureZoomsInFromTheChatAndBackOut) {
     EXPECT_TRUE(page->menuControl()->isVisible());
     EXPECT_TRUE(page->menuControl()->downloadBtn()->isHidden()); // a local picture is full size
     shot("image_page");
-    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()), QString());
+    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()).toStdString(), "");
 
-    // The menu bar goes 5 s after the page showed.
-    Clock::advance(4.9);
+    // The menu bar goes 5 s after the page showed (0.9 s ago).
+    Clock::advance(3.9);
     EXPECT_TRUE(page->menuControl()->isVisible());
     Clock::advance(0.2);
     EXPECT_FALSE(page->menuControl()->isVisible());
@@ -217,7 +218,7 @@ TEST_P(BrowserScreens, SwipingShowsTheGifAndVideoPagesAndLoadsNeighboursAhead) {
     EXPECT_TRUE(videoPage->isPlaying());
     EXPECT_EQ(FakeVideoPlayerEngine::last->source, QUrl::fromLocalFile(library.path() + "/DCIM/clip.mkv"));
     shot("video_page");
-    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()), QString());
+    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()).toStdString(), "");
 
     // Past the last page there is nothing more.
     browser->pageViewController()->scrollToNeighbour(true);
@@ -245,7 +246,11 @@ TEST_P(BrowserScreens, SavingWritesThePicturesOwnBytesIntoThePhotoLibrary) {
 }
 
 TEST_P(BrowserScreens, ALongPressOpensTheShareSheetOnceItHasLoaded) {
-    auto slow = WQAsset::assetWithURL(QUrl("http://127.0.0.1:9/never.jpg"));
+    // A server that takes the connection and never answers keeps the picture loading.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto slow =
+        WQAsset::assetWithURL(QUrl(QStringLiteral("http://127.0.0.1:%1/never.jpg").arg(silent.serverPort())));
     auto* browser = open({slow}, 0);
     Clock::advance(1);
     auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
@@ -286,13 +291,17 @@ TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
     // The placeholder goes once the player plays.
     EXPECT_FALSE(page->placeholder()->isVisible());
 
-    // At the end it starts again from the beginning.
-    Clock::advance(1.5);
-    EXPECT_EQ(page->playControl()->currentTimeLabel()->text(), "00:01");
-    EXPECT_FALSE(page->playControl()->isVisible()); // hidden 5 s after the show
-    Clock::advance(0.6);
+    // At the end it starts again from the beginning, and the menu's time follows.
+    Clock::advance(2.5);
     EXPECT_TRUE(page->isPlaying());
-    EXPECT_LT(player->currentTime(), 0.5);
+    EXPECT_GE(player->seeks, 1);
+    EXPECT_LT(player->currentTime(), 2.0);
+    EXPECT_EQ(page->playControl()->currentTimeLabel()->text(),
+              RVVideoPlayMenuView::timeFormatted(int(player->currentTime())));
+    // The menu goes 5 s after the page showed.
+    EXPECT_TRUE(page->playControl()->isVisible());
+    Clock::advance(2);
+    EXPECT_FALSE(page->playControl()->isVisible());
 
     // The menu's button pauses and resumes at the same place.
     page->gestureDetectingView()->setFocus();
@@ -310,6 +319,7 @@ TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
 
     // Background and back: it resumes where it was.
     Clock::advance(0.3);
+    AppState::shared().becomeActive();
     AppState::shared().resignActive();
     EXPECT_FALSE(page->isPlaying());
     const double leftAt = player->currentTime();

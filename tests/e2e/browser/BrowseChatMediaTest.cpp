@@ -203,8 +203,9 @@ TEST_P(BrowseChatMedia, PicturesLoadReducedThenFullAndThePagesReachTheGifAndTheV
     Clock::advance(0.1);
     EXPECT_TRUE(longPage->asset()->showsOriginImage());
     EXPECT_TRUE(longPage->menuControl()->downloadBtn()->isHidden());
-    EXPECT_NEAR(longPage->zoomScrollView()->minimumZoomScale(), longPage->zoomScrollView()->width() / 1000,
-                1e-9);
+    EXPECT_NEAR(longPage->zoomScrollView()->minimumZoomScale(), longPage->zoomScrollView()->width() / 1000.0,
+                1e-9)
+        << longPage->zoomScrollView()->width() << " " << longPage->zoomScrollView()->zoomScale();
     shot("long");
 
     // Saving writes the picture into the photo library.

@@ -60,7 +60,10 @@ std::shared_ptr<WQAsset> WQAsset::assetWithvideoURL(const QUrl& url) {
 std::shared_ptr<WQAsset> WQAsset::assetWithMessage(const RVMessageItem& message) {
     auto asset = std::make_shared<WQAsset>();
     asset->m_fileName = message.filename;
-    asset->m_localFilePath = message.filepath();
+    // A message keeps no path until the file is on the device; the derived path applies then.
+    if (!message.filepath().isEmpty()) {
+        asset->m_localFilePath = message.filepath();
+    }
     asset->m_assetURL = QUrl(message.fileurl);
     asset->m_fileSize = QString::number(message.filesize);
     asset->m_msgid = message.msgid;

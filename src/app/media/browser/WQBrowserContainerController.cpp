@@ -86,6 +86,11 @@ void WQBrowserContainerController::setAssets(const QList<WQBrowserAssetSource>& 
 void WQBrowserContainerController::setAssetList(const QList<WQAssetPtr>& assets, qint64 initialIndex) {
     m_assetsDataSource = WQAssetsDataSource(assets);
     m_currentIndex = m_lastPendingIndex = initialIndex;
+    m_openingCenterInWindow.reset();
+    const WQAssetPtr opening = m_assetsDataSource.assetAtIndex(initialIndex);
+    if (QWidget* bubble = opening ? opening->fromView() : nullptr) {
+        m_openingCenterInWindow = QPointF(bubble->mapTo(bubble->window(), bubble->rect().center()));
+    }
     setupPageViewController();
 }
 
@@ -269,6 +274,9 @@ WQBrowserContainerController::animationTransitionOperation(UINavigationControlle
         WQAssetPtr asset = page ? page->asset() : nullptr;
         animator->setStartingView(asset ? asset->fromView() : nullptr);
         animator->setEndingView(page ? page->assetPreviewView() : nullptr);
+        if (operation == UINavigationControllerOperation::Push) {
+            animator->setStartingCenterInWindow(m_openingCenterInWindow);
+        }
         return animator;
     }
     return WQControllerTransitionAnimator::animatorWithTransitionOperation(int(operation), from, to);

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class WQPreviewController;
 
 // The full-screen media browser of a chat: one page per picture, GIF or video, paged sideways;
@@ -85,4 +87,6 @@ private:
     qint64 m_fromType = 0;
     qint64 m_chatType = 0;
     qint64 m_chatId = 0;
+    // The opening page's bubble centre in its window when the browser was given its assets.
+    std::optional<QPointF> m_openingCenterInWindow;
 };

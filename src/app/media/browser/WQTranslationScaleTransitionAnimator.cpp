@@ -1,6 +1,7 @@
 #include "WQTranslationScaleTransitionAnimator.h"
 
 #include "UIImageView.h"
+#include "UINavigationController.h"
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIViewControllerAnimatedTransition.h"
@@ -79,7 +80,10 @@ void WQTranslationScaleTransitionAnimator::animateCopies(UIViewControllerContext
     QWidget* container = context->containerView();
     QPointer<QWidget> startingCopy = newAnimationViewFromView(startingSource, container);
     QPointer<QWidget> endingCopy = newAnimationViewFromView(endingSource, container);
-    const QPointF startPoint = centerPointForView(startingSource, container);
+    QPointF startPoint = centerPointForView(startingSource, container);
+    if (m_isEnterIn && startingSource && m_startingCenterInWindow) {
+        startPoint = QPointF(container->mapFrom(container->window(), m_startingCenterInWindow->toPoint()));
+    }
     const QPointF targetPoint = centerPointForView(endingSource, container);
     const QSizeF startingSize = startingCopy ? QSizeF(startingCopy->size()) : QSizeF(0, 0);
     const QSizeF endingSize = endingCopy ? QSizeF(endingCopy->size()) : QSizeF(0, 0);
@@ -163,7 +167,14 @@ void WQTranslationScaleTransitionAnimator::animateScaleFadeInTransition(
         wq_setSnapshot(from, snapshot);
     }
     snapshot->setParent(container);
-    snapshot->setGeometry(from->view()->geometry());
+    // A picture of the whole navigation view lines up with that view, its bar included.
+    UINavigationController* navigation = from->navigationController();
+    if (navigation && navigation->isViewLoaded() && snapshot->size() == navigation->view()->size() &&
+        navigation->view()->isAncestorOf(container)) {
+        snapshot->setGeometry(QRect(container->mapFrom(navigation->view(), QPoint(0, 0)), snapshot->size()));
+    } else {
+        snapshot->setGeometry(from->view()->geometry());
+    }
     auto* dim = new QWidget(snapshot);
     dim->setAttribute(Qt::WA_TransparentForMouseEvents);
     UIView::setBackgroundColor(dim, QColor::fromRgbF(0, 0, 0, 0.2f));

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class UIViewController;
 
 // The browser's zoom: on a push the chat bubble's picture (starting view) grows into the page's
@@ -23,6 +26,9 @@ public:
     [[nodiscard]] QWidget* startingView() const { return m_startingView; }
     void setEndingView(QWidget* view) { m_endingView = view; }
     [[nodiscard]] QWidget* endingView() const { return m_endingView; }
+    // Where the starting view was in its window before the push began: the navigation bar may
+    // hide before the animation starts, moving the chat under its own snapshot.
+    void setStartingCenterInWindow(std::optional<QPointF> centre) { m_startingCenterInWindow = centre; }
     [[nodiscard]] double
     fadeDurationForTransitionContext(UIViewControllerContextTransitioning* context) const;
 
@@ -53,4 +59,5 @@ private:
     QPointer<UIViewController> m_toViewController;
     QPointer<QWidget> m_startingView;
     QPointer<QWidget> m_endingView;
+    std::optional<QPointF> m_startingCenterInWindow;
 };

@@ -6,6 +6,7 @@
 #include "ImageUtilities.h"
 #include "NotificationCenter.h"
 #include "RingLoadingView.h"
+#include "UIAccessibility.h"
 #include "UIPinchGestureRecognizer.h"
 #include "UIView.h"
 #include "WQAsset.h"
@@ -18,6 +19,8 @@
 namespace {
 
 constexpr double kZoomAnimationSeconds = 0.3;
+// What a tap on the picture does for its page: it leaves the browser.
+const QString kTapName = QStringLiteral("关闭大图");
 
 double area(QSizeF size) {
     return size.width() * size.height();
@@ -34,6 +37,8 @@ WQZoomingScrollView::WQZoomingScrollView(QWidget* parent) : UIScrollView(parent)
     imageView->setBackgroundColor(Qt::black);
     imageView->setContentMode(UIViewContentMode::ScaleToFill);
     m_assetImageView = imageView;
+    makeTappableForAccessibility(m_tapView);
+    makeTappableForAccessibility(imageView);
 
     m_loadingIndicator = new RingLoadingView(RingLoadingView::Style::Progress);
     m_loadingIndicator->setLineWidth(4);
@@ -130,7 +135,14 @@ void WQZoomingScrollView::setAsset(WQAsset* asset) {
     }
 }
 
+void WQZoomingScrollView::makeTappableForAccessibility(QWidget* view) {
+    view->setAccessibleName(kTapName);
+    UIAccessibility::setRole(view, QAccessible::Button,
+                             [this, view] { viewSingleTapDetected(view, nullptr); });
+}
+
 void WQZoomingScrollView::replaceAssetImageView(UIImageView* view) {
+    makeTappableForAccessibility(view);
     delete m_assetImageView;
     m_assetImageView = view;
     m_shownImage = QImage();

@@ -78,6 +78,7 @@ private:
     void applyZoomScale(double scale);
     void layoutZoomedView();
     void replaceAssetImageView(UIImageView* view);
+    void makeTappableForAccessibility(QWidget* view);
     void compressSourceImage(const QImage& image);
     void displayImageCropedIfNeeded();
     void hideCropOverlay();

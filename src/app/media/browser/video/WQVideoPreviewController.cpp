@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "RVSafeTimer.h"
 #include "RingLoadingView.h"
+#include "UIAccessibility.h"
 #include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UIView.h"
@@ -44,6 +45,9 @@ void WQVideoPreviewController::viewDidLoad() {
     WQPreviewController::viewDidLoad();
     m_gestureDetectingView = new WQGestureDetectingView(view());
     m_gestureDetectingView->setGestureDetectingDelegate(this);
+    m_gestureDetectingView->setAccessibleName(QStringLiteral("播放控制"));
+    UIAccessibility::setRole(m_gestureDetectingView, QAccessible::Button,
+                             [this] { viewSingleTapDetected(m_gestureDetectingView, nullptr); });
     m_playbackView = new WQVideoPlaybackView(m_gestureDetectingView);
     m_placeholder = new UIImageView(view());
     m_placeholder->setContentMode(UIViewContentMode::ScaleAspectFit);
@@ -55,8 +59,8 @@ void WQVideoPreviewController::viewDidLoad() {
     m_bufferingIndicator->resize(40, 40);
     m_bufferingIndicator->hide();
     viewDidLayoutSubviews();
-    prepareToPlay();
     showPlayControl();
+    prepareToPlay();
     NotificationCenter::defaultCenter().addObserver(
         WQAssetLoadingDidEndNotification, this, [this](const Notification& note) {
             WQAsset* ended = WQAsset::fromNotificationObject(note.object);
@@ -151,10 +155,10 @@ void WQVideoPreviewController::prepareToPlayURL(const QUrl& url) {
                 &WQVideoPreviewController::handlePlayedToEnd);
     }
     m_seekToZeroBeforePlay = false;
-    m_player->setSource(url);
     if (m_playControl) {
         m_playControl->videoPreparing();
     }
+    m_player->setSource(url);
     if (m_viewDidAppear) {
         m_player->setMuted(m_muted);
         m_isPause = false;
