@@ -22,6 +22,7 @@
 #include "RVGoodsShare.h"
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
+#include "RVFilesScreens.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
@@ -144,6 +145,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    RVFilesScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
