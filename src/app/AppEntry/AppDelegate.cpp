@@ -22,6 +22,7 @@
 #include "RVGoodsShare.h"
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
+#include "MapSearch.h"
 #include "RVFilesScreens.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
@@ -107,6 +108,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVAutoLoginController::configureServer(baseUrl);
     RVWebViewController::configureServer(baseUrl);
     RVShareManager::configureServer(baseUrl);
+    MapSearch::setServiceUrl(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
