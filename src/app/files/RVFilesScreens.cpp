@@ -1,9 +1,11 @@
 #include "RVFilesScreens.h"
 
 #include "RVFilePickerController.h"
+#include "RVMapNavigateController.h"
 #include "WQReceivedFilesVC.h"
 
 void RVFilesScreens::registerScreens() {
     RVFilePickerController::registerScreen();
     WQReceivedFilesVC::registerScreen();
+    RVMapNavigateController::registerScreen();
 }
