@@ -1,6 +1,7 @@
 #include "RVFilesScreens.h"
 
 #include "RVFilePickerController.h"
+#include "RVLocationSearchController.h"
 #include "RVMapNavigateController.h"
 #include "WQReceivedFilesVC.h"
 
@@ -8,4 +9,5 @@ void RVFilesScreens::registerScreens() {
     RVFilePickerController::registerScreen();
     WQReceivedFilesVC::registerScreen();
     RVMapNavigateController::registerScreen();
+    RVLocationSearchController::registerScreen();
 }

@@ -2,8 +2,11 @@
 // files picked B then A go out in that order; an imported document is sent as a hashed copy; a
 // received file downloads with progress, pauses, resumes with a Range request and previews.
 #include "Clock.h"
+#include "DeviceProfile.h"
 #include "FilePreviewView.h"
+#include "MapSearch.h"
 #include "NotificationCenter.h"
+#include "Permissions.h"
 #include "PlatformServer.h"
 #include "QuickLookPreviewController.h"
 #include "RVButton.h"
@@ -13,11 +16,13 @@
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
 #include "RVIMClientManager.h"
+#include "RVLocationSearchController.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVNavigationController.h"
 #include "RVNetwork.h"
 #include "RVNetworkNotifications.h"
+#include "RVSearchBarView.h"
 #include "RVSignedInUser.h"
 #include "RVUdpConfig.h"
 #include "RVUdpFileTaskManager.h"
@@ -25,7 +30,11 @@
 #include "ServerHarness.h"
 #include "StringHash.h"
 #include "TestSupport.h"
+#include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
 #include "UINavigationController.h"
+#include "UITableView.h"
 #include "UIWindow.h"
 #include "WQReceivedFilesVC.h"
 #include "WQScanFileVC.h"
@@ -68,6 +77,8 @@ protected:
         RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
         RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
         RVNetwork::setupServer(harness.baseUrl());
+        MapSearch::setServiceUrl(harness.baseUrl());
+        UIAccessibility::install();
         RVDatabaseManager::openUserDatabaseForUid(kUid);
         RVSignedInUser::setUid(kUid);
         contact.contactId = kService;
@@ -239,4 +250,89 @@ TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) 
     ASSERT_NE(scan->previewVC(), nullptr);
     EXPECT_EQ(scan->previewVC()->previewView()->text(), QString::fromUtf8(contents));
     saveScreenshot(window.get(), "files-received-preview-x");
+}
+
+TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSendsBd09) {
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    std::shared_ptr<RVMessageItem> sent;
+    // What the composer does with the chosen place.
+    picker->setChooseMapPointBlock(
+        [&](double latitude, double longitude, const QString& name, const QString& address) {
+            const QVariantMap content{{"content", name},
+                                      {"filename", address},
+                                      {"longitude", QString::number(longitude, 'g', 17)},
+                                      {"latitude", QString::number(latitude, 'g', 17)}};
+            sent = RVMessageFactory::factoryAndInsertMapMessageWithContactItem(contact, name, address,
+                                                                               longitude, latitude, content);
+            manager.sendMessage(sent, 1);
+        });
+    navigation->pushViewController(picker, false);
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 15000));
+    ASSERT_TRUE(picker->userLocation().has_value());
+    EXPECT_EQ(picker->userLocation()->rgcData->city, "上海市");
+    EXPECT_EQ(picker->selectedRow(), 0);
+    EXPECT_DOUBLE_EQ(picker->mapView()->zoomLevel(), 16.5);
+    const MapPoiInfo nearest = picker->roundPois().first();
+    EXPECT_LT(map_coordinates::distance(nearest.pt, picker->userLocation()->location.coordinate), 3000);
+    waitFor([] { return false; }, 400);
+    saveScreenshot(window.get(), "files-location-picker-x");
+    EXPECT_TRUE(UIAccessibilityAudit::problems(window.get()).isEmpty())
+        << qPrintable(UIAccessibilityAudit::report(window.get()));
+
+    // Search in the located city, pick the result, confirm.
+    picker->clickSearchBtn();
+    picker->searchBar()->setText("博物");
+    picker->searchTextDidChange("博物");
+    EXPECT_FALSE(picker->doneButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }, 10000));
+    EXPECT_EQ(picker->lastSearchCity(), "上海市");
+    EXPECT_EQ(picker->tips().first().name, "上海博物馆");
+    waitFor([] { return false; }, 400);
+    saveScreenshot(window.get(), "files-location-search-x");
+    picker->selectRow(0);
+    EXPECT_TRUE(picker->doneButton()->isEnabled());
+    picker->navRightClick();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(waitFor([&] { return status(sent) == 0; }, 20000));
+    const QJsonArray requests = sendRequests();
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject content =
+        QJsonDocument::fromJson(
+            requests.at(0).toObject().value("params").toObject().value("content").toString().toUtf8())
+            .object();
+    EXPECT_EQ(content.value("content").toString(), "上海博物馆");
+    EXPECT_EQ(content.value("filename").toString(), "上海市黄浦区人民大道201号");
+    EXPECT_DOUBLE_EQ(content.value("latitude").toString().toDouble(), 31.236);
+    EXPECT_DOUBLE_EQ(content.value("longitude").toString().toDouble(), 121.4818);
+}
+
+TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeijing) {
+    Permissions::shared().setStatus(PermissionKind::Location, AuthorizationStatus::Denied);
+    DeviceProfile::setCurrent(DeviceProfile::iPhone8());
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    navigation->pushViewController(picker, false);
+    ASSERT_TRUE(waitFor(
+        [&] { return dynamic_cast<UIAlertController*>(picker->presentedViewController()) != nullptr; }));
+    auto* alert = static_cast<UIAlertController*>(picker->presentedViewController());
+    // The map's own centre (Beijing) still gets its nearby places.
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 10000));
+    waitFor([] { return false; }, 400);
+    saveScreenshot(window.get(), "files-location-denied-8");
+    alert->triggerAction(alert->actions().at(0));
+    processEvents();
+    picker->clickSearchBtn();
+    picker->searchTextDidChange("博物");
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }, 10000));
+    EXPECT_EQ(picker->lastSearchCity(), "北京市");
+    picker->searchTextDidChange("不存在的地方");
+    ASSERT_TRUE(waitFor([&] { return picker->tips().isEmpty(); }, 10000));
+    EXPECT_FALSE(picker->doneButton()->isEnabled());
+    picker->clickCancelSearchBtn();
+    EXPECT_TRUE(picker->doneButton()->isEnabled());
+    EXPECT_FALSE(picker->searchViewDisplayed());
+    saveScreenshot(window.get(), "files-location-picker-8");
+    Permissions::shared().reset();
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }
