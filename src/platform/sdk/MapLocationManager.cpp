@@ -1,9 +1,11 @@
 #include "MapLocationManager.h"
 
+#include "AppState.h"
 #include "Clock.h"
 #include "Dispatch.h"
 #include "LocationReplay.h"
 #include "MapSearch.h"
+#include "NotificationCenter.h"
 #include "Permissions.h"
 
 #include <QList>
@@ -23,8 +25,21 @@ CLLocation toBd09(const CLLocation& wgs84) {
 
 } // namespace
 
-MapLocationManager::MapLocationManager(QObject* parent) : QObject(parent), m_search(new MapSearch(this)) {
+MapLocationManager::MapLocationManager(QObject* parent)
+    : QObject(parent), m_search(new MapSearch(this)),
+      m_knownStatus(Permissions::shared().status(PermissionKind::Location)) {
     managers().append(this);
+    // The user may have changed the permission in the settings app: coming back tells us.
+    NotificationCenter::defaultCenter().addObserver(
+        AppState::DidBecomeActiveNotification, this, [this](const Notification&) {
+            const AuthorizationStatus now = Permissions::shared().status(PermissionKind::Location);
+            if (now != m_knownStatus) {
+                m_knownStatus = now;
+                if (m_delegate) {
+                    m_delegate->locationManagerDidChangeAuthorization(this, now);
+                }
+            }
+        });
     connect(&LocationReplay::shared(), &LocationReplay::positionUpdated, this,
             &MapLocationManager::onReplayPosition);
     connect(&LocationReplay::shared(), &LocationReplay::headingUpdated, this,
@@ -39,6 +54,7 @@ MapLocationManager::~MapLocationManager() {
     if (m_timeoutTask) {
         Clock::cancel(m_timeoutTask);
     }
+    NotificationCenter::defaultCenter().removeObserver(this);
     managers().removeAll(QPointer<MapLocationManager>(this));
 }
 

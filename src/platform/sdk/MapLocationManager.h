@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MapTypes.h"
+#include "Permissions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,6 @@
 
 class MapLocationManager;
 class MapSearch;
-enum class AuthorizationStatus;
 
 class MapLocationManagerDelegate {
 public:
@@ -98,4 +98,5 @@ private:
     LocatingCompletion m_pendingOneShot;
     bool m_pendingReGeocode = false;
     quint64 m_timeoutTask = 0;
+    AuthorizationStatus m_knownStatus;
 };

@@ -301,6 +301,14 @@ TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDro
         {QUrl::fromLocalFile(home.path() + "/Files/iCloud/Package.key")});
     processEvents();
     EXPECT_EQ(calls, 0);
+
+    // A copy that cannot be written (a folder is in the way) is never handed on.
+    const QString blocked = home.path() + "/Files/iCloud/blocked.pdf";
+    writeFile(blocked, "pdf");
+    QDir().mkpath(RVDocumentManager::importedCopyPath("blocked.pdf", Clock::nowSeconds()));
+    RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(blocked)});
+    processEvents();
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(FilesScreens, TheDocumentPickerBrowsesTheProvidersAndHandsBackTheTappedFile) {

@@ -1,6 +1,7 @@
 // Files against the in-process platform server, through the real link, upload and download:
 // files picked B then A go out in that order; an imported document is sent as a hashed copy; a
 // received file downloads with progress, pauses, resumes with a Range request and previews.
+#include "AppState.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "FilePreviewView.h"
@@ -13,6 +14,7 @@
 #include "RVContactItem.h"
 #include "RVDatabaseManager.h"
 #include "RVDocumentManager.h"
+#include "RVFileManagerHelper.h"
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
 #include "RVIMClientManager.h"
@@ -333,6 +335,34 @@ TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeiji
     EXPECT_TRUE(picker->doneButton()->isEnabled());
     EXPECT_FALSE(picker->searchViewDisplayed());
     saveScreenshot(window.get(), "files-location-picker-8");
+
+    // Allowed in the settings app: coming back locates again, and searches then use the city.
+    Permissions::shared().setStatus(PermissionKind::Location, AuthorizationStatus::Authorized);
+    NotificationCenter::defaultCenter().post(AppState::DidBecomeActiveNotification);
+    ASSERT_TRUE(waitFor([&] { return picker->userLocation().has_value(); }, 15000));
+    picker->clickSearchBtn();
+    picker->searchTextDidChange("博物");
+    ASSERT_TRUE(
+        waitFor([&] { return picker->lastSearchCity() == "上海市" && !picker->tips().isEmpty(); }, 10000));
     Permissions::shared().reset();
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+}
+
+TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored) {
+    const auto message = receivedFile("账单.pdf", QByteArray(5000, 'p'), 4);
+    // A folder where the file should go: the move fails.
+    QDir().mkpath(RVFileManagerHelper::filePathOfCurrentUserWithFileurl(message->fileurl, message->filename));
+    UINavigationController* navigation = showNavigation();
+    auto* screen = new WQReceivedFilesVC();
+    screen->setItem(message);
+    navigation->pushViewController(screen, false);
+    processEvents();
+    screen->toolView()->operateBtnClicked(screen->toolView()->downBtn());
+    ASSERT_TRUE(
+        waitFor([&] { return screen->toolView()->barStatus() == RVFileToolBarView::kPaused; }, 10000));
+    EXPECT_TRUE(screen->mFilePath().isEmpty());
+    const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->filepath().isEmpty() || stored->filepath() == "(null)")
+        << stored->filepath().toStdString();
 }
