@@ -54,6 +54,10 @@ void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext
         reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
         return;
     }
+    // Downloads are logged like interface calls, so a test sees whether a client resumed.
+    context.requests.record(str("file.get"), 0,
+                            QJsonObject{{str("path"), request.url().path(QUrl::FullyDecoded)},
+                                        {str("range"), QString::fromLatin1(request.value("range"))}});
     const qint64 size = file->size();
     const QByteArray contentType = "application/octet-stream";
     const ByteRanges asked =

@@ -9,6 +9,7 @@
 #include "HttpServer.h"
 #include "JsonValues.h"
 #include "LinkHub.h"
+#include "MapRoutes.h"
 #include "MessageControlRoutes.h"
 #include "NoticeControlRoutes.h"
 #include "NoticeTemplates.h"
@@ -59,6 +60,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installWebPageRoutes(*m_http, *m_context);
     installShellControlRoutes(*m_http, *m_context);
     installGoodsPictureRoutes(*m_http);
+    installMapRoutes(*m_http);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
         notice_templates::writeDemoNoticeBanner(m_context->filesDir);

@@ -22,6 +22,8 @@
 #include "RVGoodsShare.h"
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
+#include "MapSearch.h"
+#include "RVFilesScreens.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
@@ -107,6 +109,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVAutoLoginController::configureServer(baseUrl);
     RVWebViewController::configureServer(baseUrl);
     RVShareManager::configureServer(baseUrl);
+    MapSearch::setServiceUrl(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
@@ -146,6 +149,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
     WQBrowserContainerController::registerScreen();
+    RVFilesScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

@@ -24,9 +24,12 @@ public:
 
 private:
     mutable std::mutex m_mutex; // guards both members
-    QSet<QString> m_schemes{QStringLiteral("http"),         QStringLiteral("https"),
-                            QStringLiteral("tel"),          QStringLiteral("telprompt"),
-                            QStringLiteral("app-settings"), QStringLiteral("itms-apps")};
+    QSet<QString> m_schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("tel"),
+                            QStringLiteral("telprompt"), QStringLiteral("app-settings"),
+                            QStringLiteral("itms-apps"),
+                            // the system Maps app and the map apps of the demo device
+                            QStringLiteral("maps"), QStringLiteral("baidumap"), QStringLiteral("iosamap"),
+                            QStringLiteral("qqmap")};
     QList<QUrl> m_opened;
 };
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "MapTypes.h"
+
+#include <QNmeaPositionInfoSource>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QGeoPositionInfo;
+
+// The device's position on a machine without GPS: an NMEA track replayed by QtPositioning
+// (the track file Location/track.nmea under the home, else the built-in demo walk around
+// People's Square in Shanghai), and a compass heading that tests and demos set. Positions are
+// WGS-84 as a receiver gives them. Main thread only.
+class LocationReplay : public QObject {
+    Q_OBJECT
+public:
+    static LocationReplay& shared();
+
+    // Starts replaying (once); the first fix comes shortly after.
+    void start();
+    // Replays this track from its start instead (tests); empty path: the default track.
+    void setTrackFile(const QString& path);
+    [[nodiscard]] std::optional<CLLocation> lastFix() const { return m_lastFix; }
+    [[nodiscard]] const CLHeading& heading() const { return m_heading; }
+    void setHeading(double degrees);
+    [[nodiscard]] static QString defaultTrackFile();
+
+signals:
+    void positionUpdated(const CLLocation& wgs84);
+    void headingUpdated(const CLHeading& heading);
+
+private:
+    LocationReplay() = default;
+    void onPosition(const QGeoPositionInfo& info);
+
+    std::unique_ptr<QNmeaPositionInfoSource> m_source;
+    QString m_trackFile;
+    std::optional<CLLocation> m_lastFix;
+    CLHeading m_heading;
+};

@@ -1,0 +1,95 @@
+#include "MapSearch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <mutex>
+
+namespace {
+
+std::mutex gMutex; // guards gServiceUrl
+QUrl gServiceUrl;
+
+QList<MapPoiInfo> poisOf(const QJsonArray& array) {
+    QList<MapPoiInfo> pois;
+    for (const QJsonValue& value : array) {
+        const QJsonObject place = value.toObject();
+        pois.append(
+            {place.value(QStringLiteral("uid")).toString(),
+             place.value(QStringLiteral("name")).toString(),
+             place.value(QStringLiteral("address")).toString(),
+             place.value(QStringLiteral("city")).toString(),
+             {place.value(QStringLiteral("lat")).toDouble(), place.value(QStringLiteral("lng")).toDouble()}});
+    }
+    return pois;
+}
+
+} // namespace
+
+MapSearch::MapSearch(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+
+void MapSearch::setServiceUrl(const QUrl& url) {
+    std::lock_guard lock(gMutex);
+    gServiceUrl = url;
+}
+
+QUrl MapSearch::serviceUrl() {
+    std::lock_guard lock(gMutex);
+    return gServiceUrl;
+}
+
+void MapSearch::reverseGeoCode(const CLLocationCoordinate2D& location, ReverseGeoCodeCompletion completion) {
+    QUrl url = serviceUrl().resolved(QUrl(QStringLiteral("/map/regeocode")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("lat"), QString::number(location.latitude, 'f', 6));
+    query.addQueryItem(QStringLiteral("lng"), QString::number(location.longitude, 'f', 6));
+    url.setQuery(query);
+    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
+        reply->deleteLater();
+        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        if (reply->error() != QNetworkReply::NoError || body.isEmpty()) {
+            if (completion) {
+                completion(kNetworkError, {}, {});
+            }
+            return;
+        }
+        if (completion) {
+            completion(body.value(QStringLiteral("status")).toInt(),
+                       {body.value(QStringLiteral("city")).toString(),
+                        body.value(QStringLiteral("address")).toString()},
+                       poisOf(body.value(QStringLiteral("pois")).toArray()));
+        }
+    });
+}
+
+void MapSearch::poiSearchInCity(const QString& keyword, const QString& city, int pageSize, int pageIndex,
+                                PoiCompletion completion) {
+    QUrl url = serviceUrl().resolved(QUrl(QStringLiteral("/map/search")));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("keyword"), QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
+    query.addQueryItem(QStringLiteral("city"), QString::fromLatin1(QUrl::toPercentEncoding(city)));
+    query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
+    query.addQueryItem(QStringLiteral("page_num"), QString::number(pageIndex));
+    url.setQuery(query);
+    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
+        reply->deleteLater();
+        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        if (reply->error() != QNetworkReply::NoError || body.isEmpty()) {
+            if (completion) {
+                completion(kNetworkError, {});
+            }
+            return;
+        }
+        if (completion) {
+            completion(body.value(QStringLiteral("status")).toInt(),
+                       poisOf(body.value(QStringLiteral("pois")).toArray()));
+        }
+    });
+}

@@ -1,0 +1,368 @@
+// Files against the in-process platform server, through the real link, upload and download:
+// files picked B then A go out in that order; an imported document is sent as a hashed copy; a
+// received file downloads with progress, pauses, resumes with a Range request and previews.
+#include "AppState.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "FilePreviewView.h"
+#include "MapSearch.h"
+#include "NotificationCenter.h"
+#include "Permissions.h"
+#include "PlatformServer.h"
+#include "QuickLookPreviewController.h"
+#include "RVButton.h"
+#include "RVContactItem.h"
+#include "RVDatabaseManager.h"
+#include "RVDocumentManager.h"
+#include "RVFileManagerHelper.h"
+#include "RVFilePickerController.h"
+#include "RVFileToolBarView.h"
+#include "RVIMClientManager.h"
+#include "RVLocationSearchController.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageFactory.h"
+#include "RVNavigationController.h"
+#include "RVNetwork.h"
+#include "RVNetworkNotifications.h"
+#include "RVSearchBarView.h"
+#include "RVSignedInUser.h"
+#include "RVUdpConfig.h"
+#include "RVUdpFileTaskManager.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
+#include "StringHash.h"
+#include "TestSupport.h"
+#include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "WQReceivedFilesVC.h"
+#include "WQScanFileVC.h"
+#include "WQSendMessageManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kUid = 10001;
+constexpr qint64 kService = 90001;
+const QString kSend = QStringLiteral("customer.visitor.msg.send");
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class FilesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RVUdpConfig::configApp(9, 0);
+        RVUdpConfig::setupServer(harness.baseUrl());
+        RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
+        RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
+        RVNetwork::setupServer(harness.baseUrl());
+        MapSearch::setServiceUrl(harness.baseUrl());
+        UIAccessibility::install();
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        RVSignedInUser::setUid(kUid);
+        contact.contactId = kService;
+        contact.groupId = kService;
+        QObject context;
+        bool online = false;
+        NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
+                                                        [&online](const Notification&) { online = true; });
+        RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
+        ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+    }
+    void TearDown() override {
+        window.reset();
+        RVIMClientManager::shared().logout();
+        processEvents();
+        RVDatabaseManager::closeUserTableDatabase();
+        RVSignedInUser::setUid(0);
+    }
+    QJsonArray sendRequests() { return harness.get("requests?cmd=" + kSend).value("requests").toArray(); }
+    static quint64 status(const std::shared_ptr<RVMessageItem>& message) {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
+        return stored ? stored->status : 99;
+    }
+    // A file from the customer service, stored as received: a URL on the server, no local file.
+    std::shared_ptr<RVMessageItem> receivedFile(const QString& name, const QByteArray& bytes, int n) {
+        writeFile(harness.server().context().filesDir + "/" + name, bytes);
+        auto message = std::make_shared<RVMessageItem>();
+        message->guid = Hash(name + QString::number(n));
+        message->msgid = 500 + n;
+        message->chatId = kService;
+        message->fromId = kService;
+        message->msgType = 6;
+        message->filename = name;
+        message->filesize = bytes.size();
+        message->msgTime = 1'765'000'000 + n;
+        message->fileurl =
+            harness.baseUrl().toString() + "/files/" + QString::fromLatin1(QUrl::toPercentEncoding(name));
+        EXPECT_TRUE(RVMessageDBHelper::insertMessage(*message));
+        return message;
+    }
+    UINavigationController* showNavigation() {
+        window = std::make_unique<UIWindow>();
+        auto* navigation = new RVNavigationController(new UIViewController());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        processEvents();
+        return navigation;
+    }
+
+    TempHome home;
+    ServerHarness harness;
+    RVContactItem contact;
+    WQSendMessageManager manager;
+    std::unique_ptr<UIWindow> window;
+};
+
+} // namespace
+
+TEST_F(FilesEndToEnd, FilesPickedBThenAAreSentAgainInThatOrder) {
+    const auto a = receivedFile("A.pdf", "%PDF-A", 1);
+    const auto b = receivedFile("B.txt", "bbbb", 2);
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVFilePickerController();
+    QList<std::shared_ptr<RVMessageItem>> copies;
+    // What the composer does with the result: a forwarded copy per file, handed to the send line.
+    picker->setSendFileClickBlock([&](const QList<std::shared_ptr<RVMessageItem>>& files) {
+        for (const auto& file : files) {
+            copies << RVMessageFactory::factoryForwardMessage(*file, contact);
+            manager.sendMessage(copies.last(), 1);
+        }
+    });
+    navigation->topViewController()->presentViewController(new RVNavigationController(picker), false);
+    processEvents();
+    int rowOfA = -1;
+    int rowOfB = -1;
+    for (size_t i = 0; i < picker->dataList().size(); ++i) {
+        (picker->dataList()[i]->guid == a->guid ? rowOfA : rowOfB) = int(i);
+    }
+    picker->selectRow(rowOfB);
+    picker->selectRow(rowOfA);
+    picker->navRightClick();
+    ASSERT_EQ(copies.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return status(copies[0]) == 0 && status(copies[1]) == 0; }, 20000));
+    const QJsonArray requests = sendRequests();
+    ASSERT_EQ(requests.size(), 2);
+    auto contentOf = [&](int i) {
+        const QJsonObject params = requests.at(i).toObject().value("params").toObject();
+        return QJsonDocument::fromJson(params.value("content").toString().toUtf8()).object();
+    };
+    EXPECT_EQ(requests.at(0).toObject().value("params").toObject().value("pro_msg_id"), copies[0]->guid);
+    EXPECT_EQ(contentOf(0).value("url").toString(), b->fileurl);
+    EXPECT_EQ(contentOf(1).value("url").toString(), a->fileurl);
+}
+
+TEST_F(FilesEndToEnd, AnImportedReportIsSentAsAHashedCopy) {
+    VirtualTimeScope time(1'765'432'100'000);
+    const QString source = home.path() + "/Files/iCloud/report.final.pdf";
+    writeFile(source, QByteArray(3000, 'r'));
+    std::shared_ptr<RVMessageItem> sent;
+    RVDocumentManager::shared().pickerICloundFile(
+        [&](const QString& path, const QString& filename, qint64 size) {
+            sent = RVMessageFactory::factoryAndInsertMessageWithMsgType(6, contact, {}, filename, path, size,
+                                                                        0, 0, {}, false, {});
+            manager.sendMessage(sent, 1);
+        },
+        nullptr);
+    RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(source)});
+    ASSERT_TRUE(waitFor([&] { return sent && status(sent) == 0; }, 20000));
+    const QString expected = Hash("report.final.pdf_1765432100") + ".pdf";
+    EXPECT_EQ(QFileInfo(sent->filepath()).fileName(), expected);
+    EXPECT_EQ(sent->filename, "report.final.pdf");
+    EXPECT_EQ(sent->filesize, 3000);
+    const auto stored = RVMessageDBHelper::selectMessageWithGuid(sent->guid);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->fileurl.startsWith("http://")) << stored->fileurl.toStdString();
+}
+
+TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) {
+    QByteArray contents;
+    for (int i = 0; contents.size() < 400'000; ++i) {
+        contents += QStringLiteral("第%1行：澜序通文件下载测试。\n").arg(i).toUtf8();
+    }
+    const auto message = receivedFile("日志.txt", contents, 3);
+    harness.post("throttle", {{"bytes_per_second", 100000}});
+    int reloads = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(WQReceivedFilesVC::kFinishDownloadNotification, &observer,
+                                                    [&](const Notification&) { ++reloads; });
+    UINavigationController* navigation = showNavigation();
+    auto* screen = new WQReceivedFilesVC();
+    screen->setItem(message);
+    navigation->pushViewController(screen, false);
+    processEvents();
+    RVFileToolBarView* bar = screen->toolView();
+    EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kNotDownloaded);
+
+    bar->operateBtnClicked(bar->downBtn());
+    EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kDownloading);
+    ASSERT_TRUE(waitFor([&] { return bar->progressView()->value() > 0; }, 10000));
+    EXPECT_TRUE(bar->progressLabel()->text().startsWith("下载中...("))
+        << bar->progressLabel()->text().toStdString();
+    saveScreenshot(window.get(), "files-received-downloading-x");
+    bar->operateBtnClicked(bar->closeBtn());
+    EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kPaused);
+    EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
+    processEvents();
+    saveScreenshot(window.get(), "files-received-paused-x");
+
+    harness.post("throttle", {{"bytes_per_second", 0}});
+    bar->operateBtnClicked(bar->downBtn());
+    ASSERT_TRUE(waitFor([&] { return bar->barStatus() == RVFileToolBarView::kDownloaded; }, 20000));
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(readFile(screen->mFilePath()), contents);
+    const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->filepath(), screen->mFilePath());
+
+    // The second request asked for the rest only.
+    const QJsonArray gets = harness.get("requests?cmd=file.get").value("requests").toArray();
+    ASSERT_GE(gets.size(), 2);
+    const QString range = gets.last().toObject().value("params").toObject().value("range").toString();
+    EXPECT_TRUE(range.startsWith("bytes=")) << range.toStdString();
+    EXPECT_FALSE(range.startsWith("bytes=0-")) << range.toStdString();
+
+    screen->reviewClicked();
+    processEvents();
+    auto* scan = dynamic_cast<WQScanFileVC*>(navigation->topViewController());
+    ASSERT_NE(scan, nullptr);
+    ASSERT_NE(scan->previewVC(), nullptr);
+    EXPECT_EQ(scan->previewVC()->previewView()->text(), QString::fromUtf8(contents));
+    saveScreenshot(window.get(), "files-received-preview-x");
+}
+
+TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSendsBd09) {
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    std::shared_ptr<RVMessageItem> sent;
+    // What the composer does with the chosen place.
+    picker->setChooseMapPointBlock(
+        [&](double latitude, double longitude, const QString& name, const QString& address) {
+            const QVariantMap content{{"content", name},
+                                      {"filename", address},
+                                      {"longitude", QString::number(longitude, 'g', 17)},
+                                      {"latitude", QString::number(latitude, 'g', 17)}};
+            sent = RVMessageFactory::factoryAndInsertMapMessageWithContactItem(contact, name, address,
+                                                                               longitude, latitude, content);
+            manager.sendMessage(sent, 1);
+        });
+    navigation->pushViewController(picker, false);
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 15000));
+    ASSERT_TRUE(picker->userLocation().has_value());
+    EXPECT_EQ(picker->userLocation()->rgcData->city, "上海市");
+    EXPECT_EQ(picker->selectedRow(), 0);
+    EXPECT_DOUBLE_EQ(picker->mapView()->zoomLevel(), 16.5);
+    const MapPoiInfo nearest = picker->roundPois().first();
+    EXPECT_LT(map_coordinates::distance(nearest.pt, picker->userLocation()->location.coordinate), 3000);
+    waitFor([] { return false; }, 400);
+    saveScreenshot(window.get(), "files-location-picker-x");
+    EXPECT_TRUE(UIAccessibilityAudit::problems(window.get()).isEmpty())
+        << qPrintable(UIAccessibilityAudit::report(window.get()));
+
+    // Search in the located city, pick the result, confirm.
+    picker->clickSearchBtn();
+    picker->searchBar()->setText("博物");
+    picker->searchTextDidChange("博物");
+    EXPECT_FALSE(picker->doneButton()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }, 10000));
+    EXPECT_EQ(picker->lastSearchCity(), "上海市");
+    EXPECT_EQ(picker->tips().first().name, "上海博物馆");
+    waitFor([] { return false; }, 400);
+    saveScreenshot(window.get(), "files-location-search-x");
+    picker->selectRow(0);
+    EXPECT_TRUE(picker->doneButton()->isEnabled());
+    picker->navRightClick();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(waitFor([&] { return status(sent) == 0; }, 20000));
+    const QJsonArray requests = sendRequests();
+    ASSERT_EQ(requests.size(), 1);
+    const QJsonObject content =
+        QJsonDocument::fromJson(
+            requests.at(0).toObject().value("params").toObject().value("content").toString().toUtf8())
+            .object();
+    EXPECT_EQ(content.value("content").toString(), "上海博物馆");
+    EXPECT_EQ(content.value("filename").toString(), "上海市黄浦区人民大道201号");
+    EXPECT_DOUBLE_EQ(content.value("latitude").toString().toDouble(), 31.236);
+    EXPECT_DOUBLE_EQ(content.value("longitude").toString().toDouble(), 121.4818);
+}
+
+TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeijing) {
+    Permissions::shared().setStatus(PermissionKind::Location, AuthorizationStatus::Denied);
+    DeviceProfile::setCurrent(DeviceProfile::iPhone8());
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    navigation->pushViewController(picker, false);
+    ASSERT_TRUE(waitFor(
+        [&] { return dynamic_cast<UIAlertController*>(picker->presentedViewController()) != nullptr; }));
+    auto* alert = static_cast<UIAlertController*>(picker->presentedViewController());
+    // The map's own centre (Beijing) still gets its nearby places.
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 10000));
+    waitFor([] { return false; }, 400);
+    saveScreenshot(window.get(), "files-location-denied-8");
+    alert->triggerAction(alert->actions().at(0));
+    processEvents();
+    picker->clickSearchBtn();
+    picker->searchTextDidChange("博物");
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }, 10000));
+    EXPECT_EQ(picker->lastSearchCity(), "北京市");
+    picker->searchTextDidChange("不存在的地方");
+    ASSERT_TRUE(waitFor([&] { return picker->tips().isEmpty(); }, 10000));
+    EXPECT_FALSE(picker->doneButton()->isEnabled());
+    picker->clickCancelSearchBtn();
+    EXPECT_TRUE(picker->doneButton()->isEnabled());
+    EXPECT_FALSE(picker->searchViewDisplayed());
+    saveScreenshot(window.get(), "files-location-picker-8");
+
+    // Allowed in the settings app: coming back locates again, and searches then use the city.
+    Permissions::shared().setStatus(PermissionKind::Location, AuthorizationStatus::Authorized);
+    NotificationCenter::defaultCenter().post(AppState::DidBecomeActiveNotification);
+    ASSERT_TRUE(waitFor([&] { return picker->userLocation().has_value(); }, 15000));
+    picker->clickSearchBtn();
+    picker->searchTextDidChange("博物");
+    ASSERT_TRUE(
+        waitFor([&] { return picker->lastSearchCity() == "上海市" && !picker->tips().isEmpty(); }, 10000));
+    Permissions::shared().reset();
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+}
+
+TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored) {
+    const auto message = receivedFile("账单.pdf", QByteArray(5000, 'p'), 4);
+    // A folder where the file should go: the move fails.
+    QDir().mkpath(RVFileManagerHelper::filePathOfCurrentUserWithFileurl(message->fileurl, message->filename));
+    UINavigationController* navigation = showNavigation();
+    auto* screen = new WQReceivedFilesVC();
+    screen->setItem(message);
+    navigation->pushViewController(screen, false);
+    processEvents();
+    screen->toolView()->operateBtnClicked(screen->toolView()->downBtn());
+    ASSERT_TRUE(
+        waitFor([&] { return screen->toolView()->barStatus() == RVFileToolBarView::kPaused; }, 10000));
+    EXPECT_TRUE(screen->mFilePath().isEmpty());
+    const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->filepath().isEmpty() || stored->filepath() == "(null)")
+        << stored->filepath().toStdString();
+}
