@@ -14,6 +14,7 @@
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
+#include "RVChatContentReviewController.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
@@ -144,6 +145,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    RVChatContentReviewController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The composer's text rules that need no widget: face tokens at the end of the text, whole
+// characters, and the length cap.
+class WQComposerTextRules {
+public:
+    // "[name]" with a name of a-z, A-Z, 0-9 and U+4E00..U+9FA5.
+    static inline const QString kFacePattern = QStringLiteral("\\[[a-zA-Z0-9\\x{4e00}-\\x{9fa5}]+\\]");
+
+    // The length of the face token that ends the text, when the last token of the text ends
+    // there and is one of the known faces; else 0.
+    [[nodiscard]] static qsizetype faceTokenLengthAtEnd(const QString& text, const QStringList& faceList);
+    // The length of the last user-perceived character (a whole emoji or surrogate pair).
+    [[nodiscard]] static qsizetype lastComposedCharacterLength(const QString& text);
+    // Where to cut a text of `length` units at `cap` so no surrogate pair is split: cap, or
+    // one less when the unit before the cut opens a pair; length when it is within the cap.
+    [[nodiscard]] static qsizetype cutIndex(const QString& text, qsizetype cap);
+};

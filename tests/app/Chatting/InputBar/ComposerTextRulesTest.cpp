@@ -1,0 +1,43 @@
+#include "WQComposerTextRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QStringList kFaces{QStringLiteral("[微笑]"), QStringLiteral("[OK]")};
+}
+
+TEST(ComposerTextRulesTest, OnlyAKnownFaceThatEndsTheTextCountsAsOneToken) {
+    struct Case {
+        QString text;
+        qsizetype length;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ab[微笑]"), 4},
+        {QStringLiteral("[ok]"), 0}, // matched case-insensitively, but not in the list
+        {QStringLiteral("[OK]"), 4},
+        {QStringLiteral("[微笑]x"), 0},
+        {QStringLiteral("[微笑]]"), 0}, // the last match stops before the end
+        {QStringLiteral("[a b]"), 0},   // a space is no face character
+        {QString(), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WQComposerTextRules::faceTokenLengthAtEnd(c.text, kFaces), c.length)
+            << c.text.toStdString();
+    }
+}
+
+TEST(ComposerTextRulesTest, TheLastCharacterIsAWholeEmojiOrPair) {
+    EXPECT_EQ(WQComposerTextRules::lastComposedCharacterLength(QStringLiteral("a😀")), 2);
+    EXPECT_EQ(WQComposerTextRules::lastComposedCharacterLength(QStringLiteral("👨‍👩‍👧")),
+              QStringLiteral("👨‍👩‍👧").size());
+    EXPECT_EQ(WQComposerTextRules::lastComposedCharacterLength(QStringLiteral("ab")), 1);
+    EXPECT_EQ(WQComposerTextRules::lastComposedCharacterLength(QString()), 0);
+}
+
+TEST(ComposerTextRulesTest, TheCutNeverSplitsASurrogatePair) {
+    const QString pairAtCut = QString(3, QLatin1Char('a')) + QStringLiteral("😀");
+    EXPECT_EQ(WQComposerTextRules::cutIndex(pairAtCut, 4), 3);
+    EXPECT_EQ(WQComposerTextRules::cutIndex(pairAtCut, 5), 5);
+    EXPECT_EQ(WQComposerTextRules::cutIndex(QStringLiteral("abcdef"), 4), 4);
+    EXPECT_EQ(WQComposerTextRules::cutIndex(QStringLiteral("ab"), 4), 2);
+}
