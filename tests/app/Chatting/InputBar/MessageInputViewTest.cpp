@@ -7,6 +7,7 @@
 #include "UIAccessibilityAudit.h"
 #include "WQAttributedStringHelper.h"
 #include "WQReplayMessageLabel.h"
+#include "WQTextAttachment.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +27,7 @@ protected:
 
     static void focus(InputBarHost& host) {
         QApplication::setActiveWindow(host.host());
-        host.field()->setFocus();
+        QTest::mouseClick(host.field()->viewport(), Qt::LeftButton);
         processEvents();
     }
 

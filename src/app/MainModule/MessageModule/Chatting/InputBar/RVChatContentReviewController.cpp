@@ -5,6 +5,7 @@
 #include "RVMessageDisplayView.h"
 #include "RVScreenRegistry.h"
 #include "StepSlider.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UINavigationController.h"
@@ -81,6 +82,8 @@ void RVChatContentReviewController::setupViews() {
     auto* tap = new UITapGestureRecognizer([this](UIGestureRecognizer*) { tapHandle(); });
     tap->setCancelsTouchesInView(false);
     addGestureRecognizer(m_container, tap);
+    m_container->setAccessibleName(QStringLiteral("关闭"));
+    UIAccessibility::setRole(m_container, QAccessible::Button, [this] { tapHandle(); });
 
     m_textView = new RVMessageDisplayView(m_container);
     m_textView->setAlignment(Qt::AlignCenter);

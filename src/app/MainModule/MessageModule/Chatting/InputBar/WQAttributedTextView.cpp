@@ -60,6 +60,8 @@ WQAttributedTextView::WQAttributedTextView(QWidget* parent) : PlaceholderTextVie
     setFont(UIFontCustomFont::systemFontOfSize(kFontSize));
     document()->documentLayout()->registerHandler(kItemObjectType, new InlineItemObject(this));
     setFrameShape(QFrame::NoFrame);
+    // Editing begins with a touch, never because the window came to the front.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(document(), &QTextDocument::contentsChanged, this, &WQAttributedTextView::checkContentHeight);

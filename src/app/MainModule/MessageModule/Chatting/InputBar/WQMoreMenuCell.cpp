@@ -39,6 +39,7 @@ void WQMoreMenuCell::setItem(const std::optional<WQMoreMenuItem>& item) {
         m_titleLabel->hide();
         m_iconButton->hide();
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        setAccessibleName(QStringLiteral("空位"));
         return;
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -48,6 +49,7 @@ void WQMoreMenuCell::setItem(const std::optional<WQMoreMenuItem>& item) {
     m_iconButton->setImageNamed(item->imagePath);
     m_iconButton->setImageNamed(item->highImagePath, RVButton::State::Highlighted);
     m_iconButton->setAccessibleName(item->title);
+    setAccessibleName(item->title);
 }
 
 void WQMoreMenuCell::iconButtonDown() {
