@@ -1,4 +1,6 @@
+#include "WQAttributedStringHelper.h"
 #include "WQComposerTextRules.h"
+#include "WQMessageUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +42,18 @@ TEST(ComposerTextRulesTest, TheCutNeverSplitsASurrogatePair) {
     EXPECT_EQ(WQComposerTextRules::cutIndex(pairAtCut, 5), 5);
     EXPECT_EQ(WQComposerTextRules::cutIndex(QStringLiteral("abcdef"), 4), 4);
     EXPECT_EQ(WQComposerTextRules::cutIndex(QStringLiteral("ab"), 4), 2);
+}
+
+TEST(ComposerTextRulesTest, KnownFacesOfTheTypedTextGoOutAsEmojiAndChipsAsMentions) {
+    RichAttributedString text(QStringLiteral("ab [微笑][x]"));
+    WQAttributedStringHelper::attachATContent(text, {{"UID", "7"}, {"NAME", "Li"}}, text.length(), 2, false);
+    const QList<WQInputTextRun> runs = WQComposerTextRules::inputRuns(text, kFaces);
+    ASSERT_EQ(runs.size(), 4);
+    EXPECT_EQ(runs[0].text, QStringLiteral("ab "));
+    EXPECT_EQ(runs[1].emojiFileName, WQComposerTextRules::kFaceFilePrefix + QStringLiteral("微笑"));
+    EXPECT_EQ(runs[2].text, QStringLiteral("[x]")) << "an unknown token stays text";
+    EXPECT_EQ(runs[3].attachmentType, 2);
+    EXPECT_EQ(runs[3].atParamer.value("NAME").toString(), QStringLiteral("Li"));
+    EXPECT_EQ(WQMessageUtility::factoryMessageContentWithAttributedStr(runs),
+              QStringLiteral(R"(ab {"msg":"微笑","type":"2"}.^|[x]{"name":"Li","type":"10","uid":"7"}.^|)"));
 }

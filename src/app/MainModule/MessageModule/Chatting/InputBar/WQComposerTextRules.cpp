@@ -1,5 +1,8 @@
 #include "WQComposerTextRules.h"
 
+#include "WQEmojiBundle.h"
+#include "WQTextAttachment.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -37,4 +40,49 @@ qsizetype WQComposerTextRules::cutIndex(const QString& text, qsizetype cap) {
         return cap - 1;
     }
     return cap;
+}
+
+QList<WQInputTextRun> WQComposerTextRules::inputRuns(const RichAttributedString& text,
+                                                     const QStringList& faceList) {
+    static const QRegularExpression pattern(kFacePattern, QRegularExpression::CaseInsensitiveOption);
+    QList<WQInputTextRun> runs;
+    const auto appendTyped = [&](const QString& typed) {
+        qsizetype from = 0;
+        auto it = pattern.globalMatch(typed);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (!faceList.contains(match.captured())) {
+                continue;
+            }
+            if (match.capturedStart() > from) {
+                runs.append(WQInputTextRun::plain(typed.mid(from, match.capturedStart() - from)));
+            }
+            runs.append(
+                WQInputTextRun::emoji(kFaceFilePrefix + WQEmojiBundle::faceNameOfCode(match.captured())));
+            from = match.capturedEnd();
+        }
+        if (from < typed.size()) {
+            runs.append(WQInputTextRun::plain(typed.mid(from)));
+        }
+    };
+    const QString& string = text.string();
+    for (qsizetype i = 0; i < string.size();) {
+        TextRange range;
+        const QVariant value = text.attribute(WQTextAttachment::kAttributeKey, i, &range);
+        const qsizetype end = std::clamp<qsizetype>(range.end(), i + 1, string.size());
+        if (!value.isValid()) {
+            appendTyped(string.mid(i, end - i));
+        } else {
+            const auto item = value.value<WQTextAttachment>();
+            for (qsizetype k = i; k < end; ++k) {
+                runs.append(
+                    item.type() == WQTextAttachment::Mention
+                        ? WQInputTextRun::mention(item.atParamer.value(QStringLiteral("UID")).toString(),
+                                                  item.atParamer.value(QStringLiteral("NAME")).toString())
+                        : WQInputTextRun::emoji(item.emojiFileName));
+            }
+        }
+        i = end;
+    }
+    return runs;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "RichAttributedString.h"
+#include "WQInputTextRun.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,4 +22,12 @@ public:
     // Where to cut a text of `length` units at `cap` so no surrogate pair is split: cap, or
     // one less when the unit before the cut opens a pair; length when it is within the cap.
     [[nodiscard]] static qsizetype cutIndex(const QString& text, qsizetype cap);
+
+    // The composer's text as runs for sending: mention chips and emoji pictures as they are, and
+    // every known face token of the typed text as an emoji of that face, so it goes out as an
+    // emoji segment (which the bubbles show as the same face).
+    [[nodiscard]] static QList<WQInputTextRun> inputRuns(const RichAttributedString& text,
+                                                         const QStringList& faceList);
+    // An emoji run's file name carries a 4-character group prefix before the face name.
+    static inline const QString kFaceFilePrefix = QStringLiteral("face");
 };
