@@ -57,3 +57,12 @@ TEST(ComposerTextRulesTest, KnownFacesOfTheTypedTextGoOutAsEmojiAndChipsAsMentio
     EXPECT_EQ(WQMessageUtility::factoryMessageContentWithAttributedStr(runs),
               QStringLiteral(R"(ab {"msg":"微笑","type":"2"}.^|[x]{"name":"Li","type":"10","uid":"7"}.^|)"));
 }
+
+TEST(ComposerTextRulesTest, AReplyLeadsWithTheQuoteEvenBeforeAnEmoji) {
+    const auto quote = WQComposerTextRules::quoteItem(90001, 123456789012345, 1700000000, QStringLiteral("在吗"));
+    EXPECT_EQ(WQComposerTextRules::messageContent(RichAttributedString(QStringLiteral("[微笑]ab")), kFaces, quote),
+              QStringLiteral(R"({"id":"123456789012345","msg":"在吗","time":"1700000000","type":"9","uid":"90001"}.^|)"
+                             R"({"msg":"微笑","type":"2"}.^|ab)"));
+    EXPECT_EQ(WQComposerTextRules::messageContent(RichAttributedString(QStringLiteral("  ")), kFaces, std::nullopt),
+              QStringLiteral("  ")) << "spaces go out unchanged";
+}

@@ -1,6 +1,7 @@
 #include "WQComposerTextRules.h"
 
 #include "WQEmojiBundle.h"
+#include "WQMessageUtility.h"
 #include "WQTextAttachment.h"
 
 #include <QRegularExpression>
@@ -85,4 +86,23 @@ QList<WQInputTextRun> WQComposerTextRules::inputRuns(const RichAttributedString&
         i = end;
     }
     return runs;
+}
+
+QString WQComposerTextRules::messageContent(const RichAttributedString& text, const QStringList& faceList,
+                                            const std::optional<WQMessageSplitItem>& quote) {
+    QList<WQMessageSplitItem> items = WQMessageUtility::splitMessageContentWithInputText(inputRuns(text, faceList));
+    if (quote) {
+        items.prepend(*quote);
+    }
+    return WQMessageUtility::factoryMessageContentWithSplitItems(items);
+}
+
+WQMessageSplitItem WQComposerTextRules::quoteItem(qint64 fromId, qint64 msgid, qint64 msgTime, const QString& text) {
+    WQMessageSplitItem item;
+    item.messageSplitType = WQMessageSplitItem::Quote;
+    item.atUid = QString::number(fromId);
+    item.applyMsgid = QString::number(msgid);
+    item.applyTime = QString::number(msgTime);
+    item.content = text;
+    return item;
 }

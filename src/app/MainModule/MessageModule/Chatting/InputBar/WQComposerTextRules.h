@@ -2,10 +2,13 @@
 
 #include "RichAttributedString.h"
 #include "WQInputTextRun.h"
+#include "WQMessageSplitItem.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The composer's text rules that need no widget: face tokens at the end of the text, whole
 // characters, and the length cap.
@@ -28,6 +31,13 @@ public:
     // emoji segment (which the bubbles show as the same face).
     [[nodiscard]] static QList<WQInputTextRun> inputRuns(const RichAttributedString& text,
                                                          const QStringList& faceList);
+    // The segment content of a composed text, led by the quote when there is one.
+    [[nodiscard]] static QString messageContent(const RichAttributedString& text, const QStringList& faceList,
+                                                const std::optional<WQMessageSplitItem>& quote);
+    // The quote piece of a reply to a message: sender, msgid and time as decimal texts.
+    [[nodiscard]] static WQMessageSplitItem quoteItem(qint64 fromId, qint64 msgid, qint64 msgTime,
+                                                      const QString& text);
+
     // An emoji run's file name carries a 4-character group prefix before the face name.
     static inline const QString kFaceFilePrefix = QStringLiteral("face");
 };
