@@ -15,6 +15,7 @@
 #include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
 #include "RVChatListController.h"
+#include "WQMT_BaseChatController.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
@@ -141,6 +142,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVWebViewController::registerScreen();
     RVJobScreens::registerScreens();
     RVChatListController::registerScreen();
+    WQMT_BaseChatController::registerScreen();
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
