@@ -16,6 +16,7 @@
 #include "RVBootingProtection.h"
 #include "RVChatContentReviewController.h"
 #include "RVChatListController.h"
+#include "WQMT_BaseChatController.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
@@ -142,6 +143,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVWebViewController::registerScreen();
     RVJobScreens::registerScreens();
     RVChatListController::registerScreen();
+    WQMT_BaseChatController::registerScreen();
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
