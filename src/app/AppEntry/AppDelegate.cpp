@@ -24,6 +24,7 @@
 #include "RVGoodsShare.h"
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
+#include "RVFilesScreens.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
@@ -148,6 +149,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
     RVChatContentReviewController::registerScreen();
+    RVFilesScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
