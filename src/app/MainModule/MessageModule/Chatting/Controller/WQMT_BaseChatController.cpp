@@ -131,9 +131,9 @@ void WQMT_BaseChatController::viewDidLoad() {
     readMessageWithUid(0, currentChatType(), false);
     QPointer<WQMT_BaseChatController> weak(this);
     m_emojiDataManager->emojiGroupDataByUserID(QString::number(RVAccountManager::currentUid()),
-                                               currentChatType(), [weak](const auto&) {
+                                               currentChatType(), [weak](const auto& groups) {
                                                    if (weak) {
-                                                       weak->emojiMenuView();
+                                                       weak->configEmojiGroups(groups);
                                                    }
                                                });
     configMenuCtlItems();

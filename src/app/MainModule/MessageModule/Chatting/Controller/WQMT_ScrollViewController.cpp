@@ -26,6 +26,10 @@
 #include "UIView.h"
 #include "UserDefaults.h"
 #include "WQBaseMessageCell.h"
+#include "WQEmojiDataManager.h"
+#include "WQEmojiMenuView.h"
+#include "WQMessageInputView.h"
+#include "WQMoreMenuView.h"
 #include "WQMT_ScrollViewControllerDelegate.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 
@@ -219,9 +223,11 @@ void WQMT_ScrollViewController::setColors() {
     m_tableViewContainer->setBackgroundColor(Qt::white);
 }
 
-QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleName) {
+QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleName, QWidget* panel) {
     const DeviceProfile& device = DeviceProfile::current();
-    auto* panel = new QWidget(view());
+    if (!panel) {
+        panel = new QWidget(view());
+    }
     panel->setAccessibleName(accessibleName);
     UIView::setBackgroundColor(panel, UIColorXXKit::chatBackgroundColor());
     panel->setGeometry(0, device.screenHeight, device.screenWidth, int(kPanelHeight));
@@ -251,7 +257,7 @@ QWidget* WQMT_ScrollViewController::voiceRecordView() {
 
 QWidget* WQMT_ScrollViewController::emojiMenuView() {
     if (!m_emojiMenuView && isViewLoaded()) {
-        m_emojiMenuView = makeBottomPanel(QStringLiteral("表情面板"));
+        m_emojiMenuView = makeBottomPanel(QStringLiteral("表情面板"), new WQEmojiMenuView(view()));
     }
     return m_emojiMenuView;
 }
@@ -260,16 +266,22 @@ void WQMT_ScrollViewController::createMoreMenuView() {
     if (m_moreMenuView) {
         return;
     }
-    m_moreMenuView = makeBottomPanel(QStringLiteral("更多面板"));
+    auto* more = new WQMoreMenuView(view());
+    more->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
+    m_moreMenuView = makeBottomPanel(QStringLiteral("更多面板"), more);
 }
 
 QWidget* WQMT_ScrollViewController::messageInputView() {
     if (!m_isMessageInputViewInit && isViewLoaded()) {
         m_isMessageInputViewInit = true;
         QWidget* root = view();
-        auto* bar = new QWidget(root);
+        auto* bar = new WQMessageInputView;
         bar->setObjectName(QStringLiteral("messageInputView"));
-        UIView::setBackgroundColor(bar, UIColorXXKit::chatBackgroundColor());
+        bar->setAllowsTopLineView(true);
+        bar->setAllowsSendFace(m_allowsSendFace);
+        bar->setAllowsSendVoice(m_allowsSendVoice);
+        bar->setAllowsSendMultiMedia(m_allowsSendMultiMedia);
+        bar->setParent(root);
         bar->setGeometry(0, root->height() - int(kInputBarHeight), root->width(), int(kInputBarHeight));
         bar->show();
         bar->raise();

@@ -274,7 +274,8 @@ private:
     void createSendImageForecastBackground();
     void registerVoice();
     void layoutContainerContent();
-    QWidget* makeBottomPanel(const QString& accessibleName);
+    // Places a panel (a plain one when none is given) parked below the screen.
+    QWidget* makeBottomPanel(const QString& accessibleName, QWidget* panel = nullptr);
     void setSlidingButtonImage(bool expanded);
     void placeReminder(double top);
     void setTopAudioCell(WQBaseMessageCell* cell);
