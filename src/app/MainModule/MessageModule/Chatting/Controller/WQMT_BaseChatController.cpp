@@ -289,13 +289,18 @@ void WQMT_BaseChatController::setInputText(const QString& text) {
 
 void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGround) {
     const QString text = inputText();
-    QPointer<WQMT_BaseChatController> weak(this);
-    auto write = [weak, text] {
-        if (weak) {
-            weak->updateChatlistLastMessage(text);
-        }
-    };
+    // What the row is written from is taken now: the screen may show another conversation by
+    // the time the worker runs.
+    const std::shared_ptr<RVContactItem> user = currentChatUser();
+    Message last;
+    {
+        std::lock_guard lock(messageArrayLock());
+        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
+    }
+    const bool voiceMode = textViewInputViewType() == 4;
+    auto write = [text, user, last, voiceMode] { writeChatlistRow(text, user, last, voiceMode); };
     if (clearInput && isBackGround) {
+        QPointer<WQMT_BaseChatController> weak(this);
         dispatch::globalAsync([write, weak] {
             write();
             dispatch::mainAsync([weak] {
@@ -313,31 +318,46 @@ void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGroun
 }
 
 void WQMT_BaseChatController::updateChatlistLastMessage(const QString& text) {
-    const bool draft =
-        !text.isEmpty() && !text.trimmed().isEmpty() && !QString(text).remove(QLatin1Char('\n')).isEmpty();
-    std::shared_ptr<RVMessageItem> message;
-    if (draft) {
-        message = std::make_shared<RVMessageItem>();
-        message->msgType = kTextType;
-        message->content = text;
-        message->msgTime = Clock::nowMs() / 1000;
-    } else {
+    Message last;
+    {
         std::lock_guard lock(messageArrayLock());
-        if (!messageArray().isEmpty()) {
-            message = messageArray().constLast();
+        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
+    }
+    writeChatlistRow(text, currentChatUser(), last, textViewInputViewType() == 4);
+}
+
+// Blanks and line feeds are trimmed apart, so blanks with a line feed still make a draft.
+bool WQMT_BaseChatController::isDraft(const QString& text) {
+    auto trimmed = [&text](auto isTrimmed) {
+        qsizetype first = 0;
+        qsizetype last = text.size();
+        while (first < last && isTrimmed(text.at(first))) {
+            ++first;
         }
-    }
-    if (!message) {
-        message = std::make_shared<RVMessageItem>();
-        message->msgType = kTextType;
-        message->msgTime = Clock::nowMs() / 1000;
-    }
-    const std::shared_ptr<RVContactItem> user = currentChatUser();
+        while (last > first && isTrimmed(text.at(last - 1))) {
+            --last;
+        }
+        return last > first;
+    };
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isLineFeed = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    return !text.isEmpty() && trimmed(isBlank) && trimmed(isLineFeed);
+}
+
+void WQMT_BaseChatController::writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
+                                               const Message& last, bool voiceMode) {
     if (!user) {
         return;
     }
-    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(
-        draft ? 1 : 0, textViewInputViewType() == 4, *user, *message);
+    const bool draft = isDraft(text);
+    Message message = draft ? nullptr : last;
+    if (!message) {
+        message = std::make_shared<RVMessageItem>();
+        message->msgType = kTextType;
+        message->content = draft ? text : QString();
+        message->msgTime = Clock::nowMs() / 1000;
+    }
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(draft ? 1 : 0, voiceMode, *user, *message);
     NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
 }
 

@@ -83,6 +83,8 @@ public:
     void removeOldData();
     void saveDraftMessage(bool clearInput, bool isBackGround);
     void updateChatlistLastMessage(const QString& text);
+    // Text that is no draft: empty, or only blanks, or only line feeds.
+    [[nodiscard]] static bool isDraft(const QString& text);
     void configMenuCtlItems();
     void registerNotificationCenter();
 
@@ -176,6 +178,8 @@ private:
     [[nodiscard]] QString inputText() const;
     void setInputText(const QString& text);
     void leaveConversation();
+    static void writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
+                                 const Message& last, bool voiceMode);
 
     WQEmojiDataManager* m_emojiDataManager = nullptr;
     QPointer<QLabel> m_titleLabel;
