@@ -14,6 +14,7 @@
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
+#include "RVChatContentReviewController.h"
 #include "RVChatListController.h"
 #include "WQMT_BaseChatController.h"
 #include "RVChatListDBHelper.h"
@@ -23,6 +24,7 @@
 #include "RVGoodsShare.h"
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
+#include "RVFilesScreens.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
@@ -146,6 +148,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    RVChatContentReviewController::registerScreen();
+    RVFilesScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
