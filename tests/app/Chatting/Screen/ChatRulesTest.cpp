@@ -76,8 +76,8 @@ TEST(ChatRules, LongPressItemsFollowKindOwnershipAndWindow) {
 }
 
 TEST(ChatRules, UnreadBadgeTextAndWidth) {
-    const QList<std::tuple<int, QString, int>> cases{
-        {1, "1", 22}, {9, "9", 22}, {10, "10", 30}, {99, "99", 30}, {100, "99＋", 42}, {1000, "99＋", 42}};
+    const QList<std::tuple<int, QString, int>> cases{{1, "1", 22},   {9, "9", 22},      {10, "10", 30},
+                                                     {99, "99", 30}, {100, "99＋", 42}, {1000, "99＋", 42}};
     for (const auto& [count, text, width] : cases) {
         const auto badge = WQMT_BaseChatController::unreadBadge(count);
         EXPECT_EQ(badge.first, text) << count;

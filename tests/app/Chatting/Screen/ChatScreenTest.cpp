@@ -188,13 +188,14 @@ TEST_F(ChatScreenTest, RepointingSavesTheDraftRowAndStartsTheHistoryAfresh) {
     EXPECT_FALSE(screen->isPersonMessageFreshed());
     EXPECT_EQ(screen->mCurrenMsgNum(), 2);
     // Leaving the first conversation wrote its chat-list row with its last message.
-    ASSERT_TRUE(settleUntil([] { return RVChatListDBHelper::selectChatListItemWithContactId(kPeer) != nullptr; }));
+    ASSERT_TRUE(
+        settleUntil([] { return RVChatListDBHelper::selectChatListItemWithContactId(kPeer) != nullptr; }));
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kPeer)->remindState, 0u);
 }
 
 TEST(ChatDrafts, BlanksAndLineFeedsAreTrimmedApart) {
-    const QList<QPair<QString, bool>> cases{{"", false},     {"   ", false},    {"\n\n", false},
-                                            {" \n ", true},  {"你好", true},    {"  hi \n", true}};
+    const QList<QPair<QString, bool>> cases{{"", false},    {"   ", false}, {"\n\n", false},
+                                            {" \n ", true}, {"你好", true}, {"  hi \n", true}};
     for (const auto& [text, draft] : cases) {
         EXPECT_EQ(WQMT_BaseChatController::isDraft(text), draft) << text.toStdString();
     }

@@ -15,6 +15,7 @@
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
+#include "RVForwardMessageScreen.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
@@ -22,6 +23,7 @@
 #include "RVMessageItem.h"
 #include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
+#include "RichTextTypes.h"
 #include "UIAccessibility.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
@@ -36,6 +38,7 @@
 #include "WQBaseMessageCell.h"
 #include "WQEmojiDataManager.h"
 #include "WQMessageCellGestureManager.h"
+#include "WQMessageInputView.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 #include "WQSendMessageManager.h"
@@ -145,6 +148,9 @@ void WQMT_BaseChatController::configData() {
     configChatBackgroundSkin();
     if (m_emojiDataManager) {
         m_emojiDataManager->configMoreMenuViewDataSource(currentChatType(), false);
+        if (moreMenuView()) {
+            moreMenuView()->setDataSource(m_emojiDataManager->moreMenuDataSource());
+        }
     }
     atRemindViewArray().clear();
     initMessageData();
@@ -280,11 +286,19 @@ void WQMT_BaseChatController::removeOldData() {
 // ---- Drafts ----
 
 QString WQMT_BaseChatController::inputText() const {
-    return {};
+    WQMessageInputView* bar = const_cast<WQMT_BaseChatController*>(this)->messageInputView();
+    return bar && bar->inputTextView() ? bar->inputTextView()->toPlainText() : QString();
 }
 
+// The bar takes the text's height and send state as after typing.
 void WQMT_BaseChatController::setInputText(const QString& text) {
-    (void)text;
+    WQMessageInputView* bar = messageInputView();
+    if (!bar || !bar->inputTextView()) {
+        return;
+    }
+    bar->inputTextView()->setAttributedText(
+        RichAttributedString(text, {{TextAttribute::kFont, systemFont(WQMessageInputView::kFontSize)}}));
+    bar->textViewDidChange();
 }
 
 void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGround) {
@@ -344,7 +358,8 @@ bool WQMT_BaseChatController::isDraft(const QString& text) {
     return !text.isEmpty() && trimmed(isBlank) && trimmed(isLineFeed);
 }
 
-void WQMT_BaseChatController::writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
+void WQMT_BaseChatController::writeChatlistRow(const QString& text,
+                                               const std::shared_ptr<RVContactItem>& user,
                                                const Message& last, bool voiceMode) {
     if (!user) {
         return;
@@ -357,7 +372,8 @@ void WQMT_BaseChatController::writeChatlistRow(const QString& text, const std::s
         message->content = draft ? text : QString();
         message->msgTime = Clock::nowMs() / 1000;
     }
-    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(draft ? 1 : 0, voiceMode, *user, *message);
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(draft ? 1 : 0, voiceMode, *user,
+                                                                         *message);
     NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
 }
 
@@ -834,6 +850,9 @@ bool WQMT_BaseChatController::isTranslating() {
 void WQMT_BaseChatController::inputBarClickResentEmojiShow(bool show) {
     if (show && m_emojiDataManager) {
         m_emojiDataManager->updateRecentEmoji();
+        if (emojiMenuView()) {
+            emojiMenuView()->configEmojiDeleteBtnShow(!inputText().isEmpty());
+        }
     }
 }
 
@@ -1158,15 +1177,24 @@ void WQMT_BaseChatController::operationCopy() {
     }
 }
 
-void WQMT_BaseChatController::operationForward() {
-    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
-    UIViewController* forward = RVScreenRegistry::create(kForwardScreen);
-    if (!row || !forward) {
-        UIViewController::releaseIfUnowned(forward);
+void WQMT_BaseChatController::pushForwardScreen(const MessageList& messages, std::function<void()> finish) {
+    UIViewController* screen = RVScreenRegistry::create(RVForwardMessageScreen::kClassName);
+    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
+    if (!forward || !navigationController()) {
+        UIViewController::releaseIfUnowned(screen);
         return;
     }
-    forward->setProperty("messageList", QVariant::fromValue(RVMessageItemList{row}));
-    navigationController()->pushViewController(forward, true);
+    forward->setMessageList(messages);
+    if (finish) {
+        forward->setForwardMessageFinishBlock(std::move(finish));
+    }
+    navigationController()->pushViewController(screen, true);
+}
+
+void WQMT_BaseChatController::operationForward() {
+    if (const Message row = messageArray().value(menuControllerSelectedIndexPath().row)) {
+        pushForwardScreen({row}, {});
+    }
 }
 
 void WQMT_BaseChatController::operationRevoke() {
@@ -1243,18 +1271,12 @@ void WQMT_BaseChatController::editForwardBtnClick() {
         rv_showError(view(), kChooseForward, kErrorSeconds);
         return;
     }
-    UIViewController* forward = RVScreenRegistry::create(kForwardScreen);
-    if (!forward) {
-        return;
-    }
-    forward->setProperty("messageList", QVariant::fromValue(chosen));
     QPointer<WQMT_BaseChatController> weak(this);
-    forward->setProperty("forwardMessageFinishBlock", QVariant::fromValue(std::function<void()>([weak] {
-                             if (weak) {
-                                 weak->onCancelBtnClick();
-                             }
-                         })));
-    navigationController()->pushViewController(forward, true);
+    pushForwardScreen(chosen, [weak] {
+        if (weak) {
+            weak->onCancelBtnClick();
+        }
+    });
 }
 
 void WQMT_BaseChatController::editDeleteBtnClick() {

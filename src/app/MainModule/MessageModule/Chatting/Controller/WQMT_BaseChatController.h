@@ -146,7 +146,6 @@ public:
     }
 
     inline static const QString kScreenName = QStringLiteral("WQMT_BaseChatController");
-    inline static const QString kForwardScreen = QStringLiteral("RVForwardMessageController");
     inline static const QString kRecallInterface = QStringLiteral("msg.member.msg.recall");
     inline static const QString kRecordInterface = QStringLiteral("msg.member.msg.record");
     inline static const QString kAudioPlayStateKey = QStringLiteral("RVUserDefaultsOfAudioPlayState");
@@ -178,6 +177,7 @@ private:
     [[nodiscard]] QString inputText() const;
     void setInputText(const QString& text);
     void leaveConversation();
+    void pushForwardScreen(const MessageList& messages, std::function<void()> finish);
     static void writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
                                  const Message& last, bool voiceMode);
 
