@@ -15,6 +15,7 @@
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
+#include "RVForwardMessageScreen.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
@@ -22,6 +23,7 @@
 #include "RVMessageItem.h"
 #include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
+#include "RichTextTypes.h"
 #include "UIAccessibility.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
@@ -36,6 +38,7 @@
 #include "WQBaseMessageCell.h"
 #include "WQEmojiDataManager.h"
 #include "WQMessageCellGestureManager.h"
+#include "WQMessageInputView.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 #include "WQSendMessageManager.h"
@@ -145,6 +148,9 @@ void WQMT_BaseChatController::configData() {
     configChatBackgroundSkin();
     if (m_emojiDataManager) {
         m_emojiDataManager->configMoreMenuViewDataSource(currentChatType(), false);
+        if (moreMenuView()) {
+            moreMenuView()->setDataSource(m_emojiDataManager->moreMenuDataSource());
+        }
     }
     atRemindViewArray().clear();
     initMessageData();
@@ -280,22 +286,35 @@ void WQMT_BaseChatController::removeOldData() {
 // ---- Drafts ----
 
 QString WQMT_BaseChatController::inputText() const {
-    return {};
+    WQMessageInputView* bar = const_cast<WQMT_BaseChatController*>(this)->messageInputView();
+    return bar && bar->inputTextView() ? bar->inputTextView()->toPlainText() : QString();
 }
 
+// The bar takes the text's height and send state as after typing.
 void WQMT_BaseChatController::setInputText(const QString& text) {
-    (void)text;
+    WQMessageInputView* bar = messageInputView();
+    if (!bar || !bar->inputTextView()) {
+        return;
+    }
+    bar->inputTextView()->setAttributedText(
+        RichAttributedString(text, {{TextAttribute::kFont, systemFont(WQMessageInputView::kFontSize)}}));
+    bar->textViewDidChange();
 }
 
 void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGround) {
     const QString text = inputText();
-    QPointer<WQMT_BaseChatController> weak(this);
-    auto write = [weak, text] {
-        if (weak) {
-            weak->updateChatlistLastMessage(text);
-        }
-    };
+    // What the row is written from is taken now: the screen may show another conversation by
+    // the time the worker runs.
+    const std::shared_ptr<RVContactItem> user = currentChatUser();
+    Message last;
+    {
+        std::lock_guard lock(messageArrayLock());
+        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
+    }
+    const bool voiceMode = textViewInputViewType() == 4;
+    auto write = [text, user, last, voiceMode] { writeChatlistRow(text, user, last, voiceMode); };
     if (clearInput && isBackGround) {
+        QPointer<WQMT_BaseChatController> weak(this);
         dispatch::globalAsync([write, weak] {
             write();
             dispatch::mainAsync([weak] {
@@ -313,31 +332,48 @@ void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGroun
 }
 
 void WQMT_BaseChatController::updateChatlistLastMessage(const QString& text) {
-    const bool draft =
-        !text.isEmpty() && !text.trimmed().isEmpty() && !QString(text).remove(QLatin1Char('\n')).isEmpty();
-    std::shared_ptr<RVMessageItem> message;
-    if (draft) {
-        message = std::make_shared<RVMessageItem>();
-        message->msgType = kTextType;
-        message->content = text;
-        message->msgTime = Clock::nowMs() / 1000;
-    } else {
+    Message last;
+    {
         std::lock_guard lock(messageArrayLock());
-        if (!messageArray().isEmpty()) {
-            message = messageArray().constLast();
+        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
+    }
+    writeChatlistRow(text, currentChatUser(), last, textViewInputViewType() == 4);
+}
+
+// Blanks and line feeds are trimmed apart, so blanks with a line feed still make a draft.
+bool WQMT_BaseChatController::isDraft(const QString& text) {
+    auto trimmed = [&text](auto isTrimmed) {
+        qsizetype first = 0;
+        qsizetype last = text.size();
+        while (first < last && isTrimmed(text.at(first))) {
+            ++first;
         }
-    }
-    if (!message) {
-        message = std::make_shared<RVMessageItem>();
-        message->msgType = kTextType;
-        message->msgTime = Clock::nowMs() / 1000;
-    }
-    const std::shared_ptr<RVContactItem> user = currentChatUser();
+        while (last > first && isTrimmed(text.at(last - 1))) {
+            --last;
+        }
+        return last > first;
+    };
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isLineFeed = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    return !text.isEmpty() && trimmed(isBlank) && trimmed(isLineFeed);
+}
+
+void WQMT_BaseChatController::writeChatlistRow(const QString& text,
+                                               const std::shared_ptr<RVContactItem>& user,
+                                               const Message& last, bool voiceMode) {
     if (!user) {
         return;
     }
-    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(
-        draft ? 1 : 0, textViewInputViewType() == 4, *user, *message);
+    const bool draft = isDraft(text);
+    Message message = draft ? nullptr : last;
+    if (!message) {
+        message = std::make_shared<RVMessageItem>();
+        message->msgType = kTextType;
+        message->content = draft ? text : QString();
+        message->msgTime = Clock::nowMs() / 1000;
+    }
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(draft ? 1 : 0, voiceMode, *user,
+                                                                         *message);
     NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
 }
 
@@ -814,6 +850,9 @@ bool WQMT_BaseChatController::isTranslating() {
 void WQMT_BaseChatController::inputBarClickResentEmojiShow(bool show) {
     if (show && m_emojiDataManager) {
         m_emojiDataManager->updateRecentEmoji();
+        if (emojiMenuView()) {
+            emojiMenuView()->configEmojiDeleteBtnShow(!inputText().isEmpty());
+        }
     }
 }
 
@@ -1138,15 +1177,24 @@ void WQMT_BaseChatController::operationCopy() {
     }
 }
 
-void WQMT_BaseChatController::operationForward() {
-    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
-    UIViewController* forward = RVScreenRegistry::create(kForwardScreen);
-    if (!row || !forward) {
-        UIViewController::releaseIfUnowned(forward);
+void WQMT_BaseChatController::pushForwardScreen(const MessageList& messages, std::function<void()> finish) {
+    UIViewController* screen = RVScreenRegistry::create(RVForwardMessageScreen::kClassName);
+    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
+    if (!forward || !navigationController()) {
+        UIViewController::releaseIfUnowned(screen);
         return;
     }
-    forward->setProperty("messageList", QVariant::fromValue(RVMessageItemList{row}));
-    navigationController()->pushViewController(forward, true);
+    forward->setMessageList(messages);
+    if (finish) {
+        forward->setForwardMessageFinishBlock(std::move(finish));
+    }
+    navigationController()->pushViewController(screen, true);
+}
+
+void WQMT_BaseChatController::operationForward() {
+    if (const Message row = messageArray().value(menuControllerSelectedIndexPath().row)) {
+        pushForwardScreen({row}, {});
+    }
 }
 
 void WQMT_BaseChatController::operationRevoke() {
@@ -1223,18 +1271,12 @@ void WQMT_BaseChatController::editForwardBtnClick() {
         rv_showError(view(), kChooseForward, kErrorSeconds);
         return;
     }
-    UIViewController* forward = RVScreenRegistry::create(kForwardScreen);
-    if (!forward) {
-        return;
-    }
-    forward->setProperty("messageList", QVariant::fromValue(chosen));
     QPointer<WQMT_BaseChatController> weak(this);
-    forward->setProperty("forwardMessageFinishBlock", QVariant::fromValue(std::function<void()>([weak] {
-                             if (weak) {
-                                 weak->onCancelBtnClick();
-                             }
-                         })));
-    navigationController()->pushViewController(forward, true);
+    pushForwardScreen(chosen, [weak] {
+        if (weak) {
+            weak->onCancelBtnClick();
+        }
+    });
 }
 
 void WQMT_BaseChatController::editDeleteBtnClick() {

@@ -83,6 +83,8 @@ public:
     void removeOldData();
     void saveDraftMessage(bool clearInput, bool isBackGround);
     void updateChatlistLastMessage(const QString& text);
+    // Text that is no draft: empty, or only blanks, or only line feeds.
+    [[nodiscard]] static bool isDraft(const QString& text);
     void configMenuCtlItems();
     void registerNotificationCenter();
 
@@ -144,7 +146,6 @@ public:
     }
 
     inline static const QString kScreenName = QStringLiteral("WQMT_BaseChatController");
-    inline static const QString kForwardScreen = QStringLiteral("RVForwardMessageController");
     inline static const QString kRecallInterface = QStringLiteral("msg.member.msg.recall");
     inline static const QString kRecordInterface = QStringLiteral("msg.member.msg.record");
     inline static const QString kAudioPlayStateKey = QStringLiteral("RVUserDefaultsOfAudioPlayState");
@@ -176,6 +177,9 @@ private:
     [[nodiscard]] QString inputText() const;
     void setInputText(const QString& text);
     void leaveConversation();
+    void pushForwardScreen(const MessageList& messages, std::function<void()> finish);
+    static void writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
+                                 const Message& last, bool voiceMode);
 
     WQEmojiDataManager* m_emojiDataManager = nullptr;
     QPointer<QLabel> m_titleLabel;

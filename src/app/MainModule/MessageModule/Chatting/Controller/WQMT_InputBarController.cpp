@@ -54,7 +54,7 @@ WQMT_InputBarController::~WQMT_InputBarController() {
     removeObservers();
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
-    if (WQMessageInputView* bar = qobject_cast<WQMessageInputView*>(messageInputView())) {
+    if (WQMessageInputView* bar = messageInputView()) {
         bar->setDelegate(nullptr);
         if (bar->inputTextView()) {
             bar->inputTextView()->disconnect(this);
@@ -64,18 +64,6 @@ WQMT_InputBarController::~WQMT_InputBarController() {
 
 double WQMT_InputBarController::maxKeyboardHeight() {
     return g_maxKeyboardHeight;
-}
-
-WQMessageInputView* WQMT_InputBarController::inputView() {
-    return qobject_cast<WQMessageInputView*>(messageInputView());
-}
-
-WQEmojiMenuView* WQMT_InputBarController::emojiKeyboard() {
-    return qobject_cast<WQEmojiMenuView*>(emojiMenuView());
-}
-
-WQMoreMenuView* WQMT_InputBarController::morePanel() const {
-    return qobject_cast<WQMoreMenuView*>(moreMenuView());
 }
 
 // ---- Life cycle ----
@@ -113,9 +101,6 @@ void WQMT_InputBarController::viewWillAppear(bool animated) {
 
 void WQMT_InputBarController::viewDidAppear(bool animated) {
     WQMT_ScrollViewController::viewDidAppear(animated);
-    if (WQMoreMenuView* panel = morePanel()) {
-        panel->setDelegate(this);
-    }
     if (m_isBecomeFirstResponder) {
         m_isBecomeFirstResponder = false;
         if (WQMessageInputView* bar = inputView()) {

@@ -6,7 +6,6 @@
 #include "WQMT_ScrollViewController.h"
 #include "WQMT_ScrollViewControllerDelegate.h"
 #include "WQMessageInputViewDelegate.h"
-#include "WQMoreMenuViewDelegate.h"
 
 #include <QPointer>
 
@@ -25,7 +24,6 @@ class WQMT_InputBarController : public WQMT_ScrollViewController,
                                 public WQMT_ScrollViewControllerDelegate,
                                 public WQMessageInputViewDelegate,
                                 public WQEmojiMenuViewDelegate,
-                                public WQMoreMenuViewDelegate,
                                 public RVPhotoPickerPicListVCDelegate {
     Q_OBJECT
 public:
@@ -62,12 +60,12 @@ public:
     // The tallest keyboard seen since a chat screen last loaded, less the bottom allowance.
     [[nodiscard]] static double maxKeyboardHeight();
 
-    // The composer's views as their own types.
-    [[nodiscard]] WQMessageInputView* inputView();
-    [[nodiscard]] WQEmojiMenuView* emojiKeyboard();
-    [[nodiscard]] WQMoreMenuView* morePanel() const;
+    // The composer's views.
+    [[nodiscard]] WQMessageInputView* inputView() { return messageInputView(); }
+    [[nodiscard]] WQEmojiMenuView* emojiKeyboard() { return emojiMenuView(); }
+    [[nodiscard]] WQMoreMenuView* morePanel() const { return moreMenuView(); }
 
-    // WQMT_ScrollViewControllerDelegate and WQMoreMenuViewDelegate.
+    // WQMT_ScrollViewControllerDelegate (the container hands the more panel's taps on here too).
     void resetInputView() override;
     void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) override;
     void didEndRecordingVoice(const Message& message) override;

@@ -27,9 +27,6 @@
 #include "UserDefaults.h"
 #include "WQBaseMessageCell.h"
 #include "WQEmojiDataManager.h"
-#include "WQEmojiMenuView.h"
-#include "WQMessageInputView.h"
-#include "WQMoreMenuView.h"
 #include "WQMT_ScrollViewControllerDelegate.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 
@@ -223,13 +220,9 @@ void WQMT_ScrollViewController::setColors() {
     m_tableViewContainer->setBackgroundColor(Qt::white);
 }
 
-QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleName, QWidget* panel) {
+// Panels rest 240 points below the view's bottom until the input-bar layer moves them up.
+void WQMT_ScrollViewController::placeBottomPanel(QWidget* panel) {
     const DeviceProfile& device = DeviceProfile::current();
-    if (!panel) {
-        panel = new QWidget(view());
-    }
-    panel->setAccessibleName(accessibleName);
-    UIView::setBackgroundColor(panel, UIColorXXKit::chatBackgroundColor());
     panel->setGeometry(0, device.screenHeight, device.screenWidth, int(kPanelHeight));
     makeConstraints(panel, [](ConstraintMaker& make) {
         make.left().right().equalToSuperview();
@@ -237,6 +230,13 @@ QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleNam
         make.bottom().equalToSuperview().offset(kPanelHeight);
     });
     panel->show();
+}
+
+QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleName) {
+    auto* panel = new QWidget(view());
+    panel->setAccessibleName(accessibleName);
+    UIView::setBackgroundColor(panel, UIColorXXKit::chatBackgroundColor());
+    placeBottomPanel(panel);
     return panel;
 }
 
@@ -255,9 +255,10 @@ QWidget* WQMT_ScrollViewController::voiceRecordView() {
     return m_voiceRecordView;
 }
 
-QWidget* WQMT_ScrollViewController::emojiMenuView() {
+WQEmojiMenuView* WQMT_ScrollViewController::emojiMenuView() {
     if (!m_emojiMenuView && isViewLoaded()) {
-        m_emojiMenuView = makeBottomPanel(QStringLiteral("表情面板"), new WQEmojiMenuView(view()));
+        m_emojiMenuView = new WQEmojiMenuView(view());
+        placeBottomPanel(m_emojiMenuView);
     }
     return m_emojiMenuView;
 }
@@ -266,23 +267,24 @@ void WQMT_ScrollViewController::createMoreMenuView() {
     if (m_moreMenuView) {
         return;
     }
-    auto* more = new WQMoreMenuView(view());
-    more->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
-    m_moreMenuView = makeBottomPanel(QStringLiteral("更多面板"), more);
+    m_moreMenuView = new WQMoreMenuView(view());
+    m_moreMenuView->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
+    m_moreMenuView->setDelegate(this);
+    placeBottomPanel(m_moreMenuView);
 }
 
-QWidget* WQMT_ScrollViewController::messageInputView() {
+WQMessageInputView* WQMT_ScrollViewController::messageInputView() {
     if (!m_isMessageInputViewInit && isViewLoaded()) {
         m_isMessageInputViewInit = true;
         QWidget* root = view();
         auto* bar = new WQMessageInputView;
         bar->setObjectName(QStringLiteral("messageInputView"));
+        bar->setGeometry(0, root->height() - int(kInputBarHeight), root->width(), int(kInputBarHeight));
         bar->setAllowsTopLineView(true);
         bar->setAllowsSendFace(m_allowsSendFace);
         bar->setAllowsSendVoice(m_allowsSendVoice);
         bar->setAllowsSendMultiMedia(m_allowsSendMultiMedia);
         bar->setParent(root);
-        bar->setGeometry(0, root->height() - int(kInputBarHeight), root->width(), int(kInputBarHeight));
         bar->show();
         bar->raise();
         m_messageInputView = bar;

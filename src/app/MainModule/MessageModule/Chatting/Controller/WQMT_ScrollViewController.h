@@ -4,6 +4,10 @@
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 #include "WQBaseMessageCell.h"
+#include "WQEmojiMenuView.h"
+#include "WQMessageInputView.h"
+#include "WQMoreMenuView.h"
+#include "WQMoreMenuViewDelegate.h"
 
 #include <QList>
 #include <QPointF>
@@ -42,7 +46,9 @@ struct WQMoreMenuItem;
 //
 // The container is the delegate of both tables as well as of its own scroll view, so it takes
 // the table delegate (a scroll delegate) as its base; the table layer answers the table half.
-class WQMT_ScrollViewController : public UIViewController, public UITableViewDelegate {
+class WQMT_ScrollViewController : public UIViewController,
+                                  public UITableViewDelegate,
+                                  public WQMoreMenuViewDelegate {
     Q_OBJECT
 public:
     using Message = std::shared_ptr<RVMessageItem>;
@@ -99,10 +105,10 @@ public:
     UITableView* chatlistTableView(); // made on first use
     [[nodiscard]] UITableView* messageTableView() const { return m_messageTableView; }
     // The input bar, made once when the view is built; null after the controller let it go.
-    QWidget* messageInputView();
-    QWidget* voiceRecordView(); // made on first use
-    QWidget* emojiMenuView();   // made on first use
-    [[nodiscard]] QWidget* moreMenuView() const { return m_moreMenuView; }
+    WQMessageInputView* messageInputView();
+    QWidget* voiceRecordView();       // made on first use
+    WQEmojiMenuView* emojiMenuView(); // made on first use
+    [[nodiscard]] WQMoreMenuView* moreMenuView() const { return m_moreMenuView; }
     [[nodiscard]] QWidget* homendicatorView() const { return m_homendicatorView; }
     QWidget* fullScreenStatusView(); // made on first use
     QWidget* editBottomMenuView();   // made on first use
@@ -185,7 +191,7 @@ public:
     void backToRootViewController();
 
     // More panel and recent-photo offer: forwarded to the input-bar layer, which overrides both.
-    virtual void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item);
+    void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) override;
     virtual void didClickImageForecastBtn();
     void hideSendImageForecastBackground();
 
@@ -274,8 +280,8 @@ private:
     void createSendImageForecastBackground();
     void registerVoice();
     void layoutContainerContent();
-    // Places a panel (a plain one when none is given) parked below the screen.
-    QWidget* makeBottomPanel(const QString& accessibleName, QWidget* panel = nullptr);
+    QWidget* makeBottomPanel(const QString& accessibleName);
+    void placeBottomPanel(QWidget* panel);
     void setSlidingButtonImage(bool expanded);
     void placeReminder(double top);
     void setTopAudioCell(WQBaseMessageCell* cell);
@@ -300,10 +306,10 @@ private:
     UIScrollView* m_tableViewContainer = nullptr;
     UITableView* m_chatlistTableView = nullptr;
     UITableView* m_messageTableView = nullptr;
-    QPointer<QWidget> m_messageInputView;
+    QPointer<WQMessageInputView> m_messageInputView;
     QWidget* m_voiceRecordView = nullptr;
-    QWidget* m_emojiMenuView = nullptr;
-    QWidget* m_moreMenuView = nullptr;
+    WQEmojiMenuView* m_emojiMenuView = nullptr;
+    WQMoreMenuView* m_moreMenuView = nullptr;
     QWidget* m_inputFillerView = nullptr;
     QWidget* m_homendicatorView = nullptr;
     QWidget* m_fullScreenStatusView = nullptr;
