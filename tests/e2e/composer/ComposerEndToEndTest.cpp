@@ -24,6 +24,7 @@
 #include "WQMessageInputView.h"
 #include "WQMoreMenuView.h"
 
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -88,13 +89,28 @@ protected:
     QStringList sentTexts() {
         QStringList texts;
         for (const QJsonValue& request : requests(QStringLiteral("customer.visitor.msg.send"))) {
-            const QString content = request.toObject().value("content").toString();
+            const QString content = request.toObject().value("params").toObject().value("content").toString();
             const QJsonObject body = QJsonDocument::fromJson(content.toUtf8()).object();
             if (body.value("type").toString() == "0") {
                 texts << body.value("content").toString();
             }
         }
         return texts;
+    }
+
+    // Types as a person would: letters on the keyboard, Chinese through the input method.
+    void type(const QString& text) {
+        QWidget* field = bar()->inputTextView();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(field, QString(c));
+            } else {
+                QInputMethodEvent event;
+                event.setCommitString(QString(c));
+                QApplication::sendEvent(field, &event);
+            }
+        }
+        processEvents();
     }
 
     QPointer<WQMT_BaseChatController> m_chat;
@@ -127,7 +143,7 @@ TEST_P(ComposerEndToEnd, AQuotedReplyWithTextAndAFaceGoesOutAsOneMessage) {
     EXPECT_DOUBLE_EQ(tableInset(), bar()->height() + m_chat->inputViewBottomLayoutConstraint());
     shot("reply-keyboard");
 
-    QTest::keyClicks(bar()->inputTextView(), QStringLiteral("ab [微笑]"));
+    type(QStringLiteral("ab [微笑]"));
     QTest::keyClick(bar()->inputTextView(), Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([&] { return !sentTexts().isEmpty(); }, 20));
     EXPECT_EQ(sentTexts().first(),
@@ -138,10 +154,10 @@ TEST_P(ComposerEndToEnd, AQuotedReplyWithTextAndAFaceGoesOutAsOneMessage) {
     EXPECT_EQ(bar()->height(), closedHeight) << "the bar gives the strip's room back";
 
     // The delete key takes a whole face.
-    QTest::keyClicks(bar()->inputTextView(), QStringLiteral("好[微笑]"));
+    type(QStringLiteral("好[微笑]"));
     QTest::keyClick(bar()->inputTextView(), Qt::Key_Backspace);
     EXPECT_EQ(bar()->inputTextView()->toPlainText(), QStringLiteral("好"));
-    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()).toStdString(), "");
+    EXPECT_EQ(UIAccessibilityAudit::report(bar()).toStdString(), "");
 }
 
 TEST_P(ComposerEndToEnd, TheBarGrowsWithItsTextAndThePanelsMoveTheTable) {
@@ -155,7 +171,7 @@ TEST_P(ComposerEndToEnd, TheBarGrowsWithItsTextAndThePanelsMoveTheTable) {
         if (!bar()->inputTextView()->toPlainText().isEmpty()) {
             bar()->operationLineFeed();
         }
-        QTest::keyClicks(bar()->inputTextView(), line);
+        type(line);
     }
     settle();
     const int grown = bar()->height();

@@ -109,6 +109,14 @@ void WQMT_InputBarController::viewDidAppear(bool animated) {
     }
 }
 
+void WQMT_InputBarController::viewDidLayoutSubviews() {
+    WQMT_ScrollViewController::viewDidLayoutSubviews();
+    // Full-screen input follows the view when the navigation bar leaves or comes back.
+    if (m_isFullScreenInputState && std::abs(barHeightLimit() - inputBarHeight()) >= 1) {
+        applyBarHeight();
+    }
+}
+
 void WQMT_InputBarController::viewWillDisappear(bool animated) {
     WQMT_ScrollViewController::viewWillDisappear(animated);
     didEnterBackGround();
