@@ -12,6 +12,7 @@
 #include "RVMessageItem.h"
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
+#include "RVPhotoItem.h"
 #include "RVTabBarController.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
@@ -225,6 +226,38 @@ TEST_P(ComposerEndToEnd, TheBarGrowsWithItsTextAndThePanelsMoveTheTable) {
     EXPECT_DOUBLE_EQ(m_chat->inputViewBottomLayoutConstraint(), 0);
     EXPECT_FALSE(bar()->moreBtn()->isChecked());
     EXPECT_DOUBLE_EQ(tableInset(), bar()->height());
+}
+
+TEST_P(ComposerEndToEnd, PickedMediaBecomeMessagesInPickerOrderByKindAndSize) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openChat();
+    const auto item = [](unsigned type, qint64 size, const QString& name) {
+        auto photo = std::make_shared<RVPhotoItem>();
+        photo->type = type;
+        photo->filesize = size;
+        photo->filename = name;
+        photo->filepath = QStringLiteral("/nonexistent/") + name;
+        photo->setImageSize(QSizeF(640, 480));
+        return photo;
+    };
+    const qsizetype before = m_chat->messageArray().size();
+    m_chat->didSendPhotoList({item(RVPhotoItem::kPhoto, 9'000'000, "big.jpg"),
+                              item(RVPhotoItem::kPhoto, 8'388'608, "limit.jpg"),
+                              item(RVPhotoItem::kVideo, 1000, "clip.mp4")},
+                             3, false);
+    m_chat->sendLocation(31.2, 121.5, QStringLiteral("人民广场"), QStringLiteral("上海市黄浦区"));
+    settle();
+    QList<quint64> types;
+    QStringList names;
+    for (qsizetype i = before; i < m_chat->messageArray().size(); ++i) {
+        const auto& message = m_chat->messageArray().at(i);
+        if (message->categoryType() == 0) {
+            types << message->msgType;
+            names << message->filename;
+        }
+    }
+    EXPECT_EQ(types, QList<quint64>({6, 3, 8, 4})) << "over 8 MiB a picture goes as a file";
+    EXPECT_EQ(names.mid(0, 3), QStringList({"big.jpg", "limit.jpg", "clip.mp4"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ComposerEndToEnd,
