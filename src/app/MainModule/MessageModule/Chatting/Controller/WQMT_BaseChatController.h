@@ -2,6 +2,7 @@
 
 #include "RVButton.h"
 #include "RVChatScreen.h"
+#include "RVMenuCtlView.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 #include "WQMT_TableViewController.h"
 #include "WQMT_TableViewControllerDelegte.h"
@@ -13,7 +14,6 @@
 
 #include <atomic>
 
-class RVMenuCtlView;
 class WQEmojiDataManager;
 struct Notification;
 
