@@ -269,7 +269,7 @@ TEST_F(ChatScreenTest, ContainerViewsOnBothDevices) {
         QWidget* bar = screen->messageInputView();
         EXPECT_EQ(root->height() - (bar->y() + bar->height()), c.allowance) << c.name;
         EXPECT_EQ(screen->homendicatorView()->height(), c.allowance) << c.name;
-        for (QWidget* panel : {screen->emojiMenuView(), screen->voiceRecordView(), screen->moreMenuView()}) {
+        for (QWidget* panel : QList<QWidget*>{screen->emojiMenuView(), screen->voiceRecordView(), screen->moreMenuView()}) {
             ASSERT_NE(panel, nullptr) << c.name;
             EXPECT_EQ(panel->y(), root->height()) << c.name;
             EXPECT_EQ(panel->height(), 240) << c.name;
@@ -282,7 +282,7 @@ TEST_F(ChatScreenTest, ContainerViewsOnBothDevices) {
         screen->configEditBtnsState(false);
         EXPECT_TRUE(screen->editForwardBtn()->isEnabled());
         EXPECT_EQ(screen->tableViewContainer()->contentOffset().x(), 54) << c.name;
-        EXPECT_EQ(UIAccessibilityAudit::problems(window), QStringList()) << c.name;
+        EXPECT_EQ(UIAccessibilityAudit::report(window), QString()) << c.name;
         testing_support::saveScreenshot(window, QStringLiteral("chat_screen_open_%1").arg(c.name));
         delete window;
         window = nullptr;

@@ -84,7 +84,7 @@ protected:
         screen->configCurrentChatViewController(contact, 1);
         navigation = new UINavigationController(screen);
         window->setRootViewController(navigation);
-        window->show();
+        window->makeKeyAndVisible();
         settle();
     }
     static void settle(double seconds = 0.6) {

@@ -67,6 +67,19 @@ void WQMT_TableViewController::viewDidDisappear(bool animated) {
     closeRecordReadAction();
 }
 
+// The first page scrolls to the bottom before the table has its final height; while the
+// reader is still at the bottom, a new height keeps the newest row in view.
+void WQMT_TableViewController::viewDidLayoutSubviews() {
+    WQMT_InputBarController::viewDidLayoutSubviews();
+    UITableView* table = messageTableView();
+    if (table && table->height() != m_laidOutTableHeight) {
+        m_laidOutTableHeight = table->height();
+        if (isShouldRunToBottom()) {
+            scrollToBottomAnimated(false);
+        }
+    }
+}
+
 // ---- Read marking ----
 
 void WQMT_TableViewController::startRecordReadAction() {

@@ -119,6 +119,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     // Opens the keyboard from an over-scroll; the composer makes its text field first responder.
     virtual void beginTextInputFromPull() {}
     // A voice row was configured: the voice side loads its file and shows whether it plays.
@@ -139,6 +140,7 @@ private:
     QList<QPointer<QWidget>> m_atRemindViewArray;
     MessageList m_allUnreadMessage;
 
+    double m_laidOutTableHeight = 0;
     bool m_isReloadMyTabel = false;
     bool m_isShouldScrollToFirstResponder = false;
     bool m_isUserDragging = false;
