@@ -224,7 +224,10 @@ void WQMT_InputBarController::setTableViewInsetsTopValue(double top, double bott
     Q_UNUSED(top);
     for (UITableView* table : {messageTableView(), chatlistTableView()}) {
         if (table) {
-            table->setContentInset(UIEdgeInsets{0, 0, bottom, 0});
+            // The top belongs to the history loader's header.
+            UIEdgeInsets insets = table->contentInset();
+            insets.bottom = bottom;
+            table->setContentInset(insets);
         }
     }
     if (RVButton* toggle = mSlidingBtn()) {
