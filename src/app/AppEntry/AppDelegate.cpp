@@ -14,7 +14,9 @@
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
 #include "RVBootingProtection.h"
+#include "RVChatContentReviewController.h"
 #include "RVChatListController.h"
+#include "WQMT_BaseChatController.h"
 #include "RVChatListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
@@ -145,10 +147,12 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVWebViewController::registerScreen();
     RVJobScreens::registerScreens();
     RVChatListController::registerScreen();
+    WQMT_BaseChatController::registerScreen();
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
     WQBrowserContainerController::registerScreen();
+    RVChatContentReviewController::registerScreen();
     RVFilesScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);

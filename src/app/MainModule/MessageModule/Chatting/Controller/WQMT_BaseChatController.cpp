@@ -1,0 +1,1344 @@
+#include "WQMT_BaseChatController.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "ConstraintMaker.h"
+#include "DeviceProfile.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "PhotoLibrary.h"
+#include "RVAccountManager.h"
+#include "RVButton.h"
+#include "RVChatCache.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
+#include "RVContactItem.h"
+#include "RVContactListDBHelper.h"
+#include "RVControllerPushHelper.h"
+#include "RVForwardMessageScreen.h"
+#include "RVMenuCtlView.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageFactory.h"
+#include "RVMessageItem.h"
+#include "RVScreenRegistry.h"
+#include "RVUdpNetwork.h"
+#include "RichTextTypes.h"
+#include "UIAccessibility.h"
+#include "UIAlertAction.h"
+#include "UIAlertController.h"
+#include "UIBarButtonItem.h"
+#include "UIColorXXKit.h"
+#include "UINavigationController.h"
+#include "UINavigationItem.h"
+#include "UITableView.h"
+#include "UIView.h"
+#include "UIViewHUD.h"
+#include "UserDefaults.h"
+#include "WQBaseMessageCell.h"
+#include "WQEmojiDataManager.h"
+#include "WQMessageCellGestureManager.h"
+#include "WQMessageInputView.h"
+#include "WQMessageUtility.h"
+#include "WQNameUtility.h"
+#include "WQSendMessageManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QJsonDocument>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+constexpr quint64 kTextType = 0;
+constexpr quint64 kPictureType = 3;
+constexpr quint64 kLocationType = 4;
+constexpr quint64 kVoiceType = 5;
+constexpr quint64 kFileType = 6;
+constexpr quint64 kVideoType = 8;
+
+QFont systemFont(double size) {
+    QFont font;
+    font.setPixelSize(int(size));
+    return font;
+}
+
+bool isMessageOrNotice(const RVMessageItem& row) {
+    const quint64 category = row.categoryType();
+    return category == 0 || category == 2;
+}
+
+// A message object of a server page, its "content" decoded from JSON text first.
+std::shared_ptr<RVMessageItem> parseServerRecord(const QVariant& element) {
+    QVariantMap record = element.toMap();
+    const QVariant content = record.value(QStringLiteral("content"));
+    if (content.typeId() == QMetaType::QString) {
+        const QJsonDocument document = QJsonDocument::fromJson(content.toString().toUtf8());
+        if (document.isObject()) {
+            record.insert(QStringLiteral("content"), document.object().toVariantMap());
+        }
+    }
+    return RVMessageItem::parserOnlineMessage(QVariant(record));
+}
+
+} // namespace
+
+WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent) : WQMT_TableViewController(parent) {
+    setHidesBottomBarWhenPushed(true);
+}
+
+WQMT_BaseChatController::~WQMT_BaseChatController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    dispatch::cancelAll(this);
+    WQSendMessageManager::shared().clearSendCommonMessageDelegate(this);
+    delete m_menuCtlView.data();
+}
+
+void WQMT_BaseChatController::registerScreen() {
+    RVScreenRegistry::registerScreen(
+        kScreenName, [](const QString&) -> UIViewController* { return new WQMT_BaseChatController; }, false);
+}
+
+// ---- Pointing the screen at a conversation ----
+
+void WQMT_BaseChatController::configCurrentChatViewController(const RVContactItem& contact, int chatType) {
+    if (m_isFirstLoad) {
+        setIsShowVoiceDefalut(false);
+        setChatUser(std::make_shared<RVContactItem>(contact));
+        setChatType(chatType);
+        return;
+    }
+    removeOldState();
+    removeOldData();
+    if (m_emojiDataManager) {
+        m_emojiDataManager->updateRecentEmoji();
+    }
+    setChatUser(std::make_shared<RVContactItem>(contact));
+    setChatType(chatType);
+    configData();
+    readMessageWithUid(0, chatType, false);
+}
+
+void WQMT_BaseChatController::viewDidLoad() {
+    WQMT_TableViewController::viewDidLoad();
+    m_isFirstLoad = false;
+    m_isShouldShowATSliderView = true;
+    setMt_InputBarControllerDelegate(this);
+    setMt_TableViewControllerDelegate(this);
+    setMt_ScrollVCViewDelegate(this);
+    m_emojiDataManager = &WQEmojiDataManager::sharedEmojiManager();
+    configData();
+    readMessageWithUid(0, currentChatType(), false);
+    QPointer<WQMT_BaseChatController> weak(this);
+    m_emojiDataManager->emojiGroupDataByUserID(QString::number(RVAccountManager::currentUid()),
+                                               currentChatType(), [weak](const auto& groups) {
+                                                   if (weak) {
+                                                       weak->configEmojiGroups(groups);
+                                                   }
+                                               });
+    configMenuCtlItems();
+}
+
+void WQMT_BaseChatController::configData() {
+    WQSendMessageManager::shared().setSendCommonMessageDelegate(this);
+    configNavigationItem();
+    configChatBackgroundSkin();
+    if (m_emojiDataManager) {
+        m_emojiDataManager->configMoreMenuViewDataSource(currentChatType(), false);
+        if (moreMenuView()) {
+            moreMenuView()->setDataSource(m_emojiDataManager->moreMenuDataSource());
+        }
+    }
+    atRemindViewArray().clear();
+    initMessageData();
+    initChatlistData();
+
+    if (currentChatUser()) {
+        const std::shared_ptr<RVChatListItem> row =
+            RVChatListDBHelper::selectChatListItemWithContactId(currentChatUser()->groupId);
+        if (row && row->remindState == 1 && !row->content.isEmpty()) {
+            setInputText(row->content);
+        }
+    }
+    WQMessageCellGestureManager& gestures = WQMessageCellGestureManager::sharedManager();
+    gestures.setDelegate(this);
+    gestures.setChatUser(currentChatUser());
+    registerNotificationCenter();
+    if (currentChatType() == 1) {
+        startRecordReadAction();
+    }
+    didTextViewRemoveReplyMessageState();
+    refreshInputMenuViewStatus();
+}
+
+void WQMT_BaseChatController::initMessageData() {
+    setIsFirstLoadData(true);
+    setIsShouldRunToBottom(true);
+    setNoRunBottomMessageNumber(0);
+    setMCurrenMsgNum(0);
+    setLocalNotExistMsg(false);
+    // A server page of the conversation before is no anchor for this one.
+    m_isPersonMessageFreshed = false;
+    ++m_conversationGeneration;
+    const qint64 chatId = currentUserID();
+    const RVMessageList unviewed = RVMessageDBHelper::selectUnViewMessageListWithChatId(chatId);
+    setAllUnreadMessage(MessageList(unviewed.begin(), unviewed.end()));
+    const RVMessageList unsent = RVMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId);
+    setMCurrenMsgNum(qint64(unsent.size()));
+    const RVMessageList page = RVMessageDBHelper::selectMessageListWithChatId(chatId, mCurrenMsgNum());
+    MessageList combined(unsent.begin(), unsent.end());
+    combined.append(MessageList(page.begin(), page.end()));
+    {
+        std::lock_guard lock(messageArrayLock());
+        setMessageArray(insertDateMessage(combined));
+    }
+    setMCurrenMsgNum(mCurrenMsgNum() + qint64(page.size()));
+    messageTableView()->reloadData();
+    scrollToBottomAnimated(false);
+}
+
+void WQMT_BaseChatController::initChatlistData() {
+    if (!allowsChatlistDisplay()) {
+        return;
+    }
+    m_isDelayInitChatlistData = false;
+    if (!mSlidingBtn() || !mSlidingBtn()->isChecked()) {
+        return;
+    }
+    const RVChatList rows = RVChatListDBHelper::selectChatList();
+    QPointer<WQMT_BaseChatController> weak(this);
+    dispatch::onMain([weak, rows] {
+        if (weak) {
+            weak->setChatlistArray(QList<std::shared_ptr<RVChatListItem>>(rows.begin(), rows.end()));
+            weak->chatlistTableView()->reloadData();
+        }
+    });
+}
+
+void WQMT_BaseChatController::delayInitChatlistData() {
+    QPointer<WQMT_BaseChatController> weak(this);
+    dispatch::onMain([weak] {
+        if (!weak || weak->m_isDelayInitChatlistData) {
+            return;
+        }
+        weak->m_isDelayInitChatlistData = true;
+        dispatch::mainAfter(
+            kChatlistDelay,
+            [weak] {
+                if (weak) {
+                    weak->initChatlistData();
+                }
+            },
+            weak);
+    });
+}
+
+void WQMT_BaseChatController::didSelectChatlist(const IndexPath& indexPath) {
+    if (m_isReceivedNewMessageInserting) {
+        return;
+    }
+    const std::shared_ptr<RVChatListItem> row = chatlistArray().value(indexPath.row);
+    const std::shared_ptr<RVContactItem> contact =
+        row ? RVContactListDBHelper::selectContactWithGroupId(row->groupId, row->contactId) : nullptr;
+    // A row whose contact is unknown would open a chat with nobody.
+    if (!contact) {
+        return;
+    }
+    didUserTouchScreenForReCountTime();
+    removeOldState();
+    removeOldData();
+    setChatUser(contact);
+    setChatType(1);
+    configData();
+    if (row->unReadCount != 0) {
+        readMessageWithUid(0, 1, false);
+    }
+    createATOrNewMessageReminderView();
+}
+
+void WQMT_BaseChatController::removeOldState() {
+    if (QWidget* bar = editBottomMenuView()) {
+        bar->hide();
+    }
+    setIsEditingState(false);
+    hideChatReminderView();
+    hideNoMsgLabel();
+    saveDraftMessage(true, false);
+    readMessageWithUid(0, currentChatType(), false);
+    readChatUserAllMessage();
+}
+
+void WQMT_BaseChatController::removeOldData() {
+    configCouldPullDown(true);
+    resetInputView();
+    for (const QPointer<QWidget>& remind : std::as_const(atRemindViewArray())) {
+        delete remind.data();
+    }
+    delete messageRemindView();
+    setMessageRemindView(nullptr);
+    atRemindViewArray().clear();
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// ---- Drafts ----
+
+QString WQMT_BaseChatController::inputText() const {
+    WQMessageInputView* bar = const_cast<WQMT_BaseChatController*>(this)->messageInputView();
+    return bar && bar->inputTextView() ? bar->inputTextView()->toPlainText() : QString();
+}
+
+// The bar takes the text's height and send state as after typing.
+void WQMT_BaseChatController::setInputText(const QString& text) {
+    WQMessageInputView* bar = messageInputView();
+    if (!bar || !bar->inputTextView()) {
+        return;
+    }
+    bar->inputTextView()->setAttributedText(
+        RichAttributedString(text, {{TextAttribute::kFont, systemFont(WQMessageInputView::kFontSize)}}));
+    bar->textViewDidChange();
+}
+
+void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGround) {
+    const QString text = inputText();
+    // What the row is written from is taken now: the screen may show another conversation by
+    // the time the worker runs.
+    const std::shared_ptr<RVContactItem> user = currentChatUser();
+    Message last;
+    {
+        std::lock_guard lock(messageArrayLock());
+        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
+    }
+    const bool voiceMode = textViewInputViewType() == 4;
+    auto write = [text, user, last, voiceMode] { writeChatlistRow(text, user, last, voiceMode); };
+    if (clearInput && isBackGround) {
+        QPointer<WQMT_BaseChatController> weak(this);
+        dispatch::globalAsync([write, weak] {
+            write();
+            dispatch::mainAsync([weak] {
+                if (weak) {
+                    weak->setInputText(QString());
+                }
+            });
+        });
+        return;
+    }
+    dispatch::globalAsync(write);
+    if (clearInput) {
+        setInputText(QString());
+    }
+}
+
+void WQMT_BaseChatController::updateChatlistLastMessage(const QString& text) {
+    Message last;
+    {
+        std::lock_guard lock(messageArrayLock());
+        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
+    }
+    writeChatlistRow(text, currentChatUser(), last, textViewInputViewType() == 4);
+}
+
+// Blanks and line feeds are trimmed apart, so blanks with a line feed still make a draft.
+bool WQMT_BaseChatController::isDraft(const QString& text) {
+    auto trimmed = [&text](auto isTrimmed) {
+        qsizetype first = 0;
+        qsizetype last = text.size();
+        while (first < last && isTrimmed(text.at(first))) {
+            ++first;
+        }
+        while (last > first && isTrimmed(text.at(last - 1))) {
+            --last;
+        }
+        return last > first;
+    };
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    const auto isLineFeed = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    return !text.isEmpty() && trimmed(isBlank) && trimmed(isLineFeed);
+}
+
+void WQMT_BaseChatController::writeChatlistRow(const QString& text,
+                                               const std::shared_ptr<RVContactItem>& user,
+                                               const Message& last, bool voiceMode) {
+    if (!user) {
+        return;
+    }
+    const bool draft = isDraft(text);
+    Message message = draft ? nullptr : last;
+    if (!message) {
+        message = std::make_shared<RVMessageItem>();
+        message->msgType = kTextType;
+        message->content = draft ? text : QString();
+        message->msgTime = Clock::nowMs() / 1000;
+    }
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(draft ? 1 : 0, voiceMode, *user,
+                                                                         *message);
+    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+}
+
+void WQMT_BaseChatController::configMenuCtlItems() {}
+
+// ---- Notifications ----
+
+void WQMT_BaseChatController::registerNotificationCenter() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    addForeBackgroundChangeNoti();
+    center.addObserver(RVMessageCenterDidReceivedMessageNoti, this, [this](const Notification& note) {
+        receivedNewMessageNoti(note.object.value<std::shared_ptr<RVMessageItem>>());
+    });
+    center.addObserver(WQNotificationRevokeMessage, this, [this](const Notification& note) {
+        revokeMsg(note.object.value<std::shared_ptr<RVMessageItem>>());
+    });
+    center.addObserver(RVMessageCenterSyncChatlistDataFinishNoti, this, [this](const Notification& note) {
+        syncChatlistFinish(note.object.value<RVMessageItemList>());
+    });
+    for (const QString& name :
+         {AppState::DidEnterBackgroundNotification, AppState::WillResignActiveNotification}) {
+        center.addObserver(name, this, [this](const Notification&) { didEnterBackgroundAndReadMessage(); });
+    }
+    center.addObserver(AppState::WillTerminateNotification, this,
+                       [this](const Notification&) { applicationWillTerminate(); });
+    center.addObserver(QStringLiteral("kWQFinishDownloadToReloadDataNotification"), this,
+                       [this](const Notification&) { reloadMyTabel(); });
+    center.addObserver(RVMessageCenterDidMessageReadNotification, this,
+                       [this](const Notification&) { didMessageUnReadCountChanged(); });
+}
+
+void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {
+    if (!message) {
+        return;
+    }
+    didMessageUnReadCountChanged();
+    if (message->chatId == currentUserID()) {
+        m_isReceivedNewMessageInserting = true;
+        if (!isExistMessage(message)) {
+            configCouldPullDown(true);
+            insertOneDataMessage(message, false);
+            timerFireHideInputState();
+        }
+        m_isReceivedNewMessageInserting = false;
+        return;
+    }
+    delayInitChatlistData();
+    const std::shared_ptr<RVContactItem> sender =
+        RVContactListDBHelper::selectContactWithGroupId(message->chatId, message->fromId);
+    const QString name = WQNameUtility::selectCompanyListNameShow(sender.get());
+    const WQReminderText reminder = WQMessageUtility::getChatReminderMessage(*message, name);
+    if (!reminder.text.isEmpty()) {
+        setChatReminderUser(sender);
+        showChatReminderView(reminder.text);
+    }
+}
+
+void WQMT_BaseChatController::syncChatlistFinish(const MessageList& stored) {
+    didMessageUnReadCountChanged();
+    if (!messageArray().isEmpty()) {
+        const qint64 anchor = syncAnchorMsgid(messageArray());
+        const RVMessageList newer = RVMessageDBHelper::selectMessagesBiggerThanMsgid(anchor, currentUserID());
+        if (!newer.empty()) {
+            insertMessageList(MessageList(newer.rbegin(), newer.rend()));
+        }
+    } else {
+        MessageList mine;
+        for (const Message& message : stored) {
+            if (message && message->chatId == currentUserID()) {
+                mine.append(message);
+            }
+        }
+        if (!mine.isEmpty()) {
+            insertMessageList(mine);
+        }
+    }
+    initChatlistData();
+}
+
+void WQMT_BaseChatController::revokeMsg(const Message& note) {
+    if (!note || note->guid.isEmpty()) {
+        return;
+    }
+    QList<IndexPath> changed;
+    {
+        std::lock_guard lock(messageArrayLock());
+        for (int i = int(m_messageArray.size()) - 1; i >= 0; --i) {
+            const Message& row = m_messageArray.at(i);
+            if (row->categoryType() != 0 || row->guid != note->guid) {
+                continue;
+            }
+            note->chatId = row->chatId;
+            note->fromId = row->fromId;
+            note->msgTime = row->msgTime;
+            note->status = row->status;
+            m_messageArray[i] = note;
+            changed.append(IndexPath(0, i));
+        }
+    }
+    if (!changed.isEmpty()) {
+        messageTableView()->reloadRowsAtIndexPaths(changed, UITableViewRowAnimation::Automatic);
+    }
+}
+
+void WQMT_BaseChatController::readMessageWithUid(qint64 uid, qint64 chatType, bool isMainThread) {
+    (void)uid, (void)chatType;
+    if (isMainThread) {
+        reqForReadChatUserAllMessage(0);
+        return;
+    }
+    MessageList rows;
+    {
+        std::lock_guard lock(messageArrayLock());
+        rows = messageArray();
+    }
+    QPointer<WQMT_BaseChatController> weak(this);
+    const std::shared_ptr<RVContactItem> user = currentChatUser();
+    dispatch::globalAsync([weak, rows, user] {
+        const qint64 msgid = readScanMsgid(rows);
+        // The report names the conversation it scanned, even when the screen moved on.
+        dispatch::mainAsync([weak, user, msgid] {
+            if (weak && weak->currentChatUser() == user) {
+                weak->reqForReadChatUserAllMessage(msgid);
+            }
+        });
+    });
+}
+
+void WQMT_BaseChatController::didEnterBackgroundAndReadMessage() {
+    UINavigationController* navigation = navigationController();
+    if (navigation && navigation->topViewController() == this) {
+        readMessageWithUid(0, currentChatType(), false);
+        readChatUserAllMessage();
+    }
+}
+
+void WQMT_BaseChatController::applicationWillTerminate() {
+    readMessageWithUid(0, currentChatType(), true);
+    saveDraftMessage(false, false);
+}
+
+// ---- History paging ----
+
+void WQMT_BaseChatController::freshMoreMessages() {
+    const quint64 generation = m_conversationGeneration;
+    if (localNotExistMsg()) {
+        if (currentChatType() == 2) {
+            hideFreshView();
+            return;
+        }
+        freshMorePersonalMessage();
+        return;
+    }
+    const qint64 chatId = currentUserID();
+    const qint64 offset = mCurrenMsgNum();
+    MessageList current;
+    {
+        std::lock_guard lock(messageArrayLock());
+        current = messageArray();
+    }
+    QPointer<WQMT_BaseChatController> weak(this);
+    dispatch::globalAsync([weak, chatId, offset, current, generation] {
+        const RVMessageList page = RVMessageDBHelper::selectMessageListWithChatId(chatId, offset);
+        if (page.empty()) {
+            dispatch::mainAsync([weak, generation] {
+                if (!weak || weak->m_conversationGeneration != generation) {
+                    return;
+                }
+                weak->setLocalNotExistMsg(true);
+                if (weak->currentChatType() != 2) {
+                    weak->freshMorePersonalMessage();
+                } else {
+                    weak->hideFreshView();
+                }
+            });
+            return;
+        }
+        MessageList rows = insertDateMessage(MessageList(page.begin(), page.end()));
+        rows.append(current);
+        const qint64 loaded = qint64(page.size());
+        dispatch::mainAsync([weak, rows, loaded, generation] {
+            if (weak) {
+                weak->applyLocalPage(rows, loaded, generation);
+            }
+        });
+    });
+}
+
+void WQMT_BaseChatController::applyLocalPage(MessageList rows, qint64 loaded, quint64 generation) {
+    if (m_conversationGeneration != generation) {
+        return;
+    }
+    setMCurrenMsgNum(mCurrenMsgNum() + loaded);
+    {
+        std::lock_guard lock(messageArrayLock());
+        // Rows appended while the page was read (a push, a sent message) stay after it.
+        const MessageList now = messageArray();
+        for (const Message& row : now) {
+            if (!rows.contains(row)) {
+                rows.append(row);
+            }
+        }
+        setMessageArray(std::move(rows));
+    }
+    getMoreMsgDoneWithNeedRemeberContentOffset(false);
+}
+
+void WQMT_BaseChatController::freshMorePersonalMessage() {
+    qint64 anchor = 0;
+    {
+        std::lock_guard lock(messageArrayLock());
+        anchor = historyAnchorMsgid(messageArray(), m_isPersonMessageFreshed);
+    }
+    const QVariantMap parameters{
+        {QStringLiteral("srcid"), QString::number(currentUserID())},
+        {QStringLiteral("code"), QStringLiteral("5")},
+        {QStringLiteral("msgid"), QString::number(anchor)},
+        {QStringLiteral("num"), QString::number(kServerPageSize)},
+    };
+    QPointer<WQMT_BaseChatController> weak(this);
+    const quint64 generation = m_conversationGeneration;
+    RVUdpNetwork::shared().reqWithInterface(
+        kRecordInterface, parameters,
+        [weak, generation](unsigned int status, int, const QString&, const QVariant& data) {
+            if (weak && weak->m_conversationGeneration == generation) {
+                weak->applyServerPage(status, data);
+            }
+        });
+}
+
+void WQMT_BaseChatController::applyServerPage(unsigned int status, const QVariant& data) {
+    if (status != 0) {
+        hideFreshView();
+        return;
+    }
+    MessageList reversed;
+    if (data.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : data.toList()) {
+            if (std::shared_ptr<RVMessageItem> message = parseServerRecord(element)) {
+                reversed.prepend(message);
+            }
+        }
+    }
+    if (reversed.isEmpty()) {
+        configCouldPullDown(false);
+        getMoreMsgDoneWithNeedRemeberContentOffset(false);
+        showNoMsgLabel();
+        return;
+    }
+    m_isPersonMessageFreshed = true;
+    const qint64 chatId = currentUserID();
+    MessageList rows;
+    qint64 previous = 0;
+    bool first = true;
+    for (auto it = reversed.crbegin(); it != reversed.crend(); ++it) {
+        const Message& message = *it;
+        if (message->chatId != chatId) {
+            getMoreMsgDoneWithNeedRemeberContentOffset(false);
+            return;
+        }
+        if (first || needsTimeRow(previous, message->msgTime)) {
+            rows.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
+        }
+        first = false;
+        rows.append(message);
+        previous = message->msgTime;
+    }
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(messageArrayLock());
+        wasEmpty = messageArray().isEmpty();
+        rows.append(messageArray());
+        setMessageArray(std::move(rows));
+    }
+    getMoreMsgDoneWithNeedRemeberContentOffset(wasEmpty);
+}
+
+qint64 WQMT_BaseChatController::historyAnchorMsgid(const MessageList& rows, bool serverPageShown) {
+    if (rows.isEmpty()) {
+        return 0;
+    }
+    if (serverPageShown) {
+        for (const Message& row : rows) {
+            if (isMessageOrNotice(*row)) {
+                return row->msgid;
+            }
+        }
+        return 0;
+    }
+    qint64 smallest = 0;
+    for (const Message& row : rows) {
+        if (isMessageOrNotice(*row) && row->msgid > 0 && (smallest == 0 || row->msgid < smallest)) {
+            smallest = row->msgid;
+        }
+    }
+    return smallest;
+}
+
+// An unsent own row (msgid 0) is skipped: minus 1 from it would ask for the whole history.
+qint64 WQMT_BaseChatController::syncAnchorMsgid(const MessageList& rows) {
+    qint64 anchor = 0;
+    for (const Message& row : rows) {
+        if (!isMessageOrNotice(*row)) {
+            continue;
+        }
+        if (anchor == 0) {
+            if (row->isMyMsg) {
+                if (row->msgid > 0) {
+                    anchor = row->isRead ? row->msgid : row->msgid - 1;
+                }
+            } else {
+                anchor = row->msgid;
+            }
+        } else if (!row->isMyMsg && row->msgid >= 1 && row->msgid >= anchor) {
+            anchor = row->msgid;
+        }
+    }
+    return anchor;
+}
+
+qint64 WQMT_BaseChatController::readScanMsgid(const MessageList& rows) {
+    qint64 msgid = 0;
+    const int first = std::max(0, int(rows.size()) - kReadScanRows);
+    for (int i = int(rows.size()) - 1; i >= first; --i) {
+        const RVMessageItem& row = *rows.at(i);
+        if (isMessageOrNotice(row) && row.msgid >= msgid) {
+            msgid = row.msgid;
+        }
+    }
+    return msgid;
+}
+
+// ---- Sending ----
+
+void WQMT_BaseChatController::sendMessage(const Message& message, qint64 chatType) {
+    if (!message) {
+        return;
+    }
+    if (message->msgType != kVoiceType || !updateVoiceMessage(message)) {
+        insertOneDataMessage(message, true);
+    }
+    readMessageWithUid(0, chatType, false);
+    WQSendMessageManager::shared().sendMessage(message, chatType == 2 ? 2 : 1);
+    setMCurrenMsgNum(mCurrenMsgNum() + 1);
+}
+
+void WQMT_BaseChatController::sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) {
+    (void)indexId;
+    reloadMessageCellWithSuccess(2, 0, 0, guid, !isUploading);
+}
+
+void WQMT_BaseChatController::sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
+                                                        int indexId) {
+    (void)indexId;
+    reloadMessageCellWithSuccess(0, msgid, recordId, guid, false);
+}
+
+void WQMT_BaseChatController::sendMessageFailWithGuid(const QString& guid, int indexId) {
+    (void)indexId;
+    reloadMessageCellWithSuccess(1, 0, 0, guid, false);
+}
+
+void WQMT_BaseChatController::sendMessageUploadingFileProgress(double progress, const QString& guid,
+                                                               int indexId) {
+    (void)indexId;
+    QPointer<WQMT_BaseChatController> weak(this);
+    dispatch::onMain([weak, progress, guid] {
+        if (!weak || guid.isEmpty()) {
+            return;
+        }
+        const MessageList rows = weak->messageArray();
+        for (int i = int(rows.size()) - 1; i >= 0; --i) {
+            if (rows.at(i)->guid == guid) {
+                if (auto* cell = qobject_cast<WQBaseMessageCell*>(
+                        weak->messageTableView()->cellForRowAtIndexPath(IndexPath(0, i)))) {
+                    cell->setProgress(progress, true);
+                }
+                return;
+            }
+        }
+    });
+}
+
+void WQMT_BaseChatController::reloadMessageCellWithSuccess(quint64 status, qint64 msgid, qint64 recordId,
+                                                           const QString& guid, bool shouldUpdateProgress) {
+    QPointer<WQMT_BaseChatController> weak(this);
+    dispatch::onMain([weak, status, msgid, recordId, guid, shouldUpdateProgress] {
+        if (!weak || guid.isEmpty()) {
+            return;
+        }
+        const MessageList& rows = weak->messageArray();
+        for (int i = int(rows.size()) - 1; i >= 0; --i) {
+            const Message& row = rows.at(i);
+            if (row->guid != guid) {
+                continue;
+            }
+            row->status = status;
+            row->msgid = msgid;
+            row->recordId = recordId;
+            const IndexPath path(0, i);
+            if (auto* cell =
+                    qobject_cast<WQBaseMessageCell*>(weak->messageTableView()->cellForRowAtIndexPath(path))) {
+                cell->configChateMessageCell(row, path, weak->currentChatType(), false);
+                if (shouldUpdateProgress) {
+                    cell->setProgress(0.99, true);
+                }
+            }
+            return;
+        }
+        const std::shared_ptr<RVMessageItem> stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+        if (stored && stored->chatId == weak->currentUserID()) {
+            weak->initMessageData();
+        }
+    });
+}
+
+void WQMT_BaseChatController::cellGetureClickResendMessage(const Message& message) {
+    if (!message || message->guid.isEmpty()) {
+        return;
+    }
+    bool canSend = true;
+    if (message->msgType == kPictureType || message->msgType == kVideoType) {
+        canSend = !message->filepath().isEmpty() || !message->localIdentifier.isEmpty();
+        if (canSend && message->filepath().isEmpty()) {
+            canSend = PhotoLibrary::shared().fetchAsset(message->localIdentifier).has_value();
+        }
+    }
+    if (!canSend) {
+        showAlert(kFileDeleted, {{kConfirm, {}}});
+        return;
+    }
+    RVMessageDBHelper::updateMessageStatus(3, message->guid);
+    reloadMessageCellWithSuccess(3, 0, 0, message->guid, false);
+    WQSendMessageManager::shared().sendMessage(message, quint64(currentChatType()));
+}
+
+void WQMT_BaseChatController::cellGetureClickCancelMessage(const Message& message) {
+    if (!message || message->msgType != kVideoType || message->status == 0) {
+        return;
+    }
+    WQSendMessageManager::shared().deleteSendMessageWithGuid(message->guid);
+    RVMessageDBHelper::updateMessageStatus(1, message->guid);
+}
+
+// ---- Bubble gestures ----
+
+UINavigationController* WQMT_BaseChatController::cellGestureResponseNavigationController() {
+    return navigationController();
+}
+
+UITableView* WQMT_BaseChatController::cellGestureResponseTableView() {
+    return messageTableView();
+}
+
+QList<WQMT_BaseChatController::Message> WQMT_BaseChatController::cellGestureResponseDataSource() {
+    return messageArray();
+}
+
+void WQMT_BaseChatController::cellGestureResetInputStatus() {
+    didUserTouchScreenForReCountTime();
+    resetInputView();
+}
+
+void WQMT_BaseChatController::cellGestureClickApplyMessageWithMsgid(qint64 msgid) {
+    didUserTouchScreenForReCountTime();
+    scrollToMessageWithMsgid(msgid);
+}
+
+bool WQMT_BaseChatController::isTranslating() {
+    return false;
+}
+
+void WQMT_BaseChatController::inputBarClickResentEmojiShow(bool show) {
+    if (show && m_emojiDataManager) {
+        m_emojiDataManager->updateRecentEmoji();
+        if (emojiMenuView()) {
+            emojiMenuView()->configEmojiDeleteBtnShow(!inputText().isEmpty());
+        }
+    }
+}
+
+void WQMT_BaseChatController::chatCtlShouldReconfigMenuItems() {
+    configMenuCtlItems();
+}
+
+// ---- Life cycle ----
+
+bool WQMT_BaseChatController::isInNavigationStack() const {
+    UIViewController* shown = RVControllerPushHelper::getCurrentDisplayCtl();
+    UINavigationController* navigation = shown ? shown->navigationController() : nullptr;
+    if (!navigation) {
+        navigation = navigationController();
+    }
+    return navigation && navigation->viewControllers().contains(const_cast<WQMT_BaseChatController*>(this));
+}
+
+void WQMT_BaseChatController::viewWillAppear(bool animated) {
+    WQMT_TableViewController::viewWillAppear(animated);
+    setIsRecordingVoice(false);
+}
+
+void WQMT_BaseChatController::viewDidAppear(bool animated) {
+    WQMT_TableViewController::viewDidAppear(animated);
+    if (m_isShouldShowATSliderView) {
+        m_isShouldShowATSliderView = false;
+        createATOrNewMessageReminderView();
+    }
+    startRecordReadAction();
+    if (m_isNavigationControllerBarsChanged && currentChatType() == 1 && currentChatUser()) {
+        configWorkRedPointNav(WQNameUtility::selectNameShow(currentChatUser().get()));
+    }
+    WQMessageCellGestureManager& gestures = WQMessageCellGestureManager::sharedManager();
+    if (gestures.delegate() != this) {
+        gestures.setDelegate(this);
+        gestures.setChatUser(currentChatUser());
+    }
+    QPointer<WQMT_BaseChatController> weak(this);
+    dispatch::mainAsync([weak] {
+        if (weak) {
+            weak->calcuteCurrentUnReadTopAudioCell();
+        }
+    });
+}
+
+void WQMT_BaseChatController::viewWillDisappear(bool animated) {
+    WQMT_TableViewController::viewWillDisappear(animated);
+    if (!isInNavigationStack()) {
+        saveDraftMessage(false, true);
+    }
+}
+
+void WQMT_BaseChatController::viewDidDisappear(bool animated) {
+    WQMT_TableViewController::viewDidDisappear(animated);
+    readMessageWithUid(0, currentChatType(), false);
+    if (!isInNavigationStack()) {
+        leaveConversation();
+    }
+}
+
+void WQMT_BaseChatController::leaveConversation() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    dispatch::cancelAll(this);
+    m_isShouldShowATSliderView = true;
+    readChatUserAllMessage();
+}
+
+// ---- Navigation bar ----
+
+QPair<QString, int> WQMT_BaseChatController::unreadBadge(int count) {
+    if (count > 99) {
+        return {QStringLiteral("99＋"), 42};
+    }
+    return {QString::number(count), count >= 10 ? 30 : 22};
+}
+
+void WQMT_BaseChatController::configNavigationItem() {
+    const int screenWidth = DeviceProfile::current().screenWidth;
+    const int unread =
+        currentChatUser()
+            ? RVChatListDBHelper::selectUnReadMessageCountWithContactId(currentChatUser()->groupId)
+            : 0;
+    UINavigationItem* item = navigationItem();
+
+    auto* backButton = new RVButton;
+    backButton->setAccessibleName(QStringLiteral("返回"));
+    backButton->resize(40, 44);
+    backButton->setImageNamed(QStringLiteral("icon_nav_back_normal"));
+    backButton->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
+    connect(backButton, &RVButton::clicked, this, [this] { back(); });
+    UIAccessibility::setRole(backButton, QAccessible::Button, [this] { back(); });
+    int titleWidth = screenWidth - 150;
+    if (unread < 1) {
+        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backButton));
+        m_unreadBadgeLabel = nullptr;
+    } else {
+        auto* group = new QWidget;
+        group->resize(85, 44);
+        backButton->setParent(group);
+        backButton->move(0, 0);
+        const auto [text, width] = unreadBadge(unread);
+        auto* badge = new RVButton(group);
+        badge->setObjectName(QStringLiteral("unreadBadge"));
+        badge->setTitle(text);
+        badge->setTitleFont(systemFont(14));
+        badge->setTitleColor(UIColorXXKit::textBlackColor());
+        badge->setBackgroundColor(UIColorXXKit::colorWithHexString(QStringLiteral("E1E1E1")));
+        badge->setCornerRadius(11);
+        badge->setBorder(0.5, Qt::transparent);
+        badge->setGeometry(32, 11, width, 22);
+        badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
+        connect(badge, &RVButton::clicked, this, [this] { back(); });
+        UIAccessibility::setRole(badge, QAccessible::Button, [this] { back(); });
+        m_unreadBadgeLabel = badge;
+        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(group));
+        titleWidth = 180;
+    }
+
+    auto* titleView = new QWidget;
+    titleView->resize(titleWidth, 44);
+    titleView->setFixedSize(titleWidth, 44);
+    auto* label = new QLabel(titleView);
+    label->setObjectName(QStringLiteral("titleLabel"));
+    label->setFont(systemFont(18));
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, UIColorXXKit::textBlackColor());
+    label->setPalette(palette);
+    auto* earpiece = new RVButton(titleView);
+    earpiece->setAccessibleName(QStringLiteral("听筒模式"));
+    earpiece->setImageNamed(QStringLiteral("icon_nav_hearing_normal"));
+    earpiece->setImageNamed(QStringLiteral("icon_nav_hearing_pressed"), RVButton::State::Highlighted);
+    earpiece->hide();
+    m_titleLabel = label;
+    m_navEarpieceModeBtn = earpiece;
+    m_titleView = titleView;
+    item->setTitleView(titleView);
+    configNavigationView();
+
+    if (isEditingState()) {
+        item->setRightBarButtonItem(UIBarButtonItem::withTitle(kCancel, [this] { onCancelBtnClick(); }));
+    } else {
+        auto* right = new QWidget;
+        right->resize(80, 44);
+        auto* call = new RVButton(right);
+        call->setAccessibleName(QStringLiteral("拨打电话"));
+        call->setGeometry(0, 0, 40, 44);
+        call->setImageNamed(QStringLiteral("icon_nav_contact_call_normal"));
+        call->setImageNamed(QStringLiteral("icon_nav_contact_call_high"), RVButton::State::Highlighted);
+        call->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
+        UIAccessibility::setRole(call, QAccessible::Button, [] {});
+        auto* detail = new RVButton(right);
+        detail->setAccessibleName(QStringLiteral("联系人详情"));
+        detail->setGeometry(44, 0, 40, 44);
+        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_normal"));
+        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_high"), RVButton::State::Highlighted);
+        detail->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
+        detail->setTitleColor(Qt::white);
+        connect(detail, &RVButton::clicked, this, [this] { didClickPersonDetailBtn(); });
+        UIAccessibility::setRole(detail, QAccessible::Button, [this] { didClickPersonDetailBtn(); });
+        item->setRightBarButtonItem(UIBarButtonItem::withCustomView(right));
+    }
+    refreshVoicePlayModeStatus();
+}
+
+// The label is centred in the title view, the earpiece icon just left of it.
+void WQMT_BaseChatController::configNavigationView() {
+    if (!m_titleLabel || !m_titleView) {
+        return;
+    }
+    const QString name =
+        currentChatUser() ? WQNameUtility::selectNameShow(currentChatUser().get()) : QString();
+    const int maxWidth = m_titleView->width() - 20;
+    const QFontMetrics metrics(m_titleLabel->font());
+    m_titleLabel->setText(metrics.elidedText(name, Qt::ElideMiddle, maxWidth));
+    m_titleLabel->setAccessibleName(name);
+    const int width = std::min(maxWidth, metrics.horizontalAdvance(m_titleLabel->text()) + 2);
+    m_titleLabel->setGeometry((m_titleView->width() - width) / 2, 0, width, 44);
+    if (m_navEarpieceModeBtn) {
+        m_navEarpieceModeBtn->setGeometry(std::max(0, m_titleLabel->x() - 20), 0, 20, 44);
+    }
+}
+
+void WQMT_BaseChatController::configWorkRedPointNav(const QString& text) {
+    if (isViewWillDisappear()) {
+        m_isNavigationControllerBarsChanged = true;
+        return;
+    }
+    if (m_titleLabel) {
+        m_titleLabel->setText(text);
+    }
+    refreshVoicePlayModeStatus();
+}
+
+void WQMT_BaseChatController::didMessageUnReadCountChanged() {
+    dispatch::cancel(m_navigationTask);
+    QPointer<WQMT_BaseChatController> weak(this);
+    m_navigationTask = dispatch::mainAfter(
+        kNavigationDelay,
+        [weak] {
+            if (weak) {
+                weak->m_navigationTask = 0;
+                weak->configNavigationItem();
+            }
+        },
+        this);
+}
+
+void WQMT_BaseChatController::refreshVoicePlayModeStatus() {
+    if (m_navEarpieceModeBtn) {
+        m_navEarpieceModeBtn->setVisible(UserDefaults::standard().boolForKey(kAudioPlayStateKey));
+    }
+}
+
+void WQMT_BaseChatController::back() {
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->popViewController(true);
+    }
+}
+
+void WQMT_BaseChatController::didClickPersonDetailBtn() {
+    resetInputView();
+    readMessageWithUid(0, currentChatType(), false);
+    readChatUserAllMessage();
+}
+
+// ---- Long-press menu ----
+
+bool WQMT_BaseChatController::canRecall(const RVMessageItem& message, qint64 nowSeconds) {
+    return message.isMyMsg && nowSeconds - message.msgTime < kRecallWindow;
+}
+
+QStringList WQMT_BaseChatController::menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
+                                                   bool earpieceMode) {
+    if (message.categoryType() != 0) {
+        return {};
+    }
+    const bool recall = canRecall(message, nowSeconds);
+    const QString revoke = QString::number(RVMenuCtlView::Revoke);
+    switch (message.msgType) {
+    case kTextType:
+        return recall ? QStringList{QString::number(RVMenuCtlView::Copy), revoke}
+                      : QStringList{QString::number(RVMenuCtlView::Copy)};
+    case kPictureType:
+    case kLocationType:
+    case kFileType:
+    case kVideoType:
+        return recall ? QStringList{revoke} : QStringList{};
+    case kVoiceType: {
+        QStringList items{QString::number(earpieceMode ? RVMenuCtlView::AudioOut : RVMenuCtlView::AudioBack)};
+        const qint64 state = message.voiceTranslateStatus;
+        if (state == 0 || state == 3 || state == 4) {
+            items.append(QString::number(RVMenuCtlView::Translate));
+        }
+        if (recall) {
+            items.append(revoke);
+        }
+        return items;
+    }
+    default:
+        return {};
+    }
+}
+
+void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) {
+    configisUserOperateWithKeyboardState();
+    if (!cell || !cell->message()) {
+        return;
+    }
+    const RVMessageItem& message = *cell->message();
+    const QStringList items = menuItemTypes(message, Clock::nowMs() / 1000,
+                                            UserDefaults::standard().boolForKey(kAudioPlayStateKey));
+    if (items.isEmpty()) {
+        return;
+    }
+    QWidget* window = view()->window();
+    auto* menu = new RVMenuCtlView;
+    menu->setupItemTypes(items);
+    const QPoint topLeft = cell->mapTo(window, rect.topLeft().toPoint());
+    menu->setSuperView(window, QRectF(QPointF(topLeft), rect.size()));
+    QPointer<WQMT_BaseChatController> weak(this);
+    menu->setMenuCtlClickItemBlock([weak](int type) {
+        if (!weak) {
+            return;
+        }
+        switch (type) {
+        case RVMenuCtlView::Copy:
+            weak->operationCopy();
+            break;
+        case RVMenuCtlView::Forward:
+            weak->operationForward();
+            break;
+        case RVMenuCtlView::Revoke:
+            weak->operationRevoke();
+            break;
+        case RVMenuCtlView::Translate:
+            weak->operationTranslateVoice();
+            break;
+        case RVMenuCtlView::AudioBack:
+        case RVMenuCtlView::AudioOut:
+            weak->operationChangeVoicePlayType();
+            break;
+        case RVMenuCtlView::Muti:
+            weak->operationMore();
+            break;
+        default:
+            break;
+        }
+    });
+    m_menuCtlView = menu;
+}
+
+void WQMT_BaseChatController::operationCopy() {
+    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
+    if (!row || row->categoryType() != 0) {
+        return;
+    }
+    const QString text = RVChatCache::shared().contentCacheWithMessage(*row, 0);
+    if (!text.isEmpty()) {
+        QApplication::clipboard()->setText(text);
+    }
+}
+
+void WQMT_BaseChatController::pushForwardScreen(const MessageList& messages, std::function<void()> finish) {
+    UIViewController* screen = RVScreenRegistry::create(RVForwardMessageScreen::kClassName);
+    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
+    if (!forward || !navigationController()) {
+        UIViewController::releaseIfUnowned(screen);
+        return;
+    }
+    forward->setMessageList(messages);
+    if (finish) {
+        forward->setForwardMessageFinishBlock(std::move(finish));
+    }
+    navigationController()->pushViewController(screen, true);
+}
+
+void WQMT_BaseChatController::operationForward() {
+    if (const Message row = messageArray().value(menuControllerSelectedIndexPath().row)) {
+        pushForwardScreen({row}, {});
+    }
+}
+
+void WQMT_BaseChatController::operationRevoke() {
+    const IndexPath path(0, menuControllerSelectedIndexPath().row);
+    const Message row = messageArray().value(path.row);
+    if (!row) {
+        return;
+    }
+    rv_showKJSMessage(view(), kRevoking);
+    QPointer<WQMT_BaseChatController> weak(this);
+    const QString guid = row->guid;
+    RVUdpNetwork::shared().reqWithInterface(
+        kRecallInterface, {{QStringLiteral("msgid"), QString::number(row->msgid)}},
+        [weak, path, guid](unsigned int status, int, const QString& msg, const QVariant&) {
+            if (!weak) {
+                return;
+            }
+            if (status != 0) {
+                rv_showError(weak->view(), msg, kErrorSeconds);
+                return;
+            }
+            rv_hideHUD(weak->view());
+            // The row may have moved while the request ran (a page, a push): find it again.
+            IndexPath target = path;
+            const int index = weak->searchMessageIndexWithGuid(guid);
+            if (index >= 0) {
+                target = IndexPath(0, index);
+            }
+            weak->revokeOneMessage(target);
+        });
+}
+
+void WQMT_BaseChatController::operationMore() {
+    resetInputView();
+    setMSelectedMsgArray({});
+    editBottomMenuView()->show();
+    editBottomMenuView()->raise();
+    configEditBtnsState(false);
+    setIsEditingState(true);
+    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
+    if (row) {
+        row->isSelectedWhenEditing = true;
+        m_selectedMsgArray.append(row);
+    }
+    configNavigationItem();
+    messageTableView()->reloadData();
+}
+
+void WQMT_BaseChatController::scrollViewEditMenuViewClick(QWidget* button) {
+    const int tag = button ? button->property("tag").toInt() : 0;
+    switch (tag) {
+    case kEditButtonTagBase:
+        editForwardBtnClick();
+        break;
+    case kEditButtonTagBase + 1:
+        editCollectBtnClick(button);
+        break;
+    case kEditButtonTagBase + 2:
+        editDeleteBtnClick();
+        break;
+    default:
+        break;
+    }
+}
+
+void WQMT_BaseChatController::editForwardBtnClick() {
+    MessageList chosen;
+    for (const Message& message : mSelectedMsgArray()) {
+        if (message->categoryType() == 0) {
+            chosen.append(message);
+        }
+    }
+    if (chosen.isEmpty()) {
+        rv_showError(view(), kChooseForward, kErrorSeconds);
+        return;
+    }
+    QPointer<WQMT_BaseChatController> weak(this);
+    pushForwardScreen(chosen, [weak] {
+        if (weak) {
+            weak->onCancelBtnClick();
+        }
+    });
+}
+
+void WQMT_BaseChatController::editDeleteBtnClick() {
+    if (mSelectedMsgArray().isEmpty()) {
+        return;
+    }
+    const MessageList chosen = configSelectedMessages();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    setMSelectedMsgArray(chosen);
+    QPointer<WQMT_BaseChatController> weak(this);
+    showAlert(kDeleteConfirm,
+              {{kCancel, {}}, {kConfirm, [weak] {
+                                   if (weak && weak->mt_InputBarControllerDelegate()) {
+                                       weak->mt_InputBarControllerDelegate()->alertClickDeleteMessage();
+                                   }
+                               }}});
+}
+
+void WQMT_BaseChatController::alertClickDeleteMessage() {
+    QStringList ids;
+    for (const Message& message : mSelectedMsgArray()) {
+        ids.append(QString::number(message->msgid));
+    }
+    deleteChatRecords(ids.join(QLatin1Char(',')));
+}
+
+// What the user confirmed goes: each chosen message leaves the store and the table.
+void WQMT_BaseChatController::deleteChatRecords(const QString& msgids) {
+    (void)msgids;
+    const MessageList chosen = mSelectedMsgArray();
+    for (const Message& message : chosen) {
+        deleteOneMessage(message);
+    }
+    onCancelBtnClick();
+}
+
+void WQMT_BaseChatController::onCancelBtnClick() {
+    for (const Message& row : messageArray()) {
+        if (row->categoryType() == 0) {
+            row->isSelectedWhenEditing = false;
+        }
+    }
+    setMSelectedMsgArray({});
+    editBottomMenuView()->hide();
+    setIsEditingState(false);
+    configNavigationItem();
+    messageTableView()->reloadData();
+}
+
+void WQMT_BaseChatController::showAlert(const QString& title,
+                                        const QList<QPair<QString, std::function<void()>>>& actions) {
+    auto* alert =
+        UIAlertController::alertControllerWithTitle(title, QString(), UIAlertControllerStyle::Alert);
+    for (const auto& [text, handler] : actions) {
+        const auto style = text == kCancel ? UIAlertActionStyle::Cancel : UIAlertActionStyle::Default;
+        alert->addAction(UIAlertAction::actionWithTitle(text, style, [handler](UIAlertAction*) {
+            if (handler) {
+                handler();
+            }
+        }));
+    }
+    presentViewController(alert, true);
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "RVButton.h"
+#include "RVChatScreen.h"
+#include "RVMenuCtlView.h"
+#include "WQMT_ScrollViewControllerViewDelegate.h"
+#include "WQMT_TableViewController.h"
+#include "WQMT_TableViewControllerDelegte.h"
+#include "WQSendMessageManagerDelegate.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+
+class WQEmojiDataManager;
+struct Notification;
+
+// The chat screen the rest of the app opens: the last layer of the chain. It points the layers
+// below at one conversation (re-pointable without being made again), loads its first page and
+// older pages (local 20 at a time, then the server's record 15 at a time), appends pushed and
+// synced messages, shows a banner for other conversations, reports what the user has seen,
+// sends through the send manager and follows each message's state, saves and restores drafts,
+// builds its navigation bar, and runs the long-press menu's actions and the multi-select mode.
+// Registered as "WQMT_BaseChatController". Main thread, except the store reads of paging and
+// the read scan, which run on the global queue.
+class WQMT_BaseChatController : public WQMT_TableViewController,
+                                public RVChatScreen,
+                                public WQMT_TableViewControllerDelegte,
+                                public WQMT_ScrollViewControllerViewDelegate,
+                                public WQSendMessageManagerDelegate {
+    Q_OBJECT
+public:
+    explicit WQMT_BaseChatController(QObject* parent = nullptr);
+    ~WQMT_BaseChatController() override;
+
+    static void registerScreen();
+
+    // RVChatScreen.
+    void configCurrentChatViewController(const RVContactItem& contact, int chatType) override;
+    void setAllowsSendVoice(bool allows) override { WQMT_TableViewController::setAllowsSendVoice(allows); }
+    void didSelectChatlist(const IndexPath& indexPath) override;
+
+    // Container and table answers.
+    void freshMoreMessages() override;
+    void freshMorePersonalMessage();
+    [[nodiscard]] bool isTranslating() override;
+    void didClickChatReminderView() override {}
+    void scrollViewEditMenuViewClick(QWidget* button) override;
+
+    // Composer answers.
+    void sendMessage(const Message& message, qint64 chatType) override;
+    void inputBarClickResentEmojiShow(bool show) override;
+    void chatCtlShouldReconfigMenuItems() override;
+    void inputBarContentConstantlyChange(QWidget* textView) override { (void)textView; }
+    void alertClickDeleteMessage() override;
+
+    // Bubble gestures.
+    [[nodiscard]] UINavigationController* cellGestureResponseNavigationController() override;
+    [[nodiscard]] UITableView* cellGestureResponseTableView() override;
+    [[nodiscard]] QList<Message> cellGestureResponseDataSource() override;
+    void cellGestureResetInputStatus() override;
+    void cellGestureClickApplyMessageWithMsgid(qint64 msgid) override;
+    void cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) override;
+    void cellGetureClickResendMessage(const Message& message) override;
+    void cellGetureClickCancelMessage(const Message& message) override;
+
+    // Send states.
+    void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;
+    void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int indexId) override;
+    void sendMessageFailWithGuid(const QString& guid, int indexId) override;
+    void sendMessageUploadingFileProgress(double progress, const QString& guid, int indexId) override;
+    void reloadMessageCellWithSuccess(quint64 status, qint64 msgid, qint64 recordId, const QString& guid,
+                                      bool shouldUpdateProgress);
+
+    // Conversation.
+    void configData();
+    void initMessageData();
+    void initChatlistData();
+    void delayInitChatlistData();
+    void removeOldState();
+    void removeOldData();
+    void saveDraftMessage(bool clearInput, bool isBackGround);
+    void updateChatlistLastMessage(const QString& text);
+    // Text that is no draft: empty, or only blanks, or only line feeds.
+    [[nodiscard]] static bool isDraft(const QString& text);
+    void configMenuCtlItems();
+    void registerNotificationCenter();
+
+    // Incoming messages and read reports.
+    void receivedNewMessageNoti(const Message& message);
+    void syncChatlistFinish(const MessageList& stored);
+    void revokeMsg(const Message& note);
+    void readMessageWithUid(qint64 uid, qint64 chatType, bool isMainThread);
+    void didEnterBackgroundAndReadMessage();
+    void applicationWillTerminate();
+    virtual void timerFireHideInputState() {}
+
+    // Navigation bar.
+    void configNavigationItem();
+    void configNavigationView();
+    void configWorkRedPointNav(const QString& text);
+    void didMessageUnReadCountChanged();
+    void refreshVoicePlayModeStatus();
+    void back();
+    void didClickPersonDetailBtn();
+    [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
+    [[nodiscard]] RVButton* navEarpieceModeBtn() const { return m_navEarpieceModeBtn; }
+    [[nodiscard]] RVButton* unreadBadgeLabel() const { return m_unreadBadgeLabel; }
+    [[nodiscard]] QWidget* navigationTitleView() const { return m_titleView; }
+
+    // Long-press menu and actions.
+    void operationCopy();
+    void operationForward();
+    void operationRevoke();
+    virtual void operationTranslateVoice() {}
+    virtual void operationChangeVoicePlayType() {}
+    void operationMore();
+    void editForwardBtnClick();
+    void editCollectBtnClick(QWidget* button) override { (void)button; }
+    void editDeleteBtnClick();
+    void deleteChatRecords(const QString& msgids);
+    void onCancelBtnClick();
+    [[nodiscard]] RVMenuCtlView* menuCtlView() const { return m_menuCtlView; }
+
+    // Pure rules, for the screen and its tests.
+    // The items a long press offers (Q: earpiece or speaker item; canRecall: within 300 s).
+    [[nodiscard]] static QStringList menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
+                                                   bool earpieceMode);
+    [[nodiscard]] static bool canRecall(const RVMessageItem& message, qint64 nowSeconds);
+    // Back-button badge: its text and width for n unread messages elsewhere (n >= 1).
+    [[nodiscard]] static QPair<QString, int> unreadBadge(int count);
+    // The msgid a server history page is anchored at.
+    [[nodiscard]] static qint64 historyAnchorMsgid(const MessageList& rows, bool serverPageShown);
+    // The msgid above which a finished sync's messages are read from the store.
+    [[nodiscard]] static qint64 syncAnchorMsgid(const MessageList& rows);
+    // The msgid the scanning read report uses: the largest of the last 15 rows.
+    [[nodiscard]] static qint64 readScanMsgid(const MessageList& rows);
+
+    [[nodiscard]] bool isFirstLoad() const { return m_isFirstLoad; }
+    [[nodiscard]] bool isPersonMessageFreshed() const { return m_isPersonMessageFreshed; }
+    [[nodiscard]] bool isReceivedNewMessageInserting() const { return m_isReceivedNewMessageInserting; }
+    [[nodiscard]] bool isNavigationControllerBarsChanged() const {
+        return m_isNavigationControllerBarsChanged;
+    }
+
+    inline static const QString kScreenName = QStringLiteral("WQMT_BaseChatController");
+    inline static const QString kRecallInterface = QStringLiteral("msg.member.msg.recall");
+    inline static const QString kRecordInterface = QStringLiteral("msg.member.msg.record");
+    inline static const QString kAudioPlayStateKey = QStringLiteral("RVUserDefaultsOfAudioPlayState");
+    inline static const QString kRevoking = QStringLiteral("撤回中");
+    inline static const QString kFileDeleted = QStringLiteral("文件已被删除，无法发送");
+    inline static const QString kChooseForward = QStringLiteral("请选择转发内容!");
+    inline static const QString kDeleteConfirm = QStringLiteral("删除后消息将不会出现在你的消息记录中");
+    inline static const QString kCancel = QStringLiteral("取消");
+    inline static const QString kConfirm = QStringLiteral("确定");
+    static constexpr qint64 kRecallWindow = 300;
+    static constexpr int kServerPageSize = 15;
+    static constexpr int kReadScanRows = 15;
+    static constexpr double kNavigationDelay = 0.4;
+    static constexpr double kChatlistDelay = 0.3;
+    static constexpr double kErrorSeconds = 1.2;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+private:
+    void applyServerPage(unsigned int status, const QVariant& data);
+    void applyLocalPage(MessageList rows, qint64 loaded, quint64 generation);
+    [[nodiscard]] bool isInNavigationStack() const;
+    void showAlert(const QString& title, const QList<QPair<QString, std::function<void()>>>& actions);
+    [[nodiscard]] QString inputText() const;
+    void setInputText(const QString& text);
+    void leaveConversation();
+    void pushForwardScreen(const MessageList& messages, std::function<void()> finish);
+    static void writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
+                                 const Message& last, bool voiceMode);
+
+    WQEmojiDataManager* m_emojiDataManager = nullptr;
+    QPointer<QLabel> m_titleLabel;
+    QPointer<RVButton> m_navEarpieceModeBtn;
+    QPointer<RVButton> m_unreadBadgeLabel;
+    QPointer<QWidget> m_titleView;
+    QPointer<RVMenuCtlView> m_menuCtlView;
+    bool m_isFirstLoad = true;
+    bool m_isShouldShowATSliderView = false;
+    bool m_isNavigationControllerBarsChanged = false;
+    bool m_isDelayInitChatlistData = false;
+    bool m_isReceivedNewMessageInserting = false;
+    bool m_isPersonMessageFreshed = false;
+    quint64 m_navigationTask = 0;
+    // Tells pages and replies of an earlier conversation from those of the one on screen.
+    std::atomic<quint64> m_conversationGeneration{0};
+};

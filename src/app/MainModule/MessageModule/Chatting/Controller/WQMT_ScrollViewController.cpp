@@ -1,0 +1,971 @@
+#include "WQMT_ScrollViewController.h"
+
+#include "ConstraintMaker.h"
+#include "DeviceProfile.h"
+#include "Dispatch.h"
+#include "ImageAssets.h"
+#include "KeyboardManager.h"
+#include "NotificationCenter.h"
+#include "RVButton.h"
+#include "RVContactItem.h"
+#include "RVMenuCtlView.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVMessageReadManager.h"
+#include "UIAccessibility.h"
+#include "UIActivityIndicatorView.h"
+#include "UIButtonWQEdgeInsets.h"
+#include "UIColorXXKit.h"
+#include "UIImageView.h"
+#include "UINavigationBar.h"
+#include "UINavigationController.h"
+#include "UINavigationItem.h"
+#include "UIScrollView.h"
+#include "UITableView.h"
+#include "UIView.h"
+#include "UserDefaults.h"
+#include "WQBaseMessageCell.h"
+#include "WQEmojiDataManager.h"
+#include "WQMT_ScrollViewControllerDelegate.h"
+#include "WQMT_ScrollViewControllerViewDelegate.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kEditBarHeight = 53;
+constexpr double kEditBarHomeHeight = 87;
+constexpr double kEditButtonWidth = 300;
+constexpr int kVoiceMessageType = 5;
+
+QFont systemFont(double size) {
+    QFont font;
+    font.setPixelSize(int(size));
+    return font;
+}
+
+} // namespace
+
+bool hasHomeIndicatorInset() {
+    return DeviceProfile::current().hasBottomInset();
+}
+
+WQMT_ScrollViewController::WQMT_ScrollViewController(QObject* parent) : UIViewController(parent) {
+    scrollCtlCommonInit();
+}
+
+WQMT_ScrollViewController::~WQMT_ScrollViewController() {
+    dispatch::cancelAll(this);
+    if (m_tableViewContainer) {
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setBool(kOpenSideListKey, m_tableViewContainer->contentOffset().x() != kSideListWidth);
+        defaults.synchronize();
+    }
+    if (m_messageTableView) {
+        m_messageTableView->setDelegate(nullptr);
+        m_messageTableView->setDataSource(nullptr);
+    }
+    if (m_chatlistTableView) {
+        m_chatlistTableView->setDelegate(nullptr);
+        m_chatlistTableView->setDataSource(nullptr);
+    }
+    if (m_tableViewContainer) {
+        m_tableViewContainer->setDelegate(nullptr);
+    }
+    delete m_messageInputView.data();
+}
+
+void WQMT_ScrollViewController::scrollCtlCommonInit() {
+    m_allowsSendVoice = true;
+    m_allowsSendMultiMedia = true;
+    m_allowsSendFace = true;
+    m_allowSideMenu = true;
+    m_allowsChatlistDisplay = false;
+}
+
+double WQMT_ScrollViewController::bottomAllowance() const {
+    return hasHomeIndicatorInset() ? 34 : 0;
+}
+
+double WQMT_ScrollViewController::topBarHeight() const {
+    return hasHomeIndicatorInset() ? 88 : 64;
+}
+
+// ---- Building the view ----
+
+void WQMT_ScrollViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    initilzer();
+}
+
+void WQMT_ScrollViewController::initilzer() {
+    const DeviceProfile& device = DeviceProfile::current();
+    QWidget* root = view();
+    createTableViewContainer();
+    chatlistTableView();
+    createMessageTableView();
+    configSlidingImageView();
+    setColors();
+
+    m_inputFillerView = new QWidget(root);
+    UIView::setBackgroundColor(m_inputFillerView, UIColorXXKit::chatBackgroundColor());
+
+    voiceRecordView();
+    messageInputView();
+    makeConstraints(m_inputFillerView, [this](ConstraintMaker& make) {
+        make.left().right().bottom().equalToSuperview();
+        make.top().equalTo(m_messageInputView, ConstraintAttribute::Bottom);
+    });
+    layoutInputBar();
+    m_inputTextViewConstraintHeight = kInputBarMinimumHeight;
+
+    m_homendicatorView = new QWidget(root);
+    UIView::setBackgroundColor(m_homendicatorView, UIColorXXKit::chatBackgroundColor());
+    const double allowance = bottomAllowance();
+    makeConstraints(m_homendicatorView, [allowance](ConstraintMaker& make) {
+        make.left().right().bottom().equalToSuperview();
+        make.height().equalTo(allowance);
+    });
+    registerVoice();
+    (void)device;
+}
+
+void WQMT_ScrollViewController::createTableViewContainer() {
+    if (m_tableViewContainer) {
+        return;
+    }
+    const DeviceProfile& device = DeviceProfile::current();
+    m_tableViewContainer = new UIScrollView(view());
+    m_tableViewContainer->setGeometry(0, 0, device.screenWidth, int(device.screenHeight - topBarHeight()));
+    m_tableViewContainer->setScrollEnabled(false);
+    m_tableViewContainer->setBounces(false);
+    m_tableViewContainer->setDelegate(this);
+    m_tableViewContainer->setShowsHorizontalScrollIndicator(false);
+    m_tableViewContainer->setShowsVerticalScrollIndicator(false);
+    m_tableViewContainer->setContentSize(QSizeF(device.screenWidth + kSideListWidth, 0));
+    m_tableViewContainer->setContentOffset(QPointF(kSideListWidth, 0));
+    m_inputViewBottomLayoutConstraint = 0;
+    makeConstraints(m_tableViewContainer, [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
+}
+
+UITableView* WQMT_ScrollViewController::chatlistTableView() {
+    if (!m_chatlistTableView) {
+        m_chatlistTableView = new UITableView(UITableViewStyle::Plain, m_tableViewContainer->contentView());
+        m_chatlistTableView->setObjectName(QStringLiteral("chatlistTableView"));
+        m_chatlistTableView->setProperty("tag", kChatlistTableTag);
+        m_chatlistTableView->setShowsHorizontalScrollIndicator(false);
+        m_chatlistTableView->setShowsVerticalScrollIndicator(false);
+        m_chatlistTableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+        m_chatlistTableView->setEstimatedRowHeight(0);
+        m_chatlistTableView->setSectionFooterHeight(0);
+        m_chatlistTableView->setDelegate(this);
+        m_chatlistTableView->show();
+        layoutContainerContent();
+    }
+    return m_chatlistTableView;
+}
+
+void WQMT_ScrollViewController::createMessageTableView() {
+    if (m_messageTableView) {
+        return;
+    }
+    m_messageTableView = new UITableView(UITableViewStyle::Plain, m_tableViewContainer->contentView());
+    m_messageTableView->setObjectName(QStringLiteral("messageTableView"));
+    m_messageTableView->setProperty("tag", kMessageTableTag);
+    m_messageTableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    m_messageTableView->setEstimatedRowHeight(0);
+    m_messageTableView->setSectionHeaderHeight(0);
+    m_messageTableView->setSectionFooterHeight(0);
+    m_messageTableView->setAlwaysBounceVertical(true);
+    m_messageTableView->setDelegate(this);
+    m_messageTableView->show();
+    layoutContainerContent();
+}
+
+// The container's content is as wide as the screen plus the side list and as tall as the
+// container; both tables follow its height.
+void WQMT_ScrollViewController::layoutContainerContent() {
+    if (!m_tableViewContainer) {
+        return;
+    }
+    const int width = m_tableViewContainer->width();
+    const int height = m_tableViewContainer->height();
+    m_tableViewContainer->setContentSize(QSizeF(width + kSideListWidth, height));
+    if (m_chatlistTableView) {
+        m_chatlistTableView->setGeometry(0, 0, int(kSideListWidth), height);
+    }
+    if (m_messageTableView) {
+        m_messageTableView->setGeometry(int(kSideListWidth), 0, width, height);
+    }
+    if (m_slidingBtn) {
+        QRect frame = m_slidingBtn->geometry();
+        frame.moveLeft(int(kSideListWidth));
+        m_slidingBtn->setGeometry(frame);
+    }
+}
+
+void WQMT_ScrollViewController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    layoutContainerContent();
+}
+
+void WQMT_ScrollViewController::setColors() {
+    const QColor top = UIColorXXKit::chatTopBackgroundColor();
+    UIView::setBackgroundColor(view(), top);
+    m_messageTableView->setBackgroundColor(top);
+    m_chatlistTableView->setBackgroundColor(top);
+    m_tableViewContainer->setBackgroundColor(Qt::white);
+}
+
+// Panels rest 240 points below the view's bottom until the input-bar layer moves them up.
+void WQMT_ScrollViewController::placeBottomPanel(QWidget* panel) {
+    const DeviceProfile& device = DeviceProfile::current();
+    panel->setGeometry(0, device.screenHeight, device.screenWidth, int(kPanelHeight));
+    makeConstraints(panel, [](ConstraintMaker& make) {
+        make.left().right().equalToSuperview();
+        make.height().equalTo(kPanelHeight);
+        make.bottom().equalToSuperview().offset(kPanelHeight);
+    });
+    panel->show();
+}
+
+QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleName) {
+    auto* panel = new QWidget(view());
+    panel->setAccessibleName(accessibleName);
+    UIView::setBackgroundColor(panel, UIColorXXKit::chatBackgroundColor());
+    placeBottomPanel(panel);
+    return panel;
+}
+
+void WQMT_ScrollViewController::setPanelBottomOffset(QWidget* panel, double offset) {
+    if (!panel) {
+        return;
+    }
+    updateConstraints(panel,
+                      [offset](ConstraintMaker& make) { make.bottom().equalToSuperview().offset(offset); });
+}
+
+QWidget* WQMT_ScrollViewController::voiceRecordView() {
+    if (!m_voiceRecordView && isViewLoaded()) {
+        m_voiceRecordView = makeBottomPanel(QStringLiteral("语音面板"));
+    }
+    return m_voiceRecordView;
+}
+
+WQEmojiMenuView* WQMT_ScrollViewController::emojiMenuView() {
+    if (!m_emojiMenuView && isViewLoaded()) {
+        m_emojiMenuView = new WQEmojiMenuView(view());
+        placeBottomPanel(m_emojiMenuView);
+    }
+    return m_emojiMenuView;
+}
+
+void WQMT_ScrollViewController::createMoreMenuView() {
+    if (m_moreMenuView) {
+        return;
+    }
+    m_moreMenuView = new WQMoreMenuView(view());
+    m_moreMenuView->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
+    m_moreMenuView->setDelegate(this);
+    placeBottomPanel(m_moreMenuView);
+}
+
+WQMessageInputView* WQMT_ScrollViewController::messageInputView() {
+    if (!m_isMessageInputViewInit && isViewLoaded()) {
+        m_isMessageInputViewInit = true;
+        QWidget* root = view();
+        auto* bar = new WQMessageInputView;
+        bar->setObjectName(QStringLiteral("messageInputView"));
+        bar->setGeometry(0, root->height() - int(kInputBarHeight), root->width(), int(kInputBarHeight));
+        bar->setAllowsTopLineView(true);
+        bar->setAllowsSendFace(m_allowsSendFace);
+        bar->setAllowsSendVoice(m_allowsSendVoice);
+        bar->setAllowsSendMultiMedia(m_allowsSendMultiMedia);
+        bar->setParent(root);
+        bar->show();
+        bar->raise();
+        m_messageInputView = bar;
+    }
+    return m_messageInputView;
+}
+
+void WQMT_ScrollViewController::setInputBarHeight(double height) {
+    m_inputBarHeight = std::max(height, kInputBarMinimumHeight);
+    layoutInputBar();
+}
+
+void WQMT_ScrollViewController::layoutInputBar() {
+    if (!m_messageInputView) {
+        return;
+    }
+    const double bottom = -(bottomAllowance() + m_inputViewBottomLayoutConstraint);
+    const double height = m_inputBarHeight;
+    const double lowestTop = m_fullScreenInputViewTopConstraint;
+    remakeConstraints(m_messageInputView, [bottom, height, lowestTop](ConstraintMaker& make) {
+        make.left().right().equalToSuperview();
+        make.bottom().equalToSuperview().offset(bottom);
+        make.height().equalTo(height);
+        make.top().greaterThanOrEqualTo(lowestTop);
+    });
+}
+
+void WQMT_ScrollViewController::registerVoice() {}
+
+QWidget* WQMT_ScrollViewController::fullScreenStatusView() {
+    if (!m_fullScreenStatusView && isViewLoaded()) {
+        m_fullScreenStatusView = new QWidget(view());
+        UIView::setBackgroundColor(m_fullScreenStatusView, UIColorXXKit::chatBackgroundColor());
+        const double height = hasHomeIndicatorInset() ? 44 : 20;
+        makeConstraints(m_fullScreenStatusView, [height](ConstraintMaker& make) {
+            make.top().left().right().equalToSuperview();
+            make.height().equalTo(height);
+        });
+        m_fullScreenStatusView->show();
+    }
+    return m_fullScreenStatusView;
+}
+
+void WQMT_ScrollViewController::createSendImageForecastBackground() {
+    if (m_sendImageForecastBackground) {
+        return;
+    }
+    const DeviceProfile& device = DeviceProfile::current();
+    auto* offer = new RVButton(view());
+    offer->setAccessibleName(QStringLiteral("您可能要发送的照片"));
+    const int barY = m_messageInputView ? m_messageInputView->y() : view()->height();
+    offer->setGeometry(device.screenWidth - 80, barY - 109, 70, 105);
+    offer->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_recent_photo_bg")));
+    offer->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_recent_photo_bg")),
+                              RVButton::State::Highlighted);
+    connect(offer, &RVButton::clicked, this, [this] { didClickImageForecastBtn(); });
+    UIAccessibility::setRole(offer, QAccessible::Button, [this] { didClickImageForecastBtn(); });
+    offer->hide();
+    UIView::applyAlpha(offer, 0);
+    QWidget* bar = m_messageInputView;
+    makeConstraints(offer, [bar](ConstraintMaker& make) {
+        make.width().equalTo(70);
+        make.height().equalTo(105);
+        make.bottom().equalTo(bar, ConstraintAttribute::Bottom).offset(-57);
+        make.right().equalToSuperview().offset(-10);
+    });
+    auto* label = new QLabel(QStringLiteral("您可能要发送的照片:"), offer);
+    label->setGeometry(5, 3, 60, 34);
+    label->setWordWrap(true);
+    label->setFont(systemFont(12));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_sendImageForecastImageView = new UIImageView(offer);
+    m_sendImageForecastImageView->setGeometry(3, label->geometry().bottom() + 1 + 3, 64, 58);
+    m_sendImageForecastImageView->setContentMode(UIViewContentMode::ScaleAspectFill);
+    m_sendImageForecastBackground = offer;
+}
+
+void WQMT_ScrollViewController::hideSendImageForecastBackground() {
+    if (m_sendImageForecastBackground) {
+        UIView::animate(0.3, [this] { UIView::setAlpha(m_sendImageForecastBackground, 0); });
+    }
+}
+
+QLabel* WQMT_ScrollViewController::noMessageLabel() {
+    if (!m_noMessageLabel) {
+        const int width =
+            m_messageTableView ? m_messageTableView->width() : DeviceProfile::current().screenWidth;
+        auto* label = new QLabel(kNoMoreMessages);
+        label->resize(width, 40);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(systemFont(14));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, QColor(182, 181, 188));
+        label->setPalette(palette);
+        m_noMessageLabel = label;
+    }
+    return m_noMessageLabel;
+}
+
+void WQMT_ScrollViewController::showNoMsgLabel() {
+    m_messageTableView->setTableHeaderView(noMessageLabel());
+}
+
+void WQMT_ScrollViewController::hideNoMsgLabel() {
+    if (m_noMessageLabel) {
+        if (m_messageTableView->tableHeaderView() == m_noMessageLabel) {
+            m_messageTableView->setTableHeaderView(nullptr);
+        }
+        delete m_noMessageLabel.data();
+    }
+    if (m_messageTableView->tableHeaderView()) {
+        m_messageTableView->setTableHeaderView(nullptr);
+    }
+}
+
+QWidget* WQMT_ScrollViewController::freshView() {
+    if (!m_freshView) {
+        auto* header = new QWidget;
+        header->resize(DeviceProfile::current().screenWidth, int(kFreshHeaderHeight));
+        m_freshView = header;
+        m_freshActiveView = nullptr;
+        freshActiveView();
+    }
+    return m_freshView;
+}
+
+UIActivityIndicatorView* WQMT_ScrollViewController::freshActiveView() {
+    if (!m_freshActiveView) {
+        auto* indicator = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::Gray, freshView());
+        indicator->setGeometry(int(DeviceProfile::current().screenWidth * 0.5), 15, 20, 20);
+        m_freshActiveView = indicator;
+    }
+    return m_freshActiveView;
+}
+
+void WQMT_ScrollViewController::setBackgroundColor(const QColor& color) {
+    UIView::setBackgroundColor(view(), color);
+    m_messageTableView->setBackgroundColor(color);
+}
+
+void WQMT_ScrollViewController::setBackgroundImage(const QImage& image) {
+    delete m_backgroundImageView.data();
+    if (image.isNull()) {
+        m_isChatBackgroundSkinEnable = false;
+        return;
+    }
+    auto* background = new UIImageView(image, m_messageTableView);
+    background->setContentMode(UIViewContentMode::ScaleAspectFill);
+    background->setGeometry(m_messageTableView->rect());
+    background->lower();
+    background->show();
+    m_backgroundImageView = background;
+    m_isChatBackgroundSkinEnable = true;
+}
+
+// ---- Life cycle ----
+
+void WQMT_ScrollViewController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    KeyboardManager::shared().setEnabled(false);
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->setNavigationBarHidden(false, false);
+        navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
+    }
+    m_isViewWillDisappear = false;
+}
+
+void WQMT_ScrollViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
+    }
+    m_isViewDidAppear = true;
+    if (!m_isMoreMenuInit) {
+        m_isMoreMenuInit = true;
+        createMoreMenuView();
+        createSendImageForecastBackground();
+    }
+}
+
+void WQMT_ScrollViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    KeyboardManager::shared().setEnabled(true);
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
+    }
+    m_isViewWillDisappear = true;
+}
+
+void WQMT_ScrollViewController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    m_isViewDidAppear = false;
+}
+
+// ---- Read marking ----
+
+void WQMT_ScrollViewController::readMessage(const Message& message, const IndexPath& index) {
+    (void)index;
+    if (m_chatType == 1 && message && !message->isMyMsg && !message->isRead) {
+        message->isRead = true;
+        insertMessageForReadStatus(message);
+    }
+}
+
+void WQMT_ScrollViewController::insertMessageForReadStatus(const Message& message) {
+    RVMessageReadManager::shared().insertRecordForRead(message);
+}
+
+void WQMT_ScrollViewController::readChatUserAllMessage() {
+    if (m_chatUser) {
+        RVMessageDBHelper::updateMessagesViewedWithChatId(m_chatUser->groupId);
+    }
+}
+
+void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 msgid) {
+    const qint64 chatId = m_chatUser ? m_chatUser->groupId : 0;
+    RVMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactId(chatId, msgid, 0);
+    dispatch::onMain(
+        [] { NotificationCenter::defaultCenter().post(RVMessageCenterDidMessageReadNotification); });
+}
+
+int WQMT_ScrollViewController::searchMessageIndexWithGuid(const QString& guid) const {
+    if (guid.isEmpty()) {
+        return -1;
+    }
+    for (int i = 0; i < m_messageArray.size(); ++i) {
+        if (m_messageArray.at(i)->guid == guid) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void WQMT_ScrollViewController::backToRootViewController() {
+    dismissViewController(true, [] {});
+}
+
+void WQMT_ScrollViewController::didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) {
+    if (m_scrollDelegate) {
+        m_scrollDelegate->didClickMoreMenuFunctionItem(item);
+    }
+}
+
+void WQMT_ScrollViewController::didClickImageForecastBtn() {
+    if (m_scrollDelegate) {
+        m_scrollDelegate->didClickImageForecastBtn();
+    }
+}
+
+// ---- Side list toggle ----
+
+void WQMT_ScrollViewController::configSlidingImageView() {
+    auto* button = new RVButton(m_tableViewContainer->contentView());
+    button->setObjectName(QStringLiteral("mSlidingBtn"));
+    button->setAccessibleName(QStringLiteral("最近联系人"));
+    button->setGeometry(0, 0, 25, 50);
+    button->setImageEdgeInsets(UIEdgeInsets{0, 0, 0, 11});
+    button->setCheckable(true);
+    connect(button, &RVButton::clicked, this, [this] { chatSlidingBtnClick(); });
+    UIAccessibility::setRole(button, QAccessible::Button, [this] { chatSlidingBtnClick(); });
+    button->setGeometry(int(kSideListWidth), 0, 25, 50);
+    button->setVisible(m_allowsChatlistDisplay);
+    m_slidingBtn = button;
+
+    bool open = false;
+    if (m_allowSideMenu) {
+        open = UserDefaults::standard().boolForKey(kOpenSideListKey);
+    } else {
+        button->hide();
+    }
+    m_tableViewContainer->setContentOffset(QPointF(open ? 0 : kSideListWidth, 0), false);
+    {
+        const QSignalBlocker blocker(button);
+        button->setChecked(open);
+    }
+    setSlidingButtonImage(open);
+}
+
+void WQMT_ScrollViewController::setSlidingButtonImage(bool expanded) {
+    m_slidingBtn->setImageNamed(expanded ? QStringLiteral("btn_addressBook_left_expanded_close")
+                                         : QStringLiteral("btn_addressBook_left_expanded_open"));
+}
+
+void WQMT_ScrollViewController::setAllowsChatlistDisplay(bool allows) {
+    m_allowsChatlistDisplay = allows;
+    if (m_slidingBtn) {
+        m_slidingBtn->setVisible(allows);
+    }
+}
+
+// The button is checkable, so a tap has flipped its state already; the accessible press flips
+// it here the same way.
+void WQMT_ScrollViewController::chatSlidingBtnClick() {
+    if (sender() != m_slidingBtn) {
+        const QSignalBlocker blocker(m_slidingBtn);
+        m_slidingBtn->setChecked(!m_slidingBtn->isChecked());
+    }
+    const bool selected = m_slidingBtn->isChecked();
+    m_tableViewContainer->setContentOffset(QPointF(selected ? 0 : kSideListWidth, 0), true);
+    setSlidingButtonImage(selected);
+    if (m_scrollViewDelegate) {
+        m_scrollViewDelegate->chatCtlDidSlideChangedWithExpanded(selected);
+    }
+}
+
+// ---- Reminder banner ----
+
+RVButton* WQMT_ScrollViewController::mChatReminderView() {
+    if (!m_chatReminderView && isViewLoaded()) {
+        const int width = DeviceProfile::current().screenWidth;
+        auto* banner = new RVButton(view());
+        banner->setObjectName(QStringLiteral("mChatReminderView"));
+        banner->setBackgroundColor(Qt::white);
+        banner->setGeometry(0, -int(kReminderHeight), width, int(kReminderHeight));
+        connect(banner, &RVButton::clicked, this, [this] { didClickChatReminderView(); });
+        UIAccessibility::setRole(banner, QAccessible::Button, [this] { didClickChatReminderView(); });
+        banner->hide();
+        m_chatReminderLabel = new QLabel(banner);
+        m_chatReminderLabel->setGeometry(10, 12, width - 20, 20);
+        m_chatReminderLabel->setAlignment(Qt::AlignCenter);
+        m_chatReminderLabel->setFont(systemFont(14));
+        QPalette palette = m_chatReminderLabel->palette();
+        palette.setColor(QPalette::WindowText, UIColorXXKit::buttonNormalBackgroundColor());
+        m_chatReminderLabel->setPalette(palette);
+        auto* line = new QWidget(banner);
+        line->setGeometry(0, 43, width, 1);
+        UIView::setBackgroundColor(line, UIColorXXKit::tableViewSeparatorColor());
+        m_chatReminderView = banner;
+        placeReminder(-kReminderHeight);
+    }
+    return m_chatReminderView;
+}
+
+void WQMT_ScrollViewController::placeReminder(double top) {
+    m_reminderTop = top;
+    remakeConstraints(m_chatReminderView, [top](ConstraintMaker& make) {
+        make.height().equalTo(kReminderHeight);
+        make.top().equalToSuperview().offset(top);
+        make.left().right().equalToSuperview();
+    });
+}
+
+void WQMT_ScrollViewController::showChatReminderView(const QString& text) {
+    RVButton* banner = mChatReminderView();
+    if (!banner) {
+        return;
+    }
+    banner->show();
+    banner->raise();
+    dispatch::cancel(m_reminderHideTask);
+    m_reminderHideTask = 0;
+    m_chatReminderLabel->setText(text);
+    m_chatReminderLabel->setFont(systemFont(14));
+    banner->setAccessibleName(text);
+    const QRect shown(0, 0, view()->width(), int(kReminderHeight));
+    placeReminder(0);
+    QPointer<WQMT_ScrollViewController> weak(this);
+    UIView::animate(
+        kReminderSlideSeconds, [banner, shown] { UIView::setFrame(banner, shown); },
+        [weak](bool) {
+            if (weak) {
+                weak->m_reminderHideTask = dispatch::mainAfter(
+                    kReminderSeconds,
+                    [weak] {
+                        if (weak) {
+                            weak->hideChatReminderView();
+                        }
+                    },
+                    weak);
+            }
+        });
+}
+
+void WQMT_ScrollViewController::hideChatReminderView() {
+    if (!m_chatReminderView) {
+        return;
+    }
+    dispatch::cancel(m_reminderHideTask);
+    m_reminderHideTask = 0;
+    RVButton* banner = m_chatReminderView;
+    const QRect parked(0, -int(kReminderHeight), view()->width(), int(kReminderHeight));
+    placeReminder(-kReminderHeight);
+    QPointer<RVButton> weakBanner(banner);
+    UIView::animate(
+        kReminderSlideSeconds, [banner, parked] { UIView::setFrame(banner, parked); },
+        [this, weakBanner](bool) {
+            // A banner shown again while this one slid away stays.
+            if (weakBanner && m_reminderTop < 0) {
+                weakBanner->hide();
+            }
+        });
+}
+
+void WQMT_ScrollViewController::hideChatReminderViewDirect() {
+    if (!m_chatReminderView) {
+        return;
+    }
+    dispatch::cancel(m_reminderHideTask);
+    m_reminderHideTask = 0;
+    placeReminder(-kReminderHeight);
+    UIView::removeAllAnimations(m_chatReminderView);
+    m_chatReminderView->setGeometry(0, -int(kReminderHeight), view()->width(), int(kReminderHeight));
+    m_chatReminderView->hide();
+}
+
+void WQMT_ScrollViewController::didClickChatReminderView() {
+    if (m_scrollViewDelegate) {
+        m_scrollViewDelegate->didClickChatReminderView();
+    }
+}
+
+// ---- Scroll tracking and history loading ----
+
+void WQMT_ScrollViewController::freshMoreMessage() {
+    if (m_scrollViewDelegate) {
+        m_scrollViewDelegate->freshMoreMessages();
+    }
+}
+
+void WQMT_ScrollViewController::scrollViewWillBeginDragging(UIScrollView* scrollView) {
+    if (scrollView != m_messageTableView) {
+        return;
+    }
+    m_isUserDidDragged = true;
+    m_isUserScrolling = true;
+    m_isFirstLoadData = false;
+    m_startY = scrollView->contentOffset().y();
+}
+
+void WQMT_ScrollViewController::scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) {
+    (void)willDecelerate;
+    if (scrollView != m_messageTableView) {
+        return;
+    }
+    m_isUserScrolling = false;
+    m_isFirstLoadData = false;
+}
+
+void WQMT_ScrollViewController::scrollViewDidEndDecelerating(UIScrollView* scrollView) {
+    if (scrollView != m_messageTableView) {
+        return;
+    }
+    m_isFirstLoadData = false;
+    if (m_isNeedFreshNow && !m_isLoading) {
+        m_isLoading = true;
+        freshMoreMessage();
+    }
+}
+
+void WQMT_ScrollViewController::scrollViewWillEndDragging(UIScrollView* scrollView, QPointF velocity,
+                                                          QPointF* targetContentOffset) {
+    (void)scrollView, (void)velocity, (void)targetContentOffset;
+}
+
+void WQMT_ScrollViewController::scrollViewDidScroll(UIScrollView* scrollView) {
+    const bool isMessageTable = scrollView == m_messageTableView;
+    const double y = scrollView->contentOffset().y();
+    if (isMessageTable && y > 0 && y < kPreloadBand && !m_isNoMoreChatMsg && !m_isFirstLoadData) {
+        m_lastContentSize = m_messageTableView->contentSize();
+        m_lastContentOffset = m_messageTableView->contentOffset();
+        if (m_startY > y) {
+            m_isNeedFreshNow = true;
+            if (!m_isLoading) {
+                m_isLoading = true;
+                freshMoreMessage();
+            }
+        }
+    }
+    if (!m_isNoMoreChatMsg && isMessageTable && y <= -1 && !m_isMeetFreshRequire) {
+        m_lastContentSize = m_messageTableView->contentSize();
+        m_lastContentOffset = m_messageTableView->contentOffset();
+        m_isMeetFreshRequire = true;
+        m_messageTableView->setTableHeaderView(freshView());
+        freshActiveView()->startAnimating();
+        m_isNeedFreshNow = true;
+    }
+    if (isMessageTable) {
+        const double distance = scrollView->contentSize().height() - scrollView->height() - y;
+        if (distance < kBottomBand) {
+            if (m_noRunToBottomMessageButton && m_noRunToBottomMessageButton->isVisible()) {
+                m_noRunToBottomMessageButton->hide();
+                m_noRunBottomMessageNumber = 0;
+            }
+            m_isShouldRunToBottom = true;
+        } else {
+            m_isShouldRunToBottom = false;
+        }
+    }
+    if (RVMenuCtlView::isMenuCtlViewShowing()) {
+        NotificationCenter::defaultCenter().post(RVMenuCtlViewShouldHideWhenScrollViewDidScrollNoti);
+    }
+    if (isMessageTable) {
+        dispatch::cancel(m_topAudioCellTask);
+        QPointer<WQMT_ScrollViewController> weak(this);
+        m_topAudioCellTask = dispatch::mainAfter(
+            kTopAudioCellDelay,
+            [weak] {
+                if (weak) {
+                    weak->calcuteCurrentUnReadTopAudioCell();
+                }
+            },
+            this);
+    }
+}
+
+void WQMT_ScrollViewController::hideFreshView() {
+    if (m_messageTableView && m_freshView && m_messageTableView->tableHeaderView() == m_freshView) {
+        m_messageTableView->setTableHeaderView(nullptr);
+    }
+    if (m_freshActiveView) {
+        m_freshActiveView->stopAnimating();
+    }
+    m_isLoading = false;
+    m_isMeetFreshRequire = false;
+}
+
+void WQMT_ScrollViewController::getMoreMsgDoneWithNeedRemeberContentOffset(bool scrollToBottom) {
+    hideFreshView();
+    m_isNeedFreshNow = false;
+    if (!m_isNoMoreChatMsg) {
+        m_messageTableView->reloadData();
+        const double height = m_messageTableView->contentSize().height();
+        if (height > m_lastContentSize.height()) {
+            const double y = (height - m_lastContentSize.height()) - 36 + m_lastContentOffset.y();
+            m_lastContentOffset.setY(y);
+            m_messageTableView->setContentOffset(QPointF(m_lastContentOffset.x(), y), false);
+        }
+    }
+    if (scrollToBottom && m_messageTableView->numberOfSections() > 0) {
+        const int rows = m_messageTableView->numberOfRowsInSection(0);
+        if (rows > 0) {
+            m_messageTableView->scrollToRowAtIndexPath(IndexPath(0, rows - 1),
+                                                       UITableViewScrollPosition::Bottom, false);
+        }
+    }
+}
+
+// Voice cells answer these two by name, so the container needs no voice row of its own.
+void WQMT_ScrollViewController::setTopAudioCell(WQBaseMessageCell* cell) {
+    if (m_topAudioCell && m_topAudioCell != cell) {
+        QMetaObject::invokeMethod(m_topAudioCell, "hideTranslateStatusView");
+    }
+    if (cell && cell != m_topAudioCell) {
+        QMetaObject::invokeMethod(cell, "showTranslateStatusView");
+    }
+    m_topAudioCell = cell;
+}
+
+void WQMT_ScrollViewController::calcuteCurrentUnReadTopAudioCell() {
+    if (!m_messageTableView) {
+        return;
+    }
+    const QList<UITableViewCell*> cells = m_messageTableView->visibleCells();
+    const bool translating = m_scrollViewDelegate && m_scrollViewDelegate->isTranslating();
+    if (cells.isEmpty() || translating || m_currentCell) {
+        if (m_topAudioCell) {
+            QMetaObject::invokeMethod(m_topAudioCell, "hideTranslateStatusView");
+        }
+        m_topAudioCell = nullptr;
+        return;
+    }
+    const QRectF visible = m_messageTableView->visibleContentRect();
+    for (UITableViewCell* cell : cells) {
+        auto* messageCell = qobject_cast<WQBaseMessageCell*>(cell);
+        if (!messageCell || !messageCell->message()) {
+            continue;
+        }
+        const RVMessageItem& message = *messageCell->message();
+        if (message.categoryType() != 0 || message.msgType != kVoiceMessageType || message.isMyMsg ||
+            message.isRead) {
+            continue;
+        }
+        const std::optional<IndexPath> path = m_messageTableView->indexPathForCell(cell);
+        if (!path || !visible.contains(m_messageTableView->rectForRowAtIndexPath(*path))) {
+            continue;
+        }
+        const QString topGuid =
+            m_topAudioCell && m_topAudioCell->message() ? m_topAudioCell->message()->guid : QString();
+        if (message.guid != topGuid) {
+            setTopAudioCell(messageCell);
+        }
+        return;
+    }
+}
+
+// ---- New-message button ----
+
+RVButton* WQMT_ScrollViewController::noRunToBottomMessageButton() {
+    if (!m_noRunToBottomMessageButton && isViewLoaded()) {
+        auto* button = new RVButton(view());
+        button->setObjectName(QStringLiteral("noRunToBottomMessageButton"));
+        button->setAccessibleName(QStringLiteral("新消息"));
+        button->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_new_message_remind")));
+        button->setTitleFont(systemFont(16));
+        connect(button, &RVButton::clicked, this, [this] { didClickRunToBottomBtn(); });
+        UIAccessibility::setRole(button, QAccessible::Button, [this] { didClickRunToBottomBtn(); });
+        QWidget* bar = m_messageInputView;
+        makeConstraints(button, [bar](ConstraintMaker& make) {
+            make.width().equalTo(36);
+            make.height().equalTo(33);
+            make.bottom().equalTo(bar, ConstraintAttribute::Bottom).offset(-67);
+            make.right().equalToSuperview().offset(-16);
+        });
+        button->show();
+        button->raise();
+        m_noRunToBottomMessageButton = button;
+    }
+    return m_noRunToBottomMessageButton;
+}
+
+void WQMT_ScrollViewController::didClickRunToBottomBtn() {
+    if (m_messageTableView->numberOfSections() > 0) {
+        const int rows = m_messageTableView->numberOfRowsInSection(0);
+        if (rows > 0) {
+            m_messageTableView->scrollToRowAtIndexPath(IndexPath(0, rows - 1),
+                                                       UITableViewScrollPosition::Bottom, true);
+        }
+    }
+}
+
+// ---- Edit bar ----
+
+QWidget* WQMT_ScrollViewController::editBottomMenuView() {
+    if (!m_editBottomMenuView && isViewLoaded()) {
+        auto* bar = new QWidget(view());
+        bar->setObjectName(QStringLiteral("editBottomMenuView"));
+        UIView::setBackgroundColor(bar, Qt::white);
+        const double height = hasHomeIndicatorInset() ? kEditBarHomeHeight : kEditBarHeight;
+        makeConstraints(bar, [height](ConstraintMaker& make) {
+            make.height().equalTo(height);
+            make.bottom().left().right().equalToSuperview();
+        });
+        struct Entry {
+            QString title;
+            QString icon;
+        };
+        const QList<Entry> entries{{kEditForwardTitle, QStringLiteral("icon_chat_more_forward")}};
+        const int count = int(entries.size());
+        const double screenWidth = DeviceProfile::current().screenWidth;
+        const double gap = std::ceil(float((screenWidth - kEditButtonWidth * count) / (count + 1)));
+        QList<RVButton*> buttons;
+        for (int i = 0; i < count; ++i) {
+            auto* button = new RVButton(bar);
+            button->setGeometry(int(gap + (gap + kEditButtonWidth) * i), 0, int(kEditButtonWidth),
+                                int(kEditBarHeight));
+            button->setImageNamed(entries[i].icon);
+            button->setImageNamed(entries[i].icon, RVButton::State::Highlighted);
+            button->setTitle(entries[i].title);
+            button->setTitleFont(systemFont(17));
+            button->setTitleColor(UIColorXXKit::textBlackColor());
+            button->setTitleColor(UIColorXXKit::textDarkGrayColor(), RVButton::State::Highlighted);
+            button->setProperty("tag", kEditButtonTagBase + i);
+            connect(button, &RVButton::clicked, this, [this, button] { editMenuViewClick(button); });
+            UIAccessibility::setRole(button, QAccessible::Button, [this, button] {
+                if (button->isEnabled()) {
+                    editMenuViewClick(button);
+                }
+            });
+            setImagePositionWithType(button, 0, 6);
+            buttons.append(button);
+        }
+        m_editForwardBtn = buttons.value(0);
+        m_editCollcetBtn = buttons.value(1);
+        m_editDeleteBtn = buttons.value(2);
+        bar->hide();
+        m_editBottomMenuView = bar;
+    }
+    return m_editBottomMenuView;
+}
+
+void WQMT_ScrollViewController::configEditBtnsState(bool none) {
+    for (RVButton* button : {m_editForwardBtn, m_editCollcetBtn, m_editDeleteBtn}) {
+        if (button) {
+            button->setEnabled(!none);
+            UIView::applyAlpha(button, none ? 0.5 : 1.0);
+        }
+    }
+}
+
+void WQMT_ScrollViewController::editMenuViewClick(QWidget* button) {
+    if (m_scrollViewDelegate) {
+        m_scrollViewDelegate->scrollViewEditMenuViewClick(button);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "PlaceholderTextView.h"
+#include "RichAttributedString.h"
+
+#include <QPointer>
+
+// The composer's text field. Besides plain text it holds inline items (emoji pictures and
+// @-mention chips) as object replacement characters carrying their WQTextAttachment, drawn as
+// their pictures. attributedText() gives the whole content back with the items.
+class WQAttributedTextView : public PlaceholderTextView {
+    Q_OBJECT
+public:
+    explicit WQAttributedTextView(QWidget* parent = nullptr);
+
+    [[nodiscard]] RichAttributedString attributedText() const;
+    [[nodiscard]] RichAttributedString attributedSubstring(qsizetype location, qsizetype length) const;
+    // Replaces the content; every run in the field's font.
+    void setAttributedText(const RichAttributedString& text);
+    [[nodiscard]] qsizetype textLength() const;
+    [[nodiscard]] qsizetype caretLocation() const;
+    void setCaretLocation(qsizetype location);
+    [[nodiscard]] qsizetype selectionLength() const;
+
+    // The height that all the text needs, with the insets: the field's content size.
+    [[nodiscard]] double contentHeight() const;
+    // Whether text lies below what shows, and scrolling there.
+    [[nodiscard]] bool hasContentBelow() const;
+    void scrollToEnd();
+
+    // While set, the edit menu is that responder's to decide: the field answers no action.
+    [[nodiscard]] QObject* inputNextResponder() const { return m_inputNextResponder; }
+    void setInputNextResponder(QObject* responder) { m_inputNextResponder = responder; }
+    [[nodiscard]] bool canPerformCopy() const;
+
+    // The selection as plain text: a mention chip as "@NAME", an emoji picture as its file name.
+    [[nodiscard]] QString copyTextOfSelection() const;
+    // Puts copyTextOfSelection() on the clipboard; nothing for an empty selection.
+    void copySelection();
+
+    // Asked before the user's typing changes the text; a refusal drops the keystroke.
+    using ChangeFilter =
+        std::function<bool(qsizetype location, qsizetype length, const QString& replacement)>;
+    void setChangeFilter(ChangeFilter filter) { m_changeFilter = std::move(filter); }
+    // Asked before the field takes focus from the user.
+    void setShouldBeginEditing(std::function<bool()> filter) { m_shouldBegin = std::move(filter); }
+
+signals:
+    void contentHeightChanged(double newHeight, double oldHeight);
+    // Editing began or ended (focus in or out), and a change made by the user's typing or paste.
+    void didBeginEditing();
+    void didEndEditing();
+    void userDidChangeText();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    [[nodiscard]] bool canInsertFromMimeData(const QMimeData* source) const override;
+    [[nodiscard]] QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void checkContentHeight();
+    // Runs a user edit and reports it when it changed the text.
+    void userEdit(const std::function<void()>& edit);
+    [[nodiscard]] bool allowsChange(qsizetype location, qsizetype length, const QString& replacement) const;
+
+    QPointer<QObject> m_inputNextResponder;
+    ChangeFilter m_changeFilter;
+    std::function<bool()> m_shouldBegin;
+    double m_lastContentHeight = -1;
+};
