@@ -24,6 +24,7 @@
 #include "RVIMClientManager.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
+#include "RVForwardMessageController.h"
 #include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
@@ -142,6 +143,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVJobScreens::registerScreens();
     RVChatListController::registerScreen();
     RVMessageListController::registerScreen();
+    RVForwardMessageController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
