@@ -3,7 +3,6 @@
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "UIColorXXKit.h"
-#include "UIView.h"
 
 #include <QPointer>
 #include <QScrollBar>
@@ -114,7 +113,7 @@ void ChatToolBar::textViewContentSizeChanged() {
     }
     const double step = std::min(h - prev, limit - prev);
     if (step != 0) {
-        UIView::animate(0.25, [this, step] { adjustTextViewHeightBy(step); });
+        adjustTextViewHeightBy(step);
         m_previousTextViewHeight = std::min(h, limit);
     }
     if (m_previousTextViewHeight == limit) {
@@ -133,7 +132,7 @@ void ChatToolBar::textViewContentSizeChanged() {
 void ChatToolBar::adjustTextViewHeightBy(double step) {
     QRect frame = m_textView->geometry();
     frame.setHeight(int(std::round(frame.height() + step)));
-    UIView::setFrame(m_textView, frame);
+    m_textView->setGeometry(frame);
     const QString text = m_textView->text();
     const int lines = std::max(m_textView->numberOfLinesOfText(), int(text.count(u'\n')) + 1);
     const int inset = lines > kMaxPlainLines ? int(kScrollInset) : 0;

@@ -97,6 +97,8 @@ void WQForwardAlertView::awakeFromNib() {
     m_inputTextView->setDelegate(this);
     addGestureRecognizer(m_inputTextView,
                          new UITapGestureRecognizer([this](UIGestureRecognizer*) { handleSwipeFrom(); }));
+    UIAccessibility::setRole(m_inputTextView, QAccessible::Button, [this] { handleSwipeFrom(); });
+    m_inputTextView->setAccessibleName(QStringLiteral("留言"));
     m_contentLabel1->setWordWrap(true);
     m_contentLabel2->setWordWrap(true);
     NotificationCenter::defaultCenter().addObserver(
