@@ -19,6 +19,7 @@
 #include "UITableView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "WQRecentContactCell.h"
 #include "WQVagueSearchHelper.h"
 
 #include <QCoreApplication>
@@ -343,4 +344,35 @@ TEST_F(ContactPickerTest, ScreenshotsWithTheStripAndTheLimitAlertOnBothPhones) {
         ASSERT_NE(alert(), nullptr);
         saveScreenshot(window, QStringLiteral("contact_picker_limit_%1").arg(profile.name));
     }
+}
+
+TEST(RecentContactCellTest, BadgeShowsTheUnreadCountOrTheMarkAndAHeaderIgnoresTouches) {
+    struct Row {
+        int unread;
+        bool marked;
+        QString text; // empty: no badge
+        int width;
+    };
+    const QList<Row> rows{{0, false, {}, 0},       {1, false, "1", 13},   {9, false, "9", 13},
+                          {10, false, "10", 20},   {99, false, "99", 20}, {100, false, "99+", 20},
+                          {150, false, "99+", 20}, {0, true, "1", 13}};
+    for (const Row& row : rows) {
+        WQRecentContactCell cell;
+        cell.resize(70, 80);
+        cell.show();
+        RVChatListItem item;
+        item.nickname = QStringLiteral("张三");
+        item.unReadCount = row.unread;
+        item.markUnRead = row.marked;
+        cell.configWithUser(item);
+        EXPECT_EQ(cell.numberBackgroudView()->isVisible(), !row.text.isEmpty()) << row.unread;
+        if (!row.text.isEmpty()) {
+            EXPECT_EQ(cell.numL()->text(), row.text) << row.unread;
+            EXPECT_EQ(cell.badgeWidth(), row.width) << row.unread;
+        }
+        EXPECT_FALSE(cell.mLogoImageView()->isVisible());
+    }
+    WQRecentContactCell header;
+    header.setIsHeaderView(true);
+    EXPECT_TRUE(header.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
