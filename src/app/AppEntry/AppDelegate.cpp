@@ -28,6 +28,7 @@
 #include "RVFilesScreens.h"
 #include "RVJobScreens.h"
 #include "RVLoggerManager.h"
+#include "RVForwardMessageController.h"
 #include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
@@ -149,6 +150,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVChatListController::registerScreen();
     WQMT_BaseChatController::registerScreen();
     RVMessageListController::registerScreen();
+    RVForwardMessageController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
     WQBrowserContainerController::registerScreen();

@@ -87,6 +87,8 @@ void RVSelectUsersListView::createSearchMainView() {
     m_searchBar = new RVSearchBarView(this);
     m_searchBar->setPlaceholder(QStringLiteral("搜索"));
     m_searchBar->updateInputContainerViewLeftMargin(6);
+    // Searching starts with a tap on the field, not when the screen gets the focus.
+    m_searchBar->inputView()->setFocusPolicy(Qt::ClickFocus);
 
     auto layout = std::make_shared<UICollectionViewFlowLayout>();
     layout->setScrollDirection(UICollectionViewScrollDirection::Horizontal);

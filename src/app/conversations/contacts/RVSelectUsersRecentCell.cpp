@@ -1,0 +1,5 @@
+#include "RVSelectUsersRecentCell.h"
+
+RVSelectUsersRecentCell::RVSelectUsersRecentCell(UITableViewCellStyle, const QString& reuseIdentifier,
+                                                 QWidget* parent)
+    : RVSelectUsersBaseCell(16, reuseIdentifier, parent) {}
