@@ -51,6 +51,7 @@
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
+#include "WQStaticMapURL.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -106,6 +107,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVAutoLoginController::configureServer(baseUrl);
     RVWebViewController::configureServer(baseUrl);
     RVShareManager::configureServer(baseUrl);
+    WQStaticMapURL::configureServer(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
