@@ -16,6 +16,7 @@
 #include "OutsideAppRoutes.h"
 #include "ServerContext.h"
 #include "ShellControlRoutes.h"
+#include "StaticMapRoutes.h"
 #include "WebPageRoutes.h"
 #include "domains/Domains.h"
 
@@ -61,6 +62,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installShellControlRoutes(*m_http, *m_context);
     installGoodsPictureRoutes(*m_http);
     installMapRoutes(*m_http);
+    installStaticMapRoutes(*m_http, *m_context);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
         notice_templates::writeDemoNoticeBanner(m_context->filesDir);

@@ -1,16 +1,26 @@
 // Row heights of a long conversation: the first pass measures every text (cold caches), the
-// next ones are served from the display caches, as the chat table reloads.
+// next ones are served from the display caches, as the chat table reloads. Then painting a chat
+// table of 1,000 media rows (pictures, GIFs, videos, voices, files, locations in every send
+// state) from top to bottom, a screen at a time, as a fast scroll does.
 
 #include "DeviceProfile.h"
 #include "RVAccount.h"
 #include "RVChatCache.h"
 #include "RVDatabaseManager.h"
+#include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
 #include "RVSignedInAccount.h"
+#include "UITableView.h"
+#include "UITableViewDataSource.h"
+#include "UITableViewDelegate.h"
 #include "UserSession.h"
+#include "WQBaseMessageCell.h"
+#include "WQStaticMapURL.h"
 #include "WQTableViewCellUtility.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +93,135 @@ void BM_HeightsCached(benchmark::State& state) {
 }
 BENCHMARK(BM_HeightsCached)->Unit(benchmark::kMillisecond);
 
+constexpr int kMediaRows = 1000;
+
+// The media of a busy conversation: every kind, both sides, every send state, pictures on disk.
+std::vector<std::shared_ptr<RVMessageItem>> mixedMediaConversation() {
+    const QString picture = QStringLiteral("bench-picture.png");
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(0x4A, 0x90, 0xD9));
+    image.save(RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(picture), "PNG");
+    image.save(
+        RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(QStringLiteral("bench-clip.PNG")),
+        "PNG");
+    const QString gif =
+        RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(QStringLiteral("bench.gif"));
+    QFile face(QStringLiteral(":/lanxu/emoji/大笑.gif"));
+    QFile gifFile(gif);
+    if (face.open(QIODevice::ReadOnly) && gifFile.open(QIODevice::WriteOnly)) {
+        gifFile.write(face.readAll());
+    }
+    const QString voice =
+        RVFileManagerHelper::voiceDirectoryPathOfCurrentUser() + QStringLiteral("/bench.wav");
+    QFile voiceFile(voice);
+    if (voiceFile.open(QIODevice::WriteOnly)) {
+        voiceFile.write("RIFF");
+    }
+    const QString nowhere = QStringLiteral("http://127.0.0.1:1/files/");
+    std::vector<std::shared_ptr<RVMessageItem>> rows;
+    for (int i = 0; i < kMediaRows; ++i) {
+        auto m = std::make_shared<RVMessageItem>();
+        m->guid = QStringLiteral("media-%1").arg(i);
+        m->chatId = 5001;
+        m->isMyMsg = i % 2 == 0;
+        m->fromId = m->isMyMsg ? 10001 : 90001;
+        m->status = m->isMyMsg ? quint64(i / 2 % 4) : 0;
+        m->width = 400 + i % 300;
+        m->height = 300 + i % 400;
+        switch (i % 6) {
+        case 0:
+            m->msgType = 3;
+            m->filename = picture;
+            m->fileurl = nowhere + picture;
+            break;
+        case 1:
+            m->msgType = 3;
+            m->filename = QStringLiteral("bench.gif");
+            m->setFilepath(gif);
+            break;
+        case 2:
+            m->msgType = 8;
+            m->filename = QStringLiteral("bench-clip.mp4");
+            break;
+        case 3:
+            m->msgType = 5;
+            m->duration = 1 + i % 70;
+            m->setFilepath(voice);
+            m->voiceTranslateStatus = i % 5 == 0 ? 2 : 0;
+            m->voiceTranslateText = QStringLiteral("转成的文字第 %1 段，内容长短不一").arg(i);
+            break;
+        case 4:
+            m->msgType = 6;
+            m->filename = QStringLiteral("报价单-%1.pdf").arg(i);
+            m->filesize = 1000 + i * 997;
+            break;
+        default:
+            m->msgType = 4;
+            m->content = QStringLiteral("澜序大厦");
+            m->filename = QStringLiteral("北京市东城区东长安街 %1 号").arg(i);
+            m->longitude = 116.404;
+            m->latitude = 39.915;
+            break;
+        }
+        rows.push_back(m);
+    }
+    return rows;
+}
+
+// The chat table as the chat screen drives it, for media rows only.
+class MediaTable : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    explicit MediaTable(std::vector<std::shared_ptr<RVMessageItem>> rows) : m_rows(std::move(rows)) {
+        m_table.resize(375, 734);
+        m_table.setDataSource(this);
+        m_table.setDelegate(this);
+        m_table.show();
+        m_table.reloadData();
+        QCoreApplication::processEvents();
+    }
+    int numberOfRowsInSection(UITableView*, int) override { return int(m_rows.size()); }
+    double heightForRowAtIndexPath(UITableView*, const IndexPath& indexPath) override {
+        return WQTableViewCellUtility::heightForRowWithMessage(*m_rows.at(size_t(indexPath.row)), 1);
+    }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override {
+        const auto& m = m_rows.at(size_t(indexPath.row));
+        WQBaseMessageCell* cell =
+            WQTableViewCellUtility::dequeueReusableWQMessageCellWithMessage(*m, indexPath, tableView);
+        cell->configChateMessageCell(m, indexPath, 1, false);
+        return cell;
+    }
+    // Scrolls from the top to the bottom a screen at a time, painting each screen.
+    int paintAll(QImage& canvas) {
+        int screens = 0;
+        const double end = m_table.contentSize().height();
+        for (double y = 0; y < end; y += m_table.height()) {
+            m_table.setContentOffset(QPointF(0, y));
+            QCoreApplication::processEvents();
+            QPainter painter(&canvas);
+            m_table.render(&painter);
+            ++screens;
+        }
+        return screens;
+    }
+
+private:
+    UITableView m_table;
+    std::vector<std::shared_ptr<RVMessageItem>> m_rows;
+};
+
+void BM_PaintMediaRows(benchmark::State& state) {
+    MediaTable table(mixedMediaConversation());
+    QImage canvas(375, 734, QImage::Format_ARGB32_Premultiplied);
+    table.paintAll(canvas); // warm: pictures decoded, rows made
+    int screens = 0;
+    for (auto _ : state) {
+        screens = table.paintAll(canvas);
+    }
+    state.counters["screens"] = screens;
+    state.SetItemsProcessed(state.iterations() * kMediaRows);
+}
+BENCHMARK(BM_PaintMediaRows)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +234,8 @@ int main(int argc, char** argv) {
     RVSignedInAccount::replace(account);
     RVDatabaseManager::openUserDatabaseForUid(10001);
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    // Maps are asked of a port that refuses at once: the rows paint their placeholder.
+    WQStaticMapURL::configureServer(QUrl(QStringLiteral("http://127.0.0.1:1/")));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -57,6 +57,7 @@
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
 #include "WQBrowserContainerController.h"
+#include "WQStaticMapURL.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -113,6 +114,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVWebViewController::configureServer(baseUrl);
     RVShareManager::configureServer(baseUrl);
     MapSearch::setServiceUrl(baseUrl);
+    WQStaticMapURL::configureServer(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {

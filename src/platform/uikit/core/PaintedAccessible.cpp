@@ -1,6 +1,7 @@
 #include "PaintedAccessible.h"
 
 #include "PaintedAccessibleItemDetails.h"
+#include "UIAccessibility.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -100,7 +101,10 @@ public:
         }
     }
 
-    [[nodiscard]] QAccessible::Role role() const override { return m_source->accessibleRole(); }
+    // A role given to the view (a tappable label is a button) wins over the painted text's own.
+    [[nodiscard]] QAccessible::Role role() const override {
+        return UIAccessibility::role(widget()).value_or(m_source->accessibleRole());
+    }
     [[nodiscard]] QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && text.isEmpty()) {
@@ -146,12 +150,16 @@ public:
     }
     [[nodiscard]] QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        if (m_source->hasAccessiblePress()) {
+        if (m_source->hasAccessiblePress() || UIAccessibility::hasPress(widget())) {
             names.prepend(pressAction());
         }
         return names;
     }
     void doAction(const QString& name) override {
+        if (name == pressAction() && UIAccessibility::hasPress(widget())) {
+            UIAccessibility::press(widget());
+            return;
+        }
         if (name == pressAction() && m_source->hasAccessiblePress()) {
             m_source->accessiblePress();
             return;

@@ -96,3 +96,11 @@ void AnimatedImageView::setAnimatedImageWithURL(const QUrl& url, const QImage& p
         this);
     loader.cancel(previous); // after asking anew: a picture already on its way keeps its download
 }
+
+void AnimatedImageView::cancelAnimatedImageLoad() {
+    if (m_loadToken != 0) {
+        ImageLoader::shared().cancel(m_loadToken);
+        m_loadToken = 0;
+    }
+    cancelCurrentImageLoad();
+}

@@ -23,6 +23,8 @@ public:
 
     // Loads the picture at the URL through the image loader; a GIF plays, anything else shows still.
     void setAnimatedImageWithURL(const QUrl& url, const QImage& placeholder = {}, Completion completion = {});
+    // Drops a load asked for by either setter, so a reused view never shows a late picture.
+    void cancelAnimatedImageLoad();
 
 private:
     void scheduleNextFrame();

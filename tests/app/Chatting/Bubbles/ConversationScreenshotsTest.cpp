@@ -1,79 +1,14 @@
 #include "BubbleTestFixture.h"
+#include "ConversationTable.h"
 
 #include "Clock.h"
 #include "UIAccessibilityAudit.h"
-#include "UIColorXXKit.h"
-#include "UITableView.h"
-#include "UITableViewDataSource.h"
-#include "UITableViewDelegate.h"
-#include "WQBaseMessageCell.h"
-#include "WQMessageCellGestureManager.h"
-#include "WQOtherMessageOfRedPacketCell.h"
-#include "WQOtherMessageOfTimeCell.h"
-#include "WQTableViewCellUtility.h"
 
 using namespace bubbles_test;
 using testing_support::processEvents;
 using testing_support::saveScreenshot;
 
 namespace {
-
-// The chat table as the chat screen drives it: rows by kind, heights from the utility.
-class ConversationTable : public UITableViewDataSource, public UITableViewDelegate {
-public:
-    ConversationTable(QList<Message> rows, qint64 chatType) : m_rows(std::move(rows)), m_chatType(chatType) {
-        const DeviceProfile& profile = DeviceProfile::current();
-        m_table.resize(profile.screenWidth,
-                       profile.screenHeight - profile.topBarHeight() - profile.homeIndicatorHeight);
-        m_table.setBackgroundColor(UIColorXXKit::chatBackgroundColor());
-        m_table.setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-        m_table.setDataSource(this);
-        m_table.setDelegate(this);
-        m_table.show();
-        m_table.reloadData();
-        processEvents();
-    }
-    void setEditing(bool editing) {
-        m_editing = editing;
-        m_table.reloadData();
-        processEvents();
-    }
-    UITableView& table() { return m_table; }
-
-    int numberOfRowsInSection(UITableView*, int) override { return int(m_rows.size()); }
-    double heightForRowAtIndexPath(UITableView*, const IndexPath& indexPath) override {
-        return WQTableViewCellUtility::heightForRowWithMessage(*m_rows.at(indexPath.row), m_chatType);
-    }
-    UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override {
-        const Message& m = m_rows.at(indexPath.row);
-        if (m->categoryType() == 1) {
-            auto* cell = qobject_cast<WQOtherMessageOfTimeCell*>(
-                tableView->dequeueReusableCellWithIdentifier(QStringLiteral("WQOtherMessageOfTimeCell")));
-            cell = cell ? cell : new WQOtherMessageOfTimeCell;
-            cell->configOtherMessage(m, m_chatType, m_editing, false);
-            return cell;
-        }
-        if (m->categoryType() == 2) {
-            auto* cell =
-                qobject_cast<WQOtherMessageOfRedPacketCell*>(tableView->dequeueReusableCellWithIdentifier(
-                    QStringLiteral("WQOtherMessageOfRedPacketCell")));
-            cell = cell ? cell : new WQOtherMessageOfRedPacketCell;
-            cell->configOtherMessage(m, m_chatType, m_editing, false);
-            return cell;
-        }
-        WQBaseMessageCell* cell =
-            WQTableViewCellUtility::dequeueReusableWQMessageCellWithMessage(*m, indexPath, tableView);
-        cell->configChateMessageCell(m, indexPath, m_chatType, m_editing);
-        cell->setGestureDelegate(&WQMessageCellGestureManager::sharedManager());
-        return cell;
-    }
-
-private:
-    UITableView m_table;
-    QList<Message> m_rows;
-    qint64 m_chatType;
-    bool m_editing = false;
-};
 
 Message timeRow(const QDateTime& date) {
     auto row = message(0, false);
@@ -140,13 +75,13 @@ TEST_F(ConversationScreenshotsTest, OneToOneAndGroupOnBothPhones) {
         const QString device = profile.screenHeight == 812 ? QStringLiteral("x") : QStringLiteral("8");
 
         ConversationTable single(oneToOneConversation(now), 1);
-        EXPECT_EQ(UIAccessibilityAudit::report(&single.table()), QString());
+        EXPECT_EQ(UIAccessibilityAudit::report(&single.table()).toStdString(), "");
         saveScreenshot(&single.table(), QStringLiteral("bubbles-one-to-one-%1").arg(device));
         single.setEditing(true);
         saveScreenshot(&single.table(), QStringLiteral("bubbles-one-to-one-multiselect-%1").arg(device));
 
         ConversationTable group(groupConversation(now), 2);
-        EXPECT_EQ(UIAccessibilityAudit::report(&group.table()), QString());
+        EXPECT_EQ(UIAccessibilityAudit::report(&group.table()).toStdString(), "");
         saveScreenshot(&group.table(), QStringLiteral("bubbles-group-%1").arg(device));
     }
 }

@@ -40,6 +40,12 @@ public:
     void messageCellDidClicCancelBtn(const Message& message) override {
         reports << QStringLiteral("cancel:") + message->guid;
     }
+    void messageCellDidClickTranslateAudioMessage(const Message& message, const IndexPath& index) override {
+        reports << QStringLiteral("translate:%1:%2").arg(message->guid).arg(index.row);
+    }
+    void messageCellDidRetryTranslate(const Message& message, const IndexPath& index) override {
+        reports << QStringLiteral("retryTranslate:%1:%2").arg(message->guid).arg(index.row);
+    }
 };
 
 } // namespace bubbles_test

@@ -144,7 +144,21 @@ QSizeF RVChatCache::sizeCacheWithFont(double fontSize, const QString& content, i
     return size;
 }
 
+void RVChatCache::setThumbnailForCell(const QString& guid, const QImage& image) {
+    if (image.isNull()) {
+        m_thumbnailCache.remove(guid);
+        return;
+    }
+    m_thumbnailCache.insert(guid, new QImage(image), int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
+}
+
+QImage RVChatCache::thumbnailForCell(const QString& guid) const {
+    const QImage* image = m_thumbnailCache.object(guid);
+    return image ? *image : QImage();
+}
+
 void RVChatCache::userSessionDidEnd() {
+    m_thumbnailCache.clear();
     m_msgContentCache.clear();
     m_applyContentCache.clear();
     m_msgImageCache.clear();

@@ -41,6 +41,11 @@ public:
     // font size is not part of the key: every bubble measures at 16.
     QSizeF sizeCacheWithFont(double fontSize, const QString& content, int maxWidth);
 
+    // The picture a media bubble shows for a message now; the media browser shows it while it
+    // loads the full one. A null image forgets it.
+    void setThumbnailForCell(const QString& guid, const QImage& image);
+    [[nodiscard]] QImage thumbnailForCell(const QString& guid) const;
+
     void userSessionDidEnd() override;
 
     // How many texts were laid out to measure them, since the start (for tests and benchmarks).
@@ -56,6 +61,7 @@ private:
     QCache<QString, QString> m_msgContentCache{kTextEntries};
     QCache<QString, QString> m_applyContentCache{kTextEntries};
     QCache<QString, QImage> m_msgImageCache{kImageCostKiB};
+    QCache<QString, QImage> m_thumbnailCache{kImageCostKiB};
     QHash<QString, std::shared_ptr<const RVContactItem>> m_chatUserCache;
     QCache<QString, QSizeF> m_msgSizeCache{kTextEntries};
     quint64 m_measureCount = 0;

@@ -2,8 +2,10 @@
 
 #include "JsonReader.h"
 #include "RVAudioPlayScreen.h"
+#include "RVChatCache.h"
 #include "RVChatContentReviewScreen.h"
 #include "RVContactItem.h"
+#include "RVFileTypeHelper.h"
 #include "RVMapNavigateScreen.h"
 #include "RVMessageItem.h"
 #include "RVScreenRegistry.h"
@@ -25,21 +27,8 @@ enum MessageType : quint64 { Text = 0, Image = 3, Location = 4, Voice = 5, File 
 
 const QString kSegmentEnd = QStringLiteral("}.^|");
 
-// A file whose name the file-type table counts as a picture: the first extension found in the
-// lower-cased name decides, text and log files before pictures.
 bool isPictureFileType(const QString& filename) {
-    const QString name = filename.toLower();
-    for (const char* text : {".txt", ".log"}) {
-        if (name.contains(QLatin1String(text))) {
-            return false;
-        }
-    }
-    for (const char* picture : {".png", ".jpg", ".jpeg", ".bmp", ".gif"}) {
-        if (name.contains(QLatin1String(picture))) {
-            return true;
-        }
-    }
-    return false;
+    return RVFileTypeHelper::matchFiletypeWithName(filename) == RVFileTypeHelper::kPicture;
 }
 
 bool isMediaRow(const WQBaseMessageCell* cell) {
@@ -279,10 +268,11 @@ void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell
         if (!picture && item->msgType != Video) {
             continue;
         }
-        WQBrowserAssetSource asset{item, nullptr, {}};
+        // The picture the bubble shows, so the browser has something to show while it loads.
+        WQBrowserAssetSource asset{item, nullptr, RVChatCache::shared().thumbnailForCell(item->guid)};
         if (QWidget* view = rowView(i)) {
             asset.fromView = view;
-            if (item->msgType == Video) {
+            if (item->msgType == Video && asset.placeholderImage.isNull()) {
                 if (auto* imageView = qobject_cast<UIImageView*>(view)) {
                     asset.placeholderImage = imageView->image();
                 }

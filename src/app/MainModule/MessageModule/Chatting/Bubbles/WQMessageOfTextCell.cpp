@@ -38,8 +38,8 @@ constexpr int kBubbleMaxWidthMargin = 126;
 WQMessageOfTextCell::WQMessageOfTextCell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                          QWidget* parent)
     : WQBaseMessageCell(style, reuseIdentifier, parent) {
-    m_labelMessageContent = makeLabel();
-    m_labelApplyMessageContent = makeLabel();
+    m_labelMessageContent = makeMessageLabel(messageBackgroudView(), this);
+    m_labelApplyMessageContent = makeMessageLabel(messageBackgroudView(), this);
     UIView::applyAlpha(m_labelApplyMessageContent, 0.5);
     m_labelApplyMessageContent->setDisableThreeCommon(true);
     auto* applyTap = new UITapGestureRecognizer([this](UIGestureRecognizer*) { didRecgnizedApplyTap(); });
@@ -49,9 +49,9 @@ WQMessageOfTextCell::WQMessageOfTextCell(UITableViewCellStyle style, const QStri
     m_labelApplyMessageContent->hide();
 }
 
-KzEmojiLabel* WQMessageOfTextCell::makeLabel() {
-    auto* label = new KzEmojiLabel(messageBackgroudView());
-    label->setDelegate(this);
+KzEmojiLabel* WQMessageOfTextCell::makeMessageLabel(QWidget* parent, KzEmojiLabelDelegate* delegate) {
+    auto* label = new KzEmojiLabel(parent);
+    label->setDelegate(delegate);
     label->setIsNeedAtAndPoundSign(false);
     label->setIsKzELabel(true);
     label->setFont(UIFontCustomFont::systemFontOfSize(WQTableViewCellUtility::kTextFontSize));
@@ -193,14 +193,17 @@ bool WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const Q
         }
         break;
     }
-    case KzEmojiLabelLinkType::PhoneNumber: {
-        QString digits = link;
-        digits.remove(QLatin1Char(' '));
-        UrlOpener::shared().openURL(QUrl(QStringLiteral("tel://") + digits));
+    case KzEmojiLabelLinkType::PhoneNumber:
+        openPhoneNumber(link);
         break;
-    }
     default: // e-mail addresses are drawn as links but open nothing
         break;
     }
     return true;
+}
+
+void WQMessageOfTextCell::openPhoneNumber(const QString& link) {
+    QString digits = link;
+    digits.remove(QLatin1Char(' '));
+    UrlOpener::shared().openURL(QUrl(QStringLiteral("tel://") + digits));
 }

@@ -40,8 +40,13 @@ public:
     static constexpr int kTextVerticalInset = 6;
     static constexpr int kMinTextWidth = 22;
 
+    // A chat-text label as the bubbles show it: 16-point text wrapped by character, links
+    // without @-mentions or topics, tapped links reported to the delegate.
+    static KzEmojiLabel* makeMessageLabel(QWidget* parent, KzEmojiLabelDelegate* delegate);
+    // Dials a phone number as a link shows it: "tel://" with the spaces taken out.
+    static void openPhoneNumber(const QString& link);
+
 private:
-    KzEmojiLabel* makeLabel();
     [[nodiscard]] int leftInset() const;
     [[nodiscard]] int rightInset() const;
 

@@ -6,7 +6,13 @@
 #include "RVMessageItem.h"
 #include "UITableView.h"
 #include "WQBaseMessageCell.h"
+#include "WQMessageOfFileCell.h"
+#include "WQMessageOfGifImageCell.h"
+#include "WQMessageOfImageCell.h"
+#include "WQMessageOfMapCell.h"
 #include "WQMessageOfTextCell.h"
+#include "WQMessageOfVideoCell.h"
+#include "WQMessageOfVoiceCell.h"
 #include "WQMessageUtility.h"
 
 #include <QHash>
@@ -24,6 +30,18 @@ QHash<QString, WQTableViewCellUtility::CellFactory>& factories() {
          [](const QString& id) { return new WQBaseMessageCell(UITableViewCellStyle::Default, id); }},
         {QStringLiteral("WQMessageOfTextCell"),
          [](const QString& id) { return new WQMessageOfTextCell(UITableViewCellStyle::Default, id); }},
+        {QStringLiteral("WQMessageOfImageCell"),
+         [](const QString& id) { return new WQMessageOfImageCell(UITableViewCellStyle::Default, id); }},
+        {QStringLiteral("WQMessageOfGifImageCell"),
+         [](const QString& id) { return new WQMessageOfGifImageCell(UITableViewCellStyle::Default, id); }},
+        {QStringLiteral("WQMessageOfVideoCell"),
+         [](const QString& id) { return new WQMessageOfVideoCell(UITableViewCellStyle::Default, id); }},
+        {QStringLiteral("WQMessageOfVoiceCell"),
+         [](const QString& id) { return new WQMessageOfVoiceCell(UITableViewCellStyle::Default, id); }},
+        {QStringLiteral("WQMessageOfFileCell"),
+         [](const QString& id) { return new WQMessageOfFileCell(UITableViewCellStyle::Default, id); }},
+        {QStringLiteral("WQMessageOfMapCell"),
+         [](const QString& id) { return new WQMessageOfMapCell(UITableViewCellStyle::Default, id); }},
     };
     return table;
 }

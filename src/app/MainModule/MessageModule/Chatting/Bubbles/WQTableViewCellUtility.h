@@ -24,7 +24,7 @@ public:
                                             UITableView* tableView);
     // The row class (and reuse identifier) of a message: by kind, GIF pictures apart.
     [[nodiscard]] static QString cellClassNameForMessage(const RVMessageItem& message);
-    // Bubble classes plug in here under their class names; the base and text rows are built in.
+    // Bubble classes plug in here under their class names; the rows of this folder are built in.
     static void registerCellClass(const QString& className, CellFactory factory);
 
     // chatType: 1 one-to-one, 2 group, 3 the user's own computer.

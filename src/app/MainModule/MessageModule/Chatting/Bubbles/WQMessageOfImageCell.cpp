@@ -1,0 +1,338 @@
+#include "WQMessageOfImageCell.h"
+
+#include "ConstraintMaker.h"
+#include "ImageLoader.h"
+#include "RVChatCache.h"
+#include "RVMessageItem.h"
+#include "RVSafeTimer.h"
+#include "UIAccessibility.h"
+#include "UIActivityIndicatorView.h"
+#include "UIImageView.h"
+#include "UITapGestureRecognizer.h"
+#include "UIView.h"
+#include "WQMediaSendState.h"
+#include "WQMessageUtility.h"
+#include "WQStretchableImageView.h"
+#include "WidgetColors.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+using namespace WQMediaSendState;
+
+// The system group-table background, as the load-failed text colour.
+const QColor kLoadFailColor(0xEF, 0xEF, 0xF4);
+constexpr double kPictureCornerRadius = 12.5;
+
+} // namespace
+
+WQMessageOfImageCell::WQMessageOfImageCell(UITableViewCellStyle style, const QString& reuseIdentifier,
+                                           QWidget* parent)
+    : WQMessageOfImageCell(new UIImageView, style, reuseIdentifier, parent) {
+    m_msgImageView->setBackgroundColor(Qt::white);
+    m_msgImageView->setCornerRadius(kPictureCornerRadius);
+    m_msgImageView->setContentMode(UIViewContentMode::ScaleAspectFill);
+}
+
+WQMessageOfImageCell::WQMessageOfImageCell(UIImageView* pictureView, UITableViewCellStyle style,
+                                           const QString& reuseIdentifier, QWidget* parent)
+    : WQBaseMessageCell(style, reuseIdentifier, parent), m_msgImageView(pictureView) {
+    commonInit();
+}
+
+WQMessageOfImageCell::~WQMessageOfImageCell() = default;
+
+void WQMessageOfImageCell::commonInit() {
+    m_msgImageView->setParent(messageBackgroudView());
+    m_msgImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_msgImageView->show();
+}
+
+QWidget* WQMessageOfImageCell::messageOfImageCellImageView() {
+    return m_msgImageView;
+}
+
+int WQMessageOfImageCell::pictureWidth() const {
+    return int(WQMessageUtility::calculateCellVideoSizeWithMessage(*message()).value(0).toFloat());
+}
+
+void WQMessageOfImageCell::configChateMessageCell(const Message& message, const IndexPath& msgIndexPath,
+                                                  qint64 chatType, bool isEditing) {
+    WQBaseMessageCell::configChateMessageCell(message, msgIndexPath, chatType, isEditing);
+    if (!message) {
+        return;
+    }
+    messageBackgroudView()->clearImages();
+    const int width = pictureWidth();
+    layoutPicture();
+    layoutBubble(width);
+    messageBackgroudView()->setAccessibleName(message->filename.toLower().endsWith(QLatin1String(".gif"))
+                                                  ? QStringLiteral("动图")
+                                                  : QStringLiteral("图片"));
+    loadImageViewContent();
+    configMessageStatus();
+}
+
+void WQMessageOfImageCell::layoutPicture() {
+    const bool mine = isMyMessage();
+    remakeConstraints(m_msgImageView, [mine](ConstraintMaker& make) {
+        make.top().equalToSuperview().offset(2);
+        make.bottom().equalToSuperview().offset(-2);
+        make.left().equalToSuperview().offset(mine ? 2 : 8);
+        make.right().equalToSuperview().offset(mine ? -8 : -2);
+    });
+}
+
+void WQMessageOfImageCell::layoutBubble(int width) {
+    const int top = bubbleTopInset(chatType(), isMyMessage());
+    remakeConstraints(messageBackgroudView(), [this, top, width](ConstraintMaker& make) {
+        make.width().equalTo(width + 10);
+        make.top().equalToSuperview().offset(top);
+        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
+        if (isMyMessage()) {
+            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
+        } else {
+            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
+        }
+    });
+}
+
+void WQMessageOfImageCell::loadImageViewContent() {
+    const Message& m = message();
+    if (!m) {
+        return;
+    }
+    const QImage cached = RVChatCache::shared().imageCacheWithMessage(*m);
+    if (!cached.isNull()) {
+        // A load started for this row's previous message must not replace the picture, and
+        // its spinner must not outlive it.
+        m_msgImageView->cancelCurrentImageLoad();
+        stopLoadIndicator();
+        m_msgImageView->setImage(cached);
+        RVChatCache::shared().setThumbnailForCell(m->guid, cached);
+        return;
+    }
+    startLoadIndicator();
+    const QString url = m->sdCacheURL([](const QString& candidate) {
+        return ImageLoader::shared().diskImageExistsForURL(QUrl(candidate));
+    });
+    QPointer<WQMessageOfImageCell> self(this);
+    const QString guid = m->guid;
+    m_msgImageView->setImageWithURL(QUrl(url), {}, {},
+                                    [self, guid](const QImage& image, const QString& error, const QUrl&) {
+                                        if (!self) {
+                                            return;
+                                        }
+                                        const bool loaded = !image.isNull() && error.isEmpty();
+                                        if (loaded) {
+                                            RVChatCache::shared().setThumbnailForCell(guid, image);
+                                        }
+                                        self->finishNetworkLoad(loaded);
+                                    });
+}
+
+void WQMessageOfImageCell::startLoadIndicator() {
+    UIActivityIndicatorView* indicator = loadIndicatorView();
+    indicator->show();
+    indicator->startAnimating();
+}
+
+void WQMessageOfImageCell::stopLoadIndicator() {
+    if (m_loadIndicatorView) {
+        m_loadIndicatorView->stopAnimating();
+    }
+}
+
+void WQMessageOfImageCell::finishNetworkLoad(bool loaded) {
+    stopLoadIndicator();
+    if (!loaded) {
+        loadFailLabel()->show();
+    }
+}
+
+UIActivityIndicatorView* WQMessageOfImageCell::loadIndicatorView() {
+    if (!m_loadIndicatorView) {
+        m_loadIndicatorView = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::Gray, m_msgImageView);
+        m_loadIndicatorView->setHidesWhenStopped(true);
+        m_loadIndicatorView->setGeometry(0, 0, 20, 20);
+        makeConstraints(m_loadIndicatorView, [](ConstraintMaker& make) {
+            make.size().equalTo(QSize(20, 20));
+            make.center().equalToSuperview();
+        });
+    }
+    return m_loadIndicatorView;
+}
+
+QLabel* WQMessageOfImageCell::loadFailLabel() {
+    if (!m_loadFailLabel) {
+        m_loadFailLabel = makeLabel(messageBackgroudView(), 10, kLoadFailColor);
+        m_loadFailLabel->setText(QStringLiteral("点击加载"));
+        m_loadFailLabel->setAlignment(Qt::AlignCenter);
+        auto* tap = new UITapGestureRecognizer([this](UIGestureRecognizer*) { didTapLoadFailLabel(); });
+        addGestureRecognizer(m_loadFailLabel, tap);
+        UIAccessibility::setRole(m_loadFailLabel, QAccessible::Button, [this] { didTapLoadFailLabel(); });
+        m_loadFailLabel->setAccessibleName(QStringLiteral("点击加载"));
+        const bool mine = isMyMessage();
+        makeConstraints(m_loadFailLabel, [mine](ConstraintMaker& make) {
+            make.top().equalToSuperview();
+            make.bottom().equalToSuperview();
+            make.left().equalToSuperview().offset(mine ? 0 : 6);
+            make.right().equalToSuperview().offset(mine ? -6 : 0);
+        });
+    }
+    m_loadFailLabel->raise();
+    return m_loadFailLabel;
+}
+
+void WQMessageOfImageCell::didTapLoadFailLabel() {
+    if (m_loadFailLabel) {
+        m_loadFailLabel->hide();
+    }
+    loadImageViewContent();
+}
+
+QLabel* WQMessageOfImageCell::progressLabel() {
+    if (!m_progressLabel) {
+        m_progressLabel = makeLabel(m_msgImageView, 17, Qt::white);
+        m_progressLabel->setAlignment(Qt::AlignCenter);
+        makeConstraints(m_progressLabel, [](ConstraintMaker& make) {
+            make.center().equalToSuperview();
+            make.height().equalTo(20);
+            make.width().lessThanOrEqualTo(40);
+        });
+    }
+    return m_progressLabel;
+}
+
+QWidget* WQMessageOfImageCell::progressShadowView() {
+    if (!m_progressShadowView) {
+        // The label is made first, so the shadow lies above it.
+        progressLabel();
+        m_progressShadowView = new QWidget(m_msgImageView);
+        m_progressShadowView->setAttribute(Qt::WA_TransparentForMouseEvents);
+        UIView::setBackgroundColor(m_progressShadowView, QColor(0, 0, 0, 128));
+        layoutShadow(0);
+    }
+    return m_progressShadowView;
+}
+
+QLabel* WQMessageOfImageCell::sendStatusLabel() {
+    if (!m_sendStatusLabel) {
+        m_sendStatusLabel = makeSendStatusLabel(contentView(), messageBackgroudView());
+    }
+    return m_sendStatusLabel;
+}
+
+float WQMessageOfImageCell::shadowFactor(int percentCount) {
+    const float factor = float(100 - percentCount) / 100.0f;
+    return std::max(factor, 0.0f);
+}
+
+void WQMessageOfImageCell::layoutShadow(int percent) {
+    const double factor = shadowFactor(percent);
+    remakeConstraints(m_progressShadowView, [factor](ConstraintMaker& make) {
+        make.left().equalToSuperview();
+        make.top().equalToSuperview();
+        make.right().equalToSuperview();
+        make.height().equalToSuperview().multipliedBy(factor);
+    });
+}
+
+void WQMessageOfImageCell::showPercent(int percent) {
+    progressLabel()->setText(QStringLiteral("%1%").arg(percent));
+    layoutShadow(percent);
+}
+
+void WQMessageOfImageCell::configMessageStatus() {
+    const Message& m = message();
+    if (!m) {
+        return;
+    }
+    if (m->status != Sending && m->status != Queued) {
+        removeUploadElements();
+        return;
+    }
+    if (!m->fileurl.isEmpty()) {
+        setProgress(kUploadedProgress, false);
+    } else if (isUploadingMessage(*m)) {
+        setProgress(uploadPercent(), false);
+    } else {
+        QLabel* label = progressLabel();
+        label->setText(QStringLiteral("0%"));
+        // A queued picture shows its shadow without a percent: its upload has not begun.
+        label->setVisible(m->status == Sending);
+        progressShadowView()->show();
+        label->raise();
+        m_progressShadowView->raise();
+    }
+    QLabel* state = sendStatusLabel();
+    state->setText(sendStatusText(m->status));
+    state->show();
+}
+
+void WQMessageOfImageCell::setProgress(double progress, bool animated) {
+    // Truncated as the percent is shown; what passes 100 % stops there.
+    const int percent = std::min(int(progress * 100), 100);
+    if (percent != 0 && m_currentPercentCount >= percent) {
+        return;
+    }
+    progressLabel()->show();
+    progressShadowView()->show();
+    if (animated) {
+        m_setToPercentCount = percent;
+        m_shadowAnimationTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+            kShadowStepSeconds, this, [this](const QVariant&) { updateShadowViewHeightContraint(); }, {},
+            true);
+        return;
+    }
+    m_currentPercentCount = percent;
+    showPercent(percent);
+}
+
+void WQMessageOfImageCell::updateShadowViewHeightContraint() {
+    if (m_currentPercentCount >= m_setToPercentCount) {
+        return;
+    }
+    ++m_currentPercentCount;
+    showPercent(m_currentPercentCount);
+}
+
+void WQMessageOfImageCell::dropShadowTimer() {
+    m_shadowAnimationTimer.reset();
+}
+
+void WQMessageOfImageCell::removeUploadElements() {
+    delete m_sendStatusLabel;
+    m_sendStatusLabel = nullptr;
+    delete m_progressShadowView;
+    m_progressShadowView = nullptr;
+    delete m_progressLabel;
+    m_progressLabel = nullptr;
+    dropShadowTimer();
+    m_currentPercentCount = 0;
+    m_setToPercentCount = 0;
+}
+
+void WQMessageOfImageCell::prepareForReuse() {
+    WQBaseMessageCell::prepareForReuse();
+    m_msgImageView->cancelCurrentImageLoad();
+    m_msgImageView->setImage({});
+    delete m_progressShadowView;
+    m_progressShadowView = nullptr;
+    delete m_progressLabel;
+    m_progressLabel = nullptr;
+    delete m_loadFailLabel;
+    m_loadFailLabel = nullptr;
+    dropShadowTimer();
+    m_currentPercentCount = 0;
+    m_setToPercentCount = 0;
+}
+
+void WQMessageOfImageCell::hideEvent(QHideEvent* event) {
+    // A row that leaves the table stops its climb; the next configure starts it again.
+    dropShadowTimer();
+    WQBaseMessageCell::hideEvent(event);
+}

@@ -1,0 +1,232 @@
+#include "WQMessageOfVideoCell.h"
+
+#include "ConstraintMaker.h"
+#include "ImageAssets.h"
+#include "MediaProbe.h"
+#include "RVChatCache.h"
+#include "RVFileManagerHelper.h"
+#include "RVMessageItem.h"
+#include "RVRoundAnimationView.h"
+#include "SBPieChartView.h"
+#include "UIImageView.h"
+#include "WQMediaSendState.h"
+#include "WQMessageUtility.h"
+#include "WQStretchableImageView.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+using namespace WQMediaSendState;
+
+const QColor kPosterBackground(0xDE, 0xDF, 0xE1);
+constexpr int kIndicatorSize = 40;
+
+} // namespace
+
+WQMessageOfVideoCell::WQMessageOfVideoCell(UITableViewCellStyle style, const QString& reuseIdentifier,
+                                           QWidget* parent)
+    : WQBaseMessageCell(style, reuseIdentifier, parent) {
+    m_videoImageView = new UIImageView(messageBackgroudView());
+    m_videoImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_videoImageView->setBackgroundColor(kPosterBackground);
+    m_videoImageView->setCornerRadius(12.5);
+    m_videoImageView->setContentMode(UIViewContentMode::ScaleAspectFill);
+    m_playImageView = new UIImageView(ImageAssets::image(QStringLiteral("icon_message_cell_videoPlay_gray")),
+                                      m_videoImageView);
+    makeConstraints(m_playImageView, [](ConstraintMaker& make) {
+        make.size().equalTo(QSize(kIndicatorSize, kIndicatorSize));
+        make.center().equalToSuperview();
+    });
+}
+
+QWidget* WQMessageOfVideoCell::messageOfImageCellImageView() {
+    return m_videoImageView;
+}
+
+QString WQMessageOfVideoCell::serverPosterURL(const QString& fileurl, int width, int height) {
+    return QStringLiteral("%1_%2x%3.jpg").arg(fileurl).arg(width).arg(height);
+}
+
+void WQMessageOfVideoCell::configChateMessageCell(const Message& message, const IndexPath& msgIndexPath,
+                                                  qint64 chatType, bool isEditing) {
+    WQBaseMessageCell::configChateMessageCell(message, msgIndexPath, chatType, isEditing);
+    if (!message) {
+        return;
+    }
+    messageBackgroudView()->clearImages();
+    const QStringList size = WQMessageUtility::calculateCellVideoSizeWithMessage(*message);
+    const int width = int(size.value(0).toFloat());
+    const int height = int(size.value(1).toFloat());
+    loadPoster(width, height);
+    layoutPoster();
+    layoutBubble(width);
+    messageBackgroudView()->setAccessibleName(QStringLiteral("视频"));
+    configMessageStatus();
+}
+
+void WQMessageOfVideoCell::loadPoster(int width, int height) {
+    const Message& m = message();
+    m_videoImageView->cancelCurrentImageLoad();
+    if (!m->filename.isEmpty()) {
+        QString posterName = m->filename;
+        posterName.replace(QStringLiteral(".mp4"), QStringLiteral(".PNG"));
+        const QImage saved = WQMessageUtility::readLocalImageCacheWithFilename(posterName);
+        if (!saved.isNull()) {
+            m_videoImageView->setImage(saved);
+            RVChatCache::shared().setThumbnailForCell(m->guid, saved);
+            return;
+        }
+    }
+    const QString path = m->filepath();
+    if (!path.isEmpty() && RVFileManagerHelper::existsItemAtPath(path)) {
+        // A local video without a saved poster: no server poster either, even when no frame decodes.
+        const QImage frame = MediaProbe::posterFrame(path, kPosterFrameSeconds);
+        m_videoImageView->setImage(frame);
+        RVChatCache::shared().setThumbnailForCell(m->guid, frame);
+        return;
+    }
+    const QString guid = m->guid;
+    m_videoImageView->setImageWithURL(QUrl(serverPosterURL(m->fileurl, width, height)), {}, {},
+                                      [guid](const QImage& image, const QString&, const QUrl&) {
+                                          RVChatCache::shared().setThumbnailForCell(guid, image);
+                                      });
+}
+
+void WQMessageOfVideoCell::layoutPoster() {
+    const bool mine = isMyMessage();
+    remakeConstraints(m_videoImageView, [mine](ConstraintMaker& make) {
+        make.top().equalToSuperview().offset(2);
+        make.bottom().equalToSuperview().offset(-2);
+        make.left().equalToSuperview().offset(mine ? 2 : 8);
+        make.right().equalToSuperview().offset(mine ? -8 : -2);
+    });
+}
+
+void WQMessageOfVideoCell::layoutBubble(int width) {
+    const int top = bubbleTopInset(chatType(), isMyMessage());
+    remakeConstraints(messageBackgroudView(), [this, top, width](ConstraintMaker& make) {
+        make.width().equalTo(width + 10);
+        make.top().equalToSuperview().offset(top);
+        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
+        if (isMyMessage()) {
+            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
+        } else {
+            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
+        }
+    });
+}
+
+SBPieChartView* WQMessageOfVideoCell::indicatorView() {
+    if (!m_indicatorView) {
+        m_indicatorView = new SBPieChartView(m_videoImageView);
+        m_indicatorView->setGeometry(0, 0, kIndicatorSize, kIndicatorSize);
+        m_indicatorView->setPieChartType(3);
+        m_indicatorView->setRadiusOffset(2.0);
+        m_indicatorView->setProgressColor(QColor(255, 255, 255, 204));
+        m_indicatorView->setCircleBackgroundColor(Qt::white);
+        m_indicatorView->setProgressBackgroundColor(QColor(0, 0, 0, 51));
+        makeConstraints(m_indicatorView, [](ConstraintMaker& make) {
+            make.size().equalTo(QSize(kIndicatorSize, kIndicatorSize));
+            make.center().equalToSuperview();
+        });
+        m_indicatorView->show();
+    }
+    return m_indicatorView;
+}
+
+RVRoundAnimationView* WQMessageOfVideoCell::roundAnimationView() {
+    if (!m_roundAnimationView) {
+        m_roundAnimationView = new RVRoundAnimationView(m_videoImageView);
+        m_roundAnimationView->setGeometry(0, 0, kIndicatorSize, kIndicatorSize);
+        m_roundAnimationView->updateWithConfigure([](RVRoundAnimationViewConfigure& configure) {
+            configure.outBackgroundColor = Qt::transparent;
+            configure.inBackgroundColor = Qt::white;
+            configure.duration = 1.0;
+            configure.strokeStart = 0;
+            configure.strokeEnd = 0.8;
+            configure.inLineWidth = 1;
+            configure.outLineWidth = 1;
+            configure.position = 1;
+        });
+        makeConstraints(m_roundAnimationView, [](ConstraintMaker& make) {
+            make.size().equalTo(QSize(kIndicatorSize, kIndicatorSize));
+            make.center().equalToSuperview();
+        });
+        m_roundAnimationView->show();
+    }
+    return m_roundAnimationView;
+}
+
+QLabel* WQMessageOfVideoCell::sendStatusLabel() {
+    if (!m_sendStatusLabel) {
+        m_sendStatusLabel = makeSendStatusLabel(contentView(), messageBackgroudView());
+    }
+    return m_sendStatusLabel;
+}
+
+void WQMessageOfVideoCell::removeIndicator() {
+    delete m_indicatorView;
+    m_indicatorView = nullptr;
+}
+
+void WQMessageOfVideoCell::removeRound() {
+    delete m_roundAnimationView;
+    m_roundAnimationView = nullptr;
+}
+
+void WQMessageOfVideoCell::showRound() {
+    if (!m_roundAnimationView) {
+        roundAnimationView()->startAnimation();
+    }
+    removeIndicator();
+}
+
+void WQMessageOfVideoCell::configMessageStatus() {
+    const Message& m = message();
+    if (!m) {
+        return;
+    }
+    if (m->status != Sending && m->status != Queued) {
+        delete m_sendStatusLabel;
+        m_sendStatusLabel = nullptr;
+        removeIndicator();
+        removeRound();
+        m_playImageView->show();
+        return;
+    }
+    if (!m->fileurl.isEmpty()) {
+        setProgress(kUploadedProgress, false);
+    } else if (isUploadingMessage(*m)) {
+        setProgress(uploadPercent(), false);
+    } else if (m->status == Sending && m_progress > 0) {
+        removeRound();
+        indicatorView()->updateDownloadedBytes(m_progress);
+    } else {
+        showRound();
+    }
+    m_playImageView->hide();
+    QLabel* state = sendStatusLabel();
+    state->setText(sendStatusText(m->status));
+    state->show();
+}
+
+void WQMessageOfVideoCell::setProgress(double progress, bool animated) {
+    (void)animated;
+    if (progress < m_progress || !message() || message()->status != Sending) {
+        return;
+    }
+    m_progress = progress;
+    indicatorView()->updateDownloadedBytes(std::min(progress, kPieCap));
+}
+
+void WQMessageOfVideoCell::prepareForReuse() {
+    WQBaseMessageCell::prepareForReuse();
+    m_videoImageView->cancelCurrentImageLoad();
+    m_videoImageView->setImage({});
+    m_progress = 0;
+    removeIndicator();
+    removeRound();
+}
