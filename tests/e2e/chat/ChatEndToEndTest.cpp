@@ -273,5 +273,9 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
         }
     }
     EXPECT_TRUE(peerSeesNote);
+    settle(1.0);
+    auto* noteRow = screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+    ASSERT_NE(noteRow, nullptr);
+    EXPECT_TRUE(noteRow->inherits("WQOtherMessageOfRedPacketCell"));
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_recalled");
 }
