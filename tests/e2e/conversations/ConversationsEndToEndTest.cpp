@@ -90,6 +90,9 @@ protected:
         storeSignedInAccount();
         agreeToPrivacyPolicy();
         launch();
+        // The application registers the real chat screen at launch; these cases look at the stand-in.
+        RVScreenRegistry::registerScreen(
+            "WQMT_BaseChatController", [](const QString&) { return new ChatScreen(); }, false);
         ASSERT_NE(tabBar(), nullptr);
         ASSERT_TRUE(waitForSignedInLink());
         RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);

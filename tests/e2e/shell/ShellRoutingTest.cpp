@@ -202,9 +202,10 @@ TEST_F(ShellRouting, ResolutionAnswersOnceForEveryKindOfPayload) {
 
 TEST_F(ShellRouting, OpeningAChatReusesTheChatScreenOfTheStack) {
     VirtualTimeScope time;
+    launchSignedIn();
+    // After launch, which registers the real chat screen.
     RVScreenRegistry::registerScreen(
         "WQMT_BaseChatController", [](const QString&) { return new ChatScreen(); }, false);
-    launchSignedIn();
     UINavigationController* stack = selectedStack();
 
     // No chat screen on the stack: a new one is pushed, voice on, one-to-one.

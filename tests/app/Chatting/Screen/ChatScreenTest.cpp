@@ -12,6 +12,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UINavigationItem.h"
+#include "WQBaseMessageCell.h"
 #include "WQSendMessageManager.h"
 
 #include <QLabel>
@@ -269,7 +270,8 @@ TEST_F(ChatScreenTest, ContainerViewsOnBothDevices) {
         QWidget* bar = screen->messageInputView();
         EXPECT_EQ(root->height() - (bar->y() + bar->height()), c.allowance) << c.name;
         EXPECT_EQ(screen->homendicatorView()->height(), c.allowance) << c.name;
-        for (QWidget* panel : QList<QWidget*>{screen->emojiMenuView(), screen->voiceRecordView(), screen->moreMenuView()}) {
+        for (QWidget* panel :
+             QList<QWidget*>{screen->emojiMenuView(), screen->voiceRecordView(), screen->moreMenuView()}) {
             ASSERT_NE(panel, nullptr) << c.name;
             EXPECT_EQ(panel->y(), root->height()) << c.name;
             EXPECT_EQ(panel->height(), 240) << c.name;
@@ -311,4 +313,51 @@ TEST_F(ChatScreenTest, BackButtonCountsUnreadElsewhere) {
     settle(0.5);
     EXPECT_FALSE(screen->navEarpieceModeBtn()->isHidden());
     UserDefaults::standard().setBool(WQMT_BaseChatController::kAudioPlayStateKey, false);
+}
+
+TEST_F(ChatScreenTest, ScreenshotsOfEachStateOnBothDevices) {
+    for (const auto& [device, name] :
+         {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        DeviceProfile::setCurrent(device);
+        storeSent(9);
+        store(kPeer, 20, true, 1, kStart + 400);
+        store(kPeer, 21, true, 3, kStart + 410);
+        open(peer);
+        const QString prefix = QStringLiteral("chat_state_%1_").arg(QLatin1String(name));
+        testing_support::saveScreenshot(window, prefix + "open_with_unsent");
+
+        NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti,
+                                                 QVariant::fromValue(store(kOther, 1, false)));
+        settle(0.6);
+        EXPECT_TRUE(screen->mChatReminderView()->isVisible()) << name;
+        testing_support::saveScreenshot(window, prefix + "banner");
+        settle(6);
+
+        const int row = int(screen->messageArray().size()) - 2;
+        screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                           UITableViewScrollPosition::Bottom, false);
+        settle(0.3);
+        auto* cell = qobject_cast<WQBaseMessageCell*>(
+            screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+        ASSERT_NE(cell, nullptr) << name;
+        screen->setMenuControllerSelectedIndexPath(IndexPath::forRow(row, 0));
+        screen->cellGestureLongPressCell(cell, QRectF(cell->rect()));
+        settle(0.3);
+        ASSERT_NE(screen->menuCtlView(), nullptr) << name;
+        EXPECT_TRUE(screen->menuCtlView()->isVisible()) << name;
+        testing_support::saveScreenshot(window, prefix + "menu");
+        screen->menuCtlView()->hideMenuCtlView(false);
+        settle(0.3);
+
+        screen->operationMore();
+        settle(0.3);
+        testing_support::saveScreenshot(window, prefix + "multiselect");
+        screen->onCancelBtnClick();
+        settle(0.3);
+
+        delete window;
+        window = nullptr;
+        processEvents();
+        RVMessageDBHelper::deleteAllMessages();
+    }
 }

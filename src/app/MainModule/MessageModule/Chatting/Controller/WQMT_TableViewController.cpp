@@ -17,6 +17,7 @@
 #include "WQBaseMessageCell.h"
 #include "WQMT_TableViewControllerDelegte.h"
 #include "WQMessageCellGestureManager.h"
+#include "WQNameUtility.h"
 #include "WQOtherMessageOfRedPacketCell.h"
 #include "WQOtherMessageOfTimeCell.h"
 #include "WQRecentContactCell.h"
@@ -397,6 +398,8 @@ QWidget* WQMT_TableViewController::viewForHeaderInSection(UITableView* tableView
         RVChatListDBHelper::selectChatListItemWithContactId(currentChatUser()->groupId);
     header->setIsHeaderView(true);
     header->configWithUser(row.get());
+    // The open conversation may have no chat-list row yet: its partner names the header then.
+    header->setAccessibleName(WQNameUtility::selectNameShow(currentChatUser().get()));
     header->unreadBadgeView()->hide();
     header->unreadCountLabel()->hide();
     UIView::setBackgroundColor(header->contentView(), UIColorXXKit::commonBackgroundColor());

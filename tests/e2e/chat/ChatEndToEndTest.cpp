@@ -1,0 +1,281 @@
+// The chat screen in the whole client against the in-process platform server: history from the
+// store and then from the server's record, pushes for the open chat and for another one, a
+// recall seen on both sides, and a picture and a text sent from the screen.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "NotificationCenter.h"
+#include "RVButton.h"
+#include "RVContactItem.h"
+#include "RVControllerPushHelper.h"
+#include "RVMenuCtlView.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageFactory.h"
+#include "RVMessageItem.h"
+#include "RVNetworkNotifications.h"
+#include "RVNetworkReachabilityManager.h"
+#include "RVTabBarController.h"
+#include "UIAccessibilityAudit.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "WQBaseMessageCell.h"
+#include "WQMT_BaseChatController.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace testing_support;
+
+namespace {
+
+using Message = std::shared_ptr<RVMessageItem>;
+
+constexpr qint64 kFriend = 20001;
+
+} // namespace
+
+class ChatEndToEnd : public ShellFixture {
+protected:
+    void TearDown() override {
+        ShellFixture::TearDown();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+    void launchSignedIn() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        launch();
+        ASSERT_NE(tabBar(), nullptr);
+        ASSERT_TRUE(waitForSignedInLink());
+        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
+        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
+        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
+        settle();
+    }
+    static void settle(double seconds = 0.6) {
+        for (double spent = 0; spent < seconds; spent += 0.1) {
+            processEvents();
+            Clock::advance(0.1);
+        }
+        processEvents();
+    }
+    [[nodiscard]] UINavigationController* stack() const {
+        return qobject_cast<UINavigationController*>(
+            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
+    }
+    void openChat(qint64 peer) {
+        contact.contactId = peer;
+        contact.groupId = peer;
+        contact.setNickname(QStringLiteral("客服"));
+        RVControllerPushHelper::chatViewCtlWithContactItem(contact, stack(), false);
+        settle(1.0);
+        screen = qobject_cast<WQMT_BaseChatController*>(stack()->topViewController());
+    }
+    void pushFrom(qint64 from, int count, const QString& prefix = QStringLiteral("历史")) {
+        for (int i = 0; i < count; ++i) {
+            harness.post("push", {{"uid", kUid},
+                                  {"from", from},
+                                  {"type", 0},
+                                  {"content", QStringLiteral("%1%2").arg(prefix).arg(i + 1)}});
+        }
+    }
+    [[nodiscard]] QList<Message> bubbles() const {
+        QList<Message> rows;
+        for (const Message& m : screen->messageArray()) {
+            if (m->categoryType() == 0) {
+                rows.append(m);
+            }
+        }
+        return rows;
+    }
+    void pullForOlder() {
+        UITableView* table = screen->messageTableView();
+        table->setContentOffset(QPointF(0, -60));
+        screen->scrollViewDidEndDecelerating(table);
+    }
+    Message outgoingText(const QString& text) {
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(0, contact, text, {}, {}, 0, 0, 0, {},
+                                                                    false, {});
+    }
+    Message outgoingPicture() {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(QColor(0x2E, 0x8B, 0x57));
+        const QString path = home.path() + "/tmp/IMG_0042.JPG";
+        image.save(path, "JPEG");
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(
+            3, contact, {}, "IMG_0042.JPG", path, QFile(path).size(), 320, 240, {}, false, {});
+    }
+    [[nodiscard]] static quint64 storedStatus(const Message& message) {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
+        return stored ? stored->status : 99;
+    }
+
+    RVContactItem contact;
+    WQMT_BaseChatController* screen = nullptr;
+};
+
+TEST_F(ChatEndToEnd, OpensOnTwentyAndUnsentThenPagesTheStoreAndThenTheServer) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    pushFrom(kFriend, 68);
+    launchSignedIn();
+    ASSERT_TRUE(advanceUntil(
+        [] { return RVMessageDBHelper::selectMessagesBiggerThanMsgid(0, kFriend).size() >= 68; }, 30));
+    // This phone keeps only the 53 newest: the 15 oldest live on the server alone.
+    RVMessageList stored = RVMessageDBHelper::selectMessagesBiggerThanMsgid(0, kFriend);
+    std::sort(stored.begin(), stored.end(),
+              [](const Message& a, const Message& b) { return a->msgid < b->msgid; });
+    for (size_t i = 0; i < 15; ++i) {
+        RVMessageDBHelper::deleteMessageWithGuid(stored[i]->guid);
+    }
+    const qint64 oldestKept = stored[15]->msgid;
+    contact.contactId = kFriend;
+    contact.groupId = kFriend;
+    for (int i = 0; i < 3; ++i) {
+        const Message unsent = outgoingText(QStringLiteral("没发出去%1").arg(i));
+        RVMessageDBHelper::updateMessageStatus(1, unsent->guid);
+    }
+
+    openChat(kFriend);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(bubbles().size(), 23);
+    EXPECT_EQ(bubbles().at(19)->msgid, stored.back()->msgid);
+    EXPECT_EQ(bubbles().at(20)->status, 1u);
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_opened");
+
+    pullForOlder();
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() == 43; }));
+    pullForOlder();
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() >= 56; })) << bubbles().size();
+    EXPECT_EQ(bubbles().size(), 56) << bubbles().first()->content.toStdString();
+    EXPECT_EQ(bubbles().first()->msgid, oldestKept);
+    EXPECT_TRUE(requests("msg.member.msg.record").isEmpty());
+
+    pullForOlder();
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() == 71; }, 20));
+    const QJsonArray record = requests("msg.member.msg.record");
+    ASSERT_EQ(record.size(), 1);
+    const QJsonObject params = record.at(0).toObject().value("params").toObject();
+    EXPECT_EQ(params.value("srcid").toString(), QString::number(kFriend));
+    EXPECT_EQ(params.value("code").toString(), "5");
+    EXPECT_EQ(params.value("msgid").toString(), QString::number(oldestKept));
+    EXPECT_EQ(params.value("num").toString(), "15");
+    const QList<Message> shown = bubbles();
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(shown.at(i)->msgid, stored[size_t(i)]->msgid) << i;
+    }
+    EXPECT_EQ(shown.at(0)->content, QStringLiteral("历史1"));
+    // Server pages are shown, not stored.
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(shown.at(0)->guid), nullptr);
+
+    // The next page is anchored at the top row and comes back empty: paging ends.
+    pullForOlder();
+    ASSERT_TRUE(advanceUntil([&] { return screen->isNoMoreChatMsg(); }, 20));
+    EXPECT_EQ(requests("msg.member.msg.record")
+                  .at(1)
+                  .toObject()
+                  .value("params")
+                  .toObject()
+                  .value("msgid")
+                  .toString(),
+              QString::number(stored[0]->msgid));
+    EXPECT_EQ(screen->messageTableView()->tableHeaderView(), screen->noMessageLabel());
+}
+
+TEST_F(ChatEndToEnd, PushesAppearAtTheBottomOrRaiseTheBanner) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    pushFrom(kService, 3);
+    launchSignedIn();
+    openChat(kService);
+    ASSERT_NE(screen, nullptr);
+    // The customer service's welcome may stand before the three.
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() >= 3; })) << bubbles().size();
+    settle(1.0);
+    const qsizetype before = bubbles().size();
+
+    pushFrom(kService, 1, QStringLiteral("新消息"));
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() == before + 1; }));
+    EXPECT_EQ(bubbles().last()->content, QStringLiteral("新消息1"));
+    settle(1.0);
+    // On screen, so read: the server gets the read receipt.
+    ASSERT_TRUE(advanceUntil([&] { return !requests("msg.member.msg.read").isEmpty(); }, 10));
+
+    pushFrom(kFriend, 1, QStringLiteral("在吗"));
+    ASSERT_TRUE(advanceUntil([&] { return screen->mChatReminderView()->isVisible(); }));
+    settle(0.6);
+    EXPECT_EQ(bubbles().size(), before + 1);
+    EXPECT_TRUE(screen->mChatReminderLabel()->text().contains(QStringLiteral("在吗1")));
+    EXPECT_EQ(screen->mChatReminderView()->y(), 0);
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_banner");
+    settle(5.6);
+    EXPECT_FALSE(screen->mChatReminderView()->isVisible());
+}
+
+TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBothSides) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchSignedIn();
+    openChat(kService);
+    ASSERT_NE(screen, nullptr);
+
+    const Message picture = outgoingPicture();
+    const Message text = outgoingText(QStringLiteral("图片收到了吗"));
+    screen->sendMessage(picture, 1);
+    screen->sendMessage(text, 1);
+    EXPECT_EQ(bubbles().at(bubbles().size() - 2)->guid, picture->guid);
+    EXPECT_EQ(bubbles().last()->guid, text->guid);
+    EXPECT_EQ(bubbles().last()->status, 3u);
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_sending");
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().last()->status == 0; }, 30));
+    EXPECT_EQ(bubbles().at(bubbles().size() - 2)->status, 0u);
+    EXPECT_GT(bubbles().last()->msgid, 0);
+    EXPECT_EQ(storedStatus(text), 0u);
+    EXPECT_EQ(storedStatus(picture), 0u);
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_sent");
+
+    // A long press on the text offers copy and recall; recall turns it into the note.
+    const int row = int(screen->messageArray().size()) - 1;
+    screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                       UITableViewScrollPosition::Bottom, false);
+    settle();
+    auto* cell = qobject_cast<WQBaseMessageCell*>(
+        screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    ASSERT_NE(cell, nullptr);
+    screen->setMenuControllerSelectedIndexPath(IndexPath::forRow(row, 0));
+    screen->cellGestureLongPressCell(cell, QRectF(cell->rect()));
+    settle(0.3);
+    RVMenuCtlView* menu = screen->menuCtlView();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (RVMenuCtlItemBtn* item : menu->itemButtons()) {
+        titles << item->nameLabel()->text();
+    }
+    EXPECT_EQ(titles, QStringList({"复制", "撤回"}));
+    EXPECT_EQ(UIAccessibilityAudit::report(menu), QString());
+    saveScreenshot(screen->navigationController()->view()->window(), "chat_e2e_menu");
+    QTest::mouseClick(menu->itemButtons().at(1)->button(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return screen->messageArray().at(row)->msgType == 120; }, 10));
+    EXPECT_EQ(screen->messageArray().at(row)->content, QStringLiteral("你撤回了一条消息"));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(text->guid)->msgType, 120u);
+    const QJsonObject peerStore = harness.get(QStringLiteral("messages?uid=%1").arg(kService));
+    bool peerSeesNote = false;
+    for (const QJsonValue& value : peerStore.value("messages").toArray()) {
+        const QJsonObject push = value.toObject();
+        if (push.value("promsgid").toString() == text->guid) {
+            const QJsonObject content =
+                QJsonDocument::fromJson(push.value("content").toString().toUtf8()).object();
+            peerSeesNote = content.value("type").toInt() == 120;
+        }
+    }
+    EXPECT_TRUE(peerSeesNote);
+    settle(1.0);
+    auto* noteRow = screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+    ASSERT_NE(noteRow, nullptr);
+    EXPECT_TRUE(noteRow->inherits("WQOtherMessageOfRedPacketCell"));
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_recalled");
+}
