@@ -23,6 +23,7 @@
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
 #include "RVJobScreens.h"
+#include "RVVoiceScreens.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
@@ -106,6 +107,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVAutoLoginController::configureServer(baseUrl);
     RVWebViewController::configureServer(baseUrl);
     RVShareManager::configureServer(baseUrl);
+    RVVoiceScreens::configureServer(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
@@ -144,6 +146,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    RVVoiceScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
