@@ -10,6 +10,7 @@
 #include "ProgressHUD.h"
 #include "RVControllerPushHelper.h"
 #include "RVFileManagerHelper.h"
+#include "RVNavigationController.h"
 #include "RVSignedInUser.h"
 #include "RVVoiceRecordStateView.h"
 #include "RVVoiceRecorder.h"
@@ -20,8 +21,8 @@
 #include "UIActivityIndicatorView.h"
 #include "UIAlertController.h"
 #include "UIImageView.h"
-#include "UINavigationController.h"
 #include "UIWindow.h"
+#include "UrlOpener.h"
 #include "VoiceTestSupport.h"
 
 #include "TestMedia.h"
@@ -66,7 +67,7 @@ protected:
         DeviceProfile::setCurrent(profile);
         window = std::make_unique<UIWindow>();
         root = new UIViewController;
-        navigation = new UINavigationController(root);
+        navigation = new RVNavigationController(root);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         panel = new RVVoiceRecorderView(root->view());
@@ -276,8 +277,11 @@ TEST_F(VoicePanel, ARecordingStopsItselfAtSixtySecondsAndAnInterruptionDeliversI
     settle(5.0);
     AudioSession::shared().interrupt(true);
     processEvents();
+    finger.releaseHere();
+    processEvents();
     ASSERT_EQ(outcomes.finished.size(), 2);
     EXPECT_EQ(outcomes.finished.last().second, 5);
+    EXPECT_EQ(outcomes.ends(), 2);
 }
 
 TEST_F(VoicePanel, PermissionRefusedShowsTheAlertAndAnOpenPromptCancels) {
@@ -291,7 +295,9 @@ TEST_F(VoicePanel, PermissionRefusedShowsTheAlertAndAnOpenPromptCancels) {
     settle(1.1);
     UIAccessibility::press(panel->recordView());
     settle(0.5);
-    auto* alert = qobject_cast<UIAlertController*>(RVControllerPushHelper::getTopDisplayCtl());
+    UIViewController* presented = root->presentedViewController() ? root->presentedViewController()
+                                                                  : navigation->presentedViewController();
+    auto* alert = qobject_cast<UIAlertController*>(presented);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), QStringLiteral("无法使用麦克风"));
     EXPECT_EQ(alert->message(), QStringLiteral("请在设备的 设置-隐私-麦克风 中允许访问麦克风"));
@@ -299,6 +305,10 @@ TEST_F(VoicePanel, PermissionRefusedShowsTheAlertAndAnOpenPromptCancels) {
     EXPECT_EQ(alert->actions().at(0)->title(), QStringLiteral("取消"));
     EXPECT_EQ(alert->actions().at(1)->title(), QStringLiteral("确定"));
     EXPECT_EQ(outcomes.begin, 0);
+    alert->triggerAction(alert->actions().at(1));
+    settle(1.0);
+    EXPECT_EQ(UrlOpener::shared().openedURLs().value(0), QUrl(QStringLiteral("app-settings:")));
+    UrlOpener::shared().reset();
 }
 
 TEST_F(VoicePanel, EveryBegunRecordingEndsOnceEvenWhenTheRecorderCannotStart) {
@@ -369,6 +379,7 @@ TEST_F(VoicePanel, OtherAudioPlayingShowsPreparingFirstAndTheRecorderActivatesTh
     EXPECT_TRUE(AudioSession::shared().isActive());
     EXPECT_TRUE(panel->voiceRecorder()->shouldDeactivation());
     panel->cancelRecordVoice();
+    finger.releaseHere();
     EXPECT_TRUE(waitFor([] { return !AudioSession::shared().isActive(); }));
 }
 

@@ -11,6 +11,7 @@
 #include "RVBundleSound.h"
 #include "RVControllerPushHelper.h"
 #include "RVFileManagerHelper.h"
+#include "RVNavigationController.h"
 #include "RVSignedInUser.h"
 #include "RVVoicePlayModeRemindView.h"
 #include "RVVoiceTranslateManager.h"
@@ -18,7 +19,6 @@
 #include "SpeechRecognizer.h"
 #include "SystemSound.h"
 #include "UIAccessibilityAudit.h"
-#include "UINavigationController.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "UserSession.h"
@@ -85,7 +85,7 @@ protected:
     void showWindow() {
         window = std::make_unique<UIWindow>();
         root = new UIViewController;
-        window->setRootViewController(new UINavigationController(root));
+        window->setRootViewController(new RVNavigationController(root));
         window->makeKeyAndVisible();
         processEvents();
     }
