@@ -68,10 +68,14 @@ protected:
         window = std::make_unique<UIWindow>();
         root = new UIViewController;
         navigation = new RVNavigationController(root);
+        navigation->setNavigationBarHidden(true, false);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
-        panel = new RVVoiceRecorderView(root->view());
-        panel->setGeometry(0, profile.screenHeight - 240, profile.screenWidth, 240);
+        processEvents();
+        // Where the composer parks it: on the bottom of the screen.
+        panel = new RVVoiceRecorderView(window.get());
+        panel->setGeometry(0, profile.screenHeight - 240 - (profile.hasBottomInset() ? 34 : 0),
+                           profile.screenWidth, 240);
         panel->show();
         panel->preparebeginRecordBlock = [this] { ++outcomes.prepare; };
         panel->beginRecordBlock = [this] { ++outcomes.begin; };
