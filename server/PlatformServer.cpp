@@ -14,6 +14,7 @@
 #include "NoticeControlRoutes.h"
 #include "NoticeTemplates.h"
 #include "OutsideAppRoutes.h"
+#include "SpeechRoutes.h"
 #include "ServerContext.h"
 #include "ShellControlRoutes.h"
 #include "StaticMapRoutes.h"
@@ -58,6 +59,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installApiRoutes(*m_http, *m_context);
     installContactControlRoutes(*m_http, *m_context);
     installOutsideAppRoutes(*m_http, *m_context);
+    installSpeechRoutes(*m_http, *m_context);
     installWebPageRoutes(*m_http, *m_context);
     installShellControlRoutes(*m_http, *m_context);
     installGoodsPictureRoutes(*m_http);

@@ -27,6 +27,7 @@
 #include "MapSearch.h"
 #include "RVFilesScreens.h"
 #include "RVJobScreens.h"
+#include "RVVoiceScreens.h"
 #include "RVLoggerManager.h"
 #include "RVForwardMessageController.h"
 #include "RVMessageListController.h"
@@ -115,6 +116,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
     RVShareManager::configureServer(baseUrl);
     MapSearch::setServiceUrl(baseUrl);
     WQStaticMapURL::configureServer(baseUrl);
+    RVVoiceScreens::configureServer(baseUrl);
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
@@ -158,6 +160,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     WQBrowserContainerController::registerScreen();
     RVChatContentReviewController::registerScreen();
     RVFilesScreens::registerScreens();
+    RVVoiceScreens::registerScreens();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

@@ -27,6 +27,10 @@ public:
     [[nodiscard]] int applicationIconBadgeNumber() const { return m_badgeNumber; }
     void setApplicationIconBadgeNumber(int number) { m_badgeNumber = number; }
 
+    // Whether the screen is kept from dimming and locking (recording and playing voice).
+    [[nodiscard]] bool idleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+
     inline static const QString DidBecomeActiveNotification =
         QStringLiteral("UIApplicationDidBecomeActiveNotification");
     inline static const QString WillResignActiveNotification =
@@ -48,4 +52,5 @@ signals:
 private:
     State m_state = State::Inactive;
     std::atomic<int> m_badgeNumber{0};
+    std::atomic<bool> m_idleTimerDisabled{false};
 };

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "RVAudioItem.h"
+#include "RVBaseRequest.h"
+#include "RVSafeTimer.h"
+#include "UIViewController.h"
+
+#include <memory>
+
+class AudioPlayer;
+class QLabel;
+class RVButton;
+class UIImageView;
+class WQSlider;
+
+// Plays one voice message in a small bar over the chat: play and pause, elapsed time, a slider
+// that shows and sets the position, and the total time. Downloads the file first when it is not
+// on disk. It has its own player, stops the shared voice player before it plays, and closes
+// itself on a tap outside the bar.
+class RVAudioPlayController : public UIViewController {
+    Q_OBJECT
+public:
+    explicit RVAudioPlayController(QObject* parent = nullptr);
+    ~RVAudioPlayController() override;
+
+    void setAudio(const std::shared_ptr<RVAudioItem>& audio) { m_audio = audio; }
+    [[nodiscard]] const std::shared_ptr<RVAudioItem>& audio() const { return m_audio; }
+
+    void didClickPlayBtn();
+    void didTapBgView();
+    void sliderValueChanged(double value);
+
+    [[nodiscard]] static QString calculateTime(int seconds);
+
+    [[nodiscard]] AudioPlayer* audioPlayer() const { return m_audioPlayer.get(); }
+    [[nodiscard]] QWidget* playerContainerView() const { return m_playerContainerView; }
+    [[nodiscard]] RVButton* playerBtn() const { return m_playerBtn; }
+    [[nodiscard]] QLabel* currentTimeLabel() const { return m_currentTimeLabel; }
+    [[nodiscard]] QLabel* totalTimeLabel() const { return m_totalTimeLabel; }
+    [[nodiscard]] WQSlider* sliderView() const { return m_sliderView; }
+    [[nodiscard]] QWidget* bgView() const { return m_bgView; }
+    [[nodiscard]] const QString& playButtonImageName() const { return m_playButtonImage; }
+
+    static void registerScreen();
+
+protected:
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    void viewDidDisappear(bool animated) override;
+
+private:
+    void buildViews();
+    void playAudio();
+    void replayAudio();
+    void pauseAudio();
+    void stopAudio();
+    void downloadVoice();
+    void configTimeLabel();
+    void configPlayBtnStateWithPause(bool pause);
+    void configAudioSessionCategoryWithPlaying(bool playing);
+    void updateProgress();
+    void startProgressTimer();
+    void audioPlayerDidFinishPlaying();
+    void audioPlayerBeginInterruption();
+    void didEnterBackgroundNoti();
+    void restoreIdleTimer();
+
+    std::shared_ptr<RVAudioItem> m_audio;
+    std::unique_ptr<AudioPlayer> m_audioPlayer;
+    std::unique_ptr<RVSafeTimer> m_countTimer;
+    RVBaseRequest::Ptr m_download;
+    bool m_preIdleTimerDisabled = false;
+    QWidget* m_bgView = nullptr;
+    QWidget* m_playerContainerView = nullptr;
+    RVButton* m_playerBtn = nullptr;
+    QLabel* m_currentTimeLabel = nullptr;
+    QLabel* m_totalTimeLabel = nullptr;
+    WQSlider* m_sliderView = nullptr;
+    QString m_playButtonImage;
+};

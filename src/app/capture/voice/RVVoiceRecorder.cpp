@@ -1,0 +1,252 @@
+#include "RVVoiceRecorder.h"
+
+#include "AudioRecorder.h"
+#include "AudioSession.h"
+#include "Dispatch.h"
+#include "RVFileManagerHelper.h"
+#include "RVVoiceFileDuration.h"
+#include "WQMessageUtility.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+const QString kFaultyTimeError = QStringLiteral("录音出现错误,请重试");
+
+} // namespace
+
+RVVoiceRecorder::RVVoiceRecorder(QObject* parent) : QObject(parent) {}
+
+RVVoiceRecorder::~RVVoiceRecorder() {
+    disconnect(m_interruption);
+    dropTimers();
+    m_recorder.reset();
+}
+
+int RVVoiceRecorder::recordTimeMax() {
+    if (m_recordTimeMax <= 0) {
+        m_recordTimeMax = 60;
+    }
+    return m_recordTimeMax;
+}
+
+bool RVVoiceRecorder::otherAudioPlaying() const {
+    return AudioSession::shared().isOtherAudioPlaying();
+}
+
+int RVVoiceRecorder::audioDurationWithFilepath(const QString& path) {
+    return RVVoiceFileDuration::wholeSecondsOfFile(path).value_or(1);
+}
+
+void RVVoiceRecorder::startVoiceRecorder() {
+    // A prompt still open answers later, into a holder nobody reads any more: the user presses
+    // again once access is granted. The holder outlives this call for that late answer.
+    auto holder = std::make_shared<int>(-1);
+    AudioSession::shared().requestRecordPermission([holder](bool granted) { *holder = granted ? 1 : 0; });
+    const int answer = *holder;
+    if (answer == 0) {
+        if (m_delegate) {
+            m_delegate->voiceRecorderStopWithPermissionDenied();
+        }
+    } else if (answer == 1) {
+        recorderInit();
+    } else if (m_delegate) {
+        m_delegate->voiceRecorderDidCancelRecord();
+    }
+}
+
+void RVVoiceRecorder::recorderInit() {
+    if (m_status != Status::Idle) {
+        if (m_delegate) {
+            m_delegate->voiceRecorderStartFailWithLastRunning();
+        }
+        return;
+    }
+    m_status = Status::Preparing;
+    if (AudioSession::shared().isOtherAudioPlaying()) {
+        m_shouldDeactivation = true;
+    }
+    const bool activate = m_shouldDeactivation;
+    QPointer<RVVoiceRecorder> self(this);
+    dispatch::globalAsync([self, activate] {
+        QString error = AudioSession::shared().setCategory(AudioSession::Category::PlayAndRecord,
+                                                           AudioSession::DuckOthers);
+        if (error.isEmpty() && activate) {
+            error = AudioSession::shared().setActive(true);
+        }
+        dispatch::mainAsync([self, error] {
+            if (!self) {
+                return;
+            }
+            if (!error.isEmpty()) {
+                self->voiceRecorderFailed(error);
+                return;
+            }
+            self->beginRecording();
+        });
+    });
+}
+
+void RVVoiceRecorder::beginRecording() {
+    if (m_delegate) {
+        m_delegate->voiceRecorderWillRecord();
+    }
+    deleteRecorder();
+    m_recordPath = getRecorderPath();
+    QString error;
+    m_recorder = AudioRecorder::create(m_recordPath, 16000, &error);
+    if (!m_recorder) {
+        voiceRecorderFailed(error);
+        return;
+    }
+    disconnect(m_interruption);
+    m_interruption = connect(&AudioSession::shared(), &AudioSession::interruption, this,
+                             &RVVoiceRecorder::audioSessionWasInterrupted);
+    m_recorder->prepareToRecord();
+    m_recorder->setMeteringEnabled(true);
+    m_recorder->recordForDuration(kRecorderHardLimit);
+    dropTimers();
+    m_levelTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+        kLevelInterval, this, [this](const QVariant&) { didLevelTimerCallback(); }, {}, true);
+    m_countTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
+        kCountInterval, this, [this](const QVariant&) { didCountTimerCallback(); }, {}, true);
+    if (m_status == Status::Stopping) {
+        stopVoiceRecorder();
+    } else {
+        m_status = Status::Recording;
+    }
+}
+
+QString RVVoiceRecorder::getRecorderPath() const {
+    return RVFileManagerHelper::voiceDirectoryPathOfCurrentUser() + QStringLiteral("/") +
+           WQMessageUtility::createHashName(QStringLiteral("MySound.aac"));
+}
+
+void RVVoiceRecorder::deleteRecorder() {
+    dropTimers();
+    if (m_recorder) {
+        m_recorder->stop();
+        QFile::remove(m_recorder->path());
+        m_recorder.reset();
+    }
+}
+
+void RVVoiceRecorder::dropTimers() {
+    m_levelTimer.reset();
+    m_countTimer.reset();
+}
+
+void RVVoiceRecorder::didLevelTimerCallback() {
+    if (!m_recorder) {
+        return;
+    }
+    m_recorder->updateMeters();
+    const double decibels = m_recorder->averagePowerForChannel(0);
+    if (m_delegate) {
+        m_delegate->voiceRecorderPeakPowerForChannel(std::pow(10.0, 0.015 * decibels));
+    }
+}
+
+void RVVoiceRecorder::didCountTimerCallback() {
+    const int seconds = voiceRecordTime();
+    if (seconds <= 0) {
+        return;
+    }
+    if (seconds >= recordTimeMax()) {
+        stopVoiceRecorder();
+        return;
+    }
+    if (m_delegate) {
+        m_delegate->voiceRecorderDidVoiceDurationChanged(seconds);
+    }
+}
+
+int RVVoiceRecorder::voiceRecordTime() {
+    const double current = m_recorder ? m_recorder->currentTime() : 0.0;
+    if (current > 10.0 * recordTimeMax()) {
+        cancelVoiceRecorder();
+        voiceRecorderFailed(kFaultyTimeError);
+        return 0;
+    }
+    const double whole = std::floor(current);
+    return int(whole) + (current - whole > 0.5 ? 1 : 0);
+}
+
+void RVVoiceRecorder::stopVoiceRecorder() {
+    const Status previous = m_status;
+    m_status = Status::Stopping;
+    if (previous == Status::Preparing) {
+        return;
+    }
+    disconnect(m_interruption);
+    dropTimers();
+    const int duration = voiceRecordTime();
+    if (m_recorder) {
+        m_recorder->stop();
+        m_recorder.reset();
+    }
+    if (duration < 1) {
+        // Nothing will ever send or list it: it would only fill the user's folder.
+        QFile::remove(m_recordPath);
+        if (m_delegate) {
+            m_delegate->voiceRecorderFailWithRecordVoiceShort();
+        }
+    } else if (m_delegate) {
+        m_delegate->voiceRecorderDidFinishRecordWithPath(m_recordPath, duration);
+    }
+    m_status = Status::Idle;
+    resetSessionAfterRecording(true);
+}
+
+void RVVoiceRecorder::cancelVoiceRecorder() {
+    const Status previous = m_status;
+    m_status = Status::Stopping;
+    if (previous == Status::Preparing) {
+        return;
+    }
+    disconnect(m_interruption);
+    dropTimers();
+    if (m_recorder) {
+        m_recorder->stop();
+        m_recorder.reset();
+        QFile::remove(m_recordPath);
+    }
+    if (m_delegate) {
+        m_delegate->voiceRecorderDidCancelRecord();
+    }
+    m_status = Status::Idle;
+    resetSessionAfterRecording(false);
+}
+
+void RVVoiceRecorder::resetSessionAfterRecording(bool duckOthers) {
+    const bool deactivate = m_shouldDeactivation;
+    dispatch::globalAsync([duckOthers, deactivate] {
+        (void)AudioSession::shared().setCategory(
+            AudioSession::Category::Ambient, duckOthers ? AudioSession::DuckOthers : AudioSession::NoOptions);
+        if (deactivate) {
+            (void)AudioSession::shared().setActive(false, true);
+        }
+    });
+}
+
+void RVVoiceRecorder::voiceRecorderFailed(const QString& error) {
+    QPointer<RVVoiceRecorder> self(this);
+    dispatch::onMain([self, error] {
+        if (!self) {
+            return;
+        }
+        if (self->m_delegate) {
+            self->m_delegate->voiceRecorderStartFailWithError(error);
+        }
+        self->m_status = Status::Idle;
+    });
+}
+
+void RVVoiceRecorder::audioSessionWasInterrupted(bool began) {
+    if (began && m_recorder) {
+        stopVoiceRecorder();
+    }
+}

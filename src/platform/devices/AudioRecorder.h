@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AacAdtsWriter.h"
+
+#include <QString>
+
+#include <memory>
+
+// Records what the microphone hears into an AAC file (ADTS, mono) at the given rate, with a
+// level meter and the elapsed time. Time is the foundation clock's: samples are taken from the
+// microphone for exactly the time that has passed, whenever the recorder is asked anything, so a
+// test on virtual time records a 3-second message in no time at all. Main thread.
+class AudioRecorder {
+public:
+    // Creates the recorder for a file; null, with the reason, when the file cannot be made.
+    [[nodiscard]] static std::unique_ptr<AudioRecorder> create(const QString& path, int sampleRate,
+                                                               QString* error);
+    ~AudioRecorder();
+    AudioRecorder(const AudioRecorder&) = delete;
+    AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+    bool prepareToRecord();
+    void setMeteringEnabled(bool enabled) { m_metering = enabled; }
+    // Starts recording; it stops by itself once `seconds` have been recorded.
+    bool recordForDuration(double seconds);
+    void stop();
+
+    [[nodiscard]] bool isRecording();
+    // Seconds recorded so far; 0 when not recording.
+    [[nodiscard]] double currentTime();
+    void updateMeters();
+    // The average level since the last updateMeters, in decibels (-160 silence to 0 full scale).
+    [[nodiscard]] double averagePowerForChannel(int channel) const;
+    [[nodiscard]] const QString& path() const { return m_path; }
+
+    // The next create() fails with this text (tests).
+    static void failNextCreation(const QString& error);
+
+private:
+    AudioRecorder(QString path, int sampleRate);
+    void pump();
+
+    QString m_path;
+    int m_sampleRate;
+    AacAdtsWriter m_writer;
+    bool m_metering = false;
+    bool m_recording = false;
+    qint64 m_startMs = 0;
+    double m_limitSeconds = 0;
+    int64_t m_samplesTaken = 0;
+    double m_sumSquares = 0;
+    int64_t m_meterCount = 0;
+    double m_averagePower = -160.0;
+};

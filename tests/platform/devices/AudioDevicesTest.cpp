@@ -1,0 +1,216 @@
+#include "AacToWav.h"
+#include "AudioDurationProbe.h"
+#include "AudioPlayer.h"
+#include "AudioRecorder.h"
+#include "AudioSession.h"
+#include "Clock.h"
+#include "Microphone.h"
+#include "Permissions.h"
+#include "ProximitySensor.h"
+#include "TestMedia.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString pathIn(const testing_support::TempHome& home, const char* name) {
+    return home.path() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Records for the given virtual seconds, taking the meter every tenth of a second.
+double recordFor(AudioRecorder& recorder, double seconds) {
+    double loudest = -160;
+    for (double t = 0; t < seconds - 1e-9; t += 0.1) {
+        Clock::advance(0.1);
+        recorder.updateMeters();
+        loudest = std::max(loudest, recorder.averagePowerForChannel(0));
+    }
+    return loudest;
+}
+
+class AudioDevicesTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Microphone::shared().useSine();
+        AudioSession::shared().reset();
+        Permissions::shared().reset();
+    }
+    testing_support::TempHome m_home;
+    VirtualTimeScope m_time;
+};
+
+} // namespace
+
+TEST_F(AudioDevicesTest, RecorderWritesAacAtSixteenKilohertzMonoForTheTimeThatPassed) {
+    const QString path = pathIn(m_home, "voice.aac");
+    QString error;
+    auto recorder = AudioRecorder::create(path, 16000, &error);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    ASSERT_TRUE(recorder->prepareToRecord());
+    recorder->setMeteringEnabled(true);
+    ASSERT_TRUE(recorder->recordForDuration(160));
+    const double level = recordFor(*recorder, 3.0);
+    EXPECT_NEAR(recorder->currentTime(), 3.0, 1e-6);
+    EXPECT_GT(level, -20.0); // the default sine at 0.3 of full scale is about -13 dB
+    recorder->stop();
+    EXPECT_EQ(recorder->currentTime(), 0.0);
+
+    const auto probe = test_media::probe(path);
+    EXPECT_EQ(probe.audioCodec, QStringLiteral("aac"));
+    const auto seconds = AudioDurationProbe::secondsOfFile(path);
+    ASSERT_TRUE(seconds);
+    EXPECT_NEAR(*seconds, 3.0, 0.15); // the encoder's priming frame and the last partial one, 64 ms each
+
+    const QString wav = pathIn(m_home, "voice.wav");
+    ASSERT_EQ(aac_to_wav(path.toUtf8().constData(), wav.toUtf8().constData(), 16000, 1), 0);
+    QFile file(wav);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(44);
+    EXPECT_TRUE(header.startsWith("RIFF"));
+    EXPECT_EQ(quint8(header[22]), 1u);                                // channels
+    EXPECT_EQ(quint8(header[24]) | (quint8(header[25]) << 8), 16000); // rate
+    EXPECT_NEAR(double(file.size() - 44) / (16000 * 2), 3.0, 0.1);
+}
+
+TEST_F(AudioDevicesTest, RecorderMetersSilenceAsTheFloorAndStopsAtItsOwnLimit) {
+    Microphone::shared().useSilence();
+    auto recorder = AudioRecorder::create(pathIn(m_home, "quiet.aac"), 16000, nullptr);
+    ASSERT_TRUE(recorder);
+    recorder->setMeteringEnabled(true);
+    recorder->recordForDuration(1.0);
+    EXPECT_EQ(recordFor(*recorder, 0.5), -160.0);
+    Clock::advance(2.0);
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_NEAR(AudioDurationProbe::secondsOfFile(recorder->path()).value_or(0), 1.0, 0.15);
+}
+
+TEST_F(AudioDevicesTest, RecorderCannotBeMadeWithoutItsFolderOrWhenScriptedToFail) {
+    QString error;
+    EXPECT_FALSE(AudioRecorder::create(pathIn(m_home, "missing/voice.aac"), 16000, &error));
+    EXPECT_FALSE(error.isEmpty());
+    AudioRecorder::failNextCreation(QStringLiteral("busy"));
+    EXPECT_FALSE(AudioRecorder::create(pathIn(m_home, "voice.aac"), 16000, &error));
+    EXPECT_EQ(error, QStringLiteral("busy"));
+    EXPECT_TRUE(AudioRecorder::create(pathIn(m_home, "voice.aac"), 16000, &error));
+}
+
+TEST_F(AudioDevicesTest, MicrophoneReplaysAWavFileResampledToMono) {
+    const QString tone = pathIn(m_home, "tone.wav");
+    ASSERT_TRUE(test_media::writeTone(tone, "wav", 0.5));
+    ASSERT_TRUE(Microphone::shared().useWavFile(tone));
+    const auto samples = Microphone::shared().read(0, 16000);
+    int nonZero = 0;
+    for (const int16_t sample : samples) {
+        nonZero += sample != 0;
+    }
+    EXPECT_GT(nonZero, 8000);
+    QFile bad(pathIn(m_home, "bad.wav"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a wave");
+    bad.close();
+    EXPECT_FALSE(Microphone::shared().useWavFile(bad.fileName()));
+}
+
+TEST_F(AudioDevicesTest, ConversionOfSomethingThatIsNotAudioFailsAndLeavesNoFile) {
+    const QString input = pathIn(m_home, "garbage.aac");
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const QString output = pathIn(m_home, "garbage.wav");
+    EXPECT_NE(aac_to_wav(input.toUtf8().constData(), output.toUtf8().constData(), 16000, 1), 0);
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_NE(
+        aac_to_wav(pathIn(m_home, "none.aac").toUtf8().constData(), output.toUtf8().constData(), 16000, 1),
+        0);
+}
+
+TEST_F(AudioDevicesTest, PlayerOnVirtualTimeEndsExactlyAtTheLengthAndKeepsItsPosition) {
+    const QString tone = pathIn(m_home, "tone.aac");
+    ASSERT_TRUE(test_media::writeTone(tone, "adts", 2.0));
+    auto player = AudioPlayer::createWithFile(tone);
+    ASSERT_TRUE(player);
+    EXPECT_NEAR(player->duration(), 2.0, 0.15);
+    QSignalSpy finished(player.get(), &AudioPlayer::didFinishPlaying);
+    player->play();
+    Clock::advance(0.5);
+    player->pause();
+    EXPECT_NEAR(player->currentTime(), 0.5, 1e-6);
+    Clock::advance(5);
+    EXPECT_TRUE(finished.isEmpty());
+    player->setCurrentTime(1.0);
+    player->play();
+    Clock::advance(player->duration() - 1.0 - 0.01);
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(player->isPlaying());
+    Clock::advance(0.02);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->currentTime(), 0.0);
+
+    auto fromBytes = [&] {
+        QFile file(tone);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return AudioPlayer::createWithData(file.readAll());
+    }();
+    EXPECT_TRUE(fromBytes);
+}
+
+TEST_F(AudioDevicesTest, PlayerIsNotMadeForWhatCannotBePlayedAndPausesOnAnInterruption) {
+    EXPECT_FALSE(AudioPlayer::createWithFile(pathIn(m_home, "missing.aac")));
+    EXPECT_FALSE(AudioPlayer::createWithData(QByteArray(1000, '\1')));
+    EXPECT_FALSE(AudioPlayer::createWithData({}));
+
+    const QString tone = pathIn(m_home, "tone.wav");
+    ASSERT_TRUE(test_media::writeTone(tone, "wav", 1.0));
+    auto player = AudioPlayer::createWithFile(tone);
+    ASSERT_TRUE(player);
+    QSignalSpy interrupted(player.get(), &AudioPlayer::beginInterruption);
+    player->play();
+    AudioSession::shared().interrupt(true);
+    testing_support::processEvents();
+    EXPECT_EQ(interrupted.size(), 1);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(AudioDevicesTest, SessionAnswersAKnownPermissionAtOnceAndAPromptLater) {
+    struct Row {
+        AuthorizationStatus status;
+        int immediate; // -1: not inside the call
+    };
+    const Row rows[] = {{AuthorizationStatus::Authorized, 1},
+                        {AuthorizationStatus::Denied, 0},
+                        {AuthorizationStatus::NotDetermined, -1}};
+    for (const auto& row : rows) {
+        Permissions::shared().setStatus(PermissionKind::Microphone, row.status);
+        int answer = -1;
+        AudioSession::shared().requestRecordPermission([&answer](bool granted) { answer = granted ? 1 : 0; });
+        EXPECT_EQ(answer, row.immediate);
+        testing_support::processEvents();
+        EXPECT_NE(answer, -1);
+    }
+    AudioSession::shared().failNextCategory(QStringLiteral("no"));
+    EXPECT_EQ(AudioSession::shared().setCategory(AudioSession::Category::PlayAndRecord),
+              QStringLiteral("no"));
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::Category::SoloAmbient);
+    EXPECT_TRUE(AudioSession::shared().setCategory(AudioSession::Category::PlayAndRecord).isEmpty());
+    EXPECT_EQ(AudioSession::shared().category(), AudioSession::Category::PlayAndRecord);
+}
+
+TEST_F(AudioDevicesTest, ProximityReportsOnlyWhileMonitored) {
+    auto& sensor = ProximitySensor::shared();
+    QSignalSpy changes(&sensor, &ProximitySensor::proximityStateDidChange);
+    sensor.setNear(true);
+    EXPECT_FALSE(sensor.proximityState());
+    sensor.setMonitoringEnabled(true);
+    EXPECT_TRUE(sensor.proximityState());
+    sensor.setNear(false);
+    sensor.setMonitoringEnabled(false);
+    EXPECT_EQ(changes.size(), 2);
+}
