@@ -51,6 +51,8 @@
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
+#include "WQPaintMainController.h"
+#include "WQShortVideoController.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -144,6 +146,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVMessageListController::registerScreen();
     RVMineModule::registerScreens();
     RVHomeScreens::registerScreens();
+    WQShortVideoController::registerScreen();
+    WQPaintMainController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
