@@ -47,14 +47,20 @@ void WQBaseBrust::drawInContext(QPainter& context) {
     QPainterPath path;
     context.save();
     configureContext(context, path);
-    const QRectF box = path.boundingRect();
-    if (path.elementCount() > 0 && box.width() == 0 && box.height() == 0) {
-        // A stroke that never moved is a round dot of the line's width.
-        context.setBrush(context.pen().color());
-        context.setPen(Qt::NoPen);
-        context.drawEllipse(box.topLeft(), m_lineWidth / 2, m_lineWidth / 2);
-    } else if (path.elementCount() > 0) {
-        context.drawPath(path);
+    if (path.elementCount() > 0) {
+        const QPointF first = path.elementAt(0);
+        bool moved = false;
+        for (int i = 1; i < path.elementCount() && !moved; ++i) {
+            moved = QPointF(path.elementAt(i)) != first;
+        }
+        if (moved) {
+            context.drawPath(path);
+        } else {
+            // A stroke that never moved is a round dot of the line's width.
+            context.setBrush(context.pen().color());
+            context.setPen(Qt::NoPen);
+            context.drawEllipse(first, m_lineWidth / 2, m_lineWidth / 2);
+        }
     }
     context.restore();
 }

@@ -4,7 +4,6 @@
 
 // A colour or width choice of the doodle editor: the colour and width it stands for.
 class WQPaintBtn : public RVButton {
-    Q_OBJECT
 public:
     using RVButton::RVButton;
 

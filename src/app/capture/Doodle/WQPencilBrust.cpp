@@ -33,7 +33,7 @@ void WQPencilBrust::end() {
 void WQPencilBrust::configureContext(QPainter& context, QPainterPath& path) {
     WQBaseBrust::configureContext(context, path);
     if (m_path) {
-        path.addPath(*m_path);
+        path = *m_path; // not addPath: it drops a path that is a single point (a tap's dot)
     }
 }
 

@@ -282,11 +282,13 @@ void WQAssetWriterCoordinator::transitionToStatus(int status, const std::optiona
     if (delegate.expired() || !m_delegateCallbackQueue) {
         return;
     }
-    auto self = shared_from_this();
+    // Weak: this may run on the writing queue, which must never hold the last reference.
+    std::weak_ptr<WQAssetWriterCoordinator> weak = weak_from_this();
     const std::optional<WQCaptureError> reported = error;
-    m_delegateCallbackQueue([self, delegate, status, reported] {
+    m_delegateCallbackQueue([weak, delegate, status, reported] {
+        auto self = weak.lock();
         auto target = delegate.lock();
-        if (!target) {
+        if (!self || !target) {
             return;
         }
         if (status == Recording) {

@@ -4,6 +4,7 @@
 #include "DeviceProfile.h"
 #include "ImageAssets.h"
 #include "RVButton.h"
+#include "UIAccessibility.h"
 #include "UIImageView.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UIPinchGestureRecognizer.h"
@@ -52,6 +53,12 @@ WQShortVideoView::WQShortVideoView(QWidget* parent) : QWidget(parent) {
     m_pinch = new UIPinchGestureRecognizer([this](UIGestureRecognizer* r) { pinchHandle(r); });
     m_pinch->setDelegate(this);
     addGestureRecognizer(m_gestureView, m_pinch);
+    m_gestureView->setAccessibleName(QStringLiteral("对焦"));
+    UIAccessibility::setRole(m_gestureView, QAccessible::Button, [this] {
+        if (m_delegate) {
+            m_delegate->shortVideoViewFocusAtPoint(this, QRectF(m_gestureView->rect()).center());
+        }
+    });
 
     m_swapBtn = imageButton(this, {}, {}, QStringLiteral("切换摄像头"));
     connect(m_swapBtn, &QAbstractButton::clicked, this,
