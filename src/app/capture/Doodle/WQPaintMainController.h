@@ -2,10 +2,9 @@
 
 #include "RVPaintEditorScreen.h"
 #include "UIViewController.h"
+#include "WQPaintControllerView.h"
 
 #include <QPointer>
-
-class WQPaintControllerView;
 
 // The doodle editor page: draws over one picture, asks before leaving unsaved drawing, and hands
 // the flattened picture to the caller's block; it never closes itself after sending.
