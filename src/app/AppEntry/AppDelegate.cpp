@@ -59,6 +59,8 @@
 #include "UserNotificationCenter.h"
 #include "WQBrowserContainerController.h"
 #include "WQStaticMapURL.h"
+#include "WQPaintMainController.h"
+#include "WQShortVideoController.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -161,6 +163,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVChatContentReviewController::registerScreen();
     RVFilesScreens::registerScreens();
     RVVoiceScreens::registerScreens();
+    WQShortVideoController::registerScreen();
+    WQPaintMainController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

@@ -3,10 +3,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -67,6 +69,12 @@ std::optional<MediaProbe::VideoInfo> MediaProbe::videoInfo(const QString& path) 
     const AVStream* stream = input->streams[index];
     VideoInfo info;
     info.size = QSize(stream->codecpar->width, stream->codecpar->height);
+    if (const auto* matrix = reinterpret_cast<const int32_t*>(
+            av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr))) {
+        const auto real = [](int32_t fixed) { return double(fixed) / 65536.0; };
+        info.preferredTransform = QTransform(real(matrix[0]), real(matrix[1]), real(matrix[3]),
+                                             real(matrix[4]), real(matrix[6]), real(matrix[7]));
+    }
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
         info.seconds = static_cast<double>(input->duration) / AV_TIME_BASE;
     } else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
@@ -116,4 +124,22 @@ QImage MediaProbe::posterFrame(const QString& path, double atSeconds) {
     avcodec_send_packet(decoder.get(), nullptr);
     takeFrames();
     return last;
+}
+
+QImage MediaProbe::orientedFrame(const QString& path, double atSeconds) {
+    const QImage frame = posterFrame(path, atSeconds);
+    const auto info = videoInfo(path);
+    if (frame.isNull() || !info) {
+        return frame;
+    }
+    const QTransform& t = info->preferredTransform;
+    const QTransform turn(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    return turn.isIdentity() ? frame : frame.transformed(turn);
+}
+
+QSize MediaProbe::displaySize(const VideoInfo& info) {
+    const QTransform& t = info.preferredTransform;
+    const bool upright = t.m12() == 0 && t.m21() == 0 && std::abs(t.m11()) == 1 && std::abs(t.m22()) == 1 &&
+                         t.m11() == t.m22() && t.dx() == 0 && t.dy() == 0;
+    return upright ? info.size : info.size.transposed();
 }

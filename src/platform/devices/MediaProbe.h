@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 
 #include <optional>
 
@@ -12,6 +13,9 @@ public:
     struct VideoInfo {
         QSize size;         // of the picture as stored
         double seconds = 0; // of the whole file
+        // The track's display matrix (identity when it has none): a portrait clip is stored
+        // landscape and turned by a quarter on display.
+        QTransform preferredTransform;
     };
 
     // Nullopt when the file cannot be opened or holds no picture stream.
@@ -19,4 +23,9 @@ public:
     // The first frame at or after the time (seconds), or the last frame of a shorter file; null
     // when nothing decodes.
     [[nodiscard]] static QImage posterFrame(const QString& path, double atSeconds);
+    // The same frame turned by the track's display matrix, as the clip is shown.
+    [[nodiscard]] static QImage orientedFrame(const QString& path, double atSeconds);
+    // The stored size as displayed: sides exchanged unless the matrix is the identity or a
+    // half turn.
+    [[nodiscard]] static QSize displaySize(const VideoInfo& info);
 };

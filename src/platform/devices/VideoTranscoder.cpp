@@ -215,6 +215,14 @@ QString Run::openOutput() {
         stream->time_base = encoder->time_base;
         (encoder == m_videoEncoder.get() ? m_videoOut : m_audioOut) = stream;
     }
+    // A turned clip stays turned: the display matrix goes with the picture.
+    size_t matrixSize = 0;
+    if (const uint8_t* matrix =
+            av_stream_get_side_data(m_input->streams[m_videoIndex], AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+        if (uint8_t* copy = av_stream_new_side_data(m_videoOut, AV_PKT_DATA_DISPLAYMATRIX, matrixSize)) {
+            std::copy(matrix, matrix + matrixSize, copy);
+        }
+    }
     if (m_audioEncoder) {
         code = swr_alloc_set_opts2(&m_resampler, &m_audioEncoder->ch_layout, m_audioEncoder->sample_fmt,
                                    m_audioEncoder->sample_rate, &m_audioDecoder->ch_layout,

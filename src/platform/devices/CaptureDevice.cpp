@@ -1,0 +1,93 @@
+#include "CaptureDevice.h"
+
+#include "Permissions.h"
+#include "SyntheticCamera.h"
+
+#include <algorithm>
+
+CaptureDevice::CaptureDevice(CaptureMediaType type, CaptureDevicePosition position)
+    : m_type(type), m_position(position) {}
+
+QList<CaptureDevicePtr> CaptureDevice::devices(CaptureMediaType type) {
+    // One object per device for the whole process, so settings stick as on a phone.
+    static const CaptureDevicePtr back =
+        std::make_shared<CaptureDevice>(CaptureMediaType::Video, CaptureDevicePosition::Back);
+    static const CaptureDevicePtr front =
+        std::make_shared<CaptureDevice>(CaptureMediaType::Video, CaptureDevicePosition::Front);
+    static const CaptureDevicePtr microphone =
+        std::make_shared<CaptureDevice>(CaptureMediaType::Audio, CaptureDevicePosition::Unspecified);
+    if (type == CaptureMediaType::Video) {
+        return SyntheticCamera::hasCamera() ? QList<CaptureDevicePtr>{back, front}
+                                            : QList<CaptureDevicePtr>{};
+    }
+    return SyntheticCamera::hasMicrophone() ? QList<CaptureDevicePtr>{microphone} : QList<CaptureDevicePtr>{};
+}
+
+CaptureDevicePtr CaptureDevice::defaultDevice(CaptureMediaType type) {
+    const auto list = devices(type);
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+CaptureDevicePtr CaptureDevice::inputWithDevice(const CaptureDevicePtr& device, QString* error) {
+    if (!device) {
+        if (error) {
+            *error = QStringLiteral("no device");
+        }
+        return nullptr;
+    }
+    const PermissionKind kind =
+        device->mediaType() == CaptureMediaType::Video ? PermissionKind::Camera : PermissionKind::Microphone;
+    if (Permissions::shared().status(kind) != AuthorizationStatus::Authorized) {
+        if (error) {
+            *error = QStringLiteral("access not granted");
+        }
+        return nullptr;
+    }
+    return device;
+}
+
+bool CaptureDevice::lockForConfiguration() {
+    std::lock_guard lock(m_mutex);
+    m_locked = true;
+    return true;
+}
+
+void CaptureDevice::unlockForConfiguration() {
+    std::lock_guard lock(m_mutex);
+    m_locked = false;
+}
+
+double CaptureDevice::videoZoomFactor() const {
+    std::lock_guard lock(m_mutex);
+    return m_zoom;
+}
+
+void CaptureDevice::rampToVideoZoomFactor(double factor, double rate) {
+    (void)rate;
+    std::lock_guard lock(m_mutex);
+    m_zoom = std::clamp(factor, 1.0, kMaxZoomFactor);
+}
+
+bool CaptureDevice::isFocusModeSupported(CaptureFocusMode mode) const {
+    return m_type == CaptureMediaType::Video || mode == CaptureFocusMode::Locked;
+}
+
+QPointF CaptureDevice::focusPointOfInterest() const {
+    std::lock_guard lock(m_mutex);
+    return m_focusPoint;
+}
+
+void CaptureDevice::setFocusPointOfInterest(const QPointF& point) {
+    std::lock_guard lock(m_mutex);
+    m_focusPoint = point;
+}
+
+CaptureFocusMode CaptureDevice::focusMode() const {
+    std::lock_guard lock(m_mutex);
+    return m_focusMode;
+}
+
+void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
+    std::lock_guard lock(m_mutex);
+    m_focusMode = mode;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "CaptureDevice.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <functional>
+#include <mutex>
+
+// The capture session of the synthetic hardware: while running, the camera input gives frames
+// at 30 per second and the microphone input a tone, both timed by the foundation's Clock and
+// handed to the data outputs on the main thread. Start, stop and the configuration calls may
+// come from any thread.
+class CaptureSession : public QObject {
+public:
+    using SampleHandler = std::function<void(const CaptureSampleBufferPtr& buffer)>;
+    // Encoded JPEG, or an error text; called on a pool thread.
+    using StillCompletion = std::function<void(const QByteArray& jpeg, const QString& error)>;
+
+    struct StillImageSettings {
+        int orientation = 1; // 1 portrait, 2 upside down, 3 landscape right, 4 landscape left
+        bool mirrored = false;
+        double scaleAndCropFactor = 1.0;
+    };
+
+    inline static const QString kPresetHigh = QStringLiteral("AVCaptureSessionPresetHigh");
+
+    CaptureSession();
+    ~CaptureSession() override;
+
+    // One input of each media type.
+    [[nodiscard]] bool canAddInput(const CaptureDevicePtr& input) const;
+    void addInput(const CaptureDevicePtr& input);
+    void removeInput(const CaptureDevicePtr& input);
+    [[nodiscard]] CaptureDevicePtr cameraInput() const;
+    [[nodiscard]] CaptureDevicePtr microphoneInput() const;
+    void beginConfiguration() {}
+    void commitConfiguration() {}
+    [[nodiscard]] bool canSetSessionPreset(const QString& preset) const { return preset == kPresetHigh; }
+    void setSessionPreset(const QString& preset) { m_preset = preset; }
+
+    void setVideoDataOutput(SampleHandler handler);
+    void setAudioDataOutput(SampleHandler handler);
+    // The live picture for a preview, each frame as the camera gives it; main thread only.
+    void setPreviewHandler(std::function<void(const QImage& frame, CaptureDevicePosition position)> handler);
+    void addStillImageOutput();
+    // Whether a still can be taken: an output was added and a camera feeds it.
+    [[nodiscard]] bool hasStillImageConnection() const;
+    void captureStillImage(const StillImageSettings& settings, StillCompletion completion);
+
+    void startRunning();
+    void stopRunning();
+    [[nodiscard]] bool isRunning() const;
+
+private:
+    void scheduleTick();
+    void tick();
+
+    mutable std::mutex m_mutex; // guards the inputs, outputs and the running flag
+    CaptureDevicePtr m_camera;
+    CaptureDevicePtr m_microphone;
+    SampleHandler m_videoHandler;
+    SampleHandler m_audioHandler;
+    QString m_preset;
+    bool m_stillOutput = false;
+    bool m_running = false;
+    // Main thread only: the tick schedule.
+    quint64 m_tickTask = 0;
+    qint64 m_frameNumber = 0;
+    qint64 m_samplesSent = 0;
+    double m_startSeconds = 0;
+    double m_runStartSeconds = 0;
+    qint64 m_runFrames = 0;
+    QImage m_lastFrame;
+    std::function<void(const QImage&, CaptureDevicePosition)> m_previewHandler;
+};

@@ -1,0 +1,86 @@
+#include "SyntheticCamera.h"
+
+#include <QPainter>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> g_hasCamera{true};
+std::atomic<bool> g_hasMicrophone{true};
+std::mutex g_sizeMutex; // guards g_frameSize
+QSize g_frameSize{640, 360};
+
+constexpr double kToneHz = 440.0;
+constexpr double kToneLevel = 0.2;
+
+} // namespace
+
+void SyntheticCamera::setHasCamera(bool has) {
+    g_hasCamera = has;
+}
+
+bool SyntheticCamera::hasCamera() {
+    return g_hasCamera;
+}
+
+void SyntheticCamera::setHasMicrophone(bool has) {
+    g_hasMicrophone = has;
+}
+
+bool SyntheticCamera::hasMicrophone() {
+    return g_hasMicrophone;
+}
+
+void SyntheticCamera::setFrameSize(QSize size) {
+    std::lock_guard lock(g_sizeMutex);
+    g_frameSize = size;
+}
+
+QSize SyntheticCamera::frameSize() {
+    std::lock_guard lock(g_sizeMutex);
+    return g_frameSize;
+}
+
+void SyntheticCamera::reset() {
+    g_hasCamera = true;
+    g_hasMicrophone = true;
+    setFrameSize({640, 360});
+}
+
+QImage SyntheticCamera::frame(CaptureDevicePosition position, qint64 n, double zoom) {
+    const QSize size = frameSize();
+    QImage image(size, QImage::Format_RGB32);
+    const bool front = position == CaptureDevicePosition::Front;
+    image.fill(front ? QColor(0x3A, 0x2E, 0x5C) : QColor(0x1E, 0x4D, 0x3A));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double scale = std::max(1.0, zoom);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.scale(scale, scale);
+    painter.translate(-size.width() / 2.0, -size.height() / 2.0);
+    // Colour bars, a frame counter's sweep and a centre mark: motion and an upright reference.
+    static const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
+    const int barWidth = size.width() / 7;
+    for (int i = 0; i < 7; ++i) {
+        painter.fillRect(QRect(i * barWidth, 0, barWidth, size.height() / 3), bars[i]);
+    }
+    const int sweep = int(n % kFrameRate) * size.width() / kFrameRate;
+    painter.fillRect(QRect(sweep, size.height() / 3, size.width() / 12, size.height() / 3), Qt::white);
+    painter.setBrush(QColor(0xFF, 0x17, 0x4B));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(size.width() / 2.0, size.height() * 0.8), size.height() / 10.0,
+                        size.height() / 10.0);
+    return image;
+}
+
+std::vector<float> SyntheticCamera::tone(qint64 first, int count) {
+    std::vector<float> samples(size_t(count) * kChannels);
+    for (int i = 0; i < count; ++i) {
+        const double t = double(first + i) / kSampleRate;
+        samples[size_t(i)] = float(kToneLevel * std::sin(2 * M_PI * kToneHz * t));
+    }
+    return samples;
+}

@@ -1,0 +1,211 @@
+// The synthetic capture hardware and the clip writer: frames and sound on the virtual clock, the
+// display link's and accelerometer's ticks, refused access, and MP4 files with their turn.
+#include "AssetWriter.h"
+#include "CaptureSession.h"
+#include "Clock.h"
+#include "DisplayLink.h"
+#include "MediaProbe.h"
+#include "MotionManager.h"
+#include "Permissions.h"
+#include "SyntheticCamera.h"
+#include "VideoExportSession.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+class CaptureDevices : public ::testing::Test {
+protected:
+    void TearDown() override {
+        SyntheticCamera::reset();
+        MotionManager::reset();
+        Permissions::shared().reset();
+        processEvents();
+    }
+    VirtualTimeScope time;
+};
+
+// Writes frames and sound of the synthetic camera to a file, as the capture pipeline does.
+bool writeClip(const QString& path, QSize size, const QTransform& transform, int frames, QString* error) {
+    AssetWriter writer(path);
+    AssetWriter::VideoSettings video;
+    video.size = size;
+    video.averageBitRate = 400000;
+    if (!writer.addVideoInput(video, transform) || !writer.addAudioInput({}) || !writer.startWriting()) {
+        *error = writer.errorText();
+        return false;
+    }
+    const double start = 5.0;
+    // Sound stamped before the first picture is not part of the file.
+    auto early = std::make_shared<CaptureSampleBuffer>();
+    early->format = {CaptureMediaType::Audio, {}, 44100, 1};
+    early->presentationTime = start - 0.5;
+    early->samples = SyntheticCamera::tone(0, 22050);
+    writer.startSession(start);
+    EXPECT_TRUE(writer.append(*early));
+    for (int i = 0; i < frames; ++i) {
+        CaptureSampleBuffer picture;
+        picture.format = {CaptureMediaType::Video, {320, 180}, 0, 0};
+        picture.presentationTime = start + i / 30.0;
+        picture.image = SyntheticCamera::frame(CaptureDevicePosition::Back, i, 1.0);
+        CaptureSampleBuffer sound;
+        sound.format = {CaptureMediaType::Audio, {}, 44100, 1};
+        sound.presentationTime = start + i / 30.0;
+        sound.samples = SyntheticCamera::tone(i * 1470, 1470);
+        if (!writer.append(picture) || !writer.append(sound)) {
+            *error = writer.errorText();
+            return false;
+        }
+    }
+    writer.finishWriting();
+    *error = writer.errorText();
+    return writer.status() == AssetWriter::Status::Completed;
+}
+
+} // namespace
+
+TEST_F(CaptureDevices, WriterMakesAnMp4OfTheSizeWithItsDisplayMatrix) {
+    QTemporaryDir dir;
+    const struct {
+        QTransform transform;
+        QSize displayed;
+    } cases[] = {
+        {QTransform().rotate(90), {96, 160}},
+        {QTransform(), {160, 96}},
+        {QTransform().rotate(180), {160, 96}},
+        {QTransform().scale(-1, 1).rotate(90), {96, 160}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("clip%1.mp4").arg(n++));
+        QString error;
+        ASSERT_TRUE(writeClip(path, {160, 96}, c.transform, 45, &error)) << error.toStdString();
+        const auto info = MediaProbe::videoInfo(path);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->size, QSize(160, 96));
+        EXPECT_NEAR(info->seconds, 1.5, 0.1);
+        EXPECT_EQ(info->preferredTransform, c.transform);
+        EXPECT_EQ(MediaProbe::displaySize(*info), c.displayed);
+        EXPECT_EQ(MediaProbe::orientedFrame(path, 0).size(), c.displayed);
+    }
+}
+
+TEST_F(CaptureDevices, ReencodedClipKeepsItsTurn) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.mp4"));
+    QString error;
+    ASSERT_TRUE(writeClip(source, {160, 96}, QTransform().rotate(90), 30, &error));
+    VideoExportSession session(source, QStringLiteral("AVAssetExportPresetHighestQuality"));
+    session.setOutputPath(dir.filePath(QStringLiteral("out.mp4")));
+    bool done = false;
+    session.exportAsynchronously([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 30000));
+    ASSERT_EQ(session.status(), VideoExportSession::Status::Completed);
+    const auto info = MediaProbe::videoInfo(session.outputPath());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(MediaProbe::displaySize(*info), QSize(96, 160));
+}
+
+TEST_F(CaptureDevices, WriterRefusesWhatItCannotWrite) {
+    QTemporaryDir dir;
+    AssetWriter::VideoSettings odd;
+    odd.size = {161, 96};
+    odd.averageBitRate = 1000;
+    EXPECT_FALSE(AssetWriter::canApplyVideoSettings(odd));
+    AssetWriter noTracks(dir.filePath(QStringLiteral("none.mp4")));
+    EXPECT_FALSE(noTracks.startWriting());
+    EXPECT_EQ(noTracks.status(), AssetWriter::Status::Failed);
+    AssetWriter::VideoSettings video;
+    video.size = {64, 64};
+    video.averageBitRate = 100000;
+    AssetWriter unwritable(QStringLiteral("/nonexistent-folder/clip.mp4"));
+    ASSERT_TRUE(unwritable.addVideoInput(video, {}));
+    EXPECT_FALSE(unwritable.startWriting());
+    EXPECT_FALSE(unwritable.errorText().isEmpty());
+}
+
+TEST_F(CaptureDevices, SessionDeliversThirtyFramesAndASecondOfSoundPerSecond) {
+    CaptureSession session;
+    session.addInput(CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Video)));
+    session.addInput(CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Audio)));
+    int frames = 0;
+    size_t samples = 0;
+    double lastPicture = -1;
+    session.setVideoDataOutput([&](const CaptureSampleBufferPtr& buffer) {
+        ++frames;
+        EXPECT_GT(buffer->presentationTime, lastPicture);
+        lastPicture = buffer->presentationTime;
+    });
+    session.setAudioDataOutput(
+        [&](const CaptureSampleBufferPtr& buffer) { samples += buffer->samples.size(); });
+    session.startRunning();
+    processEvents();
+    Clock::advance(2.0);
+    EXPECT_EQ(frames, 60);
+    EXPECT_NEAR(double(samples), 2 * 44100.0, 44100.0 / 30);
+    session.stopRunning();
+    processEvents();
+    Clock::advance(1.0);
+    EXPECT_EQ(frames, 60);
+}
+
+TEST_F(CaptureDevices, NoCameraOrNoPermissionLeavesTheSessionWithoutPictures) {
+    SyntheticCamera::setHasCamera(false);
+    EXPECT_EQ(CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Video)), nullptr);
+    SyntheticCamera::setHasCamera(true);
+    Permissions::shared().setStatus(PermissionKind::Camera, AuthorizationStatus::Denied);
+    QString error;
+    EXPECT_EQ(CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Video), &error),
+              nullptr);
+    EXPECT_EQ(error, QStringLiteral("access not granted"));
+    EXPECT_NE(CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Audio)), nullptr);
+}
+
+TEST_F(CaptureDevices, DisplayLinkTicksSixtyTimesASecondWhileRunning) {
+    int ticks = 0;
+    DisplayLink link([&] { ++ticks; });
+    EXPECT_TRUE(link.isPaused());
+    Clock::advance(1.0);
+    EXPECT_EQ(ticks, 0);
+    link.setPaused(false);
+    Clock::advance(10.0);
+    EXPECT_EQ(ticks, 600); // whole-millisecond rounding never adds up
+    link.setPaused(true);
+    Clock::advance(1.0);
+    EXPECT_EQ(ticks, 600);
+    link.setPaused(false);
+    link.invalidate();
+    Clock::advance(1.0);
+    EXPECT_EQ(ticks, 600);
+    EXPECT_FALSE(link.isValid());
+}
+
+TEST_F(CaptureDevices, AccelerometerReportsAtItsIntervalUntilStopped) {
+    MotionManager manager;
+    MotionManager::setAcceleration({0.1, 0.5, 0});
+    int updates = 0;
+    double y = 0;
+    manager.setAccelerometerUpdateInterval(1.0);
+    manager.startAccelerometerUpdates([&](const MotionManager::Acceleration& a) {
+        ++updates;
+        y = a.y;
+    });
+    Clock::advance(3.0);
+    EXPECT_EQ(updates, 3);
+    EXPECT_DOUBLE_EQ(y, 0.5);
+    manager.stopAccelerometerUpdates();
+    Clock::advance(3.0);
+    EXPECT_EQ(updates, 3);
+
+    MotionManager::setAvailable(false);
+    MotionManager absent;
+    absent.startAccelerometerUpdates([&](const MotionManager::Acceleration&) { ++updates; });
+    EXPECT_FALSE(absent.isAccelerometerActive());
+}
