@@ -471,8 +471,8 @@ TEST_F(PickerModel, FullSizeExportKeepsFormatsButConvertsHeif) {
 }
 
 TEST_F(PickerModel, ABrowsedAssetBecomesAMessageRecord) {
-    WQAsset asset;
-    asset.type = WQAsset::kVideo;
+    WQAssetFields asset;
+    asset.type = WQAssetFields::kVideo;
     asset.assetURL = QUrl("http://files.example.test/v/a b.mp4");
     asset.localFilePath = "/Documents/10001/VideoRecorder/a.mp4";
     asset.fileName = "a.mp4";
@@ -488,7 +488,7 @@ TEST_F(PickerModel, ABrowsedAssetBecomesAMessageRecord) {
     EXPECT_EQ(message->filesize, 2048);
     EXPECT_FALSE(message->isMyMsg);
     EXPECT_TRUE(message->guid.isEmpty());
-    asset.type = WQAsset::kGif;
+    asset.type = WQAssetFields::kGif;
     asset.originResolution = QSizeF(99.9, 0);
     asset.fileSize = "none";
     message = RVMessageFactory::messageModelFromIDAsset(asset);

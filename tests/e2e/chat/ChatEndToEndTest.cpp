@@ -18,6 +18,7 @@
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
 #include "RVTabBarController.h"
+#include "RVVoiceRecorderView.h"
 #include "UIAccessibilityAudit.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -278,4 +279,56 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
     ASSERT_NE(noteRow, nullptr);
     EXPECT_TRUE(noteRow->inherits("WQOtherMessageOfRedPacketCell"));
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_recalled");
+}
+
+// The voice panel in the chat hands its recording moments to the screen: half a second after a
+// recording begins the placeholder row appears, and the finished recording is that same message,
+// stored and sent to the server. (The panel's own touches are covered by the voice panel's tests.)
+TEST_F(ChatEndToEnd, AFinishedRecordingReplacesItsPlaceholderAndIsSent) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchSignedIn();
+    openChat(kService);
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+    settle(0.4);
+    auto* panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(panel->beginRecordBlock && panel->finishRecordBlock && panel->cancelRecordBlock);
+    const qsizetype rowsBefore = bubbles().size();
+
+    panel->beginRecordBlock();
+    settle(0.3);
+    EXPECT_EQ(bubbles().size(), rowsBefore);
+    settle(0.4);
+    ASSERT_EQ(bubbles().size(), rowsBefore + 1);
+    const Message placeholder = bubbles().last();
+    EXPECT_EQ(placeholder->msgType, 5u);
+    saveScreenshot(screen->navigationController()->view()->window(), "chat_e2e_recording");
+
+    const QString path = home.path() + "/tmp/voice_e2e.aac";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    panel->finishRecordBlock(path, 3);
+    processEvents();
+    ASSERT_EQ(bubbles().size(), rowsBefore + 1);
+    EXPECT_EQ(bubbles().last()->guid, placeholder->guid);
+    EXPECT_EQ(bubbles().last()->duration, 3.0);
+    ASSERT_TRUE(advanceUntil([&] { return storedStatus(placeholder) == 0; }, 30));
+    bool serverHasIt = false;
+    const QJsonObject peerStore = harness.get(QStringLiteral("messages?uid=%1").arg(kService));
+    for (const QJsonValue& value : peerStore.value("messages").toArray()) {
+        serverHasIt = serverHasIt || value.toObject().value("promsgid").toString() == placeholder->guid;
+    }
+    EXPECT_TRUE(serverHasIt);
+
+    // A cancelled recording withdraws its placeholder.
+    panel->beginRecordBlock();
+    settle(0.7);
+    ASSERT_EQ(bubbles().size(), rowsBefore + 2);
+    panel->cancelRecordBlock();
+    settle(0.3);
+    EXPECT_EQ(bubbles().size(), rowsBefore + 1);
 }

@@ -150,9 +150,12 @@ TEST_F(ImageBubbleTest, AFailedLoadOffersToLoadAgain) {
     m->fileurl = QStringLiteral("http://127.0.0.1:1/files/gone.jpg");
     auto cell = boundRow<WQMessageOfImageCell>(m);
     ASSERT_NE(cell->loadIndicatorViewIfMade(), nullptr);
-    EXPECT_TRUE(cell->loadIndicatorViewIfMade()->isAnimating());
-    ASSERT_TRUE(
-        waitFor([&] { return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible(); }));
+    const auto failShown = [&] {
+        return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible();
+    };
+    // The refused connection may already have failed while the row was bound.
+    EXPECT_TRUE(cell->loadIndicatorViewIfMade()->isAnimating() || failShown());
+    ASSERT_TRUE(waitFor(failShown));
     EXPECT_EQ(cell->loadFailLabelIfMade()->text(), "点击加载");
     EXPECT_FALSE(cell->loadIndicatorViewIfMade()->isAnimating());
     EXPECT_TRUE(RVChatCache::shared().thumbnailForCell(m->guid).isNull());

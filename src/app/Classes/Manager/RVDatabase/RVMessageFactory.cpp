@@ -197,7 +197,7 @@ std::shared_ptr<RVMessageItem> RVMessageFactory::factoryMessageWithCopyMessage(c
     return message;
 }
 
-std::shared_ptr<RVMessageItem> RVMessageFactory::messageModelFromIDAsset(const WQAsset& asset) {
+std::shared_ptr<RVMessageItem> RVMessageFactory::messageModelFromIDAsset(const WQAssetFields& asset) {
     auto message = std::make_shared<RVMessageItem>();
     message->fromId = RVSignedInUser::uid();
     message->fileurl = asset.assetURL.toString(QUrl::FullyEncoded);
@@ -216,6 +216,6 @@ std::shared_ptr<RVMessageItem> RVMessageFactory::messageModelFromIDAsset(const W
         bytes = bytes * 10 + c.digitValue();
     }
     message->filesize = bytes;
-    message->msgType = asset.type == WQAsset::kVideo ? 8 : 3;
+    message->msgType = asset.type == WQAssetFields::kVideo ? 8 : 3;
     return message;
 }

@@ -2,7 +2,7 @@
 
 #include "RVContactItem.h"
 #include "RVMessageItem.h"
-#include "WQAsset.h"
+#include "WQAssetFields.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -55,7 +55,7 @@ public:
     factoryMessageWithCopyMessage(const RVMessageItem& source);
     // A browsed picture or video as a record from the signed-in user, to hand to forwarding:
     // no conversation, no guid, not stored.
-    [[nodiscard]] static std::shared_ptr<RVMessageItem> messageModelFromIDAsset(const WQAsset& asset);
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> messageModelFromIDAsset(const WQAssetFields& asset);
 
 private:
     static std::shared_ptr<RVMessageItem> outgoing(quint64 msgType, const RVContactItem& contact);

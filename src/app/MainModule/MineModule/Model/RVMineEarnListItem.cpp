@@ -20,16 +20,7 @@ QList<RVGoodsSkuInfoItem> RVMineEarnListItem::skuListFrom(const QJsonValue& valu
     }
     QList<RVGoodsSkuInfoItem> list;
     for (const QJsonValue& element : array) {
-        const JsonReader json(element.toObject());
-        RVGoodsSkuInfoItem item;
-        json.read(QStringLiteral("spec_id"), item.spec_id);
-        json.read(QStringLiteral("spec_name"), item.spec_name);
-        json.read(QStringLiteral("spec_value_id"), item.spec_value_id);
-        json.read(QStringLiteral("spec_value_name"), item.spec_value_name);
-        json.read(QStringLiteral("image"), item.image);
-        json.read(QStringLiteral("sku_id"), item.sku_id);
-        json.read(QStringLiteral("selected"), item.selected);
-        list << item;
+        list << RVGoodsSkuInfoItem::fromJson(element);
     }
     return list;
 }

@@ -1,20 +1,11 @@
 #pragma once
 
+#include "RVGoodsSkuInfoItem.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
-
-// One chosen option of a goods (style, size...) as the order lists carry it.
-struct RVGoodsSkuInfoItem {
-    QString spec_id;
-    QString spec_name;
-    QString spec_value_id;
-    QString spec_value_name;
-    QString image;
-    QString sku_id;
-    bool selected = false;
-};
 
 // An order from which the user earns a bonus (my income, a member's orders).
 struct RVMineEarnListItem {

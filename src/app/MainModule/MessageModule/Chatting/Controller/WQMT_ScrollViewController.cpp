@@ -7,12 +7,14 @@
 #include "KeyboardManager.h"
 #include "NotificationCenter.h"
 #include "RVButton.h"
+#include "RVChatVoiceRecording.h"
 #include "RVContactItem.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVMessageReadManager.h"
+#include "RVVoiceRecorderView.h"
 #include "UIAccessibility.h"
 #include "UIActivityIndicatorView.h"
 #include "UIButtonWQEdgeInsets.h"
@@ -232,14 +234,6 @@ void WQMT_ScrollViewController::placeBottomPanel(QWidget* panel) {
     panel->show();
 }
 
-QWidget* WQMT_ScrollViewController::makeBottomPanel(const QString& accessibleName) {
-    auto* panel = new QWidget(view());
-    panel->setAccessibleName(accessibleName);
-    UIView::setBackgroundColor(panel, UIColorXXKit::chatBackgroundColor());
-    placeBottomPanel(panel);
-    return panel;
-}
-
 void WQMT_ScrollViewController::setPanelBottomOffset(QWidget* panel, double offset) {
     if (!panel) {
         return;
@@ -250,7 +244,10 @@ void WQMT_ScrollViewController::setPanelBottomOffset(QWidget* panel, double offs
 
 QWidget* WQMT_ScrollViewController::voiceRecordView() {
     if (!m_voiceRecordView && isViewLoaded()) {
-        m_voiceRecordView = makeBottomPanel(QStringLiteral("语音面板"));
+        auto* panel = new RVVoiceRecorderView(view());
+        panel->setAccessibleName(QStringLiteral("语音面板"));
+        placeBottomPanel(panel);
+        m_voiceRecordView = panel;
     }
     return m_voiceRecordView;
 }
@@ -312,7 +309,33 @@ void WQMT_ScrollViewController::layoutInputBar() {
     });
 }
 
-void WQMT_ScrollViewController::registerVoice() {}
+// The panel's recording moments reach the later layers through the container's delegate: the
+// placeholder row, the finished message to send and the withdrawn placeholder.
+void WQMT_ScrollViewController::registerVoice() {
+    if (m_voiceRecording || !voiceRecordView()) {
+        return;
+    }
+    RVChatVoiceRecording::Hooks hooks;
+    hooks.chatUser = [this] { return m_chatUser; };
+    hooks.insertOneDataMessage = [this](const RVChatVoiceRecording::Message& message) {
+        if (m_scrollDelegate) {
+            m_scrollDelegate->insertOneDataMessage(message, true);
+        }
+    };
+    hooks.didEndRecordingVoice = [this](const RVChatVoiceRecording::Message& message) {
+        if (m_scrollDelegate) {
+            m_scrollDelegate->didEndRecordingVoice(message);
+        }
+    };
+    hooks.didCancelRecordingVoice = [this](const RVChatVoiceRecording::Message& message) {
+        if (m_scrollDelegate) {
+            m_scrollDelegate->didCancelRecordingVoice(message);
+        }
+    };
+    hooks.didUserTouchScreenForReCountTime = [this] { didUserTouchScreenForReCountTime(); };
+    m_voiceRecording = new RVChatVoiceRecording(std::move(hooks), this);
+    m_voiceRecording->installOn(static_cast<RVVoiceRecorderView*>(m_voiceRecordView));
+}
 
 QWidget* WQMT_ScrollViewController::fullScreenStatusView() {
     if (!m_fullScreenStatusView && isViewLoaded()) {

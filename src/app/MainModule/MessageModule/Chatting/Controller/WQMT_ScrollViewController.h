@@ -25,6 +25,7 @@ class UIActivityIndicatorView;
 class UIImageView;
 class UIScrollView;
 class UITableView;
+class RVChatVoiceRecording;
 class WQMT_ScrollViewControllerDelegate;
 class WQMT_ScrollViewControllerViewDelegate;
 struct RVChatListItem;
@@ -280,7 +281,6 @@ private:
     void createSendImageForecastBackground();
     void registerVoice();
     void layoutContainerContent();
-    QWidget* makeBottomPanel(const QString& accessibleName);
     void placeBottomPanel(QWidget* panel);
     void setSlidingButtonImage(bool expanded);
     void placeReminder(double top);
@@ -308,6 +308,7 @@ private:
     UITableView* m_messageTableView = nullptr;
     QPointer<WQMessageInputView> m_messageInputView;
     QWidget* m_voiceRecordView = nullptr;
+    RVChatVoiceRecording* m_voiceRecording = nullptr;
     WQEmojiMenuView* m_emojiMenuView = nullptr;
     WQMoreMenuView* m_moreMenuView = nullptr;
     QWidget* m_inputFillerView = nullptr;

@@ -397,13 +397,15 @@ QWidget* WQMT_TableViewController::viewForHeaderInSection(UITableView* tableView
     const std::shared_ptr<RVChatListItem> row =
         RVChatListDBHelper::selectChatListItemWithContactId(currentChatUser()->groupId);
     header->setIsHeaderView(true);
-    header->configWithUser(row.get());
+    if (row) {
+        header->configWithUser(*row);
+    }
     // The open conversation may have no chat-list row yet: its partner names the header then.
     header->setAccessibleName(WQNameUtility::selectNameShow(currentChatUser().get()));
-    header->unreadBadgeView()->hide();
-    header->unreadCountLabel()->hide();
+    header->numL()->hide();
+    header->numberBackgroudView()->hide();
     UIView::setBackgroundColor(header->contentView(), UIColorXXKit::commonBackgroundColor());
-    header->rightImageView()->setImage(ImageAssets::image(QStringLiteral("头像点击灰色背景_最近联系人")));
+    header->mPlaceView()->setImage(ImageAssets::image(QStringLiteral("头像点击灰色背景_最近联系人")));
     return header;
 }
 
@@ -414,8 +416,9 @@ UITableViewCell* WQMT_TableViewController::cellForRowAtIndexPath(UITableView* ta
     }
     auto* cell = static_cast<WQRecentContactCell*>(
         tableView->dequeueReusableCellWithIdentifier(kRecentContactCell, indexPath));
-    const std::shared_ptr<RVChatListItem> row = m_chatlistArray.value(indexPath.row);
-    cell->configWithUser(row.get());
+    if (const std::shared_ptr<RVChatListItem> row = m_chatlistArray.value(indexPath.row)) {
+        cell->configWithUser(*row);
+    }
     return cell;
 }
 

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QUrl>
 
-// One picture, GIF or video of the media browser, as far as a message can be made from it.
-struct WQAsset {
+// The fields of a media-browser asset (the browser's WQAsset) that a message is made from. A type
+// of its own, so the store does not depend on the browser and the two never share a name.
+struct WQAssetFields {
     enum Type : unsigned { kUnset = 0, kImage = 1, kGif = 2, kVideo = 3 };
 
     unsigned type = kUnset;
