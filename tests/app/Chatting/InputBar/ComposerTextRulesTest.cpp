@@ -59,10 +59,15 @@ TEST(ComposerTextRulesTest, KnownFacesOfTheTypedTextGoOutAsEmojiAndChipsAsMentio
 }
 
 TEST(ComposerTextRulesTest, AReplyLeadsWithTheQuoteEvenBeforeAnEmoji) {
-    const auto quote = WQComposerTextRules::quoteItem(90001, 123456789012345, 1700000000, QStringLiteral("在吗"));
-    EXPECT_EQ(WQComposerTextRules::messageContent(RichAttributedString(QStringLiteral("[微笑]ab")), kFaces, quote),
-              QStringLiteral(R"({"id":"123456789012345","msg":"在吗","time":"1700000000","type":"9","uid":"90001"}.^|)"
-                             R"({"msg":"微笑","type":"2"}.^|ab)"));
-    EXPECT_EQ(WQComposerTextRules::messageContent(RichAttributedString(QStringLiteral("  ")), kFaces, std::nullopt),
-              QStringLiteral("  ")) << "spaces go out unchanged";
+    const auto quote =
+        WQComposerTextRules::quoteItem(90001, 123456789012345, 1700000000, QStringLiteral("在吗"));
+    EXPECT_EQ(
+        WQComposerTextRules::messageContent(RichAttributedString(QStringLiteral("[微笑]ab")), kFaces, quote),
+        QStringLiteral(
+            R"({"id":"123456789012345","msg":"在吗","time":"1700000000","type":"9","uid":"90001"}.^|)"
+            R"({"msg":"微笑","type":"2"}.^|ab)"));
+    EXPECT_EQ(
+        WQComposerTextRules::messageContent(RichAttributedString(QStringLiteral("  ")), kFaces, std::nullopt),
+        QStringLiteral("  "))
+        << "spaces go out unchanged";
 }

@@ -90,14 +90,16 @@ QList<WQInputTextRun> WQComposerTextRules::inputRuns(const RichAttributedString&
 
 QString WQComposerTextRules::messageContent(const RichAttributedString& text, const QStringList& faceList,
                                             const std::optional<WQMessageSplitItem>& quote) {
-    QList<WQMessageSplitItem> items = WQMessageUtility::splitMessageContentWithInputText(inputRuns(text, faceList));
+    QList<WQMessageSplitItem> items =
+        WQMessageUtility::splitMessageContentWithInputText(inputRuns(text, faceList));
     if (quote) {
         items.prepend(*quote);
     }
     return WQMessageUtility::factoryMessageContentWithSplitItems(items);
 }
 
-WQMessageSplitItem WQComposerTextRules::quoteItem(qint64 fromId, qint64 msgid, qint64 msgTime, const QString& text) {
+WQMessageSplitItem WQComposerTextRules::quoteItem(qint64 fromId, qint64 msgid, qint64 msgTime,
+                                                  const QString& text) {
     WQMessageSplitItem item;
     item.messageSplitType = WQMessageSplitItem::Quote;
     item.atUid = QString::number(fromId);
