@@ -448,3 +448,24 @@ void WQBaseMessageCell::paintEvent(QPaintEvent* event) {
         painter.fillRect(rect(), m_highlightColor);
     }
 }
+
+void WQBaseMessageCell::layoutPictureBubble(QWidget* picture, int pictureWidth) {
+    const bool mine = isMyMessage();
+    remakeConstraints(picture, [mine](ConstraintMaker& make) {
+        make.top().equalToSuperview().offset(2);
+        make.bottom().equalToSuperview().offset(-2);
+        make.left().equalToSuperview().offset(mine ? 2 : 8);
+        make.right().equalToSuperview().offset(mine ? -8 : -2);
+    });
+    const int top = bubbleTopInset(chatType(), mine);
+    remakeConstraints(messageBackgroudView(), [this, mine, top, pictureWidth](ConstraintMaker& make) {
+        make.width().equalTo(pictureWidth + 10);
+        make.top().equalToSuperview().offset(top);
+        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
+        if (mine) {
+            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
+        } else {
+            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
+        }
+    });
+}

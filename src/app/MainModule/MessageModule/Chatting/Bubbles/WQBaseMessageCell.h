@@ -82,6 +82,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+    // A picture that fills its bubble (picture, GIF, video poster): the bubble is the picture's
+    // width plus 10 beside the avatar, the picture inset 2 on the avatar's side and 8 on the tail's.
+    void layoutPictureBubble(QWidget* picture, int pictureWidth);
+
     // Runs the report when the delegate is set; the touch is dropped otherwise.
     void report(const std::function<void(WQChatMessageCellDelegate*)>& call) const;
 

@@ -67,37 +67,12 @@ void WQMessageOfImageCell::configChateMessageCell(const Message& message, const 
     }
     messageBackgroudView()->clearImages();
     const int width = pictureWidth();
-    layoutPicture();
-    layoutBubble(width);
+    layoutPictureBubble(m_msgImageView, width);
     messageBackgroudView()->setAccessibleName(message->filename.toLower().endsWith(QLatin1String(".gif"))
                                                   ? QStringLiteral("动图")
                                                   : QStringLiteral("图片"));
     loadImageViewContent();
     configMessageStatus();
-}
-
-void WQMessageOfImageCell::layoutPicture() {
-    const bool mine = isMyMessage();
-    remakeConstraints(m_msgImageView, [mine](ConstraintMaker& make) {
-        make.top().equalToSuperview().offset(2);
-        make.bottom().equalToSuperview().offset(-2);
-        make.left().equalToSuperview().offset(mine ? 2 : 8);
-        make.right().equalToSuperview().offset(mine ? -8 : -2);
-    });
-}
-
-void WQMessageOfImageCell::layoutBubble(int width) {
-    const int top = bubbleTopInset(chatType(), isMyMessage());
-    remakeConstraints(messageBackgroudView(), [this, top, width](ConstraintMaker& make) {
-        make.width().equalTo(width + 10);
-        make.top().equalToSuperview().offset(top);
-        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
-        if (isMyMessage()) {
-            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
-        } else {
-            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
-        }
-    });
 }
 
 void WQMessageOfImageCell::loadImageViewContent() {

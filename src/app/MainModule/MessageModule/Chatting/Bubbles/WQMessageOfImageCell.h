@@ -68,8 +68,6 @@ protected:
 
 private:
     void commonInit();
-    void layoutPicture();
-    void layoutBubble(int width);
     QLabel* progressLabel();
     QWidget* progressShadowView();
     QLabel* sendStatusLabel();

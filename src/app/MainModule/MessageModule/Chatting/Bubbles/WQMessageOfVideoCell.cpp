@@ -61,8 +61,7 @@ void WQMessageOfVideoCell::configChateMessageCell(const Message& message, const 
     const int width = int(size.value(0).toFloat());
     const int height = int(size.value(1).toFloat());
     loadPoster(width, height);
-    layoutPoster();
-    layoutBubble(width);
+    layoutPictureBubble(m_videoImageView, width);
     messageBackgroudView()->setAccessibleName(QStringLiteral("视频"));
     configMessageStatus();
 }
@@ -93,30 +92,6 @@ void WQMessageOfVideoCell::loadPoster(int width, int height) {
                                       [guid](const QImage& image, const QString&, const QUrl&) {
                                           RVChatCache::shared().setThumbnailForCell(guid, image);
                                       });
-}
-
-void WQMessageOfVideoCell::layoutPoster() {
-    const bool mine = isMyMessage();
-    remakeConstraints(m_videoImageView, [mine](ConstraintMaker& make) {
-        make.top().equalToSuperview().offset(2);
-        make.bottom().equalToSuperview().offset(-2);
-        make.left().equalToSuperview().offset(mine ? 2 : 8);
-        make.right().equalToSuperview().offset(mine ? -8 : -2);
-    });
-}
-
-void WQMessageOfVideoCell::layoutBubble(int width) {
-    const int top = bubbleTopInset(chatType(), isMyMessage());
-    remakeConstraints(messageBackgroudView(), [this, top, width](ConstraintMaker& make) {
-        make.width().equalTo(width + 10);
-        make.top().equalToSuperview().offset(top);
-        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
-        if (isMyMessage()) {
-            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
-        } else {
-            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
-        }
-    });
 }
 
 SBPieChartView* WQMessageOfVideoCell::indicatorView() {

@@ -44,8 +44,6 @@ public:
 
 private:
     void loadPoster(int width, int height);
-    void layoutPoster();
-    void layoutBubble(int width);
     SBPieChartView* indicatorView();
     RVRoundAnimationView* roundAnimationView();
     QLabel* sendStatusLabel();
