@@ -148,6 +148,11 @@ QUrl WQCaptureSessionAssetWriterCoordinator::recordingURL() const {
     return m_recordingURL;
 }
 
+bool WQCaptureSessionAssetWriterCoordinator::hasVideoFormat() const {
+    std::lock_guard lock(m_lock);
+    return m_outputVideoFormatDescription.has_value();
+}
+
 std::shared_ptr<WQAssetWriterCoordinator>
 WQCaptureSessionAssetWriterCoordinator::assetWriterCoordinator() const {
     std::lock_guard lock(m_lock);

@@ -35,6 +35,8 @@ public:
 
     [[nodiscard]] int recordingStatus() const;
     [[nodiscard]] QUrl recordingURL() const;
+    // True once the camera's pictures reach the pipeline; a recording started before has no video track.
+    [[nodiscard]] bool hasVideoFormat() const;
     [[nodiscard]] int startCaptureOrientation() const { return m_startCaptureOrientation; }
     [[nodiscard]] const AssetWriter::VideoSettings& videoCompressionSettings() const {
         return m_videoSettings;

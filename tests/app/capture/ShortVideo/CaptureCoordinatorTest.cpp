@@ -219,6 +219,8 @@ TEST_F(CaptureCoordinator, RecordingStatesAndAStopWhileStoppingKeepsTheClip) {
     waitFor([&] { return coordinator->captureSession()->isRunning(); });
     processEvents();
     Clock::advance(0.2);
+    // The pictures reach the pipeline on the video queue, which a busy machine can hold back.
+    ASSERT_TRUE(waitFor([&] { return coordinator->hasVideoFormat(); }, 20000));
     const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("d.mp4")));
     coordinator->startRecordingToOutputFileURL(url);
     coordinator->startRecordingToOutputFileURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("e.mp4"))));
