@@ -21,12 +21,14 @@
 #include "RVPhotoPickerPicListCell.h"
 #include "RVPhotoPickerPicListVC.h"
 #include "RVPhotoPickerPreviewVC.h"
+#include "RVPopScaleView.h"
 #include "RVTabBarController.h"
 #include "UIAccessibilityAudit.h"
 #include "UICollectionView.h"
 #include "UIImageView.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
+#include "UINavigationItem.h"
 #include "UIView.h"
 #include "UIWindow.h"
 #include "WQMT_BaseChatController.h"
@@ -155,9 +157,9 @@ TEST_P(PhotoPreviewEndToEnd, PickedInTheGridChangedInThePreviewAndSentFromIt) {
         }
         ADD_FAILURE() << id.toStdString();
     };
-    pick("png");
-    pick("jpeg-up");
-    pick("jpeg-right");
+    pick("long");
+    pick("heic");
+    pick("huge");
     ASSERT_EQ(picker->manager()->selectedCount(), 3);
     tap(picker->bottomBarView()->preViewBtn());
     auto* preview = qobject_cast<RVPhotoPickerPreviewVC*>(pickerStack->topViewController());
@@ -183,8 +185,8 @@ TEST_P(PhotoPreviewEndToEnd, PickedInTheGridChangedInThePreviewAndSentFromIt) {
     EXPECT_EQ(m_chat->presentedViewController(), nullptr) << "sending closes the picker";
     const auto sent = pictures().mid(before);
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent.at(0)->localIdentifier, "png");
-    EXPECT_EQ(sent.at(1)->localIdentifier, "jpeg-right");
+    EXPECT_EQ(sent.at(0)->localIdentifier, "long");
+    EXPECT_EQ(sent.at(1)->localIdentifier, "huge");
     ASSERT_TRUE(advanceUntil([&] { return sentPictures() == 2; }, 60));
     shot("picker-sent");
 }
@@ -250,7 +252,7 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first()->localIdentifier, "recent");
     EXPECT_EQ(sent.first()->width, 640);
-    EXPECT_TRUE(QFile::exists(sent.first()->filepath));
+    EXPECT_TRUE(QFile::exists(sent.first()->filepath()));
     ASSERT_TRUE(advanceUntil([&] { return sentPictures() == 1; }, 60));
     shot("offer-sent");
 }

@@ -101,7 +101,9 @@ void RVPhotoPickerPreviewVC::viewDidLoad() {
     connect(m_backButton, &QAbstractButton::clicked, this, [this] { navLeftClick(); });
     m_topItem->setLeftBarButtonItem(UIBarButtonItem::withCustomView(m_backButton));
 
-    m_rightBarButton = new RVButton;
+    // Recent-photo mode offers no selection mark: the button stays a hidden child of the view.
+    m_rightBarButton = new RVButton(view());
+    m_rightBarButton->hide();
     m_rightBarButton->setFixedSize(44, 44);
     m_rightBarButton->setTitleColor(config->badgeNumColor());
     m_rightBarButton->setTitleColor(config->badgeNumDisableColor(), RVButton::State::Disabled);
@@ -126,10 +128,9 @@ void RVPhotoPickerPreviewVC::viewDidLoad() {
         m_selectIndexLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         showSelection(true);
     }
-    if (m_isTopPhotoPreview) {
-        m_rightBarButton->hide();
+    if (!m_isTopPhotoPreview) {
+        m_topItem->setRightBarButtonItem(UIBarButtonItem::withCustomView(m_rightBarButton));
     }
-    m_topItem->setRightBarButtonItem(UIBarButtonItem::withCustomView(m_rightBarButton));
 
     m_flowLayout = std::make_shared<UICollectionViewFlowLayout>();
     m_flowLayout->setScrollDirection(UICollectionViewScrollDirection::Horizontal);
@@ -209,6 +210,7 @@ void RVPhotoPickerPreviewVC::viewDidAppear(bool animated) {
     }
     m_currentModel = m_modelArray.at(m_currentModelIndex);
     if (RVPhotoPickerPreviewCell* cell = cellAtIndex(m_currentModelIndex)) {
+        m_loadingPage = cell;
         cell->requestHDImage();
         return;
     }
@@ -299,7 +301,13 @@ void RVPhotoPickerPreviewVC::scrollViewDidEndDecelerating(UIScrollView* scrollVi
         return;
     }
     m_currentModel = m_modelArray.at(m_currentModelIndex);
-    if (RVPhotoPickerPreviewCell* cell = cellAtIndex(m_currentModelIndex)) {
+    RVPhotoPickerPreviewCell* cell = cellAtIndex(m_currentModelIndex);
+    // The list keeps a page just off screen alive for a while; at rest it counts as gone.
+    if (m_loadingPage && m_loadingPage != cell) {
+        m_loadingPage->cancelRequest();
+    }
+    m_loadingPage = cell;
+    if (cell) {
         cell->requestHDImage();
     }
     if (isSinglePick()) {

@@ -9,6 +9,7 @@
 #include "UIViewController.h"
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -144,4 +145,6 @@ private:
     RVButton* m_backButton = nullptr;
     RVButton* m_rightBarButton = nullptr;
     QLabel* m_selectIndexLabel = nullptr;
+    // The page last asked for its full content.
+    QPointer<RVPhotoPickerPreviewCell> m_loadingPage;
 };

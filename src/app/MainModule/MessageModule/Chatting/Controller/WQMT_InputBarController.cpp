@@ -29,6 +29,7 @@
 #include "SoftKeyboard.h"
 #include "UIColorXXKit.h"
 #include "UIEdgeInsets.h"
+#include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIView.h"
