@@ -14,6 +14,7 @@
 #include "RVPhotoPickerPreviewCell.h"
 #include "RVPhotoPickerPreviewVC.h"
 #include "RVPhotoPickerPreviewVCDelegate.h"
+#include "RVPhotoPickerScreens.h"
 #include "RVPhotoPreviewChooseController.h"
 #include "RVPopScaleView.h"
 #include "UIAccessibilityAudit.h"
@@ -508,4 +509,39 @@ TEST_F(PickerPreview, TheChosenPhotosPreviewOpensWherePointedFadesItsBarAndDelet
             processEvents();
         }
     }
+}
+
+TEST_F(PickerPreview, ADoodleSentFromTheRecentPhotoPreviewGoesBackToTheChat) {
+    makeLibrary();
+    std::function<void(const QImage&)> sendPainted;
+    QImage edited;
+    RVPhotoPickerScreens::paintEditorMaker() = [&](const QImage& image,
+                                                   std::function<void(const QImage&)> send) {
+        edited = image;
+        sendPainted = std::move(send);
+        return new UIViewController;
+    };
+    auto config = std::make_shared<RVPhotoPickerConfig>();
+    config->setType(RVPhotoPickerConfig::kTypePhotos);
+    auto* preview = pushPreview({libraryItem("png")}, config, true);
+    auto* stack = preview->navigationController();
+    UIViewController* chat = stack->viewControllers().first();
+    std::shared_ptr<RVEditPhotoItem> received;
+    preview->setDidTopPhotoPreviewSendEditPhotoBlock(
+        [&](const std::shared_ptr<RVEditPhotoItem>& item) { received = item; });
+    ASSERT_TRUE(preview->bottomView()->editBtn()->isEnabled());
+    tap(preview->bottomView()->editBtn());
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return bool(sendPainted) && stack->viewControllers().size() == 3;
+    }));
+    EXPECT_EQ(edited.size(), QSize(200, 150));
+    QImage painted(200, 150, QImage::Format_RGB32);
+    painted.fill(Qt::magenta);
+    sendPainted(painted);
+    settle();
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(QFileInfo::exists(received->editPath));
+    EXPECT_EQ(stack->topViewController(), chat);
+    RVPhotoPickerScreens::paintEditorMaker() = {};
 }
