@@ -1,7 +1,9 @@
 #include "SyntheticCamera.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -10,6 +12,7 @@ namespace {
 
 std::atomic<bool> g_hasCamera{true};
 std::atomic<bool> g_hasMicrophone{true};
+std::atomic<bool> g_grainy{false};
 std::mutex g_sizeMutex; // guards g_frameSize
 QSize g_frameSize{640, 360};
 
@@ -44,8 +47,13 @@ QSize SyntheticCamera::frameSize() {
     return g_frameSize;
 }
 
+void SyntheticCamera::setGrainy(bool grainy) {
+    g_grainy = grainy;
+}
+
 void SyntheticCamera::reset() {
     g_hasCamera = true;
+    g_grainy = false;
     g_hasMicrophone = true;
     setFrameSize({640, 360});
 }
@@ -73,6 +81,21 @@ QImage SyntheticCamera::frame(CaptureDevicePosition position, qint64 n, double z
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QPointF(size.width() / 2.0, size.height() * 0.8), size.height() / 10.0,
                         size.height() / 10.0);
+    painter.end();
+    if (g_grainy) {
+        QRandomGenerator grain(quint32(n) * 2654435761u +
+                               (front ? 1u : 0u)); // the same frame, the same grain
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int shift = int(grain.bounded(96)) - 48;
+                const QRgb pixel = image.pixel(x, y);
+                image.setPixel(x, y,
+                               qRgb(std::clamp(qRed(pixel) + shift, 0, 255),
+                                    std::clamp(qGreen(pixel) + shift, 0, 255),
+                                    std::clamp(qBlue(pixel) + shift, 0, 255)));
+            }
+        }
+    }
     return image;
 }
 

@@ -23,6 +23,9 @@ public:
     // Landscape, as a phone's sensor delivers it.
     static void setFrameSize(QSize size);
     [[nodiscard]] static QSize frameSize();
+    // Film grain over the pattern, new in every frame: a picture that compresses badly, for
+    // clips that must come out large.
+    static void setGrainy(bool grainy);
     static void reset();
 
     // Frame number n of the camera at that place, zoomed in about the centre.

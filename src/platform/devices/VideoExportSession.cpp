@@ -7,6 +7,41 @@
 #include <QFile>
 #include <QPointer>
 
+#include <mutex>
+
+namespace {
+
+struct ScriptedFailures {
+    std::mutex mutex;
+    int remaining = 0; // guarded by mutex
+    QString errorText; // guarded by mutex
+};
+
+ScriptedFailures& scriptedFailures() {
+    static ScriptedFailures failures;
+    return failures;
+}
+
+// The scripted error for an export starting now, or empty.
+QString takeScriptedFailure() {
+    ScriptedFailures& failures = scriptedFailures();
+    std::lock_guard lock(failures.mutex);
+    if (failures.remaining <= 0) {
+        return {};
+    }
+    --failures.remaining;
+    return failures.errorText;
+}
+
+} // namespace
+
+void VideoExportSession::failNextExports(int count, const QString& errorText) {
+    ScriptedFailures& failures = scriptedFailures();
+    std::lock_guard lock(failures.mutex);
+    failures.remaining = count;
+    failures.errorText = errorText;
+}
+
 VideoExportSession::VideoExportSession(QString sourcePath, QString presetName)
     : m_sourcePath(std::move(sourcePath)), m_presetName(std::move(presetName)) {}
 
@@ -19,9 +54,13 @@ void VideoExportSession::exportAsynchronously(std::function<void()> completion) 
         logWarning(QStringLiteral("video export started twice"));
         return;
     }
-    if (m_outputPath.isEmpty() || m_outputFileType != kFileTypeMPEG4) {
+    QString refusal = takeScriptedFailure();
+    if (refusal.isEmpty() && (m_outputPath.isEmpty() || m_outputFileType != kFileTypeMPEG4)) {
+        refusal = QStringLiteral("no output path or an unsupported file type");
+    }
+    if (!refusal.isEmpty()) {
         m_status = Status::Failed;
-        m_errorText = QStringLiteral("no output path or an unsupported file type");
+        m_errorText = refusal;
         dispatch::mainAsync(std::move(completion), this);
         return;
     }

@@ -29,6 +29,10 @@ public:
     void cancelExport();
 
     [[nodiscard]] Status status() const { return m_status.load(); }
+
+    // Scripts a failure (a full disk, a clip the encoder refuses) for the next `count` exports
+    // that start, for demos and tests; 0 ends it.
+    static void failNextExports(int count, const QString& errorText = QStringLiteral("scripted failure"));
     [[nodiscard]] QString errorText() const { return m_errorText; }
     [[nodiscard]] QString sourcePath() const { return m_sourcePath; }
 

@@ -44,6 +44,23 @@ TEST(BubbleButton, TheDotFollowsTheCount) {
     }
 }
 
+TEST(BubbleButton, ARecountedBadgeStaysOnItsCentre) {
+    // A reused row goes between one- and two-digit counts many times over.
+    QWidget host;
+    auto* badge = new WQBubbleButton(QPointF(100, 50), 18, 3, {}, &host);
+    const QRect narrow = badge->dotView()->geometry();
+    badge->setBagdeNumber(25);
+    const QRect wide = badge->dotView()->geometry();
+    for (int round = 0; round < 20; ++round) {
+        badge->setBagdeNumber(round % 2 ? 3 : 25);
+    }
+    badge->setBagdeNumber(25);
+    EXPECT_EQ(badge->dotView()->geometry(), wide);
+    badge->setBagdeNumber(3);
+    EXPECT_EQ(badge->dotView()->geometry(), narrow);
+    EXPECT_EQ(narrow.center(), QRect(0, 0, WQBubbleButton::kSize, WQBubbleButton::kSize).center());
+}
+
 class BubbleDrag : public ::testing::Test {
 protected:
     void SetUp() override {

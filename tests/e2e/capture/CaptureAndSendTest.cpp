@@ -1,25 +1,15 @@
 // A clip recorded with the synthetic camera on the camera screen, opened by name as the composer
 // opens it, then sent as a short video through the real send line and upload to the in-process
 // platform server; and a doodle drawn, undone and exported.
-#include "WQSendMessageManager.h"
-
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "DisplayLink.h"
-#include "NotificationCenter.h"
 #include "RVButton.h"
-#include "RVContactItem.h"
-#include "RVDatabaseManager.h"
-#include "RVIMClientManager.h"
-#include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
-#include "RVNetworkNotifications.h"
 #include "RVScreenRegistry.h"
 #include "RVShortVideoScreen.h"
-#include "RVSignedInUser.h"
-#include "RVUdpConfig.h"
-#include "RVUdpFileTaskManager.h"
 #include "ServerHarness.h"
+#include "SignedInChat.h"
 #include "SyntheticCamera.h"
 #include "TestSupport.h"
 #include "UIWindow.h"
@@ -28,8 +18,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -37,10 +25,6 @@
 using namespace testing_support;
 
 namespace {
-
-constexpr int kUid = 10001;
-constexpr qint64 kService = 90001;
-const QString kSend = QStringLiteral("customer.visitor.msg.send");
 
 void mouse(QWidget* target, QEvent::Type type) {
     const QPointF local = QRectF(target->rect()).center();
@@ -54,18 +38,8 @@ void mouse(QWidget* target, QEvent::Type type) {
 TEST(CaptureAndSend, AHeldClipIsRecordedAndReachesTheCustomerServiceAsAShortVideo) {
     TempHome home;
     ServerHarness harness;
-    RVSignedInUser::setUid(kUid);
-    RVUdpConfig::configApp(9, 0);
-    RVUdpConfig::setupServer(harness.baseUrl());
-    RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
-    RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
-    RVDatabaseManager::openUserDatabaseForUid(kUid);
-    QObject context;
-    bool online = false;
-    NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
-                                                    [&online](const Notification&) { online = true; });
-    RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
-    ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+    SignedInChat chat(harness);
+    ASSERT_TRUE(chat.signIn());
 
     WQShortVideoController::registerScreen();
     SyntheticCamera::setFrameSize({320, 180});
@@ -110,33 +84,14 @@ TEST(CaptureAndSend, AHeldClipIsRecordedAndReachesTheCustomerServiceAsAShortVide
     EXPECT_EQ(item->resolution, QSizeF(752, 1632));
     EXPECT_EQ(item->duration, 2);
 
-    RVContactItem contact;
-    contact.contactId = kService;
-    contact.groupId = kService;
     const QString path = item->filePath.toLocalFile();
     const auto message = RVMessageFactory::factoryAndInsertMessageWithMsgType(
-        8, contact, {}, QFileInfo(path).fileName(), path, qint64(item->fileSize),
+        8, SignedInChat::serviceContact(), {}, QFileInfo(path).fileName(), path, qint64(item->fileSize),
         int(item->resolution.width()), int(item->resolution.height()), {}, false, {});
-    WQSendMessageManager sender;
-    sender.sendMessage(message, 1);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
-            return stored && stored->status == 0;
-        },
-        30000));
-    const QJsonArray sent = harness.get("requests?cmd=" + kSend).value("requests").toArray();
-    ASSERT_EQ(sent.size(), 1);
-    const QJsonObject content =
-        QJsonDocument::fromJson(
-            sent.first().toObject().value("params").toObject().value("content").toString().toUtf8())
-            .object();
+    ASSERT_TRUE(chat.sendAndWaitUntilSent(message));
+    ASSERT_EQ(chat.sendRequests().size(), 1);
+    const QJsonObject content = chat.sentContent(0);
     EXPECT_EQ(content.value("type"), "8");
     EXPECT_TRUE(content.value("url").toString().startsWith("http://"));
-
-    RVIMClientManager::shared().logout();
-    processEvents();
-    RVDatabaseManager::closeUserTableDatabase();
     SyntheticCamera::reset();
-    RVSignedInUser::setUid(0);
 }

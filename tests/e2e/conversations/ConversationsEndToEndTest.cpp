@@ -15,6 +15,7 @@
 #include "RVChatListDBHelper.h"
 #include "RVChatScreen.h"
 #include "RVContactItem.h"
+#include "RVDateHelper.h"
 #include "RVGoodsDetailController.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageFactory.h"
@@ -260,17 +261,27 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
     EXPECT_FALSE(noticeRow->bombButton()->isVisible());
     EXPECT_EQ(tabBadge(), "99+");
 
-    // A draft left in the input bar shows in red before its text.
+    // A draft left in the input bar shows in red before its text. The chat screen writes it with
+    // the conversation's contact and the time it was left (a bare contact and no time showed a
+    // nameless row dated 1970-01-01).
+    const QString friendName = friendRow->nameLabel()->text();
     RVContactItem contact;
     contact.groupId = kFriend;
     contact.contactId = kFriend;
+    contact.setNickname(friendName);
     RVMessageItem draft;
     draft.chatId = kFriend;
+    draft.msgType = 0;
     draft.content = QStringLiteral("还没发出去");
+    draft.msgTime = Clock::nowMs() / 1000;
     RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, false, contact, draft);
     NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
     settle(0.5);
     EXPECT_EQ(cellOf(kFriend)->contentText(), "[草稿] 还没发出去");
+    EXPECT_EQ(cellOf(kFriend)->nameLabel()->text(), friendName);
+    EXPECT_EQ(cellOf(kFriend)->dateLabel()->text(),
+              RVDateHelper::cellDisplayTime(QString::number(draft.msgTime)));
+    EXPECT_EQ(rowOf(kFriend), 0) << "the newest row";
     table()->setContentOffset({0, 0});
     settle(0.5);
     EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()).toStdString(), "");

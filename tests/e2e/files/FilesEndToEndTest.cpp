@@ -12,24 +12,19 @@
 #include "QuickLookPreviewController.h"
 #include "RVButton.h"
 #include "RVContactItem.h"
-#include "RVDatabaseManager.h"
 #include "RVDocumentManager.h"
 #include "RVFileManagerHelper.h"
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
-#include "RVIMClientManager.h"
 #include "RVLocationSearchController.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVNavigationController.h"
 #include "RVNetwork.h"
-#include "RVNetworkNotifications.h"
 #include "RVSearchBarView.h"
-#include "RVSignedInUser.h"
-#include "RVUdpConfig.h"
-#include "RVUdpFileTaskManager.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SignedInChat.h"
 #include "StringHash.h"
 #include "TestSupport.h"
 #include "UIAccessibility.h"
@@ -40,7 +35,6 @@
 #include "UIWindow.h"
 #include "WQReceivedFilesVC.h"
 #include "WQScanFileVC.h"
-#include "WQSendMessageManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,9 +49,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int kUid = 10001;
-constexpr qint64 kService = 90001;
-const QString kSend = QStringLiteral("customer.visitor.msg.send");
+constexpr qint64 kService = SignedInChat::kService;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -74,35 +66,19 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 class FilesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        RVUdpConfig::configApp(9, 0);
-        RVUdpConfig::setupServer(harness.baseUrl());
-        RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
-        RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
+        chat = std::make_unique<SignedInChat>(harness);
         RVNetwork::setupServer(harness.baseUrl());
         MapSearch::setServiceUrl(harness.baseUrl());
         UIAccessibility::install();
-        RVDatabaseManager::openUserDatabaseForUid(kUid);
-        RVSignedInUser::setUid(kUid);
-        contact.contactId = kService;
-        contact.groupId = kService;
-        QObject context;
-        bool online = false;
-        NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
-                                                        [&online](const Notification&) { online = true; });
-        RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
-        ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+        ASSERT_TRUE(chat->signIn());
     }
     void TearDown() override {
         window.reset();
-        RVIMClientManager::shared().logout();
-        processEvents();
-        RVDatabaseManager::closeUserTableDatabase();
-        RVSignedInUser::setUid(0);
+        chat.reset();
     }
-    QJsonArray sendRequests() { return harness.get("requests?cmd=" + kSend).value("requests").toArray(); }
+    QJsonArray sendRequests() const { return chat->sendRequests(); }
     static quint64 status(const std::shared_ptr<RVMessageItem>& message) {
-        const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
-        return stored ? stored->status : 99;
+        return SignedInChat::storedStatus(message);
     }
     // A file from the customer service, stored as received: a URL on the server, no local file.
     std::shared_ptr<RVMessageItem> receivedFile(const QString& name, const QByteArray& bytes, int n) {
@@ -132,8 +108,8 @@ protected:
 
     TempHome home;
     ServerHarness harness;
-    RVContactItem contact;
-    WQSendMessageManager manager;
+    std::unique_ptr<SignedInChat> chat;
+    const RVContactItem contact = SignedInChat::serviceContact();
     std::unique_ptr<UIWindow> window;
 };
 
@@ -149,7 +125,7 @@ TEST_F(FilesEndToEnd, FilesPickedBThenAAreSentAgainInThatOrder) {
     picker->setSendFileClickBlock([&](const QList<std::shared_ptr<RVMessageItem>>& files) {
         for (const auto& file : files) {
             copies << RVMessageFactory::factoryForwardMessage(*file, contact);
-            manager.sendMessage(copies.last(), 1);
+            chat->send(copies.last());
         }
     });
     navigation->topViewController()->presentViewController(new RVNavigationController(picker), false);
@@ -184,7 +160,7 @@ TEST_F(FilesEndToEnd, AnImportedReportIsSentAsAHashedCopy) {
         [&](const QString& path, const QString& filename, qint64 size) {
             sent = RVMessageFactory::factoryAndInsertMessageWithMsgType(6, contact, {}, filename, path, size,
                                                                         0, 0, {}, false, {});
-            manager.sendMessage(sent, 1);
+            chat->send(sent);
         },
         nullptr);
     RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(source)});
@@ -267,7 +243,7 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
                                       {"latitude", QString::number(latitude, 'g', 17)}};
             sent = RVMessageFactory::factoryAndInsertMapMessageWithContactItem(contact, name, address,
                                                                                longitude, latitude, content);
-            manager.sendMessage(sent, 1);
+            chat->send(sent);
         });
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 15000));

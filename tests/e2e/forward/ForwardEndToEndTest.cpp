@@ -3,19 +3,14 @@
 // six sends in the order message by message, target by target, the note last.
 #include "Clock.h"
 #include "DeviceProfile.h"
-#include "NotificationCenter.h"
 #include "RVButton.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
-#include "RVDatabaseManager.h"
 #include "RVForwardMessageController.h"
-#include "RVIMClientManager.h"
 #include "RVMessageDBHelper.h"
-#include "RVNetworkNotifications.h"
 #include "RVScreenRegistry.h"
-#include "RVUdpConfig.h"
-#include "RVUdpFileTaskManager.h"
 #include "ServerHarness.h"
+#include "SignedInChat.h"
 #include "TestSupport.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -34,9 +29,7 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int kUid = 10001;
-constexpr qint64 kService = 90001;
-const QString kSend = QStringLiteral("customer.visitor.msg.send");
+constexpr qint64 kService = SignedInChat::kService;
 
 RVContactItem storedContact(qint64 id, const QString& name) {
     RVContactItem contact;
@@ -68,29 +61,19 @@ class ForwardEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
-        RVUdpConfig::configApp(9, 0);
-        RVUdpConfig::setupServer(harness.baseUrl());
-        RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
-        RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
-        RVDatabaseManager::openUserDatabaseForUid(kUid);
-        QObject context;
-        bool online = false;
-        NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
-                                                        [&online](const Notification&) { online = true; });
-        RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
-        ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+        chat = std::make_unique<SignedInChat>(harness);
+        ASSERT_TRUE(chat->signIn());
     }
     void TearDown() override {
         delete window;
         processEvents();
-        RVIMClientManager::shared().logout();
-        processEvents();
-        RVDatabaseManager::closeUserTableDatabase();
+        chat.reset();
     }
-    QJsonArray sendRequests() { return harness.get("requests?cmd=" + kSend).value("requests").toArray(); }
+    QJsonArray sendRequests() const { return chat->sendRequests(); }
 
     TempHome home;
     ServerHarness harness;
+    std::unique_ptr<SignedInChat> chat;
     UIWindow* window = nullptr;
 };
 

@@ -69,25 +69,36 @@ TEST_F(LoginFlow, OneTapLoginSignsInAndShowsTheTabBar) {
 TEST_F(LoginFlow, SigningOutDuringTheContactSyncLeavesNothingBehind) {
     VirtualTimeScope time;
     const QString branches = QStringLiteral("customer.getSellerCustomerGroupList");
-    // Held for real time, not the test clock.
-    harness.post("delay", {{"cmd", branches}, {"seconds", 0.5}});
+    // The server holds the answer on the test clock: it comes only when the test moves time past
+    // the hold, after the sign-out has finished, and before the request's own 20 s time-out.
+    constexpr double kHoldSeconds = 15;
+    harness.post("delay", {{"cmd", branches}, {"seconds", kHoldSeconds}});
     launch();
     ASSERT_TRUE(advanceUntil([&] { return carrierPage() != nullptr; }));
     settle();
     QTest::mouseClick(carrierPage()->loginButton(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
-    ASSERT_TRUE(advanceUntil([&] { return requests(branches).size() == 1; }));
+    // In real time only, so that the hold does not start running out before the sign-out.
+    ASSERT_TRUE(waitFor([&] { return requests(branches).size() == 1; }, 20000));
+    const qint64 heldSince = Clock::nowMs();
 
     RVIMClientManager::shared().logout();
     ASSERT_TRUE(advanceUntil([&] { return autoLogin() != nullptr; }));
-    for (int step = 0; step < 20; ++step) {
+    ASSERT_EQ(RVAccountManager::currentAccount(), nullptr);
+    ASSERT_LT(Clock::nowMs() - heldSince, qint64(kHoldSeconds * 1000))
+        << "the answer came before the sign-out";
+    while (Clock::nowMs() - heldSince < qint64((kHoldSeconds + 0.5) * 1000)) {
         Clock::advance(0.1);
-        waitFor([] { return false; }, 100);
+        processEvents();
     }
+    // The late answer travels in real time; whatever it could start would have started by now.
+    waitFor([] { return false; }, 1500);
+    Clock::advance(1);
+    waitFor([] { return false; }, 500);
     EXPECT_EQ(requests(QStringLiteral("customer.getCustomerSellerList")).size(), 0);
     UIViewController* top = delegate->window()->topPresentedViewController();
-    EXPECT_EQ(qobject_cast<UIAlertController*>(top), nullptr)
-        << "on top: " << (top ? top->metaObject()->className() : "nothing");
+    const auto* alert = qobject_cast<UIAlertController*>(top);
+    EXPECT_EQ(alert, nullptr) << "on top: " << (alert ? alert->title().toStdString() : "");
     EXPECT_NE(autoLogin(), nullptr);
     EXPECT_EQ(RVAccountManager::currentAccount(), nullptr);
 }

@@ -1,34 +1,22 @@
 // A picture picked from the photo library in the picker, exported into the user's image folder,
 // then sent through the real send line and upload to the in-process platform server.
-#include "WQSendMessageManager.h"
-
 #include "Clock.h"
-#include "NotificationCenter.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
 #include "RVButton.h"
-#include "RVContactItem.h"
-#include "RVDatabaseManager.h"
 #include "RVFileManagerHelper.h"
-#include "RVIMClientManager.h"
-#include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVNavigationController.h"
-#include "RVNetworkNotifications.h"
 #include "RVPhotoPickerBarView.h"
 #include "RVPhotoPickerConfig.h"
 #include "RVPhotoPickerPicListVC.h"
 #include "RVPhotoPickerPicListVCDelegate.h"
-#include "RVSignedInUser.h"
-#include "RVUdpConfig.h"
-#include "RVUdpFileTaskManager.h"
 #include "ServerHarness.h"
+#include "SignedInChat.h"
 #include "TestSupport.h"
 #include "UICollectionView.h"
 #include "UIWindow.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,10 +25,6 @@
 using namespace testing_support;
 
 namespace {
-
-constexpr int kUid = 10001;
-constexpr qint64 kService = 90001;
-const QString kSend = QStringLiteral("customer.visitor.msg.send");
 
 class Client : public UIViewController, public RVPhotoPickerPicListVCDelegate {
 public:
@@ -53,18 +37,8 @@ public:
 TEST(PickAndSend, APickedPictureIsExportedAndReachesTheCustomerService) {
     TempHome home;
     ServerHarness harness;
-    RVSignedInUser::setUid(kUid);
-    RVUdpConfig::configApp(9, 0);
-    RVUdpConfig::setupServer(harness.baseUrl());
-    RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
-    RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
-    RVDatabaseManager::openUserDatabaseForUid(kUid);
-    QObject context;
-    bool online = false;
-    NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
-                                                    [&online](const Notification&) { online = true; });
-    RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
-    ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+    SignedInChat chat(harness);
+    ASSERT_TRUE(chat.signIn());
 
     QTemporaryDir library;
     photo_fixture::write(library.path());
@@ -98,32 +72,13 @@ TEST(PickAndSend, APickedPictureIsExportedAndReachesTheCustomerService) {
     const RVPhotoItemPtr item = client->picked.first();
     EXPECT_TRUE(item->filepath.startsWith(RVFileManagerHelper::imageDirectoryPathOfCurrentUser()));
 
-    RVContactItem contact;
-    contact.contactId = kService;
-    contact.groupId = kService;
     const auto message = RVMessageFactory::factoryAndInsertMessageWithMsgType(
-        3, contact, {}, item->filename, item->filepath, item->filesize, int(item->imageSize().width()),
-        int(item->imageSize().height()), item->localIdentifier(), false, {});
-    WQSendMessageManager sender;
-    sender.sendMessage(message, 1);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
-            return stored && stored->status == 0;
-        },
-        30000));
-    const QJsonArray sent = harness.get("requests?cmd=" + kSend).value("requests").toArray();
-    ASSERT_EQ(sent.size(), 1);
-    const QJsonObject content =
-        QJsonDocument::fromJson(
-            sent.first().toObject().value("params").toObject().value("content").toString().toUtf8())
-            .object();
+        3, SignedInChat::serviceContact(), {}, item->filename, item->filepath, item->filesize,
+        int(item->imageSize().width()), int(item->imageSize().height()), item->localIdentifier(), false, {});
+    ASSERT_TRUE(chat.sendAndWaitUntilSent(message));
+    ASSERT_EQ(chat.sendRequests().size(), 1);
+    const QJsonObject content = chat.sentContent(0);
     EXPECT_EQ(content.value("type"), "3");
     EXPECT_TRUE(content.value("url").toString().startsWith("http://"));
-
-    RVIMClientManager::shared().logout();
-    processEvents();
-    RVDatabaseManager::closeUserTableDatabase();
     PhotoLibrary::shared().setRoot({});
-    RVSignedInUser::setUid(0);
 }

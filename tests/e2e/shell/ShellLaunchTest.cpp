@@ -23,6 +23,7 @@
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
 #include "RVNetworkConfig.h"
+#include "RVNetworkNotifications.h"
 #include "RVProtectionController.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
@@ -263,11 +264,20 @@ TEST_F(ShellStoreTrouble, ADamagedChatStoreIsReplacedAndTheUserIsToldOnce) {
               1);
 
     endProcess();
+    // A new process starts once the old one is gone. Here the link outlives the process, so its
+    // sign-out must have come back first; a late one would land in the next start.
+    QObject context;
+    bool signedOut = false;
+    NotificationCenter::defaultCenter().addObserver(RVUserDidUDPExistSuccessNotification, &context,
+                                                    [&signedOut](const Notification&) { signedOut = true; });
     RVIMClientManager::shared().logout();
+    ASSERT_TRUE(advanceUntil([&] { return signedOut; }));
     RVDatabaseManager::closeUserTableDatabase();
     launch();
     advanceUntil([] { return false; }, 2);
-    EXPECT_EQ(alertOnTop(root()), nullptr); // the fresh store is sound: nothing more to say
+    // The fresh store is sound: nothing more to say.
+    const UIAlertController* late = alertOnTop(root());
+    EXPECT_EQ(late, nullptr) << (late ? late->title().toStdString() : "");
 }
 
 TEST_F(ShellStoreTrouble, AGarbageAccountStoreEndsAtTheLoginScreenWithAReason) {

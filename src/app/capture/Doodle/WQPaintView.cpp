@@ -1,7 +1,11 @@
 #include "WQPaintView.h"
 
 #include "DeviceProfile.h"
+#include "Dispatch.h"
+#include "PhotoLibrary.h"
 #include "UIPanGestureRecognizer.h"
+
+#include <QBuffer>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,7 +14,9 @@
 
 WQPaintView::WQPaintView(QWidget* parent) : QWidget(parent), m_paintingLayer(new WQPaintLayer(this)) {
     m_paintingLayer->setNeedsDisplayHandler([this](const QRectF& rect) {
-        update(rect.translated(m_imageFrame.topLeft()).toAlignedRect().adjusted(-1, -1, 1, 1));
+        const QRectF shown = QTransform::fromScale(m_transformScale, m_transformScale)
+                                 .mapRect(rect.translated(m_imageFrame.topLeft()));
+        update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
     });
     m_paintingLayer->setCanUndoChangedHandler([this](bool can) {
         if (m_canUndoChanged) {
@@ -55,16 +61,32 @@ void WQPaintView::setBackgroundImage(const QImage& image) {
     }
     m_paintingLayer->clear();
     m_backgroundImage = image;
-    m_imageFrame = imageFrameFor(image.isNull() ? QSizeF() : image.deviceIndependentSize(), size());
+    m_imageFrame = imageFrameFor(image.isNull() ? QSizeF() : image.deviceIndependentSize(), bounds());
     m_paintingLayer->setBounds(m_imageFrame.size());
     update();
 }
 
 void WQPaintView::resizeEvent(QResizeEvent*) {
+    m_bounds = bounds();
     if (m_imageFrame.isEmpty()) {
-        m_imageFrame = rect();
+        m_imageFrame = QRectF(QPointF(), m_bounds);
         m_paintingLayer->setBounds(m_imageFrame.size());
     }
+}
+
+QSizeF WQPaintView::bounds() const {
+    // A resize from outside sets new bounds; the rounding of a zoomed size must not.
+    return size() == (m_bounds * m_transformScale).toSize() ? m_bounds : QSizeF(size()) / m_transformScale;
+}
+
+void WQPaintView::setTransformScale(double scale) {
+    if (scale <= 0 || scale == m_transformScale) {
+        return;
+    }
+    m_bounds = bounds();
+    m_transformScale = scale;
+    resize((m_bounds * scale).toSize());
+    update();
 }
 
 void WQPaintView::setPaintBrush(std::shared_ptr<WQPaintBrustProtocal> brush) {
@@ -88,7 +110,7 @@ void WQPaintView::redo() {
 }
 
 void WQPaintView::panGesture(UIGestureRecognizer* recognizer) {
-    const QPointF point = recognizer->locationInView(this) - m_imageFrame.topLeft();
+    const QPointF point = recognizer->locationInView(this) / m_transformScale - m_imageFrame.topLeft();
     WQPaintLayer::Phase phase;
     switch (recognizer->state()) {
     case UIGestureRecognizer::State::Began:
@@ -113,8 +135,22 @@ void WQPaintView::panGesture(UIGestureRecognizer* recognizer) {
 }
 
 QImage WQPaintView::getPaintedImage() const {
+    return renderedImage();
+}
+
+void WQPaintView::saveToPhotosAlbum() const {
+    dispatch::globalAsync([image = renderedImage()] {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        PhotoLibrary::shared().saveImageData(data, QStringLiteral("jpg"), {});
+    });
+}
+
+QImage WQPaintView::renderedImage() const {
     const double scale = DeviceProfile::current().scale;
-    const QSizeF size = m_backgroundImage.isNull() ? QSizeF(this->size()) : m_imageFrame.size();
+    const QSizeF size = m_backgroundImage.isNull() ? bounds() : m_imageFrame.size();
     QImage image((size * scale).toSize(), QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::black);
@@ -135,6 +171,7 @@ QImage WQPaintView::getPaintedImage() const {
 void WQPaintView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
+    painter.scale(m_transformScale, m_transformScale);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!m_backgroundImage.isNull()) {
         painter.drawImage(m_imageFrame, m_backgroundImage);

@@ -35,6 +35,16 @@ public:
 
     // The picture with the drawing, at the picture's on-screen size times the screen scale.
     [[nodiscard]] QImage getPaintedImage() const;
+    // Writes the same image into the photo library off the main thread; the outcome is not told.
+    void saveToPhotosAlbum() const;
+
+    // The view's own size before its zoom: strokes, the picture's place and the export are in
+    // these points, whatever the zoom shows them at.
+    [[nodiscard]] QSizeF bounds() const;
+    // The zoom the canvas is shown at (a uniform transform about its top-left corner); the
+    // widget's size is the bounds times this scale.
+    void setTransformScale(double scale);
+    [[nodiscard]] double transformScale() const { return m_transformScale; }
 
     [[nodiscard]] QRectF imageLayerFrame() const { return m_imageFrame; }
     [[nodiscard]] WQPaintLayer* paintingLayer() const { return m_paintingLayer; }
@@ -49,11 +59,14 @@ protected:
 
 private:
     void panGesture(UIGestureRecognizer* recognizer);
+    [[nodiscard]] QImage renderedImage() const;
 
     WQPaintLayer* m_paintingLayer;
     UIPanGestureRecognizer* m_pan;
     QImage m_backgroundImage;
     QRectF m_imageFrame;
+    QSizeF m_bounds;
+    double m_transformScale = 1.0;
     bool m_touchShouldBegin = false;
     std::function<void(bool)> m_canUndoChanged;
     std::function<void(bool)> m_canRedoChanged;

@@ -414,19 +414,15 @@ void WQShortVideoController::reencode(const WQCaptureMediaItemPtr& item) {
         if (!self) {
             return;
         }
-        if (!completed) {
-            // The clip is too large to send as it is; failing here beats sending it as if the
-            // re-encoding had worked.
-            logWarning(QStringLiteral("re-encoding the clip failed"));
+        if (completed) {
             QFile::remove(item->filePath.toLocalFile());
-            self->m_currentCaptureItem.reset();
-            self->m_endCapturing = false;
-            self->returnToLive();
-            return;
+            item->filePath = output;
+            item->fileSize = quint64(QFileInfo(output.toLocalFile()).size());
+        } else {
+            // The recording stays the item's file, with its own size: it is reviewed and sent as
+            // what it is, never under the name or size of an export that did not happen.
+            logWarning(QStringLiteral("re-encoding the clip failed; the recording is kept"));
         }
-        QFile::remove(item->filePath.toLocalFile());
-        item->filePath = output;
-        item->fileSize = quint64(QFileInfo(output.toLocalFile()).size());
         self->showClip(item);
     });
 }

@@ -80,7 +80,9 @@ void WQBubbleButton::setBagdeNumber(qint32 number) {
     const double h = m_pointHeight;
     const bool wide = (h >= 18 && number > 9) || (h < 18 && number > 99);
     const double width = wide ? 27 : h;
-    const QPointF centre = QRectF(m_bgView->geometry()).center();
+    // Always about the button's own centre: taken from the dot's last (rounded) frame, a row
+    // rebound between one- and two-digit counts crept half a point right each time.
+    const QPointF centre(kSize / 2.0, kSize / 2.0);
     m_bgView->setGeometry(QRectF(centre.x() - width / 2, centre.y() - h / 2, width, h).toRect());
     m_bagdeNumLabel->setGeometry(m_bgView->rect());
     if (number > 99) {

@@ -54,8 +54,11 @@ void AttributedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QSizeF size = m_text.boundingSize(width(), base());
-    // Vertically centred, as a label draws a text shorter than itself.
-    const double top = std::max(0.0, (height() - size.height()) / 2.0);
+    // Vertically centred, as a label draws its text, also when the text is taller than the
+    // label: a line box's leading then overflows on both sides. Drawn from the top instead, a
+    // tall line lost its lowest pixels, the bottom strokes of small Chinese glyphs, which left
+    // their middle strokes looking like a strike-through.
+    const double top = (height() - size.height()) / 2.0;
     m_text.draw(&painter, QRectF(0, top, width(), height() - top), base());
 }
 

@@ -64,9 +64,10 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
         previous = m->msgTime;
     }
     EXPECT_EQ(screen->messageArray().first()->categoryType(), 1u);
-    // The store is dry: the next pull turns to the server, which is not there; loading ends.
+    // The store is dry: the next pull turns to the server, which is not there; loading ends when
+    // the link gives up on the request.
     pullForOlder();
-    ASSERT_TRUE(settleUntil([&] { return screen->localNotExistMsg() && !screen->isLoading(); }, 30));
+    ASSERT_TRUE(settleUntil([&] { return screen->localNotExistMsg() && !screen->isLoading(); }));
     EXPECT_EQ(bubbles().size(), 56);
 }
 

@@ -94,16 +94,21 @@ protected:
         }
         testing_support::processEvents();
     }
-    // Waits (virtual time) until a pull's page is in.
-    static bool settleUntil(const std::function<bool()>& condition, double limit = 5) {
-        for (double spent = 0; spent < limit; spent += 0.1) {
-            if (condition()) {
-                return true;
-            }
-            testing_support::processEvents(5);
-            Clock::advance(0.1);
-        }
-        return condition();
+    // Waits until a pull's page or answer is in, moving virtual time on a tenth of a second at
+    // a time. Pages are read on the thread pool and the link answers from its own thread, in
+    // real time: on a busy machine any number of virtual seconds may pass before they run, so
+    // the bound is on real time, never on virtual seconds.
+    static bool settleUntil(const std::function<bool()>& condition, int realTimeMs = 20000) {
+        return testing_support::waitFor(
+            [&] {
+                if (condition()) {
+                    return true;
+                }
+                testing_support::processEvents(5);
+                Clock::advance(0.1);
+                return condition();
+            },
+            realTimeMs);
     }
     // Pulls the table past its top and lets go, as the user asks for older messages.
     void pullForOlder() {

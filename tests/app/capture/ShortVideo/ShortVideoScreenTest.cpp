@@ -15,6 +15,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIImageView.h"
 #include "UIWindow.h"
+#include "VideoExportSession.h"
 #include "WQShortVideoController.h"
 #include "WQShortVideoView.h"
 #include "WQVideoPreviewView.h"
@@ -54,6 +55,7 @@ protected:
         Clock::advance(1);
         processEvents();
         RVSignedInUser::setUid(0);
+        VideoExportSession::failNextExports(0);
         SyntheticCamera::reset();
         MotionManager::reset();
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
@@ -232,12 +234,54 @@ TEST_F(ShortVideoScreen, TimeLimitStopsTheClipAndTheLaterReleaseKeepsIt) {
     // Ten seconds of ticks; the writer starts with the first picture after it is ready.
     EXPECT_GE(item->duration, 9);
     EXPECT_TRUE(QFile::exists(item->filePath.toLocalFile()));
-    // A ten-second clip is larger than 3 MiB and goes out re-encoded; the recording is gone.
+    // Ten seconds of the plain pattern stay under 3 MiB: the recording itself is the clip.
     EXPECT_LE(item->fileSize, WQShortVideoController::kMaxClipBytes);
     EXPECT_EQ(clips().size(), before.size() + 1);
     const auto info = MediaProbe::videoInfo(item->filePath.toLocalFile());
     ASSERT_TRUE(info);
     EXPECT_EQ(MediaProbe::displaySize(*info), QSize(752, 1344));
+}
+
+TEST_F(ShortVideoScreen, AnOversizeClipIsReencodedOrReviewedAsRecordedWhenTheExportFails) {
+    DeviceProfile::setCurrent(DeviceProfile::iPhone8());
+    // A grainy picture keeps the encoder at its bit rate: seven seconds are well over the limit.
+    SyntheticCamera::setGrainy(true);
+    for (const bool exportFails : {false, true}) {
+        SCOPED_TRACE(exportFails ? "export fails" : "export works");
+        sent.reset();
+        auto* screen = present();
+        const QStringList before = clips();
+        VideoExportSession::failNextExports(exportFails ? 1 : 0);
+        ASSERT_TRUE(beginHold(screen));
+        record(420);
+        const QStringList recorded = clips();
+        release(screen);
+        ASSERT_TRUE(waitForReview(screen));
+        const auto item = screen->currentCaptureItem();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->type, WQCaptureMediaItem::Video);
+        const QString path = item->filePath.toLocalFile();
+        ASSERT_TRUE(QFile::exists(path));
+        // The item names the file it describes, with that file's size: nothing claims an
+        // export that did not happen.
+        EXPECT_EQ(item->fileSize, quint64(QFileInfo(path).size()));
+        EXPECT_EQ(clips().size(), before.size() + 1) << "one clip, no half-written export beside it";
+        EXPECT_EQ(recorded.contains(QFileInfo(path).fileName()), exportFails);
+        if (exportFails) {
+            EXPECT_GT(item->fileSize, WQShortVideoController::kMaxClipBytes);
+        }
+        // The person reviews that clip, playing, with retake and send, and sends it.
+        EXPECT_TRUE(screen->videoPreviewView()->isVisible());
+        EXPECT_EQ(screen->videoPreviewView()->player()->source(), path);
+        EXPECT_GT(screen->videoPreviewView()->player()->rate(), 0);
+        EXPECT_TRUE(screen->shortVideoView()->confirmBtn()->isVisible());
+        send(screen);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->filePath.toLocalFile(), path);
+        EXPECT_EQ(sent->fileSize, item->fileSize);
+        window.reset();
+        processEvents();
+    }
 }
 
 TEST_F(ShortVideoScreen, RetakeDeletesTheClipAndFocusWaitsForIt) {

@@ -3,6 +3,7 @@
 #include "ImageUtilities.h"
 #include "TestSupport.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,49 @@ TEST(AttributedStringTest, RunsKeepTheirFontsColoursAndAStrikeOfTheirOwn) {
     }
     EXPECT_GE(redRows, 2);
     EXPECT_LE(redRows, 3);
+}
+
+TEST(AttributedStringTest, ALabelLowerThanItsLineShowsTheGlyphsWhole) {
+    // A bonus figure as the earnings rows show it: a small caption before a larger amount, in a
+    // label lower than the line box of the larger font.
+    QFont caption(QStringLiteral("Noto Sans CJK SC"));
+    caption.setPixelSize(12);
+    QFont amount(QStringLiteral("Noto Sans CJK SC"));
+    amount.setPixelSize(16);
+    const AttributedString bonus = AttributedStringBuilder()
+                                       .append(QStringLiteral("奖金:"))
+                                       .font(caption)
+                                       .append(QStringLiteral("¥3.5"))
+                                       .font(amount)
+                                       .build();
+    // The rows of the caption that hold ink, from the top of the ink.
+    const auto inkRows = [&](int height) {
+        AttributedLabel label;
+        label.setFont(amount);
+        label.setAttributedText(bonus);
+        label.resize(label.sizeHint().width(), height);
+        QImage shot(label.size(), QImage::Format_RGB32);
+        shot.fill(Qt::white);
+        label.render(&shot);
+        const int captionWidth = QFontMetrics(caption).horizontalAdvance(QStringLiteral("奖金"));
+        QList<int> rows;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < captionWidth; ++x) {
+                if (qGray(shot.pixel(x, y)) < 128) {
+                    rows << y;
+                    break;
+                }
+            }
+        }
+        const int first = rows.value(0);
+        for (int& row : rows) {
+            row -= first;
+        }
+        return rows;
+    };
+    const int lineHeight = int(bonus.boundingSize(0, {amount, Qt::black, Qt::AlignLeft, 1}).height());
+    ASSERT_GT(lineHeight, 19);
+    EXPECT_EQ(inkRows(19), inkRows(lineHeight + 10));
 }
 
 TEST(AttributedStringTest, LineSpacingAddsBetweenLinesAndMeasureMatchesTheLabel) {
