@@ -39,6 +39,8 @@
 #include "RVNetworkConfig.h"
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
+#include "RVPhotoPickerPreviewVC.h"
+#include "RVPhotoPreviewChooseController.h"
 #include "RVProtectionController.h"
 #include "RVScreenRegistry.h"
 #include "RVShareManager.h"
@@ -165,6 +167,8 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVVoiceScreens::registerScreens();
     WQShortVideoController::registerScreen();
     WQPaintMainController::registerScreen();
+    RVPhotoPickerPreviewVC::registerScreen();
+    RVPhotoPreviewChooseController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

@@ -25,6 +25,7 @@
 #include "RVMineHeadInfoView.h"
 #include "RVPhotoPickerBarView.h"
 #include "RVPhotoPickerPicListVC.h"
+#include "RVPhotoPreviewChooseController.h"
 #include "RVPrivacyPolicyController.h"
 #include "RVSetListController.h"
 #include "RVTabBarController.h"
@@ -312,6 +313,16 @@ TEST_F(SettingsEndToEnd, FeedbackWithTwoPicturesUploadsThemThenSendsTheirAddress
     pickPhotos(form, {"png", "jpeg-up"});
     ASSERT_EQ(form->imageList().size(), 3);
     EXPECT_TRUE(form->imageList().last()->isDefalut);
+    // A picture opens the chosen-photos preview at its page.
+    auto* pictures = qobject_cast<RVChargebackImageCell*>(form->tableView()->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(pictures, nullptr);
+    pictures->mCollectionView()->selectFromUser({0, 1});
+    auto* preview = top<RVPhotoPreviewChooseController>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->modelArray().size(), 2);
+    EXPECT_EQ(preview->currentModelIndex(), 1);
+    navigation()->popViewController(false);
+    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == form; }));
     shoot("feedback");
 
     ShownLabels shown;

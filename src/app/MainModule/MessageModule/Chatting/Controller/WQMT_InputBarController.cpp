@@ -1,11 +1,14 @@
 #include "WQMT_InputBarController.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "KeyboardTracker.h"
 #include "NotificationCenter.h"
+#include "PhotoImageManager.h"
+#include "PhotoLibrary.h"
 #include "RVButton.h"
 #include "RVContactItem.h"
 #include "RVDocumentManager.h"
@@ -18,12 +21,15 @@
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
 #include "RVPhotoPickerConfig.h"
+#include "RVPhotoPickerManager.h"
 #include "RVPhotoPickerPicListVC.h"
+#include "RVPhotoPickerPreviewVC.h"
 #include "RVScreenRegistry.h"
 #include "RVShortVideoScreen.h"
 #include "SoftKeyboard.h"
 #include "UIColorXXKit.h"
 #include "UIEdgeInsets.h"
+#include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIView.h"
@@ -265,8 +271,8 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
     UIView::setAlpha(panel, shown ? 1 : 0);
     setPanelBottomOffset(panel, shown ? -bottomAllowance() : kPanelHeight);
     layoutIfNeeded(view());
-    if (panel == moreMenuView() && !shown && sendImageForecastBackground()) {
-        hideSendImageForecastBackground();
+    if (panel == moreMenuView() && sendImageForecastBackground()) {
+        readPhotoFromSystemPhotoGroupWithHidden(!shown);
     }
 }
 
@@ -608,6 +614,8 @@ void WQMT_InputBarController::didClickMoreTypePhoto() {
     config->setVideoCanEdit(false);
     config->setIsSendWithoutOperation(true);
     config->setClarityScale(1.5);
+    config->setBadgeNumColor(UIColorXXKit::textBlackColor());
+    config->setBadgeNumDisableColor(UIColorXXKit::textDarkGrayColor());
     auto* picker = new RVPhotoPickerPicListVC;
     picker->setConfig(config);
     picker->setDelegate(this);
@@ -797,7 +805,81 @@ void WQMT_InputBarController::didCancelRecordingVoice(const Message& message) {
         this);
 }
 
-void WQMT_InputBarController::didClickImageForecastBtn() {}
+// ---- Recent-photo offer ----
+
+void WQMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hidden) {
+    RVButton* offer = sendImageForecastBackground();
+    if (!offer) {
+        return;
+    }
+    setAssetShouldDisplay(!hidden);
+    offer->show();
+    if (hidden) {
+        UIView::setAlpha(offer, 0);
+        return;
+    }
+    if (PhotoLibrary::shared().authorizationStatus() != AuthorizationStatus::Authorized) {
+        return;
+    }
+    PhotoFetchOptions options;
+    options.mediaType = PhotoAsset::MediaType::Image;
+    options.sortByCreationDateAscending = true;
+    const std::optional<PhotoAsset> newest = PhotoLibrary::shared().fetchAllAssets(options).lastObject();
+    if (!newest || !newest->creationDate.isValid() ||
+        newest->creationDate.secsTo(Clock::now()) >= kRecentPhotoSeconds) {
+        return;
+    }
+    m_topAsset = newest;
+    PhotoImageManager::Options request;
+    request.deliveryMode = PhotoImageManager::DeliveryMode::HighQualityFormat;
+    QPointer<WQMT_InputBarController> weak(this);
+    const QString identifier = newest->localIdentifier;
+    PhotoImageManager::shared().requestImage(
+        *newest, QSize(kRecentPhotoSide, kRecentPhotoSide), request,
+        [weak, identifier](const QImage& image, const PhotoRequestInfo& info) {
+            // Only while the panel is still up and the photo is still the one on offer.
+            if (!weak || image.isNull() || info.cancelled || !weak->assetShouldDisplay() ||
+                !weak->m_topAsset || weak->m_topAsset->localIdentifier != identifier) {
+                return;
+            }
+            UIView::setAlpha(weak->sendImageForecastBackground(), 1);
+            weak->sendImageForecastImageView()->setImage(image);
+        });
+}
+
+void WQMT_InputBarController::didClickImageForecastBtn() {
+    if (!m_topAsset || !navigationController()) {
+        return;
+    }
+    const RVPhotoItemPtr item = RVPhotoItem::photoModelWithPHAsset(*m_topAsset);
+    auto config = std::make_shared<RVPhotoPickerConfig>();
+    config->setType(RVPhotoPickerConfig::kTypePhotos);
+    config->setClarityScale(1.5);
+    config->setBadgeNumColor(UIColorXXKit::textBlackColor());
+    config->setBadgeNumDisableColor(UIColorXXKit::textDarkGrayColor());
+    auto manager = std::make_shared<RVPhotoPickerManager>();
+    manager->setConfiguration(config);
+    manager->clearSelectedData();
+    manager->selectedListAddPhotoModel(item);
+    auto* preview = new RVPhotoPickerPreviewVC;
+    preview->setModelArray({item});
+    preview->setManager(manager);
+    preview->setCurrentModelIndex(0);
+    preview->setIsTopPhotoPreview(true);
+    QPointer<WQMT_InputBarController> weak(this);
+    preview->setDidTopPhotoPreviewSendPhotoBlock([weak](const QList<RVPhotoItemPtr>& items) {
+        if (weak) {
+            weak->photoPickerFinishSelectPhotosWithoutOperation(items, false);
+        }
+    });
+    preview->setDidTopPhotoPreviewSendEditPhotoBlock([weak](const std::shared_ptr<RVEditPhotoItem>& edited) {
+        if (weak) {
+            weak->photoPickerFinishEditPhoto(edited);
+        }
+    });
+    navigationController()->pushViewController(preview, true);
+    hideSendImageForecastBackground();
+}
 
 // ---- Misc ----
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PhotoAsset.h"
 #include "RVPhotoPickerPicListVCDelegate.h"
 #include "WQEmojiGroup.h"
 #include "WQEmojiMenuView.h"
@@ -8,6 +9,8 @@
 #include "WQMessageInputViewDelegate.h"
 
 #include <QPointer>
+
+#include <optional>
 
 class KeyboardTracker;
 class WQMT_InputBarControllerDelegate;
@@ -36,6 +39,9 @@ public:
     static constexpr double kTextGrowthThreshold = 5;
     static constexpr double kSwitchSeconds = 0.3;
     static constexpr qint64 kPictureSizeLimit = 8 * 1024 * 1024;
+    // The newest library photo is offered while it is younger than this.
+    static constexpr qint64 kRecentPhotoSeconds = 1800;
+    static constexpr int kRecentPhotoSide = 140;
 
     explicit WQMT_InputBarController(QObject* parent = nullptr);
     ~WQMT_InputBarController() override;
@@ -71,6 +77,9 @@ public:
     void didEndRecordingVoice(const Message& message) override;
     void didCancelRecordingVoice(const Message& message) override;
     void didClickImageForecastBtn() override;
+    // Shows the newest library photo when it is recent (panel shown) or hides the offer.
+    void readPhotoFromSystemPhotoGroupWithHidden(bool hidden);
+    [[nodiscard]] const std::optional<PhotoAsset>& topAsset() const { return m_topAsset; }
 
     // Bottom area and bar placement.
     void layoutOtherMenuViewHiden(bool hidden);
@@ -159,4 +168,5 @@ private:
     bool m_isFirstInit = true;
     bool m_isDidEnterBackgroundOrDisappear = true;
     bool m_isObserving = false;
+    std::optional<PhotoAsset> m_topAsset;
 };
