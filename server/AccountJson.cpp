@@ -81,6 +81,7 @@ QJsonObject accountJson(const ServerContext& context, qint64 uid) {
         {str("nickname"), user[str("nickname")].toString()},
         {str("phone"), user[str("phone")].toString()},
         {str("head_url"), user[str("avatar")].toString()},
+        {str("reg_time"), QString::number(integer(user[str("reg_time")]))},
         {str("state"), 1},
         {str("spread_state"), 0},
         {str("seller_info"), sellerInfo(context, user)},

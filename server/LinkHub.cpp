@@ -133,6 +133,11 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
     } else if (type == str("login")) {
         onLogin(peer, frame);
     } else if (type == str("logout")) {
+        // A failure rule for "logout" makes the logout fail (state 7); the login stays.
+        if (m_context.faults.takeFailure(str("logout"))) {
+            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 7}});
+            return;
+        }
         peer.loggedIn = false;
         send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 3}});
     } else if (type == str("req")) {

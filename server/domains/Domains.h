@@ -26,4 +26,7 @@ void registerJobCommands(CommandRegistry& commands);
 // The shop: goods lists (home and category pages), categories, goods detail and share card.
 void registerGoodsCommands(CommandRegistry& commands);
 
+// The signed-in user's profile changes (nickname, avatar) and feedback.
+void registerProfileCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);

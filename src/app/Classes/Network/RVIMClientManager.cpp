@@ -1,6 +1,7 @@
 #include "RVIMClientManager.h"
 
 #include "AppState.h"
+#include "ConfigApi.h"
 #include "Dispatch.h"
 #include "IMClient.h"
 #include "NotificationCenter.h"
@@ -14,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+
+#include <utility>
 
 RVIMClientManager& RVIMClientManager::shared() {
     static RVIMClientManager* instance = [] {
@@ -71,10 +74,28 @@ void RVIMClientManager::loginWithUid(int uid, const QString& sessionId) {
 }
 
 void RVIMClientManager::logout() {
+    const ConfigApi::Values link = ConfigApi::values();
+    m_identityBeforeLogout =
+        LinkIdentity{link.uid, link.cookie, link.userAgent,
+                     UserDefaults::standard().objectForKey(RVLoginHelper::kUserAgentCacheKey)};
     m_imClient->logout();
     RVUdpConfig::setupUid(0);
     RVUdpConfig::setupCookie(QString());
     RVLoginHelper::clearUseragentCache();
+}
+
+void RVIMClientManager::restoreIdentityAfterFailedLogout() {
+    if (!m_identityBeforeLogout) {
+        return;
+    }
+    const LinkIdentity identity = *std::exchange(m_identityBeforeLogout, std::nullopt);
+    RVUdpConfig::setupUid(identity.uid);
+    RVUdpConfig::setupCookie(identity.cookie);
+    RVUdpConfig::setupUserAgent(identity.userAgent);
+    if (identity.cachedUserAgent.isValid()) {
+        UserDefaults::standard().setObject(RVLoginHelper::kUserAgentCacheKey, identity.cachedUserAgent);
+        UserDefaults::standard().synchronize();
+    }
 }
 
 void RVIMClientManager::networkChange() {
@@ -110,6 +131,7 @@ void RVIMClientManager::onNetStat(unsigned int state) {
         break;
     case 3:
         dispatch::mainAsync([this, &center] {
+            m_identityBeforeLogout.reset();
             if (auto* delegate = m_callbackDelegate.load()) {
                 delegate->imClientDidLoginOut();
             }
@@ -121,7 +143,10 @@ void RVIMClientManager::onNetStat(unsigned int state) {
             [&center] { center.post(RVUserDidExistForReqErrorNotification, kOutdatedClientText); });
         break;
     case 7:
-        dispatch::mainAsync([&center] { center.post(RVUserDidUDPExistFailNotification); });
+        dispatch::mainAsync([this, &center] {
+            restoreIdentityAfterFailedLogout();
+            center.post(RVUserDidUDPExistFailNotification);
+        });
         break;
     default:
         break;

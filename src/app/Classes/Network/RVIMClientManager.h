@@ -4,9 +4,11 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QVariant>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class IMClient;
 class QObject;
@@ -40,8 +42,18 @@ private:
     RVIMClientManager();
     void commonInit();
     void outputLog(const QString& line) const;
+    // What a logout clears, kept until the client reports the outcome: a failed logout puts
+    // it back, so the account that stays signed in keeps working. Main thread only.
+    struct LinkIdentity {
+        quint32 uid = 0;
+        QString cookie;
+        QString userAgent;
+        QVariant cachedUserAgent;
+    };
+    void restoreIdentityAfterFailedLogout();
 
     std::atomic<RVIMClientCallbackDelegate*> m_callbackDelegate{nullptr};
     std::unique_ptr<IMClient> m_imClient;
     std::unique_ptr<QObject> m_observerContext;
+    std::optional<LinkIdentity> m_identityBeforeLogout;
 };

@@ -1,12 +1,18 @@
 #include "RVMineModule.h"
 
+#include "RVAboutController.h"
 #include "RVBindAliController.h"
 #include "RVBindInfoController.h"
+#include "RVEditTextController.h"
+#include "RVFeedbackController.h"
 #include "RVInOutListController.h"
 #include "RVMineController.h"
 #include "RVMineEarnContainerController.h"
 #include "RVMinePromoteContainerController.h"
+#include "RVPrivacyPolicyController.h"
 #include "RVScreenRegistry.h"
+#include "RVSetListController.h"
+#include "RVUserInfoSetController.h"
 #include "RVWithdrawController.h"
 
 namespace {
@@ -28,4 +34,10 @@ void RVMineModule::registerScreens() {
     registerScreen<RVWithdrawController>("RVWithdrawController", false);
     registerScreen<RVBindAliController>("RVBindAliController", false);
     registerScreen<RVBindInfoController>("RVBindInfoController", false);
+    registerScreen<RVSetListController>("RVSetListController", false);
+    registerScreen<RVUserInfoSetController>("RVUserInfoSetController", false);
+    registerScreen<RVEditTextController>("RVEditTextController", false);
+    registerScreen<RVFeedbackController>("RVFeedbackController", false);
+    registerScreen<RVAboutController>("RVAboutController", false);
+    registerScreen<RVPrivacyPolicyController>("RVPrivacyPolicyController", false);
 }

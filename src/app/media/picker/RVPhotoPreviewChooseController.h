@@ -2,6 +2,7 @@
 
 #include "IndexPath.h"
 #include "RVPhotoItem.h"
+#include "RVPhotoPreviewChooseScreen.h"
 #include "UICollectionViewDataSource.h"
 #include "UICollectionViewDelegate.h"
 #include "UIViewController.h"
@@ -21,7 +22,8 @@ class UICollectionViewFlowLayout;
 // previewPhoto; deleting asks first, tells the opener the index, then drops the page.
 class RVPhotoPreviewChooseController : public UIViewController,
                                        public UICollectionViewDataSource,
-                                       public UICollectionViewDelegate {
+                                       public UICollectionViewDelegate,
+                                       public RVPhotoPreviewChooseScreen {
     Q_OBJECT
 
 public:
@@ -34,12 +36,12 @@ public:
 
     static void registerScreen();
 
-    void setModelArray(const QList<RVPhotoItemPtr>& items) { m_modelArray = items; }
+    void setModelArray(const QList<RVPhotoItemPtr>& items) override { m_modelArray = items; }
     [[nodiscard]] const QList<RVPhotoItemPtr>& modelArray() const { return m_modelArray; }
-    void setCurrentModelIndex(int index) { m_currentModelIndex = index; }
+    void setCurrentModelIndex(int index) override { m_currentModelIndex = index; }
     [[nodiscard]] int currentModelIndex() const { return m_currentModelIndex; }
     // Called with the index of the page the user deletes, before the screen removes it.
-    void setDidPreviewChooseCtlDeleteBlock(std::function<void(int index)> block) {
+    void setDidPreviewChooseCtlDeleteBlock(std::function<void(int index)> block) override {
         m_didPreviewChooseCtlDeleteBlock = std::move(block);
     }
 

@@ -1,10 +1,12 @@
 #include "RVMineViews.h"
 
 #include "RVCalculateHelper.h"
+#include "RVLoginHelper.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 QString RVMineViews::displayAmount(const QString& decimalText) {
@@ -47,4 +49,9 @@ QWidget* RVMineViews::hairline(QWidget* parent) {
     auto* line = new QWidget(parent);
     fill(line, UIColorXXKit::tableViewSeparatorColor());
     return line;
+}
+
+QString RVMineViews::appShortVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? RVLoginHelper::currentVersion() : version;
 }

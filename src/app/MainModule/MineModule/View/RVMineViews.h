@@ -23,6 +23,8 @@ public:
     static void fill(QWidget* view, const QColor& color);
     // The plain picture that stands for one still loading or missing.
     [[nodiscard]] static QImage placeholderImage();
+    // The app's short version ("1.2.0"), read afresh each time.
+    [[nodiscard]] static QString appShortVersion();
     // A 0.5-point line in the separator colour.
     [[nodiscard]] static QWidget* hairline(QWidget* parent);
 };
