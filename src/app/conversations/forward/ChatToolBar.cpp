@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "Dispatch.h"
+#include "TextLimit.h"
 #include "UIColorXXKit.h"
 
 #include <QPointer>
@@ -14,14 +15,6 @@ namespace {
 constexpr int kMaxPlainLines = 5;
 constexpr double kScrollInset = 4;
 
-// The first maxNum UTF-16 units, one fewer when the cut would split a surrogate pair.
-[[nodiscard]] QString cutAt(const QString& text, int maxNum) {
-    qsizetype end = std::min<qsizetype>(maxNum, text.size());
-    if (end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) {
-        --end;
-    }
-    return text.left(end);
-}
 } // namespace
 
 ChatToolBar::ChatToolBar(QWidget* parent) : QWidget(parent) {
@@ -89,7 +82,7 @@ void ChatToolBar::textViewDidChange(RFTextView* textView) {
     }
     if (!textView->hasMarkedText() && m_maxNum >= 1 && textView->text().size() > m_maxNum) {
         m_cutting = true;
-        textView->setText(cutAt(textView->text(), m_maxNum));
+        textView->setText(cutToUnits(textView->text(), m_maxNum));
         m_cutting = false;
     }
     m_currentText = textView->text();

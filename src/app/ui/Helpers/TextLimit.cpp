@@ -1,12 +1,15 @@
 #include "TextLimit.h"
 
-QString cutToUnits(const QString& text, qsizetype limit) {
+qsizetype cutIndexForUnits(const QString& text, qsizetype limit) {
     if (limit < 0 || text.size() <= limit) {
-        return text;
+        return text.size();
     }
-    qsizetype end = limit;
-    if (end > 0 && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) {
-        --end;
+    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate()) {
+        return limit - 1;
     }
-    return text.left(end);
+    return limit;
+}
+
+QString cutToUnits(const QString& text, qsizetype limit) {
+    return text.left(cutIndexForUnits(text, limit));
 }

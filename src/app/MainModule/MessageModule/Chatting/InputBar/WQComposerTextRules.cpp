@@ -1,5 +1,6 @@
 #include "WQComposerTextRules.h"
 
+#include "TextLimit.h"
 #include "WQEmojiBundle.h"
 #include "WQMessageUtility.h"
 #include "WQTextAttachment.h"
@@ -34,13 +35,7 @@ qsizetype WQComposerTextRules::lastComposedCharacterLength(const QString& text) 
 }
 
 qsizetype WQComposerTextRules::cutIndex(const QString& text, qsizetype cap) {
-    if (text.size() <= cap) {
-        return text.size();
-    }
-    if (cap > 0 && text.at(cap - 1).isHighSurrogate() && text.at(cap).isLowSurrogate()) {
-        return cap - 1;
-    }
-    return cap;
+    return cutIndexForUnits(text, cap);
 }
 
 QList<WQInputTextRun> WQComposerTextRules::inputRuns(const RichAttributedString& text,
