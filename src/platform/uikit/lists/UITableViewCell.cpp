@@ -133,14 +133,27 @@ void UITableViewCell::setShowsEditingCheck(bool shows) {
 }
 
 void UITableViewCell::setSeparator(bool visible, const QColor& color, double leftInset) {
-    setFillColor(m_separator, color);
+    // The table sets this for every row that comes on screen, almost always to what it was: a
+    // palette change and a layout are the costliest steps of showing a reused row.
+    if (color != m_separatorColor) {
+        m_separatorColor = color;
+        setFillColor(m_separator, color);
+    }
+    if (m_separatorShown == visible && leftInset == m_separatorInset) {
+        return;
+    }
+    m_separatorShown = visible;
     m_separatorInset = leftInset;
     m_separator->setVisible(visible);
     layoutRow();
 }
 
 void UITableViewCell::setSwipeOffset(double offset) {
-    m_swipeOffset = std::max(0.0, offset);
+    const double clamped = std::max(0.0, offset);
+    if (clamped == m_swipeOffset) {
+        return;
+    }
+    m_swipeOffset = clamped;
     layoutRow();
     update();
 }
