@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -30,8 +31,16 @@ constexpr qint64 kBatchFirstMsgid = 1'000'000;
 constexpr int kPagesPerRound = 200;
 constexpr int kPageRounds = 15;
 
-// Microseconds per keyed page in each round, by depth.
+// Microseconds per keyed page in each round, by depth: wall-clock and this thread's processor
+// time, which a machine busy with other work inflates much less.
 std::map<qint64, std::vector<double>> g_keyedPageRounds;
+std::map<qint64, std::vector<double>> g_keyedPageCpuRounds;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 std::shared_ptr<RVMessageItem> benchMessage(const QString& guid, qint64 msgid) {
     auto message = std::make_shared<RVMessageItem>();
@@ -184,6 +193,7 @@ static void BM_HistoryPageAfterKey(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuSeconds();
         for (int i = 0; i < kPagesPerRound; ++i) {
             const RVMessagePage page = RVMessageDBHelper::selectMessagePageWithChatId(kChatId, after);
             if (page.messages.size() != size_t(RVMessageDBHelper::kPageSize)) {
@@ -193,6 +203,7 @@ static void BM_HistoryPageAfterKey(benchmark::State& state) {
             benchmark::DoNotOptimize(page);
         }
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        g_keyedPageCpuRounds[depth].push_back((threadCpuSeconds() - cpuStart) / kPagesPerRound * 1e6);
         g_keyedPageRounds[depth].push_back(seconds / kPagesPerRound * 1e6);
         state.SetIterationTime(seconds / kPagesPerRound);
     }
@@ -269,13 +280,21 @@ int main(int argc, char** argv) {
         std::printf("history page of %lld after a key, %d rounds of %d reads per depth:\n",
                     static_cast<long long>(RVMessageDBHelper::kPageSize), kPageRounds, kPagesPerRound);
         double worst = 0;
+        double worstCpu = 0;
         for (const auto& [depth, rounds] : g_keyedPageRounds) {
-            const BenchSpread spread = BenchSpread::of(rounds);
-            worst = std::max(worst, spread.median);
-            std::printf("  depth %6lld: median %.1f us (range %.1f-%.1f)\n", static_cast<long long>(depth),
-                        spread.median, spread.low, spread.high);
+            const BenchSpread wall = BenchSpread::of(rounds);
+            const BenchSpread cpu = BenchSpread::of(g_keyedPageCpuRounds[depth]);
+            worst = std::max(worst, wall.median);
+            worstCpu = std::max(worstCpu, cpu.median);
+            std::printf(
+                "  depth %6lld: wall median %.1f us (range %.1f-%.1f), processor median %.1f us (range "
+                "%.1f-%.1f)\n",
+                static_cast<long long>(depth), wall.median, wall.low, wall.high, cpu.median, cpu.low,
+                cpu.high);
         }
-        std::printf("deepest-cost history page: median %.1f us (aim < 100 us at any depth)\n", worst);
+        std::printf(
+            "costliest depth: wall median %.1f us, processor median %.1f us (aim < 100 us at any depth)\n",
+            worst, worstCpu);
     }
     return 0;
 }
