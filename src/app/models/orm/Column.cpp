@@ -1,7 +1,5 @@
 #include "Column.h"
 
-#include <QStringList>
-
 namespace orm {
 
 Expr Column::compare(const char* op, const SqlArg& value) const {
@@ -37,19 +35,6 @@ Expr Column::in(const std::vector<SqlValue>& values) const {
         placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
     }
     return Expr(quoted(m_name) + QStringLiteral(" IN (") + placeholders + QLatin1Char(')'), values);
-}
-
-Expr rowValueBelow(const std::vector<Column>& columns, const std::vector<SqlValue>& values) {
-    Q_ASSERT(!columns.empty() && columns.size() == values.size());
-    QStringList names;
-    QStringList placeholders;
-    for (const auto& column : columns) {
-        names << quoted(column.name());
-        placeholders << QStringLiteral("?");
-    }
-    return Expr(QLatin1Char('(') + names.join(QLatin1Char(',')) + QStringLiteral(")<(") +
-                    placeholders.join(QLatin1Char(',')) + QLatin1Char(')'),
-                values);
 }
 
 Order Column::asc() const {

@@ -32,12 +32,4 @@ private:
     QString m_name;
 };
 
-// The row id SQLite keeps for every table that has no integer key of its own: it orders rows
-// that agree on every other column the way they were stored.
-inline const Column kRowid{QStringLiteral("rowid")};
-
-// (columns...) < (values...) compared as SQLite row values, left to right: the condition that
-// continues an ordering after a known row. columns and values have the same length.
-[[nodiscard]] Expr rowValueBelow(const std::vector<Column>& columns, const std::vector<SqlValue>& values);
-
 } // namespace orm

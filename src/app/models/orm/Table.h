@@ -71,27 +71,6 @@ public:
         return records;
     }
 
-    // A record with the row id it is stored under.
-    struct RecordWithRowid {
-        std::shared_ptr<T> record;
-        qint64 rowid = 0;
-    };
-    [[nodiscard]] std::vector<RecordWithRowid>
-    selectWithRowid(const Expr& where, const std::vector<Order>& orders, qint64 limit = -1) const {
-        std::vector<RecordWithRowid> records;
-        if (m_binding) {
-            m_core.select(
-                where, orders, limit, 0,
-                [&](const SqlRow& row) {
-                    qint64 rowid = 0;
-                    fromSql(row.back(), rowid);
-                    records.push_back({m_binding->fromRow(row), rowid});
-                },
-                true);
-        }
-        return records;
-    }
-
     [[nodiscard]] std::shared_ptr<T> selectOne(const Expr& where = {},
                                                const std::vector<Order>& orders = {}) const {
         auto records = select(where, orders, 1);

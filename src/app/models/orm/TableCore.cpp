@@ -1,6 +1,5 @@
 #include "TableCore.h"
 
-#include "Column.h"
 #include "Log.h"
 
 #include <map>
@@ -59,7 +58,6 @@ struct TableStatements {
     QString insertIfAbsent;
     QString replace;
     QString select;
-    QString selectWithRowid;
 };
 
 namespace {
@@ -79,8 +77,6 @@ std::shared_ptr<const TableStatements> statementsFor(const Schema& schema, const
             QStringLiteral("INSERT OR IGNORE INTO ") + target,
             QStringLiteral("INSERT OR REPLACE INTO ") + target,
             QStringLiteral("SELECT ") + schema.quotedColumns + QStringLiteral(" FROM ") + quoted(name),
-            QStringLiteral("SELECT ") + schema.quotedColumns + QLatin1Char(',') + quoted(kRowid.name()) +
-                QStringLiteral(" FROM ") + quoted(name),
         });
     }
     return statements;
@@ -184,11 +180,11 @@ bool TableCore::remove(const Expr& where) const {
 }
 
 bool TableCore::select(const Expr& where, const std::vector<Order>& orders, qint64 limit, qint64 offset,
-                       const std::function<void(const SqlRow&)>& onRow, bool withRowid) const {
+                       const std::function<void(const SqlRow&)>& onRow) const {
     if (isNull()) {
         return false;
     }
-    QString sql = withRowid ? m_statements->selectWithRowid : m_statements->select;
+    QString sql = m_statements->select;
     SqlRow binds = where.binds();
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where.sql();

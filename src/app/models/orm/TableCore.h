@@ -35,10 +35,9 @@ public:
     InsertOutcome insertRowIfAbsent(const SqlRow& row) const;
     bool update(const QStringList& columns, const SqlRow& values, const Expr& where) const;
     bool remove(const Expr& where) const;
-    // Reads the schema's columns of the matching rows (and, with withRowid, the row id after
-    // them); limit < 0 means no limit.
+    // Reads the schema's columns of the matching rows; limit < 0 means no limit.
     bool select(const Expr& where, const std::vector<Order>& orders, qint64 limit, qint64 offset,
-                const std::function<void(const SqlRow&)>& onRow, bool withRowid = false) const;
+                const std::function<void(const SqlRow&)>& onRow) const;
 
 private:
     bool refuseWrite(const char* what) const;

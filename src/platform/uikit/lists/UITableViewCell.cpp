@@ -135,14 +135,17 @@ void UITableViewCell::setShowsEditingCheck(bool shows) {
 void UITableViewCell::setSeparator(bool visible, const QColor& color, double leftInset) {
     // The table sets this for every row that comes on screen, almost always to what it was: a
     // palette change and a layout are the costliest steps of showing a reused row.
-    if (color != m_separatorColor) {
-        m_separatorColor = color;
+    const bool colourSet = m_separator->testAttribute(Qt::WA_SetPalette) &&
+                           m_separator->autoFillBackground() == (color.alpha() > 0) &&
+                           m_separator->palette().color(QPalette::Window) == color;
+    if (!colourSet) {
         setFillColor(m_separator, color);
     }
-    if (m_separatorShown == visible && leftInset == m_separatorInset) {
+    const bool shownAsAsked =
+        m_separator->testAttribute(Qt::WA_WState_ExplicitShowHide) && m_separator->isHidden() == !visible;
+    if (shownAsAsked && leftInset == m_separatorInset) {
         return;
     }
-    m_separatorShown = visible;
     m_separatorInset = leftInset;
     m_separator->setVisible(visible);
     layoutRow();

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 class UIImageView;
 
@@ -86,7 +84,5 @@ private:
     bool m_editing = false;
     bool m_showsEditingCheck = false;
     double m_separatorInset = 15;
-    QColor m_separatorColor;              // invalid until the first colour is set
-    std::optional<bool> m_separatorShown; // none until first set
     double m_swipeOffset = 0;
 };

@@ -3,6 +3,7 @@
 #include "RVBatchInsert.h"
 #include "RVDatabaseManager.h"
 #include "RVIdListText.h"
+#include "orm/RowidQuery.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ RVMessagePage RVMessageDBHelper::selectMessagePageWithChatId(qint64 chatId,
                                         {qint64(after->status), after->msgid, after->msgTime, after->rowid});
     }
     RVMessagePage page;
-    const auto rows = table().selectWithRowid(where, pageOrder(), kPageSize);
+    const auto rows = orm::selectWithRowid(table(), RVMessageItem::binding(), where, pageOrder(), kPageSize);
     page.messages.reserve(rows.size());
     for (const auto& row : rows) {
         page.messages.push_back(row.record);
