@@ -3,7 +3,10 @@
 //
 //   build/bench/bench_http [--benchmark_filter=...]
 //
-// The last lines printed give the throughput of each and their ratio (ours / curl).
+// The downloads are measured in pairs, one pair per round, on a machine that may be busy: the
+// client that goes first alternates and the ratio (ours / curl) is taken within each pair. The
+// last lines give the median and range of both throughputs and of the ratio over the rounds.
+#include "BenchSpread.h"
 
 #include "PlatformServer.h"
 #include "RVNetwork.h"
@@ -24,6 +27,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,71 +66,109 @@ Fixture& fixture() {
     return *instance;
 }
 
-// Bytes per second of each client over the whole run, for the closing comparison.
-struct Totals {
-    qint64 bytes = 0;
-    qint64 nanoseconds = 0;
-    [[nodiscard]] double megabytesPerSecond() const {
-        return nanoseconds > 0 ? double(bytes) / (double(nanoseconds) / 1e9) / (1024.0 * 1024.0) : 0.0;
-    }
+constexpr int kRounds = 9;
+
+struct Round {
+    double ours = 0; // MB/s
+    double curl = 0; // MB/s
+    [[nodiscard]] double ratio() const { return ours / curl; }
 };
-Totals g_ours;
-Totals g_curl;
+std::vector<Round> g_rounds;
 
-void BM_DownloadThroughRVNetwork(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        bool done = false;
-        bool ok = false;
-        QElapsedTimer timer;
-        timer.start();
-        RVNetwork::reqForDownloadWithUrl(f.fileUrl, f.target, nullptr,
-                                         [&](bool success, const std::optional<QByteArray>&,
-                                             const std::optional<RVNetworkError>&) {
-                                             done = true;
-                                             ok = success;
-                                         });
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (!ok || QFileInfo(f.target).size() != kFileSize) {
-            state.SkipWithError("download failed");
-            return;
-        }
-        g_ours.bytes += kFileSize;
-        g_ours.nanoseconds += elapsed;
-    }
-    state.SetBytesProcessed(state.iterations() * kFileSize);
+double megabytesPerSecond(qint64 nanoseconds) {
+    return double(kFileSize) / (double(nanoseconds) / 1e9) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_DownloadThroughRVNetwork)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DownloadWithCurl(benchmark::State& state) {
+// Nanoseconds for one download through the HTTP layer, or -1 when it failed.
+qint64 downloadThroughRVNetwork(const Fixture& f) {
+    bool done = false;
+    bool ok = false;
+    QElapsedTimer timer;
+    timer.start();
+    RVNetwork::reqForDownloadWithUrl(
+        f.fileUrl, f.target, nullptr,
+        [&](bool success, const std::optional<QByteArray>&, const std::optional<RVNetworkError>&) {
+            done = true;
+            ok = success;
+        });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    return ok && QFileInfo(f.target).size() == kFileSize ? elapsed : -1;
+}
+
+// Nanoseconds for one download by curl from the same server to the same file, or -1.
+qint64 downloadWithCurl(const Fixture& f, const QString& curl) {
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(curl, {QStringLiteral("-s"), QStringLiteral("-o"), f.target, f.fileUrl});
+    while (process.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    return process.exitCode() == 0 && QFileInfo(f.target).size() == kFileSize ? elapsed : -1;
+}
+
+// Reported time per round is ours; curl's throughput and the ratio are counters.
+void BM_DownloadAgainstCurl(benchmark::State& state) {
     Fixture& f = fixture();
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (curl.isEmpty()) {
         state.SkipWithError("curl is not installed");
         return;
     }
+    // One pair that is not counted: the server's file is then in the page cache for both.
+    downloadThroughRVNetwork(f);
+    downloadWithCurl(f, curl);
     for (auto _ : state) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(curl, {QStringLiteral("-s"), QStringLiteral("-o"), f.target, f.fileUrl});
-        while (process.state() != QProcess::NotRunning) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const bool oursFirst = g_rounds.size() % 2 == 0;
+        qint64 ours = 0;
+        qint64 theirs = 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == oursFirst) {
+                ours = downloadThroughRVNetwork(f);
+            } else {
+                theirs = downloadWithCurl(f, curl);
+            }
         }
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (process.exitCode() != 0 || QFileInfo(f.target).size() != kFileSize) {
-            state.SkipWithError("curl failed");
+        if (ours < 0 || theirs < 0) {
+            state.SkipWithError(ours < 0 ? "download failed" : "curl failed");
             return;
         }
-        g_curl.bytes += kFileSize;
-        g_curl.nanoseconds += elapsed;
+        g_rounds.push_back({megabytesPerSecond(ours), megabytesPerSecond(theirs)});
+        state.SetIterationTime(double(ours) / 1e9);
+        state.counters["curl_MB_per_s"] += g_rounds.back().curl;
+        state.counters["ratio"] += g_rounds.back().ratio();
     }
+    state.counters["curl_MB_per_s"] /= double(state.iterations());
+    state.counters["ratio"] /= double(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
-BENCHMARK(BM_DownloadWithCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+
+void printSummary() {
+    if (g_rounds.empty()) {
+        return;
+    }
+    std::vector<double> ours;
+    std::vector<double> curl;
+    std::vector<double> ratio;
+    for (const Round& round : g_rounds) {
+        ours.push_back(round.ours);
+        curl.push_back(round.curl);
+        ratio.push_back(round.ratio());
+    }
+    const BenchSpread o = BenchSpread::of(ours);
+    const BenchSpread c = BenchSpread::of(curl);
+    const BenchSpread r = BenchSpread::of(ratio);
+    std::printf("download of %lld MB over loopback, %zu paired rounds:\n",
+                static_cast<long long>(kFileSize / (1024 * 1024)), g_rounds.size());
+    std::printf("  ours %.0f MB/s (range %.0f-%.0f), curl %.0f MB/s (range %.0f-%.0f)\n", o.median, o.low,
+                o.high, c.median, c.low, c.high);
+    std::printf("  ratio ours/curl: median %.2f (range %.2f-%.2f)\n", r.median, r.low, r.high);
+}
 
 // One signed call of the HTTP API answered by the in-process server, start to completion.
 void BM_SignedApiCall(benchmark::State& state) {
@@ -151,10 +193,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_ours.bytes > 0 && g_curl.bytes > 0) {
-        std::printf("download over loopback: ours %.0f MB/s, curl %.0f MB/s, ratio ours/curl %.2f\n",
-                    g_ours.megabytesPerSecond(), g_curl.megabytesPerSecond(),
-                    g_ours.megabytesPerSecond() / g_curl.megabytesPerSecond());
-    }
+    printSummary();
     return 0;
 }

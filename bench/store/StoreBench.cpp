@@ -1,15 +1,26 @@
 // The store's hot paths on a 100,000-message conversation, and a hand-written SQLite insert of
 // the same rows as the yardstick for the table-binding layer's batch insert.
+//
+// History pages are read two ways: by offset (what a count of loaded rows asks for; its cost
+// grows with the depth) and after the key of the last row loaded (what the chat screen asks
+// for). The keyed pages are timed in rounds of kPagesPerRound reads at each depth; the closing
+// lines give the median and range of a page's time over the rounds.
+#include "BenchSpread.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 
 #include "Paths.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
 
 namespace {
 
@@ -17,6 +28,19 @@ constexpr qint64 kChatId = 7;
 constexpr int kConversationSize = 100'000;
 constexpr int kBatchSize = 10'000;
 constexpr qint64 kBatchFirstMsgid = 1'000'000;
+constexpr int kPagesPerRound = 200;
+constexpr int kPageRounds = 15;
+
+// Microseconds per keyed page in each round, by depth: wall-clock and this thread's processor
+// time, which a machine busy with other work inflates much less.
+std::map<qint64, std::vector<double>> g_keyedPageRounds;
+std::map<qint64, std::vector<double>> g_keyedPageCpuRounds;
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 std::shared_ptr<RVMessageItem> benchMessage(const QString& guid, qint64 msgid) {
     auto message = std::make_shared<RVMessageItem>();
@@ -145,13 +169,53 @@ void removeInsertedRows() {
 
 } // namespace
 
-static void BM_HistoryPage(benchmark::State& state) {
+static void BM_HistoryPageByOffset(benchmark::State& state) {
     world();
     for (auto _ : state) {
         benchmark::DoNotOptimize(RVMessageDBHelper::selectMessageListWithChatId(kChatId, state.range(0)));
     }
 }
-BENCHMARK(BM_HistoryPage)->Arg(0)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HistoryPageByOffset)->Arg(0)->Arg(5'000)->Arg(99'980)->Unit(benchmark::kMicrosecond);
+
+// The key behind the first depth rows of the conversation, found by walking the pages.
+std::optional<RVMessagePageKey> keyAtDepth(qint64 depth) {
+    std::optional<RVMessagePageKey> key;
+    for (qint64 walked = 0; walked < depth; walked += RVMessageDBHelper::kPageSize) {
+        key = RVMessageDBHelper::selectMessagePageWithChatId(kChatId, key).last;
+    }
+    return key;
+}
+
+static void BM_HistoryPageAfterKey(benchmark::State& state) {
+    world();
+    const qint64 depth = state.range(0);
+    const std::optional<RVMessagePageKey> after = keyAtDepth(depth);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuSeconds();
+        for (int i = 0; i < kPagesPerRound; ++i) {
+            const RVMessagePage page = RVMessageDBHelper::selectMessagePageWithChatId(kChatId, after);
+            if (page.messages.size() != size_t(RVMessageDBHelper::kPageSize)) {
+                state.SkipWithError("short page");
+                return;
+            }
+            benchmark::DoNotOptimize(page);
+        }
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        g_keyedPageCpuRounds[depth].push_back((threadCpuSeconds() - cpuStart) / kPagesPerRound * 1e6);
+        g_keyedPageRounds[depth].push_back(seconds / kPagesPerRound * 1e6);
+        state.SetIterationTime(seconds / kPagesPerRound);
+    }
+}
+BENCHMARK(BM_HistoryPageAfterKey)
+    ->Arg(0)
+    ->Arg(5'000)
+    ->Arg(50'000)
+    ->Arg(99'980)
+    ->Iterations(kPageRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 static void BM_GuidLookup(benchmark::State& state) {
     world();
@@ -208,4 +272,29 @@ static void BM_ChatListUnreadTotal(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatListUnreadTotal)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_keyedPageRounds.empty()) {
+        std::printf("history page of %lld after a key, %d rounds of %d reads per depth:\n",
+                    static_cast<long long>(RVMessageDBHelper::kPageSize), kPageRounds, kPagesPerRound);
+        double worst = 0;
+        double worstCpu = 0;
+        for (const auto& [depth, rounds] : g_keyedPageRounds) {
+            const BenchSpread wall = BenchSpread::of(rounds);
+            const BenchSpread cpu = BenchSpread::of(g_keyedPageCpuRounds[depth]);
+            worst = std::max(worst, wall.median);
+            worstCpu = std::max(worstCpu, cpu.median);
+            std::printf(
+                "  depth %6lld: wall median %.1f us (range %.1f-%.1f), processor median %.1f us (range "
+                "%.1f-%.1f)\n",
+                static_cast<long long>(depth), wall.median, wall.low, wall.high, cpu.median, cpu.low,
+                cpu.high);
+        }
+        std::printf(
+            "costliest depth: wall median %.1f us, processor median %.1f us (aim < 100 us at any depth)\n",
+            worst, worstCpu);
+    }
+    return 0;
+}

@@ -186,3 +186,88 @@ TEST_F(MessageDBHelperTest, ValuesThatLookLikeSqlAreStoredAsText) {
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(hostile)->content, hostile);
     EXPECT_EQ(RVMessageDBHelper::selectMessageListWithChatId(7, 0).size(), 1u);
 }
+
+namespace {
+
+// Every page of chat 7 walked by keys from the given start, concatenated.
+QStringList keyedWalk(std::optional<RVMessagePageKey> after, std::vector<QStringList>* pages = nullptr) {
+    QStringList all;
+    for (int guard = 0; guard < 100; ++guard) {
+        const RVMessagePage page = RVMessageDBHelper::selectMessagePageWithChatId(7, after);
+        if (!page.last) {
+            EXPECT_TRUE(page.messages.empty());
+            break;
+        }
+        all << guidsOf(page.messages);
+        if (pages) {
+            pages->push_back(guidsOf(page.messages));
+        }
+        after = page.last;
+    }
+    return all;
+}
+
+} // namespace
+
+// Ties on status, msgid and time (unsent rows have msgid 0; a sync may store equal msgids),
+// gaps in the msgids and rows of another chat stored in between.
+TEST_F(MessageDBHelperTest, PagesAfterAKeyEqualTheOffsetPages) {
+    RVMessageList rows;
+    for (int i = 1; i <= 40; ++i) {
+        auto m = message(QStringLiteral("s%1").arg(i), 7, i < 20 ? i * 7 : 140 + i / 4);
+        m->msgTime = 1700000000 + (i / 3);
+        rows.push_back(m);
+        if (i % 9 == 0) {
+            rows.push_back(message(QStringLiteral("x%1").arg(i), 8, i));
+        }
+    }
+    for (int i = 1; i <= 7; ++i) {
+        auto m = message(QStringLiteral("u%1").arg(i), 7, 0, quint64(1 + i % 3), true);
+        m->msgTime = 1700000500;
+        rows.push_back(m);
+    }
+    ASSERT_TRUE(RVMessageDBHelper::insertMessages(rows));
+
+    std::vector<QStringList> pages;
+    const QStringList walked = keyedWalk(std::nullopt, &pages);
+    QStringList byOffset;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QStringList offsetPage =
+            guidsOf(RVMessageDBHelper::selectMessageListWithChatId(7, qint64(p) * 20));
+        EXPECT_EQ(pages[p], offsetPage) << "page " << p;
+        byOffset << offsetPage;
+    }
+    EXPECT_EQ(walked.size(), 47);
+    EXPECT_EQ(walked, byOffset);
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageListWithChatId(7, 60).empty());
+    // The pages that follow the unsent rows are the offset pages behind them.
+    EXPECT_EQ(keyedWalk(RVMessagePageKey::afterUnsentMessages()), walked.mid(7));
+    for (const QString& guid : walked.mid(0, 7)) {
+        EXPECT_TRUE(guid.startsWith('u')) << guid.toStdString();
+    }
+}
+
+TEST_F(MessageDBHelperTest, APageAfterAKeyNeitherRepeatsNorSkipsWhenTheStoreChanges) {
+    RVMessageList rows;
+    for (int i = 1; i <= 30; ++i) {
+        rows.push_back(message(QStringLiteral("m%1").arg(i), 7, i));
+    }
+    ASSERT_TRUE(RVMessageDBHelper::insertMessages(rows));
+    const RVMessagePage first = RVMessageDBHelper::selectMessagePageWithChatId(7, std::nullopt);
+    ASSERT_TRUE(first.last);
+    EXPECT_EQ(guidsOf(first.messages).back(), "m11");
+
+    // Two newer messages arrive and one shown one is deleted before the next pull; the last
+    // row of the page itself goes too.
+    ASSERT_TRUE(RVMessageDBHelper::insertMessages({message("new1", 7, 31), message("new2", 7, 32)}));
+    ASSERT_TRUE(RVMessageDBHelper::deleteMessageWithGuid("m20"));
+    ASSERT_TRUE(RVMessageDBHelper::deleteMessageWithGuid("m11"));
+
+    const RVMessagePage second = RVMessageDBHelper::selectMessagePageWithChatId(7, first.last);
+    QStringList expected;
+    for (int i = 10; i >= 1; --i) {
+        expected << QStringLiteral("m%1").arg(i);
+    }
+    EXPECT_EQ(guidsOf(second.messages), expected);
+    EXPECT_FALSE(RVMessageDBHelper::selectMessagePageWithChatId(7, second.last).last);
+}

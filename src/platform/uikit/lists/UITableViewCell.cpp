@@ -133,14 +133,30 @@ void UITableViewCell::setShowsEditingCheck(bool shows) {
 }
 
 void UITableViewCell::setSeparator(bool visible, const QColor& color, double leftInset) {
-    setFillColor(m_separator, color);
+    // The table sets this for every row that comes on screen, almost always to what it was: a
+    // palette change and a layout are the costliest steps of showing a reused row.
+    const bool colourSet = m_separator->testAttribute(Qt::WA_SetPalette) &&
+                           m_separator->autoFillBackground() == (color.alpha() > 0) &&
+                           m_separator->palette().color(QPalette::Window) == color;
+    if (!colourSet) {
+        setFillColor(m_separator, color);
+    }
+    const bool shownAsAsked =
+        m_separator->testAttribute(Qt::WA_WState_ExplicitShowHide) && m_separator->isHidden() == !visible;
+    if (shownAsAsked && leftInset == m_separatorInset) {
+        return;
+    }
     m_separatorInset = leftInset;
     m_separator->setVisible(visible);
     layoutRow();
 }
 
 void UITableViewCell::setSwipeOffset(double offset) {
-    m_swipeOffset = std::max(0.0, offset);
+    const double clamped = std::max(0.0, offset);
+    if (clamped == m_swipeOffset) {
+        return;
+    }
+    m_swipeOffset = clamped;
     layoutRow();
     update();
 }

@@ -71,6 +71,36 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     EXPECT_EQ(bubbles().size(), 56);
 }
 
+// The next page goes on behind the oldest message shown, whatever arrived or was deleted
+// while the conversation was open.
+TEST_F(ChatScreenTest, PagingAfterMessagesArriveAndGoNeitherRepeatsNorSkips) {
+    storeSent(45);
+    open(peer);
+    ASSERT_EQ(bubbles().first()->msgid, 1026);
+    for (int n = 50; n < 53; ++n) {
+        const Message pushed = store(kPeer, n, false, 0, kStart + 900 + n);
+        NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti,
+                                                 QVariant::fromValue(pushed));
+    }
+    settle();
+    screen->deleteOneMessage(bubbles().at(3));
+    pullForOlder();
+    ASSERT_TRUE(settleUntil([&] { return bubbles().size() == 42; }));
+
+    QList<qint64> msgids;
+    for (const Message& m : bubbles()) {
+        msgids.append(m->msgid);
+    }
+    QList<qint64> expected;
+    for (qint64 id = 1006; id <= 1045; ++id) {
+        if (id != 1029) {
+            expected.append(id);
+        }
+    }
+    expected << 1050 << 1051 << 1052;
+    EXPECT_EQ(msgids, expected);
+}
+
 TEST_F(ChatScreenTest, ReceivedMessagesAppendOrRaiseTheBanner) {
     storeSent(5);
     open(peer);

@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 
 #include <QAbstractButton>
+#include <QImage>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +313,49 @@ TEST_F(TableViewTest, AShortSwipeSnapsBackAndATapClosesAnOpenRow) {
     Clock::advance(1.0);
     EXPECT_EQ(table.swipedIndexPath(), std::nullopt);
     EXPECT_TRUE(rows.events.isEmpty()) << "the tap only closed the row";
+}
+
+// A row handed out again keeps what it had unless the table asks for something else, so each
+// step is checked against the pixels of the row's bottom line.
+TEST(TableViewCellTest, SeparatorFollowsEveryChangeOfShowingColourAndInset) {
+    UITableViewCell cell(UITableViewCellStyle::Default, QStringLiteral("Row"));
+    cell.resize(375, 44);
+    cell.show();
+    const QColor grey(0xE5, 0xE5, 0xE5);
+    const QColor red(0xFF, 0x00, 0x00);
+    struct Step {
+        const char* name;
+        bool visible;
+        QColor colour;
+        double inset;
+        std::optional<QColor> at20; // the bottom line 20 points in; none: no line there
+        std::optional<QColor> at60;
+    };
+    const Step steps[] = {
+        {"hidden at first", false, grey, 15, std::nullopt, std::nullopt},
+        {"shown", true, grey, 15, grey, grey},
+        {"same again", true, grey, 15, grey, grey},
+        {"new colour", true, red, 15, red, red},
+        {"hidden, colour kept", false, red, 15, std::nullopt, std::nullopt},
+        {"shown further in", true, red, 40, std::nullopt, red},
+        {"back to grey", true, grey, 40, std::nullopt, grey},
+    };
+    for (const Step& step : steps) {
+        cell.setSeparator(step.visible, step.colour, step.inset);
+        const QImage image = cell.grab().toImage();
+        const int bottom = image.height() - 1;
+        const auto check = [&](int x, const std::optional<QColor>& expected) {
+            const QColor seen = image.pixelColor(x * image.width() / 375, bottom);
+            if (expected) {
+                EXPECT_EQ(seen.rgb(), expected->rgb()) << step.name << " at " << x;
+            } else {
+                EXPECT_NE(seen.rgb(), grey.rgb()) << step.name << " at " << x;
+                EXPECT_NE(seen.rgb(), red.rgb()) << step.name << " at " << x;
+            }
+        };
+        check(20, step.at20);
+        check(60, step.at60);
+    }
 }
 
 TEST(TableGeometryTest, FindsRowsByBinarySearch) {

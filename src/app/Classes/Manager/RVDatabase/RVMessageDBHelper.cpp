@@ -3,6 +3,7 @@
 #include "RVBatchInsert.h"
 #include "RVDatabaseManager.h"
 #include "RVIdListText.h"
+#include "orm/RowidQuery.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ bool updateByGuid(const RVMessageItem& message, const std::vector<orm::Column>& 
 // The received, sent messages: the only ones that move the sync points.
 orm::Expr receivedAndSent() {
     return C::status == 0 && C::isMyMsg == false;
+}
+
+// A conversation's page order. The row id decides between rows that agree on the rest, so
+// an offset page and a page after a key see the same order; the chat page index, which ends
+// in the row id as every SQLite index does, answers it without sorting.
+const std::vector<orm::Order>& pageOrder() {
+    static const std::vector<orm::Order> order{C::status.desc(), C::msgid.desc(), C::msgTime.desc(),
+                                               orm::kRowid.desc()};
+    return order;
 }
 
 } // namespace
@@ -138,8 +148,28 @@ RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 cha
 }
 
 RVMessageList RVMessageDBHelper::selectMessageListWithChatId(qint64 chatId, qint64 offset) {
-    return table().select(C::chatId == chatId, {C::status.desc(), C::msgid.desc(), C::msgTime.desc()},
-                          kPageSize, offset);
+    return table().select(C::chatId == chatId, pageOrder(), kPageSize, offset);
+}
+
+RVMessagePage RVMessageDBHelper::selectMessagePageWithChatId(qint64 chatId,
+                                                             const std::optional<RVMessagePageKey>& after) {
+    orm::Expr where = C::chatId == chatId;
+    if (after) {
+        where =
+            where && orm::rowValueBelow({C::status, C::msgid, C::msgTime, orm::kRowid},
+                                        {qint64(after->status), after->msgid, after->msgTime, after->rowid});
+    }
+    RVMessagePage page;
+    const auto rows = orm::selectWithRowid(table(), RVMessageItem::binding(), where, pageOrder(), kPageSize);
+    page.messages.reserve(rows.size());
+    for (const auto& row : rows) {
+        page.messages.push_back(row.record);
+    }
+    if (!rows.empty()) {
+        const RVMessageItem& last = *rows.back().record;
+        page.last = RVMessagePageKey{last.status, last.msgid, last.msgTime, rows.back().rowid};
+    }
+    return page;
 }
 
 RVMessageList RVMessageDBHelper::selectLocalMessagesWithGuids(const QString& guids) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVMessageItem.h"
+#include "RVMessagePage.h"
 #include "orm/InsertOutcome.h"
 
 #include <QString>
@@ -8,8 +9,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-using RVMessageList = std::vector<std::shared_ptr<RVMessageItem>>;
 
 // Every read and write of "MessageTable" of the signed-in user. Rows are found by guid.
 // Without a signed-in user every call returns false, null, 0 or an empty list.
@@ -55,8 +54,13 @@ public:
     [[nodiscard]] static qint64 selectLocalMaxMessageId();
     [[nodiscard]] static RVMessageList selectUnViewMessageListWithChatId(qint64 chatId);
     [[nodiscard]] static RVMessageList selectUnSuccessMessageListWithChatId(qint64 chatId);
-    // One page of at most 20: unsent first, then newest msgid, then newest time.
+    // One page of at most 20: unsent first, then newest msgid, then newest time, then the
+    // latest stored. The rows skipped are read too, so a deep offset costs its depth.
     [[nodiscard]] static RVMessageList selectMessageListWithChatId(qint64 chatId, qint64 offset);
+    // The same order and page size, starting behind after (at the top without it): the cost of
+    // a page does not grow with its depth.
+    [[nodiscard]] static RVMessagePage
+    selectMessagePageWithChatId(qint64 chatId, const std::optional<RVMessagePageKey>& after);
     [[nodiscard]] static RVMessageList selectLocalMessagesWithGuids(const QString& guids);
     [[nodiscard]] static RVMessageList selectMessagesBiggerThanMsgid(qint64 msgid, qint64 chatId);
     [[nodiscard]] static RVMessageList selectFileMessages();

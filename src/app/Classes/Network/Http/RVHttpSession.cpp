@@ -16,6 +16,9 @@ namespace {
 
 // What a failing body may keep in memory: it is only read for diagnostics.
 constexpr qint64 kMaxErrorBody = 1024 * 1024;
+// A download's bytes go from the reply to the file in pieces of at most this size: large
+// enough for few system calls, small enough to stay in the processor's cache.
+constexpr qsizetype kReadChunk = 128 * 1024;
 
 bool isSuccessStatus(int status) {
     return status >= 200 && status <= 299;
@@ -252,8 +255,10 @@ void RVHttpSession::onMetaData(Task& task) {
         task.validator = validator;
     }
     task.partial = std::make_unique<QFile>(task.partialPath);
+    // Unbuffered: every piece written goes straight to the file, without a copy on the way.
     const QIODevice::OpenMode mode =
-        continues ? (QIODevice::ReadWrite) : (QIODevice::WriteOnly | QIODevice::Truncate);
+        QIODevice::Unbuffered |
+        (continues ? QIODevice::ReadWrite : (QIODevice::WriteOnly | QIODevice::Truncate));
     if (!task.partial->open(mode) ||
         (continues && !(task.partial->resize(task.offset) && task.partial->seek(task.offset)))) {
         task.writeFailed = true;
@@ -264,29 +269,46 @@ void RVHttpSession::onMetaData(Task& task) {
 void RVHttpSession::onReadyRead(Task& task) {
     onMetaData(task);
     // A reply that timed out or was aborted is closed and has nothing more to give.
-    const QByteArray data = task.reply->isOpen() ? task.reply->readAll() : QByteArray();
-    task.received += data.size();
-    if (task.spec.downloadProgress && !data.isEmpty()) {
+    if (!task.reply->isOpen()) {
+        return;
+    }
+    const qint64 before = task.received;
+    if (task.isDownload && task.statusOk) {
+        writeAvailableToFile(task);
+    } else {
+        const QByteArray data = task.reply->readAll();
+        task.received += data.size();
+        if (!task.isDownload) {
+            task.body += data;
+        } else if (task.errorBody.size() < kMaxErrorBody) {
+            task.errorBody += data.left(kMaxErrorBody - task.errorBody.size());
+        }
+    }
+    if (task.spec.downloadProgress && task.received > before) {
         const qint64 base = task.isDownload && task.statusOk ? task.offset : 0;
         task.spec.downloadProgress(
             RVProgress{base + task.received, task.expected < 0 ? -1 : base + task.expected});
     }
-    if (!task.isDownload) {
-        task.body += data;
-        return;
+}
+
+void RVHttpSession::writeAvailableToFile(Task& task) {
+    // Through one reused buffer: the file's bytes never pass through a new allocation, where
+    // reading all that is waiting would make (and copy into) one as large as the backlog.
+    if (m_readBuffer.isEmpty()) {
+        m_readBuffer.resize(kReadChunk);
     }
-    if (!task.statusOk) {
-        if (task.errorBody.size() < kMaxErrorBody) {
-            task.errorBody += data.left(kMaxErrorBody - task.errorBody.size());
+    const bool keep = !task.writeFailed && task.partial;
+    for (;;) {
+        const qint64 count = task.reply->read(m_readBuffer.data(), m_readBuffer.size());
+        if (count <= 0) {
+            return;
         }
-        return;
-    }
-    if (task.writeFailed || !task.partial) {
-        return;
-    }
-    if (task.partial->write(data) != data.size()) {
-        task.writeFailed = true;
-        task.reply->abort();
+        task.received += count;
+        if (keep && !task.writeFailed && task.partial->write(m_readBuffer.constData(), count) != count) {
+            task.writeFailed = true;
+            task.reply->abort();
+            return;
+        }
     }
 }
 

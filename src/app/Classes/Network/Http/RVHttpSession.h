@@ -60,6 +60,7 @@ private:
     void cancelOnThread(quint64 taskId);
     void onMetaData(Task& task);
     void onReadyRead(Task& task);
+    void writeAvailableToFile(Task& task);
     void onFinished(quint64 taskId);
     void saveResumeData(Task& task);
     [[nodiscard]] bool bodyLengthCounts(const Task& task, int status) const;
@@ -72,4 +73,5 @@ private:
     QThread* m_thread = nullptr;
     QNetworkAccessManager* m_manager = nullptr; // made on the session's thread
     std::map<quint64, std::unique_ptr<Task>> m_tasks;
+    QByteArray m_readBuffer; // downloads' bytes on their way to the file; the session thread's only
 };

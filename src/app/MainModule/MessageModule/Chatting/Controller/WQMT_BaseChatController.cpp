@@ -188,14 +188,16 @@ void WQMT_BaseChatController::initMessageData() {
     setAllUnreadMessage(MessageList(unviewed.begin(), unviewed.end()));
     const RVMessageList unsent = RVMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId);
     setMCurrenMsgNum(qint64(unsent.size()));
-    const RVMessageList page = RVMessageDBHelper::selectMessageListWithChatId(chatId, mCurrenMsgNum());
+    const RVMessagePage page =
+        RVMessageDBHelper::selectMessagePageWithChatId(chatId, RVMessagePageKey::afterUnsentMessages());
+    m_localPageEnd = page.last.value_or(RVMessagePageKey::afterUnsentMessages());
     MessageList combined(unsent.begin(), unsent.end());
-    combined.append(MessageList(page.begin(), page.end()));
+    combined.append(MessageList(page.messages.begin(), page.messages.end()));
     {
         std::lock_guard lock(messageArrayLock());
         setMessageArray(insertDateMessage(combined));
     }
-    setMCurrenMsgNum(mCurrenMsgNum() + qint64(page.size()));
+    setMCurrenMsgNum(mCurrenMsgNum() + qint64(page.messages.size()));
     messageTableView()->reloadData();
     scrollToBottomAnimated(false);
 }
@@ -529,16 +531,16 @@ void WQMT_BaseChatController::freshMoreMessages() {
         return;
     }
     const qint64 chatId = currentUserID();
-    const qint64 offset = mCurrenMsgNum();
+    const RVMessagePageKey after = m_localPageEnd;
     MessageList current;
     {
         std::lock_guard lock(messageArrayLock());
         current = messageArray();
     }
     QPointer<WQMT_BaseChatController> weak(this);
-    dispatch::globalAsync([weak, chatId, offset, current, generation] {
-        const RVMessageList page = RVMessageDBHelper::selectMessageListWithChatId(chatId, offset);
-        if (page.empty()) {
+    dispatch::globalAsync([weak, chatId, after, current, generation] {
+        const RVMessagePage page = RVMessageDBHelper::selectMessagePageWithChatId(chatId, after);
+        if (!page.last) {
             dispatch::mainAsync([weak, generation] {
                 if (!weak || weak->m_conversationGeneration != generation) {
                     return;
@@ -552,22 +554,25 @@ void WQMT_BaseChatController::freshMoreMessages() {
             });
             return;
         }
-        MessageList rows = insertDateMessage(MessageList(page.begin(), page.end()));
+        MessageList rows = insertDateMessage(MessageList(page.messages.begin(), page.messages.end()));
         rows.append(current);
-        const qint64 loaded = qint64(page.size());
-        dispatch::mainAsync([weak, rows, loaded, generation] {
+        const qint64 loaded = qint64(page.messages.size());
+        const RVMessagePageKey end = *page.last;
+        dispatch::mainAsync([weak, rows, loaded, end, generation] {
             if (weak) {
-                weak->applyLocalPage(rows, loaded, generation);
+                weak->applyLocalPage(rows, loaded, end, generation);
             }
         });
     });
 }
 
-void WQMT_BaseChatController::applyLocalPage(MessageList rows, qint64 loaded, quint64 generation) {
+void WQMT_BaseChatController::applyLocalPage(MessageList rows, qint64 loaded, const RVMessagePageKey& end,
+                                             quint64 generation) {
     if (m_conversationGeneration != generation) {
         return;
     }
     setMCurrenMsgNum(mCurrenMsgNum() + loaded);
+    m_localPageEnd = end;
     {
         std::lock_guard lock(messageArrayLock());
         // Rows appended while the page was read (a push, a sent message) stay after it.

@@ -3,6 +3,7 @@
 #include "RVButton.h"
 #include "RVChatScreen.h"
 #include "RVMenuCtlView.h"
+#include "RVMessagePage.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 #include "WQMT_TableViewController.h"
 #include "WQMT_TableViewControllerDelegte.h"
@@ -171,7 +172,7 @@ protected:
 
 private:
     void applyServerPage(unsigned int status, const QVariant& data);
-    void applyLocalPage(MessageList rows, qint64 loaded, quint64 generation);
+    void applyLocalPage(MessageList rows, qint64 loaded, const RVMessagePageKey& end, quint64 generation);
     [[nodiscard]] bool isInNavigationStack() const;
     void showAlert(const QString& title, const QList<QPair<QString, std::function<void()>>>& actions);
     [[nodiscard]] QString inputText() const;
@@ -193,6 +194,9 @@ private:
     bool m_isDelayInitChatlistData = false;
     bool m_isReceivedNewMessageInserting = false;
     bool m_isPersonMessageFreshed = false;
+    // Where the next local page starts: behind the oldest stored message loaded. A key rather
+    // than a count, so messages stored or deleted meanwhile neither repeat nor skip a row.
+    RVMessagePageKey m_localPageEnd = RVMessagePageKey::afterUnsentMessages();
     quint64 m_navigationTask = 0;
     // Tells pages and replies of an earlier conversation from those of the one on screen.
     std::atomic<quint64> m_conversationGeneration{0};
