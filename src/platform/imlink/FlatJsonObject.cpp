@@ -27,6 +27,26 @@ int hexValue(char16_t c) {
     return -1;
 }
 
+// The member names and frame types that every frame carries: handed out as shared static texts
+// instead of being allocated again for each frame.
+const QString* frameWord(QStringView text) {
+    static const QString kWords[] = {
+        QStringLiteral("t"),     QStringLiteral("id"),   QStringLiteral("code"),
+        QStringLiteral("data"),  QStringLiteral("text"), QStringLiteral("state"),
+        QStringLiteral("reply"), QStringLiteral("push"), QStringLiteral("other_login"),
+    };
+    constexpr qsizetype kLongestWord = 11;
+    if (text.size() > kLongestWord) {
+        return nullptr;
+    }
+    for (const QString& word : kWords) {
+        if (word == text) {
+            return &word;
+        }
+    }
+    return nullptr;
+}
+
 // A strict reader of the flat shape. Every doubt (a value of another type, a lone surrogate, a
 // duplicate key) ends the read, and the caller leaves the text to QJsonDocument.
 class Reader {
@@ -89,7 +109,11 @@ public:
         const qsizetype end = m_pos;
         ++m_pos; // the closing quote
         if (!escaped) {
-            return m_text.mid(start, end - start).toString();
+            const QStringView text = m_text.mid(start, end - start);
+            if (const QString* known = frameWord(text)) {
+                return *known;
+            }
+            return text.toString();
         }
         QString out(end - start, Qt::Uninitialized); // an escape is never shorter in the text
         QChar* write = out.data();
@@ -230,6 +254,7 @@ std::optional<FlatJsonObject> FlatJsonObject::parse(QStringView json) {
         return std::nullopt;
     }
     FlatJsonObject object;
+    object.m_members.reserve(4); // the most any frame of the server has
     if (!reader.take(u'}')) {
         do {
             auto key = reader.string();
