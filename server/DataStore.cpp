@@ -1,6 +1,7 @@
 #include "DataStore.h"
 
 #include "Clock.h"
+#include "JsonValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,34 @@ QJsonObject DataStore::addPush(qint64 uid, QJsonObject push) {
     if (!push.contains(QStringLiteral("time"))) {
         push.insert(QStringLiteral("time"), Clock::nowMs() / 1000);
     }
-    m_pushes[uid].append(push);
+    QJsonArray& stored = m_pushes[uid];
+    const QString promsgid = push.value(QStringLiteral("promsgid")).toString();
+    if (!promsgid.isEmpty() && integer(push.value(QStringLiteral("guid"))) == uid) {
+        auto& index = m_sentPushIndex[uid];
+        if (!index.contains(promsgid)) {
+            index.insert(promsgid, stored.size()); // the first copy answers retries
+        }
+    }
+    stored.append(push);
+    return push;
+}
+
+std::optional<QJsonObject> DataStore::sentPush(qint64 uid, const QString& promsgid) const {
+    const auto index = m_sentPushIndex.find(uid);
+    const auto pushes = m_pushes.find(uid);
+    if (index == m_sentPushIndex.end() || pushes == m_pushes.end()) {
+        return std::nullopt;
+    }
+    const auto position = index->second.constFind(promsgid);
+    if (position == index->second.constEnd() || *position >= pushes->second.size()) {
+        return std::nullopt;
+    }
+    // Edits (updatePushes) never change a push's promsgid or sender; checked all the same.
+    QJsonObject push = pushes->second.at(*position).toObject();
+    if (push.value(QStringLiteral("promsgid")).toString() != promsgid ||
+        integer(push.value(QStringLiteral("guid"))) != uid) {
+        return std::nullopt;
+    }
     return push;
 }
 

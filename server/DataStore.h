@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <optional>
 
 // The server's data, in memory: tables of JSON rows seeded from fixtures (one file per table,
 // fixtures/<seed>/<table>.json holding an array), and each user's stored pushes (chat messages
@@ -26,6 +28,9 @@ public:
     // Stores a push for the user, filling "msgid", "version" and "time" (seconds) when absent.
     QJsonObject addPush(qint64 uid, QJsonObject push);
     [[nodiscard]] QJsonArray pushes(qint64 uid) const;
+    // The user's own copy of a message the user sent with this client guid ("promsgid", with
+    // "guid" the user): found by key, so a retry check does not read every stored push.
+    [[nodiscard]] std::optional<QJsonObject> sentPush(qint64 uid, const QString& promsgid) const;
     [[nodiscard]] qint64 lastVersion(qint64 uid) const;
     // Raises and returns the user's version, for a stored push that changed.
     qint64 nextVersion(qint64 uid);
@@ -36,6 +41,7 @@ public:
 private:
     std::map<QString, QJsonArray> m_tables;
     std::map<qint64, QJsonArray> m_pushes;
+    std::map<qint64, QHash<QString, qsizetype>> m_sentPushIndex; // uid -> promsgid -> index in m_pushes
     std::map<qint64, qint64> m_versions;
     qint64 m_nextMsgId = 100000;
 };

@@ -6,6 +6,8 @@
 // side starts from an empty message table and a checkpointed log, the side that goes first
 // alternates, and the ratio is taken within each pair. The summary gives the range and median
 // of both rates and of the ratio over the rounds.
+#include "PairedRounds.h"
+
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -22,10 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <vector>
-
 namespace {
 
 constexpr int kMessages = 10'000;
@@ -33,12 +31,8 @@ constexpr int kRounds = 11;
 constexpr int kPausedMessages = 40;
 constexpr qint64 kPeer = 90001;
 
-struct Round {
-    double parser = 0; // messages per second
-    double batch = 0;  // rows per second
-    [[nodiscard]] double ratio() const { return batch / parser; }
-};
-std::vector<Round> g_rounds;
+// The ratio is the cost of a message through the parser over the cost of a row of the batch.
+PairedRounds g_rounds("store batch insert", "parser into store", "per s", "batch/parser (x the cost)");
 
 QString pushedText(const QString& guid, qint64 msgid) {
     const QJsonObject content{
@@ -119,7 +113,7 @@ double insertAsBatch(const QStringList& texts) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-// Reported time per round is the parser's; the batch rate and the ratio are counters.
+// Reported time per round is the parser's; the ratio is a counter.
 void BM_ParserAgainstBatchInsert(benchmark::State& state) {
     world();
     RVMessageParserManager::shared().setItemPause(0);
@@ -143,12 +137,10 @@ void BM_ParserAgainstBatchInsert(benchmark::State& state) {
                 batchSeconds = insertAsBatch(batchTexts);
             }
         }
-        g_rounds.push_back({kMessages / parserSeconds, kMessages / batchSeconds});
+        g_rounds.add(kMessages / batchSeconds, kMessages / parserSeconds);
         state.SetIterationTime(parserSeconds);
-        state.counters["batch_rows_per_s"] += g_rounds.back().batch;
-        state.counters["ratio"] += g_rounds.back().ratio();
+        state.counters["ratio"] += g_rounds.lastRatio();
     }
-    state.counters["batch_rows_per_s"] /= double(state.iterations());
     state.counters["ratio"] /= double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -169,44 +161,6 @@ void BM_ParserWithPause(benchmark::State& state) {
 }
 BENCHMARK(BM_ParserWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-struct Spread {
-    double low = 0;
-    double median = 0;
-    double high = 0;
-};
-
-Spread spreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-void printSummary() {
-    if (g_rounds.empty()) {
-        return;
-    }
-    std::vector<double> parser;
-    std::vector<double> batch;
-    std::vector<double> ratio;
-    for (const Round& round : g_rounds) {
-        parser.push_back(round.parser);
-        batch.push_back(round.batch);
-        ratio.push_back(round.ratio());
-    }
-    const Spread p = spreadOf(parser);
-    const Spread b = spreadOf(batch);
-    const Spread r = spreadOf(ratio);
-    std::printf("%d messages per side, %zu paired rounds:\n", kMessages, g_rounds.size());
-    for (size_t i = 0; i < g_rounds.size(); ++i) {
-        std::printf("  round %zu (%s first): parser %.0f messages/s, batch insert %.0f rows/s, ratio %.2fx\n",
-                    i + 1, i % 2 == 0 ? "parser" : "batch", g_rounds[i].parser, g_rounds[i].batch,
-                    g_rounds[i].ratio());
-    }
-    std::printf("low / median / high:\n");
-    std::printf("  parser into store   %8.0f / %8.0f / %8.0f messages/s\n", p.low, p.median, p.high);
-    std::printf("  store batch insert  %8.0f / %8.0f / %8.0f rows/s\n", b.low, b.median, b.high);
-    std::printf("  ratio batch/parser  %8.2f / %8.2f / %8.2f x\n", r.low, r.median, r.high);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +168,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary();
+    g_rounds.print("10,000 pushed messages per side (the side that goes first alternates)");
     return 0;
 }

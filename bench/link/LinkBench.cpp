@@ -7,8 +7,11 @@
 // completions run), a push when it reaches the socket's thread (where the link's parser hook
 // runs). The request frames of both sides are the same bytes.
 //
-// The last lines printed give, for each pair, the best batch of each side and their ratio, so a
-// busy machine disturbs the ratio less; Google Benchmark's own lines give the means.
+// The two sides are measured in paired rounds (see PairedRounds.h); the last lines printed give
+// every round and the low, median and high of both rates and of their ratio over all rounds,
+// repetitions included. Google Benchmark's own lines give the link's time per batch.
+#include "PairedRounds.h"
+
 #include "CommandRegistry.h"
 #include "Dispatch.h"
 #include "LinkHub.h"
@@ -32,13 +35,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 namespace {
 
 constexpr qint64 kUid = 10001;
 constexpr qint64 kBareUid = kUid + 1; // another user, so pushes to one never reach the other
 constexpr int kBatch = 100;
+constexpr int kBatchesPerRound = 20;
+constexpr int kRounds = 9; // per repetition; every repetition's rounds join the summary
 constexpr int kWaitMs = 10000;
 
 const QString kEchoCmd = QStringLiteral("bench.echo");
@@ -233,79 +237,87 @@ struct World {
 
 World* g_world = nullptr;
 
-// The shortest batch of the last run of each benchmark.
-struct BestBatch {
-    double seconds = 0;
-    void reset() { seconds = 0; }
-    void offer(double batchSeconds) {
-        if (seconds == 0 || batchSeconds < seconds) {
-            seconds = batchSeconds;
-        }
+PairedRounds g_roundTrips("link", "bare WebSocket", "round trips/s", "link/bare");
+PairedRounds g_pushes("link", "bare WebSocket", "pushes/s", "link/bare");
+
+// Seconds for one batch of kBatch: send starts it, the tally says when it is done; < 0 when
+// answers are missing.
+double timeBatch(Tally& tally, const std::function<void()>& send) {
+    const int target = tally.count() + kBatch;
+    QElapsedTimer timer;
+    timer.start();
+    send();
+    if (!tally.waitUntil(target)) {
+        return -1;
     }
-    [[nodiscard]] double perSecond() const { return seconds > 0 ? kBatch / seconds : 0; }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct Side {
+    Tally& tally;
+    std::function<void()> send;
 };
 
-BestBatch g_linkRoundTrips;
-BestBatch g_bareRoundTrips;
-BestBatch g_linkPushes;
-BestBatch g_barePushes;
-
-// Times batches of kBatch: send starts one, the tally says when it is done.
-void runBatches(benchmark::State& state, BestBatch& best, Tally& tally, const std::function<void()>& send) {
-    best.reset();
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        const int target = tally.count() + kBatch;
-        timer.start();
-        send();
-        if (!tally.waitUntil(target)) {
-            state.SkipWithError("answers missing");
-            break;
-        }
-        best.offer(double(timer.nsecsElapsed()) / 1e9);
+// One round is kBatchesPerRound batches of each side, taken turn about (the side that starts
+// alternates from round to round), so both sides see the same stretch of a busy machine. The
+// reported time is the link's; the ratio of the round is the link's rate over the bare one's.
+void runPairedRounds(benchmark::State& state, PairedRounds& rounds, const Side& link, const Side& bare) {
+    // A batch of each side that is not counted: the first batches of a side set up what later
+    // ones reuse (buffers, the server's session), which would tilt the first round.
+    if (timeBatch(link.tally, link.send) < 0 || timeBatch(bare.tally, bare.send) < 0) {
+        state.SkipWithError("answers missing");
+        return;
     }
+    for (auto _ : state) {
+        double linkSeconds = 0;
+        double bareSeconds = 0;
+        const bool linkFirst = rounds.size() % 2 == 0;
+        for (int batch = 0; batch < 2 * kBatchesPerRound; ++batch) {
+            const bool linkTurn = (batch % 2 == 0) == linkFirst;
+            const Side& side = linkTurn ? link : bare;
+            const double seconds = timeBatch(side.tally, side.send);
+            if (seconds < 0) {
+                state.SkipWithError("answers missing");
+                return;
+            }
+            (linkTurn ? linkSeconds : bareSeconds) += seconds;
+        }
+        const double items = double(kBatch * kBatchesPerRound);
+        rounds.add(items / linkSeconds, items / bareSeconds);
+        state.SetIterationTime(linkSeconds / kBatchesPerRound);
+        state.counters["ratio"] += rounds.lastRatio();
+    }
+    state.counters["ratio"] /= double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void BM_LinkRequestRoundTrips(benchmark::State& state) {
+void sendLinkRequests() {
     auto& network = RVUdpNetwork::shared();
     Tally& tally = g_world->linkReplies;
-    runBatches(state, g_linkRoundTrips, tally, [&] {
-        for (int i = 0; i < kBatch; ++i) {
-            network.reqWithInterface(
-                kEchoCmd, {{QStringLiteral("i"), QString::number(i)}},
-                [&tally](unsigned int, int, const QString&, const QVariant&) { tally.add(); });
-        }
-    });
-}
-BENCHMARK(BM_LinkRequestRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_BareWebSocketRoundTrips(benchmark::State& state) {
-    runBatches(state, g_bareRoundTrips, g_world->bareReplies, [] {
-        for (int i = 0; i < kBatch; ++i) {
-            g_world->bare.send(i);
-        }
-    });
-}
-BENCHMARK(BM_BareWebSocketRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LinkPushesToParserHook(benchmark::State& state) {
-    runBatches(state, g_linkPushes, g_world->linkPushes, [] { g_world->pushBatch(kUid); });
-}
-BENCHMARK(BM_LinkPushesToParserHook)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_BareWebSocketPushes(benchmark::State& state) {
-    runBatches(state, g_barePushes, g_world->barePushes, [] { g_world->pushBatch(kBareUid); });
-}
-BENCHMARK(BM_BareWebSocketPushes)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void printPair(const char* what, const BestBatch& link, const BestBatch& bare) {
-    if (link.perSecond() > 0 && bare.perSecond() > 0) {
-        std::printf("%s (best batch of %d): link %.1fk/s, bare WebSocket %.1fk/s, ratio link/bare %.2f\n",
-                    what, kBatch, link.perSecond() / 1000, bare.perSecond() / 1000,
-                    link.perSecond() / bare.perSecond());
+    for (int i = 0; i < kBatch; ++i) {
+        network.reqWithInterface(
+            kEchoCmd, {{QStringLiteral("i"), QString::number(i)}},
+            [&tally](unsigned int, int, const QString&, const QVariant&) { tally.add(); });
     }
 }
+
+void sendBareRequests() {
+    for (int i = 0; i < kBatch; ++i) {
+        g_world->bare.send(i);
+    }
+}
+
+void BM_RequestRoundTrips(benchmark::State& state) {
+    runPairedRounds(state, g_roundTrips, {g_world->linkReplies, sendLinkRequests},
+                    {g_world->bareReplies, sendBareRequests});
+}
+BENCHMARK(BM_RequestRoundTrips)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+
+void BM_Pushes(benchmark::State& state) {
+    runPairedRounds(state, g_pushes, {g_world->linkPushes, [] { g_world->pushBatch(kUid); }},
+                    {g_world->barePushes, [] { g_world->pushBatch(kBareUid); }});
+}
+BENCHMARK(BM_Pushes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
 } // namespace
 
@@ -315,8 +327,8 @@ int main(int argc, char** argv) {
     g_world = new World();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printPair("request round trips", g_linkRoundTrips, g_bareRoundTrips);
-    printPair("pushes", g_linkPushes, g_barePushes);
+    g_roundTrips.print("request round trips (batches of 100 requests in flight)");
+    g_pushes.print("pushes (batches of 100)");
     delete g_world;
     return 0;
 }

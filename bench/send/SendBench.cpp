@@ -1,6 +1,9 @@
 // Text messages sent per second through the whole send line (factory, store writes, the line,
 // the link, the server) over loopback, next to bare request round trips of the same interface,
-// one at a time as the line sends them. "ratio_to_raw" is the line's rate over the bare rate.
+// one at a time as the line sends them, in paired rounds (see PairedRounds.h). The last lines
+// printed give every round and the low, median and high of both rates and of their ratio.
+#include "PairedRounds.h"
+
 #include "WQSendMessageManager.h"
 #include "WQSendMessageManagerDelegate.h"
 
@@ -28,6 +31,8 @@ namespace {
 constexpr int kUid = 10001;
 constexpr qint64 kService = 90001;
 constexpr int kBatch = 50;
+constexpr int kBatchesPerRound = 4;
+constexpr int kRounds = 9; // per repetition; every repetition's rounds join the summary
 const QString kSend = QStringLiteral("customer.visitor.msg.send");
 
 bool pump(const std::function<bool()>& done, int timeoutMs = 20000) {
@@ -79,60 +84,88 @@ World& world() {
     return *instance;
 }
 
-double g_rawPerSecond = 0;
+PairedRounds g_rounds("send line", "raw round trips", "messages/s", "line/raw");
+int g_rawCounter = 0;
 
-void BM_RawSendRoundTrips(benchmark::State& state) {
-    world();
-    int counter = 0;
+// Seconds for kBatch raw requests of the send interface, each sent when the one before was
+// answered, as the line sends; < 0 when a reply is missing.
+double rawBatch() {
     QElapsedTimer timer;
     timer.start();
-    for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) {
-            bool answered = false;
-            const QString content = QStringLiteral(R"({"type":"0","content":"raw %1"})").arg(counter);
-            RVUdpNetwork::shared().reqWithInterface(
-                kSend,
-                {{QStringLiteral("content"), content},
-                 {QStringLiteral("pro_msg_id"), QStringLiteral("raw-%1").arg(++counter)}},
-                [&answered](unsigned int, int, const QString&, const QVariant&) { answered = true; });
-            if (!pump([&] { return answered; })) {
-                state.SkipWithError("reply missing");
-                return;
-            }
+    for (int i = 0; i < kBatch; ++i) {
+        bool answered = false;
+        ++g_rawCounter;
+        RVUdpNetwork::shared().reqWithInterface(
+            kSend,
+            {{QStringLiteral("content"),
+              QStringLiteral(R"({"type":"0","content":"raw %1"})").arg(g_rawCounter)},
+             {QStringLiteral("pro_msg_id"), QStringLiteral("raw-%1").arg(g_rawCounter)}},
+            [&answered](unsigned int, int, const QString&, const QVariant&) { answered = true; });
+        if (!pump([&] { return answered; })) {
+            return -1;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    g_rawPerSecond = double(state.iterations() * kBatch) / (double(timer.nsecsElapsed()) / 1e9);
+    return double(timer.nsecsElapsed()) / 1e9;
 }
-BENCHMARK(BM_RawSendRoundTrips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SendLineTextMessages(benchmark::State& state) {
+// Seconds for kBatch text messages made, stored and sent through the line, until the last is
+// reported sent; < 0 when one is missing or failed.
+double lineBatch(WQSendMessageManager& manager, Finished& finished) {
     auto& w = world();
+    const int target = finished.sent + kBatch;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kBatch; ++i) {
+        manager.sendMessage(
+            RVMessageFactory::factoryAndInsertMessageWithMsgType(
+                0, w.contact, QStringLiteral("line %1").arg(i), {}, {}, 0, 0, 0, {}, false, {}),
+            1);
+    }
+    if (!pump([&] { return finished.sent >= target; }) || finished.failed > 0) {
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// One round is kBatchesPerRound batches of each side, taken turn about (the side that starts
+// alternates from round to round). The reported time is the line's per batch; the ratio of the
+// round is the line's rate over the raw one's.
+void BM_SendLineAgainstRawRoundTrips(benchmark::State& state) {
+    world();
     Finished finished;
     WQSendMessageManager manager;
     manager.setSendCommonMessageDelegate(&finished);
-    QElapsedTimer timer;
-    timer.start();
+    // A batch of each side that is not counted: the first messages prepare the statements and
+    // the conversation's chat-list row that later ones reuse.
+    if (lineBatch(manager, finished) < 0 || rawBatch() < 0) {
+        state.SkipWithError("warm-up failed");
+        return;
+    }
     for (auto _ : state) {
-        const int target = finished.sent + kBatch;
-        for (int i = 0; i < kBatch; ++i) {
-            manager.sendMessage(
-                RVMessageFactory::factoryAndInsertMessageWithMsgType(
-                    0, w.contact, QStringLiteral("line %1").arg(i), {}, {}, 0, 0, 0, {}, false, {}),
-                1);
+        double lineSeconds = 0;
+        double rawSeconds = 0;
+        const bool lineFirst = g_rounds.size() % 2 == 0;
+        for (int batch = 0; batch < 2 * kBatchesPerRound; ++batch) {
+            const bool lineTurn = (batch % 2 == 0) == lineFirst;
+            const double seconds = lineTurn ? lineBatch(manager, finished) : rawBatch();
+            if (seconds < 0) {
+                state.SkipWithError(lineTurn ? "messages not sent" : "reply missing");
+                return;
+            }
+            (lineTurn ? lineSeconds : rawSeconds) += seconds;
         }
-        if (!pump([&] { return finished.sent >= target; }) || finished.failed > 0) {
-            state.SkipWithError("messages not sent");
-            return;
-        }
+        const double items = double(kBatch * kBatchesPerRound);
+        g_rounds.add(items / lineSeconds, items / rawSeconds);
+        state.SetIterationTime(lineSeconds / kBatchesPerRound);
+        state.counters["ratio"] += g_rounds.lastRatio();
     }
+    state.counters["ratio"] /= double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kBatch);
-    const double perSecond = double(state.iterations() * kBatch) / (double(timer.nsecsElapsed()) / 1e9);
-    if (g_rawPerSecond > 0) {
-        state.counters["ratio_to_raw"] = perSecond / g_rawPerSecond;
-    }
 }
-BENCHMARK(BM_SendLineTextMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SendLineAgainstRawRoundTrips)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kRounds);
 
 } // namespace
 
@@ -142,5 +175,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_rounds.print("text messages, one at a time (batches of 50)");
     return 0;
 }

@@ -43,17 +43,6 @@ QJsonObject answerFor(const QJsonObject& stored) {
                        {str("recordid"), QString::number(msgid)}};
 }
 
-// The sender's stored copy of an earlier attempt of the same message.
-std::optional<QJsonObject> earlierAttempt(const DataStore& store, qint64 uid, const QString& guid) {
-    for (const auto& entry : store.pushes(uid)) {
-        const QJsonObject push = entry.toObject();
-        if (push.value(str("promsgid")).toString() == guid && integer(push.value(str("guid"))) == uid) {
-            return push;
-        }
-    }
-    return std::nullopt;
-}
-
 Envelope sendMessage(const CommandRequest& request) {
     const QString guid = request.params.value(str("pro_msg_id")).toString();
     const QString contentText = request.params.value(str("content")).toString();
@@ -63,7 +52,7 @@ Envelope sendMessage(const CommandRequest& request) {
         return Envelope::error(1, str("参数错误"));
     }
     DataStore& store = request.context.store;
-    if (const auto earlier = earlierAttempt(store, request.uid, guid)) {
+    if (const auto earlier = store.sentPush(request.uid, guid)) {
         return Envelope::ok(answerFor(*earlier));
     }
     const qint64 peer = customerServiceOf(store, request.uid);

@@ -27,6 +27,26 @@ int hexValue(char16_t c) {
     return -1;
 }
 
+// The member names and frame types that every frame carries: handed out as shared static texts
+// instead of being allocated again for each frame.
+const QString* frameWord(QStringView text) {
+    static const QString kWords[] = {
+        QStringLiteral("t"),     QStringLiteral("id"),   QStringLiteral("code"),
+        QStringLiteral("data"),  QStringLiteral("text"), QStringLiteral("state"),
+        QStringLiteral("reply"), QStringLiteral("push"), QStringLiteral("other_login"),
+    };
+    constexpr qsizetype kLongestWord = 11;
+    if (text.size() > kLongestWord) {
+        return nullptr;
+    }
+    for (const QString& word : kWords) {
+        if (word == text) {
+            return &word;
+        }
+    }
+    return nullptr;
+}
+
 // A strict reader of the flat shape. Every doubt (a value of another type, a lone surrogate, a
 // duplicate key) ends the read, and the caller leaves the text to QJsonDocument.
 class Reader {
@@ -56,17 +76,22 @@ public:
         if (!take(u'"')) {
             return std::nullopt;
         }
-        QString out;
-        qsizetype runStart = m_pos;
+        // First the extent and whether anything is escaped, then one allocation: a pushed text
+        // is mostly escaped quotes, and appending around each of them cost more than the rest.
+        const qsizetype start = m_pos;
+        bool escaped = false;
         while (m_pos < m_text.size()) {
             const char16_t c = m_text[m_pos].unicode();
             if (c == u'"') {
-                out += m_text.mid(runStart, m_pos - runStart);
-                ++m_pos;
-                return out;
+                break;
             }
             if (c < 0x20) {
                 return std::nullopt;
+            }
+            if (c == u'\\') {
+                escaped = true;
+                m_pos += 2; // an escape never ends the text; what it holds is checked below
+                continue;
             }
             if (isHighSurrogate(c) && m_pos + 1 < m_text.size() &&
                 isLowSurrogate(m_text[m_pos + 1].unicode())) {
@@ -76,22 +101,35 @@ public:
             if (isHighSurrogate(c) || isLowSurrogate(c)) {
                 return std::nullopt;
             }
+            ++m_pos;
+        }
+        if (m_pos >= m_text.size()) {
+            return std::nullopt;
+        }
+        const qsizetype end = m_pos;
+        ++m_pos; // the closing quote
+        if (!escaped) {
+            const QStringView text = m_text.mid(start, end - start);
+            if (const QString* known = frameWord(text)) {
+                return *known;
+            }
+            return text.toString();
+        }
+        QString out(end - start, Qt::Uninitialized); // an escape is never shorter in the text
+        QChar* write = out.data();
+        for (qsizetype i = start; i < end;) {
+            const char16_t c = m_text[i].unicode();
             if (c != u'\\') {
-                ++m_pos;
+                *write++ = QChar(c);
+                ++i;
                 continue;
             }
-            if (out.isEmpty()) {
-                // Escaped texts (a reply's envelope) are long; grow once, not per escape.
-                out.reserve(m_text.size() - runStart);
-            }
-            out += m_text.mid(runStart, m_pos - runStart);
-            ++m_pos;
-            if (!escape(out)) {
+            if (!escape(i, end, write)) {
                 return std::nullopt;
             }
-            runStart = m_pos;
         }
-        return std::nullopt;
+        out.truncate(write - out.constData());
+        return out;
     }
 
     // An integer literal; false on any other value. A literal outside int leaves number empty,
@@ -133,73 +171,74 @@ private:
         }
     }
 
-    // After a backslash: appends what the escape stands for.
-    bool escape(QString& out) {
-        if (m_pos >= m_text.size()) {
+    // At a backslash at i (before end): writes what the escape stands for and moves i past it.
+    bool escape(qsizetype& i, qsizetype end, QChar*& write) const {
+        if (i + 1 >= end) {
             return false;
         }
-        const char16_t c = m_text[m_pos++].unicode();
+        const char16_t c = m_text[i + 1].unicode();
+        i += 2;
         switch (c) {
         case u'"':
         case u'\\':
         case u'/':
-            out += QChar(c);
+            *write++ = QChar(c);
             return true;
         case u'b':
-            out += u'\b';
+            *write++ = u'\b';
             return true;
         case u'f':
-            out += u'\f';
+            *write++ = u'\f';
             return true;
         case u'n':
-            out += u'\n';
+            *write++ = u'\n';
             return true;
         case u'r':
-            out += u'\r';
+            *write++ = u'\r';
             return true;
         case u't':
-            out += u'\t';
+            *write++ = u'\t';
             return true;
         case u'u':
             break;
         default:
             return false;
         }
-        const int unit = hexUnit();
+        const int unit = hexUnit(i, end);
         if (unit < 0 || isLowSurrogate(char16_t(unit))) {
             return false;
         }
         if (!isHighSurrogate(char16_t(unit))) {
-            out += QChar(char16_t(unit));
+            *write++ = QChar(char16_t(unit));
             return true;
         }
         // Only a pair stands for a character; a lone half is left to QJsonDocument.
-        if (m_pos + 1 >= m_text.size() || m_text[m_pos] != u'\\' || m_text[m_pos + 1] != u'u') {
+        if (i + 1 >= end || m_text[i] != u'\\' || m_text[i + 1] != u'u') {
             return false;
         }
-        m_pos += 2;
-        const int low = hexUnit();
+        i += 2;
+        const int low = hexUnit(i, end);
         if (low < 0 || !isLowSurrogate(char16_t(low))) {
             return false;
         }
-        out += QChar(char16_t(unit));
-        out += QChar(char16_t(low));
+        *write++ = QChar(char16_t(unit));
+        *write++ = QChar(char16_t(low));
         return true;
     }
 
-    int hexUnit() {
-        if (m_pos + 4 > m_text.size()) {
+    int hexUnit(qsizetype& i, qsizetype end) const {
+        if (i + 4 > end) {
             return -1;
         }
         int unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(m_text[m_pos + i].unicode());
+        for (int k = 0; k < 4; ++k) {
+            const int digit = hexValue(m_text[i + k].unicode());
             if (digit < 0) {
                 return -1;
             }
             unit = unit * 16 + digit;
         }
-        m_pos += 4;
+        i += 4;
         return unit;
     }
 
@@ -215,6 +254,7 @@ std::optional<FlatJsonObject> FlatJsonObject::parse(QStringView json) {
         return std::nullopt;
     }
     FlatJsonObject object;
+    object.m_members.reserve(4); // the most any frame of the server has
     if (!reader.take(u'}')) {
         do {
             auto key = reader.string();

@@ -107,6 +107,48 @@ TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(message->guid)->msgid, 2003);
 }
 
+// The store's rows while a queue of three drains: a message is "sending" from the moment it heads
+// the line (not before), "sent" with its msgid when answered, "failed" after its last attempt,
+// and the conversation row follows the message it shows.
+TEST_F(SendTest, StoredStatusesFollowTheLineAsItDrains) {
+    const auto first = text("first");
+    const auto second = text("second");
+    const auto third = text("third");
+    for (const auto& message : {first, second, third}) {
+        m_manager->sendMessage(message, 1);
+    }
+    const auto statuses = [&] {
+        return std::vector<quint64>{storedStatus(first), storedStatus(second), storedStatus(third)};
+    };
+    const auto row = [&] { return RVChatListDBHelper::selectChatListItemWithContactId(kPeer); };
+    EXPECT_EQ(statuses(), (std::vector<quint64>{2, 3, 3}));
+
+    m_transport->succeed(3001);
+    EXPECT_EQ(statuses(), (std::vector<quint64>{0, 2, 3}));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(first->guid)->msgid, 3001);
+
+    m_transport->succeed(3002);
+    EXPECT_EQ(statuses(), (std::vector<quint64>{0, 0, 2}));
+    ASSERT_TRUE(row());
+    EXPECT_EQ(row()->guid, third->guid); // the row shows the newest message, still sending
+    EXPECT_EQ(row()->msgStatus, 3u);
+
+    // A retry leaves the stored "sending" as it is; the last attempt stores "failed".
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        m_transport->failRequest();
+        if (attempt < 5) {
+            EXPECT_EQ(storedStatus(third), 2u);
+        }
+    }
+    EXPECT_EQ(statuses(), (std::vector<quint64>{0, 0, 1}));
+    EXPECT_EQ(row()->msgStatus, 1u);
+    EXPECT_EQ(m_delegate.events,
+              (QStringList{"begin " + first->guid, "finish " + first->guid + " 3001", "begin " + second->guid,
+                           "finish " + second->guid + " 3002", "begin " + third->guid, "begin " + third->guid,
+                           "begin " + third->guid, "begin " + third->guid, "begin " + third->guid,
+                           "begin " + third->guid, "fail " + third->guid}));
+}
+
 TEST_F(SendTest, RepliesWithoutMsgidOrTimeCountAsFailedAttempts) {
     const struct {
         const char* name;

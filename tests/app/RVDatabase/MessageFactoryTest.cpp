@@ -61,6 +61,23 @@ TEST_F(MessageFactoryTest, OutgoingMessagesAreQueuedStoredAndShownInTheChatList)
     EXPECT_EQ(row->unReadCount, 0);
 }
 
+// The message and its conversation row are written in one commit, yet the message does not
+// depend on its row: a row the list refuses (no conversation id) leaves the message stored.
+TEST_F(MessageFactoryTest, MessageAndConversationRowAreStoredEachOnTheirOwn) {
+    RVContactItem nobody;
+    const auto orphan = RVMessageFactory::factoryAndInsertMessageWithMsgType(
+        0, nobody, QStringLiteral("无会话"), {}, {}, 0, 0, 0, {}, false, {});
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(orphan->guid), nullptr);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(0), nullptr);
+
+    // The next message of a real conversation is stored with its row as before.
+    const auto next = sendText(QStringLiteral("第一条"));
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(next->guid), nullptr);
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(9);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->guid, next->guid);
+}
+
 TEST_F(MessageFactoryTest, FileNameComesFromThePathAndThePathIsStoredFromDocuments) {
     const QString path = m_home.path() + QStringLiteral("/Documents/12/VideoRecorder/v.mp4");
     const auto video = RVMessageFactory::factoryAndInsertMessageWithMsgType(8, peer(), {}, {}, path, 2048,

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -246,7 +247,42 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
             return;
         }
     }
-    dispatch::onMain([this, id, code, data] { finishReply(id, code, data); });
+    if (dispatch::isMainThread()) {
+        finishReply(id, code, data);
+        return;
+    }
+    // One hop to the main thread per burst of replies rather than one per reply: a reply that
+    // arrives while a drain is queued and not yet begun rides along with it.
+    bool queueDrain = false;
+    {
+        std::lock_guard lock(m_inboxLock);
+        m_inbox.push_back({id, code, data});
+        queueDrain = !std::exchange(m_inboxDrainQueued, true);
+    }
+    if (queueDrain) {
+        dispatch::mainAsync([this] { finishWaitingReplies(); });
+    }
+}
+
+void RVUdpNetwork::finishWaitingReplies() {
+    {
+        std::lock_guard lock(m_inboxLock);
+        m_inboxDrainQueued = false;
+    }
+    // Taken one at a time: a completion that runs a nested event loop lets a later drain go
+    // on with the rest, still oldest first.
+    for (;;) {
+        WaitingReply reply;
+        {
+            std::lock_guard lock(m_inboxLock);
+            if (m_inbox.empty()) {
+                return;
+            }
+            reply = std::move(m_inbox.front());
+            m_inbox.pop_front();
+        }
+        finishReply(reply.reqId, reply.transportCode, reply.data);
+    }
 }
 
 std::optional<RVUdpNetworkTask> RVUdpNetwork::takeTask(int reqId) {

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,8 @@ private:
     int backReqGuid();
     Envelope udpParserData(const QByteArray& data) const;
     void finishReply(int reqId, unsigned int transportCode, const QString& data);
+    // Main thread: answers the replies waiting in the inbox, oldest first.
+    void finishWaitingReplies();
     void outPutLog(const QString& line) const;
     std::optional<RVUdpNetworkTask> takeTask(int reqId);
 
@@ -78,4 +81,13 @@ private:
     std::unique_ptr<QObject> m_observerContext;
     mutable std::mutex m_lock; // "com.rovik.common.networking.manager.lock": guards the task map
     std::unordered_map<int, RVUdpNetworkTask> m_mutableTaskDelegatesKeyedByGuid;
+
+    struct WaitingReply {
+        int reqId = 0;
+        unsigned int transportCode = 0;
+        QString data;
+    };
+    std::mutex m_inboxLock;           // guards the two below
+    std::deque<WaitingReply> m_inbox; // replies handed over by the link, not yet answered on main
+    bool m_inboxDrainQueued = false;  // a drain is queued on the main thread and has not begun
 };

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFormat.h"
 #include "RVSignedInUser.h"
@@ -42,8 +43,13 @@ void RVMessageFactory::assignGuid(RVMessageItem& message, const QString& seed, c
 }
 
 void RVMessageFactory::store(const RVContactItem& contact, const RVMessageItem& message) {
-    RVMessageDBHelper::insertMessage(message);
-    RVChatListDBHelper::insertOrUpdateChatList(contact, message);
+    // One commit for the message and its conversation row; each write stands on its own, as
+    // when they were two.
+    RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
+        RVMessageDBHelper::insertMessage(message);
+        RVChatListDBHelper::insertOrUpdateChatList(contact, message);
+        return true;
+    });
 }
 
 std::shared_ptr<RVMessageItem> RVMessageFactory::factoryDateMessageWithDate(qint64 seconds) {

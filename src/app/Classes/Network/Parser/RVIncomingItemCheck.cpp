@@ -32,7 +32,22 @@ std::optional<qint64> RVIncomingItemCheck::exactId(const QJsonValue& value) {
 
 std::optional<QJsonObject> RVIncomingItemCheck::accepted(const QJsonObject& item, qsizetype textLength,
                                                          QString* refusal) {
-    const auto refuse = [refusal](const QString& why) -> std::optional<QJsonObject> {
+    const auto checked = check(item, textLength, refusal);
+    return checked ? std::optional<QJsonObject>(checked->withContent()) : std::nullopt;
+}
+
+QJsonObject RVIncomingItemCheck::Checked::withContent() const {
+    if (!content.isObject()) {
+        return item;
+    }
+    QJsonObject decoded = item;
+    decoded.insert(QLatin1String("content"), content);
+    return decoded;
+}
+
+std::optional<RVIncomingItemCheck::Checked>
+RVIncomingItemCheck::check(const QJsonObject& item, qsizetype textLength, QString* refusal) {
+    const auto refuse = [refusal](const QString& why) -> std::optional<Checked> {
         if (refusal) {
             *refusal = why;
         }
@@ -41,7 +56,7 @@ std::optional<QJsonObject> RVIncomingItemCheck::accepted(const QJsonObject& item
     const qint64 code = RVPushedMessageDecoder::codeOf(item);
     if (code != RVPushedMessageDecoder::kCodeChatMessage && code != RVPushedMessageDecoder::kCodeNotice &&
         code != RVPushedMessageDecoder::kCodeRefreshNotice) {
-        return item;
+        return Checked{item, QJsonValue(QJsonValue::Undefined)};
     }
     const qsizetype length = textLength >= 0 ? textLength : measuredLength(item);
     if (length > kMaxItemTextLength) {
@@ -61,7 +76,5 @@ std::optional<QJsonObject> RVIncomingItemCheck::accepted(const QJsonObject& item
     if (!content.isObject()) {
         return refuse(QStringLiteral("content missing or not a JSON object"));
     }
-    QJsonObject decoded = item;
-    decoded.insert(QLatin1String("content"), content);
-    return decoded;
+    return Checked{item, content};
 }

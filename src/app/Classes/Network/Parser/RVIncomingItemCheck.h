@@ -24,6 +24,17 @@ public:
     [[nodiscard]] static std::optional<QJsonObject> accepted(const QJsonObject& item, qsizetype textLength,
                                                              QString* refusal);
 
+    // The same check, with the decoded content beside the item as it came instead of put back
+    // into a copy of it (which copies the whole item for every message).
+    struct Checked {
+        QJsonObject item;   // as received; "content" still the text it came as
+        QJsonValue content; // the decoded content object; undefined for the codes let through
+        // The item with its content decoded, for readers that take it that way.
+        [[nodiscard]] QJsonObject withContent() const;
+    };
+    [[nodiscard]] static std::optional<Checked> check(const QJsonObject& item, qsizetype textLength,
+                                                      QString* refusal);
+
     // A whole number from 0 to 2^63-1, as a JSON number or decimal text; nullopt otherwise, so
     // a value beyond the range is never wrapped or rounded into a different id.
     [[nodiscard]] static std::optional<qint64> exactId(const QJsonValue& value);

@@ -221,31 +221,32 @@ void RVMessageParserManager::parseText(const QString& text) {
         return;
     }
     QString refusal;
-    const auto item = RVIncomingItemCheck::accepted(*decoded, text.size(), &refusal);
-    if (!item) {
+    const auto checked = RVIncomingItemCheck::check(*decoded, text.size(), &refusal);
+    if (!checked) {
         logError(QStringLiteral("Message_Parser_Error = pushed item refused: %1").arg(refusal));
         return;
     }
-    switch (RVPushedMessageDecoder::codeOf(*item)) {
+    switch (RVPushedMessageDecoder::codeOf(checked->item)) {
     case RVPushedMessageDecoder::kCodeChatMessage:
-        messageTypeOfCustomerServiceMessage(*item);
+        messageTypeOfCustomerServiceMessage(*checked);
         break;
     case RVPushedMessageDecoder::kCodeNotice:
-        msessageTypeOfNotice(*item);
+        msessageTypeOfNotice(checked->withContent());
         break;
     case RVPushedMessageDecoder::kCodeRefreshNotice:
-        msessageTypeOfRefreshNotice(*item);
+        msessageTypeOfRefreshNotice(checked->withContent());
         break;
     default:
         break;
     }
 }
 
-void RVMessageParserManager::messageTypeOfCustomerServiceMessage(const QJsonObject& item) {
-    const auto message = RVPushedMessageDecoder::chatMessage(item);
+void RVMessageParserManager::messageTypeOfCustomerServiceMessage(
+    const RVIncomingItemCheck::Checked& checked) {
+    const auto message = RVPushedMessageDecoder::chatMessage(checked.item, checked.content);
     if (!message) {
         logWarning(QStringLiteral("Message_Parser: chat message without conversation or id dropped (%1)")
-                       .arg(RVPushedMessageDecoder::idsOf(item)));
+                       .arg(RVPushedMessageDecoder::idsOf(checked.item)));
         return;
     }
     switch (RVMessageDBHelper::insertMessageIfNew(*message)) {

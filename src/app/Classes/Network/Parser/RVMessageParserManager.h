@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dispatch.h"
+#include "RVIncomingItemCheck.h"
 #include "RVReceivedChatRows.h"
 #include "UserSession.h"
 
@@ -62,7 +63,7 @@ private:
     void applyTexts(const std::vector<QString>& texts, UserSession::Token session);
     void parseText(const QString& text);
     template <class T> void announce(const QString& name, const std::shared_ptr<T>& object);
-    void messageTypeOfCustomerServiceMessage(const QJsonObject& item);
+    void messageTypeOfCustomerServiceMessage(const RVIncomingItemCheck::Checked& checked);
     void msessageTypeOfNotice(const QJsonObject& item);
     void msessageTypeOfRefreshNotice(const QJsonObject& item);
 

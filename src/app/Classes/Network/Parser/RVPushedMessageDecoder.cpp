@@ -46,7 +46,12 @@ QJsonObject RVPushedMessageDecoder::withDecodedContent(const QJsonObject& item) 
 
 std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonObject& item) {
     // Mapped with the content beside the item rather than put back into a copy of it.
-    auto message = RVMessageItem::parserOnlineMessage(item, decodedContent(item));
+    return chatMessage(item, decodedContent(item));
+}
+
+std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonObject& item,
+                                                                   const QJsonValue& content) {
+    auto message = RVMessageItem::parserOnlineMessage(item, content);
     if (!message || message->chatId == 0) {
         return nullptr;
     }

@@ -32,6 +32,9 @@ public:
     // A chat message or revoke note (with its note text); null when the item lacks what every
     // stored message needs: a conversation and an identity (a guid or a server message id).
     [[nodiscard]] static std::shared_ptr<RVMessageItem> chatMessage(const QJsonObject& item);
+    // The same, with the item's content decoded already (content is that object).
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> chatMessage(const QJsonObject& item,
+                                                                    const QJsonValue& content);
     // The ids of an item for a log line: conversation, server id and client guid, never its content.
     [[nodiscard]] static QString idsOf(const QJsonObject& item);
     // A notice; null without a message id.

@@ -14,3 +14,8 @@ WQSendMessageListItem::factorySendMessage(const std::shared_ptr<RVMessageItem>& 
     item->isFileMessage = isFileMessage;
     return item;
 }
+
+bool WQSendMessageListItem::waitsForUpload() const {
+    return isFileMessage && message &&
+           (message->fileurl.isEmpty() || message->fileurl == QLatin1String("(null)"));
+}

@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVSignedInUser.h"
@@ -18,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +72,16 @@ QJsonObject dataObject(const QVariant& data) {
     }
     const QJsonDocument doc = QJsonDocument::fromJson(data.toString().toUtf8());
     return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+// A message's row and its conversation's row change together, in one commit of the store; each
+// write stands on its own, as when they were two, so a missing conversation row keeps nothing
+// from the message's.
+void storeOutcome(const std::function<void()>& writes) {
+    RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
+        writes();
+        return true;
+    });
 }
 
 template <typename List> qsizetype indexOfGuid(const List& list, const QString& guid) {
@@ -218,11 +231,14 @@ void WQSendMessageManager::commonSendLine_sendTopListItem() {
         commonSendLine_removeListItem(head->guid);
         return;
     }
-    const bool waitsForUpload = head->isFileMessage && lacksUrl(*head->message);
+    const bool waitsForUpload = head->waitsForUpload();
     if (!waitsForUpload) {
         m_isCommonMessageSending = true;
     }
-    RVMessageDBHelper::updateMessageStatus(kStatusSending, head->guid);
+    if (!head->sendingStored) {
+        RVMessageDBHelper::updateMessageStatus(kStatusSending, head->guid);
+        head->sendingStored = true;
+    }
     head->message->status = kStatusSending;
     if (m_delegate) {
         m_delegate->sendMessageBeginSending(head->guid, 0, waitsForUpload);
@@ -248,6 +264,14 @@ WQSendMessageManager::ItemPtr WQSendMessageManager::findSendingListItemWithGuid(
     std::lock_guard lock(m_commonSendLock);
     const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
     return index >= 0 ? m_commonSendMessageList[index] : nullptr;
+}
+
+WQSendMessageManager::ItemPtr WQSendMessageManager::sendLineItemAfter(const QString& guid) const {
+    std::lock_guard lock(m_commonSendLock);
+    const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+    return index >= 0 && index + 1 < qsizetype(m_commonSendMessageList.size())
+               ? m_commonSendMessageList[index + 1]
+               : nullptr;
 }
 
 bool WQSendMessageManager::isInSendLine(const ItemPtr& item) const {
@@ -297,8 +321,16 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
     result.msgTime = time;
     result.msgid = msgid;
     result.recordId = recordId;
-    RVMessageDBHelper::updateMessageSuccess(result, guid);
-    RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, msgid, time, guid);
+    storeOutcome([&] {
+        RVMessageDBHelper::updateMessageSuccess(result, guid);
+        RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, msgid, time, guid);
+        // The next message's "sending" goes in the same commit: consecutive messages share the
+        // store's pages, which one commit then writes once.
+        if (const ItemPtr next = sendLineItemAfter(guid); next && next->sendsWithoutWaiting()) {
+            RVMessageDBHelper::updateMessageStatus(kStatusSending, next->guid);
+            next->sendingStored = true;
+        }
+    });
     if (const ItemPtr item = findSendingListItemWithGuid(guid)) {
         item->message->status = kStatusSent;
         item->message->msgTime = time;
@@ -313,8 +345,10 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
 }
 
 void WQSendMessageManager::markFailed(const QString& guid, int indexId) {
-    RVMessageDBHelper::updateMessageStatus(kStatusFailed, guid);
-    RVChatListDBHelper::updateChatlistMessageStatus(kStatusFailed, 0, 0, guid);
+    storeOutcome([&] {
+        RVMessageDBHelper::updateMessageStatus(kStatusFailed, guid);
+        RVChatListDBHelper::updateChatlistMessageStatus(kStatusFailed, 0, 0, guid);
+    });
     if (m_delegate) {
         m_delegate->sendMessageFailWithGuid(guid, indexId);
     }

@@ -63,6 +63,8 @@ private:
     void commonSendLine_sendTopListItem();
     void commonSendLine_removeListItem(const QString& guid);
     [[nodiscard]] ItemPtr findSendingListItemWithGuid(const QString& guid) const;
+    // The item queued right behind the one with this guid; null when there is none.
+    [[nodiscard]] ItemPtr sendLineItemAfter(const QString& guid) const;
     void reqForSendMessage(const ItemPtr& item);
     void handleSendReply(const ItemPtr& item, int status, qint64 code, const QVariant& data);
     void udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId, const QString& guid);
