@@ -5,7 +5,8 @@
 // slows both sides of the pair alike, and the summary gives the low, median and high over the
 // rounds rather than one figure that a single stall can move.
 
-#include <algorithm>
+#include "BenchSpread.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -13,11 +14,7 @@
 
 class PairedRounds {
 public:
-    struct Spread {
-        double low = 0;
-        double median = 0;
-        double high = 0;
-    };
+    using Spread = BenchSpread;
 
     // ratioName names first/second, e.g. "link/bare".
     PairedRounds(std::string first, std::string second, std::string unit, std::string ratioName)
@@ -76,10 +73,7 @@ private:
         for (const Round& round : m_rounds) {
             values.push_back(of(round));
         }
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        return {values.front(), median, values.back()};
+        return BenchSpread::of(std::move(values));
     }
 
     std::string m_first;
