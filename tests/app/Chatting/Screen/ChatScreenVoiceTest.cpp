@@ -13,6 +13,7 @@
 #include "RVVoicePlayModeRemindView.h"
 #include "RVVoiceTranslateManager.h"
 #include "TestMedia.h"
+#include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
 #include "WQChatVoicePlayback.h"
@@ -196,6 +197,26 @@ TEST_F(ChatVoiceTest, AHeardVoicePlaysAloneAndASecondTapOrAnotherVoiceStopsIt) {
     EXPECT_TRUE(playing().isEmpty());
     EXPECT_FALSE(cell->isPlayingAnimation());
     (void)later;
+}
+
+TEST_F(ChatVoiceTest, AVoiceScrolledAwayAndBackStopsAnimatingWhenItEnds) {
+    for (int n = 1; n <= 19; ++n) {
+        store(kPeer, n, false);
+    }
+    const Message voice = storeVoice(20, false, true, 3.0);
+    open(peer);
+    screen->cellGesturePlayVoiceOfMessageCell(cellOf(voice));
+    ASSERT_EQ(playing(), voice->guid);
+    UITableView* table = screen->messageTableView();
+    table->scrollToRowAtIndexPath(IndexPath::forRow(0, 0), UITableViewScrollPosition::Top, false);
+    processEvents();
+    ASSERT_EQ(table->cellForRowAtIndexPath(IndexPath::forRow(rowOf(voice), 0)), nullptr) << "off screen";
+    WQMessageOfVoiceCell* rebuilt = cellOf(voice);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(rebuilt->isPlayingAnimation());
+    untilThePlayerChanges();
+    EXPECT_TRUE(playing().isEmpty());
+    EXPECT_FALSE(rebuilt->isPlayingAnimation());
 }
 
 TEST_F(ChatVoiceTest, AnUnreadableVoiceNeitherPlaysNorAnimates) {
@@ -388,6 +409,7 @@ TEST_F(ChatVoiceTest, ScreenshotsOfPlayingAndEachSpeechStateOnBothDevices) {
         EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(voices.at(1)->guid)->voiceTranslateText,
                   QStringLiteral("今天下午三点开会"));
         EXPECT_TRUE(cellOf(voices.at(4))->isPlayingAnimation());
+        EXPECT_EQ(UIAccessibilityAudit::report(window), QString());
         screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(rowOf(voices.at(0)), 0),
                                                            UITableViewScrollPosition::Top, false);
         settle(0.2);

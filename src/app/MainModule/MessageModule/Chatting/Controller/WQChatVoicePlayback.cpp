@@ -182,7 +182,7 @@ void WQChatVoicePlayback::updateTheVoice(const Message& message) {
 }
 
 void WQChatVoicePlayback::configVoiceCell(WQBaseMessageCell* cell, const Message& message) {
-    if (!message || !qobject_cast<WQMessageOfVoiceCell*>(cell)) {
+    if (!message || !m_screen || !qobject_cast<WQMessageOfVoiceCell*>(cell)) {
         return;
     }
     auto* voice = static_cast<WQMessageOfVoiceCell*>(cell);
@@ -193,10 +193,15 @@ void WQChatVoicePlayback::configVoiceCell(WQBaseMessageCell* cell, const Message
     if (playing.isEmpty()) {
         return;
     }
+    // The rebuilt bubble becomes the one the player's reports stop; else a voice scrolled away and
+    // back would animate on after it ended.
     if (!message->guid.isEmpty() && playing == message->guid) {
-        voice->startPlayAudio();
+        startCell(voice);
     } else {
         voice->stopPlayAudio();
+        if (m_screen && m_screen->currentCell() == voice) {
+            m_screen->setCurrentCell(nullptr);
+        }
     }
 }
 
