@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 bool g_cancellingTouchInView = false;
@@ -130,12 +131,19 @@ bool GestureArena::handleMouse(QWidget* receiver, QMouseEvent* event) {
         return m_touchCancelledInView || m_redirect;
     }
     const QPointF windowPoint = toWindow(receiver, event->position());
-    m_lastWindowPoint = windowPoint;
+    const QPointF previousPoint = std::exchange(m_lastWindowPoint, windowPoint);
     const bool press =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if (press) {
         if (m_mouseDown) {
-            return false;
+            // A double click's second press comes as a press and a double click: the second is
+            // part of the touch already begun.
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                return false;
+            }
+            // The last press's release never came (its view or window went while pressed): that
+            // touch is cancelled, and this press begins a new one.
+            deliver({{kMouseTouchId, previousPoint}}, Cancelled);
         }
         m_mouseDown = true;
         m_touchCancelledInView = false;

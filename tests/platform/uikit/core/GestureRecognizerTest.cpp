@@ -8,6 +8,7 @@
 #include "UIPinchGestureRecognizer.h"
 #include "UITapGestureRecognizer.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -329,6 +330,28 @@ TEST_F(GestureTest, DisablingARunningRecognizerCancelsIt) {
     events.clear();
     drag(child, QPoint(10, 10), QPoint(60, 10), 1);
     EXPECT_EQ(events, QStringList({"pan:began", "pan:ended"}));
+}
+
+// A press whose release never comes (its view went away while pressed) ends that touch: the
+// next press begins a new one instead of being taken for part of the old.
+TEST_F(GestureTest, APressWhoseReleaseNeverCameDoesNotDeafenTheNextTouch) {
+    auto* gone = new QWidget(&window);
+    gone->setGeometry(0, 300, 300, 100);
+    gone->show();
+    auto* stalePan = new UIPanGestureRecognizer(recorder(QStringLiteral("stale")));
+    addGestureRecognizer(gone, stalePan);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), gone->mapToGlobal(QPointF(10, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gone, &press);
+    delete gone;
+
+    auto* hold = new UILongPressGestureRecognizer(recorder(QStringLiteral("hold")));
+    hold->setMinimumPressDuration(0.1);
+    addGestureRecognizer(child, hold);
+    QTest::mousePress(child, Qt::LeftButton, {}, QPoint(100, 100));
+    Clock::advance(0.15);
+    QTest::mouseRelease(child, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(events, QStringList({"hold:began", "hold:ended"}));
 }
 
 } // namespace

@@ -33,9 +33,10 @@ public:
 
     void startPlayAudio();
     void stopPlayAudio();
-    // Offers "转文字" (fading in over 0.15 s); hiding drops the button.
-    void showTranslateStatusView();
-    void hideTranslateStatusView();
+    // Offers "转文字" (fading in over 0.15 s); hiding drops the button. Invokable: the chat
+    // container calls them by name.
+    Q_INVOKABLE void showTranslateStatusView();
+    Q_INVOKABLE void hideTranslateStatusView();
     void hideRedPointView();
 
     void clickTranslateBtn();

@@ -8,10 +8,12 @@
 #include "NotificationCenter.h"
 #include "PhotoLibrary.h"
 #include "RVAccountManager.h"
+#include "RVAudioPlayer.h"
 #include "RVButton.h"
 #include "RVChatCache.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
+#include "RVChatLoadManager.h"
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
@@ -36,6 +38,8 @@
 #include "UIViewHUD.h"
 #include "UserDefaults.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatVoicePlayback.h"
+#include "WQChatVoiceTranslation.h"
 #include "WQEmojiDataManager.h"
 #include "WQMessageCellGestureManager.h"
 #include "WQMessageInputView.h"
@@ -86,7 +90,9 @@ std::shared_ptr<RVMessageItem> parseServerRecord(const QVariant& element) {
 
 } // namespace
 
-WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent) : WQMT_TableViewController(parent) {
+WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent)
+    : WQMT_TableViewController(parent), m_voicePlayback(new WQChatVoicePlayback(this)),
+      m_voiceTranslation(new WQChatVoiceTranslation(this)) {
     setHidesBottomBarWhenPushed(true);
 }
 
@@ -94,6 +100,7 @@ WQMT_BaseChatController::~WQMT_BaseChatController() {
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
     WQSendMessageManager::shared().clearSendCommonMessageDelegate(this);
+    stopVoiceWork();
     delete m_menuCtlView.data();
 }
 
@@ -266,6 +273,7 @@ void WQMT_BaseChatController::removeOldState() {
         bar->hide();
     }
     setIsEditingState(false);
+    stopVoiceWork();
     hideChatReminderView();
     hideNoMsgLabel();
     saveDraftMessage(true, false);
@@ -274,6 +282,7 @@ void WQMT_BaseChatController::removeOldState() {
 }
 
 void WQMT_BaseChatController::removeOldData() {
+    stopVoiceWork();
     configCouldPullDown(true);
     resetInputView();
     for (const QPointer<QWidget>& remind : std::as_const(atRemindViewArray())) {
@@ -406,6 +415,9 @@ void WQMT_BaseChatController::registerNotificationCenter() {
                        [this](const Notification&) { reloadMyTabel(); });
     center.addObserver(RVMessageCenterDidMessageReadNotification, this,
                        [this](const Notification&) { didMessageUnReadCountChanged(); });
+    center.addObserver(WQNotificationVoiceDownloadFinish, this, [this](const Notification& note) {
+        m_voicePlayback->updateTheVoice(note.object.value<std::shared_ptr<RVMessageItem>>());
+    });
 }
 
 void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {
@@ -506,6 +518,7 @@ void WQMT_BaseChatController::readMessageWithUid(qint64 uid, qint64 chatType, bo
 }
 
 void WQMT_BaseChatController::didEnterBackgroundAndReadMessage() {
+    m_voicePlayback->stopAudio();
     UINavigationController* navigation = navigationController();
     if (navigation && navigation->topViewController() == this) {
         readMessageWithUid(0, currentChatType(), false);
@@ -849,7 +862,45 @@ void WQMT_BaseChatController::cellGestureClickApplyMessageWithMsgid(qint64 msgid
 }
 
 bool WQMT_BaseChatController::isTranslating() {
-    return false;
+    return m_voiceTranslation->isTranslating();
+}
+
+// ---- Voice ----
+
+void WQMT_BaseChatController::stopVoiceWork() {
+    m_voicePlayback->stopAudio();
+    m_voiceTranslation->clearManager();
+}
+
+void WQMT_BaseChatController::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell) {
+    m_voicePlayback->cellGesturePlayVoiceOfMessageCell(cell);
+}
+
+void WQMT_BaseChatController::configVoiceCell(WQBaseMessageCell* cell, const Message& message) {
+    m_voicePlayback->configVoiceCell(cell, message);
+}
+
+void WQMT_BaseChatController::operationChangeVoicePlayType() {
+    WQChatVoicePlayback::operationChangeVoicePlayType(view());
+}
+
+void WQMT_BaseChatController::operationTranslateVoice() {
+    m_voiceTranslation->operationTranslateVoice();
+}
+
+void WQMT_BaseChatController::beginTranslateVoiceWithMessage(const Message& message) {
+    m_voiceTranslation->beginTranslateVoiceWithMessage(message);
+}
+
+void WQMT_BaseChatController::messageCellDidClickTranslateAudioMessage(const Message& message) {
+    beginTranslateVoiceWithMessage(message);
+    calcuteCurrentUnReadTopAudioCell();
+}
+
+void WQMT_BaseChatController::messageCellDidRetryTranslate(const Message& message) {
+    (void)message; // the row of the tapped bubble is the one converted again
+    beginTranslateVoiceWithMessage(messageArray().value(menuControllerSelectedIndexPath().row));
+    calcuteCurrentUnReadTopAudioCell();
 }
 
 void WQMT_BaseChatController::inputBarClickResentEmojiShow(bool show) {
@@ -922,6 +973,7 @@ void WQMT_BaseChatController::viewDidDisappear(bool animated) {
 void WQMT_BaseChatController::leaveConversation() {
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
+    stopVoiceWork();
     m_isShouldShowATSliderView = true;
     readChatUserAllMessage();
 }
@@ -1129,6 +1181,10 @@ void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, 
         return;
     }
     const RVMessageItem& message = *cell->message();
+    if (message.msgType == kVoiceType && !message.guid.isEmpty() &&
+        RVAudioPlayer::audioPlayerCurrentID() == message.guid) {
+        m_voicePlayback->stopAudio();
+    }
     const QStringList items = menuItemTypes(message, Clock::nowMs() / 1000,
                                             UserDefaults::standard().boolForKey(kAudioPlayStateKey));
     if (items.isEmpty()) {

@@ -15,6 +15,8 @@
 
 #include <atomic>
 
+class WQChatVoicePlayback;
+class WQChatVoiceTranslation;
 class WQEmojiDataManager;
 struct Notification;
 
@@ -66,6 +68,14 @@ public:
     void cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) override;
     void cellGetureClickResendMessage(const Message& message) override;
     void cellGetureClickCancelMessage(const Message& message) override;
+    void cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell) override;
+    void messageCellDidClickTranslateAudioMessage(const Message& message) override;
+    void messageCellDidRetryTranslate(const Message& message) override;
+
+    // Voice playing and speech-to-text.
+    void beginTranslateVoiceWithMessage(const Message& message);
+    [[nodiscard]] WQChatVoicePlayback* voicePlayback() const { return m_voicePlayback; }
+    [[nodiscard]] WQChatVoiceTranslation* voiceTranslation() const { return m_voiceTranslation; }
 
     // Send states.
     void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;
@@ -115,8 +125,8 @@ public:
     void operationCopy();
     void operationForward();
     void operationRevoke();
-    virtual void operationTranslateVoice() {}
-    virtual void operationChangeVoicePlayType() {}
+    void operationTranslateVoice();
+    void operationChangeVoicePlayType();
     void operationMore();
     void editForwardBtnClick();
     void editCollectBtnClick(QWidget* button) override { (void)button; }
@@ -169,6 +179,7 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void configVoiceCell(WQBaseMessageCell* cell, const Message& message) override;
 
 private:
     void applyServerPage(unsigned int status, const QVariant& data);
@@ -178,11 +189,15 @@ private:
     [[nodiscard]] QString inputText() const;
     void setInputText(const QString& text);
     void leaveConversation();
+    // Stops the voice playing and drops the speech-to-text queue of the conversation shown.
+    void stopVoiceWork();
     void pushForwardScreen(const MessageList& messages, std::function<void()> finish);
     static void writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
                                  const Message& last, bool voiceMode);
 
     WQEmojiDataManager* m_emojiDataManager = nullptr;
+    WQChatVoicePlayback* m_voicePlayback;
+    WQChatVoiceTranslation* m_voiceTranslation;
     QPointer<QLabel> m_titleLabel;
     QPointer<RVButton> m_navEarpieceModeBtn;
     QPointer<RVButton> m_unreadBadgeLabel;

@@ -1,0 +1,355 @@
+// Voice messages in the whole client against the in-process platform server: received voices
+// downloaded by the chat and played in a chain, speech-to-text through the server's recogniser,
+// and the hold-to-talk button of the chat's voice panel recording and sending.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "AudioSession.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "NotificationCenter.h"
+#include "ProgressHUD.h"
+#include "RVAudioPlayer.h"
+#include "RVButton.h"
+#include "RVContactItem.h"
+#include "RVControllerPushHelper.h"
+#include "RVFileManagerHelper.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVNetworkNotifications.h"
+#include "RVNetworkReachabilityManager.h"
+#include "RVTabBarController.h"
+#include "RVVoiceRecorder.h"
+#include "RVVoiceRecorderView.h"
+#include "UIAlertAction.h"
+#include "UIAlertController.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "UserDefaults.h"
+#include "WQChatVoiceTranslation.h"
+#include "WQMT_BaseChatController.h"
+#include "WQMessageInputView.h"
+#include "WQMessageOfVoiceCell.h"
+#include "WQStretchableImageView.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace testing_support;
+
+namespace {
+
+using Message = std::shared_ptr<RVMessageItem>;
+
+class ChatVoiceEndToEnd : public ShellFixture {
+protected:
+    void TearDown() override {
+        RVAudioPlayer::stopAudio();
+        ShellFixture::TearDown();
+        AudioSession::shared().reset();
+    }
+    void launchSignedIn() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        launch();
+        ASSERT_NE(tabBar(), nullptr);
+        ASSERT_TRUE(waitForSignedInLink());
+        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
+        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
+        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
+        settle();
+    }
+    static void settle(double seconds = 0.6) {
+        for (double spent = 0; spent < seconds; spent += 0.1) {
+            processEvents();
+            Clock::advance(0.1);
+        }
+        processEvents();
+    }
+    void openServiceChat() {
+        auto* stack = qobject_cast<UINavigationController*>(
+            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
+        RVContactItem contact;
+        contact.contactId = kService;
+        contact.groupId = kService;
+        contact.setNickname(QStringLiteral("客服"));
+        RVControllerPushHelper::chatViewCtlWithContactItem(contact, stack, false);
+        settle(1.0);
+        screen = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+        ASSERT_NE(screen, nullptr);
+    }
+    // Voices of n seconds from the customer service, stored before the chat opens.
+    QStringList storeVoices(const QList<int>& seconds) {
+        QStringList guids;
+        for (int n : seconds) {
+            guids.append(pushVoice(n));
+        }
+        EXPECT_TRUE(advanceUntil(
+            [&] {
+                return std::all_of(guids.begin(), guids.end(), [](const QString& guid) {
+                    return RVMessageDBHelper::selectMessageWithGuid(guid) != nullptr;
+                });
+            },
+            20));
+        return guids;
+    }
+    QString pushVoice(int seconds) {
+        const QJsonObject answer = harness.post(
+            "push",
+            {{"uid", kUid},
+             {"from", kService},
+             {"type", 5},
+             {"content", QJsonObject{{"url", harness.baseUrl().toString() +
+                                                 QStringLiteral("/files/voice_demo_%1.wav").arg(seconds)},
+                                     {"duration", seconds}}}});
+        return answer.value("guid").toString();
+    }
+    // Waits until the chat has fetched the files of the voices it shows.
+    void waitForFiles(const QStringList& guids) {
+        EXPECT_TRUE(advanceUntil(
+            [&] {
+                for (const QString& guid : guids) {
+                    const Message row = shown(guid);
+                    if (!row || row->filepath().isEmpty() || !QFileInfo::exists(row->filepath())) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30));
+        settle(0.3);
+    }
+    // Voices of n seconds from the customer service while the chat is open; it fetches their files.
+    QStringList receiveVoices(const QList<int>& seconds) {
+        QStringList guids;
+        for (int n : seconds) {
+            guids.append(pushVoice(n));
+        }
+        waitForFiles(guids);
+        return guids;
+    }
+    [[nodiscard]] Message shown(const QString& guid) const {
+        return screen->messageArray().value(screen->searchMessageIndexWithGuid(guid));
+    }
+    WQMessageOfVoiceCell* cellOf(const QString& guid) {
+        const int row = screen->searchMessageIndexWithGuid(guid);
+        screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                           UITableViewScrollPosition::Middle, false);
+        processEvents();
+        return qobject_cast<WQMessageOfVoiceCell*>(
+            screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    }
+    [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+
+    WQMT_BaseChatController* screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(ChatVoiceEndToEnd, ThreeReceivedVoicesPlayInAChainWithPausesAndLoseTheirRedPoints) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchSignedIn();
+    openServiceChat();
+    const QStringList voices = receiveVoices({1, 2, 1});
+    for (const QString& guid : voices) {
+        WQMessageOfVoiceCell* cell = cellOf(guid);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->redPointViewIfMade() && cell->redPointViewIfMade()->isVisible());
+        EXPECT_FALSE(shown(guid)->isRead);
+    }
+
+    WQMessageOfVoiceCell* first = cellOf(voices.at(0));
+    QTest::mouseClick(first->messageBackgroudView(), Qt::LeftButton, {},
+                      first->messageBackgroudView()->rect().center());
+    // Who plays, sampled every 10 ms of virtual time: each voice for its length, then 0.2 s of
+    // silence before the next.
+    struct Span {
+        QString guid;
+        double from;
+    };
+    QList<Span> spans;
+    const double start = double(Clock::nowMs()) / 1000;
+    for (int step = 0; step < 700; ++step) {
+        processEvents();
+        const QString now = RVAudioPlayer::audioPlayerCurrentID();
+        if (spans.isEmpty() || spans.last().guid != now) {
+            spans.append({now, double(Clock::nowMs()) / 1000 - start});
+        }
+        if (now == voices.at(1)) {
+            EXPECT_TRUE(cellOf(now)->isPlayingAnimation());
+        }
+        Clock::advance(0.01);
+    }
+    QStringList order;
+    for (const Span& span : spans) {
+        order.append(span.guid);
+    }
+    // Playing may already have begun when sampling starts (the bubble takes no double tap).
+    if (!spans.isEmpty() && spans.first().guid.isEmpty()) {
+        spans.removeFirst();
+        order.removeFirst();
+    }
+    const QStringList expected{voices.at(0), QString(), voices.at(1), QString(), voices.at(2), QString()};
+    ASSERT_EQ(order, expected) << order.join(QStringLiteral(" | ")).toStdString();
+    // Each voice plays for its length, then 0.2 s of silence.
+    EXPECT_NEAR(spans[2].from - spans[1].from, 0.2, 0.011);
+    EXPECT_NEAR(spans[3].from - spans[2].from, 2.0, 0.011);
+    EXPECT_NEAR(spans[4].from - spans[3].from, 0.2, 0.011);
+    EXPECT_NEAR(spans[5].from - spans[4].from, 1.0, 0.011);
+
+    for (const QString& guid : voices) {
+        WQMessageOfVoiceCell* cell = cellOf(guid);
+        EXPECT_TRUE(shown(guid)->isRead);
+        EXPECT_FALSE(cell->redPointViewIfMade() && cell->redPointViewIfMade()->isVisible());
+        EXPECT_FALSE(cell->isPlayingAnimation());
+    }
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            for (const QString& guid : voices) {
+                const Message stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+                if (!stored || !stored->isRead) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        10));
+    // The peer hears that each voice was listened to.
+    ASSERT_TRUE(advanceUntil([&] { return !requests("msg.member.msg.read").isEmpty(); }, 10));
+}
+
+TEST_F(ChatVoiceEndToEnd, SpeechToTextShowsConvertingThenTheJoinedTextAndStoresIt) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    harness.post("speech", {{"parts", QJsonArray{"今天 下午", "三点 开会"}}});
+    launchSignedIn();
+    const QString guid = storeVoices({2}).first();
+    openServiceChat();
+    waitForFiles({guid});
+    // The top unheard voice on screen offers "转文字" under it.
+    ASSERT_TRUE(advanceUntil([&] {
+        WQMessageOfVoiceCell* cell = cellOf(guid);
+        return cell && cell->translateBtnIfMade() && cell->translateBtnIfMade()->isVisible();
+    }));
+    QTest::mouseClick(cellOf(guid)->translateBtnIfMade(), Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(shown(guid)->voiceTranslateStatus, 1);
+    EXPECT_TRUE(screen->isTranslating());
+    EXPECT_NE(cellOf(guid)->translateIndicatorViewIfMade(), nullptr);
+    saveScreenshot(window(), "chat_voice_e2e_converting");
+
+    ASSERT_TRUE(advanceUntil([&] { return shown(guid)->voiceTranslateStatus == 2; }, 20));
+    EXPECT_EQ(shown(guid)->voiceTranslateText, QStringLiteral("今天下午三点开会"));
+    EXPECT_TRUE(shown(guid)->isRead) << "a converted voice counts as heard";
+    settle(0.3);
+    WQMessageOfVoiceCell* cell = cellOf(guid);
+    ASSERT_NE(cell->translateLabelIfMade(), nullptr);
+    EXPECT_EQ(cell->translateLabelIfMade()->text(), QStringLiteral("今天下午三点开会"));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(guid)->voiceTranslateText,
+              QStringLiteral("今天下午三点开会"));
+    saveScreenshot(window(), "chat_voice_e2e_converted");
+    const QJsonArray recognised =
+        harness.get(QStringLiteral("requests?cmd=speech.recognize")).value("requests").toArray();
+    ASSERT_EQ(recognised.size(), 1);
+    EXPECT_TRUE(recognised.at(0).toObject().value("params").toObject().value("wav").toBool());
+}
+
+TEST_F(ChatVoiceEndToEnd, AFailedRecognitionShowsTheFailureAndARetryConverts) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    harness.post("speech", {{"code", 10114}});
+    harness.post("speech", {{"parts", QJsonArray{"好的 收到"}}});
+    launchSignedIn();
+    openServiceChat();
+    const QString guid = receiveVoices({1}).first();
+
+    // From the long-press menu: the one-time notice first.
+    const int row = screen->searchMessageIndexWithGuid(guid);
+    screen->setMenuControllerSelectedIndexPath(IndexPath::forRow(row, 0));
+    screen->operationTranslateVoice();
+    settle(0.4);
+    auto* alert = qobject_cast<UIAlertController*>(presented());
+    ASSERT_NE(alert, nullptr);
+    QTest::mouseClick(alert->buttonForAction(alert->actions().at(0).get()), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return shown(guid)->voiceTranslateStatus == 4; }, 20));
+    settle(0.3);
+    WQMessageOfVoiceCell* cell = cellOf(guid);
+    EXPECT_EQ(cell->translateStateText(), QStringLiteral("点击重试"));
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid(guid)->voiceTranslateText.isEmpty());
+    saveScreenshot(window(), "chat_voice_e2e_failed");
+
+    // A tap on the failed panel tries again.
+    QWidget* panel = cell->translateContainerViewIfMade();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, panel->rect().center());
+    ASSERT_TRUE(advanceUntil([&] { return shown(guid)->voiceTranslateStatus == 2; }, 20));
+    EXPECT_EQ(shown(guid)->voiceTranslateText, QStringLiteral("好的收到"));
+}
+
+TEST_F(ChatVoiceEndToEnd, HoldingTheVoiceButtonRecordsAndSendsAndAQuickReleaseIsTooShort) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchSignedIn();
+    openServiceChat();
+    QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+    settle(0.4);
+    auto* panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    const qsizetype before = screen->messageArray().size();
+    QWidget* button = panel->recordView();
+    const QPoint centre = button->rect().center();
+
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.2);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    })) << "holding the button starts a recording";
+    settle(2.8);
+    saveScreenshot(window(), "chat_voice_e2e_holding");
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    processEvents();
+
+    ASSERT_TRUE(advanceUntil([&] { return screen->messageArray().size() > before; }));
+    const Message sent = screen->messageArray().last();
+    EXPECT_EQ(sent->msgType, 5u);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/VoiceRecord/[0-9a-f]{12}\\.aac$"))
+                    .match(sent->filepath())
+                    .hasMatch())
+        << sent->filepath().toStdString();
+    EXPECT_EQ(sent->duration, 3);
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            const Message stored = RVMessageDBHelper::selectMessageWithGuid(sent->guid);
+            return stored && stored->status == 0;
+        },
+        30));
+    bool serverHasIt = false;
+    const QJsonObject peerStore = harness.get(QStringLiteral("messages?uid=%1").arg(kService));
+    for (const QJsonValue& value : peerStore.value("messages").toArray()) {
+        serverHasIt = serverHasIt || value.toObject().value("promsgid").toString() == sent->guid;
+    }
+    EXPECT_TRUE(serverHasIt);
+
+    const qsizetype afterSend = screen->messageArray().size();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.2);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    }));
+    settle(0.3);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    processEvents();
+    ProgressHUD* hud = ProgressHUD::HUDForView(window());
+    ASSERT_NE(hud, nullptr);
+    const QString shownText =
+        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
+    EXPECT_EQ(shownText, QStringLiteral("按键时间太短"));
+    settle(1.0);
+    EXPECT_EQ(screen->messageArray().size(), afterSend);
+}
