@@ -11,4 +11,5 @@ void registerAllDomains(CommandRegistry& commands) {
     registerJobCommands(commands);
     registerEarningsCommands(commands);
     registerGoodsCommands(commands);
+    registerLogPullCommands(commands);
 }

@@ -26,4 +26,7 @@ void registerJobCommands(CommandRegistry& commands);
 // The shop: goods lists (home and category pages), categories, goods detail and share card.
 void registerGoodsCommands(CommandRegistry& commands);
 
+// The report of log files uploaded for the server's log pull.
+void registerLogPullCommands(CommandRegistry& commands);
+
 void registerAllDomains(CommandRegistry& commands);

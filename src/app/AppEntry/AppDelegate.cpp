@@ -18,6 +18,7 @@
 #include "RVChatContentReviewController.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
+#include "RVCodeScanController.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVDatabaseNotifications.h"
@@ -27,6 +28,7 @@
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
 #include "RVJobScreens.h"
+#include "RVLogManager.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
@@ -131,6 +133,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVNetworkReachabilityManager::sharedNetManager();
     configBaiduSDK();
     RVLoggerManager::startServer();
+    RVMessageParserManager::shared().setLogPullHandler(
+        [](const RVLogItem& item) { RVLogManager::sharedLogManager().didReceivePullLogReq(item); });
+    RVLogManager::sharedLogManager().appLaunchFinish();
     setupNetworkConfig();
     RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
     RVUdpConfig::configApp(9, 0);
@@ -165,6 +170,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVVoiceScreens::registerScreens();
     WQShortVideoController::registerScreen();
     WQPaintMainController::registerScreen();
+    RVCodeScanController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
