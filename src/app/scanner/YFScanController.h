@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UIViewController.h"
+#include "YFScanPreviewView.h"
 #include "YFScannerDelegate.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@
 
 class QLabel;
 class RVButton;
-class YFScanPreviewView;
+
 class YFScanner;
 
 // The base of every scan screen: owns a scanner and a scan preview, shows the camera picture
@@ -78,7 +79,7 @@ private:
     void layoutFlashButton();
 
     std::unique_ptr<YFScanner> m_scanner;
-    YFScanPreviewView* m_preivewView = nullptr;
+    QPointer<YFScanPreviewView> m_preivewView; // the view tree may delete it first
     mutable std::mutex m_typesMutex; // guards m_metadataObjectTypes, read from the session queue too
     std::optional<QStringList> m_metadataObjectTypes;
     ScannedHandle m_scannedHandle;
