@@ -97,10 +97,11 @@ void YFScanController::viewDidLoad() {
     m_preivewView->setParent(view());
     m_preivewView->setGeometry(view()->rect());
     m_preivewView->show();
-    // The camera picture lies under the overlay.
+    // The camera picture lies under the overlay: a sibling below it, since a child would paint
+    // over the overlay's own drawing.
     m_previewLayer = m_scanner->previewLayer();
-    m_previewLayer->setParent(m_preivewView);
-    m_previewLayer->setGeometry(m_preivewView->rect());
+    m_previewLayer->setParent(view());
+    m_previewLayer->setGeometry(view()->rect());
     m_previewLayer->lower();
     m_previewLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_previewLayer->show();
@@ -114,7 +115,7 @@ void YFScanController::viewDidLayoutSubviews() {
         m_preivewView->setGeometry(view()->rect());
     }
     if (m_previewLayer) {
-        m_previewLayer->setGeometry(m_preivewView->rect());
+        m_previewLayer->setGeometry(view()->rect());
     }
     layoutFlashButton();
 }

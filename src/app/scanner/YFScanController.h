@@ -90,6 +90,6 @@ private:
     bool m_flashSelected = false;
     RVButton* m_flashButton = nullptr;
     QLabel* m_flashTipLabel = nullptr;
-    QWidget* m_previewLayer = nullptr;
+    QPointer<QWidget> m_previewLayer;
     QPointer<UIViewController> m_statusAlert;
 };
