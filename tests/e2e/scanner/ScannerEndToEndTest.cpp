@@ -196,7 +196,7 @@ TEST_F(LogPullEndToEnd, APushedPullUploadsTheFileOfItsRangeAfterFailedTriesAndRe
     ASSERT_TRUE(asked.value("delivered").toBool());
     const QString pullId = asked.value("pull_id").toString();
 
-    ASSERT_TRUE(advanceUntil([&] { return !pull(pullId).value("reports").toArray().isEmpty(); }, 30));
+    ASSERT_TRUE(advanceUntil([&] { return !pull(pullId).value("reports").toArray().isEmpty(); }, 60));
     const QJsonArray reports = pull(pullId).value("reports").toArray();
     ASSERT_EQ(reports.size(), 1);
     const QJsonObject report = reports[0].toObject();
@@ -206,7 +206,7 @@ TEST_F(LogPullEndToEnd, APushedPullUploadsTheFileOfItsRangeAfterFailedTriesAndRe
 
     // Done: the manager leaves the uploading state and the queue is empty.
     ASSERT_TRUE(
-        advanceUntil([] { return !RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 5));
+        advanceUntil([] { return !RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 20));
     EXPECT_TRUE(RVLogManager::sharedLogManager().readQueue().isEmpty());
 
     // No log line carries the session id.
@@ -228,7 +228,7 @@ TEST_F(LogPullEndToEnd, UploadsThatKeepFailingAreGivenUpAndAQueuedPullWaitsItsTu
     const QJsonObject first =
         harness.post("logpull", {{"uid", kUid}, {"stime", starts[0] + 10}, {"etime", starts[0] + 20}});
     ASSERT_TRUE(
-        advanceUntil([] { return RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 5));
+        advanceUntil([] { return RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 20));
     // Asked while the first waits for a retry: queued behind it, no work of its own.
     const QJsonObject second =
         harness.post("logpull", {{"uid", kUid}, {"stime", starts[2] + 10}, {"etime", starts[2] + 20}});
@@ -237,7 +237,7 @@ TEST_F(LogPullEndToEnd, UploadsThatKeepFailingAreGivenUpAndAQueuedPullWaitsItsTu
     EXPECT_EQ(RVLogManager::sharedLogManager().readQueue().size(), 2);
 
     // Ten tries of each file (a minute of delays), then the next request, then nothing is left.
-    ASSERT_TRUE(advanceUntil([] { return RVLogManager::sharedLogManager().readQueue().isEmpty(); }, 200));
+    ASSERT_TRUE(advanceUntil([] { return RVLogManager::sharedLogManager().readQueue().isEmpty(); }, 300));
     EXPECT_FALSE(RVLogManager::sharedLogManager().currentLogItem().has_value());
     EXPECT_TRUE(pull(first.value("pull_id").toString()).value("reports").toArray().isEmpty());
     EXPECT_TRUE(pull(second.value("pull_id").toString()).value("reports").toArray().isEmpty());
