@@ -9,6 +9,7 @@
 #include "HttpServer.h"
 #include "JsonValues.h"
 #include "LinkHub.h"
+#include "LogPullControlRoutes.h"
 #include "MapRoutes.h"
 #include "MessageControlRoutes.h"
 #include "NoticeControlRoutes.h"
@@ -65,6 +66,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     installGoodsPictureRoutes(*m_http);
     installMapRoutes(*m_http);
     installStaticMapRoutes(*m_http, *m_context);
+    installLogPullControlRoutes(*m_http, *m_context);
     if (m_options.seed == QStringLiteral("demo")) {
         writeDemoVoiceFiles(m_context->filesDir);
         notice_templates::writeDemoNoticeBanner(m_context->filesDir);

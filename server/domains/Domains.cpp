@@ -12,4 +12,5 @@ void registerAllDomains(CommandRegistry& commands) {
     registerEarningsCommands(commands);
     registerGoodsCommands(commands);
     registerProfileCommands(commands);
+    registerLogPullCommands(commands);
 }

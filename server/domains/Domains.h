@@ -28,5 +28,7 @@ void registerGoodsCommands(CommandRegistry& commands);
 
 // The signed-in user's profile changes (nickname, avatar) and feedback.
 void registerProfileCommands(CommandRegistry& commands);
+// The report of log files uploaded for the server's log pull.
+void registerLogPullCommands(CommandRegistry& commands);
 
 void registerAllDomains(CommandRegistry& commands);

@@ -18,6 +18,7 @@
 #include "RVChatContentReviewController.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
+#include "RVCodeScanController.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVDatabaseNotifications.h"
@@ -27,6 +28,7 @@
 #include "RVHomeScreens.h"
 #include "RVIMClientManager.h"
 #include "RVJobScreens.h"
+#include "RVLogManager.h"
 #include "RVLoggerManager.h"
 #include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
@@ -133,6 +135,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVNetworkReachabilityManager::sharedNetManager();
     configBaiduSDK();
     RVLoggerManager::startServer();
+    RVMessageParserManager::shared().setLogPullHandler(
+        [](const RVLogItem& item) { RVLogManager::sharedLogManager().didReceivePullLogReq(item); });
+    RVLogManager::sharedLogManager().appLaunchFinish();
     setupNetworkConfig();
     RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
     RVUdpConfig::configApp(9, 0);
@@ -169,6 +174,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     WQPaintMainController::registerScreen();
     RVPhotoPickerPreviewVC::registerScreen();
     RVPhotoPreviewChooseController::registerScreen();
+    RVCodeScanController::registerScreen();
     // The income lists share a row's goods the way the shop does.
     RVMineGoodsShare::setRunner(&RVGoodsShare::shareGoods);
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);

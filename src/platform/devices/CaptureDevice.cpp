@@ -91,3 +91,26 @@ void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
     std::lock_guard lock(m_mutex);
     m_focusMode = mode;
 }
+
+bool CaptureDevice::hasTorch() const {
+    return m_type == CaptureMediaType::Video && m_position == CaptureDevicePosition::Back;
+}
+
+bool CaptureDevice::isTorchModeSupported(CaptureTorchMode mode) const {
+    return hasTorch() || mode == CaptureTorchMode::Off;
+}
+
+CaptureTorchMode CaptureDevice::torchMode() const {
+    std::lock_guard lock(m_mutex);
+    return m_torchMode;
+}
+
+void CaptureDevice::setTorchMode(CaptureTorchMode mode) {
+    if (!isTorchModeSupported(mode)) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_locked) {
+        m_torchMode = mode;
+    }
+}

@@ -10,6 +10,7 @@
 
 enum class CaptureDevicePosition { Unspecified = 0, Back = 1, Front = 2 };
 enum class CaptureFocusMode { Locked, AutoFocus, ContinuousAutoFocus };
+enum class CaptureTorchMode { Off = 0, On = 1, Auto = 2 };
 
 // A camera or microphone of the synthetic capture hardware (see SyntheticCamera). Its settings
 // are read by the session's frame source from another thread, hence the lock.
@@ -43,6 +44,13 @@ public:
     [[nodiscard]] CaptureFocusMode focusMode() const;
     void setFocusMode(CaptureFocusMode mode);
 
+    // The back camera has a torch with every mode; the front camera and the microphone none.
+    [[nodiscard]] bool hasTorch() const;
+    [[nodiscard]] bool isTorchModeSupported(CaptureTorchMode mode) const;
+    [[nodiscard]] CaptureTorchMode torchMode() const;
+    // Needs the lock for configuration; an unsupported mode is ignored.
+    void setTorchMode(CaptureTorchMode mode);
+
     static constexpr double kMaxZoomFactor = 16.0;
 
 private:
@@ -52,6 +60,7 @@ private:
     double m_zoom = 1.0;
     QPointF m_focusPoint{0.5, 0.5};
     CaptureFocusMode m_focusMode = CaptureFocusMode::Locked;
+    CaptureTorchMode m_torchMode = CaptureTorchMode::Off;
     bool m_locked = false;
 };
 using CaptureDevicePtr = std::shared_ptr<CaptureDevice>;

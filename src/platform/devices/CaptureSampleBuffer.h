@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 enum class CaptureMediaType { Video, Audio };
@@ -22,5 +23,7 @@ struct CaptureSampleBuffer {
     double presentationTime = 0; // seconds
     QImage image;                // video: the picture
     std::vector<float> samples;  // audio: interleaved, -1..1
+    // video: the EXIF BrightnessValue the exposure attached, when it attached one.
+    std::optional<double> exifBrightness;
 };
 using CaptureSampleBufferPtr = std::shared_ptr<const CaptureSampleBuffer>;

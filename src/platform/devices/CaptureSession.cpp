@@ -56,12 +56,18 @@ void CaptureSession::addInput(const CaptureDevicePtr& input) {
     }
     std::lock_guard lock(m_mutex);
     (input->mediaType() == CaptureMediaType::Video ? m_camera : m_microphone) = input;
+    if (m_metadataOutput && m_camera) {
+        m_metadataOutput->setConnectedToCamera(true);
+    }
 }
 
 void CaptureSession::removeInput(const CaptureDevicePtr& input) {
     std::lock_guard lock(m_mutex);
     if (m_camera == input) {
         m_camera.reset();
+        if (m_metadataOutput) {
+            m_metadataOutput->setConnectedToCamera(false);
+        }
     }
     if (m_microphone == input) {
         m_microphone.reset();
@@ -76,6 +82,25 @@ CaptureDevicePtr CaptureSession::cameraInput() const {
 CaptureDevicePtr CaptureSession::microphoneInput() const {
     std::lock_guard lock(m_mutex);
     return m_microphone;
+}
+
+bool CaptureSession::canAddVideoDataOutput() const {
+    std::lock_guard lock(m_mutex);
+    return !m_videoHandler;
+}
+
+bool CaptureSession::canAddMetadataOutput(const std::shared_ptr<CaptureMetadataOutput>& output) const {
+    std::lock_guard lock(m_mutex);
+    return output && !m_metadataOutput;
+}
+
+void CaptureSession::addMetadataOutput(const std::shared_ptr<CaptureMetadataOutput>& output) {
+    if (!canAddMetadataOutput(output)) {
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_metadataOutput = output;
+    output->setConnectedToCamera(m_camera != nullptr);
 }
 
 void CaptureSession::setVideoDataOutput(SampleHandler handler) {
@@ -185,12 +210,14 @@ void CaptureSession::tick() {
     CaptureDevicePtr microphone;
     SampleHandler video;
     SampleHandler audio;
+    std::shared_ptr<CaptureMetadataOutput> codes;
     {
         std::lock_guard lock(m_mutex);
         camera = m_camera;
         microphone = m_microphone;
         video = m_videoHandler;
         audio = m_audioHandler;
+        codes = m_metadataOutput;
     }
     if (camera) {
         auto buffer = std::make_shared<CaptureSampleBuffer>();
@@ -198,9 +225,13 @@ void CaptureSession::tick() {
             SyntheticCamera::frame(camera->position(), m_frameNumber++, camera->videoZoomFactor());
         buffer->format = {CaptureMediaType::Video, buffer->image.size(), 0, 0};
         buffer->presentationTime = now;
+        buffer->exifBrightness = SyntheticCamera::sceneBrightness();
         m_lastFrame = buffer->image;
         if (m_previewHandler) {
             m_previewHandler(buffer->image, camera->position());
+        }
+        if (codes) {
+            codes->processFrame(buffer->image);
         }
         if (video) {
             video(buffer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureDevice.h"
+#include "CaptureMetadataOutput.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -40,7 +41,12 @@ public:
     [[nodiscard]] bool canSetSessionPreset(const QString& preset) const { return preset == kPresetHigh; }
     void setSessionPreset(const QString& preset) { m_preset = preset; }
 
+    // One frame output: refused while one is set.
+    [[nodiscard]] bool canAddVideoDataOutput() const;
     void setVideoDataOutput(SampleHandler handler);
+    // One code output; it reads the camera's frames while the session runs.
+    [[nodiscard]] bool canAddMetadataOutput(const std::shared_ptr<CaptureMetadataOutput>& output) const;
+    void addMetadataOutput(const std::shared_ptr<CaptureMetadataOutput>& output);
     void setAudioDataOutput(SampleHandler handler);
     // The live picture for a preview, each frame as the camera gives it; main thread only.
     void setPreviewHandler(std::function<void(const QImage& frame, CaptureDevicePosition position)> handler);
@@ -62,6 +68,7 @@ private:
     CaptureDevicePtr m_microphone;
     SampleHandler m_videoHandler;
     SampleHandler m_audioHandler;
+    std::shared_ptr<CaptureMetadataOutput> m_metadataOutput;
     QString m_preset;
     bool m_stillOutput = false;
     bool m_running = false;

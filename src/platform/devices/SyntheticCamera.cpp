@@ -13,8 +13,10 @@ namespace {
 std::atomic<bool> g_hasCamera{true};
 std::atomic<bool> g_hasMicrophone{true};
 std::atomic<bool> g_grainy{false};
-std::mutex g_sizeMutex; // guards g_frameSize
+std::mutex g_sizeMutex; // guards g_frameSize, g_picture and g_brightness
 QSize g_frameSize{640, 360};
+QImage g_picture;
+std::optional<double> g_brightness;
 
 constexpr double kToneHz = 440.0;
 constexpr double kToneLevel = 0.2;
@@ -51,24 +53,60 @@ void SyntheticCamera::setGrainy(bool grainy) {
     g_grainy = grainy;
 }
 
+void SyntheticCamera::setPicture(const QImage& picture) {
+    std::lock_guard lock(g_sizeMutex);
+    g_picture = picture;
+}
+
+QImage SyntheticCamera::picture() {
+    std::lock_guard lock(g_sizeMutex);
+    return g_picture;
+}
+
+void SyntheticCamera::setSceneBrightness(std::optional<double> brightness) {
+    std::lock_guard lock(g_sizeMutex);
+    g_brightness = brightness;
+}
+
+std::optional<double> SyntheticCamera::sceneBrightness() {
+    std::lock_guard lock(g_sizeMutex);
+    return g_brightness;
+}
+
 void SyntheticCamera::reset() {
     g_hasCamera = true;
     g_grainy = false;
     g_hasMicrophone = true;
     setFrameSize({640, 360});
+    setPicture({});
+    setSceneBrightness(std::nullopt);
+    for (const auto& camera : CaptureDevice::devices(CaptureMediaType::Video)) {
+        camera->lockForConfiguration();
+        camera->setTorchMode(CaptureTorchMode::Off);
+        camera->unlockForConfiguration();
+    }
 }
 
 QImage SyntheticCamera::frame(CaptureDevicePosition position, qint64 n, double zoom) {
     const QSize size = frameSize();
     QImage image(size, QImage::Format_RGB32);
     const bool front = position == CaptureDevicePosition::Front;
-    image.fill(front ? QColor(0x3A, 0x2E, 0x5C) : QColor(0x1E, 0x4D, 0x3A));
+    const QImage shown = picture();
+    image.fill(!shown.isNull() ? QColor(0x80, 0x80, 0x80)
+               : front         ? QColor(0x3A, 0x2E, 0x5C)
+                               : QColor(0x1E, 0x4D, 0x3A));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const double scale = std::max(1.0, zoom);
     painter.translate(size.width() / 2.0, size.height() / 2.0);
     painter.scale(scale, scale);
     painter.translate(-size.width() / 2.0, -size.height() / 2.0);
+    if (!shown.isNull()) {
+        painter.drawImage(QPoint((size.width() - shown.width()) / 2, (size.height() - shown.height()) / 2),
+                          shown);
+        painter.end();
+        return image;
+    }
     // Colour bars, a frame counter's sweep and a centre mark: motion and an upright reference.
     static const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
     const int barWidth = size.width() / 7;

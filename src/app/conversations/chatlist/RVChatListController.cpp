@@ -116,6 +116,15 @@ void RVChatListController::createUI() {
             guard->clearUnreadOfAll();
         }
     });
+    // A new scan screen, scanner and camera session each time.
+    m_titleNavView->setDidClickScanBtnBlock([guard] {
+        if (!guard || !guard->navigationController()) {
+            return;
+        }
+        if (UIViewController* scan = RVScreenRegistry::create(QStringLiteral("RVCodeScanController"))) {
+            guard->navigationController()->pushViewController(scan, true);
+        }
+    });
     m_listTableView = new UITableView(UITableViewStyle::Plain, view());
     m_listTableView->setBackgroundColor(Qt::transparent);
     m_listTableView->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);

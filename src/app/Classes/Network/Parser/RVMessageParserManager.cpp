@@ -236,6 +236,9 @@ void RVMessageParserManager::parseText(const QString& text) {
     case RVPushedMessageDecoder::kCodeRefreshNotice:
         msessageTypeOfRefreshNotice(checked->withContent());
         break;
+    case RVPushedMessageDecoder::kCodeLogPull:
+        messageTypeOfLogPullMessage(*item);
+        break;
     default:
         break;
     }
@@ -305,4 +308,39 @@ void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item
     }
     m_chatRows.add(note, addsUnread);
     announce(WQNotificationRevokeMessage, note);
+}
+
+void RVMessageParserManager::setLogPullHandler(std::function<void(const RVLogItem&)> handler) {
+    std::lock_guard lock(m_handlerLock);
+    m_logPullHandler = std::move(handler);
+}
+
+RVLogItem RVMessageParserManager::logItemOfPullMessage(const QJsonObject& item) {
+    const QJsonObject data = item.value(QStringLiteral("data")).toObject();
+    const auto text = [&data](const char* key) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (value.isString()) {
+            return value.toString();
+        }
+        if (value.isDouble()) {
+            const double number = value.toDouble();
+            return number == double(qint64(number)) ? QString::number(qint64(number))
+                                                    : QString::number(number);
+        }
+        return QString();
+    };
+    return RVLogItem{text("pull_id"), text("stime"), text("etime"), std::nullopt};
+}
+
+void RVMessageParserManager::messageTypeOfLogPullMessage(const QJsonObject& item) {
+    std::function<void(const RVLogItem&)> handler;
+    {
+        std::lock_guard lock(m_handlerLock);
+        handler = m_logPullHandler;
+    }
+    if (!handler) {
+        return;
+    }
+    // Handed on with the texts' announcements, once the session they came in is known to be live.
+    m_announcements.push_back([handler, request = logItemOfPullMessage(item)] { handler(request); });
 }

@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "RVIncomingItemCheck.h"
+#include "RVLogItem.h"
 #include "RVReceivedChatRows.h"
 #include "UserSession.h"
 
@@ -44,6 +45,13 @@ public:
     // Drops what waits and leaves any sync: texts pushed to the ended session are never stored.
     void userSessionDidEnd() override;
 
+    // Where log-pull requests go (the log manager, installed at start-up); called on the main
+    // thread. Without one they are dropped.
+    void setLogPullHandler(std::function<void(const RVLogItem& item)> handler);
+    // The log-pull request a pushed item carries: its "data" member's "pull_id", "stime" and
+    // "etime" as texts, no files yet.
+    [[nodiscard]] static RVLogItem logItemOfPullMessage(const QJsonObject& item);
+
 signals:
     // Emitted on the thread that changed the state; connect with a receiver to hop threads.
     void parserStateChanged(const QString& state);
@@ -66,6 +74,7 @@ private:
     void messageTypeOfCustomerServiceMessage(const RVIncomingItemCheck::Checked& checked);
     void msessageTypeOfNotice(const QJsonObject& item);
     void msessageTypeOfRefreshNotice(const QJsonObject& item);
+    void messageTypeOfLogPullMessage(const QJsonObject& item);
 
     mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the four below
     std::deque<QString> m_messageList;
@@ -74,6 +83,8 @@ private:
     UserSession::Token m_listSession = 0; // the session every waiting text was pushed in
 
     std::atomic<double> m_itemPause{0.03};
+    std::mutex m_handlerLock; // guards m_logPullHandler
+    std::function<void(const RVLogItem&)> m_logPullHandler;
     std::atomic<bool> m_runQueued{false}; // a parse run is queued and has not begun taking texts
     // Parser queue only: notifications of the texts being applied, posted once they are stored,
     // and the chat-list rows they change, written once per conversation.

@@ -1,0 +1,42 @@
+#include "LogPullControlRoutes.h"
+
+#include "HttpServer.h"
+#include "JsonValues.h"
+#include "LinkHub.h"
+#include "LogPulls.h"
+#include "ServerContext.h"
+#include "ServerText.h"
+
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+void installLogPullControlRoutes(HttpServer& http, ServerContext& context) {
+    http.route(HttpRequest::Method::Post, str("/control/logpull"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
+                   const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                   const qint64 uid = integer(body.value(str("uid")));
+                   const qint64 start = integer(body.value(str("stime")));
+                   const qint64 end = integer(body.value(str("etime")));
+                   if (uid <= 0 || start <= 0 || end < start) {
+                       reply.json(
+                           QJsonObject{
+                               {str("error"), str("a positive uid and a range stime <= etime are required")}},
+                           400);
+                       return;
+                   }
+                   const QJsonObject pull = log_pulls::create(context.store, uid, start, end);
+                   const bool delivered = context.link->push(uid, log_pulls::pushText(pull));
+                   reply.json(QJsonObject{{str("pull_id"), pull.value(str("pull_id"))},
+                                          {str("delivered"), delivered}});
+               });
+    http.route(HttpRequest::Method::Get, str("/control/logpull"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
+                   const QJsonObject pull =
+                       log_pulls::find(context.store, request.query().queryItemValue(str("pull_id")));
+                   if (pull.isEmpty()) {
+                       reply.json(QJsonObject{{str("error"), str("no such pull")}}, 404);
+                       return;
+                   }
+                   reply.json(pull);
+               });
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class DataStore;
+
+// The server's requests for clients' log files, in the store's "log_pulls" table: each with its
+// user, time range (Unix seconds) and the files the client has reported for it.
+namespace log_pulls {
+
+// A new request; its row ({"pull_id","uid","stime","etime","reports":[]}).
+QJsonObject create(DataStore& store, qint64 uid, qint64 startTime, qint64 endTime);
+// The row of a request, empty when there is none.
+QJsonObject find(const DataStore& store, const QString& pullId);
+// Adds a file to the user's own request; false when the request is not the user's or unknown.
+bool addReport(DataStore& store, qint64 uid, const QString& pullId, const QJsonObject& report);
+// The text pushed to the client: {"code":7,"data":{"pull_id","stime","etime"}}.
+QString pushText(const QJsonObject& pull);
+
+} // namespace log_pulls
