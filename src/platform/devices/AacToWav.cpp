@@ -1,5 +1,7 @@
 #include "AacToWav.h"
 
+#include "FFmpegPointers.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,21 +16,13 @@ extern "C" {
 #include <memory>
 
 namespace {
+using ffmpeg::CodecFree;
+using ffmpeg::FrameFree;
+using ffmpeg::InputClose;
+using ffmpeg::PacketFree;
 
-struct InputClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct DecoderFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
 struct ResamplerFree {
     void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
 void appendLe32(QByteArray& bytes, quint32 value) {
@@ -72,7 +66,7 @@ bool decodeAll(const char* inputPath, int sampleRate, int channels, QByteArray& 
     if (index < 0 || !codec) {
         return false;
     }
-    const std::unique_ptr<AVCodecContext, DecoderFree> decoder(avcodec_alloc_context3(codec));
+    const std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return false;

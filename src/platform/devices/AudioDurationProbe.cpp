@@ -1,5 +1,7 @@
 #include "AudioDurationProbe.h"
 
+#include "FFmpegPointers.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,13 +11,8 @@ extern "C" {
 #include <memory>
 
 namespace {
-
-struct InputClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
+using ffmpeg::InputClose;
+using ffmpeg::PacketFree;
 
 } // namespace
 

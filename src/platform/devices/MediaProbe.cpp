@@ -1,5 +1,7 @@
 #include "MediaProbe.h"
 
+#include "FFmpegPointers.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,20 +14,12 @@ extern "C" {
 #include <memory>
 
 namespace {
+using ffmpeg::CodecFree;
+using ffmpeg::FrameFree;
+using ffmpeg::InputClose;
+using ffmpeg::PacketFree;
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using Input = std::unique_ptr<AVFormatContext, InputClose>;
 
 Input openInput(const QString& path) {
     AVFormatContext* raw = nullptr;
@@ -94,14 +88,14 @@ QImage MediaProbe::posterFrame(const QString& path, double atSeconds) {
         return {};
     }
     AVStream* stream = input->streams[index];
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return {};
     }
     const double timeBase = av_q2d(stream->time_base);
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
     QImage last;
     auto takeFrames = [&]() -> bool {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {

@@ -1,5 +1,7 @@
 #include "VideoTranscoder.h"
 
+#include "FFmpegPointers.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,6 +14,9 @@ extern "C" {
 #include <memory>
 
 namespace {
+using ffmpeg::CodecFree;
+using ffmpeg::FrameFree;
+using ffmpeg::PacketFree;
 
 QString averror(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -19,16 +24,7 @@ QString averror(int code) {
     return QString::fromUtf8(text);
 }
 
-struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 
