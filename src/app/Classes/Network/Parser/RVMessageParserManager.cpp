@@ -237,7 +237,7 @@ void RVMessageParserManager::parseText(const QString& text) {
         msessageTypeOfRefreshNotice(checked->withContent());
         break;
     case RVPushedMessageDecoder::kCodeLogPull:
-        messageTypeOfLogPullMessage(*item);
+        messageTypeOfLogPullMessage(checked->item);
         break;
     default:
         break;
