@@ -11,6 +11,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,7 +42,20 @@ LinkConnection::LinkConnection() {
 }
 
 void LinkConnection::post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+    // Requests handed over before this call go out before it: the burst still waiting for the
+    // link thread is closed here and travels with fn, so a request made right after a login or a
+    // change of user cannot overtake it and be answered for the previous user.
+    std::lock_guard lock(m_outboxMutex);
+    if (!m_outbox.empty()) {
+        ++m_outboxBurst;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, earlier = std::exchange(m_outbox, {}), fn = std::move(fn)]() mutable {
+            acceptRequests(std::move(earlier));
+            fn();
+        },
+        Qt::QueuedConnection);
 }
 
 void LinkConnection::setImDelegate(IMClientDelegate* delegate) {
@@ -151,24 +165,37 @@ void LinkConnection::networkChange() {
 void LinkConnection::request(int reqId, const QString& cmd, const QString& data) {
     const qint64 deadline = Clock::nowMs() + qint64(kRequestTimeoutSeconds * 1000);
     bool firstOfBurst = false;
+    quint64 burstId = 0;
     {
         std::lock_guard lock(m_outboxMutex);
         firstOfBurst = m_outbox.empty();
+        burstId = m_outboxBurst;
         m_outbox.push_back(OutgoingRequest{reqId, cmd, data, deadline});
     }
     // One hop per burst rather than per request: the link thread takes everything queued by the
     // time it gets there, and the frames leave in one write.
     if (firstOfBurst) {
-        post([this] { takeOutbox(); });
+        QMetaObject::invokeMethod(
+            this, [this, burstId] { takeOutbox(burstId); }, Qt::QueuedConnection);
     }
 }
 
-void LinkConnection::takeOutbox() {
+void LinkConnection::takeOutbox(quint64 burstId) {
     std::vector<OutgoingRequest> burst;
     {
         std::lock_guard lock(m_outboxMutex);
+        // A burst closed by a later operation went with it; what is queued now came after that
+        // operation and waits for its own hop.
+        if (burstId != m_outboxBurst) {
+            return;
+        }
+        ++m_outboxBurst;
         burst.swap(m_outbox);
     }
+    acceptRequests(std::move(burst));
+}
+
+void LinkConnection::acceptRequests(std::vector<OutgoingRequest> burst) {
     if (burst.empty()) {
         return;
     }

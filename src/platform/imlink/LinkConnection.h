@@ -73,7 +73,8 @@ private:
     void sendFrame(const QJsonObject& frame);
     void sendHello();
     void sendLogin();
-    void takeOutbox();
+    void takeOutbox(quint64 burstId);
+    void acceptRequests(std::vector<OutgoingRequest> burst);
     void sendRequest(int reqId, PendingRequest& request);
     void handleState(unsigned int state);
     void handleReply(const FlatJsonObject& frame);
@@ -104,8 +105,9 @@ private:
     quint64 m_pingSlot = 0;
     quint64 m_sweepSlot = 0;
 
-    std::mutex m_outboxMutex;              // guards m_outbox
+    std::mutex m_outboxMutex;              // guards m_outbox and m_outboxBurst
     std::vector<OutgoingRequest> m_outbox; // requests handed over, not yet taken by the link thread
+    quint64 m_outboxBurst = 0;             // counts the bursts taken out of m_outbox
 
     std::recursive_mutex m_delegateMutex; // guards both delegates; held while one is called
     IMClientDelegate* m_imDelegate = nullptr;

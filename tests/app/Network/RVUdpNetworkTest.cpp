@@ -35,6 +35,14 @@ struct Answer {
     QVariant data;
 };
 
+// The link's user for the length of a case.
+struct SignedInAs {
+    explicit SignedInAs(unsigned int uid) { RVUdpConfig::setupUid(uid); }
+    ~SignedInAs() { RVUdpConfig::setupUid(0); }
+    SignedInAs(const SignedInAs&) = delete;
+    SignedInAs& operator=(const SignedInAs&) = delete;
+};
+
 // Requests go nowhere (no server is set), so the test plays the library and answers them itself,
 // from another thread as the library would.
 class RequestClient : public ::testing::Test {
@@ -117,6 +125,7 @@ TEST_F(RequestClient, RepliesAreReadIntoStatusCodeMessageAndData) {
 }
 
 TEST_F(RequestClient, OtherDeviceCodesRaiseTheForcedLogoutInsteadOfAnsweringTheCaller) {
+    const SignedInAs user(10001);
     QObject context;
     int forcedLogouts = 0;
     NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
@@ -134,6 +143,46 @@ TEST_F(RequestClient, OtherDeviceCodesRaiseTheForcedLogoutInsteadOfAnsweringTheC
         EXPECT_EQ(errors.codes.last(), code);
         EXPECT_EQ(errors.logs.last(), QStringLiteral("UDP_CommonReq_接口请求异地登录"));
     }
+    EXPECT_EQ(RVUdpNetwork::shared().pendingCount(), 0);
+}
+
+// The forced logout is for the session the request was made in: a late sync that was asked for
+// as the user signed out, or before anyone signed in, must not greet the next screen with the
+// another-device alert.
+TEST_F(RequestClient, AnOtherDeviceCodeForcesNobodyOutWhenTheRequestsSessionHasEnded) {
+    struct Case {
+        const char* name;
+        unsigned int uidWhenMade;
+        unsigned int uidWhenAnswered;
+        bool forcedLogout;
+    };
+    const Case cases[] = {
+        {"made and answered for the same user", 10001, 10001, true},
+        {"made for nobody", 0, 0, false},
+        {"made for nobody, answered after a sign-in", 0, 10001, false},
+        {"the user signed out since", 10001, 0, false},
+        {"another user signed in since", 10001, 10002, false},
+    };
+    QObject context;
+    int forcedLogouts = 0;
+    NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
+                                                    [&](const Notification&) { ++forcedLogouts; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forcedLogouts = 0;
+        Answer answer;
+        RVUdpConfig::setupUid(c.uidWhenMade);
+        const int id = send(&answer);
+        RVUdpConfig::setupUid(c.uidWhenAnswered);
+        replyFromLibraryThread(id, 0, QStringLiteral(R"({"code":110111,"msg":"请先登录"})"));
+        if (c.forcedLogout) {
+            ASSERT_TRUE(waitFor([&] { return forcedLogouts > 0; }));
+        }
+        processEvents();
+        EXPECT_EQ(forcedLogouts, c.forcedLogout ? 1 : 0);
+        EXPECT_EQ(answer.calls, 0);
+    }
+    RVUdpConfig::setupUid(0);
     EXPECT_EQ(RVUdpNetwork::shared().pendingCount(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "Dispatch.h"
+#include "LinkConnection.h"
 #include "NotificationCenter.h"
 #include "PlatformServer.h"
 #include "RVIMClientCallbackDelegate.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -73,10 +75,12 @@ protected:
         RVUdpConfig::setupServer(harness.baseUrl());
         RVIMClientManager::shared().setCallbackDelegate(&recorder);
         RVUdpNetwork::shared().setCallbackDelegate(&recorder);
-        harness.server().commands().add(QStringLiteral("test.echo"), [](const CommandRequest& request) {
+        const auto echo = [](const CommandRequest& request) {
             return Envelope::ok(
                 QJsonObject{{QStringLiteral("uid"), request.uid}, {QStringLiteral("echo"), request.params}});
-        });
+        };
+        harness.server().commands().add(QStringLiteral("test.echo"), echo);
+        harness.server().commands().add(QStringLiteral("test.whoami"), echo, false);
         for (const QString& name :
              {RVUserDidUDPLoginSuccessNotification, RVIMClientNetworkEnableNotification,
               RVUserDidExistForReqErrorNotification, RVUserDidUDPExistSuccessNotification}) {
@@ -109,6 +113,27 @@ protected:
                 reply->msg = msg;
                 reply->data = data;
             });
+    }
+
+    // Runs calls while the link thread is held up by earlier work, as on a busy machine: what they
+    // hand to the link waits in its queue until they have all been made.
+    static void whileTheLinkIsBusy(const std::function<void()>& calls) {
+        std::promise<void> held;
+        std::promise<void> release;
+        QMetaObject::invokeMethod(
+            &LinkConnection::shared(),
+            [&held, released = release.get_future()] {
+                held.set_value();
+                released.wait();
+            },
+            Qt::QueuedConnection);
+        held.get_future().wait();
+        calls();
+        release.set_value();
+    }
+
+    [[nodiscard]] static qint64 answeredUid(const Reply& reply) {
+        return reply.data.toMap().value(QStringLiteral("uid")).toLongLong();
     }
 
     TempHome home;
@@ -184,6 +209,44 @@ TEST_F(LinkEndToEnd, OtherDeviceReplyCodeRaisesTheForcedLogoutAndNeverReachesThe
     EXPECT_FALSE(reply.called);
     EXPECT_EQ(recorder.errorCodes, QStringList{QStringLiteral("110111")});
     EXPECT_EQ(RVUdpNetwork::shared().pendingCount(), 0);
+}
+
+// A request keeps its place after the login or logout it follows: one made after a login must
+// not go out ahead of it (the server would answer it as nobody's and the user would be thrown
+// out), nor one made after a logout be answered for the user who left.
+TEST_F(LinkEndToEnd, RequestsStayInOrderWithTheLoginAndLogoutAroundThemWhenTheLinkIsBusy) {
+    RVIMClientManager::shared().logout(); // an earlier case may have left its user signed in
+    Reply connected;
+    request(QStringLiteral("test.whoami"), {}, &connected);
+    ASSERT_TRUE(waitFor([&] { return connected.called; }));
+
+    const QString session = harness.issueSession(kUid);
+    Reply beforeLogin;
+    Reply afterLogin;
+    whileTheLinkIsBusy([&] {
+        request(QStringLiteral("test.whoami"), {}, &beforeLogin);
+        RVIMClientManager::shared().loginWithUid(int(kUid), session);
+        request(QStringLiteral("test.whoami"), {}, &afterLogin);
+    });
+    ASSERT_TRUE(waitFor([&] { return beforeLogin.called && afterLogin.called; }));
+    EXPECT_EQ(answeredUid(beforeLogin), 0);
+    EXPECT_EQ(answeredUid(afterLogin), kUid);
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVIMClientNetworkEnableNotification + QStringLiteral("@main")) == 1;
+    }));
+
+    Reply beforeLogout;
+    Reply afterLogout;
+    whileTheLinkIsBusy([&] {
+        request(QStringLiteral("test.whoami"), {}, &beforeLogout);
+        RVIMClientManager::shared().logout();
+        request(QStringLiteral("test.whoami"), {}, &afterLogout);
+    });
+    ASSERT_TRUE(waitFor([&] { return beforeLogout.called && afterLogout.called; }));
+    EXPECT_EQ(answeredUid(beforeLogout), kUid);
+    EXPECT_EQ(answeredUid(afterLogout), 0);
+    processEvents();
+    EXPECT_EQ(recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")), 0);
 }
 
 TEST_F(LinkEndToEnd, DroppedReplyTimesOutAfterTwentySeconds) {

@@ -24,6 +24,10 @@ unsigned int RVUdpConfig::currentApp() {
     return g_appType;
 }
 
+unsigned int RVUdpConfig::currentUid() {
+    return ConfigApi::values().uid;
+}
+
 void RVUdpConfig::setupCookie(const QString& cookie) {
     ConfigApi::setCookie(cookie);
 }

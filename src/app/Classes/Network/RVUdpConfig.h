@@ -13,6 +13,8 @@ public:
     static void setupCookie(const QString& cookie);
     static void setupUserAgent(const QString& userAgent);
     static void setupUid(unsigned int uid);
+    // The user the link is signed in as (0 for nobody).
+    [[nodiscard]] static unsigned int currentUid();
     // The platform server's base address (http://HOST:PORT); the link is its /link endpoint,
     // over wss:// when the base is https://.
     static void setupServer(const QUrl& baseUrl);

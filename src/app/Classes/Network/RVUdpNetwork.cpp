@@ -186,7 +186,8 @@ int RVUdpNetwork::reqWithInterface(const QString& interface, const QVariantMap& 
     // after this call always finds the task.
     {
         std::lock_guard lock(m_lock);
-        m_mutableTaskDelegatesKeyedByGuid[reqId] = RVUdpNetworkTask{reqId, std::move(completionHandler)};
+        m_mutableTaskDelegatesKeyedByGuid[reqId] =
+            RVUdpNetworkTask{reqId, std::move(completionHandler), RVUdpConfig::currentUid()};
     }
     m_reqClient->requestWithId(reqId, interface, stringWithDictionary(parameters));
     return reqId;
@@ -314,6 +315,11 @@ void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const QStr
     if (isOtherDeviceCode(envelope.codeText)) {
         // The caller is never answered; the forced logout that follows tears its screen down.
         outPutLog(QStringLiteral("UDP_CommonReq_接口请求异地登录"));
+        if (task->uid == 0 || task->uid != RVUdpConfig::currentUid()) {
+            // Asked for nobody, or for a user who has signed out since (a sync still running
+            // when the user signed out): there is no session left here to force out.
+            return;
+        }
         NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
         return;
     }

@@ -13,4 +13,5 @@ struct RVUdpNetworkTask {
 
     int reqGuid = 0;
     Completion completionHandler;
+    unsigned int uid = 0; // the link's user when the request was made; 0 for nobody
 };
