@@ -47,10 +47,10 @@ void installWebPageRoutes(HttpServer& http, ServerContext& context) {
         context.requests.record(str("h5.request"), 0, logged);
         reply.send(200, "text/html; charset=utf-8", pageHtml());
     };
-    for (const char* path : {"/mobile/H5/index.html", "/mobile/embedded/index.html",
-                             "/about/privacyProtocol.htm", "/about/userAgreement.htm",
-                             "/about/privacyPolicy", "/about/userAgreement", "/about/legalStatement",
-                             "/about/platformServiceAgreement"}) {
+    for (const char* path :
+         {"/mobile/H5/index.html", "/mobile/embedded/index.html", "/about/privacyProtocol.htm",
+          "/about/userAgreement.htm", "/about/privacyPolicy", "/about/userAgreement", "/about/legalStatement",
+          "/about/platformServiceAgreement"}) {
         http.route(Method::Get, str(path), servePage);
     }
     http.route(Method::Post, str("/h5/seen"), [&context](const HttpRequest& request, const HttpReply& reply) {
