@@ -57,6 +57,11 @@ ThumbnailCache::ThumbnailCache() : m_cache(kCacheKilobytes) {
     m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
 }
 
+// Decodes still running at exit write into the cache, which as the last member goes first.
+ThumbnailCache::~ThumbnailCache() {
+    m_pool.waitForDone();
+}
+
 QString ThumbnailCache::key(const QString& localIdentifier, QSize target) {
     return QStringLiteral("%1@%2x%3").arg(localIdentifier).arg(target.width()).arg(target.height());
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     ThumbnailCache();
+    ~ThumbnailCache();
     [[nodiscard]] static QString key(const QString& localIdentifier, QSize target);
 
     QThreadPool m_pool;
