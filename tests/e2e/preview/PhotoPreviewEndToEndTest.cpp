@@ -227,6 +227,9 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     settle(1);
     EXPECT_DOUBLE_EQ(UIView::alpha(offer), 0.0);
 
+    // Shown, hidden and shown again at once: two reads in flight, of which only the last counts.
+    m_chat->inputView()->moreBtn()->click();
+    m_chat->inputView()->moreBtn()->click();
     openMorePanel();
     ASSERT_TRUE(advanceUntil([&] { return UIView::alpha(offer) == 1.0; }, 5));
     EXPECT_FALSE(m_chat->sendImageForecastImageView()->image().isNull());
@@ -235,6 +238,8 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     shot("offer");
 
     tap(offer);
+    settle(1);
+    QTest::qWait(300); // any read still decoding lands now, and must not bring the offer back
     settle(1);
     auto* preview = qobject_cast<RVPhotoPickerPreviewVC*>(m_stack->topViewController());
     ASSERT_TRUE(preview);

@@ -813,6 +813,7 @@ void WQMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hidde
         return;
     }
     setAssetShouldDisplay(!hidden);
+    m_topAssetRequest = 0;
     offer->show();
     if (hidden) {
         UIView::setAlpha(offer, 0);
@@ -833,18 +834,19 @@ void WQMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hidde
     PhotoImageManager::Options request;
     request.deliveryMode = PhotoImageManager::DeliveryMode::HighQualityFormat;
     QPointer<WQMT_InputBarController> weak(this);
-    const QString identifier = newest->localIdentifier;
-    PhotoImageManager::shared().requestImage(
+    auto requestId = std::make_shared<PhotoImageManager::RequestId>(0);
+    *requestId = PhotoImageManager::shared().requestImage(
         *newest, QSize(kRecentPhotoSide, kRecentPhotoSide), request,
-        [weak, identifier](const QImage& image, const PhotoRequestInfo& info) {
-            // Only while the panel is still up and the photo is still the one on offer.
+        [weak, requestId](const QImage& image, const PhotoRequestInfo& info) {
+            // Only while the panel is still up and no later read has taken over.
             if (!weak || image.isNull() || info.cancelled || !weak->assetShouldDisplay() ||
-                !weak->m_topAsset || weak->m_topAsset->localIdentifier != identifier) {
+                weak->m_topAssetRequest != *requestId) {
                 return;
             }
             UIView::setAlpha(weak->sendImageForecastBackground(), 1);
             weak->sendImageForecastImageView()->setImage(image);
         });
+    m_topAssetRequest = *requestId;
 }
 
 void WQMT_InputBarController::didClickImageForecastBtn() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhotoAsset.h"
+#include "PhotoImageManager.h"
 #include "RVPhotoPickerPicListVCDelegate.h"
 #include "WQEmojiGroup.h"
 #include "WQEmojiMenuView.h"
@@ -169,4 +170,5 @@ private:
     bool m_isDidEnterBackgroundOrDisappear = true;
     bool m_isObserving = false;
     std::optional<PhotoAsset> m_topAsset;
+    PhotoImageManager::RequestId m_topAssetRequest = 0; // only the latest read may show the offer
 };

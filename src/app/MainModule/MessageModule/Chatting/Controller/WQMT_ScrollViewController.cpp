@@ -386,6 +386,8 @@ void WQMT_ScrollViewController::createSendImageForecastBackground() {
 }
 
 void WQMT_ScrollViewController::hideSendImageForecastBackground() {
+    // A picture still being read must not bring back an offer the user has moved past.
+    m_assetShouldDisplay = false;
     if (m_sendImageForecastBackground) {
         UIView::animate(0.3, [this] { UIView::setAlpha(m_sendImageForecastBackground, 0); });
     }
