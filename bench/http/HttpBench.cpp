@@ -5,8 +5,13 @@
 //
 // The downloads are measured in pairs, one pair per round, on a machine that may be busy: the
 // client that goes first alternates and the ratio (ours / curl) is taken within each pair. The
-// last lines give the median and range of both throughputs and of the ratio over the rounds.
-#include "BenchSpread.h"
+// last lines give every round, then the low, median and high of both throughputs and of the
+// ratio over the rounds.
+//
+// curl is timed by its own clock (connect to last byte written), so the start of its process is
+// not counted against it. Both sides write to a folder in memory where the machine has one: the
+// disk's write-back, which a busy machine makes erratic, would otherwise decide the rounds.
+#include "PairedRounds.h"
 
 #include "PlatformServer.h"
 #include "RVNetwork.h"
@@ -18,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -27,14 +33,25 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
 constexpr qint64 kFileSize = 64 * 1024 * 1024;
 
+// A home in memory when the machine has a writable one, else the usual temporary folder.
+std::unique_ptr<QTemporaryDir> makeHome() {
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    if (memory.isDir() && memory.isWritable()) {
+        auto home = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/bench_http-XXXXXX"));
+        if (home->isValid()) {
+            return home;
+        }
+    }
+    return std::make_unique<QTemporaryDir>();
+}
+
 struct Fixture {
-    QTemporaryDir home;
+    std::unique_ptr<QTemporaryDir> home = makeHome();
     std::unique_ptr<PlatformServer> server;
     QString fileUrl;
     QString target;
@@ -43,9 +60,9 @@ struct Fixture {
 Fixture& fixture() {
     static Fixture* instance = [] {
         auto* made = new Fixture();
-        Paths::setHome(made->home.path());
+        Paths::setHome(made->home->path());
         PlatformServer::Options options;
-        options.dataDir = made->home.path() + QStringLiteral("/server");
+        options.dataDir = made->home->path() + QStringLiteral("/server");
         made->server = std::make_unique<PlatformServer>(options);
         made->server->listen(0);
         const QString filesDir = made->server->context().filesDir;
@@ -59,21 +76,16 @@ Fixture& fixture() {
         }
         file.close();
         made->fileUrl = made->server->baseUrl().toString() + QStringLiteral("/files/bench.bin");
-        made->target = made->home.path() + QStringLiteral("/downloaded.bin");
+        made->target = made->home->path() + QStringLiteral("/downloaded.bin");
         RVNetwork::setupServer(made->server->baseUrl());
         return made;
     }();
     return *instance;
 }
 
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
-struct Round {
-    double ours = 0; // MB/s
-    double curl = 0; // MB/s
-    [[nodiscard]] double ratio() const { return ours / curl; }
-};
-std::vector<Round> g_rounds;
+PairedRounds g_rounds("ours", "curl", "MB/s", "ours/curl");
 
 double megabytesPerSecond(qint64 nanoseconds) {
     return double(kFileSize) / (double(nanoseconds) / 1e9) / (1024.0 * 1024.0);
@@ -81,6 +93,7 @@ double megabytesPerSecond(qint64 nanoseconds) {
 
 // Nanoseconds for one download through the HTTP layer, or -1 when it failed.
 qint64 downloadThroughRVNetwork(const Fixture& f) {
+    QFile::remove(f.target);
     bool done = false;
     bool ok = false;
     QElapsedTimer timer;
@@ -98,20 +111,23 @@ qint64 downloadThroughRVNetwork(const Fixture& f) {
     return ok && QFileInfo(f.target).size() == kFileSize ? elapsed : -1;
 }
 
-// Nanoseconds for one download by curl from the same server to the same file, or -1.
+// Nanoseconds curl took for the same download to the same file by its own clock, or -1.
 qint64 downloadWithCurl(const Fixture& f, const QString& curl) {
+    QFile::remove(f.target);
     QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(curl, {QStringLiteral("-s"), QStringLiteral("-o"), f.target, f.fileUrl});
+    process.start(curl, {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{time_total}"),
+                         QStringLiteral("-o"), f.target, f.fileUrl});
     while (process.state() != QProcess::NotRunning) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    const qint64 elapsed = timer.nsecsElapsed();
-    return process.exitCode() == 0 && QFileInfo(f.target).size() == kFileSize ? elapsed : -1;
+    bool parsed = false;
+    const double seconds = process.readAllStandardOutput().trimmed().toDouble(&parsed);
+    const bool ok =
+        process.exitCode() == 0 && parsed && seconds > 0 && QFileInfo(f.target).size() == kFileSize;
+    return ok ? qint64(seconds * 1e9) : -1;
 }
 
-// Reported time per round is ours; curl's throughput and the ratio are counters.
+// Reported time per round is ours; the ratio is a counter, and the spread is printed at the end.
 void BM_DownloadAgainstCurl(benchmark::State& state) {
     Fixture& f = fixture();
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
@@ -119,9 +135,12 @@ void BM_DownloadAgainstCurl(benchmark::State& state) {
         state.SkipWithError("curl is not installed");
         return;
     }
-    // One pair that is not counted: the server's file is then in the page cache for both.
-    downloadThroughRVNetwork(f);
-    downloadWithCurl(f, curl);
+    // Two pairs that are not counted: the server's file is then in the page cache for both, and
+    // the allocator and the connection have reached the state they keep for the rest of the run.
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        downloadThroughRVNetwork(f);
+        downloadWithCurl(f, curl);
+    }
     for (auto _ : state) {
         const bool oursFirst = g_rounds.size() % 2 == 0;
         qint64 ours = 0;
@@ -137,38 +156,14 @@ void BM_DownloadAgainstCurl(benchmark::State& state) {
             state.SkipWithError(ours < 0 ? "download failed" : "curl failed");
             return;
         }
-        g_rounds.push_back({megabytesPerSecond(ours), megabytesPerSecond(theirs)});
+        g_rounds.add(megabytesPerSecond(ours), megabytesPerSecond(theirs));
         state.SetIterationTime(double(ours) / 1e9);
-        state.counters["curl_MB_per_s"] += g_rounds.back().curl;
-        state.counters["ratio"] += g_rounds.back().ratio();
+        state.counters["ratio"] += g_rounds.lastRatio();
     }
-    state.counters["curl_MB_per_s"] /= double(state.iterations());
     state.counters["ratio"] /= double(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 BENCHMARK(BM_DownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
-
-void printSummary() {
-    if (g_rounds.empty()) {
-        return;
-    }
-    std::vector<double> ours;
-    std::vector<double> curl;
-    std::vector<double> ratio;
-    for (const Round& round : g_rounds) {
-        ours.push_back(round.ours);
-        curl.push_back(round.curl);
-        ratio.push_back(round.ratio());
-    }
-    const BenchSpread o = BenchSpread::of(ours);
-    const BenchSpread c = BenchSpread::of(curl);
-    const BenchSpread r = BenchSpread::of(ratio);
-    std::printf("download of %lld MB over loopback, %zu paired rounds:\n",
-                static_cast<long long>(kFileSize / (1024 * 1024)), g_rounds.size());
-    std::printf("  ours %.0f MB/s (range %.0f-%.0f), curl %.0f MB/s (range %.0f-%.0f)\n", o.median, o.low,
-                o.high, c.median, c.low, c.high);
-    std::printf("  ratio ours/curl: median %.2f (range %.2f-%.2f)\n", r.median, r.low, r.high);
-}
 
 // One signed call of the HTTP API answered by the in-process server, start to completion.
 void BM_SignedApiCall(benchmark::State& state) {
@@ -193,6 +188,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printSummary();
+    g_rounds.print("download of 64 MB over loopback");
     return 0;
 }

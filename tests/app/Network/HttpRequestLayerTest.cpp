@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using testing_support::TempHome;
 using testing_support::waitFor;
@@ -544,6 +545,30 @@ TEST_F(HttpRequestLayerTest, InterruptedDownloadsResumeWithARangeRequest) {
         EXPECT_FALSE(QFile::exists(RVResumeData::partialFilePath(resumePath)));
         server.releaseHeld();
     }
+}
+
+// A body many times the size the network stack may hold for a download at once still arrives
+// whole, with progress that only rises and ends at the whole size.
+TEST_F(HttpRequestLayerTest, ALargeDownloadArrivesWholeWithRisingProgress) {
+    const QByteArray content = sampleBytes(5 * 1024 * 1024 + 123);
+    server.on(QStringLiteral("/files/large.bin"), [content](const auto& request) {
+        return HttpTestServer::fileReply(request, content, "\"v1\"");
+    });
+    const QString target = home.path() + QStringLiteral("/large.bin");
+    auto request = get(QStringLiteral("/files/large.bin"));
+    request->setResumableDownloadPath(target);
+    std::vector<RVProgress> reports; // written on the session's thread, read after completion
+    request->setDownloadProgressBlock([&](const RVProgress& progress) { reports.push_back(progress); });
+    auto outcome = startRecording(request);
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
+    ASSERT_TRUE(outcome->succeeded);
+    EXPECT_EQ(readFile(target), content);
+    ASSERT_FALSE(reports.empty());
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GT(reports[i].completedUnitCount, reports[i - 1].completedUnitCount) << i;
+    }
+    EXPECT_EQ(reports.back().completedUnitCount, content.size());
+    EXPECT_EQ(reports.back().totalUnitCount, content.size());
 }
 
 TEST_F(HttpRequestLayerTest, UnusableResumeDataStartsAfresh) {

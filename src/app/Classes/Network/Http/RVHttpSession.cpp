@@ -16,9 +16,13 @@ namespace {
 
 // What a failing body may keep in memory: it is only read for diagnostics.
 constexpr qint64 kMaxErrorBody = 1024 * 1024;
-// A download's bytes go from the reply to the file in pieces of at most this size: large
-// enough for few system calls, small enough to stay in the processor's cache.
-constexpr qsizetype kReadChunk = 128 * 1024;
+// A download's bytes go from the socket to the file in pieces of at most this size: large
+// enough for few system calls and thread hand-overs, small enough to stay in the processor's
+// cache. The cap matters most on the network stack's own thread: left alone, it reads whatever
+// has piled up into a fresh array (megabytes when this thread is slow to run), which the
+// allocator maps anew each time and the kernel then faults in page by page; arrays of one
+// bounded size are reused instead.
+constexpr qsizetype kReadChunk = 256 * 1024;
 
 bool isSuccessStatus(int status) {
     return status >= 200 && status <= 299;
@@ -191,6 +195,9 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         reply = manager().sendCustomRequest(request, spec->method, spec->body);
     }
     task->reply = reply;
+    if (task->isDownload) {
+        reply->setReadBufferSize(kReadChunk);
+    }
     Task& ref = *task;
     const quint64 taskId = spec->taskId;
     m_tasks[taskId] = std::move(task);
