@@ -10,6 +10,10 @@ bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+bool isSurrogate(char16_t c) {
+    return (c & 0xF800) == 0xD800;
+}
+
 int hexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';
@@ -64,6 +68,11 @@ std::optional<QString> JsonScanner::string(const QString* (*known)(QStringView))
     bool escaped = false;
     while (m_pos < m_text.size()) {
         const char16_t c = m_text[m_pos].unicode();
+        // Most characters stand for themselves: one test for them, the rest below.
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !isSurrogate(c)) {
+            ++m_pos;
+            continue;
+        }
         if (c == u'"') {
             break;
         }

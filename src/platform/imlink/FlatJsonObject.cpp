@@ -12,23 +12,37 @@ namespace {
 constexpr int kMaxDigits = 18;
 
 // The member names and frame types that every frame carries: handed out as shared static texts
-// instead of being allocated again for each frame.
+// instead of being allocated again for each frame. Looked up by length first, since every frame
+// asks about four texts.
 const QString* frameWord(QStringView text) {
-    static const QString kWords[] = {
-        QStringLiteral("t"),     QStringLiteral("id"),   QStringLiteral("code"),
-        QStringLiteral("data"),  QStringLiteral("text"), QStringLiteral("state"),
-        QStringLiteral("reply"), QStringLiteral("push"), QStringLiteral("other_login"),
+    static const QString kT = QStringLiteral("t");
+    static const QString kId = QStringLiteral("id");
+    static const QString kFourLetters[] = {QStringLiteral("code"), QStringLiteral("data"),
+                                           QStringLiteral("text"), QStringLiteral("push")};
+    static const QString kFiveLetters[] = {QStringLiteral("state"), QStringLiteral("reply")};
+    static const QString kOtherLogin = QStringLiteral("other_login");
+    const auto among = [text](const auto& words) -> const QString* {
+        for (const QString& word : words) {
+            if (word == text) {
+                return &word;
+            }
+        }
+        return nullptr;
     };
-    constexpr qsizetype kLongestWord = 11;
-    if (text.size() > kLongestWord) {
+    switch (text.size()) {
+    case 1:
+        return text == kT ? &kT : nullptr;
+    case 2:
+        return text == kId ? &kId : nullptr;
+    case 4:
+        return among(kFourLetters);
+    case 5:
+        return among(kFiveLetters);
+    case 11:
+        return text == kOtherLogin ? &kOtherLogin : nullptr;
+    default:
         return nullptr;
     }
-    for (const QString& word : kWords) {
-        if (word == text) {
-            return &word;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
