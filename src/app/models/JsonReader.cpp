@@ -77,7 +77,10 @@ QJsonValue JsonReader::value(const QString& path) const {
     return current.value(rest);
 }
 
-bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
+namespace {
+
+// Written once for QJsonValue and ScalarJsonValue, so both convert alike.
+template <class Value> bool toInt64Of(const Value& value, qint64& out) {
     if (value.isDouble()) {
         const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
         if (exact != std::numeric_limits<qint64>::min() || value.toDouble() == double(exact)) {
@@ -112,7 +115,7 @@ bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
     return false;
 }
 
-bool JsonReader::toUInt64(const QJsonValue& value, quint64& out) {
+template <class Value> bool toUInt64Of(const Value& value, quint64& out) {
     if (value.isString()) {
         bool ok = false;
         const quint64 number = value.toString().trimmed().toULongLong(&ok);
@@ -122,14 +125,14 @@ bool JsonReader::toUInt64(const QJsonValue& value, quint64& out) {
         }
     }
     qint64 signedNumber = 0;
-    if (!toInt64(value, signedNumber)) {
+    if (!toInt64Of(value, signedNumber)) {
         return false;
     }
     out = static_cast<quint64>(signedNumber);
     return true;
 }
 
-bool JsonReader::toDouble(const QJsonValue& value, double& out) {
+template <class Value> bool toDoubleOf(const Value& value, double& out) {
     if (value.isDouble()) {
         out = value.toDouble();
         return true;
@@ -149,7 +152,7 @@ bool JsonReader::toDouble(const QJsonValue& value, double& out) {
     return false;
 }
 
-bool JsonReader::toBool(const QJsonValue& value, bool& out) {
+template <class Value> bool toBoolOf(const Value& value, bool& out) {
     if (value.isBool()) {
         out = value.toBool();
         return true;
@@ -166,14 +169,14 @@ bool JsonReader::toBool(const QJsonValue& value, bool& out) {
         }
     }
     double number = 0;
-    if (!toDouble(value, number)) {
+    if (!toDoubleOf(value, number)) {
         return false;
     }
     out = number != 0;
     return true;
 }
 
-bool JsonReader::toText(const QJsonValue& value, QString& out) {
+template <class Value> bool toTextOf(const Value& value, QString& out) {
     if (value.isString()) {
         out = value.toString();
         return true;
@@ -193,27 +196,56 @@ bool JsonReader::toText(const QJsonValue& value, QString& out) {
     return false;
 }
 
-void JsonReader::read(const QString& path, int& out) const {
-    qint64 number = 0;
-    if (toInt64(value(path), number)) {
-        out = static_cast<int>(number);
-    }
+} // namespace
+
+bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
+    return toInt64Of(value, out);
+}
+bool JsonReader::toInt64(const ScalarJsonValue& value, qint64& out) {
+    return toInt64Of(value, out);
+}
+bool JsonReader::toUInt64(const QJsonValue& value, quint64& out) {
+    return toUInt64Of(value, out);
+}
+bool JsonReader::toUInt64(const ScalarJsonValue& value, quint64& out) {
+    return toUInt64Of(value, out);
+}
+bool JsonReader::toDouble(const QJsonValue& value, double& out) {
+    return toDoubleOf(value, out);
+}
+bool JsonReader::toDouble(const ScalarJsonValue& value, double& out) {
+    return toDoubleOf(value, out);
+}
+bool JsonReader::toBool(const QJsonValue& value, bool& out) {
+    return toBoolOf(value, out);
+}
+bool JsonReader::toBool(const ScalarJsonValue& value, bool& out) {
+    return toBoolOf(value, out);
+}
+bool JsonReader::toText(const QJsonValue& value, QString& out) {
+    return toTextOf(value, out);
+}
+bool JsonReader::toText(const ScalarJsonValue& value, QString& out) {
+    return toTextOf(value, out);
 }
 
+void JsonReader::read(const QString& path, int& out) const {
+    assign(value(path), out);
+}
 void JsonReader::read(const QString& path, qint64& out) const {
-    toInt64(value(path), out);
+    assign(value(path), out);
 }
 void JsonReader::read(const QString& path, quint64& out) const {
-    toUInt64(value(path), out);
+    assign(value(path), out);
 }
 void JsonReader::read(const QString& path, bool& out) const {
-    toBool(value(path), out);
+    assign(value(path), out);
 }
 void JsonReader::read(const QString& path, double& out) const {
-    toDouble(value(path), out);
+    assign(value(path), out);
 }
 void JsonReader::read(const QString& path, QString& out) const {
-    toText(value(path), out);
+    assign(value(path), out);
 }
 
 void JsonReader::read(const QString& path, QVariantMap& out) const {

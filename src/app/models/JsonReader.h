@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScalarJsonObject.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -33,12 +35,31 @@ public:
     void read(const QString& path, QVariantMap& out) const;
     void read(const QString& path, QVariantList& out) const;
 
-    // The same conversions on a single value; false when it cannot be read as the type.
+    // The same conversions on a single value; false when it cannot be read as the type. A
+    // ScalarJsonValue converts exactly as the QJsonValue of the same member.
     static bool toInt64(const QJsonValue& value, qint64& out);
+    static bool toInt64(const ScalarJsonValue& value, qint64& out);
     static bool toUInt64(const QJsonValue& value, quint64& out);
+    static bool toUInt64(const ScalarJsonValue& value, quint64& out);
     static bool toDouble(const QJsonValue& value, double& out);
+    static bool toDouble(const ScalarJsonValue& value, double& out);
     static bool toBool(const QJsonValue& value, bool& out);
+    static bool toBool(const ScalarJsonValue& value, bool& out);
     static bool toText(const QJsonValue& value, QString& out);
+    static bool toText(const ScalarJsonValue& value, QString& out);
+
+    // read() on a value already looked up: the field is left unchanged when it cannot be read.
+    template <class Value> static void assign(const Value& value, int& out) {
+        qint64 number = 0;
+        if (toInt64(value, number)) {
+            out = static_cast<int>(number);
+        }
+    }
+    template <class Value> static void assign(const Value& value, qint64& out) { toInt64(value, out); }
+    template <class Value> static void assign(const Value& value, quint64& out) { toUInt64(value, out); }
+    template <class Value> static void assign(const Value& value, bool& out) { toBool(value, out); }
+    template <class Value> static void assign(const Value& value, double& out) { toDouble(value, out); }
+    template <class Value> static void assign(const Value& value, QString& out) { toText(value, out); }
 
 private:
     QJsonObject m_object;

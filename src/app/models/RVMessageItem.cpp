@@ -4,6 +4,7 @@
 #include "JsonReader.h"
 #include "RVMessageFormat.h"
 #include "RVSignedInUser.h"
+#include "ScalarJsonObject.h"
 
 #include <QFileInfo>
 
@@ -55,49 +56,66 @@ std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QVariant
     return parserOnlineMessage(*object, object->value(QLatin1String("content")));
 }
 
-std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QJsonObject& message,
-                                                                  const QJsonValue& content) {
-    const JsonReader json(message);
+namespace {
+
+// The fields of a server message, from a QJsonObject or a ScalarJsonObject alike: both answer
+// value() with the same QJsonValue for the same text.
+template <class Object>
+std::shared_ptr<RVMessageItem> messageFrom(const Object& message, const Object* content) {
+    const auto read = [](const Object& object, const char* key, auto& out) {
+        JsonReader::assign(object.value(QLatin1StringView(key)), out);
+    };
     auto item = std::make_shared<RVMessageItem>();
-    json.read(QStringLiteral("gid"), item->chatId);
-    json.read(QStringLiteral("guid"), item->fromId);
-    json.read(QStringLiteral("promsgid"), item->guid);
-    json.read(QStringLiteral("msgid"), item->msgid);
-    json.read(QStringLiteral("code"), item->messageCode);
-    json.read(QStringLiteral("time"), item->msgTime);
-    json.read(QStringLiteral("read_state"), item->isRead);
-    json.read(QStringLiteral("read_time"), item->readTime);
-    json.read(QStringLiteral("state"), item->viewed);
-    json.read(QStringLiteral("version"), item->versionId);
+    read(message, "gid", item->chatId);
+    read(message, "guid", item->fromId);
+    read(message, "promsgid", item->guid);
+    read(message, "msgid", item->msgid);
+    read(message, "code", item->messageCode);
+    read(message, "time", item->msgTime);
+    read(message, "read_state", item->isRead);
+    read(message, "read_time", item->readTime);
+    read(message, "state", item->viewed);
+    read(message, "version", item->versionId);
 
     // The content members are looked up in the content object itself, not along "content.x"
     // paths from the message: the same fields at a third of the look-ups.
-    if (content.isObject()) {
-        const QJsonObject contentObject = content.toObject();
-        item->contentParamer = contentObject.toVariantMap();
-        const JsonReader inner(contentObject);
-        inner.read(QStringLiteral("type"), item->msgType);
-        inner.read(QStringLiteral("content"), item->content);
-        inner.read(QStringLiteral("filename"), item->filename);
-        inner.read(QStringLiteral("url"), item->fileurl);
-        inner.read(QStringLiteral("size"), item->filesize);
-        inner.read(QStringLiteral("width"), item->width);
-        inner.read(QStringLiteral("height"), item->height);
-        inner.read(QStringLiteral("duration"), item->duration);
-        inner.read(QStringLiteral("longitude"), item->longitude);
-        inner.read(QStringLiteral("latitude"), item->latitude);
-        inner.read(QStringLiteral("hb_id"), item->redPacketId);
-        inner.read(QStringLiteral("get_id"), item->getId);
-        inner.read(QStringLiteral("gift_id"), item->giftId);
-        inner.read(QStringLiteral("coupon_id"), item->trafficId);
-        inner.read(QStringLiteral("coupon_amount"), item->amount);
-        inner.read(QStringLiteral("expire_time"), item->subTime);
+    if (content) {
+        item->contentParamer = content->toVariantMap();
+        read(*content, "type", item->msgType);
+        read(*content, "content", item->content);
+        read(*content, "filename", item->filename);
+        read(*content, "url", item->fileurl);
+        read(*content, "size", item->filesize);
+        read(*content, "width", item->width);
+        read(*content, "height", item->height);
+        read(*content, "duration", item->duration);
+        read(*content, "longitude", item->longitude);
+        read(*content, "latitude", item->latitude);
+        read(*content, "hb_id", item->redPacketId);
+        read(*content, "get_id", item->getId);
+        read(*content, "gift_id", item->giftId);
+        read(*content, "coupon_id", item->trafficId);
+        read(*content, "coupon_amount", item->amount);
+        read(*content, "expire_time", item->subTime);
     }
 
     const qint64 uid = RVSignedInUser::uid();
     item->isMyMsg = uid != 0 && item->fromId == uid;
     item->status = 0;
     return item;
+}
+
+} // namespace
+
+std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QJsonObject& message,
+                                                                  const QJsonValue& content) {
+    const QJsonObject contentObject = content.toObject();
+    return messageFrom(message, content.isObject() ? &contentObject : nullptr);
+}
+
+std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const ScalarJsonObject& message,
+                                                                  const ScalarJsonObject& content) {
+    return messageFrom(message, &content);
 }
 
 const orm::Binding<RVMessageItem>& RVMessageItem::binding() {

@@ -14,6 +14,8 @@
 
 // One chat message, and the row object of the chat table for time separators, notice rows and
 // the voice-recording placeholder. Stored in "MessageTable", keyed by guid.
+class ScalarJsonObject;
+
 struct RVMessageItem {
     // Identity and routing.
     QString guid; // client message id, 32 lower-case hex digits ("promsgid" on the wire)
@@ -88,6 +90,9 @@ struct RVMessageItem {
     // that object, or any other value when the message has none.
     [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const QJsonObject& message,
                                                                             const QJsonValue& content);
+    // The same for a message and its content read straight from their texts.
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const ScalarJsonObject& message,
+                                                                            const ScalarJsonObject& content);
 
     static const orm::Binding<RVMessageItem>& binding();
 

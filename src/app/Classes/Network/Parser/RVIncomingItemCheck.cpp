@@ -10,13 +10,11 @@ qsizetype measuredLength(const QJsonObject& item) {
     return QString::fromUtf8(QJsonDocument(item).toJson(QJsonDocument::Compact)).size();
 }
 
-bool isAbsent(const QJsonValue& value) {
+template <class Value> bool isAbsent(const Value& value) {
     return value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty());
 }
 
-} // namespace
-
-std::optional<qint64> RVIncomingItemCheck::exactId(const QJsonValue& value) {
+template <class Value> std::optional<qint64> exactIdOf(const Value& value) {
     if (value.isDouble()) {
         // toInteger gives the fallback for a fraction or a value beyond 64 bits.
         const qint64 number = value.toInteger(-1);
@@ -28,6 +26,37 @@ std::optional<qint64> RVIncomingItemCheck::exactId(const QJsonValue& value) {
         return ok && number >= 0 ? std::optional<qint64>(number) : std::nullopt;
     }
     return std::nullopt;
+}
+
+// The limits on the item's own members; the content is checked by the caller.
+template <class Object> std::optional<QString> refusalOfMembers(const Object& item, qsizetype length) {
+    if (length > RVIncomingItemCheck::kMaxItemTextLength) {
+        return QStringLiteral("item of %1 characters").arg(length);
+    }
+    for (const char* key : {"msgid", "version"}) {
+        const auto value = item.value(QLatin1StringView(key));
+        if (!isAbsent(value) && !exactIdOf(value)) {
+            return QStringLiteral("%1 is not a whole number from 0 to 2^63-1").arg(QLatin1String(key));
+        }
+    }
+    if (item.value(QLatin1StringView("promsgid")).toString().size() > RVIncomingItemCheck::kMaxGuidLength) {
+        return QStringLiteral("guid longer than %1 characters").arg(RVIncomingItemCheck::kMaxGuidLength);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> RVIncomingItemCheck::refusal(const ScalarJsonObject& item, qsizetype textLength) {
+    return refusalOfMembers(item, textLength);
+}
+
+std::optional<qint64> RVIncomingItemCheck::exactId(const QJsonValue& value) {
+    return exactIdOf(value);
+}
+
+std::optional<qint64> RVIncomingItemCheck::exactId(const ScalarJsonValue& value) {
+    return exactIdOf(value);
 }
 
 std::optional<QJsonObject> RVIncomingItemCheck::accepted(const QJsonObject& item, qsizetype textLength,
@@ -58,19 +87,8 @@ RVIncomingItemCheck::check(const QJsonObject& item, qsizetype textLength, QStrin
         code != RVPushedMessageDecoder::kCodeRefreshNotice) {
         return Checked{item, QJsonValue(QJsonValue::Undefined)};
     }
-    const qsizetype length = textLength >= 0 ? textLength : measuredLength(item);
-    if (length > kMaxItemTextLength) {
-        return refuse(QStringLiteral("item of %1 characters").arg(length));
-    }
-    for (const char* key : {"msgid", "version"}) {
-        const QJsonValue value = item.value(QLatin1String(key));
-        if (!isAbsent(value) && !exactId(value)) {
-            return refuse(
-                QStringLiteral("%1 is not a whole number from 0 to 2^63-1").arg(QLatin1String(key)));
-        }
-    }
-    if (item.value(QLatin1String("promsgid")).toString().size() > kMaxGuidLength) {
-        return refuse(QStringLiteral("guid longer than %1 characters").arg(kMaxGuidLength));
+    if (const auto why = refusalOfMembers(item, textLength >= 0 ? textLength : measuredLength(item))) {
+        return refuse(*why);
     }
     const QJsonValue content = RVPushedMessageDecoder::decodedContent(item);
     if (!content.isObject()) {

@@ -215,6 +215,17 @@ void RVMessageParserManager::parseText(const QString& text) {
             QStringLiteral("Message_Parser_Error = pushed text of %1 characters refused").arg(text.size()));
         return;
     }
+    // A chat message of the usual shape is read without JSON documents; every other text, any
+    // doubt included, is read as a document.
+    if (const auto chat = RVPushedMessageDecoder::scalarChatItem(text)) {
+        if (const auto refusal = RVIncomingItemCheck::refusal(chat->item, text.size())) {
+            logError(QStringLiteral("Message_Parser_Error = pushed item refused: %1").arg(*refusal));
+            return;
+        }
+        storeChatMessage(RVPushedMessageDecoder::chatMessage(*chat),
+                         [&chat] { return RVPushedMessageDecoder::idsOf(chat->item); });
+        return;
+    }
     const auto decoded = RVPushedMessageDecoder::objectFromText(text);
     if (!decoded) {
         logError(QStringLiteral("Message_Parser_Error = %1").arg(text));
@@ -246,10 +257,15 @@ void RVMessageParserManager::parseText(const QString& text) {
 
 void RVMessageParserManager::messageTypeOfCustomerServiceMessage(
     const RVIncomingItemCheck::Checked& checked) {
-    const auto message = RVPushedMessageDecoder::chatMessage(checked.item, checked.content);
+    storeChatMessage(RVPushedMessageDecoder::chatMessage(checked.item, checked.content),
+                     [&checked] { return RVPushedMessageDecoder::idsOf(checked.item); });
+}
+
+void RVMessageParserManager::storeChatMessage(const std::shared_ptr<RVMessageItem>& message,
+                                              const std::function<QString()>& idsForLog) {
     if (!message) {
         logWarning(QStringLiteral("Message_Parser: chat message without conversation or id dropped (%1)")
-                       .arg(RVPushedMessageDecoder::idsOf(checked.item)));
+                       .arg(idsForLog()));
         return;
     }
     switch (RVMessageDBHelper::insertMessageIfNew(*message)) {

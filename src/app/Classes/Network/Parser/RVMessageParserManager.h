@@ -72,6 +72,10 @@ private:
     void parseText(const QString& text);
     template <class T> void announce(const QString& name, const std::shared_ptr<T>& object);
     void messageTypeOfCustomerServiceMessage(const RVIncomingItemCheck::Checked& checked);
+    // Stores a decoded chat message (null: the item lacked a conversation or an identity, and
+    // idsForLog names it in the log) with its chat-list row, and announces it.
+    void storeChatMessage(const std::shared_ptr<RVMessageItem>& message,
+                          const std::function<QString()>& idsForLog);
     void msessageTypeOfNotice(const QJsonObject& item);
     void msessageTypeOfRefreshNotice(const QJsonObject& item);
     void messageTypeOfLogPullMessage(const QJsonObject& item);

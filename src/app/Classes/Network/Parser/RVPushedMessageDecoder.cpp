@@ -49,9 +49,10 @@ std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonOb
     return chatMessage(item, decodedContent(item));
 }
 
-std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonObject& item,
-                                                                   const QJsonValue& content) {
-    auto message = RVMessageItem::parserOnlineMessage(item, content);
+namespace {
+
+// What every stored message needs, given or derived: null when the item lacks it.
+std::shared_ptr<RVMessageItem> completed(std::shared_ptr<RVMessageItem> message) {
     if (!message || message->chatId == 0) {
         return nullptr;
     }
@@ -59,21 +60,61 @@ std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonOb
         if (message->msgid <= 0) {
             return nullptr;
         }
-        message->guid = guidForServerMessage(message->msgid);
+        message->guid = RVPushedMessageDecoder::guidForServerMessage(message->msgid);
     }
-    if (message->msgType == kMsgTypeRevokeNote) {
-        message->content = revokeNoteText(message->fromId);
+    if (message->msgType == RVPushedMessageDecoder::kMsgTypeRevokeNote) {
+        message->content = RVPushedMessageDecoder::revokeNoteText(message->fromId);
     }
     return message;
 }
 
-QString RVPushedMessageDecoder::idsOf(const QJsonObject& item) {
+template <class Object> QString idsIn(const Object& item) {
     const auto text = [&item](const char* key) {
         QString value = QStringLiteral("none");
-        JsonReader::toText(item.value(QLatin1String(key)), value);
+        JsonReader::toText(item.value(QLatin1StringView(key)), value);
         return value;
     };
     return QStringLiteral("gid %1, msgid %2, promsgid %3").arg(text("gid"), text("msgid"), text("promsgid"));
+}
+
+} // namespace
+
+std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonObject& item,
+                                                                   const QJsonValue& content) {
+    return completed(RVMessageItem::parserOnlineMessage(item, content));
+}
+
+std::optional<RVPushedMessageDecoder::ScalarChatItem>
+RVPushedMessageDecoder::scalarChatItem(QStringView text) {
+    auto item = ScalarJsonObject::parse(text);
+    if (!item) {
+        return std::nullopt;
+    }
+    qint64 code = 0;
+    if (!JsonReader::toInt64(item->value(QLatin1StringView("code")), code) || code != kCodeChatMessage) {
+        return std::nullopt;
+    }
+    const ScalarJsonValue contentText = item->value(QLatin1StringView("content"));
+    if (!contentText.isString()) {
+        return std::nullopt;
+    }
+    auto content = ScalarJsonObject::parse(contentText.toString());
+    if (!content) {
+        return std::nullopt;
+    }
+    return ScalarChatItem{*std::move(item), *std::move(content)};
+}
+
+std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const ScalarChatItem& chat) {
+    return completed(RVMessageItem::parserOnlineMessage(chat.item, chat.content));
+}
+
+QString RVPushedMessageDecoder::idsOf(const QJsonObject& item) {
+    return idsIn(item);
+}
+
+QString RVPushedMessageDecoder::idsOf(const ScalarJsonObject& item) {
+    return idsIn(item);
 }
 
 std::shared_ptr<RVNoticeMessageItem> RVPushedMessageDecoder::notice(const QJsonObject& item) {

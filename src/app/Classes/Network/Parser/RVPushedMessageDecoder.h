@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScalarJsonObject.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -37,8 +39,20 @@ public:
     // The same, with the item's content decoded already (content is that object).
     [[nodiscard]] static std::shared_ptr<RVMessageItem> chatMessage(const QJsonObject& item,
                                                                     const QJsonValue& content);
+    // A chat message item whose members, and those of the JSON text its "content" holds, are all
+    // plain values (the shape every chat message has), read without building JSON documents;
+    // nullopt for any other text, which is read as a document.
+    struct ScalarChatItem {
+        ScalarJsonObject item;
+        ScalarJsonObject content;
+    };
+    [[nodiscard]] static std::optional<ScalarChatItem> scalarChatItem(QStringView text);
+    // chatMessage() of such an item.
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> chatMessage(const ScalarChatItem& chat);
+
     // The ids of an item for a log line: conversation, server id and client guid, never its content.
     [[nodiscard]] static QString idsOf(const QJsonObject& item);
+    [[nodiscard]] static QString idsOf(const ScalarJsonObject& item);
     // A notice; null without a message id.
     [[nodiscard]] static std::shared_ptr<RVNoticeMessageItem> notice(const QJsonObject& item);
 
