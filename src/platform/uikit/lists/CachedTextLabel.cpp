@@ -27,8 +27,9 @@ CachedTextLabel::CachedTextLabel(QWidget* parent) : QLabel(parent) {
 
 bool CachedTextLabel::drawsItself() const {
     const QString& shown = text();
-    if (shown.isEmpty() || !isEnabled() || wordWrap() || frameShape() != QFrame::NoFrame || margin() != 0 ||
-        indent() > 0 || buddy() || movie() || testAttribute(Qt::WA_StyleSheet) ||
+    if (shown.isEmpty() || !isEnabled() || wordWrap() || (alignment() & Qt::AlignJustify) ||
+        frameShape() != QFrame::NoFrame || margin() != 0 || indent() > 0 || buddy() || movie() ||
+        testAttribute(Qt::WA_StyleSheet) ||
         (textInteractionFlags() &
          (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable))) {
         return false;
