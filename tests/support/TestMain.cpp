@@ -1,6 +1,11 @@
+#include "FailureSummary.h"
+#include "Log.h"
+
 #include <QApplication>
 
 #include <gmock/gmock.h>
+
+#include <cstdio>
 
 // Every test program runs inside a QApplication on the offscreen platform, so widgets, timers
 // and queued calls behave as in the client.
@@ -17,5 +22,15 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    // Owned by gtest's listener list once appended.
+    auto* failures = new testing_support::FailureSummary;
+    ::testing::UnitTest::GetInstance()->listeners().Append(failures);
+    const int result = RUN_ALL_TESTS();
+    // Last in the output, after the log lines of every case.
+    Log::flush();
+    std::fflush(stderr);
+    const std::string summary = failures->text();
+    std::fputs(summary.c_str(), stdout);
+    std::fflush(stdout);
+    return result;
 }

@@ -82,14 +82,17 @@ protected:
     // Shows the code to the camera until the screen has read it.
     static bool showCode(RVCodeScanController* scan, const QString& text) {
         SyntheticCamera::setPicture(qrCodeImage(text, 150));
-        for (int i = 0; i < 100; ++i) {
-            settle(scan, 0.05);
-            if (scan->scanner()->status() == YFScanner::StatusStopped) {
-                settle(scan, 0.4);
-                return true;
-            }
+        // Bounded in real time: the reader runs on a pool thread, as slowly as the machine makes it.
+        if (!waitFor(
+                [&] {
+                    settle(scan, 0.05);
+                    return scan->scanner()->status() == YFScanner::StatusStopped;
+                },
+                30000)) {
+            return false;
         }
-        return false;
+        settle(scan, 0.4);
+        return true;
     }
 
     VirtualTimeScope time;

@@ -143,9 +143,13 @@ TEST_F(Scanner, ReadsTheCodeTheCameraSeesOnce) {
     make([&](const QString& text) { results << text; });
     scanner->startScanning();
     settle();
-    for (int i = 0; i < 60 && results.isEmpty(); ++i) {
-        frames(1);
-    }
+    // The reader runs on a pool thread, as slowly as a busy machine makes it: frames until it read.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            frames(1);
+            return !results.isEmpty();
+        },
+        30000));
     frames(10);
     EXPECT_EQ(results, QStringList{"https://example.com/a"});
     EXPECT_EQ(scanner->status(), YFScanner::StatusStopped);

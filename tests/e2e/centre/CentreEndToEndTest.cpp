@@ -102,7 +102,8 @@ protected:
             }
             Clock::advance(0.25);
         }
-        return condition();
+        // A busy machine slows the link and the store, not the virtual clock: a little more real time.
+        return waitFor(condition, 5000);
     }
 
     QJsonObject push(const QString& guid, const QString& text) {

@@ -304,7 +304,7 @@ TEST_F(JobsEndToEnd, TheOwnPhoneNeedsNoCodeAndAFailedSignUpKeepsTheForm) {
     harness.post("fail", {{"cmd", "tamrino.job.signup"}, {"code", 1}, {"msg", "报名人数已满"}, {"times", 1}});
     QTest::mouseClick(detail()->applyBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([this] { return requests("tamrino.job.signup").size() == 1; }));
-    advanceUntil([] { return false; }, 0.5);
+    advanceFor(0.5);
     ASSERT_NE(detail(), nullptr);
     EXPECT_EQ(row(0)->inputContent(), "李娜");
     saveScreenshot(delegate->window(), "jobs-detail-signup-failed");

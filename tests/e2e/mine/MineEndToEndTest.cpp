@@ -92,7 +92,7 @@ protected:
     }
     void back() {
         navigation()->popViewController(false);
-        advanceUntil([] { return false; }, 0.5);
+        advanceFor(0.5);
     }
     static bool loaded(RVMinePagedListController* list, int rows) {
         return list && list->listTableView() && list->listTableView()->numberOfRowsInSection(0) == rows;
@@ -110,7 +110,7 @@ protected:
         return false;
     }
     void shoot(const QString& name) {
-        advanceUntil([] { return false; }, 0.6);
+        advanceFor(0.6);
         saveScreenshot(delegate->window(),
                        QStringLiteral("mine-%1-%2").arg(name, DeviceProfile::current().name));
         EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString()) << name.toStdString();
@@ -185,7 +185,7 @@ TEST_F(MineEndToEnd, PromotionOpensAMembersOrdersAndIncomeAndExpenditurePages) {
     EXPECT_TRUE(askedWithState("tamrino.member.user.memberSpread", "2"));
 
     promotion->categoryView()->selectItemAtIndex(0);
-    advanceUntil([] { return false; }, 0.5);
+    advanceFor(0.5);
     members->listTableView()->selectFromUser(IndexPath{0, 0});
     auto* orders = top<RVPersonalOrderListController>();
     ASSERT_NE(orders, nullptr);

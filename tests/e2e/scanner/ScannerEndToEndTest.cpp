@@ -61,7 +61,7 @@ protected:
     // The scan button of the chat list's title bar.
     RVCodeScanController* openScanner() {
         tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-        advanceUntil([] { return false; }, 0.5);
+        advanceFor(0.5);
         auto* chatList = qobject_cast<RVChatListController*>(stack()->viewControllers().value(0));
         EXPECT_NE(chatList, nullptr);
         if (!chatList) {
@@ -76,10 +76,11 @@ protected:
         }
         return scan;
     }
-    // Holds the code before the camera until the screen has read it.
+    // Holds the code before the camera until the screen has read it (on a pool thread, which a
+    // busy machine holds back).
     static bool showCode(RVCodeScanController* scan, const QString& text) {
         SyntheticCamera::setPicture(qrCodeImage(text, 150));
-        return advanceUntil([&] { return scan->scanner()->status() == YFScanner::StatusStopped; }, 10);
+        return advanceUntil([&] { return scan->scanner()->status() == YFScanner::StatusStopped; }, 30);
     }
     QJsonObject pageRequest(const QString& host) {
         QJsonObject found;
@@ -98,7 +99,7 @@ protected:
         return found;
     }
     void shoot(const QString& name) {
-        advanceUntil([] { return false; }, 0.5);
+        advanceFor(0.5);
         saveScreenshot(delegate->window(),
                        QStringLiteral("e2e-scanner-%1-%2").arg(name, DeviceProfile::current().name));
         EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString()) << name.toStdString();
@@ -107,7 +108,7 @@ protected:
     void back() {
         SyntheticCamera::setPicture({});
         stack()->popViewController(false);
-        advanceUntil([] { return false; }, 0.5);
+        advanceFor(0.5);
     }
 };
 
@@ -229,15 +230,17 @@ TEST_F(LogPullEndToEnd, UploadsThatKeepFailingAreGivenUpAndAQueuedPullWaitsItsTu
         harness.post("logpull", {{"uid", kUid}, {"stime", starts[0] + 10}, {"etime", starts[0] + 20}});
     ASSERT_TRUE(
         advanceUntil([] { return RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 20));
-    // Asked while the first waits for a retry: queued behind it, no work of its own.
+    // Asked while the first waits for a retry: queued behind it, no work of its own. The push
+    // travels the real link, so wait for it to be queued rather than for a fixed time.
     const QJsonObject second =
         harness.post("logpull", {{"uid", kUid}, {"stime", starts[2] + 10}, {"etime", starts[2] + 20}});
-    advanceUntil([] { return false; }, 1);
+    ASSERT_TRUE(advanceUntil([] { return RVLogManager::sharedLogManager().readQueue().size() == 2; }, 10));
     EXPECT_EQ(RVLogManager::sharedLogManager().currentLogItem()->pullId, first.value("pull_id").toString());
-    EXPECT_EQ(RVLogManager::sharedLogManager().readQueue().size(), 2);
 
-    // Ten tries of each file (a minute of delays), then the next request, then nothing is left.
-    ASSERT_TRUE(advanceUntil([] { return RVLogManager::sharedLogManager().readQueue().isEmpty(); }, 300));
+    // Ten tries of each file (minutes of delays), then the next request, then nothing is left.
+    // Whole-second steps: the delays are whole seconds, and the uploads fail at once.
+    ASSERT_TRUE(
+        advanceUntil([] { return RVLogManager::sharedLogManager().readQueue().isEmpty(); }, 600, 1.0));
     EXPECT_FALSE(RVLogManager::sharedLogManager().currentLogItem().has_value());
     EXPECT_TRUE(pull(first.value("pull_id").toString()).value("reports").toArray().isEmpty());
     EXPECT_TRUE(pull(second.value("pull_id").toString()).value("reports").toArray().isEmpty());

@@ -185,7 +185,7 @@ protected:
         ASSERT_TRUE(advanceUntil([&] { return presenter->presentedViewController() == nullptr; }, 30));
     }
     void shoot(const QString& name) {
-        advanceUntil([] { return false; }, 0.6);
+        advanceFor(0.6);
         saveScreenshot(delegate->window(),
                        QStringLiteral("settings-e2e-%1-%2").arg(name, DeviceProfile::current().name));
         EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString()) << name.toStdString();

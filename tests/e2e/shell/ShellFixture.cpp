@@ -76,14 +76,22 @@ bool ShellFixture::waitForSignedInLink() {
     return advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; });
 }
 
-bool ShellFixture::advanceUntil(const std::function<bool()>& condition, double limitSeconds) {
-    for (double spent = 0; spent < limitSeconds; spent += 0.1) {
+bool ShellFixture::advanceUntil(const std::function<bool()>& condition, double limitSeconds,
+                                double stepSeconds) {
+    for (double spent = 0; spent < limitSeconds; spent += stepSeconds) {
         if (waitFor(condition, 30)) {
             return true;
         }
+        Clock::advance(stepSeconds);
+    }
+    return waitFor(condition, kRealPatienceMs);
+}
+
+void ShellFixture::advanceFor(double seconds) {
+    for (double spent = 0; spent < seconds; spent += 0.1) {
+        waitFor([] { return false; }, 30);
         Clock::advance(0.1);
     }
-    return condition();
 }
 
 QJsonArray ShellFixture::requests(const QString& cmd) {

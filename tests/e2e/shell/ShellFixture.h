@@ -37,8 +37,15 @@ protected:
     [[nodiscard]] UIViewController* presented() const;
     // Waits until the IM login finished its first sync.
     bool waitForSignedInLink();
-    // Advances virtual time in small steps until the condition holds.
-    static bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 10);
+    // Advances virtual time in steps until the condition holds, giving real work (threads, the
+    // server) up to 30 ms of real time per step. A longer step suits long waits for timers. At
+    // the limit, virtual time stops and real work gets a few more real seconds: a busy machine
+    // slows the threads and the server, never the virtual clock.
+    static bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 10,
+                             double stepSeconds = 0.1);
+    // Lets that much virtual time pass the same way, for what it starts (animations, timers).
+    static void advanceFor(double seconds);
+    static constexpr int kRealPatienceMs = 5000;
     QJsonArray requests(const QString& cmd);
 
     testing_support::TempHome home;

@@ -200,7 +200,7 @@ TEST_F(ShellLaunch, AnotherDeviceLoginClosesTheAccountShowsTheAlertAndReturnsToL
     EXPECT_EQ(alert->actions().size(), 1);
 
     // The link reports the logout meanwhile; the alert stays over the new root until it is read.
-    advanceUntil([] { return false; }, 1);
+    advanceFor(1);
     alert = alertOnTop(root());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
@@ -253,8 +253,8 @@ TEST_F(ShellStoreTrouble, ADamagedChatStoreIsReplacedAndTheUserIsToldOnce) {
     launch();
     UIAlertController* alert = alertTitled(AppDelegate::kUserStoreRecoveredText);
     ASSERT_NE(alert, nullptr);
-    EXPECT_NE(tabBar(), nullptr);          // still signed in
-    advanceUntil([] { return false; }, 1); // the alert's presentation runs to its end
+    EXPECT_NE(tabBar(), nullptr); // still signed in
+    advanceFor(1);                // the alert's presentation runs to its end
     saveScreenshot(delegate->window(), "shell-store-recovered");
     alert->triggerAction(alert->actions().first());
     ASSERT_TRUE(waitForSignedInLink());
@@ -274,7 +274,7 @@ TEST_F(ShellStoreTrouble, ADamagedChatStoreIsReplacedAndTheUserIsToldOnce) {
     ASSERT_TRUE(advanceUntil([&] { return signedOut; }));
     RVDatabaseManager::closeUserTableDatabase();
     launch();
-    advanceUntil([] { return false; }, 2);
+    advanceFor(2);
     // The fresh store is sound: nothing more to say.
     const UIAlertController* late = alertOnTop(root());
     EXPECT_EQ(late, nullptr) << (late ? late->title().toStdString() : "");
@@ -303,7 +303,7 @@ TEST_F(ShellStoreTrouble, AHomeThatCannotBeWrittenSaysSoInsteadOfASilentLoginScr
     launch();
     EXPECT_TRUE(root()->inherits("RVNavigationController"));
     EXPECT_NE(alertTitled(AppDelegate::kStoreUnwritableText), nullptr);
-    advanceUntil([] { return false; }, 1);
+    advanceFor(1);
     saveScreenshot(delegate->window(), "shell-store-unwritable");
 }
 

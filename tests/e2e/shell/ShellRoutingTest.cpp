@@ -79,9 +79,7 @@ protected:
         return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
     }
     // Lets pushes finish their animation.
-    static void settle() {
-        advanceUntil([] { return false; }, 0.6);
-    }
+    static void settle() { advanceFor(0.6); }
     bool tap(const QVariant& pushUrl) {
         return UserNotificationCenter::current().deliverTap(tapPayload(pushUrl));
     }

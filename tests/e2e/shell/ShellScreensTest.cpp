@@ -88,7 +88,7 @@ TEST_F(ShellScreens, VersionAnswersShowTheRightDialog) {
             AppState::shared().resignActive();
             AppState::shared().becomeActive();
             EXPECT_TRUE(advanceUntil([&] { return requests("public.getNewVersion").size() > checks; }, 3));
-            advanceUntil([] { return false; }, 0.5);
+            advanceFor(0.5);
             ASSERT_NE(qobject_cast<RVVersionUpdateController*>(presented()), nullptr);
             EXPECT_EQ(presented()->presentedViewController(), nullptr);
         }
@@ -156,7 +156,7 @@ TEST_F(ShellScreens, ConsentComesOnEveryAppearanceUntilAgreedThenTheInviteScreen
     EXPECT_TRUE(invite->commitBtn()->isEnabled());
     QTest::mouseClick(invite->commitBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return requests("tamrino.Member.user.setUserInvitee").size() == 1; }));
-    advanceUntil([] { return false; }, 0.5);
+    advanceFor(0.5);
     EXPECT_EQ(presented(), invite);
     EXPECT_EQ(invite->inputTextField()->text(), "99999");
 
@@ -215,7 +215,7 @@ TEST_F(ShellScreens, BrokenUserInfoAndVersionRepliesChangeNothingAndShowNothing)
         launch();
         ASSERT_TRUE(
             advanceUntil([&] { return requests(RVAccountManager::kUserInfoInterface).size() > int(i); }));
-        advanceUntil([] { return false; }, 1);
+        advanceFor(1);
         EXPECT_EQ(presented(), nullptr);
         EXPECT_EQ(RVAccountManager::currentAccount()->nickname, "林晓");
         EXPECT_EQ(RVAccountManager::currentAccount()->uid, kUid);

@@ -10,6 +10,8 @@
 #include "TestCodes.h"
 #include "TestSupport.h"
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -54,6 +56,8 @@ protected:
             waitFor([] { return false; }, 15); // the reader runs on a pool thread
         }
         session.stopRunning();
+        // A read still running on a busy machine may be the only one: let it deliver first.
+        QThreadPool::globalInstance()->waitForDone();
         output->setMetadataObjectsDelegate({}, nullptr);
         queue.sync([] {});
         std::lock_guard lock(mutex);

@@ -27,6 +27,7 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, const QString& reus
     m_contentView->setObjectName(QStringLiteral("contentView"));
     m_separator->setAttribute(Qt::WA_TransparentForMouseEvents);
     setSeparator(false, QColor(0xE5, 0xE5, 0xE5), kMargin);
+    setBackgroundColor(m_backgroundColor);
 }
 
 UITableViewCell::~UITableViewCell() = default;
@@ -64,6 +65,8 @@ UIImageView* UITableViewCell::imageView() {
 
 void UITableViewCell::setBackgroundColor(const QColor& color) {
     m_backgroundColor = color;
+    // A row that fills itself spares the table painting its background underneath.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
     update();
 }
 

@@ -1,5 +1,7 @@
 #include "WidgetColors.h"
 
+#include "CachedTextLabel.h"
+
 #include <QLabel>
 
 void setFillColor(QWidget* widget, const QColor& color) {
@@ -10,7 +12,7 @@ void setFillColor(QWidget* widget, const QColor& color) {
 }
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color) {
-    auto* label = new QLabel(parent);
+    auto* label = new CachedTextLabel(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);
