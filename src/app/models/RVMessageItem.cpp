@@ -166,9 +166,9 @@ const orm::Binding<RVMessageItem>& RVMessageItem::binding() {
             orm::field("guid", &T::guid),
         },
         {QStringLiteral("guid")},
+        // No index on guid alone (the key's own unique index answers every look-up by guid) nor
+        // on chatId alone (the page index starts with it): each index is written by every send.
         {
-            {QStringLiteral("_chatIdIndex"), {QStringLiteral("chatId")}},
-            {QStringLiteral("_guidIndex"), {QStringLiteral("guid")}},
             {QStringLiteral("_multiIndex"),
              {QStringLiteral("status"), QStringLiteral("msgid"), QStringLiteral("msgTime"),
               QStringLiteral("autoIncrementId")}},

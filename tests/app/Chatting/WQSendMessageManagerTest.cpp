@@ -375,3 +375,34 @@ TEST_F(SendTest, ContentJsonPerMessageType) {
                      .object()
                      .contains("url"));
 }
+
+// The next text leaves as soon as the one before is answered: a delete asked for it meanwhile
+// (from the screen's finish callback) finds it in flight at the head of the line and leaves it
+// there, so its answer is still stored.
+TEST_F(SendTest, ANextMessageAlreadyInFlightIsNotDeletedFromTheFinishCallback) {
+    struct DeletingDelegate : RecordingDelegate {
+        WQSendMessageManager* manager = nullptr;
+        QString deleteOnFinish;
+        void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
+                                       int index) override {
+            RecordingDelegate::sendMessageFinishWithGuid(guid, msgid, recordId, index);
+            manager->deleteSendMessageWithGuid(deleteOnFinish);
+        }
+    } delegate;
+    m_manager->setSendCommonMessageDelegate(&delegate);
+    const auto first = text("first");
+    const auto second = text("second");
+    delegate.manager = m_manager.get();
+    delegate.deleteOnFinish = second->guid;
+    m_manager->sendMessage(first, 1);
+    m_manager->sendMessage(second, 1);
+
+    m_transport->succeed(4001);
+    ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), second->guid);
+    EXPECT_EQ(m_manager->sendLineCount(), 1u);
+    m_transport->succeed(4002);
+    EXPECT_EQ(storedStatus(second), 0u);
+    EXPECT_EQ(m_manager->sendLineCount(), 0u);
+    m_manager->clearSendCommonMessageDelegate(&delegate);
+}

@@ -21,6 +21,14 @@ QStringList tablesIn(const QString& path) {
     return names;
 }
 
+// The answer of EXPLAIN QUERY PLAN, one detail line per step.
+QStringList planOf(orm::Database& database, const QString& sql) {
+    QStringList steps;
+    database.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {},
+                   [&](const orm::SqlRow& row) { steps << std::get<QString>(row[3]); });
+    return steps;
+}
+
 QString userFile(int uid) {
     return RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(uid);
 }
@@ -175,4 +183,51 @@ TEST_F(DatabaseManagerTest, CommonDatabaseServesAccountsAcrossLogouts) {
     EXPECT_NE(RVDatabaseManager::commonTableOfAccount().selectOne(RVAccount::Columns::uid == 9), nullptr);
     EXPECT_TRUE(
         QFileInfo::exists(RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/CommonDB")));
+}
+
+TEST_F(DatabaseManagerTest, AnOlderFileLosesTheMessageIndexesThatDuplicateOthers) {
+    RVDatabaseManager::openUserDatabaseForUid(44);
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(messageWithGuid(QStringLiteral("kept"))));
+    RVDatabaseManager::closeUserTableDatabase();
+    {
+        orm::Database older(userFile(44));
+        ASSERT_TRUE(
+            older.execute(QStringLiteral("CREATE INDEX MessageTable_chatIdIndex ON MessageTable(chatId)")));
+        ASSERT_TRUE(
+            older.execute(QStringLiteral("CREATE INDEX MessageTable_guidIndex ON MessageTable(guid)")));
+    }
+
+    RVDatabaseManager::openUserDatabaseForUid(44);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("kept")), nullptr);
+    RVDatabaseManager::closeUserTableDatabase();
+
+    orm::Database file(userFile(44));
+    QStringList indexes;
+    file.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='MessageTable' "
+                              "ORDER BY name"),
+               {}, [&](const orm::SqlRow& row) { indexes << std::get<QString>(row[0]); });
+    EXPECT_EQ(indexes, (QStringList{"MessageTable_chatPageIndex", "MessageTable_multiIndex",
+                                    "sqlite_autoindex_MessageTable_1"}));
+
+    // What the dropped indexes answered, the remaining ones answer without a scan.
+    const struct {
+        const char* sql;
+        const char* index;
+    } lookUps[] = {
+        {"SELECT * FROM MessageTable WHERE guid = 'a'", "sqlite_autoindex_MessageTable_1"},
+        {"DELETE FROM MessageTable WHERE guid IN ('a', 'b')", "sqlite_autoindex_MessageTable_1"},
+        {"UPDATE MessageTable SET viewed = 1 WHERE chatId = 5 AND isMyMsg = 0 AND viewed = 0",
+         "MessageTable_chatPageIndex"},
+        {"UPDATE MessageTable SET isRead = 1 WHERE chatId = 5 AND msgid IN (1, 2)",
+         "MessageTable_chatPageIndex"},
+        {"SELECT * FROM MessageTable WHERE chatId = 5 AND viewed = 0 ORDER BY msgid DESC, msgTime DESC",
+         "MessageTable_chatPageIndex"},
+        {"SELECT * FROM MessageTable WHERE chatId = 5 AND msgid > 7 ORDER BY msgid DESC, msgTime DESC",
+         "MessageTable_chatPageIndex"},
+    };
+    for (const auto& lookUp : lookUps) {
+        const QString plan = planOf(file, QString::fromLatin1(lookUp.sql)).join(QLatin1Char('|'));
+        EXPECT_TRUE(plan.startsWith(QStringLiteral("SEARCH MessageTable USING INDEX %1 ").arg(lookUp.index)))
+            << lookUp.sql << " -> " << plan.toStdString();
+    }
 }

@@ -19,6 +19,7 @@ const QString kNoticeTable = QStringLiteral("NoticeTable");
 const QString kReadRecordTable = QStringLiteral("ReadRecordTable");
 const QString kChatListTable = QStringLiteral("ChatListTable");
 const QString kRecentEmojiTable = QStringLiteral("RecentEmojiTable");
+const QString kRetiredMessageIndexes[] = {QStringLiteral("_chatIdIndex"), QStringLiteral("_guidIndex")};
 
 template <class T>
 orm::Table<T> tableOn(const std::shared_ptr<orm::Database>& database, const QString& name) {
@@ -181,6 +182,14 @@ void RVDatabaseManager::createUserTables(const std::shared_ptr<orm::Database>& d
                                           "contactBranchResult table ubs fail");
     createLogged<RVContactItem>(database, kContactListTable, "contactResult table ubs fail");
     createLogged<RVMessageItem>(database, kMessageTable, "chatMessageResult table ubs fail");
+    // Files made by earlier versions still carry two indexes that duplicate others; every write
+    // of a message paid for them.
+    for (const QString& retired : kRetiredMessageIndexes) {
+        if (!database->isOpen()) {
+            break;
+        }
+        database->execute(QStringLiteral("DROP INDEX IF EXISTS \"%1%2\"").arg(kMessageTable, retired));
+    }
     createLogged<RVNoticeMessageItem>(database, kNoticeTable, "noticeResult table ubs fail");
     createLogged<RVMessageReadRecordItem>(database, kReadRecordTable, "readRecordResult table ubs fail");
     createLogged<RVChatListItem>(database, kChatListTable, "chatListResult table ubs fail");

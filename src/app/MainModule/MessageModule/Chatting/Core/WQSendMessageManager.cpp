@@ -212,7 +212,7 @@ void WQSendMessageManager::commonSendLine_insertListItem(const ItemPtr& item) {
     commonSendLine_sendTopListItem();
 }
 
-void WQSendMessageManager::commonSendLine_sendTopListItem() {
+void WQSendMessageManager::commonSendLine_sendTopListItem(const ItemPtr& requested) {
     ItemPtr head;
     {
         std::lock_guard lock(m_commonSendLock);
@@ -243,21 +243,23 @@ void WQSendMessageManager::commonSendLine_sendTopListItem() {
     if (m_delegate) {
         m_delegate->sendMessageBeginSending(head->guid, 0, waitsForUpload);
     }
-    if (!waitsForUpload) {
+    if (!waitsForUpload && head != requested) {
         reqForSendMessage(head);
     }
 }
 
-void WQSendMessageManager::commonSendLine_removeListItem(const QString& guid) {
-    {
-        std::lock_guard lock(m_commonSendLock);
-        const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
-        if (index >= 0) {
-            m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
-        }
+void WQSendMessageManager::eraseFromSendLine(const QString& guid) {
+    std::lock_guard lock(m_commonSendLock);
+    const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
+    if (index >= 0) {
+        m_commonSendMessageList.erase(m_commonSendMessageList.begin() + index);
     }
+}
+
+void WQSendMessageManager::commonSendLine_removeListItem(const QString& guid, const ItemPtr& requested) {
+    eraseFromSendLine(guid);
     m_isCommonMessageSending = false;
-    commonSendLine_sendTopListItem();
+    commonSendLine_sendTopListItem(requested);
 }
 
 WQSendMessageManager::ItemPtr WQSendMessageManager::findSendingListItemWithGuid(const QString& guid) const {
@@ -316,6 +318,18 @@ void WQSendMessageManager::handleSendReply(const ItemPtr& item, int status, qint
 
 void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId,
                                                          const QString& guid) {
+    // The next message is in the store already (queued): its request goes out first, so that the
+    // commit below runs while it travels instead of before it. Its answer comes back on a later
+    // turn of the event loop, after the commit.
+    const ItemPtr item = findSendingListItemWithGuid(guid);
+    ItemPtr early = sendLineItemAfter(guid);
+    if (early && early->sendsWithoutWaiting()) {
+        reqForSendMessage(early);
+        // In flight from here: it heads the line, where a delete does not take it out.
+        eraseFromSendLine(guid);
+    } else {
+        early.reset();
+    }
     RVMessageItem result;
     result.status = kStatusSent;
     result.msgTime = time;
@@ -326,12 +340,12 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
         RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, msgid, time, guid);
         // The next message's "sending" goes in the same commit: consecutive messages share the
         // store's pages, which one commit then writes once.
-        if (const ItemPtr next = sendLineItemAfter(guid); next && next->sendsWithoutWaiting()) {
-            RVMessageDBHelper::updateMessageStatus(kStatusSending, next->guid);
-            next->sendingStored = true;
+        if (early) {
+            RVMessageDBHelper::updateMessageStatus(kStatusSending, early->guid);
+            early->sendingStored = true;
         }
     });
-    if (const ItemPtr item = findSendingListItemWithGuid(guid)) {
+    if (item) {
         item->message->status = kStatusSent;
         item->message->msgTime = time;
         item->message->msgid = msgid;
@@ -340,7 +354,7 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
     if (m_delegate) {
         m_delegate->sendMessageFinishWithGuid(guid, msgid, recordId, 0);
     }
-    commonSendLine_removeListItem(guid);
+    commonSendLine_removeListItem(guid, early);
     NotificationCenter::defaultCenter().post(RVMessageCenterDidSendMessageCallback);
 }
 

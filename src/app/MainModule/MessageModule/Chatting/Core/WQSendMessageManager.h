@@ -60,8 +60,10 @@ public:
 private:
     // Send line.
     void commonSendLine_insertListItem(const ItemPtr& item);
-    void commonSendLine_sendTopListItem();
-    void commonSendLine_removeListItem(const QString& guid);
+    // Starts the head; requested is a head whose request went out already.
+    void commonSendLine_sendTopListItem(const ItemPtr& requested = nullptr);
+    void commonSendLine_removeListItem(const QString& guid, const ItemPtr& requested = nullptr);
+    void eraseFromSendLine(const QString& guid);
     [[nodiscard]] ItemPtr findSendingListItemWithGuid(const QString& guid) const;
     // The item queued right behind the one with this guid; null when there is none.
     [[nodiscard]] ItemPtr sendLineItemAfter(const QString& guid) const;
