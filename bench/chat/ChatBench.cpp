@@ -11,6 +11,7 @@
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "WQMT_BaseChatController.h"
+#include "WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -135,12 +136,5 @@ BENCHMARK(BM_ChatScrollBack200Rows)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

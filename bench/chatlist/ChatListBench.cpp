@@ -8,6 +8,7 @@
 #include "RVNetworkReachabilityManager.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
+#include "WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -83,12 +84,5 @@ BENCHMARK(BM_ChatListStoreRead)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // QTextLayout line breaking of the same strings. The ratios are printed as counters.
 #include "RichAttributedString.h"
 #include "WQQelAttributedLabel.h"
+#include "WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -185,13 +186,5 @@ BENCHMARK(BM_LabelMeasure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelCachedRemeasure)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printRatios();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, printRatios);
 }

@@ -33,7 +33,6 @@ constexpr double kPanelAnimation = 0.3;
 constexpr int kHeaderHeight = 55;
 constexpr int kHandleHeight = 50;
 constexpr int kRelocateSide = 49;
-const QString kSettingsUrl = QStringLiteral("app-settings:");
 const QString kDeniedText = QStringLiteral("无法获取你的位置信息。\n请到手机系统的[设置]->[隐私]->[定位服务]"
                                            "中打开定位服务，并允许澜序通使用定位服务。");
 
@@ -292,13 +291,9 @@ void RVLocationSearchController::requestLocation() {
 void RVLocationSearchController::presentDeniedAlert() {
     UIAlertController* alert = factoryCommonAlertCtl(kDeniedText);
     alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
-    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("去设置"), UIAlertActionStyle::Default,
-                                                    [](UIAlertAction*) {
-                                                        const QUrl settings(kSettingsUrl);
-                                                        if (UrlOpener::shared().canOpenURL(settings)) {
-                                                            UrlOpener::shared().openURL(settings);
-                                                        }
-                                                    }));
+    alert->addAction(
+        UIAlertAction::actionWithTitle(QStringLiteral("去设置"), UIAlertActionStyle::Default,
+                                       [](UIAlertAction*) { UrlOpener::shared().openSettings(); }));
     presentViewController(alert, true);
 }
 

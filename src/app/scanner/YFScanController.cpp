@@ -19,7 +19,6 @@ namespace T = CaptureMetadataObjectType;
 
 namespace {
 
-const QString kSettingsUrl = QStringLiteral("app-settings:");
 constexpr int kFlashButtonSize = 40;
 constexpr int kFlashButtonAboveCropBottom = 40;
 constexpr int kFlashTipAboveCropBottom = 20;
@@ -150,13 +149,9 @@ void YFScanController::showStatusAlert() {
         const QString name = QGuiApplication::applicationDisplayName();
         alert = UIAlertController::alertControllerWithTitle(kRefusedTitle, kRefusedMessage.arg(name),
                                                             UIAlertControllerStyle::Alert);
-        alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
-                                                        [](UIAlertAction*) {
-                                                            const QUrl settings(kSettingsUrl);
-                                                            if (UrlOpener::shared().canOpenURL(settings)) {
-                                                                UrlOpener::shared().openURL(settings);
-                                                            }
-                                                        }));
+        alert->addAction(
+            UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
+                                           [](UIAlertAction*) { UrlOpener::shared().openSettings(); }));
     } else {
         alert = UIAlertController::alertControllerWithTitle(kSetupFailedTitle, QString(),
                                                             UIAlertControllerStyle::Alert);

@@ -12,11 +12,15 @@
 // asked to open; canOpenURL answers from the list of schemes said to be installed.
 class UrlOpener {
 public:
+    inline static const QString kSettingsURLString = QStringLiteral("app-settings:");
+
     static UrlOpener& shared();
 
     [[nodiscard]] bool canOpenURL(const QUrl& url) const;
     // Records the URL; the completion (on the main thread, later) says whether it opened.
     bool openURL(const QUrl& url, std::function<void(bool success)> completion = {});
+    // This app's page of the system settings, where the user gives back a refused permission.
+    bool openSettings() { return openURL(QUrl(kSettingsURLString)); }
 
     void setInstalledSchemes(const QSet<QString>& schemes);
     [[nodiscard]] QList<QUrl> openedURLs() const;

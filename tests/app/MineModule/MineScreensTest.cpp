@@ -10,6 +10,7 @@
 #include "RVMineHeadInfoView.h"
 #include "RVWithdrawController.h"
 #include "TestSupport.h"
+#include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
 
@@ -48,14 +49,6 @@ protected:
     }
     TempHome home;
 };
-
-// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-    }
-}
 
 QColor textColour(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
@@ -206,7 +199,7 @@ TEST_F(MineScreens, BindingNeedsBothFieldsEachWithItsOwnPlaceholder) {
     EXPECT_EQ(screen.nameTextField()->placeholderText(), "输入姓名");
     EXPECT_EQ(screen.accountTextField()->placeholderText(), "请输入支付宝账号");
     EXPECT_FALSE(screen.commitBtn()->isEnabled());
-    typeText(screen.nameTextField(), "林晓");
+    typeCharacters(screen.nameTextField(), "林晓");
     EXPECT_FALSE(screen.commitBtn()->isEnabled());
     QTest::keyClicks(screen.accountTextField(), "a");
     EXPECT_TRUE(screen.commitBtn()->isEnabled());

@@ -31,6 +31,7 @@
 #include "RVUserInfoSetNameCell.h"
 #include "RVWebPageScreen.h"
 #include "TestSupport.h"
+#include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
@@ -53,14 +54,6 @@
 using namespace testing_support;
 
 namespace {
-
-// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-    }
-}
 
 QColor textColour(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
@@ -241,7 +234,7 @@ TEST_F(SettingsScreens, EditorCutsAtTheLimitWithoutHalvingAnEmoji) {
     // While the input method composes, nothing is cut; the committed text is.
     text->clear();
     text->setFocus();
-    typeText(text, QString(20, QLatin1Char('e')));
+    typeCharacters(text, QString(20, QLatin1Char('e')));
     QInputMethodEvent composing(QStringLiteral("zhong"), {});
     QCoreApplication::sendEvent(text, &composing);
     EXPECT_EQ(editor->countLabel()->text(), "0/20");
@@ -307,7 +300,7 @@ TEST_F(SettingsScreens, FeedbackButtonNeedsAChosenTypeAndText) {
     typeRow->mCollectionView()->selectFromUser({0, 0});
     EXPECT_FALSE(form->applyBtn()->isEnabled()); // a type and no text
     inputRow->textView()->setFocus();
-    typeText(inputRow->textView(), QStringLiteral(" "));
+    typeCharacters(inputRow->textView(), QStringLiteral(" "));
     EXPECT_TRUE(form->applyBtn()->isEnabled()); // a blank counts as text
     typeRow->mCollectionView()->selectFromUser({0, 0});
     EXPECT_FALSE(form->applyBtn()->isEnabled()); // the chosen type tapped again

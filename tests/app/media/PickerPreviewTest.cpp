@@ -16,6 +16,7 @@
 #include "RVPhotoPickerPreviewVCDelegate.h"
 #include "RVPhotoPickerScreens.h"
 #include "RVPhotoPreviewChooseController.h"
+#include "RVPhotoPreviewPages.h"
 #include "RVPopScaleView.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
@@ -116,6 +117,23 @@ std::shared_ptr<RVPhotoPickerConfig> photoOptions() {
 }
 
 } // namespace
+
+TEST(PreviewPages, AnOffsetTurnsToTheNearestPageWithinTheList) {
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX()); // a page and its gap: 375 + 20 points
+    struct Case {
+        double offsetX;
+        int count;
+        int page;
+    };
+    const Case cases[] = {
+        {0, 3, 0},    {197, 3, 0},  {198, 3, 1}, {395, 3, 1}, {790, 3, 2},
+        {2000, 3, 2}, {-300, 3, 0}, {400, 0, 0}, {400, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RVPhotoPreviewPages::pageIndexForOffset(c.offsetX, c.count), c.page)
+            << c.offsetX << " of " << c.count;
+    }
+}
 
 TEST(CircleProgress, ThePieFillsClockwiseFromTwelveAndTheCrossReplacesIt) {
     RVCircleProgressView view(QPoint(7, 9), nullptr);

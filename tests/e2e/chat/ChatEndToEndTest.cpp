@@ -7,16 +7,12 @@
 
 #include "Clock.h"
 #include "DeviceProfile.h"
-#include "NotificationCenter.h"
 #include "RVButton.h"
 #include "RVContactItem.h"
-#include "RVControllerPushHelper.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVMessageItem.h"
-#include "RVNetworkNotifications.h"
-#include "RVNetworkReachabilityManager.h"
 #include "RVTabBarController.h"
 #include "RVVoiceRecorderView.h"
 #include "UIAccessibilityAudit.h"
@@ -49,35 +45,11 @@ protected:
         ShellFixture::TearDown();
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
-    void launchSignedIn() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
-        ASSERT_TRUE(waitForSignedInLink());
-        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
-        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
-        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-        settle();
-    }
-    static void settle(double seconds = 0.6) {
-        for (double spent = 0; spent < seconds; spent += 0.1) {
-            processEvents();
-            Clock::advance(0.1);
-        }
-        processEvents();
-    }
-    [[nodiscard]] UINavigationController* stack() const {
-        return qobject_cast<UINavigationController*>(
-            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
-    }
     void openChat(qint64 peer) {
         contact.contactId = peer;
         contact.groupId = peer;
         contact.setNickname(QStringLiteral("客服"));
-        RVControllerPushHelper::chatViewCtlWithContactItem(contact, stack(), false);
-        settle(1.0);
-        screen = qobject_cast<WQMT_BaseChatController*>(stack()->topViewController());
+        screen = openChatWith(peer);
     }
     void pushFrom(qint64 from, int count, const QString& prefix = QStringLiteral("历史")) {
         for (int i = 0; i < count; ++i) {
@@ -125,7 +97,7 @@ protected:
 TEST_F(ChatEndToEnd, OpensOnTwentyAndUnsentThenPagesTheStoreAndThenTheServer) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     pushFrom(kFriend, 68);
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     ASSERT_TRUE(advanceUntil(
         [] { return RVMessageDBHelper::selectMessagesBiggerThanMsgid(0, kFriend).size() >= 68; }, 30));
     // This phone keeps only the 53 newest: the 15 oldest live on the server alone.
@@ -192,7 +164,7 @@ TEST_F(ChatEndToEnd, OpensOnTwentyAndUnsentThenPagesTheStoreAndThenTheServer) {
 TEST_F(ChatEndToEnd, PushesAppearAtTheBottomOrRaiseTheBanner) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     pushFrom(kService, 3);
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     openChat(kService);
     ASSERT_NE(screen, nullptr);
     // The customer service's welcome may stand before the three.
@@ -220,7 +192,7 @@ TEST_F(ChatEndToEnd, PushesAppearAtTheBottomOrRaiseTheBanner) {
 
 TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBothSides) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     openChat(kService);
     ASSERT_NE(screen, nullptr);
 
@@ -243,7 +215,7 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
     const int row = int(screen->messageArray().size()) - 1;
     screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
                                                        UITableViewScrollPosition::Bottom, false);
-    settle();
+    settle(0.6);
     auto* cell = qobject_cast<WQBaseMessageCell*>(
         screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
     ASSERT_NE(cell, nullptr);
@@ -286,7 +258,7 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
 // stored and sent to the server. (The panel's own touches are covered by the voice panel's tests.)
 TEST_F(ChatEndToEnd, AFinishedRecordingReplacesItsPlaceholderAndIsSent) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     openChat(kService);
     ASSERT_NE(screen, nullptr);
     QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);

@@ -7,17 +7,12 @@
 #include "AudioSession.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
-#include "NotificationCenter.h"
 #include "ProgressHUD.h"
 #include "RVAudioPlayer.h"
 #include "RVButton.h"
-#include "RVContactItem.h"
-#include "RVControllerPushHelper.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
-#include "RVNetworkNotifications.h"
-#include "RVNetworkReachabilityManager.h"
 #include "RVTabBarController.h"
 #include "RVVoiceRecorder.h"
 #include "RVVoiceRecorderView.h"
@@ -54,34 +49,8 @@ protected:
         ShellFixture::TearDown();
         AudioSession::shared().reset();
     }
-    void launchSignedIn() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
-        ASSERT_TRUE(waitForSignedInLink());
-        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
-        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
-        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-        settle();
-    }
-    static void settle(double seconds = 0.6) {
-        for (double spent = 0; spent < seconds; spent += 0.1) {
-            processEvents();
-            Clock::advance(0.1);
-        }
-        processEvents();
-    }
     void openServiceChat() {
-        auto* stack = qobject_cast<UINavigationController*>(
-            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
-        RVContactItem contact;
-        contact.contactId = kService;
-        contact.groupId = kService;
-        contact.setNickname(QStringLiteral("客服"));
-        RVControllerPushHelper::chatViewCtlWithContactItem(contact, stack, false);
-        settle(1.0);
-        screen = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+        screen = openChatWith(kService);
         ASSERT_NE(screen, nullptr);
     }
     // Voices of n seconds from the customer service, stored before the chat opens.
@@ -154,7 +123,7 @@ protected:
 
 TEST_F(ChatVoiceEndToEnd, ThreeReceivedVoicesPlayInAChainWithPausesAndLoseTheirRedPoints) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     openServiceChat();
     const QStringList voices = receiveVoices({1, 2, 1});
     for (const QString& guid : voices) {
@@ -227,7 +196,7 @@ TEST_F(ChatVoiceEndToEnd, ThreeReceivedVoicesPlayInAChainWithPausesAndLoseTheirR
 TEST_F(ChatVoiceEndToEnd, SpeechToTextShowsConvertingThenTheJoinedTextAndStoresIt) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     harness.post("speech", {{"parts", QJsonArray{"今天 下午", "三点 开会"}}});
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     const QString guid = storeVoices({2}).first();
     openServiceChat();
     waitForFiles({guid});
@@ -263,7 +232,7 @@ TEST_F(ChatVoiceEndToEnd, AFailedRecognitionShowsTheFailureAndARetryConverts) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     harness.post("speech", {{"code", 10114}});
     harness.post("speech", {{"parts", QJsonArray{"好的 收到"}}});
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     openServiceChat();
     const QString guid = receiveVoices({1}).first();
 
@@ -292,7 +261,7 @@ TEST_F(ChatVoiceEndToEnd, AFailedRecognitionShowsTheFailureAndARetryConverts) {
 
 TEST_F(ChatVoiceEndToEnd, HoldingTheVoiceButtonRecordsAndSendsAndAQuickReleaseIsTooShort) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchSignedIn();
+    launchOnMessagesTab(0.6);
     openServiceChat();
     QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
     settle(0.4);

@@ -6,12 +6,7 @@
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
-#include "NotificationCenter.h"
-#include "RVContactItem.h"
-#include "RVControllerPushHelper.h"
 #include "RVMessageItem.h"
-#include "RVNetworkNotifications.h"
-#include "RVNetworkReachabilityManager.h"
 #include "RVPhotoItem.h"
 #include "RVTabBarController.h"
 #include "SoftKeyboard.h"
@@ -46,33 +41,9 @@ protected:
         ShellFixture::TearDown();
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
-    static void settle(double seconds = 0.5) {
-        for (double spent = 0; spent < seconds; spent += 0.1) {
-            processEvents();
-            Clock::advance(0.1);
-        }
-        processEvents();
-    }
     void openChat() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
-        ASSERT_TRUE(waitForSignedInLink());
-        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
-        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
-        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-        settle();
-        auto* stack = qobject_cast<UINavigationController*>(
-            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
-        ASSERT_NE(stack, nullptr);
-        RVContactItem contact;
-        contact.groupId = kService;
-        contact.contactId = kService;
-        contact.setNickname(QStringLiteral("客服"));
-        RVControllerPushHelper::chatViewCtlWithContactItem(contact, stack, false);
-        settle(1);
-        m_chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+        launchOnMessagesTab();
+        m_chat = openChatWith(kService);
         ASSERT_NE(m_chat, nullptr);
         ASSERT_NE(bar(), nullptr);
         QApplication::setActiveWindow(delegate->window());

@@ -27,7 +27,6 @@
 #include "RVMessageTemplate5Cell.h"
 #include "RVMessageTemplate6Cell.h"
 #include "RVNetworkNotifications.h"
-#include "RVNetworkReachabilityManager.h"
 #include "RVNoticeLinkArea.h"
 #include "RVNoticeMessageDBHelper.h"
 #include "RVScreenRegistry.h"
@@ -87,34 +86,18 @@ protected:
         ShellFixture::TearDown();
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
-    void launchOnMessagesTab() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
+    void launchOnChatList() {
+        launchSignedIn();
         // The application registers the real chat screen at launch; these cases look at the stand-in.
         RVScreenRegistry::registerScreen(
             "WQMT_BaseChatController", [](const QString&) { return new ChatScreen(); }, false);
-        ASSERT_NE(tabBar(), nullptr);
-        ASSERT_TRUE(waitForSignedInLink());
-        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
-        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
-        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-        settle();
+        openMessagesTab();
         ASSERT_NE(chatList(), nullptr);
     }
-    static void settle(double seconds = 0.5) {
-        for (double spent = 0; spent < seconds; spent += 0.1) {
-            processEvents();
-            Clock::advance(0.1);
-        }
-        processEvents();
-    }
-    [[nodiscard]] UINavigationController* stack() const {
-        return qobject_cast<UINavigationController*>(
-            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
-    }
     [[nodiscard]] RVChatListController* chatList() const {
-        return stack() ? qobject_cast<RVChatListController*>(stack()->viewControllers().value(0)) : nullptr;
+        return messagesStack()
+                   ? qobject_cast<RVChatListController*>(messagesStack()->viewControllers().value(0))
+                   : nullptr;
     }
     [[nodiscard]] UITableView* table() const { return chatList()->listTableView(); }
     [[nodiscard]] std::string rowsText() const {
@@ -171,7 +154,7 @@ protected:
         }
         table()->selectFromUser(IndexPath::forRow(row, 0));
         settle(1);
-        return qobject_cast<RVMessageListController*>(stack()->topViewController());
+        return qobject_cast<RVMessageListController*>(messagesStack()->topViewController());
     }
     // Every row of the notice list, scrolled through so each card is bound.
     std::vector<CardRow> cardRows(RVMessageListController* list) {
@@ -239,7 +222,7 @@ protected:
 
 TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDrafts) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchOnMessagesTab();
+    launchOnChatList();
     pushMessages(kFriend, 3);
     pushMessages(kService, 120);
     pushEveryTemplate(kNoticeType);
@@ -290,7 +273,7 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
 
 TEST_F(ConversationsEndToEnd, SwipesDeleteAndPinTheBadgeDragClearsAndATapOpensTheChat) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchOnMessagesTab();
+    launchOnChatList();
     pushMessages(kFriend, 2);
     pushMessages(kService, 4);
     pushMessages(20002, 1);
@@ -341,7 +324,7 @@ TEST_F(ConversationsEndToEnd, SwipesDeleteAndPinTheBadgeDragClearsAndATapOpensTh
     // A tap opens the chat screen pointed at the row's conversation.
     table()->selectFromUser(IndexPath::forRow(rowOf(kFriend), 0));
     settle(1);
-    auto* chat = dynamic_cast<ChatScreen*>(stack()->topViewController());
+    auto* chat = dynamic_cast<ChatScreen*>(messagesStack()->topViewController());
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->groupId, kFriend);
     EXPECT_EQ(chat->chatType, 1);
@@ -349,7 +332,7 @@ TEST_F(ConversationsEndToEnd, SwipesDeleteAndPinTheBadgeDragClearsAndATapOpensTh
 
 TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndRoutesCardTaps) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchOnMessagesTab();
+    launchOnChatList();
     pushEveryTemplate(kNoticeType);
     ASSERT_TRUE(advanceUntil(
         [&] {
@@ -394,7 +377,7 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
     ASSERT_GE(goodsRow, 0);
     list->tableView()->selectFromUser(IndexPath::forRow(goodsRow, 0));
     settle(1);
-    auto* goods = qobject_cast<RVGoodsDetailController*>(stack()->topViewController());
+    auto* goods = qobject_cast<RVGoodsDetailController*>(messagesStack()->topViewController());
     ASSERT_NE(goods, nullptr);
     EXPECT_EQ(goods->skuId(), "10086");
 }
@@ -402,7 +385,7 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
 TEST_F(ConversationsEndToEnd, BothListsOnTheSmallerPhone) {
     DeviceProfile::setCurrent(DeviceProfile::iPhone8());
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    launchOnMessagesTab();
+    launchOnChatList();
     pushMessages(kFriend, 2);
     pushMessages(kService, 101);
     pushEveryTemplate(kNoticeType);

@@ -30,12 +30,6 @@ using namespace testing_support;
 
 class GoodsDetail : public ShellFixture {
 protected:
-    void launchSignedIn() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
-    }
     RVNavigationController* homeStack() const {
         return tabBar() ? qobject_cast<RVNavigationController*>(tabBar()->viewControllers().value(0))
                         : nullptr;

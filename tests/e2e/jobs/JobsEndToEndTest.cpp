@@ -71,10 +71,7 @@ protected:
     // Launches signed in on the device and opens the jobs tab by its route.
     void openJobsTab(const DeviceProfile& device) {
         DeviceProfile::setCurrent(device);
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
+        launchSignedIn();
         // The account's phone comes with the user info the tab bar asks for at start.
         ASSERT_TRUE(advanceUntil([] {
             const auto account = RVAccountManager::currentAccount();

@@ -27,6 +27,7 @@
 #include "RVWithdrawController.h"
 #include "RVWithdrawDoneController.h"
 #include "RefreshFooter.h"
+#include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
 #include "UINavigationController.h"
@@ -46,14 +47,6 @@ using namespace testing_support;
 
 namespace {
 
-// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-    }
-}
-
 QString hudText(QWidget* view) {
     const ProgressHUD* hud = ProgressHUD::HUDForView(view);
     return hud ? hud->label()->text() + hud->detailsLabel()->text() : QString();
@@ -70,10 +63,7 @@ protected:
 
     // Launches signed in and opens the mine tab; the page has the server's figures.
     void openMineTab() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
+        launchSignedIn();
         tabBar()->setSelectedIndex(3);
         ASSERT_TRUE(advanceUntil(
             [&] { return mine() && mine()->headerView()->amountLabel()->text() == "余额¥12.5"; }));
@@ -233,7 +223,7 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     mine()->headerView()->clickWithdrawBtn();
     auto* bind = top<RVBindAliController>();
     ASSERT_NE(bind, nullptr);
-    typeText(bind->nameTextField(), "林晓");
+    typeCharacters(bind->nameTextField(), "林晓");
     QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
     const int infoRequests = int(requests("tamrino.Member.user.getUserInfo").size());
     QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
@@ -312,7 +302,7 @@ TEST_P(MineOnPhone, EveryScreen) {
         mine()->headerView()->clickWithdrawBtn();
         auto* bind = top<RVBindAliController>();
         ASSERT_NE(bind, nullptr);
-        typeText(bind->nameTextField(), "林晓");
+        typeCharacters(bind->nameTextField(), "林晓");
         shoot("bind");
         QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
         QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);

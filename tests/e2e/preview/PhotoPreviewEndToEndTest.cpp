@@ -7,15 +7,10 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "ImageAssets.h"
-#include "NotificationCenter.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
 #include "RVButton.h"
-#include "RVContactItem.h"
-#include "RVControllerPushHelper.h"
 #include "RVMessageItem.h"
-#include "RVNetworkNotifications.h"
-#include "RVNetworkReachabilityManager.h"
 #include "RVPhotoPickerBarView.h"
 #include "RVPhotoPickerManager.h"
 #include "RVPhotoPickerPicListCell.h"
@@ -57,33 +52,9 @@ protected:
         PhotoLibrary::shared().setRoot({});
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
-    static void settle(double seconds = 0.5) {
-        for (double spent = 0; spent < seconds; spent += 0.1) {
-            processEvents();
-            Clock::advance(0.1);
-        }
-        processEvents();
-    }
     void openChat() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
-        ASSERT_TRUE(waitForSignedInLink());
-        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
-        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
-        tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-        settle();
-        m_stack = qobject_cast<UINavigationController*>(
-            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
-        ASSERT_NE(m_stack, nullptr);
-        RVContactItem contact;
-        contact.groupId = kService;
-        contact.contactId = kService;
-        contact.setNickname(QStringLiteral("客服"));
-        RVControllerPushHelper::chatViewCtlWithContactItem(contact, m_stack, false);
-        settle(1);
-        m_chat = qobject_cast<WQMT_BaseChatController*>(m_stack->topViewController());
+        launchOnMessagesTab();
+        m_chat = openChatWith(kService);
         ASSERT_NE(m_chat, nullptr);
         QApplication::setActiveWindow(delegate->window());
     }
@@ -120,7 +91,6 @@ protected:
         return count;
     }
 
-    QPointer<UINavigationController> m_stack;
     QPointer<WQMT_BaseChatController> m_chat;
     QTemporaryDir m_library;
 };
@@ -241,7 +211,7 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     settle(1);
     QTest::qWait(300); // any read still decoding lands now, and must not bring the offer back
     settle(1);
-    auto* preview = qobject_cast<RVPhotoPickerPreviewVC*>(m_stack->topViewController());
+    auto* preview = qobject_cast<RVPhotoPickerPreviewVC*>(messagesStack()->topViewController());
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->isTopPhotoPreview());
     EXPECT_FALSE(preview->rightBarButton()->isVisible());
@@ -252,7 +222,7 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
 
     const qsizetype before = pictures().size();
     tap(preview->bottomView()->doneBtn());
-    ASSERT_TRUE(advanceUntil([&] { return m_stack->topViewController() == m_chat; }, 10));
+    ASSERT_TRUE(advanceUntil([&] { return messagesStack()->topViewController() == m_chat; }, 10));
     const auto sent = pictures().mid(before);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first()->localIdentifier, "recent");

@@ -47,30 +47,24 @@ protected:
         SyntheticCamera::reset();
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
-    void launchSignedIn() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
+    void launchOnline() {
+        launchSignedIn();
         ASSERT_TRUE(waitForSignedInLink());
-    }
-    [[nodiscard]] UINavigationController* stack() const {
-        return qobject_cast<UINavigationController*>(
-            tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex));
     }
     // The scan button of the chat list's title bar.
     RVCodeScanController* openScanner() {
         tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
         advanceFor(0.5);
-        auto* chatList = qobject_cast<RVChatListController*>(stack()->viewControllers().value(0));
+        auto* chatList = qobject_cast<RVChatListController*>(messagesStack()->viewControllers().value(0));
         EXPECT_NE(chatList, nullptr);
         if (!chatList) {
             return nullptr;
         }
         chatList->titleNavView()->clickScanBtn();
-        advanceUntil(
-            [&] { return qobject_cast<RVCodeScanController*>(stack()->topViewController()) != nullptr; });
-        auto* scan = qobject_cast<RVCodeScanController*>(stack()->topViewController());
+        advanceUntil([&] {
+            return qobject_cast<RVCodeScanController*>(messagesStack()->topViewController()) != nullptr;
+        });
+        auto* scan = qobject_cast<RVCodeScanController*>(messagesStack()->topViewController());
         if (scan) {
             EXPECT_TRUE(advanceUntil([&] { return scan->scanner()->status() == YFScanner::StatusRunning; }));
         }
@@ -107,27 +101,27 @@ protected:
     // Takes the code away first, so the scanner does not read it again on return.
     void back() {
         SyntheticCamera::setPicture({});
-        stack()->popViewController(false);
+        messagesStack()->popViewController(false);
         advanceFor(0.5);
     }
 };
 
 TEST_F(ScannerEndToEnd, ACodeOpensThePlatformPageWithTheCookieAForeignPageWithoutAndTextAsText) {
     VirtualTimeScope time;
-    launchSignedIn();
+    launchOnline();
     RVCodeScanController* scan = openScanner();
     ASSERT_NE(scan, nullptr);
     shoot("screen");
 
     const QString platformPage = RVInterfaceConfig::shared().privacyUrl();
     ASSERT_TRUE(showCode(scan, platformPage));
-    ASSERT_TRUE(
-        advanceUntil([&] { return qobject_cast<RVWebViewController*>(stack()->topViewController()); }));
+    ASSERT_TRUE(advanceUntil(
+        [&] { return qobject_cast<RVWebViewController*>(messagesStack()->topViewController()); }));
     const QJsonObject own = pageRequest(QUrl(platformPage).host());
     ASSERT_FALSE(own.isEmpty());
     EXPECT_EQ(own.value("cookie_uid").toInteger(), kUid);
     back();
-    ASSERT_EQ(stack()->topViewController(), scan);
+    ASSERT_EQ(messagesStack()->topViewController(), scan);
     ASSERT_TRUE(advanceUntil([&] { return scan->scanner()->status() == YFScanner::StatusRunning; }));
 
     // The same server under another name is somebody else's site: no cookie, no signed-in agent.
@@ -135,8 +129,8 @@ TEST_F(ScannerEndToEnd, ACodeOpensThePlatformPageWithTheCookieAForeignPageWithou
         QStringLiteral("http://localhost:%1/mobile/H5/index.html#/pages/other/help_center")
             .arg(harness.baseUrl().port());
     ASSERT_TRUE(showCode(scan, foreign));
-    ASSERT_TRUE(
-        advanceUntil([&] { return qobject_cast<RVWebViewController*>(stack()->topViewController()); }));
+    ASSERT_TRUE(advanceUntil(
+        [&] { return qobject_cast<RVWebViewController*>(messagesStack()->topViewController()); }));
     const QJsonObject other = pageRequest("localhost");
     ASSERT_FALSE(other.isEmpty());
     EXPECT_EQ(other.value("cookie_uid").toInteger(), 0);
@@ -149,14 +143,14 @@ TEST_F(ScannerEndToEnd, ACodeOpensThePlatformPageWithTheCookieAForeignPageWithou
         advanceUntil([&] { return qobject_cast<UIAlertController*>(scan->presentedViewController()); }));
     auto* alert = qobject_cast<UIAlertController*>(scan->presentedViewController());
     EXPECT_EQ(alert->message(), "取件码 5-2-1107");
-    EXPECT_EQ(stack()->topViewController(), scan);
+    EXPECT_EQ(messagesStack()->topViewController(), scan);
     shoot("text");
 }
 
 TEST_F(ScannerEndToEnd, TheScreenOnTheSmallPhone) {
     VirtualTimeScope time;
     DeviceProfile::setCurrent(DeviceProfile::iPhone8());
-    launchSignedIn();
+    launchOnline();
     RVCodeScanController* scan = openScanner();
     ASSERT_NE(scan, nullptr);
     scan->scanner()->setScanSuccessResult({}); // the code stays on screen
@@ -188,7 +182,7 @@ protected:
 
 TEST_F(LogPullEndToEnd, APushedPullUploadsTheFileOfItsRangeAfterFailedTriesAndReportsIt) {
     VirtualTimeScope time;
-    launchSignedIn();
+    launchOnline();
     writeOldLogs();
     harness.post("fail", {{"cmd", "upload"}, {"code", 500}, {"msg", "busy"}, {"times", 2}});
     const qint64 middle = starts[1];
@@ -223,7 +217,7 @@ TEST_F(LogPullEndToEnd, APushedPullUploadsTheFileOfItsRangeAfterFailedTriesAndRe
 
 TEST_F(LogPullEndToEnd, UploadsThatKeepFailingAreGivenUpAndAQueuedPullWaitsItsTurn) {
     VirtualTimeScope time;
-    launchSignedIn();
+    launchOnline();
     writeOldLogs();
     harness.post("fail", {{"cmd", "upload"}, {"code", 500}, {"msg", "busy"}, {"times", 100}});
     const QJsonObject first =

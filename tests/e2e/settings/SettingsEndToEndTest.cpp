@@ -33,6 +33,7 @@
 #include "RVUserInfoSetHeadCell.h"
 #include "ServerContext.h"
 #include "SyntheticCamera.h"
+#include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
@@ -55,14 +56,6 @@
 using namespace testing_support;
 
 namespace {
-
-// Types text the way an input method delivers it (QTest::keyClicks takes ASCII only).
-void typeText(QWidget* field, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(field, &press);
-    }
-}
 
 // Every text the HUD on the view shows now (a loading badge keeps its text in a label of its own).
 QString hudText(QWidget* view) {
@@ -114,10 +107,7 @@ protected:
     }
 
     void openMineTab() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
+        launchSignedIn();
         ASSERT_TRUE(waitForSignedInLink());
         tabBar()->setSelectedIndex(3);
         ASSERT_TRUE(
@@ -272,7 +262,7 @@ TEST_F(SettingsEndToEnd, TheEditorCutsTheNicknameAndTheMinePageShowsIt) {
     editor->textView()->clear();
     editor->textView()->setFocus();
     const QString name = QStringLiteral("小林的新名字ABCDEFGHIJKLMN");
-    typeText(editor->textView(), name + QStringLiteral("XYZ"));
+    typeCharacters(editor->textView(), name + QStringLiteral("XYZ"));
     EXPECT_EQ(editor->textView()->toPlainText(), name.left(20));
     EXPECT_EQ(editor->countLabel()->text(), "0/20");
     shoot("editor");
@@ -300,7 +290,7 @@ TEST_F(SettingsEndToEnd, FeedbackWithTwoPicturesUploadsThemThenSendsTheirAddress
     ASSERT_TRUE(typeRow && inputRow && imageRow);
     typeRow->mCollectionView()->selectFromUser({0, 3}); // "其他"
     inputRow->textView()->setFocus();
-    typeText(inputRow->textView(), QStringLiteral("希望增加夜间模式"));
+    typeCharacters(inputRow->textView(), QStringLiteral("希望增加夜间模式"));
     inputRow->textView()->clearFocus();
 
     imageRow->mCollectionView()->selectFromUser({0, 0}); // the add tile

@@ -38,10 +38,7 @@ class ShellAccessibility : public ShellFixture {};
 
 TEST_F(ShellAccessibility, TheTabsAreNamedByTheirCaptionsAndReportWhichIsSelected) {
     VirtualTimeScope time;
-    storeSignedInAccount();
-    agreeToPrivacyPolicy();
-    launch();
-    ASSERT_NE(tabBar(), nullptr);
+    launchSignedIn();
     processEvents();
     EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
 

@@ -3,17 +3,24 @@
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "Clock.h"
+#include "NotificationCenter.h"
 #include "RVAccountManager.h"
+#include "RVContactItem.h"
+#include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVIMClientManager.h"
 #include "RVMessageParserManager.h"
+#include "RVNetworkNotifications.h"
+#include "RVNetworkReachabilityManager.h"
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
 #include "RemoteNotifications.h"
+#include "UINavigationController.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
+#include "WQMT_BaseChatController.h"
 
 using namespace testing_support;
 
@@ -55,6 +62,43 @@ void ShellFixture::launch() {
     processEvents();
 }
 
+void ShellFixture::launchSignedIn() {
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+}
+
+void ShellFixture::openMessagesTab(double settleSeconds) {
+    ASSERT_TRUE(waitForSignedInLink());
+    RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
+    NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
+    tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
+    settle(settleSeconds);
+    ASSERT_NE(messagesStack(), nullptr);
+}
+
+void ShellFixture::launchOnMessagesTab(double settleSeconds) {
+    launchSignedIn();
+    if (!HasFatalFailure()) {
+        openMessagesTab(settleSeconds);
+    }
+}
+
+WQMT_BaseChatController* ShellFixture::openChatWith(qint64 peer, double settleSeconds) {
+    UINavigationController* stack = messagesStack();
+    if (!stack) {
+        return nullptr;
+    }
+    RVContactItem contact;
+    contact.contactId = peer;
+    contact.groupId = peer;
+    contact.setNickname(QStringLiteral("客服"));
+    RVControllerPushHelper::chatViewCtlWithContactItem(contact, stack, false);
+    settle(settleSeconds);
+    return qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+}
+
 void ShellFixture::endProcess() {
     delegate.reset();
     processEvents();
@@ -70,6 +114,12 @@ RVTabBarController* ShellFixture::tabBar() const {
 
 UIViewController* ShellFixture::presented() const {
     return root() ? root()->presentedViewController() : nullptr;
+}
+
+UINavigationController* ShellFixture::messagesStack() const {
+    return tabBar() ? qobject_cast<UINavigationController*>(
+                          tabBar()->viewControllers().value(RVTabBarController::kMessagesTabIndex))
+                    : nullptr;
 }
 
 bool ShellFixture::waitForSignedInLink() {
@@ -92,6 +142,14 @@ void ShellFixture::advanceFor(double seconds) {
         waitFor([] { return false; }, 30);
         Clock::advance(0.1);
     }
+}
+
+void ShellFixture::settle(double seconds) {
+    for (double spent = 0; spent < seconds; spent += 0.1) {
+        processEvents();
+        Clock::advance(0.1);
+    }
+    processEvents();
 }
 
 QJsonArray ShellFixture::requests(const QString& cmd) {

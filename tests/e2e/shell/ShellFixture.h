@@ -13,7 +13,9 @@
 
 class AppDelegate;
 class RVTabBarController;
+class UINavigationController;
 class UIViewController;
+class WQMT_BaseChatController;
 
 // The whole client against the in-process platform server: each case has its own home, server
 // and application delegate, as a process start would.
@@ -30,11 +32,21 @@ protected:
     void agreeToPrivacyPolicy();
     // Starts the application; the delegate lives until the case ends or relaunch() is called.
     void launch();
+    // A stored signed-in account, the privacy policy agreed, then launch(): the tab bar is up.
+    void launchSignedIn();
+    // Once the link has signed in: the network reachable and the messages tab selected.
+    void openMessagesTab(double settleSeconds = 0.5);
+    // Both of the above.
+    void launchOnMessagesTab(double settleSeconds = 0.5);
+    // Pushes the chat with peer (as "客服") on the messages tab, as a conversation row does; the
+    // chat screen, or null when none opened.
+    WQMT_BaseChatController* openChatWith(qint64 peer, double settleSeconds = 1);
     void endProcess();
 
     [[nodiscard]] UIViewController* root() const;
     [[nodiscard]] RVTabBarController* tabBar() const;
     [[nodiscard]] UIViewController* presented() const;
+    [[nodiscard]] UINavigationController* messagesStack() const;
     // Waits until the IM login finished its first sync.
     bool waitForSignedInLink();
     // Advances virtual time in steps until the condition holds, giving real work (threads, the
@@ -46,6 +58,8 @@ protected:
     // Lets that much virtual time pass the same way, for what it starts (animations, timers).
     static void advanceFor(double seconds);
     static constexpr int kRealPatienceMs = 5000;
+    // Runs the event loop while virtual time moves on by seconds, in 0.1-second steps.
+    static void settle(double seconds = 0.5);
     QJsonArray requests(const QString& cmd);
 
     testing_support::TempHome home;

@@ -69,12 +69,6 @@ protected:
         }
         ShellFixture::TearDown();
     }
-    void launchSignedIn() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        launch();
-        ASSERT_NE(tabBar(), nullptr);
-    }
     UINavigationController* selectedStack() const {
         return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
     }

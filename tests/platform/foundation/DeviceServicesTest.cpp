@@ -72,6 +72,11 @@ TEST(UrlOpener, RecordsOpenedURLsAndAnswersFromInstalledSchemes) {
     EXPECT_TRUE(opener.openURL(QUrl("iosamap://navi")));
     EXPECT_FALSE(opener.openURL(QUrl("baidumap://map")));
     EXPECT_EQ(opener.openedURLs(), QList<QUrl>({QUrl("iosamap://navi")}));
+    // The settings page opens only where the settings scheme is known.
+    EXPECT_FALSE(opener.openSettings());
+    opener.setInstalledSchemes({"app-settings"});
+    EXPECT_TRUE(opener.openSettings());
+    EXPECT_EQ(opener.openedURLs().last(), QUrl(UrlOpener::kSettingsURLString));
     opener.setInstalledSchemes({"http", "https", "tel", "telprompt", "app-settings", "itms-apps"});
     opener.reset();
 }

@@ -339,12 +339,8 @@ void RVVoiceRecorderView::viewStatusChangedWithPermissionDeny() {
         UIAlertControllerStyle::Alert);
     alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Default));
     alert->addAction(
-        UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default, [](auto) {
-            const QUrl settings(QStringLiteral("app-settings:"));
-            if (UrlOpener::shared().canOpenURL(settings)) {
-                UrlOpener::shared().openURL(settings);
-            }
-        }));
+        UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
+                                       [](UIAlertAction*) { UrlOpener::shared().openSettings(); }));
     if (UIViewController* top = RVControllerPushHelper::getTopDisplayCtl()) {
         top->presentViewController(alert, true);
     } else {

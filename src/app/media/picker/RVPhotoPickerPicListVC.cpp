@@ -40,7 +40,6 @@ constexpr int kPlaceholderNoAccess = 1;
 constexpr double kFadeFrom = 0.3;
 constexpr double kFadeDuration = 0.2;
 constexpr double kFadeDelay = 0.1;
-const QString kSettingsUrl = QStringLiteral("app-settings:");
 
 RVButton* barButton(const QString& name, const QString& normal, const QString& highlighted, QSize size,
                     std::function<void()> action) {
@@ -173,9 +172,9 @@ void RVPhotoPickerPicListVC::loadData() {
                                        kNoAccessTitle + QLatin1Char(' ') + kNoAccessMessage, nullptr);
         auto* alert = UIAlertController::alertControllerWithTitle(kNoAccessTitle, kNoAccessMessage,
                                                                   UIAlertControllerStyle::Alert);
-        alert->addAction(UIAlertAction::actionWithTitle(
-            QStringLiteral("确定"), UIAlertActionStyle::Default,
-            [](UIAlertAction*) { UrlOpener::shared().openURL(QUrl(kSettingsUrl)); }));
+        alert->addAction(
+            UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
+                                           [](UIAlertAction*) { UrlOpener::shared().openSettings(); }));
         self->presentViewController(alert, true);
     });
 }

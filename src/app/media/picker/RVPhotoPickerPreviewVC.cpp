@@ -12,12 +12,12 @@
 #include "RVPhotoPickerPreviewCell.h"
 #include "RVPhotoPickerPreviewVCDelegate.h"
 #include "RVPhotoPickerScreens.h"
+#include "RVPhotoPreviewPages.h"
 #include "RVScreenRegistry.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
 #include "UIBarButtonItem.h"
 #include "UICollectionView.h"
-#include "UICollectionViewFlowLayout.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
@@ -34,11 +34,6 @@
 namespace {
 
 constexpr int kBarHeight = 50;
-constexpr int kSideInset = 10;
-
-QSize screenSize() {
-    return DeviceProfile::current().screenSize();
-}
 
 int bottomInset() {
     const DeviceProfile& device = DeviceProfile::current();
@@ -132,21 +127,7 @@ void RVPhotoPickerPreviewVC::viewDidLoad() {
         m_topItem->setRightBarButtonItem(UIBarButtonItem::withCustomView(m_rightBarButton));
     }
 
-    m_flowLayout = std::make_shared<UICollectionViewFlowLayout>();
-    m_flowLayout->setScrollDirection(UICollectionViewScrollDirection::Horizontal);
-    m_flowLayout->setItemSize(QSizeF(screenSize()));
-    m_flowLayout->setMinimumLineSpacing(kPageSpacing);
-    m_flowLayout->setMinimumInteritemSpacing(0);
-    m_flowLayout->setSectionInset({0, double(kSideInset), 0, double(kSideInset)});
-    m_collectionView = new UICollectionView(m_flowLayout, view());
-    m_collectionView->setPagingEnabled(true);
-    m_collectionView->setShowsHorizontalScrollIndicator(false);
-    m_collectionView->setShowsVerticalScrollIndicator(false);
-    m_collectionView->setAlwaysBounceVertical(false);
-    m_collectionView->setAllowsSelection(false);
-    m_collectionView->registerClass<RVPhotoPickerPreviewCell>(RVPhotoPickerPreviewCell::kReuseIdentifier);
-    m_collectionView->setDataSource(this);
-    m_collectionView->setDelegate(this);
+    m_pages = std::make_unique<RVPhotoPreviewPages>(view(), this, this);
 
     m_bottomView = new RVPhotoPickerBarView(QRect(), true, false, config, view());
     UIView::setBackgroundColor(m_bottomView, Qt::white);
@@ -184,11 +165,11 @@ void RVPhotoPickerPreviewVC::viewWillAppear(bool animated) {
 }
 
 void RVPhotoPickerPreviewVC::viewDidLayoutSubviews() {
-    if (!m_collectionView) {
+    if (!m_pages) {
         return;
     }
     const QRect bounds = view()->rect();
-    m_collectionView->setGeometry(-kSideInset, 0, bounds.width() + 2 * kSideInset, bounds.height());
+    m_pages->layout(bounds);
     const int barHeight = kBarHeight + bottomInset();
     m_bottomView->setGeometry(0, bounds.height() - barHeight, bounds.width(), barHeight);
     m_topBar->setGeometry(0, 0, bounds.width(), UINavigationBar::barHeight());
@@ -196,11 +177,12 @@ void RVPhotoPickerPreviewVC::viewDidLayoutSubviews() {
     m_bottomView->raise();
 }
 
+UICollectionView* RVPhotoPickerPreviewVC::collectionView() const {
+    return m_pages ? m_pages->collectionView() : nullptr;
+}
+
 RVPhotoPickerPreviewCell* RVPhotoPickerPreviewVC::cellAtIndex(int index) const {
-    if (!m_collectionView || index < 0 || index >= m_modelArray.size()) {
-        return nullptr;
-    }
-    return qobject_cast<RVPhotoPickerPreviewCell*>(m_collectionView->cellForItemAtIndexPath({0, index}));
+    return m_pages ? m_pages->cellAtIndex(index, int(m_modelArray.size())) : nullptr;
 }
 
 void RVPhotoPickerPreviewVC::viewDidAppear(bool animated) {
@@ -241,13 +223,10 @@ int RVPhotoPickerPreviewVC::numberOfItemsInSection(UICollectionView*, int) {
     return int(m_modelArray.size());
 }
 
-UICollectionViewCell* RVPhotoPickerPreviewVC::cellForItemAtIndexPath(UICollectionView* collectionView,
+UICollectionViewCell* RVPhotoPickerPreviewVC::cellForItemAtIndexPath(UICollectionView*,
                                                                      const IndexPath& indexPath) {
-    auto* cell =
-        static_cast<RVPhotoPickerPreviewCell*>(collectionView->dequeueReusableCellWithReuseIdentifier(
-            RVPhotoPickerPreviewCell::kReuseIdentifier, indexPath));
-    cell->setModel(m_modelArray.at(indexPath.item()));
-    cell->setAccessibleName(QStringLiteral("照片 %1/%2").arg(indexPath.item() + 1).arg(m_modelArray.size()));
+    RVPhotoPickerPreviewCell* cell =
+        m_pages->dequeuePage(indexPath, m_modelArray.at(indexPath.item()), int(m_modelArray.size()));
     QPointer<RVPhotoPickerPreviewVC> self(this);
     cell->setCellDidPlayVideoBtn([self](bool playing) {
         if (self && playing == self->m_barsShown) {
@@ -269,35 +248,26 @@ UICollectionViewCell* RVPhotoPickerPreviewVC::cellForItemAtIndexPath(UICollectio
 
 void RVPhotoPickerPreviewVC::willDisplayCell(UICollectionView*, UICollectionViewCell* cell,
                                              const IndexPath&) {
-    if (auto* page = qobject_cast<RVPhotoPickerPreviewCell*>(cell)) {
-        page->resetScale();
-    }
+    RVPhotoPreviewPages::pageWillDisplay(cell);
 }
 
 void RVPhotoPickerPreviewVC::didEndDisplayingCell(UICollectionView*, UICollectionViewCell* cell,
                                                   const IndexPath&) {
-    if (auto* page = qobject_cast<RVPhotoPickerPreviewCell*>(cell)) {
-        page->cancelRequest();
-    }
-}
-
-int RVPhotoPickerPreviewVC::pageIndexForOffset(double offsetX) const {
-    const double page = screenSize().width() + kPageSpacing;
-    const int index = int(std::trunc((offsetX + page / 2) / page));
-    return std::clamp(index, 0, std::max(0, int(m_modelArray.size()) - 1));
+    RVPhotoPreviewPages::pageDidEndDisplaying(cell);
 }
 
 void RVPhotoPickerPreviewVC::scrollViewDidScroll(UIScrollView* scrollView) {
-    if (scrollView != m_collectionView) {
+    if (scrollView != collectionView()) {
         return;
     }
-    const int index = pageIndexForOffset(scrollView->contentOffset().x());
+    const int index =
+        RVPhotoPreviewPages::pageIndexForOffset(scrollView->contentOffset().x(), int(m_modelArray.size()));
     configBottomBarStatus(index, false);
     m_currentModelIndex = index;
 }
 
 void RVPhotoPickerPreviewVC::scrollViewDidEndDecelerating(UIScrollView* scrollView) {
-    if (scrollView != m_collectionView || m_modelArray.isEmpty()) {
+    if (scrollView != collectionView() || m_modelArray.isEmpty()) {
         return;
     }
     m_currentModel = m_modelArray.at(m_currentModelIndex);

@@ -4,6 +4,7 @@
 #include "RVEditPhotoItem.h"
 #include "RVPhotoItem.h"
 #include "RVPhotoPickerBarViewDelegate.h"
+#include "RVPhotoPreviewPages.h"
 #include "UICollectionViewDataSource.h"
 #include "UICollectionViewDelegate.h"
 #include "UIViewController.h"
@@ -21,7 +22,6 @@ class RVPhotoPickerManager;
 class RVPhotoPickerPreviewCell;
 class RVPhotoPickerPreviewVCDelegate;
 class UICollectionView;
-class UICollectionViewFlowLayout;
 class UINavigationBar;
 class UINavigationItem;
 
@@ -41,7 +41,7 @@ public:
     inline static const QString kProcessingText = QStringLiteral("正在处理...");
     inline static const QString kSelectedImage = QStringLiteral("icon_photo_picker_status_selected");
     inline static const QString kUnselectedImage = QStringLiteral("icon_photo_picker_shadow_normal");
-    static constexpr int kPageSpacing = 20;
+    static constexpr int kPageSpacing = RVPhotoPreviewPages::kPageSpacing;
     static constexpr double kBarsSeconds = 0.15;
     static constexpr double kFirstPageRetrySeconds = 0.25;
 
@@ -72,7 +72,7 @@ public:
     void setStopCancel(bool stopCancel) { m_stopCancel = stopCancel; }
 
     // The screen's parts.
-    [[nodiscard]] UICollectionView* collectionView() const { return m_collectionView; }
+    [[nodiscard]] UICollectionView* collectionView() const;
     [[nodiscard]] RVPhotoPickerBarView* bottomView() const { return m_bottomView; }
     [[nodiscard]] UINavigationBar* topBar() const { return m_topBar; }
     [[nodiscard]] RVButton* backButton() const { return m_backButton; }
@@ -122,7 +122,6 @@ private:
     void openPaintEditor(const QImage& image);
     void didSendPaintedImage(const QImage& painted);
     [[nodiscard]] bool isSinglePick() const;
-    [[nodiscard]] int pageIndexForOffset(double offsetX) const;
     void showRefusal(const QString& title);
 
     RVPhotoPickerPreviewVCDelegate* m_delegate = nullptr;
@@ -136,8 +135,7 @@ private:
     std::function<void(const QList<RVPhotoItemPtr>&)> m_didTopPhotoPreviewSendPhotoBlock;
     std::function<void(const std::shared_ptr<RVEditPhotoItem>&)> m_didTopPhotoPreviewSendEditPhotoBlock;
 
-    std::shared_ptr<UICollectionViewFlowLayout> m_flowLayout;
-    UICollectionView* m_collectionView = nullptr;
+    std::unique_ptr<RVPhotoPreviewPages> m_pages;
     RVPhotoPickerBarView* m_bottomView = nullptr;
     // The bar on top shows its own item: the stack's hidden bar keeps the screen's.
     UINavigationItem* m_topItem;

@@ -4,28 +4,15 @@
 #include "RVButton.h"
 #include "RVCustomNavigationView.h"
 #include "RVPhotoPickerPreviewCell.h"
+#include "RVPhotoPreviewPages.h"
 #include "RVScreenRegistry.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
-#include "UICollectionViewFlowLayout.h"
 #include "UINavigationController.h"
 #include "UIView.h"
 
 #include <QPointer>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-constexpr int kSideInset = 10;
-
-QSize screenSize() {
-    return DeviceProfile::current().screenSize();
-}
-
-} // namespace
 
 RVPhotoPreviewChooseController::RVPhotoPreviewChooseController() {
     setPrefersNavigationBarHidden(true);
@@ -47,21 +34,7 @@ void RVPhotoPreviewChooseController::viewDidLoad() {
 }
 
 void RVPhotoPreviewChooseController::setupUI() {
-    m_flowLayout = std::make_shared<UICollectionViewFlowLayout>();
-    m_flowLayout->setScrollDirection(UICollectionViewScrollDirection::Horizontal);
-    m_flowLayout->setItemSize(QSizeF(screenSize()));
-    m_flowLayout->setMinimumLineSpacing(kPageSpacing);
-    m_flowLayout->setMinimumInteritemSpacing(0);
-    m_flowLayout->setSectionInset({0, double(kSideInset), 0, double(kSideInset)});
-    m_collectionView = new UICollectionView(m_flowLayout, view());
-    m_collectionView->setPagingEnabled(true);
-    m_collectionView->setShowsHorizontalScrollIndicator(false);
-    m_collectionView->setShowsVerticalScrollIndicator(false);
-    m_collectionView->setAlwaysBounceVertical(false);
-    m_collectionView->setAllowsSelection(false);
-    m_collectionView->registerClass<RVPhotoPickerPreviewCell>(RVPhotoPickerPreviewCell::kReuseIdentifier);
-    m_collectionView->setDataSource(this);
-    m_collectionView->setDelegate(this);
+    m_pages = std::make_unique<RVPhotoPreviewPages>(view(), this, this);
 
     m_customNavigationView = new RVCustomNavigationView(QString(), 0, view());
     UIView::setBackgroundColor(m_customNavigationView, Qt::white);
@@ -86,19 +59,17 @@ void RVPhotoPreviewChooseController::setupUI() {
 }
 
 void RVPhotoPreviewChooseController::viewDidLayoutSubviews() {
-    if (!m_collectionView) {
+    if (!m_pages) {
         return;
     }
     const QRect bounds = view()->rect();
-    m_collectionView->setGeometry(-kSideInset, 0, bounds.width() + 2 * kSideInset, bounds.height());
+    m_pages->layout(bounds);
     const int height = DeviceProfile::current().hasBottomInset() ? 88 : 64;
     m_customNavigationView->setGeometry(0, 0, bounds.width(), height);
     m_customNavigationView->raise();
     if (!m_openedAtIndex && bounds.width() > 0) {
         m_openedAtIndex = true;
-        const double x =
-            double(screenSize().width()) * m_currentModelIndex + m_currentModelIndex * kPageSpacing;
-        m_collectionView->setContentOffset(QPointF(x, 0));
+        m_pages->scrollToPage(m_currentModelIndex);
     }
 }
 
@@ -107,11 +78,12 @@ void RVPhotoPreviewChooseController::viewDidAppear(bool animated) {
     configCustomNavigationViewStatus();
 }
 
+UICollectionView* RVPhotoPreviewChooseController::collectionView() const {
+    return m_pages ? m_pages->collectionView() : nullptr;
+}
+
 RVPhotoPickerPreviewCell* RVPhotoPreviewChooseController::cellAtIndex(int index) const {
-    if (!m_collectionView || index < 0 || index >= m_modelArray.size()) {
-        return nullptr;
-    }
-    return qobject_cast<RVPhotoPickerPreviewCell*>(m_collectionView->cellForItemAtIndexPath({0, index}));
+    return m_pages ? m_pages->cellAtIndex(index, int(m_modelArray.size())) : nullptr;
 }
 
 void RVPhotoPreviewChooseController::updateTitle() {
@@ -130,13 +102,10 @@ int RVPhotoPreviewChooseController::numberOfItemsInSection(UICollectionView*, in
     return int(m_modelArray.size());
 }
 
-UICollectionViewCell* RVPhotoPreviewChooseController::cellForItemAtIndexPath(UICollectionView* collectionView,
+UICollectionViewCell* RVPhotoPreviewChooseController::cellForItemAtIndexPath(UICollectionView*,
                                                                              const IndexPath& indexPath) {
-    auto* cell =
-        static_cast<RVPhotoPickerPreviewCell*>(collectionView->dequeueReusableCellWithReuseIdentifier(
-            RVPhotoPickerPreviewCell::kReuseIdentifier, indexPath));
-    cell->setModel(m_modelArray.at(indexPath.item()));
-    cell->setAccessibleName(QStringLiteral("照片 %1/%2").arg(indexPath.item() + 1).arg(m_modelArray.size()));
+    RVPhotoPickerPreviewCell* cell =
+        m_pages->dequeuePage(indexPath, m_modelArray.at(indexPath.item()), int(m_modelArray.size()));
     QPointer<RVPhotoPreviewChooseController> self(this);
     cell->setCellTapClick([self] {
         if (self) {
@@ -148,29 +117,24 @@ UICollectionViewCell* RVPhotoPreviewChooseController::cellForItemAtIndexPath(UIC
 
 void RVPhotoPreviewChooseController::willDisplayCell(UICollectionView*, UICollectionViewCell* cell,
                                                      const IndexPath&) {
-    if (auto* page = qobject_cast<RVPhotoPickerPreviewCell*>(cell)) {
-        page->resetScale();
-    }
+    RVPhotoPreviewPages::pageWillDisplay(cell);
 }
 
 void RVPhotoPreviewChooseController::didEndDisplayingCell(UICollectionView*, UICollectionViewCell* cell,
                                                           const IndexPath&) {
-    if (auto* page = qobject_cast<RVPhotoPickerPreviewCell*>(cell)) {
-        page->cancelRequest();
-    }
+    RVPhotoPreviewPages::pageDidEndDisplaying(cell);
 }
 
 void RVPhotoPreviewChooseController::scrollViewDidScroll(UIScrollView* scrollView) {
-    if (scrollView != m_collectionView || !m_openedAtIndex) {
+    if (scrollView != collectionView() || !m_openedAtIndex) {
         return;
     }
-    const double page = screenSize().width() + kPageSpacing;
-    const int index = int(std::trunc((scrollView->contentOffset().x() + page / 2) / page));
-    m_currentModelIndex = std::clamp(index, 0, std::max(0, int(m_modelArray.size()) - 1));
+    m_currentModelIndex =
+        RVPhotoPreviewPages::pageIndexForOffset(scrollView->contentOffset().x(), int(m_modelArray.size()));
 }
 
 void RVPhotoPreviewChooseController::scrollViewDidEndDecelerating(UIScrollView* scrollView) {
-    if (scrollView == m_collectionView) {
+    if (scrollView == collectionView()) {
         updateTitle();
     }
 }
@@ -201,7 +165,7 @@ void RVPhotoPreviewChooseController::deleteCurrentPage() {
         leave();
     } else {
         m_modelArray.removeAt(m_currentModelIndex);
-        m_collectionView->reloadData();
+        collectionView()->reloadData();
     }
     if (m_currentModelIndex >= m_modelArray.size()) {
         --m_currentModelIndex;

@@ -3,6 +3,7 @@
 #include "IndexPath.h"
 #include "RVPhotoItem.h"
 #include "RVPhotoPreviewChooseScreen.h"
+#include "RVPhotoPreviewPages.h"
 #include "UICollectionViewDataSource.h"
 #include "UICollectionViewDelegate.h"
 #include "UIViewController.h"
@@ -15,7 +16,6 @@
 class RVCustomNavigationView;
 class RVPhotoPickerPreviewCell;
 class UICollectionView;
-class UICollectionViewFlowLayout;
 
 // Pictures a form has already chosen, full screen and paged, with a page counter and a delete
 // button; a tap on a page fades the bar on top in or out. Each item carries its picture as its
@@ -28,7 +28,7 @@ class RVPhotoPreviewChooseController : public UIViewController,
 
 public:
     inline static const QString kDeleteQuestion = QStringLiteral("要删除这张照片吗？");
-    static constexpr int kPageSpacing = 20;
+    static constexpr int kPageSpacing = RVPhotoPreviewPages::kPageSpacing;
     static constexpr double kFadeSeconds = 0.3;
 
     RVPhotoPreviewChooseController();
@@ -45,7 +45,7 @@ public:
         m_didPreviewChooseCtlDeleteBlock = std::move(block);
     }
 
-    [[nodiscard]] UICollectionView* collectionView() const { return m_collectionView; }
+    [[nodiscard]] UICollectionView* collectionView() const;
     [[nodiscard]] RVCustomNavigationView* customNavigationView() const { return m_customNavigationView; }
     [[nodiscard]] RVPhotoPickerPreviewCell* cellAtIndex(int index) const;
 
@@ -76,8 +76,7 @@ private:
     QList<RVPhotoItemPtr> m_modelArray;
     int m_currentModelIndex = 0;
     std::function<void(int)> m_didPreviewChooseCtlDeleteBlock;
-    std::shared_ptr<UICollectionViewFlowLayout> m_flowLayout;
-    UICollectionView* m_collectionView = nullptr;
+    std::unique_ptr<RVPhotoPreviewPages> m_pages;
     RVCustomNavigationView* m_customNavigationView = nullptr;
     bool m_openedAtIndex = false;
 };

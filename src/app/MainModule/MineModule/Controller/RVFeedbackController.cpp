@@ -9,12 +9,9 @@
 #include "RVChargebackInputCell.h"
 #include "RVChargebackReasonTypeCell.h"
 #include "RVGradientButton.h"
-#include "RVNavigationController.h"
-#include "RVPhotoPickerConfig.h"
-#include "RVPhotoPickerPicListVC.h"
 #include "RVPhotoPreviewChooseScreen.h"
+#include "RVPhotoSourceSheet.h"
 #include "RVScreenRegistry.h"
-#include "RVShortVideoScreen.h"
 #include "RVUdpFileTaskManager.h"
 #include "RVUdpNetwork.h"
 #include "SoftKeyboard.h"
@@ -39,7 +36,6 @@ constexpr double kHudDuration = 2.0;
 constexpr int kButtonSide = 35;
 constexpr int kButtonHeight = 44;
 constexpr unsigned kModuleType = 0;
-const QString kSettingsUrl = QStringLiteral("app-settings:");
 
 int restingGap() {
     return DeviceProfile::current().hasBottomInset() ? 44 : 10;
@@ -193,24 +189,9 @@ void RVFeedbackController::configApplyBtnStatus() {
 }
 
 void RVFeedbackController::presentSheetView() {
-    auto* sheet = UIAlertController::alertControllerWithTitle({}, {}, UIAlertControllerStyle::ActionSheet);
-    setRv_automaticallySetModalPresentationStyle(sheet, false);
-    sheet->setModalPresentationStyle(UIModalPresentationStyle::Custom);
-    QPointer<RVFeedbackController> weak(this);
-    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("拍摄"), UIAlertActionStyle::Default,
-                                                    [weak](UIAlertAction*) {
-                                                        if (weak) {
-                                                            weak->showCameraCtl();
-                                                        }
-                                                    }));
-    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("从手机相册选择"),
-                                                    UIAlertActionStyle::Default, [weak](UIAlertAction*) {
-                                                        if (weak) {
-                                                            weak->showPhotoPickerCtl();
-                                                        }
-                                                    }));
-    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
-    presentViewController(sheet, true);
+    RVPhotoSourceSheet::present(
+        this, QStringLiteral("拍摄"), QStringLiteral("从手机相册选择"), [this] { showCameraCtl(); },
+        [this] { showPhotoPickerCtl(); });
 }
 
 void RVFeedbackController::showCameraCtl() {
@@ -222,31 +203,13 @@ void RVFeedbackController::showCameraCtl() {
             QStringLiteral("相机被禁用"),
             QStringLiteral("请在iPhone的\"设置-隐私-相机\"中允许%1访问你的相机").arg(appName),
             UIAlertControllerStyle::Alert);
-        alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
-                                                        [](UIAlertAction*) {
-                                                            const QUrl settings(kSettingsUrl);
-                                                            if (UrlOpener::shared().canOpenURL(settings)) {
-                                                                UrlOpener::shared().openURL(settings);
-                                                            }
-                                                        }));
+        alert->addAction(
+            UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default,
+                                           [](UIAlertAction*) { UrlOpener::shared().openSettings(); }));
         presentViewController(alert, true);
         return;
     }
-    // The in-app camera in photo mode stands in for the system's camera picker.
-    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("WQShortVideoController"));
-    auto* camera = dynamic_cast<RVShortVideoScreen*>(screen);
-    if (!camera) {
-        delete screen;
-        return;
-    }
-    camera->setOnlyTakePhoto(true);
-    QPointer<RVFeedbackController> weak(this);
-    camera->setSendHandler([weak](const WQCaptureMediaItemPtr& item) {
-        if (weak && item && item->type == WQCaptureMediaItem::Photo && !item->captureImage.isNull()) {
-            weak->didTakeCameraPhoto(item->captureImage);
-        }
-    });
-    presentViewController(screen, true);
+    RVPhotoSourceSheet::presentCamera(this, [this](const QImage& photo) { didTakeCameraPhoto(photo); });
 }
 
 void RVFeedbackController::didTakeCameraPhoto(const QImage& photo) {
@@ -271,17 +234,7 @@ void RVFeedbackController::didTakeCameraPhoto(const QImage& photo) {
 }
 
 void RVFeedbackController::showPhotoPickerCtl() {
-    auto config = std::make_shared<RVPhotoPickerConfig>();
-    config->setType(RVPhotoPickerConfig::kTypePhotos);
-    config->setMaxNum(kMaxPictures + 1 - int(m_imageList.size()));
-    config->setVideoMaxNum(0);
-    config->setPhotoCanEdit(false);
-    config->setVideoCanEdit(false);
-    config->setBtnTitle(QStringLiteral("确定"));
-    auto* picker = new RVPhotoPickerPicListVC;
-    picker->setConfig(config);
-    picker->setDelegate(this);
-    presentViewController(new RVNavigationController(picker), true);
+    RVPhotoSourceSheet::presentLibrary(this, this, kMaxPictures + 1 - int(m_imageList.size()));
 }
 
 void RVFeedbackController::photoPickerFinishSelectPhotos(const QList<RVPhotoItemPtr>& items) {

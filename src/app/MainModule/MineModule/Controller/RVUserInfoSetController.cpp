@@ -4,21 +4,14 @@
 #include "ImageUtilities.h"
 #include "RVAccountManager.h"
 #include "RVEditTextController.h"
-#include "RVNavigationController.h"
-#include "RVPhotoPickerConfig.h"
-#include "RVPhotoPickerPicListVC.h"
-#include "RVScreenRegistry.h"
-#include "RVShortVideoScreen.h"
+#include "RVPhotoSourceSheet.h"
 #include "RVUdpFileTaskManager.h"
 #include "RVUdpNetwork.h"
 #include "RVUserInfoSetHeadCell.h"
 #include "RVUserInfoSetNameCell.h"
-#include "UIAlertAction.h"
-#include "UIAlertController.h"
 #include "UIColorXXKit.h"
 #include "UINavigationController.h"
 #include "UIView.h"
-#include "UIViewControllerInterfaceOrientationsConfig.h"
 #include "UIViewHUD.h"
 #include "UIWindow.h"
 #include "WQMessageUtility.h"
@@ -109,24 +102,9 @@ void RVUserInfoSetController::didSelectRowAtIndexPath(UITableView* tableView, co
 }
 
 void RVUserInfoSetController::presentAvatarSheet() {
-    auto* sheet = UIAlertController::alertControllerWithTitle({}, {}, UIAlertControllerStyle::ActionSheet);
-    setRv_automaticallySetModalPresentationStyle(sheet, false);
-    sheet->setModalPresentationStyle(UIModalPresentationStyle::Custom);
-    QPointer<RVUserInfoSetController> weak(this);
-    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("拍照"), UIAlertActionStyle::Default,
-                                                    [weak](UIAlertAction*) {
-                                                        if (weak) {
-                                                            weak->displayCameroView();
-                                                        }
-                                                    }));
-    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("从相册选择"), UIAlertActionStyle::Default,
-                                                    [weak](UIAlertAction*) {
-                                                        if (weak) {
-                                                            weak->showPhotoPickerCtl();
-                                                        }
-                                                    }));
-    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
-    presentViewController(sheet, true);
+    RVPhotoSourceSheet::present(
+        this, QStringLiteral("拍照"), QStringLiteral("从相册选择"), [this] { displayCameroView(); },
+        [this] { showPhotoPickerCtl(); });
 }
 
 void RVUserInfoSetController::pushNicknameEditor() {
@@ -158,20 +136,7 @@ void RVUserInfoSetController::didUpdateUserInfo() {
 }
 
 void RVUserInfoSetController::displayCameroView() {
-    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("WQShortVideoController"));
-    auto* camera = dynamic_cast<RVShortVideoScreen*>(screen);
-    if (!camera) {
-        delete screen;
-        return;
-    }
-    camera->setOnlyTakePhoto(true);
-    QPointer<RVUserInfoSetController> weak(this);
-    camera->setSendHandler([weak](const WQCaptureMediaItemPtr& item) {
-        if (weak && item && !item->captureImage.isNull()) {
-            weak->uploadCameraPhoto(item->captureImage);
-        }
-    });
-    presentViewController(screen, true);
+    RVPhotoSourceSheet::presentCamera(this, [this](const QImage& photo) { uploadCameraPhoto(photo); });
 }
 
 void RVUserInfoSetController::uploadCameraPhoto(const QImage& photo) {
@@ -199,17 +164,7 @@ void RVUserInfoSetController::uploadCameraPhoto(const QImage& photo) {
 }
 
 void RVUserInfoSetController::showPhotoPickerCtl() {
-    auto config = std::make_shared<RVPhotoPickerConfig>();
-    config->setType(RVPhotoPickerConfig::kTypePhotos);
-    config->setMaxNum(1);
-    config->setVideoMaxNum(0);
-    config->setPhotoCanEdit(false);
-    config->setVideoCanEdit(false);
-    config->setBtnTitle(QStringLiteral("确定"));
-    auto* picker = new RVPhotoPickerPicListVC;
-    picker->setConfig(config);
-    picker->setDelegate(this);
-    presentViewController(new RVNavigationController(picker), true);
+    RVPhotoSourceSheet::presentLibrary(this, this, 1);
 }
 
 void RVUserInfoSetController::photoPickerFinishSelectPhotos(const QList<RVPhotoItemPtr>& items) {

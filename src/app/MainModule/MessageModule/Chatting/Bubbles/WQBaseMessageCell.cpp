@@ -457,12 +457,16 @@ void WQBaseMessageCell::layoutPictureBubble(QWidget* picture, int pictureWidth) 
         make.left().equalToSuperview().offset(mine ? 2 : 8);
         make.right().equalToSuperview().offset(mine ? -8 : -2);
     });
-    const int top = bubbleTopInset(chatType(), mine);
-    remakeConstraints(messageBackgroudView(), [this, mine, top, pictureWidth](ConstraintMaker& make) {
-        make.width().equalTo(pictureWidth + 10);
+    layoutBubbleBesideAvatar(pictureWidth + 10);
+}
+
+void WQBaseMessageCell::layoutBubbleBesideAvatar(int width) {
+    const int top = bubbleTopInset(chatType(), isMyMessage());
+    remakeConstraints(messageBackgroudView(), [this, top, width](ConstraintMaker& make) {
+        make.width().equalTo(width);
         make.top().equalToSuperview().offset(top);
         make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
-        if (mine) {
+        if (isMyMessage()) {
             make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
         } else {
             make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);

@@ -85,6 +85,9 @@ protected:
     // A picture that fills its bubble (picture, GIF, video poster): the bubble is the picture's
     // width plus 10 beside the avatar, the picture inset 2 on the avatar's side and 8 on the tail's.
     void layoutPictureBubble(QWidget* picture, int pictureWidth);
+    // The bubble of the given width beside the avatar (on its left for one's own messages), from
+    // bubbleTopInset down to kBubbleBottomMargin above the row's bottom.
+    void layoutBubbleBesideAvatar(int width);
 
     // Runs the report when the delegate is set; the touch is dropped otherwise.
     void report(const std::function<void(WQChatMessageCellDelegate*)>& call) const;

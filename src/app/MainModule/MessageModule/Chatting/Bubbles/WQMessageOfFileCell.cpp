@@ -120,17 +120,7 @@ void WQMessageOfFileCell::configIcon(quint32 fileType) {
 }
 
 void WQMessageOfFileCell::layoutBubble() {
-    const int top = bubbleTopInset(chatType(), isMyMessage());
-    remakeConstraints(messageBackgroudView(), [this, top](ConstraintMaker& make) {
-        make.width().equalTo(kBubbleWidth);
-        make.top().equalToSuperview().offset(top);
-        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
-        if (isMyMessage()) {
-            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
-        } else {
-            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
-        }
-    });
+    layoutBubbleBesideAvatar(kBubbleWidth);
 }
 
 void WQMessageOfFileCell::layoutIcon(int lift) {

@@ -85,17 +85,7 @@ void WQMessageOfMapCell::configChateMessageCell(const Message& message, const In
         return;
     }
     layoutForSide();
-    const int top = bubbleTopInset(chatType, isMyMessage());
-    remakeConstraints(messageBackgroudView(), [this, top](ConstraintMaker& make) {
-        make.width().equalTo(kBubbleWidth);
-        make.top().equalToSuperview().offset(top);
-        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
-        if (isMyMessage()) {
-            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
-        } else {
-            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
-        }
-    });
+    layoutBubbleBesideAvatar(kBubbleWidth);
     m_locationLabel->setText(message->content);
     m_locationDetailLabel->setText(message->filename);
     const QString place = message->content.isEmpty() ? QStringLiteral("位置") : message->content;

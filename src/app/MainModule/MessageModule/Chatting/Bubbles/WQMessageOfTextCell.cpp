@@ -137,18 +137,7 @@ void WQMessageOfTextCell::configApplyMessageContraint(bool hasApply) {
         std::max({m_textSize.width(), hasApply ? m_applySize.width() : 0.0, double(kMinTextWidth)});
     const int bubbleWidth =
         std::min(int(std::ceil(widest)) + left + right, screenWidth - kBubbleMaxWidthMargin);
-    const int top = bubbleTopInset(chatType(), isMyMessage());
-
-    remakeConstraints(messageBackgroudView(), [this, top, bubbleWidth](ConstraintMaker& make) {
-        make.top().equalToSuperview().offset(top);
-        make.bottom().equalToSuperview().offset(-kBubbleBottomMargin);
-        if (isMyMessage()) {
-            make.right().equalTo(avatorView(), ConstraintAttribute::Left).offset(-kBubbleAvatarGap);
-        } else {
-            make.left().equalTo(avatorView(), ConstraintAttribute::Right).offset(kBubbleAvatarGap);
-        }
-        make.width().equalTo(bubbleWidth);
-    });
+    layoutBubbleBesideAvatar(bubbleWidth);
     if (hasApply) {
         const double applyHeight = std::ceil(m_applySize.height());
         remakeConstraints(m_labelApplyMessageContent, [left, right, applyHeight](ConstraintMaker& make) {

@@ -1,0 +1,26 @@
+#pragma once
+
+// The main of a benchmark program that builds widgets: the offscreen platform unless the caller
+// chose one, an application object for the whole run, then the benchmarks and, after them, any
+// summary the program prints.
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& afterRun = {}) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (afterRun) {
+        afterRun();
+    }
+    return 0;
+}
