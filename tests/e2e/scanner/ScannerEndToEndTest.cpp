@@ -287,8 +287,8 @@ TEST_F(LogPullEndToEnd, APullThatMeetsNoNetworkWaitsForItWithoutSpendingItsTries
     ASSERT_TRUE(
         advanceUntil([] { return RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 20));
 
-    // Far longer than ten tries would take: the pull is still there, waiting.
-    advanceUntil([] { return false; }, 600);
+    // Twice as long as ten tries take (a minute of delays): the pull is still there, waiting.
+    advanceUntil([] { return false; }, 120);
     ASSERT_EQ(RVLogManager::sharedLogManager().readQueue().size(), 1);
     EXPECT_EQ(RVLogManager::sharedLogManager().readQueue().first().pullId, pullId);
     EXPECT_TRUE(pull(pullId).value("reports").toArray().isEmpty());
