@@ -183,6 +183,7 @@ void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
         }
     }
     send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 0}});
+    emit userLoggedIn(uid);
 }
 
 void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {

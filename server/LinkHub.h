@@ -37,6 +37,10 @@ public:
     int disconnectUser(qint64 uid);
     [[nodiscard]] bool isOnline(qint64 uid) const;
 
+signals:
+    // A peer of the user has logged in (state 0 sent): what waited for it can be pushed now.
+    void userLoggedIn(qint64 uid);
+
 private:
     struct Peer {
         std::unique_ptr<QWebSocket> socket;

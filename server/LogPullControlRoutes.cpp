@@ -10,7 +10,30 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+namespace {
+
+// Pushes the request when a client of its user is online; one that is not waits for the
+// user's next login (deliverWaitingPulls), so a pull asked for while the client is away is
+// never lost.
+bool pushPull(ServerContext& context, const QJsonObject& pull) {
+    if (!context.link->push(integer(pull.value(str("uid"))), log_pulls::pushText(pull))) {
+        return false;
+    }
+    log_pulls::markDelivered(context.store, pull.value(str("pull_id")).toString());
+    return true;
+}
+
+void deliverWaitingPulls(ServerContext& context, qint64 uid) {
+    for (const QJsonObject& pull : log_pulls::undelivered(context.store, uid)) {
+        pushPull(context, pull);
+    }
+}
+
+} // namespace
+
 void installLogPullControlRoutes(HttpServer& http, ServerContext& context) {
+    QObject::connect(context.link, &LinkHub::userLoggedIn, context.link,
+                     [&context](qint64 uid) { deliverWaitingPulls(context, uid); });
     http.route(HttpRequest::Method::Post, str("/control/logpull"),
                [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
@@ -25,7 +48,7 @@ void installLogPullControlRoutes(HttpServer& http, ServerContext& context) {
                        return;
                    }
                    const QJsonObject pull = log_pulls::create(context.store, uid, start, end);
-                   const bool delivered = context.link->push(uid, log_pulls::pushText(pull));
+                   const bool delivered = pushPull(context, pull);
                    reply.json(QJsonObject{{str("pull_id"), pull.value(str("pull_id"))},
                                           {str("delivered"), delivered}});
                });

@@ -22,6 +22,7 @@ QJsonObject create(DataStore& store, qint64 uid, qint64 startTime, qint64 endTim
                            {str("uid"), uid},
                            {str("stime"), startTime},
                            {str("etime"), endTime},
+                           {str("delivered"), false},
                            {str("reports"), QJsonArray()}};
     pulls.append(pull);
     store.setTable(kTable, pulls);
@@ -35,6 +36,30 @@ QJsonObject find(const DataStore& store, const QString& pullId) {
         }
     }
     return {};
+}
+
+void markDelivered(DataStore& store, const QString& pullId) {
+    QJsonArray pulls = store.table(kTable);
+    for (int i = 0; i < pulls.size(); ++i) {
+        QJsonObject pull = pulls[i].toObject();
+        if (pull.value(str("pull_id")).toString() == pullId) {
+            pull.insert(str("delivered"), true);
+            pulls[i] = pull;
+            store.setTable(kTable, pulls);
+            return;
+        }
+    }
+}
+
+QList<QJsonObject> undelivered(const DataStore& store, qint64 uid) {
+    QList<QJsonObject> waiting;
+    for (const QJsonValue& row : store.table(kTable)) {
+        const QJsonObject pull = row.toObject();
+        if (integer(pull.value(str("uid"))) == uid && !pull.value(str("delivered")).toBool()) {
+            waiting.append(pull);
+        }
+    }
+    return waiting;
 }
 
 bool addReport(DataStore& store, qint64 uid, const QString& pullId, const QJsonObject& report) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class DataStore;
@@ -9,8 +10,13 @@ class DataStore;
 // user, time range (Unix seconds) and the files the client has reported for it.
 namespace log_pulls {
 
-// A new request; its row ({"pull_id","uid","stime","etime","reports":[]}).
+// A new request, not yet delivered; its row
+// ({"pull_id","uid","stime","etime","delivered":false,"reports":[]}).
 QJsonObject create(DataStore& store, qint64 uid, qint64 startTime, qint64 endTime);
+// Marks a request as pushed to a client of its user.
+void markDelivered(DataStore& store, const QString& pullId);
+// The user's requests that no client of the user has been pushed yet, oldest first.
+QList<QJsonObject> undelivered(const DataStore& store, qint64 uid);
 // The row of a request, empty when there is none.
 QJsonObject find(const DataStore& store, const QString& pullId);
 // Adds a file to the user's own request; false when the request is not the user's or unknown.

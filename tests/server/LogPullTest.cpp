@@ -4,12 +4,14 @@
 
 #include "Clock.h"
 #include "CommandRegistry.h"
+#include "LinkHub.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,58 @@ TEST_F(LogPull, ARequestKeepsTheFilesItsOwnUserReports) {
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].toObject().value("file_name").toString(), "2023-11-15 06:13");
     EXPECT_EQ(reports[0].toObject().value("file_url").toString(), "http://h/f/1.log");
+}
+
+// A pull asked for while the user's client is away waits for its next login, and goes once.
+TEST_F(LogPull, ARequestForAnAbsentClientIsPushedAtItsNextLoginOnly) {
+    const QString pullId =
+        harness.post("logpull", {{"uid", kUid}, {"stime", 1700000000}, {"etime", 1700003600}})
+            .value("pull_id")
+            .toString();
+    EXPECT_FALSE(harness.get("logpull?pull_id=" + pullId).value("delivered").toBool());
+
+    const QString session = harness.issueSession(kUid);
+    auto signIn = [&](QStringList& frames) {
+        auto socket = std::make_unique<QWebSocket>();
+        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                         [&frames](const QString& text) { frames << text; });
+        socket->open(harness.server().linkUrl());
+        EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})").arg(kUid).arg(session));
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"login","record":{"uid":%1,"token":"%2","deviceid":"d1"}})")
+                .arg(kUid)
+                .arg(session));
+        EXPECT_TRUE(waitFor([&] { return harness.server().context().link->isOnline(kUid); }));
+        processEvents();
+        return socket;
+    };
+    auto pushesOf = [&](const QStringList& frames) {
+        QStringList pushes;
+        for (const QString& frame : frames) {
+            const QJsonObject object = QJsonDocument::fromJson(frame.toUtf8()).object();
+            if (object.value("t").toString() == "push") {
+                pushes << object.value("text").toString();
+            }
+        }
+        return pushes;
+    };
+
+    QStringList first;
+    auto socket = signIn(first);
+    ASSERT_TRUE(waitFor([&] { return !pushesOf(first).isEmpty(); }));
+    const QJsonObject pushed = QJsonDocument::fromJson(pushesOf(first).first().toUtf8()).object();
+    EXPECT_EQ(pushed.value("code").toInt(), 7);
+    EXPECT_EQ(pushed.value("data").toObject().value("pull_id").toString(), pullId);
+    EXPECT_TRUE(harness.get("logpull?pull_id=" + pullId).value("delivered").toBool());
+
+    socket->close();
+    ASSERT_TRUE(waitFor([&] { return !harness.server().context().link->isOnline(kUid); }));
+    QStringList second;
+    auto again = signIn(second);
+    processEvents(10);
+    EXPECT_TRUE(pushesOf(second).isEmpty());
 }
 
 TEST_F(LogPull, ABadRangeOrUnknownRequestIsRefused) {

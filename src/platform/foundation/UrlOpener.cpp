@@ -45,6 +45,14 @@ QList<QUrl> UrlOpener::openedURLs() const {
 void UrlOpener::reset() {
     std::lock_guard lock(m_mutex);
     m_opened.clear();
+    m_schemes = defaultSchemes();
+}
+
+QSet<QString> UrlOpener::defaultSchemes() {
+    return {QStringLiteral("http"),      QStringLiteral("https"),        QStringLiteral("tel"),
+            QStringLiteral("telprompt"), QStringLiteral("app-settings"), QStringLiteral("itms-apps"),
+            QStringLiteral("maps"),      QStringLiteral("baidumap"),     QStringLiteral("iosamap"),
+            QStringLiteral("qqmap")};
 }
 
 namespace {

@@ -24,16 +24,15 @@ public:
 
     void setInstalledSchemes(const QSet<QString>& schemes);
     [[nodiscard]] QList<QUrl> openedURLs() const;
+    // Back to a fresh opener: nothing opened, the default schemes installed.
     void reset();
+
+    // What a fresh opener can open: the system's own schemes and the map apps of the demo device.
+    [[nodiscard]] static QSet<QString> defaultSchemes();
 
 private:
     mutable std::mutex m_mutex; // guards both members
-    QSet<QString> m_schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("tel"),
-                            QStringLiteral("telprompt"), QStringLiteral("app-settings"),
-                            QStringLiteral("itms-apps"),
-                            // the system Maps app and the map apps of the demo device
-                            QStringLiteral("maps"), QStringLiteral("baidumap"), QStringLiteral("iosamap"),
-                            QStringLiteral("qqmap")};
+    QSet<QString> m_schemes = defaultSchemes();
     QList<QUrl> m_opened;
 };
 

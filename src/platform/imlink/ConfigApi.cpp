@@ -39,6 +39,16 @@ void ConfigApi::setUid(quint32 uid) {
     update([&](Values& values) { values.uid = uid; });
 }
 
+void ConfigApi::setIdentity(quint32 uid, const QString& cookie, const std::optional<QString>& userAgent) {
+    update([&](Values& values) {
+        values.uid = uid;
+        values.cookie = cookie;
+        if (userAgent) {
+            values.userAgent = *userAgent;
+        }
+    });
+}
+
 void ConfigApi::setServer(const QUrl& linkUrl) {
     {
         std::lock_guard lock(g_configMutex);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The link's shared configuration, set before login. Every change is announced to the server
 // at once (hello frame) when the link is up, so requests carry the newest identity.
 class ConfigApi {
@@ -21,6 +23,11 @@ public:
     static void setCookie(const QString& cookie);
     static void setUserAgent(const QString& userAgent);
     static void setUid(quint32 uid);
+    // Changes who the link speaks for in one step (the user agent too, when given): a reader on
+    // another thread sees the old identity or the new one, never one user's uid with another's
+    // cookie.
+    static void setIdentity(quint32 uid, const QString& cookie,
+                            const std::optional<QString>& userAgent = std::nullopt);
     // A different server starts a fresh link: requests in flight fail and the last login
     // record is forgotten, since the new server knows neither.
     static void setServer(const QUrl& linkUrl);

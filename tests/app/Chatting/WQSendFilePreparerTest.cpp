@@ -1,4 +1,5 @@
 #include "WQSendFilePreparer.h"
+#include "RVImageHelper.h"
 #include "SendTestFixture.h"
 
 #include "../../platform/devices/TestMedia.h"
@@ -59,8 +60,8 @@ TEST(WQSendFilePreparerRules, PictureRulesAroundTheThumbnailThreshold) {
     EXPECT_LE(large.body.size(), 150 * kKiB);
 
     EXPECT_EQ(WQSendFilePreparer::pictureFiles(justAbove, true).body, justAbove);
-    // Nothing decodable, or a picture under 2 KiB whose limit rounds to 0 KiB: no body to send,
-    // which fails the message rather than sending it without a file.
+    // Nothing decodable: no body to send, which fails the message rather than sending it
+    // without a file. A picture under 2 KiB is still sent, as the photo picker stores it.
     EXPECT_TRUE(WQSendFilePreparer::pictureFiles("not a picture", false).body.isEmpty());
     QImage dot(2, 2, QImage::Format_RGB32);
     dot.fill(Qt::black);
@@ -69,7 +70,10 @@ TEST(WQSendFilePreparerRules, PictureRulesAroundTheThumbnailThreshold) {
     buffer.open(QIODevice::WriteOnly);
     dot.save(&buffer, "JPEG");
     ASSERT_LT(tiny.size(), 2048);
-    EXPECT_TRUE(WQSendFilePreparer::pictureFiles(tiny, false).body.isEmpty());
+    const QByteArray tinyBody = WQSendFilePreparer::pictureFiles(tiny, false).body;
+    EXPECT_FALSE(tinyBody.isEmpty());
+    EXPECT_LE(tinyBody.size(), RVImageHelper::kMinimumPictureLimit * kKiB);
+    EXPECT_EQ(ImageDataType::contentType(tinyBody), "JPEG");
     EXPECT_EQ(WQSendFilePreparer::pictureFiles(tiny, true).body, tiny);
 }
 

@@ -1,9 +1,11 @@
 #include "AppConfig.h"
 #include "ConfigApi.h"
+#include "NotificationCenter.h"
 #include "RVAppTypeCodes.h"
 #include "RVIMClientManager.h"
 #include "RVKeyChain.h"
 #include "RVLoginHelper.h"
+#include "RVNetworkNotifications.h"
 #include "RVUdpConfig.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -11,6 +13,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace testing_support;
 
@@ -92,6 +97,45 @@ TEST(LoginRecord, CarriesUidDeviceTokenPushAndProjectId) {
     EXPECT_EQ(bare.value(QStringLiteral("push")).toObject(),
               (QJsonObject{{QStringLiteral("type"), QStringLiteral("apns")}}));
     RVUdpConfig::configApp(9, 0);
+}
+
+// The link thread reads the identity while the main thread signs users in and out: it must
+// never see one user's uid with no cookie, or a cookie with no uid, or the cookie of another.
+TEST(LinkConfiguration, SigningInAndOutChangesUidAndCookieTogether) {
+    TempHome home;
+    RVUdpConfig::configApp(9, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    QStringList torn;
+    std::thread reader([&] {
+        while (!done) {
+            const ConfigApi::Values values = ConfigApi::values();
+            const QString expected =
+                values.uid == 0 ? QString() : QStringLiteral("session_id=S%1").arg(values.uid);
+            if (values.cookie != expected && torn.size() < 5) {
+                torn << QStringLiteral("uid %1 with cookie '%2'").arg(values.uid).arg(values.cookie);
+            }
+            ++reads;
+        }
+    });
+    QObject context;
+    int loggedOut = 0;
+    NotificationCenter::defaultCenter().addObserver(RVUserDidUDPExistSuccessNotification, &context,
+                                                    [&](const Notification&) { ++loggedOut; });
+    auto& manager = RVIMClientManager::shared();
+    int rounds = 0;
+    for (; rounds < 400 || reads < 1000; ++rounds) {
+        const int uid = 10001 + rounds % 2;
+        manager.loginWithUid(uid, QStringLiteral("S%1").arg(uid));
+        manager.logout();
+    }
+    done = true;
+    reader.join();
+    // Without a connection each logout is answered at once; the answers must not reach the next test.
+    EXPECT_TRUE(waitFor([&] { return loggedOut == rounds; }));
+    EXPECT_EQ(torn, QStringList());
+    EXPECT_EQ(ConfigApi::values().uid, 0u);
+    EXPECT_TRUE(ConfigApi::values().cookie.isEmpty());
 }
 
 TEST(DeviceId, IsALowerCaseUuidKeptAcrossCalls) {

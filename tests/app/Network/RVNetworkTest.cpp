@@ -229,6 +229,7 @@ TEST_F(RVNetworkTest, RepliesReachTheCompletionAsEnvelopeOrFixedFailure) {
 }
 
 TEST_F(RVNetworkTest, CodeOtherDeviceForcesLogoutAfterTheCompletion) {
+    RVNetworkIdentity::installSource([] { return RVNetworkIdentity{10001, QStringLiteral("s1"), {}}; });
     QObject context;
     QStringList events;
     NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
@@ -253,6 +254,48 @@ TEST_F(RVNetworkTest, CodeOtherDeviceForcesLogoutAfterTheCompletion) {
     ASSERT_TRUE(waitFor([&] { return other->done; }));
     testing_support::processEvents(5);
     EXPECT_TRUE(events.isEmpty());
+}
+
+// Like the link's replies: a late "signed in elsewhere" for a session that has ended since, or
+// for a request made before anyone signed in, must not force out whoever is signed in now.
+TEST_F(RVNetworkTest, CodeOtherDeviceForcesNobodyOutWhenTheRequestsSessionHasEnded) {
+    struct Case {
+        const char* name;
+        RVNetworkIdentity whenMade;
+        RVNetworkIdentity whenAnswered;
+        bool forcedLogout;
+    };
+    const RVNetworkIdentity nobody;
+    const RVNetworkIdentity first{10001, QStringLiteral("s1"), {}};
+    const Case cases[] = {
+        {"made and answered in the same session", first, first, true},
+        {"made for nobody", nobody, nobody, false},
+        {"made for nobody, answered after a sign-in", nobody, first, false},
+        {"the user signed out since", first, nobody, false},
+        {"another user signed in since", first, {10002, QStringLiteral("s2"), {}}, false},
+        {"the same user signed in again since", first, {10001, QStringLiteral("s3"), {}}, false},
+    };
+    QObject context;
+    int forcedLogouts = 0;
+    NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
+                                                    [&](const Notification&) { ++forcedLogouts; });
+    replyBody = R"({"code":10002,"msg":"elsewhere"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forcedLogouts = 0;
+        auto identity = std::make_shared<RVNetworkIdentity>(c.whenMade);
+        RVNetworkIdentity::installSource([identity] { return *identity; });
+        auto answer = std::make_shared<Answer>();
+        RVNetwork::reqWithMethod(QStringLiteral("x"), {}, true,
+                                 [answer](bool status, int code, const QString& msg, const QVariant& data) {
+                                     *answer = Answer{true, status, code, msg, data};
+                                 });
+        *identity = c.whenAnswered; // the request has gone out with the identity it was made for
+        ASSERT_TRUE(waitFor([&] { return answer->done; }));
+        testing_support::processEvents(5);
+        EXPECT_EQ(answer->code, RVNetwork::kOtherDeviceCode);
+        EXPECT_EQ(forcedLogouts, c.forcedLogout ? 1 : 0);
+    }
 }
 
 TEST_F(RVNetworkTest, UploadAnswersTheFileUrlBesideTheApiPath) {

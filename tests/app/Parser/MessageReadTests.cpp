@@ -120,6 +120,27 @@ TEST_F(MessageReadTest, ReadFlagsAreWrittenInOneBatch) {
     EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid("read-me")->isRead);
 }
 
+// A new time base drops every scheduled task: receipts and read flags that were waiting for a
+// dropped flush go out with the next one instead of waiting for the next session.
+TEST_F(MessageReadTest, FlushesDroppedByANewTimeBaseAreScheduledAgain) {
+    RVMessageItem stored;
+    stored.guid = "before-the-reset";
+    stored.chatId = 7;
+    stored.msgid = 51;
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(stored));
+    reads().insertRecordForRead(seen(7, 51, "before-the-reset"));
+    testing_support::processEvents();
+    Clock::setVirtual(false);
+    Clock::setVirtual(true);
+
+    reads().insertRecordForRead(seen(7, 52));
+    Clock::advance(1.0);
+    const auto sent = m_link.requests("msg.member.msg.read");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->paramer.value("msgid").toString(), "51,52");
+    EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid("before-the-reset")->isRead);
+}
+
 TEST_F(MessageReadTest, ArriveReportsFollowTheStoreAndSkipOlderDeliveredOnes) {
     // A notice group with nothing stored still reports, with id 0.
     reads().clearChatUserReceivedMessageCountWithContactId(7, 0, 1);

@@ -482,8 +482,8 @@ TEST_F(FilesScreens, TheRouteSheetListsInstalledAppsAndEachGetsItsExactUrl) {
     EXPECT_NEAR(lat, 0, 1e-12);
     EXPECT_NEAR(lng, 0, 1e-12);
 
-    UrlOpener::shared().setInstalledSchemes({"iosamap", "maps"});
     UrlOpener::shared().reset();
+    UrlOpener::shared().setInstalledSchemes({"iosamap", "maps"});
     auto* map = new RVMapNavigateController();
     map->setBd09Coordinate(31.2374, 121.4817);
     map->setMapTitle("人民广场&dlat=0");
@@ -523,8 +523,6 @@ TEST_F(FilesScreens, TheRouteSheetListsInstalledAppsAndEachGetsItsExactUrl) {
     EXPECT_TRUE(baidu.endsWith("&mode=driving&coord_type=bd09")) << baidu.toStdString();
     EXPECT_TRUE(baidu.contains("origin=%7B%7B")) << baidu.toStdString();
     EXPECT_TRUE(map->routeUrlForTitle("其他").isEmpty());
-    UrlOpener::shared().setInstalledSchemes({"http", "https", "tel", "telprompt", "app-settings", "itms-apps",
-                                             "maps", "baidumap", "iosamap", "qqmap"});
     UrlOpener::shared().reset();
 }
 

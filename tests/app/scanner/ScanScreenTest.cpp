@@ -21,6 +21,7 @@
 #include "YFScanPreviewView.h"
 #include "YFScanner.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -221,10 +222,20 @@ TEST_F(ScanScreen, LooksOnBothPhones) {
         const int bottom = device.hasBottomInset() ? 44 : 10;
         EXPECT_EQ(scan->lightBtn()->geometry().bottom() + 1, scan->view()->height() - bottom)
             << scan->view()->height();
+        // Still the scan screen: a code read early would have opened its page over it.
+        ASSERT_EQ(navigation->topViewController(), scan);
+        const QRectF title = scan->lightBtn()->titleRect();
+        EXPECT_GE(
+            title.width() + 0.5,
+            QFontMetricsF(scan->lightBtn()->titleFont()).horizontalAdvance(RVCodeScanController::kLightTitle))
+            << "the torch title is cut";
+        EXPECT_GE(title.top(), scan->lightBtn()->imageRect().bottom());
         saveScreenshot(window.get(), QStringLiteral("scan-screen-%1").arg(device.name));
         EXPECT_EQ(UIAccessibilityAudit::report(window.get()), QString());
         window.reset();
         processEvents();
+        // The next phone's scanner must not find this code before the test holds it on screen.
+        SyntheticCamera::reset();
     }
 }
 

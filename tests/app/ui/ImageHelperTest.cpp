@@ -41,8 +41,8 @@ TEST(ImageHelperTest, DataThatFitsIsTheFirstEncoding) {
 TEST(ImageHelperTest, TransparentPartsCompressOntoWhite) {
     QImage clear(32, 32, QImage::Format_ARGB32);
     clear.fill(Qt::transparent);
-    for (const QByteArray& data : {RVImageHelper::rv_compressImage(clear, 150),
-                                   RVImageHelper::rv_compressByQuality(clear, 150)}) {
+    for (const QByteArray& data :
+         {RVImageHelper::rv_compressImage(clear, 150), RVImageHelper::rv_compressByQuality(clear, 150)}) {
         const QImage decoded = QImage::fromData(data, "JPEG");
         ASSERT_FALSE(decoded.isNull());
         EXPECT_GT(decoded.pixelColor(16, 16).lightness(), 240);
@@ -66,6 +66,14 @@ TEST(ImageHelperTest, LargePicturesShrinkUnderTheLimit) {
 TEST(ImageHelperTest, AnImpossibleLimitEndsInsteadOfLooping) {
     const QByteArray data = RVImageHelper::rv_compressImage(noise(50, 50), 0);
     EXPECT_LE(data.size(), 1024);
+}
+
+TEST(ImageHelperTest, SmallPicturesAreSentWithAtLeastOneKilobyte) {
+    const std::pair<qsizetype, int> cases[] = {{0, 1},    {1023, 1},     {2047, 1},     {2048, 1},
+                                               {3840, 2}, {102'400, 80}, {153'600, 120}};
+    for (const auto& [length, limit] : cases) {
+        EXPECT_EQ(RVImageHelper::smallPictureLimit(length), limit) << length;
+    }
 }
 
 TEST(ImageHelperTest, CentreCropTakesTheMiddleSquare) {

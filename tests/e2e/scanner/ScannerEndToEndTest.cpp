@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "Log.h"
+#include "NotificationCenter.h"
 #include "Paths.h"
 #include "RVAccountManager.h"
 #include "RVBigTitleNavigationView.h"
@@ -17,6 +18,8 @@
 #include "RVInterfaceConfig.h"
 #include "RVLogManager.h"
 #include "RVLoggerManager.h"
+#include "RVNetworkNotifications.h"
+#include "RVNetworkReachabilityManager.h"
 #include "RVTabBarController.h"
 #include "RVWebViewController.h"
 #include "SyntheticCamera.h"
@@ -160,6 +163,21 @@ TEST_F(ScannerEndToEnd, TheScreenOnTheSmallPhone) {
 
 class LogPullEndToEnd : public ScannerEndToEnd {
 protected:
+    void TearDown() override {
+        setNetworkStatus(kWifi);
+        ScannerEndToEnd::TearDown();
+    }
+    // The device's network as the reachability monitor would report it (the link to the local
+    // server does not depend on it).
+    static void setNetworkStatus(int status) {
+        RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(status);
+        NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, status);
+    }
+    void launchOnline() {
+        launchSignedIn();
+        setNetworkStatus(kWifi);
+        writeOldLogs();
+    }
     // Three old daily files beside the one being written; the middle one holds the range asked for.
     void writeOldLogs() {
         const auto logger = RVLoggerManager::getCurrentFileLogger();
@@ -176,6 +194,8 @@ protected:
     }
     QJsonObject pull(const QString& pullId) { return harness.get("logpull?pull_id=" + pullId); }
 
+    static constexpr int kWifi = 1;
+    static constexpr int kNoNetwork = 0;
     QString directory;
     QList<qint64> starts;
 };
@@ -183,7 +203,6 @@ protected:
 TEST_F(LogPullEndToEnd, APushedPullUploadsTheFileOfItsRangeAfterFailedTriesAndReportsIt) {
     VirtualTimeScope time;
     launchOnline();
-    writeOldLogs();
     harness.post("fail", {{"cmd", "upload"}, {"code", 500}, {"msg", "busy"}, {"times", 2}});
     const qint64 middle = starts[1];
     const QJsonObject asked =
@@ -218,7 +237,6 @@ TEST_F(LogPullEndToEnd, APushedPullUploadsTheFileOfItsRangeAfterFailedTriesAndRe
 TEST_F(LogPullEndToEnd, UploadsThatKeepFailingAreGivenUpAndAQueuedPullWaitsItsTurn) {
     VirtualTimeScope time;
     launchOnline();
-    writeOldLogs();
     harness.post("fail", {{"cmd", "upload"}, {"code", 500}, {"msg", "busy"}, {"times", 100}});
     const QJsonObject first =
         harness.post("logpull", {{"uid", kUid}, {"stime", starts[0] + 10}, {"etime", starts[0] + 20}});
@@ -238,4 +256,42 @@ TEST_F(LogPullEndToEnd, UploadsThatKeepFailingAreGivenUpAndAQueuedPullWaitsItsTu
     EXPECT_FALSE(RVLogManager::sharedLogManager().currentLogItem().has_value());
     EXPECT_TRUE(pull(first.value("pull_id").toString()).value("reports").toArray().isEmpty());
     EXPECT_TRUE(pull(second.value("pull_id").toString()).value("reports").toArray().isEmpty());
+}
+
+TEST_F(LogPullEndToEnd, APullAskedForWhileTheLinkIsDownIsDoneOnceItIsBack) {
+    VirtualTimeScope time;
+    launchOnline();
+    ASSERT_EQ(harness.post("disconnect", {{"uid", kUid}}).value("closed").toInt(), 1);
+    const QJsonObject asked =
+        harness.post("logpull", {{"uid", kUid}, {"stime", starts[1] + 10}, {"etime", starts[1] + 20}});
+    EXPECT_FALSE(asked.value("delivered").toBool());
+
+    // The link comes back by itself; the server hands over what waited for it.
+    ASSERT_TRUE(advanceUntil(
+        [&] { return !pull(asked.value("pull_id").toString()).value("reports").toArray().isEmpty(); }, 60));
+    EXPECT_TRUE(pull(asked.value("pull_id").toString()).value("delivered").toBool());
+}
+
+TEST_F(LogPullEndToEnd, APullThatMeetsNoNetworkWaitsForItWithoutSpendingItsTries) {
+    VirtualTimeScope time;
+    launchOnline();
+    setNetworkStatus(kNoNetwork);
+    harness.post("fail", {{"cmd", "upload"}, {"code", 500}, {"msg", "offline"}, {"times", 100}});
+    const QString pullId =
+        harness.post("logpull", {{"uid", kUid}, {"stime", starts[1] + 10}, {"etime", starts[1] + 20}})
+            .value("pull_id")
+            .toString();
+    ASSERT_TRUE(
+        advanceUntil([] { return RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 20));
+
+    // Twice as long as ten tries take (a minute of delays): the pull is still there, waiting.
+    advanceUntil([] { return false; }, 120);
+    ASSERT_EQ(RVLogManager::sharedLogManager().readQueue().size(), 1);
+    EXPECT_EQ(RVLogManager::sharedLogManager().readQueue().first().pullId, pullId);
+    EXPECT_TRUE(pull(pullId).value("reports").toArray().isEmpty());
+
+    harness.post("fail", {{"cmd", "upload"}, {"times", 0}});
+    setNetworkStatus(kWifi);
+    ASSERT_TRUE(advanceUntil([&] { return !pull(pullId).value("reports").toArray().isEmpty(); }, 30));
+    ASSERT_TRUE(advanceUntil([] { return RVLogManager::sharedLogManager().readQueue().isEmpty(); }, 20));
 }

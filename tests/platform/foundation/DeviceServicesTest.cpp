@@ -77,8 +77,14 @@ TEST(UrlOpener, RecordsOpenedURLsAndAnswersFromInstalledSchemes) {
     opener.setInstalledSchemes({"app-settings"});
     EXPECT_TRUE(opener.openSettings());
     EXPECT_EQ(opener.openedURLs().last(), QUrl(UrlOpener::kSettingsURLString));
-    opener.setInstalledSchemes({"http", "https", "tel", "telprompt", "app-settings", "itms-apps"});
+
+    // A reset leaves an opener as fresh as a new one, so no test inherits another's device.
     opener.reset();
+    EXPECT_TRUE(opener.openedURLs().isEmpty());
+    for (const char* url : {"baidumap://map", "qqmap://map", "https://a.b/", "itms-apps://x"}) {
+        EXPECT_TRUE(opener.canOpenURL(QUrl(url))) << url;
+    }
+    EXPECT_FALSE(opener.canOpenURL(QUrl("weixin://x")));
 }
 
 TEST(SecureStore, ValuesPersistInAnOwnerOnlyFile) {

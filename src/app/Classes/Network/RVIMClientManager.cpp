@@ -65,9 +65,8 @@ QJsonObject RVIMClientManager::loginRecordWithUid(int uid, const QString& sessio
 }
 
 void RVIMClientManager::loginWithUid(int uid, const QString& sessionId) {
-    RVUdpConfig::setupUid(unsigned(uid));
-    RVUdpConfig::setupCookie(QStringLiteral("session_id=%1").arg(sessionId));
-    RVUdpConfig::setupUserAgent(RVLoginHelper::resetReqUseragentWithUid(uid, sessionId));
+    RVUdpConfig::setupIdentity(unsigned(uid), QStringLiteral("session_id=%1").arg(sessionId),
+                               RVLoginHelper::resetReqUseragentWithUid(uid, sessionId));
     // The record holds the session token: it goes to the link and nowhere else (never logged).
     m_imClient->login(
         QString::fromUtf8(QJsonDocument(loginRecordWithUid(uid, sessionId)).toJson(QJsonDocument::Indented)));
@@ -79,8 +78,7 @@ void RVIMClientManager::logout() {
         LinkIdentity{link.uid, link.cookie, link.userAgent,
                      UserDefaults::standard().objectForKey(RVLoginHelper::kUserAgentCacheKey)};
     m_imClient->logout();
-    RVUdpConfig::setupUid(0);
-    RVUdpConfig::setupCookie(QString());
+    RVUdpConfig::setupIdentity(0, QString());
     RVLoginHelper::clearUseragentCache();
 }
 
@@ -89,9 +87,7 @@ void RVIMClientManager::restoreIdentityAfterFailedLogout() {
         return;
     }
     const LinkIdentity identity = *std::exchange(m_identityBeforeLogout, std::nullopt);
-    RVUdpConfig::setupUid(identity.uid);
-    RVUdpConfig::setupCookie(identity.cookie);
-    RVUdpConfig::setupUserAgent(identity.userAgent);
+    RVUdpConfig::setupIdentity(identity.uid, identity.cookie, identity.userAgent);
     if (identity.cachedUserAgent.isValid()) {
         UserDefaults::standard().setObject(RVLoginHelper::kUserAgentCacheKey, identity.cachedUserAgent);
         UserDefaults::standard().synchronize();

@@ -40,6 +40,11 @@ void RVUdpConfig::setupUid(unsigned int uid) {
     ConfigApi::setUid(uid);
 }
 
+void RVUdpConfig::setupIdentity(unsigned int uid, const QString& cookie,
+                                const std::optional<QString>& userAgent) {
+    ConfigApi::setIdentity(uid, cookie, userAgent);
+}
+
 void RVUdpConfig::setupServer(const QUrl& baseUrl) {
     ConfigApi::setServer(linkUrlForServer(baseUrl));
 }

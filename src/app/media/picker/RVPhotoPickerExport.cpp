@@ -53,9 +53,7 @@ bool RVPhotoPickerExport::storePhoto(const RVPhotoItemPtr& item, int index, cons
     } else if (large) {
         output = RVImageHelper::rv_compressImage(image, kLimitKilobytes);
     } else {
-        // Under 2 KB the scaled limit would be 0, which compresses to nothing: keep 1 KB.
-        const int limit = int(double(data.size() / 1024) * kSmallPhotoLimitScale);
-        output = RVImageHelper::rv_compressImage(image, std::max(1, limit));
+        output = RVImageHelper::rv_compressImage(image, RVImageHelper::smallPictureLimit(data.size()));
     }
     output = convertedFromHeif(output);
     if (output.isEmpty()) {

@@ -14,7 +14,6 @@ public:
     // Photos above this many bytes are compressed to the fixed limit and get a small copy.
     static constexpr qint64 kLargePhotoBytes = 153600;
     static constexpr int kLimitKilobytes = 150;
-    static constexpr double kSmallPhotoLimitScale = 0.8;
     static constexpr double kHeifJpegQuality = 0.83;
 
     struct Result {

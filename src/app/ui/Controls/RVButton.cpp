@@ -120,8 +120,11 @@ void RVButton::layoutParts(QRectF* imageRect, QRectF* titleRect) const {
     const QSizeF imageSize = image.isNull() ? QSizeF(0, 0) : image.deviceIndependentSize();
     QSizeF title = titleSize();
     const QRectF bounds(rect());
-    // A title wider than the room left by the image is cut, as the platform does.
-    title.setWidth(std::min(title.width(), std::max(0.0, bounds.width() - imageSize.width())));
+    // A title wider than the room left by the image is cut, as the platform does; insets that
+    // pull the title outwards give it that much more room (a title stacked under its image has
+    // the image's width as well).
+    const double gained = std::max(0.0, -(m_titleInsets.left + m_titleInsets.right));
+    title.setWidth(std::min(title.width(), std::max(0.0, bounds.width() - imageSize.width() + gained)));
     const double left = bounds.center().x() - (imageSize.width() + title.width()) / 2;
     const double centerY = bounds.center().y();
     *imageRect = QRectF(QPointF(left, centerY - imageSize.height() / 2), imageSize)

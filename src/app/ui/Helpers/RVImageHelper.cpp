@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 QByteArray RVImageHelper::compressShrinking(const QImage& image, int lengthLimit, double quality) {
@@ -50,6 +51,11 @@ QByteArray RVImageHelper::rv_compressByQuality(const QImage& image, int lengthLi
         data = ImageDataType::jpegData(image, qMax(quality, 0.0));
     }
     return data;
+}
+
+int RVImageHelper::smallPictureLimit(qsizetype length) {
+    const int scaled = static_cast<int>(static_cast<double>(length / 1024) * kSmallPictureLimitScale);
+    return std::max(kMinimumPictureLimit, scaled);
 }
 
 QImage RVImageHelper::rv_cutCenterImage(const QImage& image, const QSize& maxSize) {

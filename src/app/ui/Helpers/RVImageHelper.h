@@ -19,6 +19,13 @@ public:
     // The centre square of the image, drawn into the given size.
     [[nodiscard]] static QImage rv_cutCenterImage(const QImage& image, const QSize& maxSize);
 
+    // The limit a small picture of this many bytes is compressed to when it is sent: its whole
+    // kilobytes times 0.8, but never under 1 KB, since a limit of 0 compresses any picture to
+    // nothing and a picture under 2 KB would fail to send.
+    [[nodiscard]] static int smallPictureLimit(qsizetype length);
+    static constexpr double kSmallPictureLimitScale = 0.8;
+    static constexpr int kMinimumPictureLimit = 1;
+
 private:
     static QByteArray compressShrinking(const QImage& image, int lengthLimit, double quality);
 };

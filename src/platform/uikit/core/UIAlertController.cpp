@@ -251,7 +251,11 @@ void UIAlertController::loadView() {
     // The screen reader meets the whole alert, its panels inside, as one modal element.
     UIAccessibility::setRole(root, m_style == UIAlertControllerStyle::Alert ? QAccessible::AlertMessage
                                                                             : QAccessible::Dialog);
-    root->setAccessibleName(title().isEmpty() ? m_message : title());
+    QString name = title().isEmpty() ? m_message : title();
+    if (name.trimmed().isEmpty()) {
+        name = m_style == UIAlertControllerStyle::Alert ? kUntitledAlertName : kUntitledSheetName;
+    }
+    root->setAccessibleName(name);
     root->setAccessibleDescription(title().isEmpty() ? QString() : m_message);
     setView(root);
     root->installEventFilter(this);

@@ -42,6 +42,10 @@ public:
     // What a tap on the action's button does.
     void triggerAction(const std::shared_ptr<UIAlertAction>& action);
 
+    // What a screen reader calls one with neither title nor message.
+    inline static const QString kUntitledSheetName = QStringLiteral("选择操作");
+    inline static const QString kUntitledAlertName = QStringLiteral("提示");
+
 protected:
     void loadView() override;
     void viewDidLayoutSubviews() override;

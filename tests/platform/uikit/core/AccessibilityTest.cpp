@@ -266,6 +266,25 @@ TEST(AccessibilityTest, AlertsAndSheetsAreModalAndTheirButtonsActLikeTaps) {
     EXPECT_EQ(accessible(sheet->view())->role(), QAccessible::Dialog);
     EXPECT_EQ(accessible(sheet->view())->text(QAccessible::Name), QStringLiteral("选择图片来源"));
     EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
+    sheet->dismissViewController(false);
+    settle();
+
+    // With neither title nor message a sheet or an alert still has a name to be announced by.
+    for (const auto style : {UIAlertControllerStyle::ActionSheet, UIAlertControllerStyle::Alert}) {
+        auto* untitled = UIAlertController::alertControllerWithTitle(QString(), QString(), style);
+        untitled->addAction(
+            UIAlertAction::actionWithTitle(QStringLiteral("保存图片"), UIAlertActionStyle::Default));
+        untitled->addAction(
+            UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
+        screen->presentViewController(untitled, false);
+        settle();
+        EXPECT_EQ(accessible(untitled->view())->text(QAccessible::Name),
+                  style == UIAlertControllerStyle::Alert ? UIAlertController::kUntitledAlertName
+                                                         : UIAlertController::kUntitledSheetName);
+        EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
+        untitled->dismissViewController(false);
+        settle();
+    }
 }
 
 class ThreeRows : public UITableViewDataSource, public UITableViewDelegate {

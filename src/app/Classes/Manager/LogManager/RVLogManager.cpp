@@ -2,10 +2,13 @@
 
 #include "Clock.h"
 #include "Log.h"
+#include "NotificationCenter.h"
 #include "Paths.h"
 #include "RVAccountManager.h"
 #include "RVDateHelper.h"
 #include "RVLoggerManager.h"
+#include "RVNetworkNotifications.h"
+#include "RVNetworkReachabilityManager.h"
 #include "RVUdpFileTaskManager.h"
 #include "RVUdpNetwork.h"
 
@@ -38,6 +41,14 @@ RVLogManager& RVLogManager::sharedLogManager() {
 
 RVLogManager::RVLogManager() {
     UserSession::addService(this);
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(RVNetworkingReachabilityDidChangeNotification, this, [this](const Notification& note) {
+        if (note.object.toInt() != 0) {
+            networkDidReturn();
+        }
+    });
+    center.addObserver(RVUserDidUDPLoginSuccessNotification, this,
+                       [this](const Notification&) { networkDidReturn(); });
 }
 
 QString RVLogManager::logListArchiverPath() const {
@@ -242,6 +253,12 @@ void RVLogManager::finishCurrentItem() {
 }
 
 void RVLogManager::retryLater(std::function<void()> attempt) {
+    // Offline, every try would fail: waiting costs no try, so the pull is not given up.
+    if (!RVNetworkReachabilityManager::isReachable()) {
+        logInfo(QStringLiteral("日志__网络不可用，等待网络恢复"));
+        m_attemptAwaitingNetwork = std::move(attempt);
+        return;
+    }
     if (++m_tries >= kMaxTries) {
         logWarning(QStringLiteral("日志__多次失败，跳过这个文件"));
         finishCurrentFile();
@@ -313,6 +330,15 @@ void RVLogManager::reqForLogPush(const RVLogFileItem& file) {
         });
 }
 
+void RVLogManager::networkDidReturn() {
+    if (m_attemptAwaitingNetwork) {
+        logInfo(QStringLiteral("日志__网络恢复，继续上传"));
+        std::exchange(m_attemptAwaitingNetwork, nullptr)();
+        return;
+    }
+    startReadLog();
+}
+
 double RVLogManager::getSyncRandomTime() {
     m_syncRandomTime += 1;
     if (m_syncRandomTime < 3) {
@@ -337,6 +363,7 @@ void RVLogManager::reset() {
     ++m_generation;
     Clock::cancelAll(this);
     m_currentLogItem.reset();
+    m_attemptAwaitingNetwork = nullptr;
     m_tries = 0;
     m_syncRandomTime = 0;
 }

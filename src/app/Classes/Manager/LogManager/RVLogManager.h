@@ -7,13 +7,17 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 // Uploads the log files that the server asks for. Pull requests wait in a queue that survives
 // restarts (JSON, Documents/"LogManagerData"); one at a time is worked on: its files are chosen
 // (every file that covers a part of the range, the one being written included), uploaded one by
 // one with growing delays between tries (at most kMaxTries per file), and each uploaded file is
-// reported to the server; then the next file, the next request. Main thread.
+// reported to the server; then the next file, the next request. A try that fails while the
+// network is unreachable is not counted: the work waits for the network (or the link's next
+// login) and goes on from there. Main thread.
 class RVLogManager : public QObject, public UserSessionService {
     Q_OBJECT
 public:
@@ -65,9 +69,13 @@ private:
     void finishCurrentFile();
     void finishCurrentItem();
     void retryLater(std::function<void()> attempt);
+    // The network or the link is back: a try that waited for it runs now; an idle manager looks
+    // at its queue.
+    void networkDidReturn();
 
     double m_syncRandomTime = 0;
     int m_tries = 0; // failed tries of the current file
     std::optional<RVLogItem> m_currentLogItem;
+    std::function<void()> m_attemptAwaitingNetwork;
     quint64 m_generation = 0; // moves on when the running work is forgotten
 };

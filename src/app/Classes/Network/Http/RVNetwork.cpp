@@ -61,6 +61,14 @@ std::optional<int> envelopeCode(const QJsonObject& envelope) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+// The forced logout is for the session the request spoke for: a request made for nobody, or
+// for a session that has ended since (a late reply after a sign-out or another sign-in), forces
+// no one out.
+bool isStillSignedInAs(const RVNetworkIdentity& madeFor) {
+    const RVNetworkIdentity now = RVNetworkIdentity::current();
+    return madeFor.uid > 0 && now.uid == madeFor.uid && now.sessionId == madeFor.sessionId;
+}
+
 void postForcedLogoutLater() {
     dispatch::mainAsync(
         [] { NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification); });
@@ -145,7 +153,7 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
 
     auto completion = std::make_shared<InterfaceCompletion>(std::move(completionHandler));
     request->startWithCompletionBlockWithSuccess(
-        [completion](const RVBaseRequest::Ptr& done) {
+        [completion, identity](const RVBaseRequest::Ptr& done) {
             const QByteArray body = done->responseData().value_or(QByteArray());
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -159,6 +167,7 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
                 }
                 return;
             }
+            const bool forcesLogout = *code == kOtherDeviceCode && isStillSignedInAs(identity);
             const QJsonObject envelope = document.object();
             const QJsonValue msg = envelope.value(QStringLiteral("msg"));
             const QJsonValue data = envelope.value(QStringLiteral("data"));
@@ -166,7 +175,7 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
                 (*completion)(true, *code, msg.isString() ? msg.toString() : msg.toVariant().toString(),
                               data.isUndefined() ? QVariant() : data.toVariant());
             }
-            if (*code == kOtherDeviceCode) {
+            if (forcesLogout) {
                 postForcedLogoutLater();
             }
         },

@@ -1,6 +1,7 @@
 #include "RVMessageReadManager.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "Dispatch.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
@@ -60,29 +61,31 @@ void RVMessageReadManager::insertRecordForRead(const std::shared_ptr<RVMessageIt
         }
         ids += id + QLatin1Char(',');
     }
-    scheduleOnMain(&RVMessageReadManager::m_isPostReadReq, kReceiptFlushDelay,
+    scheduleOnMain(&RVMessageReadManager::m_postReadReqEpoch, kReceiptFlushDelay,
                    &RVMessageReadManager::postReadReq);
     {
         std::lock_guard lock(m_updateMessagesLock);
         m_updateMessages.push_back(message);
     }
-    scheduleOnMain(&RVMessageReadManager::m_isUpdateDB, kReadFlagFlushDelay, &RVMessageReadManager::updateDB);
+    scheduleOnMain(&RVMessageReadManager::m_updateDBEpoch, kReadFlagFlushDelay,
+                   &RVMessageReadManager::updateDB);
 }
 
-void RVMessageReadManager::scheduleOnMain(bool RVMessageReadManager::*flag, double delay,
+void RVMessageReadManager::scheduleOnMain(quint64 RVMessageReadManager::*armedInEpoch, double delay,
                                           void (RVMessageReadManager::*flush)()) {
-    dispatch::onMain([this, flag, delay, flush] {
-        if (this->*flag) {
+    dispatch::onMain([this, armedInEpoch, delay, flush] {
+        const quint64 epoch = Clock::epoch();
+        if (this->*armedInEpoch == epoch) {
             return;
         }
-        this->*flag = true;
+        this->*armedInEpoch = epoch;
         dispatch::mainAfter(
             delay, [this, flush] { (this->*flush)(); }, this);
     });
 }
 
 void RVMessageReadManager::postReadReq() {
-    m_isPostReadReq = false;
+    m_postReadReqEpoch = 0;
     QMap<qint64, QString> cache;
     {
         std::lock_guard lock(m_readCacheLock);
@@ -108,7 +111,7 @@ void RVMessageReadManager::postReadReq() {
 }
 
 void RVMessageReadManager::updateDB() {
-    m_isUpdateDB = false;
+    m_updateDBEpoch = 0;
     std::vector<std::shared_ptr<RVMessageItem>> messages;
     {
         std::lock_guard lock(m_updateMessagesLock);
@@ -158,8 +161,8 @@ void RVMessageReadManager::applicationWillTerminateNoti() {
 
 void RVMessageReadManager::userSessionDidEnd() {
     dispatch::cancelAll(this);
-    m_isPostReadReq = false;
-    m_isUpdateDB = false;
+    m_postReadReqEpoch = 0;
+    m_updateDBEpoch = 0;
     QMap<qint64, QString> cache;
     {
         std::lock_guard lock(m_readCacheLock);

@@ -44,7 +44,7 @@ public:
 
 private:
     RVMessageReadManager();
-    void scheduleOnMain(bool RVMessageReadManager::*flag, double delay,
+    void scheduleOnMain(quint64 RVMessageReadManager::*armedInEpoch, double delay,
                         void (RVMessageReadManager::*flush)());
     void storeReadCache(const QMap<qint64, QString>& cache);
 
@@ -53,7 +53,8 @@ private:
     QMap<qint64, QString> m_readCache;
     std::mutex m_updateMessagesLock; // guards m_updateMessages
     std::vector<std::shared_ptr<RVMessageItem>> m_updateMessages;
-    // Main thread only.
-    bool m_isPostReadReq = false;
-    bool m_isUpdateDB = false;
+    // Main thread only. The clock epoch in which each flush was scheduled, 0 when none is: a
+    // change of the clock's time base drops its tasks, and a flush scheduled before it is gone.
+    quint64 m_postReadReqEpoch = 0;
+    quint64 m_updateDBEpoch = 0;
 };

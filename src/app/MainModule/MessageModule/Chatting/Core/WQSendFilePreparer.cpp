@@ -22,7 +22,6 @@ namespace {
 
 constexpr qsizetype kThumbnailThreshold = 153'600; // 150 KiB
 constexpr int kPictureLimitKiB = 150;
-constexpr double kSmallPictureFactor = 0.8;
 constexpr double kHeicJpegQuality = 0.83;
 
 } // namespace
@@ -40,10 +39,8 @@ WQSendFilePreparer::PictureFiles WQSendFilePreparer::pictureFiles(const QByteArr
     if (isOriginal) {
         files.body = data;
     } else {
-        const int limit =
-            data.size() <= kThumbnailThreshold
-                ? static_cast<int>(static_cast<double>(data.size() / 1024) * kSmallPictureFactor)
-                : kPictureLimitKiB;
+        const int limit = data.size() <= kThumbnailThreshold ? RVImageHelper::smallPictureLimit(data.size())
+                                                             : kPictureLimitKiB;
         files.body = image.isNull() ? QByteArray() : RVImageHelper::rv_compressImage(image, limit);
     }
     if (!files.body.isEmpty() && ImageDataType::contentType(files.body) == QLatin1String("HEIC")) {
