@@ -192,6 +192,10 @@ bool CaptureSession::isRunning() const {
     return m_running;
 }
 
+double CaptureSession::presentationTimeNow() const {
+    return Clock::nowSeconds() - m_startSeconds;
+}
+
 void CaptureSession::scheduleTick() {
     // Due times come from the frame count, so rounding never stretches the frame rate.
     const double due = m_runStartSeconds + double(m_runFrames + 1) / SyntheticCamera::kFrameRate;

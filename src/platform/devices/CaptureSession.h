@@ -58,6 +58,8 @@ public:
     void startRunning();
     void stopRunning();
     [[nodiscard]] bool isRunning() const;
+    // The presentation time a sample captured now would carry.
+    [[nodiscard]] double presentationTimeNow() const;
 
 private:
     void scheduleTick();

@@ -285,7 +285,7 @@ TEST_F(LogPullEndToEnd, APullThatMeetsNoNetworkWaitsForItWithoutSpendingItsTries
         advanceUntil([] { return RVLogManager::sharedLogManager().currentLogItem().has_value(); }, 20));
 
     // Twice as long as ten tries take (a minute of delays): the pull is still there, waiting.
-    advanceUntil([] { return false; }, 120);
+    advanceFor(120, 1.0); // the retry delays are whole seconds
     ASSERT_EQ(RVLogManager::sharedLogManager().readQueue().size(), 1);
     EXPECT_EQ(RVLogManager::sharedLogManager().readQueue().first().pullId, pullId);
     EXPECT_TRUE(pull(pullId).value("reports").toArray().isEmpty());

@@ -137,10 +137,10 @@ bool ShellFixture::advanceUntil(const std::function<bool()>& condition, double l
     return waitFor(condition, kRealPatienceMs);
 }
 
-void ShellFixture::advanceFor(double seconds) {
-    for (double spent = 0; spent < seconds; spent += 0.1) {
+void ShellFixture::advanceFor(double seconds, double stepSeconds) {
+    for (double spent = 0; spent < seconds; spent += stepSeconds) {
         waitFor([] { return false; }, 30);
-        Clock::advance(0.1);
+        Clock::advance(stepSeconds);
     }
 }
 

@@ -191,9 +191,24 @@ void WQCaptureSessionAssetWriterCoordinator::stopRecording() {
     if (m_recordingStatus == Idle || m_recordingStatus == StoppingRecording) {
         return;
     }
+    const bool recording = m_recordingStatus == Recording;
     transitionToRecordingStatus(StoppingRecording, std::nullopt);
-    m_assetWriterCoordinator->finishRecording();
     startMotionUpdates();
+    m_stopPresentationTime = recording ? captureSession()->presentationTimeNow() : 0;
+    if (!recording) {
+        m_assetWriterCoordinator->finishRecording(); // still preparing: that fails at once
+        return;
+    }
+    // Samples captured before the stop may still wait on the output queues: the clip ends
+    // after them, so it is as long as the finger was down, however busy the queues are.
+    std::weak_ptr<dispatch::SerialQueue> audioQueue = m_audioDataOutputQueue;
+    m_videoDataOutputQueue->async([audioQueue, writer = m_assetWriterCoordinator] {
+        if (auto audio = audioQueue.lock()) {
+            audio->async([writer] { writer->finishRecording(); });
+        } else {
+            writer->finishRecording();
+        }
+    });
 }
 
 void WQCaptureSessionAssetWriterCoordinator::capturePhoto(PhotoCompletion completion) {
@@ -243,15 +258,23 @@ void WQCaptureSessionAssetWriterCoordinator::captureOutputDidOutputSampleBuffer(
         if (first) {
             return; // the first picture only sets up the pipeline
         }
-        if (m_recordingStatus == Recording && m_assetWriterCoordinator) {
+        if (takesSample(*buffer)) {
             m_assetWriterCoordinator->appendVideoSampleBuffer(buffer);
         }
         return;
     }
     m_outputAudioFormatDescription = buffer->format;
-    if (m_recordingStatus == Recording && m_assetWriterCoordinator) {
+    if (takesSample(*buffer)) {
         m_assetWriterCoordinator->appendAudioSampleBuffer(buffer);
     }
+}
+
+bool WQCaptureSessionAssetWriterCoordinator::takesSample(const CaptureSampleBuffer& buffer) const {
+    if (!m_assetWriterCoordinator) {
+        return false;
+    }
+    return m_recordingStatus == Recording ||
+           (m_recordingStatus == StoppingRecording && buffer.presentationTime < m_stopPresentationTime);
 }
 
 void WQCaptureSessionAssetWriterCoordinator::writerCoordinatorDidFinishPreparing(WQAssetWriterCoordinator*) {

@@ -49,6 +49,7 @@ public:
 
     // From the capture session's outputs (on the data queues).
     void captureOutputDidOutputSampleBuffer(const CaptureSampleBufferPtr& buffer);
+    [[nodiscard]] bool takesSample(const CaptureSampleBuffer& buffer) const; // under m_lock
 
     // From the writer (on this recording's callback queue).
     void writerCoordinatorDidFinishPreparing(WQAssetWriterCoordinator* coordinator) override;
@@ -72,6 +73,8 @@ private:
     void stopMotionUpdates();
 
     int m_recordingStatus = Idle; // under m_lock
+    // While stopping, samples captured before the stop still go into the clip (under m_lock).
+    double m_stopPresentationTime = 0;
     QUrl m_recordingURL;
     std::optional<CaptureFormatDescription> m_outputVideoFormatDescription;
     std::optional<CaptureFormatDescription> m_outputAudioFormatDescription;

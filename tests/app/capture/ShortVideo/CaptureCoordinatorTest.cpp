@@ -216,11 +216,15 @@ TEST_F(CaptureCoordinator, RecordingStatesAndAStopWhileStoppingKeepsTheClip) {
     coordinator->setDelegate(nullptr, {}); // neither: cleared
     coordinator->setDelegate(&delegate, mainQueue());
     coordinator->startRunning();
-    waitFor([&] { return coordinator->captureSession()->isRunning(); });
-    processEvents();
-    Clock::advance(0.2);
-    // The pictures reach the pipeline on the video queue, which a busy machine can hold back.
-    ASSERT_TRUE(waitFor([&] { return coordinator->hasVideoFormat(); }, 20000));
+    // The session's frames are timed from when the main thread takes up its start, and they reach
+    // the pipeline on the video queue: both can lag on a busy machine, so time moves on until a
+    // picture has come through.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            Clock::advance(1.0 / 30);
+            return coordinator->hasVideoFormat();
+        },
+        20000));
     const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("d.mp4")));
     coordinator->startRecordingToOutputFileURL(url);
     coordinator->startRecordingToOutputFileURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("e.mp4"))));
