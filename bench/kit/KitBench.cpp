@@ -11,6 +11,7 @@
 #include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
+#include "WidgetBenchMain.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -254,13 +255,5 @@ void printSummary() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, printSummary);
 }
