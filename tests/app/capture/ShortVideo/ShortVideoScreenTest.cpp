@@ -244,7 +244,8 @@ TEST_F(ShortVideoScreen, TimeLimitStopsTheClipAndTheLaterReleaseKeepsIt) {
 
 TEST_F(ShortVideoScreen, AnOversizeClipIsReencodedOrReviewedAsRecordedWhenTheExportFails) {
     DeviceProfile::setCurrent(DeviceProfile::iPhone8());
-    // A grainy picture keeps the encoder at its bit rate: seven seconds are well over the limit.
+    // A grainy picture keeps the encoder at its bit rate: about nine seconds are well over the
+    // limit (seven came to within 1 % of it, and under it on a busy machine).
     SyntheticCamera::setGrainy(true);
     for (const bool exportFails : {false, true}) {
         SCOPED_TRACE(exportFails ? "export fails" : "export works");
@@ -253,7 +254,7 @@ TEST_F(ShortVideoScreen, AnOversizeClipIsReencodedOrReviewedAsRecordedWhenTheExp
         const QStringList before = clips();
         VideoExportSession::failNextExports(exportFails ? 1 : 0);
         ASSERT_TRUE(beginHold(screen));
-        record(420);
+        record(560);
         const QStringList recorded = clips();
         release(screen);
         ASSERT_TRUE(waitForReview(screen));
