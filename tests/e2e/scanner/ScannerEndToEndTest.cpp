@@ -173,8 +173,9 @@ protected:
         RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(status);
         NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, status);
     }
+    // Pushes reach the client at once from here on: its link has signed in and synced.
     void launchOnline() {
-        launchSignedIn();
+        ASSERT_NO_FATAL_FAILURE(ScannerEndToEnd::launchOnline());
         setNetworkStatus(kWifi);
         writeOldLogs();
     }

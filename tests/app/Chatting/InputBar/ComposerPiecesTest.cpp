@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using testing_support::processEvents;
@@ -57,10 +59,8 @@ TEST(InputMenuViewTest, ChipsAreMeasuredForTheStatusTitleAndShowClaimedOrNot) {
     saveScreenshot(&row, QStringLiteral("composer-quick-menu"));
     row.configDataList({});
     processEvents();
-    EXPECT_TRUE(row.collectionView()->findChildren<RVInputMenuCell*>().isEmpty() ||
-                std::none_of(row.collectionView()->findChildren<RVInputMenuCell*>().begin(),
-                             row.collectionView()->findChildren<RVInputMenuCell*>().end(),
-                             [](auto* c) { return c->isVisible(); }));
+    const QList<RVInputMenuCell*> cells = row.collectionView()->findChildren<RVInputMenuCell*>();
+    EXPECT_TRUE(std::none_of(cells.begin(), cells.end(), [](auto* c) { return c->isVisible(); }));
 }
 
 // Jump reminder.
