@@ -10,6 +10,9 @@ namespace {
 
 // Longer literals are left to QJsonDocument.
 constexpr int kMaxDigits = 18;
+// Twice what any frame of the server has; more are left to QJsonDocument, which finds
+// duplicate keys without comparing every pair.
+constexpr qsizetype kMaxMembers = 8;
 
 // The member names and frame types that every frame carries: handed out as shared static texts
 // instead of being allocated again for each frame. Looked up by length first, since every frame
@@ -60,6 +63,9 @@ std::optional<FlatJsonObject> FlatJsonObject::parse(QStringView json) {
         do {
             auto key = reader.string(frameWord);
             if (!key || !reader.take(u':')) {
+                return std::nullopt;
+            }
+            if (object.m_members.size() == kMaxMembers) {
                 return std::nullopt;
             }
             Member member{*std::move(key), {}, {}};
