@@ -537,7 +537,7 @@ TEST_F(SettingsScreens, AccountPageShowsTheProfileAndTheSheetOffersBothSources) 
             actions << action->title();
         }
         EXPECT_EQ(actions, (QStringList{"拍照", "从相册选择", "取消"}));
-        processEvents();
+        waitFor([&] { return !sheet->isBeingPresented(); }, 3000); // pictured once it has slid in
         saveScreenshot(window.get(), QStringLiteral("settings-account-sheet-%1").arg(device.name));
         sheet->triggerAction(sheet->actions().last());
         waitFor([&] { return page->presentedViewController() == nullptr; }, 3000);

@@ -297,6 +297,7 @@ TEST_F(SettingsEndToEnd, FeedbackWithTwoPicturesUploadsThemThenSendsTheirAddress
     auto* sheet = presentedBy<UIAlertController>(form);
     ASSERT_NE(sheet, nullptr);
     // The untitled sheet gives its panel no name, so it is pictured without the audit.
+    advanceFor(0.6);
     saveScreenshot(delegate->window(),
                    QStringLiteral("settings-e2e-feedback-sheet-%1").arg(DeviceProfile::current().name));
     sheet->triggerAction(sheet->actions().at(1)); // "从手机相册选择"
