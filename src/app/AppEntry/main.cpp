@@ -11,6 +11,8 @@
 #include "UIWindow.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -64,10 +66,18 @@ int main(int argc, char** argv) {
     QTimer screenshotTimer;
     if (!options->screenshot.isEmpty()) {
         const QString path = options->screenshot;
-        QObject::connect(&screenshotTimer, &QTimer::timeout, &window,
-                         [&window, path] { window.grab().save(path); });
+        const QByteArray format =
+            QFileInfo(path).suffix().isEmpty() ? QByteArray("PNG") : QFileInfo(path).suffix().toLatin1();
+        // Written aside and renamed: whoever reads the file never finds half a picture.
+        const auto keepPicture = [&window, path, format] {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && window.grab().save(&file, format.constData())) {
+                file.commit();
+            }
+        };
+        QObject::connect(&screenshotTimer, &QTimer::timeout, &window, keepPicture);
         screenshotTimer.start(1000);
-        QTimer::singleShot(200, &window, [&window, path] { window.grab().save(path); });
+        QTimer::singleShot(200, &window, keepPicture);
     }
     return app.exec();
 }

@@ -176,8 +176,10 @@ TEST_F(ShortVideoScreen, HoldRecordsAPortraitClipOfTheScreensSize) {
         sent.reset();
         auto* screen = present();
         ASSERT_TRUE(beginHold(screen));
+        // The recording may begin before the long press's last moments have passed.
+        const qint64 counted = screen->currentRecordFrameCount();
         record(75);
-        EXPECT_NEAR(screen->currentRecordFrameCount(), 75, 1);
+        EXPECT_NEAR(screen->currentRecordFrameCount() - counted, 75, 1);
         saveScreenshot(window.get(), QStringLiteral("camera_recording_%1").arg(phone.device.name));
         record(75);
         release(screen);
