@@ -8,6 +8,7 @@
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -27,11 +28,20 @@ void later(const CarrierLoginService::Result& completion, const QVariantMap& res
 
 } // namespace
 
-CarrierLoginService::CarrierLoginService() : m_network(std::make_unique<QNetworkAccessManager>()) {}
+CarrierLoginService::CarrierLoginService() = default;
 
 CarrierLoginService& CarrierLoginService::shared() {
     static CarrierLoginService instance;
     return instance;
+}
+
+QNetworkAccessManager& CarrierLoginService::network() {
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        // Gone while the application is whole: Qt runs post routines first in its destructor.
+        qAddPostRoutine([] { shared().m_network.reset(); });
+    }
+    return *m_network;
 }
 
 QString CarrierLoginService::maskedNumber(const QString& phone) {
@@ -137,7 +147,7 @@ void CarrierLoginService::requestToken(const Result& completion) {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject body{{QStringLiteral("appKey"), m_config.appKey},
                            {QStringLiteral("phone"), m_simPhone}};
-    QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply* reply = network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion] {
         reply->deleteLater();
         const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();

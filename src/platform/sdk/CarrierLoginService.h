@@ -93,5 +93,7 @@ private:
     QString m_simPhone;
     QPointer<CarrierAuthPageController> m_page;
     QPointer<UINavigationController> m_navigation;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<QNetworkAccessManager> m_network; // made at first use
+
+    QNetworkAccessManager& network();
 };

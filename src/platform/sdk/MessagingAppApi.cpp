@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "MessagingAppDelegate.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -34,6 +35,8 @@ ApiState& state() {
 QNetworkAccessManager& network() {
     if (!state().network) {
         state().network = std::make_unique<QNetworkAccessManager>();
+        // Gone while the application is whole: Qt runs post routines first in its destructor.
+        qAddPostRoutine([] { state().network.reset(); });
     }
     return *state().network;
 }

@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,6 +30,8 @@ SdkState& sdk() {
 QNetworkAccessManager& network() {
     if (!sdk().network) {
         sdk().network = std::make_unique<QNetworkAccessManager>();
+        // Gone while the application is whole: Qt runs post routines first in its destructor.
+        qAddPostRoutine([] { sdk().network.reset(); });
     }
     return *sdk().network;
 }

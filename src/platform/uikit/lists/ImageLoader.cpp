@@ -56,6 +56,8 @@ ImageLoader& ImageLoader::shared() {
     auto& slot = sharedSlot();
     if (!slot) {
         slot = new ImageLoader(QString(), QCoreApplication::instance());
+        // Its network goes while the application is whole, before Qt's own teardown.
+        qAddPostRoutine(&ImageLoader::resetShared);
     }
     return *slot;
 }
