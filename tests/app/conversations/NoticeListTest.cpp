@@ -191,6 +191,30 @@ TEST_F(NoticeListTest, ANewNoticeGoesOnTopAndIsReadAtOnce) {
     })) << table()->contentOffset().y();
 }
 
+TEST_F(NoticeListTest, ANoticeAnnouncedAfterTheListReadItFromTheStoreIsShownOnce) {
+    storeNotices(30);
+    auto late = storedNotice(5001, 1'700'000'100);
+    ASSERT_TRUE(RVNoticeMessageDBHelper::insertMessage(*late)); // committed, not yet announced
+    open();
+    ASSERT_EQ(list->messageItems().size(), 20u);
+    ASSERT_EQ(list->messageItems().front()->messageId, 5001);
+    NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedNoticeMessageNoti,
+                                             QVariant::fromValue(late));
+    processEvents();
+    EXPECT_EQ(list->messageItems().size(), 20u);
+    EXPECT_EQ(list->dbOffset(), 20) << "the next page starts after the rows shown";
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 20);
+
+    // The next page follows on without a gap or a repeat.
+    table()->refreshFooter()->beginRefreshing();
+    processEvents();
+    Clock::advance(0.5);
+    processEvents();
+    ASSERT_EQ(list->messageItems().size(), 31u);
+    EXPECT_EQ(list->messageItems()[20]->messageId, 1010);
+    EXPECT_EQ(list->messageItems().back()->messageId, 1000);
+}
+
 TEST_F(NoticeListTest, TemplatesWithoutACardGetAReadableHint) {
     const QString ids[] = {"8", "6", "7", ""};
     for (int i = 0; i < 4; ++i) {

@@ -28,6 +28,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint64 kNoticeCategory = 1;
@@ -183,6 +185,12 @@ void RVMessageListController::isShowTableViewFooterView(bool show) {
 void RVMessageListController::didReceiveNewMessage(const Notification& notification) {
     const auto notice = notification.object.value<std::shared_ptr<RVNoticeMessageItem>>();
     if (!m_tableView || !notice || notice->msgType != m_groupItem.groupId) {
+        return;
+    }
+    // Announced after its commit: a list opened in between has read it from the store already.
+    if (std::any_of(m_messageItems.begin(), m_messageItems.end(), [&notice](const auto& shown) {
+            return shown && shown->messageId == notice->messageId;
+        })) {
         return;
     }
     m_dbOffset += 1;
