@@ -8,6 +8,7 @@
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -105,7 +106,7 @@ private:
                                                AuthorizationStatus status) override;
 
     ChooseMapPointBlock m_chooseMapPointBlock;
-    MapView* m_mapView = nullptr;
+    QPointer<MapView> m_mapView; // the controller can outlive its views
     MapSearch* m_search = nullptr;
     MapLocationManager* m_locationManager = nullptr;
     std::optional<MapLocationResult> m_userLocation;

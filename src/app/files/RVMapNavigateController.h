@@ -6,6 +6,7 @@
 #include "UIViewController.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
@@ -75,7 +76,7 @@ private:
     CLLocationCoordinate2D m_bd09Coordinate;
     QString m_mapTitle;
     QString m_address;
-    MapView* m_mapView = nullptr;
+    QPointer<MapView> m_mapView; // the controller can outlive its views
     MapLocationManager* m_locationManager = nullptr;
     MapUserLocation m_userLocation;
     QPushButton* m_locateButton = nullptr;

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "KTCodeSplitInputView.h"
 #include "KTCodeSplitInputViewDelegate.h"
 #include "UIViewController.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
-class KTCodeSplitInputView;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -82,7 +83,7 @@ private:
     std::function<void()> m_loginSuccessHandler;
     QLineEdit* m_phoneField = nullptr;
     RVCountDownButton* m_countBtn = nullptr;
-    KTCodeSplitInputView* m_codeView = nullptr;
+    QPointer<KTCodeSplitInputView> m_codeView; // the controller can outlive its views
     QAbstractButton* m_agreeBtn = nullptr;
     RVGradientButton* m_loginBtn = nullptr;
     QAbstractButton* m_voiceBtn = nullptr;
