@@ -8,7 +8,6 @@
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
-#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -106,7 +105,7 @@ private:
                                                AuthorizationStatus status) override;
 
     ChooseMapPointBlock m_chooseMapPointBlock;
-    QPointer<MapView> m_mapView; // the controller can outlive its views
+    MapView* m_mapView = nullptr;
     MapSearch* m_search = nullptr;
     MapLocationManager* m_locationManager = nullptr;
     std::optional<MapLocationResult> m_userLocation;

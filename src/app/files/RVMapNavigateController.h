@@ -6,7 +6,6 @@
 #include "UIViewController.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
@@ -76,7 +75,7 @@ private:
     CLLocationCoordinate2D m_bd09Coordinate;
     QString m_mapTitle;
     QString m_address;
-    QPointer<MapView> m_mapView; // the controller can outlive its views
+    MapView* m_mapView = nullptr;
     MapLocationManager* m_locationManager = nullptr;
     MapUserLocation m_userLocation;
     QPushButton* m_locateButton = nullptr;

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "KTCodeSplitInputView.h"
 #include "KTCodeSplitInputViewDelegate.h"
 #include "UIViewController.h"
 
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 
+class KTCodeSplitInputView;
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
@@ -83,7 +82,7 @@ private:
     std::function<void()> m_loginSuccessHandler;
     QLineEdit* m_phoneField = nullptr;
     RVCountDownButton* m_countBtn = nullptr;
-    QPointer<KTCodeSplitInputView> m_codeView; // the controller can outlive its views
+    KTCodeSplitInputView* m_codeView = nullptr;
     QAbstractButton* m_agreeBtn = nullptr;
     RVGradientButton* m_loginBtn = nullptr;
     QAbstractButton* m_voiceBtn = nullptr;

@@ -239,6 +239,13 @@ void UIViewController::releaseIfUnowned(UIViewController* controller) {
     if (!controller) {
         return;
     }
+    // Off screen from here on: its views leave the window now, so a window that goes before the
+    // next turn cannot take them while the controller still points at them.
+    const bool shownElsewhere =
+        controller->m_parent || controller->m_presenting || controller->m_isWindowRoot;
+    if (controller->m_view && !shownElsewhere && !controller->m_view->isVisible()) {
+        controller->m_view->setParent(nullptr);
+    }
     QPointer<UIViewController> guard(controller);
     dispatch::mainAsync([guard] {
         if (guard && !guard->parent() && !guard->m_parent && !guard->m_presenting && !guard->m_isWindowRoot) {

@@ -303,10 +303,9 @@ private:
     std::shared_ptr<RVContactItem> m_chatReminderUser;
     bool m_assetShouldDisplay = false;
 
-    // Guarded: a controller whose release waits for the next turn can outlive its views.
-    QPointer<UIScrollView> m_tableViewContainer;
-    QPointer<UITableView> m_chatlistTableView;
-    QPointer<UITableView> m_messageTableView;
+    UIScrollView* m_tableViewContainer = nullptr;
+    UITableView* m_chatlistTableView = nullptr;
+    UITableView* m_messageTableView = nullptr;
     QPointer<WQMessageInputView> m_messageInputView;
     QWidget* m_voiceRecordView = nullptr;
     RVChatVoiceRecording* m_voiceRecording = nullptr;
