@@ -232,6 +232,26 @@ TEST_F(ControllerLifecycleTest, ReplacingTheRootDismissesItsPresentationAndRelea
     EXPECT_EQ(next->window(), &window);
 }
 
+TEST_F(ControllerLifecycleTest, ReleasedScreensTakeTheirViewsOutOfTheWindowAtOnce) {
+    auto* modal = screen(QStringLiteral("M"));
+    root->presentViewController(modal, false);
+    const QPointer<QWidget> rootView = navigation->view();
+    const QPointer<QWidget> modalView = modal->view();
+    const QPointer<UIViewController> oldRoot = navigation;
+    window.setRootViewController(screen(QStringLiteral("N")));
+    // Deleted on the next turn; until then their views are out of the window, so a window that
+    // goes first cannot free them from under their controllers.
+    ASSERT_FALSE(oldRoot.isNull());
+    ASSERT_FALSE(rootView.isNull());
+    ASSERT_FALSE(modalView.isNull());
+    EXPECT_FALSE(window.isAncestorOf(rootView));
+    EXPECT_FALSE(window.isAncestorOf(modalView));
+    processEvents();
+    EXPECT_TRUE(oldRoot.isNull());
+    EXPECT_TRUE(rootView.isNull()) << "the views go with their controllers";
+    EXPECT_TRUE(modalView.isNull());
+}
+
 TEST_F(ControllerLifecycleTest, ReplacingTheRootMidTransitionLeavesNothingBehind) {
     navigation->pushViewController(screen(QStringLiteral("B")), true);
     Clock::advance(0.1);
