@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     QTimer screenshotTimer;
     if (!options->screenshot.isEmpty()) {
         const QString path = options->screenshot;
-        const QByteArray format =
-            QFileInfo(path).suffix().isEmpty() ? QByteArray("PNG") : QFileInfo(path).suffix().toLatin1();
+        const QString suffix = QFileInfo(path).suffix();
+        const QByteArray format = suffix.isEmpty() ? QByteArray("PNG") : suffix.toLatin1();
         // Written aside and renamed: whoever reads the file never finds half a picture.
         const auto keepPicture = [&window, path, format] {
             QSaveFile file(path);

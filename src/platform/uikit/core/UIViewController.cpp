@@ -239,16 +239,17 @@ void UIViewController::releaseIfUnowned(UIViewController* controller) {
     if (!controller) {
         return;
     }
+    const auto shownElsewhere = [](const UIViewController& c) {
+        return c.m_parent || c.m_presenting || c.m_isWindowRoot;
+    };
     // Off screen from here on: its views leave the window now, so a window that goes before the
     // next turn cannot take them while the controller still points at them.
-    const bool shownElsewhere =
-        controller->m_parent || controller->m_presenting || controller->m_isWindowRoot;
-    if (controller->m_view && !shownElsewhere && !controller->m_view->isVisible()) {
+    if (controller->m_view && !shownElsewhere(*controller) && !controller->m_view->isVisible()) {
         controller->m_view->setParent(nullptr);
     }
     QPointer<UIViewController> guard(controller);
-    dispatch::mainAsync([guard] {
-        if (guard && !guard->parent() && !guard->m_parent && !guard->m_presenting && !guard->m_isWindowRoot) {
+    dispatch::mainAsync([guard, shownElsewhere] {
+        if (guard && !guard->parent() && !shownElsewhere(*guard)) {
             delete guard.data();
         }
     });
