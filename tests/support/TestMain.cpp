@@ -1,3 +1,4 @@
+#include "DeviceSources.h"
 #include "FailureSummary.h"
 #include "Log.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     }
+    // Tests script the stand-ins; a test of a real device path asks for the real sources itself.
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     // Owned by gtest's listener list once appended.

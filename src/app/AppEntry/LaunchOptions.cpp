@@ -40,6 +40,10 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
                 return fail(QStringLiteral("--device is x or 8"));
             }
             options.device = value;
+        } else if (arg == QLatin1String("--devices")) {
+            if (!takeValue(&value) || !(options.devices = DeviceSources::parse(value))) {
+                return fail(QStringLiteral("--devices is real or synthetic"));
+            }
         } else if (arg == QLatin1String("--screenshot")) {
             if (!takeValue(&options.screenshot) || options.screenshot.isEmpty()) {
                 return fail(QStringLiteral("--screenshot needs a file"));
@@ -57,5 +61,5 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
 
 QString LaunchOptions::usage() {
     return QStringLiteral("usage: lanxu [--server http://HOST:PORT] [--home DIR] [--device x|8] "
-                          "[--offscreen] [--screenshot FILE]");
+                          "[--devices real|synthetic] [--offscreen] [--screenshot FILE]");
 }

@@ -4,13 +4,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "DeviceSources.h"
+
 #include <optional>
 
-// The client's command line: --server URL, --home DIR, --device x|8, --offscreen, --screenshot FILE.
+// The client's command line: --server URL, --home DIR, --device x|8, --devices real|synthetic,
+// --offscreen, --screenshot FILE.
 struct LaunchOptions {
     QUrl server;  // empty: start the platform server in-process
     QString home; // empty: $LANXU_HOME or the platform's app data folder
     QString device = QStringLiteral("x");
+    std::optional<DeviceSourceKind> devices; // unset: the "devices" setting, else the real ones
     bool offscreen = false;
     QString screenshot; // rewritten with the window every second when set
 

@@ -1,8 +1,10 @@
 #include "LaunchOptions.h"
 
+#include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PlatformServer.h"
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(LANXU_VERSION));
     Paths::setHome(options->home);
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
+    const auto configured =
+        DeviceSources::parse(AppConfig::string(QStringLiteral("devices"), QStringLiteral("real")));
+    DeviceSources::setKind(options->devices.value_or(configured.value_or(DeviceSourceKind::Real)));
     RVLoggerManager::startServer();
 
     std::unique_ptr<PlatformServer> embedded;
