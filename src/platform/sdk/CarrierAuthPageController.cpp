@@ -99,9 +99,8 @@ void CarrierAuthPageController::viewDidLoad() {
     agreementFont.setPixelSize(m_config.privacyTextFontSize);
     m_agreement->setFont(agreementFont);
     m_agreement->setText(
-        QStringLiteral(
-            "<span style='color:%1'>登录即同意</span><span style='color:%2'>《运营商认证服务条款》"
-            "</span><span style='color:%1'>并授权获取本机号码</span>")
+        QStringLiteral("<span style='color:%1'>登录即同意</span><span style='color:%2'>《运营商认证服务条款》"
+                       "</span><span style='color:%1'>并授权获取本机号码</span>")
             .arg(m_config.privacyTextColor.name(), m_config.privacyLinkColor.name()));
 
     m_tickHint = new QLabel(QStringLiteral("请先勾选同意协议"), page);

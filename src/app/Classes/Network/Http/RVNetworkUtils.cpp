@@ -4,7 +4,6 @@
 #include "RVBaseRequest.h"
 #include "RVResumeData.h"
 
-
 QString RVNetworkUtils::md5StringFromString(const QString& string) {
     return md5Hex(string.toUtf8());
 }
