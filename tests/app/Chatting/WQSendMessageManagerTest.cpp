@@ -10,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdlib>
@@ -77,11 +76,9 @@ TEST_F(SendTest, TextQueuedAfterAPictureWaitsForItsUploadAndSend) {
     EXPECT_EQ(row->guid, after->guid);
     EXPECT_EQ(row->msgStatus, 0u);
     EXPECT_EQ(row->msgid, 1002);
-    // The next message is taken up as soon as the picture is answered; both outcomes are told
-    // once they are stored.
     EXPECT_EQ(m_delegate.events.mid(2),
-              (QStringList{"begin " + picture->guid, "begin " + after->guid,
-                           "finish " + picture->guid + " 1001", "finish " + after->guid + " 1002"}));
+              (QStringList{"begin " + picture->guid, "finish " + picture->guid + " 1001",
+                           "begin " + after->guid, "finish " + after->guid + " 1002"}));
     testing_support::processEvents();
     EXPECT_EQ(sentNotifications, 2);
     EXPECT_EQ(m_manager->sendLineCount(), 0u);
@@ -113,11 +110,18 @@ TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
 }
 
 // A burst in which one message fails among sent ones: every outcome lands on its own message and
-// on the conversation row, and each finish or fail callback comes when the store already holds
-// what it tells.
+// on the conversation row, and each callback comes when the store already holds what it tells.
 TEST_F(SendTest, ABurstStoresEachOutcomeOnItsOwnMessageBeforeTellingIt) {
     struct CheckingDelegate : RecordingDelegate {
         QStringList unstoredWhenTold;
+        void sendMessageBeginSending(const QString& guid, int index, bool isUploading) override {
+            RecordingDelegate::sendMessageBeginSending(guid, index, isUploading);
+            const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+            // Stored as sending, or already as what came of it.
+            if (!stored || stored->status == 3) {
+                unstoredWhenTold << guid;
+            }
+        }
         void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
                                        int index) override {
             RecordingDelegate::sendMessageFinishWithGuid(guid, msgid, recordId, index);
@@ -163,10 +167,14 @@ TEST_F(SendTest, ABurstStoresEachOutcomeOnItsOwnMessageBeforeTellingIt) {
         EXPECT_EQ(stored->status, expected[i].status) << i;
         EXPECT_EQ(stored->msgid, expected[i].msgid) << i;
     }
-    const QStringList outcomes = delegate.events.filter(QRegularExpression("^(finish|fail) "));
-    EXPECT_EQ(outcomes,
-              (QStringList{"finish " + burst[0]->guid + " 5001", "fail " + burst[1]->guid,
-                           "finish " + burst[2]->guid + " 5003", "finish " + burst[3]->guid + " 5004"}));
+    QStringList expectedEvents{"begin " + burst[0]->guid, "finish " + burst[0]->guid + " 5001"};
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        expectedEvents << "begin " + burst[1]->guid;
+    }
+    expectedEvents << "fail " + burst[1]->guid << "begin " + burst[2]->guid
+                   << "finish " + burst[2]->guid + " 5003"
+                   << "begin " + burst[3]->guid << "finish " + burst[3]->guid + " 5004";
+    EXPECT_EQ(delegate.events, expectedEvents);
     const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kPeer);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->guid, burst[3]->guid);

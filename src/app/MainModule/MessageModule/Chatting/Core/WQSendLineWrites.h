@@ -14,6 +14,7 @@ public:
     using Write = std::function<void()>;
     using AfterCommit = std::function<void()>;
 
+    // A null write only waits for the writes before it to be stored.
     void add(Write write, AfterCommit afterCommit = {});
     [[nodiscard]] bool empty() const { return m_pending.empty(); }
     [[nodiscard]] size_t size() const { return m_pending.size(); }

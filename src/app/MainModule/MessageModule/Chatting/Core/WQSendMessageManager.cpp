@@ -281,17 +281,21 @@ void WQSendMessageManager::takeUpSendHead() {
     if (!waitsForUpload) {
         m_isCommonMessageSending = true;
     }
+    // The message is in the store (queued) since it was made, so its request need not wait for
+    // the "sending" mark; the screen hears of the mark once it is stored.
+    const QString guid = head->guid;
+    WQSendLineWrites::Write mark;
     if (!head->sendingStored) {
-        // The message is in the store (queued) since it was made, so its request need not wait
-        // for this mark.
-        const QString guid = head->guid;
-        m_heldWrites->add([guid] { RVMessageDBHelper::updateMessageStatus(kStatusSending, guid); });
+        mark = [guid] { RVMessageDBHelper::updateMessageStatus(kStatusSending, guid); };
         head->sendingStored = true;
     }
     head->message->status = kStatusSending;
-    if (m_delegate) {
-        m_delegate->sendMessageBeginSending(head->guid, 0, waitsForUpload);
-    }
+    QPointer<QObject> self(this);
+    m_heldWrites->add(std::move(mark), [this, self, guid, waitsForUpload] {
+        if (self && m_delegate) {
+            m_delegate->sendMessageBeginSending(guid, 0, waitsForUpload);
+        }
+    });
     if (!waitsForUpload) {
         reqForSendMessage(head);
     }

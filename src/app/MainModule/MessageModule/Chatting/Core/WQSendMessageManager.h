@@ -27,9 +27,8 @@ class WQSendMessageTransport;
 // A message is in the store (queued) before it is handed over, so nothing leaves unstored. What
 // the send line learns after that ("sending", sent, failed) is held while the line's request is in
 // flight and committed in one go when the line falls idle, or after 64 writes or 0.1 s at the
-// latest: a message in a burst costs one commit, not two. The finish and fail callbacks
-// and the sent notification come after the commit that stores what they tell; a begin callback
-// comes at once.
+// latest: a message in a burst costs one commit, not two. Every callback to the delegate and the
+// sent notification come after the commit that stores what they tell.
 class WQSendMessageManager : public QObject, public UserSessionService {
 public:
     using ItemPtr = std::shared_ptr<WQSendMessageListItem>;
