@@ -11,6 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
+#include <cstdlib>
+
 namespace {
 
 QJsonObject contentOf(const QVariantMap& paramer) {
@@ -57,17 +60,16 @@ TEST_F(SendTest, TextQueuedAfterAPictureWaitsForItsUploadAndSend) {
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(picture->guid)->fileurl, "http://files.test/p.jpg");
 
     m_transport->succeed(1001, 1'700'000'100, 7001);
+    ASSERT_EQ(m_transport->sent.size(), 2u);
+    EXPECT_EQ(contentOf(m_transport->sent[1]),
+              (QJsonObject{{"type", "0"}, {"content", "after the picture"}}));
+
+    m_transport->succeed(1002, 1'700'000'101);
     const auto storedPicture = RVMessageDBHelper::selectMessageWithGuid(picture->guid);
     EXPECT_EQ(storedPicture->status, 0u);
     EXPECT_EQ(storedPicture->msgid, 1001);
     EXPECT_EQ(storedPicture->recordId, 7001);
     EXPECT_EQ(storedPicture->msgTime, 1'700'000'100);
-    ASSERT_EQ(m_transport->sent.size(), 2u);
-    EXPECT_EQ(contentOf(m_transport->sent[1]),
-              (QJsonObject{{"type", "0"}, {"content", "after the picture"}}));
-    EXPECT_EQ(storedStatus(after), 2u);
-
-    m_transport->succeed(1002, 1'700'000'101);
     EXPECT_EQ(storedStatus(after), 0u);
     const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kPeer);
     ASSERT_TRUE(row);
@@ -93,10 +95,10 @@ TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
         m_transport->failRequest();
     }
     EXPECT_EQ(m_transport->sent.size(), 7u); // six attempts, then the next message
-    EXPECT_EQ(storedStatus(message), 1u);
-    EXPECT_TRUE(m_delegate.events.contains("fail " + message->guid));
     EXPECT_EQ(m_transport->sent.back().value("pro_msg_id"), next->guid);
     m_transport->succeed(2002);
+    EXPECT_EQ(storedStatus(message), 1u);
+    EXPECT_TRUE(m_delegate.events.contains("fail " + message->guid));
 
     // The chat screen's resend: stored as queued again, then handed over once more.
     RVMessageDBHelper::updateMessageStatus(3, message->guid);
@@ -107,46 +109,162 @@ TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(message->guid)->msgid, 2003);
 }
 
-// The store's rows while a queue of three drains: a message is "sending" from the moment it heads
-// the line (not before), "sent" with its msgid when answered, "failed" after its last attempt,
-// and the conversation row follows the message it shows.
-TEST_F(SendTest, StoredStatusesFollowTheLineAsItDrains) {
-    const auto first = text("first");
-    const auto second = text("second");
-    const auto third = text("third");
-    for (const auto& message : {first, second, third}) {
+// A burst in which one message fails among sent ones: every outcome lands on its own message and
+// on the conversation row, and each callback comes when the store already holds what it tells.
+TEST_F(SendTest, ABurstStoresEachOutcomeOnItsOwnMessageBeforeTellingIt) {
+    struct CheckingDelegate : RecordingDelegate {
+        QStringList unstoredWhenTold;
+        void sendMessageBeginSending(const QString& guid, int index, bool isUploading) override {
+            RecordingDelegate::sendMessageBeginSending(guid, index, isUploading);
+            const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+            // Stored as sending, or already as what came of it.
+            if (!stored || stored->status == 3) {
+                unstoredWhenTold << guid;
+            }
+        }
+        void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
+                                       int index) override {
+            RecordingDelegate::sendMessageFinishWithGuid(guid, msgid, recordId, index);
+            const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+            if (!stored || stored->status != 0 || stored->msgid != msgid) {
+                unstoredWhenTold << guid;
+            }
+        }
+        void sendMessageFailWithGuid(const QString& guid, int index) override {
+            RecordingDelegate::sendMessageFailWithGuid(guid, index);
+            const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+            if (!stored || stored->status != 1) {
+                unstoredWhenTold << guid;
+            }
+        }
+    } delegate;
+    m_manager->setSendCommonMessageDelegate(&delegate);
+    const std::vector<std::shared_ptr<RVMessageItem>> burst{text("one"), text("two"), text("three"),
+                                                            text("four")};
+    for (const auto& message : burst) {
         m_manager->sendMessage(message, 1);
     }
-    const auto statuses = [&] {
-        return std::vector<quint64>{storedStatus(first), storedStatus(second), storedStatus(third)};
-    };
-    const auto row = [&] { return RVChatListDBHelper::selectChatListItemWithContactId(kPeer); };
-    EXPECT_EQ(statuses(), (std::vector<quint64>{2, 3, 3}));
-
-    m_transport->succeed(3001);
-    EXPECT_EQ(statuses(), (std::vector<quint64>{0, 2, 3}));
-    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(first->guid)->msgid, 3001);
-
-    m_transport->succeed(3002);
-    EXPECT_EQ(statuses(), (std::vector<quint64>{0, 0, 2}));
-    ASSERT_TRUE(row());
-    EXPECT_EQ(row()->guid, third->guid); // the row shows the newest message, still sending
-    EXPECT_EQ(row()->msgStatus, 3u);
-
-    // A retry leaves the stored "sending" as it is; the last attempt stores "failed".
+    const auto inFlight = [&] { return m_transport->pendingRequests.front().paramer.value("pro_msg_id"); };
+    EXPECT_EQ(inFlight(), burst[0]->guid);
+    m_transport->succeed(5001);
     for (int attempt = 0; attempt < 6; ++attempt) {
+        ASSERT_EQ(inFlight(), burst[1]->guid);
         m_transport->failRequest();
-        if (attempt < 5) {
-            EXPECT_EQ(storedStatus(third), 2u);
+    }
+    ASSERT_EQ(inFlight(), burst[2]->guid);
+    m_transport->succeed(5003);
+    ASSERT_EQ(inFlight(), burst[3]->guid);
+    m_transport->succeed(5004);
+
+    EXPECT_TRUE(delegate.unstoredWhenTold.isEmpty()) << delegate.unstoredWhenTold.join(", ").toStdString();
+    const struct {
+        quint64 status;
+        qint64 msgid;
+    } expected[] = {{0, 5001}, {1, 0}, {0, 5003}, {0, 5004}};
+    for (size_t i = 0; i < burst.size(); ++i) {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(burst[i]->guid);
+        ASSERT_TRUE(stored) << i;
+        EXPECT_EQ(stored->status, expected[i].status) << i;
+        EXPECT_EQ(stored->msgid, expected[i].msgid) << i;
+    }
+    QStringList expectedEvents{"begin " + burst[0]->guid, "finish " + burst[0]->guid + " 5001"};
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        expectedEvents << "begin " + burst[1]->guid;
+    }
+    expectedEvents << "fail " + burst[1]->guid << "begin " + burst[2]->guid
+                   << "finish " + burst[2]->guid + " 5003"
+                   << "begin " + burst[3]->guid << "finish " + burst[3]->guid + " 5004";
+    EXPECT_EQ(delegate.events, expectedEvents);
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kPeer);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->guid, burst[3]->guid);
+    EXPECT_EQ(row->msgStatus, 0u);
+    EXPECT_EQ(row->msgid, 5004);
+    EXPECT_EQ(m_manager->sendLineCount(), 0u);
+    m_manager->clearSendCommonMessageDelegate(&delegate);
+}
+
+// An answer that never comes leaves the line's writes held for a moment only: the outcome of the
+// message before it is stored and told without waiting for the line to fall idle.
+TEST_F(SendTest, AnOutcomeIsStoredSoonWhileTheNextRequestHangs) {
+    VirtualTimeScope time;
+    const auto first = text("answered");
+    const auto second = text("never answered");
+    m_manager->sendMessage(first, 1);
+    m_manager->sendMessage(second, 1);
+    m_transport->succeed(6001);
+    ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+    Clock::advance(0.2);
+    EXPECT_EQ(storedStatus(first), 0u);
+    EXPECT_EQ(storedStatus(second), 2u);
+    EXPECT_TRUE(m_delegate.events.contains("finish " + first->guid + " 6001"));
+}
+
+// A message is committed before its request leaves: another connection to the store sees it at
+// that moment, so a process killed right then, with the outcomes of the burst before it still
+// held, keeps every message of the burst, and after the restart each can be sent again.
+TEST_F(SendTest, AProcessKilledInABurstLosesNoMessage) {
+    const QString path = RVDatabaseManager::sharedManager().userDatabasePath();
+    const QStringList texts{"kept one", "kept two", "kept three"};
+    RVDatabaseManager::closeUserTableDatabase();
+    EXPECT_EXIT(
+        {
+            // The child: sends a burst and is killed as the third request leaves.
+            struct CommittedFirstTransport : ScriptedTransport {
+                QString path;
+                void sendMessage(const QVariantMap& paramer, RequestCompletion completion) override {
+                    const auto other = std::make_shared<orm::Database>(path);
+                    const auto row = RVDatabaseManager::messageTable(other).selectOne(
+                        RVMessageItem::Columns::guid == paramer.value("pro_msg_id").toString());
+                    if (!row) {
+                        std::_Exit(2); // left before it was stored
+                    }
+                    if (sent.size() == 2) {
+                        std::raise(SIGKILL);
+                    }
+                    ScriptedTransport::sendMessage(paramer, std::move(completion));
+                }
+            };
+            RVDatabaseManager::openUserDatabaseForUid(kUid);
+            auto transport = std::make_shared<CommittedFirstTransport>();
+            transport->path = path;
+            WQSendMessageManager manager;
+            manager.setTransport(transport);
+            for (const QString& content : texts) {
+                manager.sendMessage(text(content), 1);
+            }
+            transport->succeed(7001);
+            transport->succeed(7002);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+    const auto stored = RVMessageDBHelper::selectMessageListWithChatId(kPeer, 0);
+    QStringList storedTexts;
+    for (const auto& message : stored) {
+        storedTexts << message->content;
+        EXPECT_TRUE(message->status != 0 || message->msgid > 0) << message->content.toStdString();
+    }
+    storedTexts.sort();
+    QStringList expectedTexts = texts;
+    expectedTexts.sort();
+    EXPECT_EQ(storedTexts, expectedTexts);
+
+    // The restart marks what was not sent as failed; each is resent under its own guid, which
+    // the server knows again if it had it.
+    RVMessageDBHelper::updateSendingMessageFail();
+    for (const auto& message : stored) {
+        if (message->status != 0) {
+            RVMessageDBHelper::updateMessageStatus(3, message->guid);
+            m_manager->sendMessage(RVMessageDBHelper::selectMessageWithGuid(message->guid), 1);
+            ASSERT_EQ(m_transport->pendingRequests.back().paramer.value("pro_msg_id"), message->guid);
+            m_transport->succeed(message->content == texts[0] ? 7001 : 7100);
         }
     }
-    EXPECT_EQ(statuses(), (std::vector<quint64>{0, 0, 1}));
-    EXPECT_EQ(row()->msgStatus, 1u);
-    EXPECT_EQ(m_delegate.events,
-              (QStringList{"begin " + first->guid, "finish " + first->guid + " 3001", "begin " + second->guid,
-                           "finish " + second->guid + " 3002", "begin " + third->guid, "begin " + third->guid,
-                           "begin " + third->guid, "begin " + third->guid, "begin " + third->guid,
-                           "begin " + third->guid, "fail " + third->guid}));
+    for (const auto& message : stored) {
+        EXPECT_EQ(storedStatus(message), 0u) << message->content.toStdString();
+    }
 }
 
 TEST_F(SendTest, RepliesWithoutMsgidOrTimeCountAsFailedAttempts) {
@@ -178,7 +296,7 @@ TEST_F(SendTest, RepliesWithoutMsgidOrTimeCountAsFailedAttempts) {
             EXPECT_EQ(storedStatus(message), 0u) << c.name;
             EXPECT_EQ(m_transport->sent.size(), before) << c.name;
         } else {
-            EXPECT_EQ(storedStatus(message), 2u) << c.name;
+            EXPECT_NE(storedStatus(message), 0u) << c.name;
             ASSERT_EQ(m_transport->sent.size(), before + 1) << c.name; // sent again at once
             m_transport->succeed(77);
         }

@@ -122,9 +122,16 @@ TEST_F(SendEndToEnd, PictureThenTextGoOutInOrderAndReachTheCustomerService) {
     EXPECT_EQ(QJsonDocument::fromJson(second.value("content").toString().toUtf8()).object(),
               (QJsonObject{{"type", "0"}, {"content", "图片收到了吗"}}));
 
-    // Each went 3 -> 2 -> 0 in the store, the text only after the picture was through.
+    // Each went 3 -> 2 -> 0, the text only after the picture was through, and every callback found
+    // its state stored: "sending" no longer queued (a burst may store it with the outcome), the
+    // outcome as told.
     for (qsizetype i = 0; i < log.events.size(); ++i) {
-        EXPECT_EQ(log.storedStates[i], log.events[i].left(1)) << log.events[i].toStdString();
+        const QString told = log.events[i].left(1);
+        if (told == "2") {
+            EXPECT_NE(log.storedStates[i], "3") << log.events[i].toStdString();
+        } else {
+            EXPECT_EQ(log.storedStates[i], told) << log.events[i].toStdString();
+        }
     }
     EXPECT_EQ(log.events.indexOf("0 " + photo->guid) < log.events.indexOf("2 " + words->guid), true)
         << log.events.join(", ").toStdString();

@@ -17,12 +17,10 @@ struct WQSendMessageListItem {
     int retryCount = 1; // send line: content requests made; upload line: upload retries
     bool isFileMessage = false;
     bool isFileSendFail = false;
-    bool sendingStored = false; // send line: status "sending" is in the store
+    bool sendingStored = false; // send line: status "sending" was written (or is held to be)
 
     // A file message whose upload has not brought its URL yet.
     [[nodiscard]] bool waitsForUpload() const;
-    // Goes out as soon as it heads the send line: not failed, nothing to wait for.
-    [[nodiscard]] bool sendsWithoutWaiting() const { return !isFileSendFail && !waitsForUpload(); }
 
     [[nodiscard]] static std::shared_ptr<WQSendMessageListItem>
     factorySendMessage(const std::shared_ptr<RVMessageItem>& message, const QString& content,

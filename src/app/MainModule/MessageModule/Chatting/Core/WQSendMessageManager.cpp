@@ -2,6 +2,7 @@
 
 #include "WQLinkSendMessageTransport.h"
 #include "WQSendFilePreparer.h"
+#include "WQSendLineWrites.h"
 #include "WQSendMessageListItem.h"
 #include "WQSendMessageManagerDelegate.h"
 #include "WQSendMessageNotifications.h"
@@ -15,6 +16,7 @@
 #include "RVMessageItem.h"
 #include "RVSignedInUser.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,11 @@ constexpr qint64 kUploadRestart = 105;
 constexpr quint64 kStatusSent = 0;
 constexpr quint64 kStatusFailed = 1;
 constexpr quint64 kStatusSending = 2;
+// How long and how many of the send line's writes may wait for the line to fall idle: a burst
+// commits once per this many answers, and a slow answer leaves the bubble's tick late by at
+// most six frames.
+constexpr size_t kMaxHeldWrites = 64;
+constexpr double kMaxHoldSeconds = 0.1;
 
 bool isFileType(quint64 msgType) {
     return msgType == 3 || msgType == 5 || msgType == 6 || msgType == 8;
@@ -74,16 +81,6 @@ QJsonObject dataObject(const QVariant& data) {
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
-// A message's row and its conversation's row change together, in one commit of the store; each
-// write stands on its own, as when they were two, so a missing conversation row keeps nothing
-// from the message's.
-void storeOutcome(const std::function<void()>& writes) {
-    RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
-        writes();
-        return true;
-    });
-}
-
 template <typename List> qsizetype indexOfGuid(const List& list, const QString& guid) {
     if (guid.isEmpty()) {
         return -1;
@@ -105,12 +102,55 @@ WQSendMessageManager& WQSendMessageManager::shared() {
 
 WQSendMessageManager::WQSendMessageManager()
     : m_transport(std::make_shared<WQLinkSendMessageTransport>()),
-      m_preparer(std::make_unique<WQSendFilePreparer>()) {
+      m_preparer(std::make_unique<WQSendFilePreparer>()), m_heldWrites(std::make_unique<WQSendLineWrites>()) {
     UserSession::addService(this);
+    if (QCoreApplication::instance()) {
+        // The shared sender outlives the event loop: what it holds is stored before the exit.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { m_heldWrites->commitQuietly(); });
+    }
 }
 
 WQSendMessageManager::~WQSendMessageManager() {
+    dispatch::cancelAll(&m_holdTimerOwner);
+    m_heldWrites->commitQuietly();
     UserSession::removeService(this);
+}
+
+void WQSendMessageManager::userSessionDidEnd() {
+    // What the line learnt belongs to this user and goes into this user's store; the callbacks
+    // that would tell of it are late replies of an ended session.
+    dispatch::cancelAll(&m_holdTimerOwner);
+    m_heldWrites->commitQuietly();
+    deleteAllSendMessage();
+}
+
+void WQSendMessageManager::storeWithLine(std::function<void()> write, std::function<void()> afterCommit) {
+    m_heldWrites->add(std::move(write), std::move(afterCommit));
+    settleHeldWrites();
+}
+
+void WQSendMessageManager::settleHeldWrites() {
+    if (m_heldWrites->empty()) {
+        return;
+    }
+    if (!m_isCommonMessageSending || m_heldWrites->size() >= kMaxHeldWrites) {
+        commitHeldWrites();
+        return;
+    }
+    if (!m_holdTimerArmed) {
+        m_holdTimerArmed = true;
+        dispatch::mainAfter(
+            kMaxHoldSeconds, [this] { commitHeldWrites(); }, &m_holdTimerOwner);
+    }
+}
+
+void WQSendMessageManager::commitHeldWrites() {
+    if (m_holdTimerArmed) {
+        m_holdTimerArmed = false;
+        dispatch::cancelAll(&m_holdTimerOwner);
+    }
+    m_heldWrites->commit();
 }
 
 void WQSendMessageManager::setTransport(std::shared_ptr<WQSendMessageTransport> transport) {
@@ -212,7 +252,13 @@ void WQSendMessageManager::commonSendLine_insertListItem(const ItemPtr& item) {
     commonSendLine_sendTopListItem();
 }
 
-void WQSendMessageManager::commonSendLine_sendTopListItem(const ItemPtr& requested) {
+void WQSendMessageManager::commonSendLine_sendTopListItem() {
+    takeUpSendHead();
+    // A request in flight holds the writes back until its answer; an idle line stores them now.
+    settleHeldWrites();
+}
+
+void WQSendMessageManager::takeUpSendHead() {
     ItemPtr head;
     {
         std::lock_guard lock(m_commonSendLock);
@@ -235,15 +281,22 @@ void WQSendMessageManager::commonSendLine_sendTopListItem(const ItemPtr& request
     if (!waitsForUpload) {
         m_isCommonMessageSending = true;
     }
+    // The message is in the store (queued) since it was made, so its request need not wait for
+    // the "sending" mark; the screen hears of the mark once it is stored.
+    const QString guid = head->guid;
+    WQSendLineWrites::Write mark;
     if (!head->sendingStored) {
-        RVMessageDBHelper::updateMessageStatus(kStatusSending, head->guid);
+        mark = [guid] { RVMessageDBHelper::updateMessageStatus(kStatusSending, guid); };
         head->sendingStored = true;
     }
     head->message->status = kStatusSending;
-    if (m_delegate) {
-        m_delegate->sendMessageBeginSending(head->guid, 0, waitsForUpload);
-    }
-    if (!waitsForUpload && head != requested) {
+    QPointer<QObject> self(this);
+    m_heldWrites->add(std::move(mark), [this, self, guid, waitsForUpload] {
+        if (self && m_delegate) {
+            m_delegate->sendMessageBeginSending(guid, 0, waitsForUpload);
+        }
+    });
+    if (!waitsForUpload) {
         reqForSendMessage(head);
     }
 }
@@ -256,24 +309,16 @@ void WQSendMessageManager::eraseFromSendLine(const QString& guid) {
     }
 }
 
-void WQSendMessageManager::commonSendLine_removeListItem(const QString& guid, const ItemPtr& requested) {
+void WQSendMessageManager::commonSendLine_removeListItem(const QString& guid) {
     eraseFromSendLine(guid);
     m_isCommonMessageSending = false;
-    commonSendLine_sendTopListItem(requested);
+    commonSendLine_sendTopListItem();
 }
 
 WQSendMessageManager::ItemPtr WQSendMessageManager::findSendingListItemWithGuid(const QString& guid) const {
     std::lock_guard lock(m_commonSendLock);
     const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
     return index >= 0 ? m_commonSendMessageList[index] : nullptr;
-}
-
-WQSendMessageManager::ItemPtr WQSendMessageManager::sendLineItemAfter(const QString& guid) const {
-    std::lock_guard lock(m_commonSendLock);
-    const qsizetype index = indexOfGuid(m_commonSendMessageList, guid);
-    return index >= 0 && index + 1 < qsizetype(m_commonSendMessageList.size())
-               ? m_commonSendMessageList[index + 1]
-               : nullptr;
 }
 
 bool WQSendMessageManager::isInSendLine(const ItemPtr& item) const {
@@ -318,53 +363,54 @@ void WQSendMessageManager::handleSendReply(const ItemPtr& item, int status, qint
 
 void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId,
                                                          const QString& guid) {
-    // The next message is in the store already (queued): its request goes out first, so that the
-    // commit below runs while it travels instead of before it. Its answer comes back on a later
-    // turn of the event loop, after the commit.
     const ItemPtr item = findSendingListItemWithGuid(guid);
-    ItemPtr early = sendLineItemAfter(guid);
-    if (early && early->sendsWithoutWaiting()) {
-        reqForSendMessage(early);
-        // In flight from here: it heads the line, where a delete does not take it out.
-        eraseFromSendLine(guid);
-    } else {
-        early.reset();
-    }
-    RVMessageItem result;
-    result.status = kStatusSent;
-    result.msgTime = time;
-    result.msgid = msgid;
-    result.recordId = recordId;
-    storeOutcome([&] {
-        RVMessageDBHelper::updateMessageSuccess(result, guid);
-        RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, msgid, time, guid);
-        // The next message's "sending" goes in the same commit: consecutive messages share the
-        // store's pages, which one commit then writes once.
-        if (early) {
-            RVMessageDBHelper::updateMessageStatus(kStatusSending, early->guid);
-            early->sendingStored = true;
-        }
-    });
     if (item) {
         item->message->status = kStatusSent;
         item->message->msgTime = time;
         item->message->msgid = msgid;
         item->message->recordId = recordId;
     }
-    if (m_delegate) {
-        m_delegate->sendMessageFinishWithGuid(guid, msgid, recordId, 0);
-    }
-    commonSendLine_removeListItem(guid, early);
-    NotificationCenter::defaultCenter().post(RVMessageCenterDidSendMessageCallback);
+    RVMessageItem result;
+    result.status = kStatusSent;
+    result.msgTime = time;
+    result.msgid = msgid;
+    result.recordId = recordId;
+    // The screen and the conversation list are told once the store holds the outcome.
+    QPointer<QObject> self(this);
+    storeWithLine(
+        [result, guid] {
+            RVMessageDBHelper::updateMessageSuccess(result, guid);
+            RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, result.msgid, result.msgTime, guid);
+        },
+        [this, self, guid, msgid, recordId] {
+            if (!self) {
+                return;
+            }
+            if (m_delegate) {
+                m_delegate->sendMessageFinishWithGuid(guid, msgid, recordId, 0);
+            }
+            NotificationCenter::defaultCenter().post(RVMessageCenterDidSendMessageCallback);
+        });
+    // The next message's request leaves before the outcome above is committed.
+    commonSendLine_removeListItem(guid);
 }
 
-void WQSendMessageManager::markFailed(const QString& guid, int indexId) {
-    storeOutcome([&] {
-        RVMessageDBHelper::updateMessageStatus(kStatusFailed, guid);
-        RVChatListDBHelper::updateChatlistMessageStatus(kStatusFailed, 0, 0, guid);
-    });
-    if (m_delegate) {
-        m_delegate->sendMessageFailWithGuid(guid, indexId);
+void WQSendMessageManager::markFailed(const QString& guid, int indexId, StoreWhen when) {
+    QPointer<QObject> self(this);
+    m_heldWrites->add(
+        [guid] {
+            RVMessageDBHelper::updateMessageStatus(kStatusFailed, guid);
+            RVChatListDBHelper::updateChatlistMessageStatus(kStatusFailed, 0, 0, guid);
+        },
+        [this, self, guid, indexId] {
+            if (self && m_delegate) {
+                m_delegate->sendMessageFailWithGuid(guid, indexId);
+            }
+        });
+    if (when == StoreWhen::Now) {
+        commitHeldWrites();
+    } else {
+        settleHeldWrites();
     }
 }
 
@@ -376,7 +422,7 @@ void WQSendMessageManager::udpSendMessageFailWithGuid(const QString& guid) {
     }
     if (item->retryCount > kMaxSendRetries) {
         item->message->status = kStatusFailed;
-        markFailed(guid, item->indexId);
+        markFailed(guid, item->indexId, StoreWhen::WithLine);
         commonSendLine_removeListItem(guid);
         return;
     }
@@ -574,7 +620,7 @@ void WQSendMessageManager::fileSendLine_removeListItem(const QString& guid) {
 void WQSendMessageManager::fileSendMessageFail(const ItemPtr& item, const QString& guid) {
     fileSendLine_callbackWithGuid(guid, {}, false);
     item->message->status = kStatusFailed;
-    markFailed(guid, item->indexId);
+    markFailed(guid, item->indexId, StoreWhen::Now);
     fileSendLine_removeListItem(guid);
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,7 @@
 struct RVMessageItem;
 struct WQSendMessageListItem;
 class WQSendFilePreparer;
+class WQSendLineWrites;
 class WQSendMessageManagerDelegate;
 class WQSendMessageTransport;
 
@@ -20,6 +23,12 @@ class WQSendMessageTransport;
 // line carries every message through "customer.visitor.msg.send"; the upload line prepares and
 // uploads the files of pictures, voice, video and files that have no URL yet. Everything but
 // picture compression runs on the main thread.
+//
+// A message is in the store (queued) before it is handed over, so nothing leaves unstored. What
+// the send line learns after that ("sending", sent, failed) is held while the line's request is in
+// flight and committed in one go when the line falls idle, or after 64 writes or 0.1 s at the
+// latest: a message in a burst costs one commit, not two. Every callback to the delegate and the
+// sent notification come after the commit that stores what they tell.
 class WQSendMessageManager : public QObject, public UserSessionService {
 public:
     using ItemPtr = std::shared_ptr<WQSendMessageListItem>;
@@ -37,7 +46,7 @@ public:
     // Empties both lines and stops the running upload; late answers of either line are dropped.
     void deleteAllSendMessage();
     // One user's queued messages must never go out under the next user's session.
-    void userSessionDidEnd() override { deleteAllSendMessage(); }
+    void userSessionDidEnd() override;
 
     [[nodiscard]] QString uploadGuid() const { return m_uploadGuid; }
     [[nodiscard]] double uploadPercent() const { return m_uploadPercent; }
@@ -58,20 +67,27 @@ public:
     [[nodiscard]] size_t uploadLineCount() const;
 
 private:
+    enum class StoreWhen { WithLine, Now };
+
     // Send line.
     void commonSendLine_insertListItem(const ItemPtr& item);
-    // Starts the head; requested is a head whose request went out already.
-    void commonSendLine_sendTopListItem(const ItemPtr& requested = nullptr);
-    void commonSendLine_removeListItem(const QString& guid, const ItemPtr& requested = nullptr);
+    void commonSendLine_sendTopListItem();
+    void takeUpSendHead();
+    void commonSendLine_removeListItem(const QString& guid);
     void eraseFromSendLine(const QString& guid);
     [[nodiscard]] ItemPtr findSendingListItemWithGuid(const QString& guid) const;
-    // The item queued right behind the one with this guid; null when there is none.
-    [[nodiscard]] ItemPtr sendLineItemAfter(const QString& guid) const;
     void reqForSendMessage(const ItemPtr& item);
     void handleSendReply(const ItemPtr& item, int status, qint64 code, const QVariant& data);
     void udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId, const QString& guid);
     void udpSendMessageFailWithGuid(const QString& guid);
-    void markFailed(const QString& guid, int indexId);
+    void markFailed(const QString& guid, int indexId, StoreWhen when);
+
+    // The send line's held writes.
+    void storeWithLine(std::function<void()> write, std::function<void()> afterCommit);
+    // Commits what is held when no request is in flight or enough is held; else makes sure the
+    // hold ends soon.
+    void settleHeldWrites();
+    void commitHeldWrites();
 
     // Upload line.
     void fileSendLine_insertListItem(const ItemPtr& item);
@@ -104,4 +120,7 @@ private:
     WQSendMessageManagerDelegate* m_delegate = nullptr;
     std::shared_ptr<WQSendMessageTransport> m_transport;
     std::unique_ptr<WQSendFilePreparer> m_preparer;
+    std::unique_ptr<WQSendLineWrites> m_heldWrites;
+    QObject m_holdTimerOwner; // owns the hold's deadline, apart from the upload line's retries
+    bool m_holdTimerArmed = false;
 };
