@@ -21,6 +21,16 @@ bool launch(const QString& appId, const QList<QUrl>& urls) {
     return false;
 }
 
+// Addresses come from pages and the server: only the kinds the client opens go to the desktop,
+// never file: or whatever else a handler might run.
+bool isHandedOver(const QString& scheme) {
+    static const QStringList kSchemes{QStringLiteral("http"),    QStringLiteral("https"),
+                                      QStringLiteral("tel"),     QStringLiteral("mailto"),
+                                      QStringLiteral("geo"),     QStringLiteral("baidumap"),
+                                      QStringLiteral("iosamap"), QStringLiteral("qqmap")};
+    return kSchemes.contains(scheme);
+}
+
 bool isSettings(const QUrl& url) {
     return url.toString() == UrlOpener::kSettingsURLString;
 }
@@ -96,7 +106,8 @@ bool DesktopUrlOpener::canOpenURL(const QUrl& url) {
     if (isSettings(url)) {
         return true;
     }
-    return DesktopHandlers::defaultForScheme(desktopForm(url).scheme()).has_value();
+    const QString scheme = desktopForm(url).scheme().toLower();
+    return isHandedOver(scheme) && DesktopHandlers::defaultForScheme(scheme).has_value();
 }
 
 bool DesktopUrlOpener::openURL(const QUrl& url, const Notice& notice) {
@@ -117,6 +128,9 @@ bool DesktopUrlOpener::openURL(const QUrl& url, const Notice& notice) {
     }
     const QUrl target = desktopForm(url);
     const QString scheme = target.scheme().toLower();
+    if (!isHandedOver(scheme)) {
+        return false;
+    }
     if (const auto app = DesktopHandlers::defaultForScheme(scheme); app && launch(app->id, {target})) {
         return true;
     }

@@ -123,6 +123,8 @@ protected:
         QProcess::execute("update-mime-database", {folders().path("data/mime")});
         installApp("lanxu-test-viewer.desktop", "测试查看器", "application/x-lanxu-test;", "%f");
         installApp("lanxu-test-dialer.desktop", "Dialer", "x-scheme-handler/tel;", "%u");
+        installApp("lanxu-test-files.desktop", "Files",
+                   "x-scheme-handler/file;x-scheme-handler/x-lanxu-test;", "%u");
         installApp("lanxu-test-browser.desktop", "Browser", "x-scheme-handler/http;x-scheme-handler/https;",
                    "%u");
     }
@@ -230,6 +232,9 @@ TEST_F(DesktopHandlersTest, LinksGoToTheSchemesHandlerOrAreCopiedWithANotice) {
          "https://apps.apple.com/cn/app/id548984223",
          {}},
         {"mailto:kefu@lanxutong.com", false, {}, "kefu@lanxutong.com", DesktopUrlOpener::kNoMailText},
+        // Only the kinds of address the client opens reach the desktop, whatever handles them there.
+        {"file:///etc/hostname", false, {}, {}, {}},
+        {"x-lanxu-test:anything", false, {}, {}, {}},
         {"baidumap://map/direction", false, {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -250,6 +255,7 @@ TEST_F(DesktopHandlersTest, LinksGoToTheSchemesHandlerOrAreCopiedWithANotice) {
             EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
         }
     }
+    EXPECT_FALSE(QFile::exists(folders().path("launched/lanxu-test-files")));
 }
 
 TEST_F(DesktopHandlersTest, WithoutADialerTheNumberIsCopiedAndTheUserTold) {
