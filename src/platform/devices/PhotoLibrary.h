@@ -100,6 +100,6 @@ private:
     mutable std::mutex m_mutex; // guards m_root and m_contents; the contents themselves never change
     QString m_root;
     mutable std::shared_ptr<const Contents> m_contents;
-    mutable std::atomic<bool> m_stale{false};        // the photo folders changed since the last read
-    PhotoFolderWatcher* m_watcher = nullptr; // main thread only; lives as long as the process
+    mutable std::atomic<bool> m_stale{false}; // the photo folders changed since the last read
+    PhotoFolderWatcher* m_watcher = nullptr;  // main thread only; lives as long as the process
 };
