@@ -22,6 +22,7 @@
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVDatabaseNotifications.h"
+#include "RVDesktopNotifier.h"
 #include "RVFilesScreens.h"
 #include "RVForwardMessageController.h"
 #include "RVGoodsShare.h"
@@ -57,7 +58,9 @@
 #include "UIAlertController.h"
 #include "UIColorXXKit.h"
 #include "UIView.h"
+#include "UIViewHUD.h"
 #include "UIWindow.h"
+#include "UrlOpener.h"
 #include "UserDefaults.h"
 #include "UserNotificationCenter.h"
 #include "WQBrowserContainerController.h"
@@ -108,6 +111,10 @@ AppDelegate::~AppDelegate() {
         UserNotificationCenter::current().setDelegate(nullptr);
     }
     RemoteNotifications::shared().setDelegate(nullptr);
+    UrlOpener::shared().setNoticePresenter({});
+    if (m_desktopNotifier) {
+        m_desktopNotifier->stop();
+    }
     if (m_window) {
         m_window->setRootViewController(nullptr);
     }
@@ -180,10 +187,19 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     setOpenURLHandler(&RVShareManager::shareManagerHandleOpenURL);
     setUniversalLinkHandler(
         [](const QUrl& url) { RVShareManager::sharedManager().handleOpenUniversalLink(url); });
+    // A number or address copied because the desktop has no handler for it is said so.
+    QPointer<AppDelegate> self(this);
+    UrlOpener::shared().setNoticePresenter([self](const QString& text) {
+        if (self && self->m_window) {
+            rv_showMessage(self->m_window.get(), text, 2.0);
+        }
+    });
     MessagingAppApi::setOpenURLInApplication(
         [this](const QUrl& url) { openURL(url, QStringLiteral("messagingApp")); });
 
     registerRemoteNotifications();
+    m_desktopNotifier = std::make_unique<RVDesktopNotifier>();
+    m_desktopNotifier->start();
     KeyboardManager::shared().setShouldResignOnTouchOutside(true);
     CellularDataMonitor::shared().start();
     CellularDataMonitor::shared().setAlertEnabled(true);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class RVDesktopNotifier;
+
 class UIAlertController;
 class UIWindow;
 struct Notification;
@@ -96,6 +98,7 @@ private:
     void presentStoreAlert(const QString& title, const QString& detail);
 
     std::unique_ptr<UIWindow> m_window;
+    std::unique_ptr<RVDesktopNotifier> m_desktopNotifier;
     // The forced-logout alert on screen: a root switch re-shows it over the new root, so the
     // user still reads why the session ended.
     QPointer<UIAlertController> m_forcedLogoutAlert;

@@ -53,12 +53,12 @@ bool DocumentInteractionController::presentOpenInMenuFromRect(const QRect& rect,
     QPointer<DocumentInteractionController> guard(this);
     for (const OpenInHandlers::App& app : apps) {
         sheet->addAction(UIAlertAction::actionWithTitle(
-            app.name, UIAlertActionStyle::Default, [guard, name = app.name, path](UIAlertAction*) {
+            app.name, UIAlertActionStyle::Default, [guard, app, path](UIAlertAction*) {
                 if (guard && guard->m_delegate) {
                     guard->m_delegate->documentInteractionControllerWillBeginSendingToApplication(guard,
-                                                                                                  name);
+                                                                                                  app.name);
                 }
-                OpenInHandlers::shared().handOff(name, path);
+                OpenInHandlers::shared().handOff(app, path);
                 if (guard && guard->m_delegate) {
                     guard->m_delegate->documentInteractionControllerDidDismissOpenInMenu(guard);
                 }

@@ -35,7 +35,8 @@ public:
 };
 
 // Hands a local file to the preview or to another app through the "open in" menu (an action
-// sheet of the apps in OpenInHandlers that take the file). Main thread only.
+// sheet of the apps in OpenInHandlers that take the file: the desktop's applications for its
+// type, or the stand-ins). Main thread only.
 class DocumentInteractionController : public QObject {
     Q_OBJECT
 public:

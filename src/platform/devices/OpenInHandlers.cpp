@@ -1,6 +1,12 @@
 #include "OpenInHandlers.h"
 
+#include "DesktopHandlers.h"
+#include "DeviceSources.h"
+#include "Log.h"
+
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUrl>
 
 namespace {
 
@@ -9,8 +15,9 @@ QList<OpenInHandlers::App> defaultApps() {
         {QStringLiteral("WPS Office"),
          {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"), QStringLiteral("xlsx"),
           QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("pdf"), QStringLiteral("txt"),
-          QStringLiteral("csv")}},
-        {QStringLiteral("文件全能王"), {}},
+          QStringLiteral("csv")},
+         {}},
+        {QStringLiteral("文件全能王"), {}, {}},
     };
 }
 
@@ -34,6 +41,14 @@ QList<OpenInHandlers::App> OpenInHandlers::apps() const {
 }
 
 QList<OpenInHandlers::App> OpenInHandlers::appsForFile(const QString& path) const {
+    if (DeviceSources::useReal()) {
+        QList<App> takers;
+        const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+        for (const DesktopApp& app : DesktopHandlers::appsForMimeType(type)) {
+            takers.append(App{app.name, {}, app.id});
+        }
+        return takers;
+    }
     const QString extension = QFileInfo(path).suffix().toLower();
     QList<App> takers;
     std::lock_guard lock(m_mutex);
@@ -45,9 +60,20 @@ QList<OpenInHandlers::App> OpenInHandlers::appsForFile(const QString& path) cons
     return takers;
 }
 
-void OpenInHandlers::handOff(const QString& app, const QString& path) {
-    std::lock_guard lock(m_mutex);
-    m_handOffs.append({app, path});
+bool OpenInHandlers::handOff(const App& app, const QString& path) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_handOffs.append({app.name, path});
+    }
+    if (app.desktopId.isEmpty()) {
+        return true;
+    }
+    QString error;
+    if (DesktopHandlers::launch(app.desktopId, {QUrl::fromLocalFile(path)}, &error)) {
+        return true;
+    }
+    logWarning(QStringLiteral("%1 did not start: %2").arg(app.desktopId, error));
+    return false;
 }
 
 QList<OpenInHandlers::HandOff> OpenInHandlers::handOffs() const {

@@ -9,6 +9,7 @@ struct PhotoAssetCollection {
     enum class Type { Album = 1, SmartAlbum = 2 };
     // Subtypes the picker tells apart, with the platform's values.
     static constexpr int kSubtypeAlbumRegular = 2;
+    static constexpr int kSubtypeSmartAlbumVideos = 202;
     static constexpr int kSubtypeSmartAlbumRecentlyAdded = 206;
     static constexpr int kSubtypeSmartAlbumUserLibrary = 209;
     static constexpr int kSubtypeAny = 0x7FFFFFFF;

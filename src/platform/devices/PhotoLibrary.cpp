@@ -1,11 +1,16 @@
 #include "PhotoLibrary.h"
 
+#include "DesktopPhotoFolders.h"
+#include "DeviceSources.h"
 #include "Dispatch.h"
 #include "ImageDataType.h"
 #include "Log.h"
 #include "MediaProbe.h"
+#include "NotificationCenter.h"
 #include "Paths.h"
+#include "PhotoFolderWatcher.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QThread>
 #include <QUuid>
 
 namespace {
@@ -160,7 +166,7 @@ bool PhotoLibrary::reload() {
 
 std::shared_ptr<const PhotoLibrary::Contents> PhotoLibrary::contents() const {
     std::lock_guard lock(m_mutex);
-    if (!m_contents) {
+    if (!m_contents || m_stale.exchange(false)) {
         const_cast<PhotoLibrary*>(this)->loadLocked();
     }
     return m_contents;
@@ -169,6 +175,9 @@ std::shared_ptr<const PhotoLibrary::Contents> PhotoLibrary::contents() const {
 bool PhotoLibrary::loadLocked() {
     auto contents = std::make_shared<Contents>();
     m_contents = contents;
+    if (DeviceSources::useReal()) {
+        return loadFoldersLocked(*contents);
+    }
     const QString folder = folderLocked();
     QFile file(folder + QLatin1Char('/') + kManifest);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -203,6 +212,40 @@ bool PhotoLibrary::loadLocked() {
         contents->collections.append(collectionFrom(value.toObject(), position++, allIds));
     }
     return true;
+}
+
+bool PhotoLibrary::loadFoldersLocked(Contents& contents) {
+    m_stale = false;
+    DesktopPhotoFolders::Scan scan = DesktopPhotoFolders::scan(DesktopPhotoFolders::roots());
+    auto assets = std::make_shared<std::vector<PhotoAsset>>(std::move(scan.assets));
+    for (size_t i = 0; i < assets->size(); ++i) {
+        fillMissingMeasures((*assets)[i]);
+        contents.indexById.insert((*assets)[i].localIdentifier, int(i));
+    }
+    contents.assets = assets;
+    contents.collections = scan.collections;
+    watch(scan.folders);
+    return !scan.folders.isEmpty();
+}
+
+void PhotoLibrary::watch(const QStringList& folders) {
+    auto apply = [this, folders] {
+        if (!m_watcher) {
+            m_watcher = new PhotoFolderWatcher([this] { foldersChanged(); });
+        }
+        m_watcher->watch(folders);
+    };
+    // Set up at once on the main thread, so a file added right after this read is seen.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        apply();
+    } else if (QCoreApplication::instance()) {
+        dispatch::mainAsync(apply);
+    }
+}
+
+void PhotoLibrary::foldersChanged() {
+    m_stale = true;
+    NotificationCenter::defaultCenter().post(PhotoLibraryDidChangeNotification);
 }
 
 AuthorizationStatus PhotoLibrary::authorizationStatus() const {
@@ -311,6 +354,23 @@ void PhotoLibrary::saveVideoAtPath(const QString& path, SaveCompletion completio
 
 void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
                             PhotoAsset::MediaType type, SaveCompletion completion) {
+    if (DeviceSources::useReal()) {
+        dispatch::globalAsync([this, sourcePath, data, extension, type, completion = std::move(completion)] {
+            const QString folder = DesktopPhotoFolders::saveFolder();
+            const QString path = type == PhotoAsset::MediaType::Video
+                                     ? DesktopPhotoFolders::saveCopy(folder, sourcePath, extension)
+                                     : DesktopPhotoFolders::saveData(folder, data, extension);
+            if (!path.isEmpty()) {
+                m_stale = true;
+            }
+            dispatch::mainAsync([completion, path] {
+                if (completion) {
+                    completion(!path.isEmpty(), path);
+                }
+            });
+        });
+        return;
+    }
     dispatch::globalAsync([this, sourcePath, data, extension, type, completion = std::move(completion)] {
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         bool saved = false;

@@ -11,14 +11,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
-// The device's photo library: a folder whose manifest "library.json" lists the assets and
-// albums:
+class PhotoFolderWatcher;
+
+// Posted on the main thread when files came into, or left, the user's photo folders; readers
+// that fetch again see them.
+inline const QString PhotoLibraryDidChangeNotification = QStringLiteral("PhotoLibraryDidChangeNotification");
+
+// The device's photo library. With the real device sources it is the user's Pictures and
+// Videos folders (DesktopPhotoFolders), watched for changes, and a saved picture or video goes
+// into the 澜序通 folder under Pictures. With the stand-ins it is a folder whose manifest
+// "library.json" lists the assets and albums:
 //   {"authorization": "authorized"|"denied"|"restricted"|"notDetermined",
 //    "assets": [{"id", "file", "fileName", "mediaType": "image"|"video", "mediaSubtypes",
 //                "created", "width", "height", "duration", "cloudOnly",
@@ -43,7 +52,8 @@ public:
     // The library folder; by default "PhotoLibrary" under the home folder.
     void setRoot(const QString& folder);
     [[nodiscard]] QString root() const;
-    // Reads the manifest again; false (and an empty library) when it is missing or unreadable.
+    // Reads the manifest (or the photo folders) again; false (and an empty library) when it is
+    // missing or unreadable.
     bool reload();
 
     [[nodiscard]] AuthorizationStatus authorizationStatus() const;
@@ -64,7 +74,8 @@ public:
     [[nodiscard]] PhotoFetchResult fetchAllAssets(const PhotoFetchOptions& options) const;
 
     // Adds a picture (encoded data, kept as it is) or a copy of a video file to the library and
-    // its user-library albums. The completion runs on the main thread later.
+    // its user-library albums. The completion runs on the main thread later; the identifier of
+    // a file saved into the photo folders is its path.
     void saveImageData(const QByteArray& data, const QString& extension, SaveCompletion completion);
     void saveVideoAtPath(const QString& path, SaveCompletion completion);
 
@@ -80,10 +91,15 @@ private:
     [[nodiscard]] std::shared_ptr<const Contents> contents() const;
     [[nodiscard]] QString folderLocked() const;
     bool loadLocked();
+    bool loadFoldersLocked(Contents& contents);
+    void watch(const QStringList& folders);
+    void foldersChanged();
     void saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
                   PhotoAsset::MediaType type, SaveCompletion completion);
 
     mutable std::mutex m_mutex; // guards m_root and m_contents; the contents themselves never change
     QString m_root;
     mutable std::shared_ptr<const Contents> m_contents;
+    mutable std::atomic<bool> m_stale{false}; // the photo folders changed since the last read
+    PhotoFolderWatcher* m_watcher = nullptr;  // main thread only; lives as long as the process
 };

@@ -1,5 +1,7 @@
 #include "UrlOpener.h"
 
+#include "DesktopUrlOpener.h"
+#include "DeviceSources.h"
 #include "Dispatch.h"
 
 #include <QClipboard>
@@ -11,12 +13,17 @@ UrlOpener& UrlOpener::shared() {
 }
 
 bool UrlOpener::canOpenURL(const QUrl& url) const {
+    if (DeviceSources::useReal()) {
+        return DesktopUrlOpener::canOpenURL(url);
+    }
     std::lock_guard lock(m_mutex);
     return url.isValid() && m_schemes.contains(url.scheme().toLower());
 }
 
 bool UrlOpener::openURL(const QUrl& url, std::function<void(bool)> completion) {
-    const bool ok = canOpenURL(url);
+    const bool ok = DeviceSources::useReal()
+                        ? DesktopUrlOpener::openURL(url, [this](const QString& text) { tell(text); })
+                        : canOpenURL(url);
     {
         std::lock_guard lock(m_mutex);
         if (ok) {
@@ -27,6 +34,22 @@ bool UrlOpener::openURL(const QUrl& url, std::function<void(bool)> completion) {
         dispatch::mainAsync([completion, ok] { completion(ok); });
     }
     return ok;
+}
+
+void UrlOpener::setNoticePresenter(std::function<void(const QString&)> presenter) {
+    std::lock_guard lock(m_mutex);
+    m_noticePresenter = std::move(presenter);
+}
+
+void UrlOpener::tell(const QString& text) const {
+    std::function<void(const QString&)> presenter;
+    {
+        std::lock_guard lock(m_mutex);
+        presenter = m_noticePresenter;
+    }
+    if (presenter) {
+        dispatch::mainAsync([presenter, text] { presenter(text); });
+    }
 }
 
 void UrlOpener::setInstalledSchemes(const QSet<QString>& schemes) {

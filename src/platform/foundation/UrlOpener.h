@@ -8,8 +8,10 @@
 #include <functional>
 #include <mutex>
 
-// Hands URLs to other apps (dialler, map apps, store, settings). Here it records what it is
-// asked to open; canOpenURL answers from the list of schemes said to be installed.
+// Hands URLs to other apps (dialler, map apps, store, settings). With the real device sources
+// the desktop's handlers take them (DesktopUrlOpener); with the stand-ins it records what it is
+// asked to open and canOpenURL answers from the list of schemes said to be installed. What is
+// opened is recorded either way.
 class UrlOpener {
 public:
     inline static const QString kSettingsURLString = QStringLiteral("app-settings:");
@@ -22,6 +24,10 @@ public:
     // This app's page of the system settings, where the user gives back a refused permission.
     bool openSettings() { return openURL(QUrl(kSettingsURLString)); }
 
+    // Shows the user a short text when a URL could not be handed over as asked (a number copied
+    // instead of dialled). Installed by the app; main thread.
+    void setNoticePresenter(std::function<void(const QString& text)> presenter);
+
     void setInstalledSchemes(const QSet<QString>& schemes);
     [[nodiscard]] QList<QUrl> openedURLs() const;
     // Back to a fresh opener: nothing opened, the default schemes installed.
@@ -31,9 +37,12 @@ public:
     [[nodiscard]] static QSet<QString> defaultSchemes();
 
 private:
-    mutable std::mutex m_mutex; // guards both members
+    void tell(const QString& text) const;
+
+    mutable std::mutex m_mutex; // guards the members below
     QSet<QString> m_schemes = defaultSchemes();
     QList<QUrl> m_opened;
+    std::function<void(const QString& text)> m_noticePresenter;
 };
 
 // The system pasteboard.

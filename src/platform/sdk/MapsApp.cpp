@@ -1,5 +1,6 @@
 #include "MapsApp.h"
 
+#include "DeviceSources.h"
 #include "UrlOpener.h"
 
 #include <QUrlQuery>
@@ -43,6 +44,43 @@ QUrl MapsApp::urlForItems(const QList<MapItem>& items, const LaunchOptions& opti
     return url;
 }
 
+QUrl MapsApp::geoUrlForItems(const QList<MapItem>& items) {
+    if (items.isEmpty() || items.last().isCurrentLocation) {
+        return {};
+    }
+    const MapItem& place = items.last();
+    const QString point = QStringLiteral("%1,%2").arg(QString::number(place.coordinate.latitude, 'f', 6),
+                                                      QString::number(place.coordinate.longitude, 'f', 6));
+    QString text = QStringLiteral("geo:%1?q=%1").arg(point);
+    if (!place.name.isEmpty()) {
+        text += QStringLiteral("(%1)").arg(QString::fromLatin1(QUrl::toPercentEncoding(place.name)));
+    }
+    return QUrl(text, QUrl::StrictMode);
+}
+
+QUrl MapsApp::webMapUrlForItems(const QList<MapItem>& items) {
+    if (items.isEmpty() || items.last().isCurrentLocation) {
+        return {};
+    }
+    const QString latitude = QString::number(items.last().coordinate.latitude, 'f', 6);
+    const QString longitude = QString::number(items.last().coordinate.longitude, 'f', 6);
+    QUrl url(QStringLiteral("https://www.openstreetmap.org/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("mlat"), latitude);
+    query.addQueryItem(QStringLiteral("mlon"), longitude);
+    url.setQuery(query);
+    url.setFragment(QStringLiteral("map=16/%1/%2").arg(latitude, longitude));
+    return url;
+}
+
 bool MapsApp::openMapsWithItems(const QList<MapItem>& items, const LaunchOptions& options) {
-    return UrlOpener::shared().openURL(urlForItems(items, options));
+    if (!DeviceSources::useReal()) {
+        return UrlOpener::shared().openURL(urlForItems(items, options));
+    }
+    const QUrl geo = geoUrlForItems(items);
+    if (geo.isValid() && UrlOpener::shared().canOpenURL(geo)) {
+        return UrlOpener::shared().openURL(geo);
+    }
+    const QUrl web = webMapUrlForItems(items);
+    return web.isValid() && UrlOpener::shared().openURL(web);
 }

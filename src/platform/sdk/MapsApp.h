@@ -7,8 +7,9 @@
 #include <QUrl>
 
 // The system Maps app: a place (GCJ-02, the system's own map system) or the current location,
-// and the hand-off of a route between them, which goes out as a "maps://" URL through the URL
-// opener.
+// and the hand-off of a route between them through the URL opener. With the real device sources
+// the destination goes to the desktop's "geo:" handler when one is registered, else to a web map
+// in the browser; with the stand-ins it goes out as a "maps://" URL.
 struct MapItem {
     bool isCurrentLocation = false;
     CLLocationCoordinate2D coordinate;
@@ -25,5 +26,8 @@ public:
     };
     // The URL the system opens for a route from the first item to the last.
     [[nodiscard]] static QUrl urlForItems(const QList<MapItem>& items, const LaunchOptions& options);
+    // The destination (the last item) as a "geo:" URL, and as a web map address.
+    [[nodiscard]] static QUrl geoUrlForItems(const QList<MapItem>& items);
+    [[nodiscard]] static QUrl webMapUrlForItems(const QList<MapItem>& items);
     static bool openMapsWithItems(const QList<MapItem>& items, const LaunchOptions& options);
 };

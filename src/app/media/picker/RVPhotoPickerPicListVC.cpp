@@ -3,6 +3,7 @@
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "Log.h"
+#include "NotificationCenter.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
 #include "RVButton.h"
@@ -34,6 +35,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPlaceholderNoAccess = 1;
@@ -57,6 +60,7 @@ RVButton* barButton(const QString& name, const QString& normal, const QString& h
 RVPhotoPickerPicListVC::RVPhotoPickerPicListVC() = default;
 
 RVPhotoPickerPicListVC::~RVPhotoPickerPicListVC() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
 }
 
@@ -75,6 +79,8 @@ void RVPhotoPickerPicListVC::viewDidLoad() {
     setupPhotoPickerManager();
     createUI();
     loadData();
+    NotificationCenter::defaultCenter().addObserver(PhotoLibraryDidChangeNotification, this,
+                                                    [this](const Notification&) { libraryDidChange(); });
 }
 
 void RVPhotoPickerPicListVC::setupPhotoPickerManager() {
@@ -223,6 +229,36 @@ void RVPhotoPickerPicListVC::getPhotoList() {
                                                            UICollectionViewScrollPosition::Bottom, false);
         }
         self->refreshBar();
+    });
+}
+
+void RVPhotoPickerPicListVC::libraryDidChange() {
+    if (!m_albumItem) {
+        return; // still loading, or no access: the first fetch reads the folders as they are
+    }
+    QPointer<RVPhotoPickerPicListVC> self(this);
+    std::weak_ptr<RVPhotoPickerManager> weakManager = m_manager;
+    const QString shown = m_albumItem->albumName;
+    dispatch::globalAsync([self, weakManager, shown] {
+        const auto manager = weakManager.lock();
+        if (!manager) {
+            return;
+        }
+        manager->getAllPhotoAlbums(
+            {},
+            [self, shown](const QList<RVAlbumItemPtr>& albums) {
+                dispatch::mainAsync([self, shown, albums] {
+                    if (!self || albums.isEmpty()) {
+                        return;
+                    }
+                    const auto same =
+                        std::find_if(albums.begin(), albums.end(),
+                                     [&](const RVAlbumItemPtr& a) { return a->albumName == shown; });
+                    self->m_albumItem = same != albums.end() ? *same : albums.first();
+                    self->getPhotoList();
+                });
+            },
+            false);
     });
 }
 

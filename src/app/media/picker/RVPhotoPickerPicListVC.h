@@ -102,6 +102,8 @@ private:
     void loadData();
     void getAlbumItemListWithFirstLoad(bool isFirst);
     void getPhotoList();
+    // Files came into or left the photo folders: the shown album is fetched again.
+    void libraryDidChange();
     void refreshBar();
     void storeOriginalFlag();
     void showRefusal(const QString& title);

@@ -1,0 +1,131 @@
+#include "RVDesktopNotifier.h"
+
+#include "DesktopNotifications.h"
+#include "NotificationCenter.h"
+#include "RVAccountManager.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactItem.h"
+#include "RVContactListDBHelper.h"
+#include "RVControllerPushHelper.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageFormat.h"
+#include "RVMessageItem.h"
+#include "RVNoticeMessageItem.h"
+#include "UINavigationController.h"
+#include "UIWindow.h"
+#include "UserNotificationCenter.h"
+#include "WQMT_TableViewController.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+bool isRoute(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantMap &&
+           !value.toMap().value(QStringLiteral("page")).toString().isEmpty();
+}
+
+RVContactItem contactFor(qint64 chatId) {
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(chatId);
+    if (row) {
+        if (const auto stored =
+                RVContactListDBHelper::selectContactWithGroupId(row->groupId, row->contactId)) {
+            return *stored;
+        }
+    }
+    RVContactItem contact;
+    contact.groupId = chatId;
+    if (row) {
+        contact.contactId = row->contactId;
+        contact.setNickname(row->nickname);
+    }
+    return contact;
+}
+
+} // namespace
+
+void RVDesktopNotifier::start() {
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(RVMessageCenterDidReceivedMessageNoti, this, [this](const Notification& notification) {
+        if (const auto message = notification.object.value<std::shared_ptr<RVMessageItem>>()) {
+            messageArrived(*message);
+        }
+    });
+    center.addObserver(
+        RVMessageCenterDidReceivedNoticeMessageNoti, this, [this](const Notification& notification) {
+            if (const auto notice = notification.object.value<std::shared_ptr<RVNoticeMessageItem>>()) {
+                noticeArrived(*notice);
+            }
+        });
+    DesktopNotifications::shared().setActivationHandler(&RVDesktopNotifier::activated);
+}
+
+void RVDesktopNotifier::stop() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    DesktopNotifications::shared().reset();
+}
+
+bool RVDesktopNotifier::windowInBackground() {
+    const UIWindow* window = UIWindow::keyWindow();
+    return !window || window->isMinimized() || !window->isActiveWindow();
+}
+
+bool RVDesktopNotifier::conversationOnScreen(qint64 chatId) {
+    const auto* chat =
+        dynamic_cast<const WQMT_TableViewController*>(RVControllerPushHelper::getCurrentDisplayCtl());
+    return chat && chat->chatUser() && chat->chatUser()->groupId == chatId;
+}
+
+void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
+    if (message.isMyMsg || !windowInBackground() || conversationOnScreen(message.chatId)) {
+        return;
+    }
+    const RVContactItem contact = contactFor(message.chatId);
+    const QString name = contact.nickname().isEmpty() ? QString::number(message.chatId) : contact.nickname();
+    DesktopNotifications::shared().show(name, RVMessageFormat::displayMessageTextContent(message),
+                                        {{kChatIdKey, message.chatId}});
+}
+
+void RVDesktopNotifier::noticeArrived(const RVNoticeMessageItem& notice) {
+    if (!windowInBackground()) {
+        return;
+    }
+    DesktopNotifications::shared().show(notice.noticeName, notice.title, userInfoForNotice(notice));
+}
+
+QVariantMap RVDesktopNotifier::userInfoForNotice(const RVNoticeMessageItem& notice) {
+    QVariant route;
+    if (isRoute(notice.linkParamer)) {
+        route = notice.linkParamer;
+    } else {
+        for (const QVariant& link : notice.tplLinkList) {
+            if (isRoute(link)) {
+                route = link;
+                break;
+            }
+        }
+    }
+    if (!route.isValid()) {
+        return {};
+    }
+    const QString pushUrl =
+        QString::fromUtf8(QJsonDocument::fromVariant(route).toJson(QJsonDocument::Compact));
+    return {{QStringLiteral("aps"),
+             QVariantMap{{QStringLiteral("rvPush"), QVariantMap{{QStringLiteral("pushUrl"), pushUrl}}}}}};
+}
+
+void RVDesktopNotifier::activated(const QVariantMap& userInfo) {
+    if (!userInfo.contains(kChatIdKey)) {
+        UserNotificationCenter::current().deliverTap(userInfo);
+        return;
+    }
+    // As a tapped notification's route: only for the signed-in user, and not over a presented screen.
+    if (RVAccountManager::currentUid() <= 0 || RVControllerPushHelper::getTopPresentCtl()) {
+        return;
+    }
+    UIViewController* display = RVControllerPushHelper::getCurrentDisplayCtl();
+    if (display && display->navigationController()) {
+        RVControllerPushHelper::chatViewCtlWithContactItem(
+            contactFor(userInfo.value(kChatIdKey).toLongLong()), display->navigationController(), false);
+    }
+}

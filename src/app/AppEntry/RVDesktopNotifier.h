@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantMap>
+
+struct RVMessageItem;
+struct RVNoticeMessageItem;
+
+// Puts a chat message or a notice that is pushed while the window is in the background (not
+// active, or minimised) on the desktop as a notification with the sender's name and a short
+// text; never one of the conversation on screen. Activating a chat message's notification
+// opens that conversation; a notice's routes as a tapped remote notification with the
+// notice's route dictionary.
+class RVDesktopNotifier : public QObject {
+public:
+    // The user info's key of the conversation a chat message belongs to.
+    inline static const QString kChatIdKey = QStringLiteral("chatId");
+
+    void start();
+    void stop();
+
+    [[nodiscard]] static bool windowInBackground();
+    // The user info of a notice: its route dictionary as a push carries it; empty without one.
+    [[nodiscard]] static QVariantMap userInfoForNotice(const RVNoticeMessageItem& notice);
+
+private:
+    void messageArrived(const RVMessageItem& message);
+    void noticeArrived(const RVNoticeMessageItem& notice);
+    static void activated(const QVariantMap& userInfo);
+    static bool conversationOnScreen(qint64 chatId);
+};

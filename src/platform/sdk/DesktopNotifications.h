@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+// Notifications on the desktop, the way a phone shows remote notifications while the app is in
+// the background. With the real device sources they go to the freedesktop notification
+// service on the session bus (which decides, by the user's settings, whether they show);
+// activating one raises the window and hands its user info to the activation handler. With
+// the stand-ins they are only recorded. Main thread only.
+class DesktopNotifications : public QObject {
+    Q_OBJECT
+public:
+    struct Shown {
+        QString title;
+        QString body;
+        QVariantMap userInfo;
+    };
+    using ActivationHandler = std::function<void(const QVariantMap& userInfo)>;
+
+    inline static const QString kService = QStringLiteral("org.freedesktop.Notifications");
+    inline static const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+    static DesktopNotifications& shared();
+
+    // What an activation does; by default the user info goes to the notification centre as a
+    // tapped notification.
+    void setActivationHandler(ActivationHandler handler);
+    void show(const QString& title, const QString& body, const QVariantMap& userInfo);
+
+    // What the stand-in was asked to show, oldest first.
+    [[nodiscard]] QList<Shown> shown() const { return m_shown; }
+    void reset();
+
+private Q_SLOTS:
+    // The service's signals.
+    void onActionInvoked(uint id, const QString& action);
+    void onClosed(uint id, uint reason);
+
+private:
+    DesktopNotifications();
+    void connectBus();
+    void activate(const QVariantMap& userInfo);
+
+    ActivationHandler m_handler;
+    QList<Shown> m_shown;
+    QHash<uint, QVariantMap> m_live; // the service's id -> user info, until it is closed
+    bool m_connected = false;
+};

@@ -1,0 +1,311 @@
+// The desktop's handlers, as the client uses them with the real device sources: a private XDG
+// data folder holds .desktop files whose command writes its arguments to a file, so a launch
+// is seen without any real application.
+#include "DesktopHandlers.h"
+#include "DesktopUrlOpener.h"
+#include "DeviceSources.h"
+#include "DocumentInteractionController.h"
+#include "MapsApp.h"
+#include "OpenInHandlers.h"
+#include "TestSupport.h"
+#include "UIAlertAction.h"
+#include "UIAlertController.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+#include "UrlOpener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+// Set before main(), before GLib reads and caches the XDG folders of the process.
+struct DesktopFolders {
+    QTemporaryDir root;
+    DesktopFolders() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(path("system-data")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(path("system-config")));
+        for (const char* folder : {"data/applications", "data/mime/packages", "system-data", "config",
+                                   "system-config", "launched"}) {
+            QDir().mkpath(path(folder));
+        }
+    }
+    [[nodiscard]] QString path(const QString& relative) const { return root.path() + '/' + relative; }
+};
+
+DesktopFolders& folders() {
+    static DesktopFolders instance;
+    return instance;
+}
+[[maybe_unused]] const DesktopFolders& kEarly = folders();
+
+void writeText(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// A command that writes its arguments, one a line, to launched/NAME.
+QString recorder(const QString& name) {
+    const QString script = folders().path("launched/" + name + ".sh");
+    writeText(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
+                          .arg(folders().path("launched/" + name))
+                          .toUtf8());
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    return script;
+}
+
+// GIO finds an application by type through the folder's mimeinfo.cache, which a package's
+// installation writes (update-desktop-database); this writes it for the folder's .desktop files.
+void updateMimeCache() {
+    QMap<QString, QStringList> byType;
+    const QDir applications(folders().path("data/applications"));
+    for (const QString& id : applications.entryList({"*.desktop"}, QDir::Files, QDir::Name)) {
+        QFile file(applications.filePath(id));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("MimeType=")) {
+                for (const QByteArray& type : line.mid(9).split(';')) {
+                    if (!type.isEmpty()) {
+                        byType[QString::fromUtf8(type)].append(id);
+                    }
+                }
+            }
+        }
+    }
+    QByteArray cache("[MIME Cache]\n");
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        cache += (it.key() + '=' + it.value().join(';') + ";\n").toUtf8();
+    }
+    writeText(applications.filePath("mimeinfo.cache"), cache);
+}
+
+void installApp(const QString& id, const QString& name, const QString& mimeTypes, const QString& argument) {
+    writeText(folders().path("data/applications/" + id),
+              QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nMimeType=%4\n")
+                  .arg(name, recorder(QFileInfo(id).completeBaseName()), argument, mimeTypes)
+                  .toUtf8());
+    updateMimeCache();
+}
+
+void removeApp(const QString& id) {
+    QFile::remove(folders().path("data/applications/" + id));
+    updateMimeCache();
+}
+
+QString launched(const QString& id) {
+    QFile file(folders().path("launched/" + QFileInfo(id).completeBaseName()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+class DesktopHandlersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        writeText(folders().path("data/mime/packages/lanxu-test.xml"),
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-lanxu-test"><comment>test document</comment>
+    <glob pattern="*.lanxutest"/></mime-type>
+  <mime-type type="application/x-lanxu-orphan"><comment>document nobody opens</comment>
+    <glob pattern="*.lanxuorphan"/></mime-type>
+</mime-info>
+)");
+        QProcess::execute("update-mime-database", {folders().path("data/mime")});
+        installApp("lanxu-test-viewer.desktop", "测试查看器", "application/x-lanxu-test;", "%f");
+        installApp("lanxu-test-dialer.desktop", "Dialer", "x-scheme-handler/tel;", "%u");
+        installApp("lanxu-test-files.desktop", "Files",
+                   "x-scheme-handler/file;x-scheme-handler/x-lanxu-test;", "%u");
+        installApp("lanxu-test-browser.desktop", "Browser", "x-scheme-handler/http;x-scheme-handler/https;",
+                   "%u");
+    }
+    void SetUp() override {
+        DeviceSources::setKind(DeviceSourceKind::Real);
+        QDir launchedDir(folders().path("launched"));
+        for (const QString& name : launchedDir.entryList({"*"}, QDir::Files)) {
+            if (!name.endsWith(".sh")) {
+                launchedDir.remove(name);
+            }
+        }
+        UrlOpener::shared().reset();
+        UrlOpener::shared().setNoticePresenter([this](const QString& text) { notices << text; });
+    }
+    void TearDown() override {
+        UrlOpener::shared().setNoticePresenter({});
+        UrlOpener::shared().reset();
+        OpenInHandlers::shared().reset();
+        removeApp("gnome-privacy-panel.desktop");
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    }
+    QString waitLaunched(const QString& id) {
+        waitFor([&] { return !launched(id).isEmpty(); }, 10000);
+        return launched(id);
+    }
+
+    QStringList notices;
+};
+
+class Delegate : public DocumentInteractionControllerDelegate {
+public:
+    explicit Delegate(UIViewController* host) : m_host(host) {}
+    UIViewController*
+    documentInteractionControllerViewControllerForPreview(DocumentInteractionController*) override {
+        return m_host;
+    }
+    void documentInteractionControllerWillBeginSendingToApplication(DocumentInteractionController*,
+                                                                    const QString& application) override {
+        sentTo = application;
+    }
+    QString sentTo;
+
+private:
+    UIViewController* m_host;
+};
+
+TEST_F(DesktopHandlersTest, OpenInListsTheDesktopAppsForTheTypeAndThePickedOneGetsTheFile) {
+    const QString file = folders().path("报告 1.lanxutest");
+    writeText(file, "content");
+    const QList<OpenInHandlers::App> apps = OpenInHandlers::shared().appsForFile(file);
+    ASSERT_EQ(apps.size(), 1);
+    EXPECT_EQ(apps.first().name, "测试查看器");
+
+    UIWindow window;
+    auto* host = new UIViewController();
+    window.setRootViewController(host);
+    window.makeKeyAndVisible();
+    processEvents();
+    Delegate delegate(host);
+    DocumentInteractionController controller(QUrl::fromLocalFile(file));
+    controller.setDelegate(&delegate);
+    ASSERT_TRUE(controller.presentOpenInMenuFromRect({}, host->view(), false));
+    processEvents();
+    auto* sheet = dynamic_cast<UIAlertController*>(host->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->actions().size(), 2); // the app and "取消"
+    EXPECT_EQ(sheet->actions().first()->title(), "测试查看器");
+    saveScreenshot(&window, "desktop-open-in-x");
+    sheet->triggerAction(sheet->actions().first());
+    EXPECT_EQ(waitLaunched("lanxu-test-viewer.desktop"), file);
+    EXPECT_EQ(delegate.sentTo, "测试查看器");
+}
+
+TEST_F(DesktopHandlersTest, AFileNoDesktopAppTakesPresentsNoMenu) {
+    for (const QString& name : {QStringLiteral("a.lanxuorphan"), QStringLiteral("no-extension")}) {
+        const QString file = folders().path(name);
+        writeText(file, QByteArray(64, '\x01'));
+        EXPECT_TRUE(OpenInHandlers::shared().appsForFile(file).isEmpty()) << name.toStdString();
+        DocumentInteractionController controller(QUrl::fromLocalFile(file));
+        EXPECT_FALSE(controller.presentOpenInMenuFromRect({}, nullptr, false)) << name.toStdString();
+    }
+}
+
+TEST_F(DesktopHandlersTest, LinksGoToTheSchemesHandlerOrAreCopiedWithANotice) {
+    auto& opener = UrlOpener::shared();
+    struct Case {
+        QString url;
+        bool opens;
+        QString handler;  // the desktop file that receives it
+        QString received; // what it receives, or what is copied
+        QString notice;
+    };
+    const QList<Case> cases{
+        {"tel://13800000001", true, "lanxu-test-dialer.desktop", "tel:13800000001", {}},
+        {"telprompt:400-820-8820", true, "lanxu-test-dialer.desktop", "tel:400-820-8820", {}},
+        {"https://www.example.com/a?b=1",
+         true,
+         "lanxu-test-browser.desktop",
+         "https://www.example.com/a?b=1",
+         {}},
+        // The store's app pages are opened as their web pages.
+        {"itms-apps://itunes.apple.com/cn/app/id548984223",
+         true,
+         "lanxu-test-browser.desktop",
+         "https://apps.apple.com/cn/app/id548984223",
+         {}},
+        {"mailto:kefu@lanxutong.com", false, {}, "kefu@lanxutong.com", DesktopUrlOpener::kNoMailText},
+        // Only the kinds of address the client opens reach the desktop, whatever handles them there.
+        {"file:///etc/hostname", false, {}, {}, {}},
+        {"x-lanxu-test:anything", false, {}, {}, {}},
+        {"baidumap://map/direction", false, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        notices.clear();
+        Clipboard::setString({});
+        std::optional<bool> completed;
+        EXPECT_EQ(opener.canOpenURL(QUrl(c.url)), c.opens);
+        EXPECT_EQ(opener.openURL(QUrl(c.url), [&](bool ok) { completed = ok; }), c.opens);
+        ASSERT_TRUE(waitFor([&] { return completed.has_value(); }));
+        EXPECT_EQ(*completed, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(waitLaunched(c.handler), c.received);
+            QFile::remove(folders().path("launched/" + QFileInfo(c.handler).completeBaseName()));
+        } else {
+            EXPECT_EQ(Clipboard::string(), c.received);
+            processEvents();
+            EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        }
+    }
+    EXPECT_FALSE(QFile::exists(folders().path("launched/lanxu-test-files")));
+}
+
+TEST_F(DesktopHandlersTest, WithoutADialerTheNumberIsCopiedAndTheUserTold) {
+    removeApp("lanxu-test-dialer.desktop");
+    // GIO notices the removal through its folder monitor.
+    waitFor([] { return !DesktopHandlers::defaultForScheme("tel"); }, 5000);
+    EXPECT_FALSE(UrlOpener::shared().openURL(QUrl("tel://13800000001")));
+    EXPECT_EQ(Clipboard::string(), "13800000001");
+    EXPECT_TRUE(waitFor([&] { return notices == QStringList{DesktopUrlOpener::kNoDialerText}; }));
+    installApp("lanxu-test-dialer.desktop", "Dialer", "x-scheme-handler/tel;", "%u");
+    waitFor([] { return DesktopHandlers::defaultForScheme("tel").has_value(); }, 5000);
+}
+
+TEST_F(DesktopHandlersTest, SettingsOpenThePrivacyPanelOrExplainWhereToAllowTheDevice) {
+    auto& opener = UrlOpener::shared();
+    EXPECT_TRUE(opener.canOpenURL(QUrl(UrlOpener::kSettingsURLString)));
+    EXPECT_FALSE(opener.openSettings());
+    EXPECT_TRUE(waitFor([&] { return notices == QStringList{DesktopUrlOpener::kNoPrivacySettingsText}; }));
+
+    installApp("gnome-privacy-panel.desktop", "Privacy", "", "");
+    waitFor([] { return DesktopHandlers::appWithId("gnome-privacy-panel.desktop").has_value(); }, 5000);
+    notices.clear();
+    EXPECT_TRUE(opener.openSettings());
+    waitFor([] { return QFile::exists(folders().path("launched/gnome-privacy-panel")); }, 10000);
+    EXPECT_TRUE(QFile::exists(folders().path("launched/gnome-privacy-panel")));
+    processEvents();
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(DesktopHandlersTest, TheRouteGoesToAGeoHandlerOrElseToAWebMap) {
+    const QList<MapItem> route{MapItem::mapItemForCurrentLocation(),
+                               MapItem{false, {31.2374, 121.4817}, "人民 广场"}};
+    EXPECT_EQ(MapsApp::geoUrlForItems(route).toString(QUrl::FullyEncoded),
+              "geo:31.237400,121.481700?q=31.237400,121.481700(%E4%BA%BA%E6%B0%91%20%E5%B9%BF%E5%9C%BA)");
+    const QString web =
+        "https://www.openstreetmap.org/?mlat=31.237400&mlon=121.481700#map=16/31.237400/121.481700";
+    EXPECT_EQ(MapsApp::webMapUrlForItems(route).toString(QUrl::FullyEncoded), web);
+
+    // No geo: handler here: the browser shows the web map.
+    EXPECT_FALSE(UrlOpener::shared().canOpenURL(QUrl("geo:0,0")));
+    EXPECT_TRUE(MapsApp::openMapsWithItems(route, {true, true}));
+    EXPECT_EQ(waitLaunched("lanxu-test-browser.desktop"), web);
+
+    installApp("lanxu-test-maps.desktop", "Maps", "x-scheme-handler/geo;", "%u");
+    ASSERT_TRUE(waitFor([] { return DesktopHandlers::defaultForScheme("geo").has_value(); }, 5000));
+    EXPECT_TRUE(UrlOpener::shared().canOpenURL(QUrl("geo:0,0")));
+    EXPECT_TRUE(MapsApp::openMapsWithItems(route, {true, true}));
+    EXPECT_EQ(waitLaunched("lanxu-test-maps.desktop"),
+              MapsApp::geoUrlForItems(route).toString(QUrl::FullyEncoded));
+    removeApp("lanxu-test-maps.desktop");
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// Desktop notifications through the freedesktop service on a private session bus.
+#include "DesktopNotifications.h"
+#include "DeviceSources.h"
+#include "PrivateNotificationBus.h"
+#include "TestSupport.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+#include "UserNotificationCenter.h"
+#include "UserNotificationCenterDelegate.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const QString kBusError = PrivateNotificationBus::startSessionBus(); // before anything opens the bus
+
+class TapRecorder : public UserNotificationCenterDelegate {
+public:
+    void didReceiveNotificationResponse(const QVariantMap& userInfo,
+                                        std::function<void()> completion) override {
+        taps.append(userInfo);
+        completion();
+    }
+    QList<QVariantMap> taps;
+};
+
+class DesktopNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kBusError.isEmpty()) {
+            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
+        }
+        ASSERT_TRUE(PrivateNotificationBus::shared().isUp())
+            << PrivateNotificationBus::shared().error().toStdString();
+        PrivateNotificationBus::shared().clear();
+        DeviceSources::setKind(DeviceSourceKind::Real);
+        UserNotificationCenter::current().setDelegate(&recorder);
+    }
+    void TearDown() override {
+        UserNotificationCenter::current().reset();
+        DesktopNotifications::shared().reset();
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    }
+    TapRecorder recorder;
+};
+
+TEST_F(DesktopNotificationsTest, TheServiceGetsTheNotificationAndItsActivationIsATapThatRaisesTheWindow) {
+    UIWindow window;
+    window.makeKeyAndVisible();
+    window.showMinimized();
+    processEvents();
+
+    const QVariantMap userInfo{
+        {"aps", QVariantMap{{"rvPush", QVariantMap{{"pushUrl", "{\"page\":\"vesk://index\"}"}}}}}};
+    const QString longText = QString(120, QChar(0x597D));
+    DesktopNotifications::shared().show("客服", longText, userInfo);
+    auto& bus = PrivateNotificationBus::shared();
+    ASSERT_TRUE(waitFor([&] { return bus.calls().size() == 1; }));
+    const auto call = bus.calls().first();
+    EXPECT_EQ(call.summary, "客服");
+    EXPECT_EQ(call.body.size(), 100);
+    EXPECT_TRUE(call.body.endsWith(QChar(0x2026)));
+    EXPECT_EQ(call.actions.value(0), "default");
+    EXPECT_EQ(call.hints.value("category").toString(), "im.received");
+
+    // Wait until the reply's id is known before the click, as a person would.
+    processEvents(10);
+    bus.invokeAction(call.id + 100, "default"); // someone else's notification
+    bus.invokeAction(call.id, "other");
+    processEvents(10);
+    EXPECT_TRUE(recorder.taps.isEmpty());
+    bus.invokeAction(call.id, "default");
+    ASSERT_TRUE(waitFor([&] { return recorder.taps.size() == 1; }));
+    EXPECT_EQ(recorder.taps.first(), userInfo);
+    EXPECT_FALSE(window.isMinimized());
+    // A second click on the same notification does nothing more.
+    bus.invokeAction(call.id, "default");
+    processEvents(10);
+    EXPECT_EQ(recorder.taps.size(), 1);
+}
+
+TEST_F(DesktopNotificationsTest, WithTheStandInsNothingGoesToTheService) {
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    DesktopNotifications::shared().show("客服", "你好", {});
+    processEvents(10);
+    EXPECT_EQ(DesktopNotifications::shared().shown().size(), 1);
+    EXPECT_TRUE(PrivateNotificationBus::shared().calls().isEmpty());
+}
+
+} // namespace
