@@ -328,3 +328,65 @@ TEST_F(KeyboardNavigationTest, AnActionSheetKeepsTheFocusAndArrowsMoveAlongATabB
 }
 
 } // namespace
+
+namespace {
+
+// A form row with a field, as a sign-up form has.
+class FieldCell : public UITableViewCell {
+public:
+    FieldCell(UITableViewCellStyle style, const QString& id) : UITableViewCell(style, id) {
+        field = new QLineEdit(contentView());
+        field->setGeometry(90, 7, 200, 30);
+    }
+    QLineEdit* field;
+};
+
+class FieldRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    int numberOfRowsInSection(UITableView*, int) override { return 12; }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& path) override {
+        auto* cell = static_cast<FieldCell*>(table->dequeueReusableCellWithIdentifier("Field", path));
+        cell->field->setPlaceholderText(QStringLiteral("字段%1").arg(path.row));
+        return cell;
+    }
+    double heightForRowAtIndexPath(UITableView*, const IndexPath&) override { return 44; }
+};
+
+} // namespace
+
+// The keyboard coming up shrinks the form above it: the row being edited keeps its field, and
+// with it the focus, and is scrolled back into view.
+TEST(FormKeyboardTest, TheEditedRowKeepsTheFocusAndComesIntoViewWhenTheFormShrinks) {
+    VirtualTimeScope time;
+    QWidget page;
+    page.resize(375, 600);
+    UITableView table(UITableViewStyle::Plain, &page);
+    table.registerClass<FieldCell>("Field");
+    FieldRows rows;
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.setGeometry(0, 0, 375, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    testing_support::processEvents();
+
+    auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, 10}));
+    ASSERT_NE(cell, nullptr);
+    QLineEdit* field = cell->field;
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+
+    table.setGeometry(0, 0, 375, 250); // what the keyboard leaves
+    testing_support::processEvents();
+    EXPECT_TRUE(field->hasFocus()) << "the field kept the focus";
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 10}), cell);
+    const QRect shown(field->mapTo(&table, QPoint(0, 0)), field->size());
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom() + 1, table.height()) << "the field shows inside the smaller form";
+
+    // Scrolled away by hand, the edited row stays made (hidden from view by the clip only).
+    table.setContentOffset({0, 0});
+    testing_support::processEvents();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(cell->isVisibleTo(&table));
+}
