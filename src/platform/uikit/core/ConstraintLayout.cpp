@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -200,33 +199,10 @@ void ConstraintLayout::run() {
     m_entries.erase(
         std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.view; }),
         m_entries.end());
-    // A view tied to a sibling is placed after that sibling, whatever order they were
-    // constrained in: placed before it, it would follow the sibling's old frame until the next
-    // pass (a filler under a bar that just moved down would keep covering what lies above).
-    QList<const Entry*> pending;
     for (const Entry& entry : m_entries) {
         if (entry.view->parentWidget() == m_superview) {
-            pending << &entry;
+            place(entry.view, entry.constraints);
         }
-    }
-    const auto waitsForSibling = [&pending](const Entry* entry) {
-        return std::any_of(entry->constraints.begin(), entry->constraints.end(), [&](const Constraint& c) {
-            return c.target && c.target != entry->view &&
-                   std::any_of(pending.begin(), pending.end(),
-                               [&](const Entry* other) { return other->view == c.target; });
-        });
-    };
-    while (!pending.isEmpty()) {
-        // In a cycle, the first in order goes first.
-        qsizetype next = 0;
-        for (qsizetype i = 0; i < pending.size(); ++i) {
-            if (!waitsForSibling(pending[i])) {
-                next = i;
-                break;
-            }
-        }
-        const Entry* entry = pending.takeAt(next);
-        place(entry->view, entry->constraints);
     }
     m_running = false;
 }

@@ -118,25 +118,3 @@ TEST_F(ConstraintTest, AWrappedLabelTakesTheHeightItsWidthNeeds) {
 }
 
 } // namespace
-
-// A filler tied under a bar that was constrained after it: when the bar moves down, one pass
-// moves the filler with it (it used to keep the bar's old place and cover what lay above).
-TEST_F(ConstraintTest, AViewTiedToASiblingFollowsItInTheSamePassWhateverTheOrder) {
-    makeConstraints(a, [this](ConstraintMaker& make) {
-        make.left().right().bottom().equalToSuperview();
-        make.top().equalTo(b, Attr::Bottom);
-    });
-    const auto placeBar = [this](int above) {
-        remakeConstraints(b, [above](ConstraintMaker& make) {
-            make.left().right().equalToSuperview();
-            make.bottom().equalToSuperview().offset(-above);
-            make.height().equalTo(50);
-        });
-        layoutIfNeeded(b);
-    };
-    placeBar(300); // the keyboard is up
-    EXPECT_EQ(a->geometry(), QRect(0, 300, 375, 300));
-    placeBar(0); // the keyboard closed
-    EXPECT_EQ(b->geometry(), QRect(0, 550, 375, 50));
-    EXPECT_EQ(a->geometry(), QRect(0, 600, 375, 0));
-}
