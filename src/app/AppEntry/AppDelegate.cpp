@@ -55,8 +55,10 @@
 #include "RVVoiceScreens.h"
 #include "RVWebViewController.h"
 #include "RemoteNotifications.h"
+#include "UIAccessibility.h"
 #include "UIAlertController.h"
 #include "UIColorXXKit.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
 #include "UIWindow.h"
@@ -135,6 +137,8 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
 bool AppDelegate::didFinishLaunchingWithOptions() {
     m_window = std::make_unique<UIWindow>();
     UIView::setBackgroundColor(m_window.get(), Qt::white);
+    UIAccessibility::install();
+    UIKeyboardNavigation::shared().setFocusRingColor(UIColorXXKit::mainPrimary());
 
     const QString version = RVTabBarController::shortVersionString();
     CrashReporter::startWithAppId(AppConfig::string(kCrashReporterAppIdKey, QStringLiteral("0b7d93e5a1")));

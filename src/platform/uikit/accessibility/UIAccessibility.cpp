@@ -2,15 +2,19 @@
 
 #include "UIAccessibleButton.h"
 #include "UIAccessibleCell.h"
+#include "UIAccessibleList.h"
 #include "UIAccessibleTab.h"
 #include "UIAccessibleTextField.h"
 #include "UIAccessibleView.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
+#include "UIKeyboardNavigation.h"
 #include "UITabBar.h"
 #include "UITabBarButton.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -49,7 +53,10 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
         return new UIAccessibleCell(widget);
     }
     if (qobject_cast<UITableView*>(widget) || qobject_cast<UICollectionView*>(widget)) {
-        return new QAccessibleWidget(widget, QAccessible::List);
+        return new UIAccessibleList(widget);
+    }
+    if (qobject_cast<UIWindow*>(widget)) {
+        return new UIAccessibleWindow(widget);
     }
     if (qobject_cast<UITabBar*>(widget)) {
         return new QAccessibleWidget(widget, QAccessible::PageTabList);
@@ -76,6 +83,7 @@ void UIAccessibility::install() {
     // Factories installed later are asked first, so this one comes before the stock widget
     // interfaces that QApplication installed.
     QAccessible::installFactory(kitInterfaceFactory);
+    UIKeyboardNavigation::install();
 }
 
 void UIAccessibility::setRole(QWidget* view, QAccessible::Role role, std::function<void()> press) {
@@ -124,8 +132,13 @@ QString UIAccessibility::labelsText(const QWidget* view) {
         const QString text = Qt::mightBeRichText(label->text())
                                  ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                                  : label->text();
-        if (!text.trimmed().isEmpty()) {
-            parts << text.trimmed();
+        // A line break inside a label is read as a pause, not as a separator character.
+        QString spoken = text;
+        spoken.replace(QChar::LineSeparator, QLatin1Char(' '))
+            .replace(QChar::ParagraphSeparator, QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!spoken.trimmed().isEmpty()) {
+            parts << spoken.simplified();
         }
     }
     return parts.join(QStringLiteral(", "));

@@ -1,9 +1,12 @@
 #include "UIAccessibilityAudit.h"
 
 #include "UIGestureRecognizer.h"
+#include "UIKeyboardNavigation.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UITapGestureRecognizer.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMetaEnum>
 #include <QWidget>
 
@@ -149,6 +152,115 @@ QAccessibleInterface* UIAccessibilityAudit::find(QWidget* root, QAccessible::Rol
              }
          });
     return match;
+}
+
+QString UIAccessibilityAudit::label(QAccessibleInterface* element) {
+    if (!element) {
+        return QStringLiteral("nothing");
+    }
+    const char* roleName = QMetaEnum::fromType<QAccessible::Role>().valueToKey(int(element->role()));
+    return QStringLiteral("%1 '%2'").arg(QLatin1String(roleName ? roleName : "?"),
+                                         element->text(QAccessible::Name).simplified());
+}
+
+namespace {
+
+// Whether going from a to b by Tab goes back against the reading order: up to an earlier row,
+// or left within one row.
+bool goesBack(const QRect& a, const QRect& b) {
+    if (a.isEmpty() || b.isEmpty() || a.contains(b) || b.contains(a)) {
+        return false;
+    }
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    const bool sameRow = overlap * 2 >= std::min(a.height(), b.height());
+    return sameRow ? b.right() <= a.left() : b.bottom() <= a.top();
+}
+
+// Elements of a list, in tree order, out of their order on screen.
+void checkListOrder(QAccessibleInterface* element, QStringList& faults) {
+    if (!element || !element->isValid() || element->state().invisible) {
+        return;
+    }
+    if (element->role() == QAccessible::List) {
+        QRect previous;
+        QAccessibleInterface* previousRow = nullptr;
+        for (int i = 0; i < element->childCount(); ++i) {
+            QAccessibleInterface* row = element->child(i);
+            if (!row || !row->isValid() || row->state().invisible || row->rect().isEmpty()) {
+                continue;
+            }
+            const QRect rect = row->rect();
+            if (previousRow && (rect.top() < previous.top() ||
+                                (rect.top() == previous.top() && rect.left() < previous.left()))) {
+                faults << QStringLiteral(
+                              "list %1: %2 comes after %3 in the tree but shows above or before it")
+                              .arg(UIAccessibilityAudit::label(element), UIAccessibilityAudit::label(row),
+                                   UIAccessibilityAudit::label(previousRow));
+            }
+            previous = rect;
+            previousRow = row;
+        }
+    }
+    for (int i = 0; i < element->childCount(); ++i) {
+        checkListOrder(element->child(i), faults);
+    }
+}
+
+} // namespace
+
+QString UIAccessibilityAudit::keyboardReport(QWidget* window) {
+    QStringList faults;
+    QWidget* scope = UIKeyboardNavigation::focusScope(window);
+    const QList<UIKeyboardNavigation::Target> order = UIKeyboardNavigation::focusOrder(window);
+    QList<QAccessibleInterface*> stops;
+    for (const UIKeyboardNavigation::Target& target : order) {
+        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(target);
+        if (stops.contains(element)) {
+            faults << QStringLiteral("Tab reaches %1 twice").arg(label(element));
+        }
+        if (!stops.isEmpty() && element && goesBack(stops.last()->rect(), element->rect())) {
+            faults << QStringLiteral("Tab goes back from %1 to %2").arg(label(stops.last()), label(element));
+        }
+        stops << element;
+    }
+    const QRect screen = window->rect();
+    walk(QAccessible::queryAccessibleInterface(scope), QString(),
+         [&](QAccessibleInterface* element, const QString&) {
+             if (!isInteractiveRole(element->role()) || element->state().disabled ||
+                 stops.contains(element)) {
+                 return;
+             }
+             const QRect rect = element->rect();
+             const QRect inWindow(window->mapFromGlobal(rect.topLeft()), rect.size());
+             auto* view = qobject_cast<QWidget*>(element->object());
+             // Rows kept just outside a scrolled list's edge are not on screen.
+             if (inWindow.intersects(screen) && (!view || !view->visibleRegion().isEmpty())) {
+                 faults << QStringLiteral("Tab never reaches %1").arg(label(element));
+             }
+         });
+    checkListOrder(QAccessible::queryAccessibleInterface(scope), faults);
+    return faults.join(QLatin1Char('\n'));
+}
+
+QStringList UIAccessibilityAudit::tabWalk(QWidget* window, int limit, bool backwards) {
+    QStringList visited;
+    UIKeyboardNavigation& navigation = UIKeyboardNavigation::shared();
+    // The walk ends when it comes back to where its first press went.
+    UIKeyboardNavigation::Target first;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(receiver, &press);
+        const UIKeyboardNavigation::Target now = navigation.current();
+        if (i == 0) {
+            first = now;
+        } else if (now == first) {
+            break;
+        }
+        visited << label(UIKeyboardNavigation::accessibleOf(now));
+    }
+    return visited;
 }
 
 QString UIAccessibilityProblem::describe() const {

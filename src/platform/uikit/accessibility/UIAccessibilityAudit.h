@@ -32,6 +32,17 @@ public:
     // The problems, one per line; empty when there are none.
     [[nodiscard]] static QString report(QWidget* root);
 
+    // What a keyboard user would trip over in the window's front-most screen: an interactive
+    // element that Tab does not reach or reaches twice, Tab going against the reading order, a
+    // list whose rows are in the tree in another order than on screen. One fault a line.
+    [[nodiscard]] static QString keyboardReport(QWidget* window);
+    // Presses Tab (Shift+Tab when backwards) as a person would, from the element that has the
+    // focus, until the focus comes back to where the first press took it (or `limit` presses),
+    // and answers the labels of what had the focus after each press.
+    [[nodiscard]] static QStringList tabWalk(QWidget* window, int limit = 200, bool backwards = false);
+    // How an element is told apart in reports: "Role 'name'".
+    [[nodiscard]] static QString label(QAccessibleInterface* element);
+
     [[nodiscard]] static bool isInteractiveRole(QAccessible::Role role);
     // The first visible element under root with this role and name, or nullptr.
     [[nodiscard]] static QAccessibleInterface* find(QWidget* root, QAccessible::Role role,

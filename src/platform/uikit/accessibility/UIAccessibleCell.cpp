@@ -1,6 +1,7 @@
 #include "UIAccessibleCell.h"
 
 #include "UIAccessibility.h"
+#include "UIAccessibleList.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
 #include "UITableView.h"
@@ -29,6 +30,14 @@ bool UIAccessibleCell::isSelected() const {
         return item->isSelected();
     }
     return false;
+}
+
+QAccessibleInterface* UIAccessibleCell::parent() const {
+    // The list lists its rows itself; the content view between them is not a level of the tree.
+    if (QAccessibleInterface* list = UIAccessibleList::listAround(widget())) {
+        return list;
+    }
+    return QAccessibleWidget::parent();
 }
 
 QAccessible::State UIAccessibleCell::state() const {

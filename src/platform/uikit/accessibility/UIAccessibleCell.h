@@ -8,6 +8,7 @@ class UIAccessibleCell : public QAccessibleWidget {
 public:
     explicit UIAccessibleCell(QWidget* cell);
 
+    [[nodiscard]] QAccessibleInterface* parent() const override;
     [[nodiscard]] QAccessible::State state() const override;
     [[nodiscard]] QString text(QAccessible::Text t) const override;
     [[nodiscard]] QStringList actionNames() const override;

@@ -1,6 +1,23 @@
 #include "UIAccessibleView.h"
 
+#include "GestureArena.h"
 #include "UIAccessibility.h"
+#include "UILongPressGestureRecognizer.h"
+
+namespace {
+
+// The long press the view answers (its menu), offered as the show-menu action.
+UILongPressGestureRecognizer* longPressOf(const QWidget* view) {
+    for (UIGestureRecognizer* recognizer : gestureRecognizers(view)) {
+        auto* press = qobject_cast<UILongPressGestureRecognizer*>(recognizer);
+        if (press && press->isEnabled()) {
+            return press;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 UIAccessibleView::UIAccessibleView(QWidget* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
 
@@ -29,6 +46,9 @@ QStringList UIAccessibleView::actionNames() const {
     if (widget()->isEnabled() && UIAccessibility::hasPress(widget())) {
         names << pressAction();
     }
+    if (widget()->isEnabled() && longPressOf(widget())) {
+        names << showMenuAction();
+    }
     return names + QAccessibleWidget::actionNames();
 }
 
@@ -36,6 +56,12 @@ void UIAccessibleView::doAction(const QString& actionName) {
     if (actionName == pressAction()) {
         if (widget()->isEnabled() && widget()->isVisible()) {
             UIAccessibility::press(widget());
+        }
+        return;
+    }
+    if (actionName == showMenuAction()) {
+        if (UILongPressGestureRecognizer* longPress = longPressOf(widget())) {
+            GestureArena::performWithoutTouch(longPress);
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -472,4 +473,26 @@ void GestureArena::sweep() {
             m_session.removeAll(recognizer);
         }
     }
+}
+
+void GestureArena::performWithoutTouch(UIGestureRecognizer* r) {
+    using State = UIGestureRecognizer::State;
+    if (!r->m_enabled || !r->m_view || r->m_state != State::Possible || !r->m_touches.isEmpty()) {
+        return;
+    }
+    QPointer<UIGestureRecognizer> guard(r);
+    r->m_lastCentroid = QPointF(r->m_view->mapTo(r->m_view->window(), r->m_view->rect().center()));
+    r->m_touchedView = r->m_view;
+    const QList<State> states =
+        r->isDiscrete() ? QList<State>{State::Ended} : QList<State>{State::Began, State::Ended};
+    for (const State state : states) {
+        r->m_state = state;
+        r->fire();
+        if (!guard) {
+            return;
+        }
+    }
+    r->m_state = State::Possible;
+    r->m_touchedView = nullptr;
+    r->reset();
 }

@@ -19,6 +19,10 @@ class GestureArena : public QObject {
     Q_OBJECT
 public:
     static GestureArena& shared();
+    // Runs the recogniser's actions as for a whole gesture at the middle of its view (began then
+    // ended, or ended for a discrete one) with no finger: what the keyboard or assistive
+    // technology does in place of a touch. Nothing while it is disabled, detached or in a gesture.
+    static void performWithoutTouch(UIGestureRecognizer* recognizer);
 
     void attach(QWidget* view, UIGestureRecognizer* recognizer);
     void detach(QWidget* view, UIGestureRecognizer* recognizer);

@@ -3,6 +3,7 @@
 #include "DeviceProfile.h"
 #include "Log.h"
 #include "UIAccessibility.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 
 #include <QEvent>
@@ -257,6 +258,19 @@ void UIAlertController::loadView() {
     }
     root->setAccessibleName(name);
     root->setAccessibleDescription(title().isEmpty() ? QString() : m_message);
+    // Escape is the cancel action; an alert without one waits for a choice.
+    UIKeyboardNavigation::setEscape(root, [this] {
+        for (const auto& action : m_actions) {
+            if (action->style() == UIAlertActionStyle::Cancel) {
+                triggerAction(action);
+                return;
+            }
+        }
+        if (m_style == UIAlertControllerStyle::ActionSheet && !m_dismissing) {
+            m_dismissing = true;
+            dismissViewController(true);
+        }
+    });
     setView(root);
     root->installEventFilter(this);
     m_panel = buildPanel(false);

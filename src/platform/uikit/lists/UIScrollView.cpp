@@ -7,6 +7,7 @@
 #include "UIScrollViewDelegate.h"
 #include "WidgetColors.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
@@ -629,9 +630,41 @@ void UIScrollView::endWheelDrag() {
     notify([this](UIScrollViewDelegate* d) { d->scrollViewDidEndDragging(this, false); });
 }
 
+namespace {
+
+void revealFocusedDescendant(UIScrollView* scroll) {
+    QWidget* focused = QApplication::focusWidget();
+    QWidget* content = scroll->contentView();
+    if (!scroll->isScrollEnabled() || !focused || !content->isAncestorOf(focused) || scroll->isDragging()) {
+        return;
+    }
+    const QRect rect(focused->mapTo(content, QPoint(0, 0)), focused->size());
+    const UIEdgeInsets inset = scroll->contentInset();
+    const QPointF offset = scroll->contentOffset();
+    const double top = offset.y() + inset.top;
+    const double bottom = offset.y() + scroll->height() - inset.bottom;
+    double y = offset.y();
+    if (rect.bottom() + 1 > bottom) {
+        y += rect.bottom() + 1 - bottom;
+    }
+    if (rect.top() < top + (y - offset.y())) {
+        y = rect.top() - inset.top;
+    }
+    y = std::clamp(y, scroll->minimumContentOffset().y(), scroll->maximumContentOffset().y());
+    if (y != offset.y()) {
+        scroll->setContentOffset(QPointF(offset.x(), y));
+    }
+}
+
+} // namespace
+
 void UIScrollView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateContentViewGeometry();
     layoutSubviews();
     placeRefreshControls();
+    if (event->size().height() < event->oldSize().height()) {
+        // A view that shrank (the keyboard came up) scrolls the field being edited back into view.
+        revealFocusedDescendant(this);
+    }
 }

@@ -8,6 +8,7 @@
 #include "UITableViewHeaderFooterView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -354,9 +355,15 @@ void UITableView::layoutRows() {
         return std::any_of(m_rowAnimations.begin(), m_rowAnimations.end(),
                            [cell](const RowAnimation& a) { return a.cell == cell; });
     };
+    // The row being edited stays when it leaves the screen, as on the phone: hiding it would
+    // take the focus (and the keyboard) away from its field.
+    QWidget* focused = QApplication::focusWidget();
+    auto holdsFocus = [focused](const UITableViewCell* cell) {
+        return focused && (focused == cell || cell->isAncestorOf(focused));
+    };
     // Rows that left go back to the pool first, so the rows coming in can reuse them.
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        if (!wanted.count(it->first) && !animating(it->second)) {
+        if (!wanted.count(it->first) && !animating(it->second) && !holdsFocus(it->second)) {
             UITableViewCell* cell = it->second;
             const IndexPath path = it->first;
             it = m_visibleCells.erase(it);

@@ -384,3 +384,20 @@ TEST(AccessibilityTest, APaintedViewGivenARoleAndAPressBecomesAControl) {
 }
 
 } // namespace
+
+// A row named by its labels carries its figure, read as words: no line or paragraph separators.
+TEST(AccessibilityTest, ARowsNameCarriesItsFigureWithoutSeparatorCharacters) {
+    UIAccessibility::install();
+    UITableView table(UITableViewStyle::Plain);
+    UITableViewCell row(UITableViewCellStyle::Default, QStringLiteral("income"));
+    row.setParent(table.contentView());
+    auto* title = new QLabel(QStringLiteral("推广收益\n2026-12-01"), row.contentView());
+    title->move(10, 5);
+    auto* amount = new QLabel(QStringLiteral("+12.50") + QChar(QChar::LineSeparator) + QStringLiteral("元"),
+                              row.contentView());
+    amount->move(300, 5);
+    table.show();
+    row.show();
+    const QString name = accessible(&row)->text(QAccessible::Name);
+    EXPECT_EQ(name, QStringLiteral("推广收益 2026-12-01, +12.50 元"));
+}

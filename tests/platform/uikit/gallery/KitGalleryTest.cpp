@@ -254,6 +254,7 @@ TEST_F(KitGalleryTest, ProgressHUDOverAScreen) {
 TEST_F(KitGalleryTest, EveryScreenIsUsableWithAScreenReader) {
     auto audit = [this](const char* step) {
         EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << step;
+        EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString()) << step;
     };
     audit("home with the tab bar");
     auto* second = new GalleryScreen(QStringLiteral("第二屏"), QColor(0xFF, 0xF4, 0xE5));

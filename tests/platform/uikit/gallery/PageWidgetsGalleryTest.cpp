@@ -497,8 +497,10 @@ TEST_F(PageWidgetsGalleryTest, SmallControlsSliderRingAttributedTextAndImages) {
 TEST_F(PageWidgetsGalleryTest, EveryScreenIsUsableWithAScreenReader) {
     push<HomeScreen>();
     EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "home";
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString()) << "home";
     push<IncomeScreen>();
     EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "income";
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString()) << "income";
     ComposerScreen* composer = push<ComposerScreen>();
     QApplication::setActiveWindow(&window);
     click(&window, composer->field->mapTo(&window, QPoint(20, 15)));

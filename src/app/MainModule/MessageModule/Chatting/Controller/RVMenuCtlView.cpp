@@ -9,6 +9,7 @@
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
 #include "UIKeyboard.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ RVMenuCtlView::~RVMenuCtlView() {
 
 void RVMenuCtlView::commonInit() {
     setObjectName(QStringLiteral("RVMenuCtlView"));
+    UIKeyboardNavigation::setEscape(this, [this] { hideMenuCtlView(true); });
     m_arrowImageView = new UIImageView(this);
     m_arrowImageView->resize(int(kArrowWidth), int(kArrowHeight));
     m_backgroundImageView = new QWidget(this);

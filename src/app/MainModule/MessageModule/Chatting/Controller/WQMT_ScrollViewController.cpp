@@ -188,13 +188,14 @@ void WQMT_ScrollViewController::createMessageTableView() {
 }
 
 // The container's content is as wide as the screen plus the side list and as tall as the
-// container; both tables follow its height.
+// container; both tables follow its height down to the home indicator's allowance, which the
+// bar and its insets are measured from (rows there would lie under the bar).
 void WQMT_ScrollViewController::layoutContainerContent() {
     if (!m_tableViewContainer) {
         return;
     }
     const int width = m_tableViewContainer->width();
-    const int height = m_tableViewContainer->height();
+    const int height = std::max(0, m_tableViewContainer->height() - int(bottomAllowance()));
     m_tableViewContainer->setContentSize(QSizeF(width + kSideListWidth, height));
     if (m_chatlistTableView) {
         m_chatlistTableView->setGeometry(0, 0, int(kSideListWidth), height);

@@ -1,0 +1,97 @@
+#include "UIAccessibleList.h"
+
+#include "UIScrollView.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+QList<QWidget*> childWidgets(const QWidget* parent) {
+    QList<QWidget*> widgets;
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow()) {
+            widgets << widget;
+        }
+    }
+    return widgets;
+}
+
+int indexIn(const QList<QWidget*>& widgets, const QAccessibleInterface* child) {
+    auto* widget = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+    return widget ? int(widgets.indexOf(widget)) : -1;
+}
+
+QAccessibleInterface* interfaceAt(const QList<QWidget*>& widgets, int index) {
+    return index >= 0 && index < widgets.size() ? QAccessible::queryAccessibleInterface(widgets[index])
+                                                : nullptr;
+}
+
+} // namespace
+
+UIAccessibleList::UIAccessibleList(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
+
+QList<QWidget*> UIAccessibleList::entries() const {
+    auto* scroll = qobject_cast<UIScrollView*>(widget());
+    QWidget* content = scroll ? scroll->contentView() : nullptr;
+    QList<QWidget*> own = childWidgets(widget());
+    own.removeAll(content);
+    QList<QWidget*> rows = content ? childWidgets(content) : QList<QWidget*>();
+    // Shown rows in screen order; rows waiting in the reuse pool (hidden) after them.
+    std::stable_sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) {
+        if (a->isVisibleTo(a->parentWidget()) != b->isVisibleTo(b->parentWidget())) {
+            return a->isVisibleTo(a->parentWidget());
+        }
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    return rows + own;
+}
+
+int UIAccessibleList::childCount() const {
+    return int(entries().size());
+}
+
+QAccessibleInterface* UIAccessibleList::child(int index) const {
+    return interfaceAt(entries(), index);
+}
+
+int UIAccessibleList::indexOfChild(const QAccessibleInterface* child) const {
+    return indexIn(entries(), child);
+}
+
+QAccessibleInterface* UIAccessibleList::listAround(const QWidget* entry) {
+    QWidget* content = entry ? entry->parentWidget() : nullptr;
+    auto* scroll = content ? qobject_cast<UIScrollView*>(content->parentWidget()) : nullptr;
+    if (!scroll || scroll->contentView() != content) {
+        return nullptr;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(scroll);
+    return dynamic_cast<UIAccessibleList*>(list) ? list : nullptr;
+}
+
+UIAccessibleWindow::UIAccessibleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+QList<QWidget*> UIAccessibleWindow::shown() const {
+    QList<QWidget*> widgets = childWidgets(widget());
+    auto* window = qobject_cast<UIWindow*>(widget());
+    UIViewController* top = window ? window->topPresentedViewController() : nullptr;
+    if (!top || top == window->rootViewController() || !top->isViewLoaded()) {
+        return widgets;
+    }
+    const qsizetype from = widgets.indexOf(top->view());
+    return from < 0 ? widgets : widgets.mid(from);
+}
+
+int UIAccessibleWindow::childCount() const {
+    return int(shown().size());
+}
+
+QAccessibleInterface* UIAccessibleWindow::child(int index) const {
+    return interfaceAt(shown(), index);
+}
+
+int UIAccessibleWindow::indexOfChild(const QAccessibleInterface* child) const {
+    return indexIn(shown(), child);
+}

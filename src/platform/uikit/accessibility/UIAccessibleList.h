@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+// A table or collection view: its rows and items are its children, in the order they show on
+// screen (top to bottom, then left to right) whatever order the reuse pool made them in.
+class UIAccessibleList : public QAccessibleWidget {
+public:
+    explicit UIAccessibleList(QWidget* list);
+
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+
+    // The interface of the list a row or item view lies in, or null.
+    [[nodiscard]] static QAccessibleInterface* listAround(const QWidget* entry);
+
+private:
+    [[nodiscard]] QList<QWidget*> entries() const;
+};
+
+// The window: while a controller is presented, only what lies from its view up (an alert, a
+// sheet, a presented screen, and what shows above them) is in the tree; the covered screen is not.
+class UIAccessibleWindow : public QAccessibleWidget {
+public:
+    explicit UIAccessibleWindow(QWidget* window);
+
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+
+private:
+    [[nodiscard]] QList<QWidget*> shown() const;
+};

@@ -1,0 +1,44 @@
+#include "UIFocusRing.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int kWidth = 2;
+constexpr double kRadius = 4;
+} // namespace
+
+UIFocusRing::UIFocusRing(QWidget* window) : QWidget(window) {
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void UIFocusRing::setColor(const QColor& color) {
+    if (color != m_color) {
+        m_color = color;
+        update();
+    }
+}
+
+void UIFocusRing::surround(const QRect& rect) {
+    if (rect.isEmpty()) {
+        hide();
+        return;
+    }
+    // The ring lies just outside the element, but inside the window.
+    setGeometry(rect.adjusted(-kWidth, -kWidth, kWidth, kWidth) & parentWidget()->rect());
+    raise();
+    show();
+}
+
+void UIFocusRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_color, kWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const double half = kWidth / 2.0;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kRadius, kRadius);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// The ring drawn around the element that has the keyboard focus. It lies over the window's
+// other views and lets every touch through.
+class UIFocusRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit UIFocusRing(QWidget* window);
+
+    void setColor(const QColor& color);
+    [[nodiscard]] QColor color() const { return m_color; }
+    // Shows the ring around the rectangle (window coordinates); an empty one hides it.
+    void surround(const QRect& rect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+};

@@ -1,0 +1,592 @@
+#include "UIKeyboardNavigation.h"
+
+#include "SoftKeyboard.h"
+#include "UIAccessibilityAudit.h"
+#include "UIFocusRing.h"
+#include "UINavigationController.h"
+#include "UIScrollView.h"
+#include "UITabBarController.h"
+#include "UIViewController.h"
+#include "UIWindow.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using Target = UIKeyboardNavigation::Target;
+
+QWidget* widgetOf(const QAccessibleInterface* element) {
+    return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
+}
+
+std::optional<Target> targetOf(QAccessibleInterface* element) {
+    if (QWidget* widget = widgetOf(element)) {
+        return Target{widget, -1};
+    }
+    QAccessibleInterface* parent = element->parent();
+    QWidget* owner = widgetOf(parent);
+    if (!owner) {
+        return std::nullopt;
+    }
+    const int index = parent->indexOfChild(element);
+    return index >= 0 ? std::optional<Target>(Target{owner, index}) : std::nullopt;
+}
+
+// The part of a rectangle (in the widget's coordinates) that its ancestors do not clip, in the
+// window's coordinates.
+QRect unclippedInWindow(const QWidget* widget, QRect rect) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        rect &= w->rect();
+        if (rect.isEmpty() || w->isWindow()) {
+            return rect;
+        }
+        rect.translate(w->pos());
+    }
+    return rect;
+}
+
+QRect localRect(const Target& target, const QAccessibleInterface* element) {
+    if (target.item < 0) {
+        return target.widget->rect();
+    }
+    const QRect global = element->rect();
+    return QRect(target.widget->mapFromGlobal(global.topLeft()), global.size());
+}
+
+bool isFocusable(QAccessibleInterface* element, const Target& target) {
+    const QAccessible::State state = element->state();
+    if (state.disabled || !UIAccessibilityAudit::isInteractiveRole(element->role())) {
+        return false;
+    }
+    QWidget* widget = target.widget;
+    return widget->isVisible() && widget->isEnabled() &&
+           !unclippedInWindow(widget, localRect(target, element)).isEmpty();
+}
+
+// Siblings in reading order: rows top to bottom, and left to right within a row. Two elements
+// share a row when they overlap vertically by at least half of the lower one.
+struct Placed {
+    QRect rect;
+    QList<Target> targets;
+};
+
+bool shareRow(const QRect& a, const QRect& b) {
+    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    return overlap * 2 >= std::min(a.height(), b.height());
+}
+
+void sortReadingOrder(QList<Placed>& placed) {
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    QList<Placed> ordered;
+    for (qsizetype start = 0; start < placed.size();) {
+        qsizetype end = start + 1;
+        while (end < placed.size() && shareRow(placed[start].rect, placed[end].rect)) {
+            ++end;
+        }
+        QList<Placed> row = placed.mid(start, end - start);
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
+        ordered += row;
+        start = end;
+    }
+    placed = ordered;
+}
+
+// An element first, then what lies inside it, each level in reading order.
+QList<Target> orderedTargets(QAccessibleInterface* element) {
+    QList<Target> targets;
+    if (!element || !element->isValid() || element->state().invisible) {
+        return targets;
+    }
+    const std::optional<Target> own = targetOf(element);
+    if (own && isFocusable(element, *own)) {
+        targets << *own;
+    }
+    QList<Placed> children;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        QList<Target> inside = orderedTargets(child);
+        if (!inside.isEmpty()) {
+            children.append({child->rect(), inside});
+        }
+    }
+    sortReadingOrder(children);
+    for (const Placed& child : children) {
+        targets += child.targets;
+    }
+    return targets;
+}
+
+bool isModalPanel(QAccessibleInterface* element) {
+    const QAccessible::Role role = element->role();
+    return (role == QAccessible::Dialog || role == QAccessible::AlertMessage) && element->state().modal;
+}
+
+// The last modal panel that shows under the element, in tree order (the one drawn on top).
+QWidget* frontModalPanel(QAccessibleInterface* element) {
+    if (!element || !element->isValid() || element->state().invisible) {
+        return nullptr;
+    }
+    QWidget* found = nullptr;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        QWidget* inside = frontModalPanel(child);
+        if (!inside && child && child->isValid() && !child->state().invisible && isModalPanel(child)) {
+            inside = widgetOf(child);
+        }
+        if (inside) {
+            found = inside;
+        }
+    }
+    return found;
+}
+
+bool isListContainer(QAccessible::Role role) {
+    return role == QAccessible::List || role == QAccessible::PageTabList || role == QAccessible::Table ||
+           role == QAccessible::Tree;
+}
+
+// The list, grid or tab bar the element is an entry of.
+QAccessibleInterface* containerOf(QAccessibleInterface* element) {
+    for (QAccessibleInterface* up = element ? element->parent() : nullptr; up; up = up->parent()) {
+        if (isListContainer(up->role())) {
+            return up;
+        }
+    }
+    return nullptr;
+}
+
+// Scrolls every scroll view around the target so that all of it shows inside the part of the
+// view its insets leave free.
+void scrollIntoView(const Target& target, QAccessibleInterface* element) {
+    QWidget* widget = target.widget;
+    const QRect local = localRect(target, element);
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<UIScrollView*>(up);
+        if (!scroll || !scroll->isScrollEnabled()) {
+            continue;
+        }
+        const QRect inContent(widget->mapTo(scroll->contentView(), local.topLeft()), local.size());
+        const UIEdgeInsets insets = scroll->contentInset();
+        const QPointF offset = scroll->contentOffset();
+        const double top = offset.y() + insets.top;
+        const double bottom = offset.y() + scroll->height() - insets.bottom;
+        double y = offset.y();
+        if (inContent.bottom() + 1 > bottom) {
+            y += inContent.bottom() + 1 - bottom;
+        }
+        if (inContent.top() < top + (y - offset.y())) {
+            y = inContent.top() - insets.top;
+        }
+        if (y != offset.y()) {
+            const double lowest = scroll->minimumContentOffset().y();
+            const double highest = scroll->maximumContentOffset().y();
+            scroll->setContentOffset(QPointF(offset.x(), std::clamp(y, lowest, highest)), false);
+        }
+    }
+}
+
+UIViewController* presentedOnTop(QWidget* window) {
+    auto* ui = qobject_cast<UIWindow*>(window);
+    if (!ui) {
+        return nullptr;
+    }
+    UIViewController* top = ui->topPresentedViewController();
+    if (!top || top == ui->rootViewController() || !top->isViewLoaded() || !top->view()->isVisible()) {
+        return nullptr;
+    }
+    return top;
+}
+
+// The deepest navigation controller on screen that can go back.
+UINavigationController* navigationThatCanPop(QWidget* window) {
+    auto* ui = qobject_cast<UIWindow*>(window);
+    UINavigationController* found = nullptr;
+    UIViewController* controller = ui ? ui->rootViewController() : nullptr;
+    while (controller) {
+        if (auto* navigation = qobject_cast<UINavigationController*>(controller)) {
+            if (navigation->viewControllers().size() > 1) {
+                found = navigation;
+            }
+            controller = navigation->topViewController();
+        } else if (auto* tabs = qobject_cast<UITabBarController*>(controller)) {
+            controller = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    return found;
+}
+
+// Views with an escape, oldest first; an entry goes with its view.
+QList<QPair<QPointer<QWidget>, std::function<void()>>>& escapeTable() {
+    static QList<QPair<QPointer<QWidget>, std::function<void()>>> table;
+    return table;
+}
+
+bool hasAction(QAccessibleInterface* element, const QString& action) {
+    QAccessibleActionInterface* actions = element ? element->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(action);
+}
+
+} // namespace
+
+UIKeyboardNavigation& UIKeyboardNavigation::shared() {
+    static auto* navigation = new UIKeyboardNavigation;
+    return *navigation;
+}
+
+void UIKeyboardNavigation::install() {
+    shared();
+}
+
+void UIKeyboardNavigation::setEscape(QWidget* view, std::function<void()> escape) {
+    auto& table = escapeTable();
+    table.removeIf([view](const auto& entry) { return entry.first.isNull() || entry.first == view; });
+    if (escape) {
+        table.append({view, std::move(escape)});
+    }
+}
+
+bool UIKeyboardNavigation::performEscape(QWidget* root) {
+    const auto table = escapeTable(); // the escape may change the table
+    for (auto it = table.crbegin(); it != table.crend(); ++it) {
+        QWidget* view = it->first;
+        if (view && view->isVisible() && root && (view == root || root->isAncestorOf(view))) {
+            it->second();
+            return true;
+        }
+    }
+    return false;
+}
+
+UIKeyboardNavigation::UIKeyboardNavigation() {
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_current.widget != now) {
+            m_current = Target{now, -1};
+        }
+        scheduleRingUpdate();
+    });
+}
+
+QWidget* UIKeyboardNavigation::focusScope(QWidget* window) {
+    if (!window) {
+        return nullptr;
+    }
+    QWidget* scope = window;
+    if (UIViewController* top = presentedOnTop(window)) {
+        scope = top->view();
+    }
+    QWidget* panel = frontModalPanel(QAccessible::queryAccessibleInterface(scope));
+    return panel ? panel : scope;
+}
+
+QList<Target> UIKeyboardNavigation::focusOrder(QWidget* window) {
+    QWidget* scope = focusScope(window);
+    return scope ? orderedTargets(QAccessible::queryAccessibleInterface(scope)) : QList<Target>();
+}
+
+QAccessibleInterface* UIKeyboardNavigation::accessibleOf(const Target& target) {
+    if (!target.widget) {
+        return nullptr;
+    }
+    QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(target.widget);
+    return target.item < 0 || !widget ? widget : widget->child(target.item);
+}
+
+UIKeyboardNavigation::Target UIKeyboardNavigation::current() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (m_current.widget && m_current.widget == focused) {
+        return m_current;
+    }
+    return Target{focused, -1};
+}
+
+void UIKeyboardNavigation::focus(const Target& target) {
+    QAccessibleInterface* element = accessibleOf(target);
+    if (!element) {
+        return;
+    }
+    scrollIntoView(target, element);
+    m_current = target;
+    target.widget->setFocus(Qt::TabFocusReason);
+    m_current = target; // focusChanged above knows only the widget
+    m_keyboardMode = true;
+    if (QAccessibleInterface* focused = accessibleOf(target)) {
+        QAccessibleEvent event(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+    updateRing();
+}
+
+void UIKeyboardNavigation::setFocusRingColor(const QColor& color) {
+    m_ringColor = color;
+    scheduleRingUpdate();
+}
+
+QColor UIKeyboardNavigation::focusRingColor() const {
+    return m_ringColor.isValid() ? m_ringColor : QApplication::palette().color(QPalette::Highlight);
+}
+
+QWidget* UIKeyboardNavigation::focusRing() const {
+    return m_ring && m_ring->isVisible() ? m_ring.data() : nullptr;
+}
+
+bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A key goes to the focused widget and, when unhandled, on to its parents: act once.
+        if (!widget || (widget != QApplication::focusWidget() && !widget->isWindow())) {
+            return false;
+        }
+        return handleKey(widget, static_cast<QKeyEvent*>(event));
+    }
+    case QEvent::MouseButtonPress:
+        if (m_keyboardMode) {
+            m_keyboardMode = false;
+            scheduleRingUpdate();
+        }
+        return false;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (m_keyboardMode && watched->isWidgetType() && watched != m_ring) {
+            scheduleRingUpdate();
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
+    QWidget* window = receiver->window();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // Keys that edit text stay with a field.
+    const bool typing =
+        SoftKeyboard::isTextInput(receiver) || SoftKeyboard::isTextInput(QApplication::focusWidget());
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+            return false;
+        }
+        moveInOrder(window, event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return !typing && modifiers == Qt::NoModifier && moveWithin(window, event->key());
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        return !typing && modifiers == Qt::NoModifier && press();
+    case Qt::Key_Escape:
+        return escape(window);
+    case Qt::Key_Menu:
+        return showMenu();
+    case Qt::Key_F10:
+        return modifiers == Qt::ShiftModifier && showMenu();
+    default:
+        return false;
+    }
+}
+
+void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
+    const QList<Target> order = focusOrder(window);
+    if (order.isEmpty()) {
+        return;
+    }
+    const Target now = current();
+    qsizetype index = order.indexOf(now);
+    if (index < 0 && now.widget) {
+        // Inside an element that is not a stop of its own (a field's inner editor): go on from it.
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (order[i].item < 0 && order[i].widget->isAncestorOf(now.widget)) {
+                index = i;
+            }
+        }
+    }
+    qsizetype next = 0;
+    if (index < 0) {
+        next = forward ? 0 : order.size() - 1;
+    } else {
+        next = (index + (forward ? 1 : order.size() - 1)) % order.size();
+    }
+    focus(order[next]);
+}
+
+bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
+    const Target now = current();
+    QAccessibleInterface* element = accessibleOf(now);
+    QAccessibleInterface* container = containerOf(element);
+    if (!element || !container) {
+        return false;
+    }
+    const QAccessible::Role role = element->role();
+    auto entries = [&] {
+        QList<Target> found;
+        const QList<Target> all = orderedTargets(container);
+        for (const Target& target : all) {
+            QAccessibleInterface* candidate = accessibleOf(target);
+            if (candidate && candidate->role() == role && containerOf(candidate) &&
+                containerOf(candidate)->object() == container->object()) {
+                found << target;
+            }
+        }
+        return found;
+    };
+    auto step = [&]() -> std::optional<Target> {
+        const QList<Target> list = entries();
+        const qsizetype index = list.indexOf(now);
+        if (index < 0) {
+            return std::nullopt;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const qsizetype next = index + (key == Qt::Key_Right ? 1 : -1);
+            return next >= 0 && next < list.size() ? std::optional<Target>(list[next]) : std::nullopt;
+        }
+        // Up and down go to the nearest entry in the row above or below (a grid's column).
+        const QRect from = element->rect();
+        std::optional<Target> best;
+        double bestDistance = 0;
+        for (const Target& target : list) {
+            const QRect to = accessibleOf(target)->rect();
+            const bool below = to.top() >= from.center().y() && to.center().y() > from.bottom();
+            const bool above = to.bottom() <= from.center().y() && to.center().y() < from.top();
+            if ((key == Qt::Key_Down && !below) || (key == Qt::Key_Up && !above)) {
+                continue;
+            }
+            const double distance = std::abs(to.center().y() - from.center().y()) * 4.0 +
+                                    std::abs(to.center().x() - from.center().x());
+            if (!best || distance < bestDistance) {
+                best = target;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+    std::optional<Target> next = step();
+    if (!next && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        // The entry beyond the edge is not made yet: scroll the list by one entry and look again.
+        if (auto* scroll = qobject_cast<UIScrollView*>(container->object());
+            scroll && scroll->isScrollEnabled()) {
+            const QPointF offset = scroll->contentOffset();
+            const double delta = element->rect().height() * (key == Qt::Key_Down ? 1 : -1);
+            const double y = std::clamp(offset.y() + delta, scroll->minimumContentOffset().y(),
+                                        scroll->maximumContentOffset().y());
+            if (y != offset.y()) {
+                scroll->setContentOffset(QPointF(offset.x(), y), false);
+                element = accessibleOf(now);
+                next = element ? step() : std::nullopt;
+            }
+        }
+    }
+    (void)window;
+    if (next) {
+        focus(*next);
+    }
+    return true;
+}
+
+bool UIKeyboardNavigation::press() {
+    const Target now = current();
+    QAccessibleInterface* element = accessibleOf(now);
+    if (!element) {
+        return false;
+    }
+    QAccessibleActionInterface* actions = element->actionInterface();
+    if (!actions) {
+        return false;
+    }
+    const QStringList names = actions->actionNames();
+    for (const QString& action :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+        if (names.contains(action)) {
+            actions->doAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UIKeyboardNavigation::showMenu() {
+    QAccessibleInterface* element = accessibleOf(current());
+    // A bubble's menu hangs on the bubble inside the row that has the focus.
+    for (QAccessibleInterface* candidate = element; candidate;) {
+        if (hasAction(candidate, QAccessibleActionInterface::showMenuAction())) {
+            candidate->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+            return true;
+        }
+        QAccessibleInterface* inner = nullptr;
+        for (int i = 0; i < candidate->childCount() && !inner; ++i) {
+            QAccessibleInterface* child = candidate->child(i);
+            if (child && !child->state().invisible &&
+                hasAction(child, QAccessibleActionInterface::showMenuAction())) {
+                inner = child;
+            }
+        }
+        candidate = inner;
+    }
+    return false;
+}
+
+bool UIKeyboardNavigation::escape(QWidget* window) {
+    if (performEscape(focusScope(window))) {
+        return true;
+    }
+    if (UIViewController* top = presentedOnTop(window)) {
+        top->dismissViewController(true);
+        return true;
+    }
+    if (UINavigationController* navigation = navigationThatCanPop(window)) {
+        navigation->popViewController(true);
+        return true;
+    }
+    return false;
+}
+
+void UIKeyboardNavigation::scheduleRingUpdate() {
+    if (m_ringUpdateQueued) {
+        return;
+    }
+    m_ringUpdateQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_ringUpdateQueued = false;
+            updateRing();
+        },
+        Qt::QueuedConnection);
+}
+
+void UIKeyboardNavigation::updateRing() {
+    const Target now = current();
+    QAccessibleInterface* element = accessibleOf(now);
+    QWidget* window = now.widget ? now.widget->window() : nullptr;
+    if (!m_keyboardMode || !element || !window || !now.widget->isVisible()) {
+        if (m_ring) {
+            m_ring->hide();
+        }
+        return;
+    }
+    if (!m_ring || m_ring->window() != window) {
+        delete m_ring.data();
+        m_ring = new UIFocusRing(window);
+    }
+    const QRect local = localRect(now, element);
+    m_ring->setColor(focusRingColor());
+    m_ring->surround(unclippedInWindow(now.widget, local));
+}

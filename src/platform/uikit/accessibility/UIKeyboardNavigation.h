@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAccessibleInterface;
+class QKeyEvent;
+class QWidget;
+class UIFocusRing;
+
+// Lets a person use every screen of the kit without a pointer. Tab and Shift+Tab go through the
+// interactive elements of the front-most screen in reading order, links painted inside text
+// included; an alert, a sheet or another modal panel keeps the focus inside itself. Arrows move
+// within a list, grid or tab bar, Return, Enter and Space press what has the focus (as a tap does),
+// Escape closes what lies on top or goes back, and the menu key or Shift+F10 opens an element's
+// long-press menu. The element with the focus carries a ring in the focus colour.
+class UIKeyboardNavigation : public QObject {
+    Q_OBJECT
+public:
+    // A place the focus can be: a widget, or one element painted inside it (item >= 0 is the
+    // index of that element among the widget's accessible children).
+    struct Target {
+        QPointer<QWidget> widget;
+        int item = -1;
+        bool operator==(const Target& other) const { return widget == other.widget && item == other.item; }
+        [[nodiscard]] bool isValid() const { return !widget.isNull(); }
+    };
+
+    static UIKeyboardNavigation& shared();
+
+    // What Escape does while the view shows (closes a menu, cancels an alert), as a screen
+    // reader's escape does. Replaces an earlier one; an empty function removes it.
+    static void setEscape(QWidget* view, std::function<void()> escape);
+    // Runs the escape of the view given one last that shows under root (or is root); false when
+    // there is none.
+    static bool performEscape(QWidget* root);
+
+    // Idempotent; needs the QApplication. UIAccessibility::install() calls it.
+    static void install();
+
+    // The part of the window the focus may move in: the presented alert, sheet or screen on top,
+    // else a modal panel shown inside the window, else the whole window.
+    [[nodiscard]] static QWidget* focusScope(QWidget* window);
+    // What Tab visits in the window's focus scope, in reading order.
+    [[nodiscard]] static QList<Target> focusOrder(QWidget* window);
+    [[nodiscard]] static QAccessibleInterface* accessibleOf(const Target& target);
+
+    [[nodiscard]] Target current() const;
+    void focus(const Target& target);
+
+    // The focus ring's colour; the palette's highlight until set.
+    void setFocusRingColor(const QColor& color);
+    [[nodiscard]] QColor focusRingColor() const;
+    // The ring, when it shows.
+    [[nodiscard]] QWidget* focusRing() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    UIKeyboardNavigation();
+    bool handleKey(QWidget* receiver, QKeyEvent* event);
+    void moveInOrder(QWidget* window, bool forward);
+    bool moveWithin(QWidget* window, int key);
+    bool press();
+    bool showMenu();
+    bool escape(QWidget* window);
+    void updateRing();
+    void scheduleRingUpdate();
+
+    Target m_current;
+    QPointer<UIFocusRing> m_ring;
+    QColor m_ringColor;
+    bool m_keyboardMode = false;
+    bool m_ringUpdateQueued = false;
+};

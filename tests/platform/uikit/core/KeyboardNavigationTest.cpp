@@ -1,0 +1,392 @@
+// The kit used with the keyboard alone: Tab order, arrows in lists and tab bars, Return and
+// Space, Escape, the menu key, the focus ring, modal alerts, and the order of rows in the tree.
+#include "../lists/ListTestSupport.h"
+#include "KitTestHelpers.h"
+#include "PaintedAccessible.h"
+#include "RecordingController.h"
+#include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
+#include "UIAlertAction.h"
+#include "UIAlertController.h"
+#include "UIKeyboardNavigation.h"
+#include "UILongPressGestureRecognizer.h"
+#include "UINavigationController.h"
+#include "UITabBar.h"
+#include "UITabBarController.h"
+#include "UITabBarItem.h"
+#include "UIWindow.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace list_tests;
+
+namespace {
+
+QString focusedLabel() {
+    return UIAccessibilityAudit::label(
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+}
+
+void key(QWidget* window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(receiver, Qt::Key(key), modifiers);
+    testing_support::processEvents();
+}
+
+// Two links painted in one line of text, as the agreement line draws them.
+class PaintedLinks : public QWidget, public PaintedAccessibleSource {
+public:
+    explicit PaintedLinks(QWidget* parent) : QWidget(parent) {
+        installPaintedAccessibleFactory();
+        resize(300, 30);
+    }
+    QStringList pressed;
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return QStringLiteral("同意《用户协议》和《隐私政策》"); }
+    int accessibleItemCount() const override { return 2; }
+    Item accessibleItem(int index) const override {
+        Item item;
+        item.name = index == 0 ? QStringLiteral("《用户协议》") : QStringLiteral("《隐私政策》");
+        item.role = QAccessible::Link;
+        item.rect = QRect(40 + index * 120, 5, 100, 20);
+        return item;
+    }
+    void accessiblePressItem(int index) override { pressed << accessibleItem(index).name; }
+};
+
+// A screen whose controls were made in another order than they show.
+class FormScreen : public UIViewController {
+public:
+    QPushButton* submit = nullptr;
+    QPushButton* help = nullptr;
+    QLineEdit* name = nullptr;
+    PaintedLinks* links = nullptr;
+    UITableView* table = nullptr;
+    NumberedRows rows;
+    int submits = 0;
+
+protected:
+    void viewDidLoad() override {
+        QWidget* root = view();
+        submit = new QPushButton(QStringLiteral("提交"), root);
+        submit->setGeometry(20, 600, 335, 44);
+        QObject::connect(submit, &QPushButton::clicked, [this] { ++submits; });
+        help = new QPushButton(QStringLiteral("帮助"), root);
+        help->setGeometry(255, 20, 100, 30);
+        name = new QLineEdit(root);
+        name->setPlaceholderText(QStringLiteral("姓名"));
+        name->setGeometry(20, 20, 200, 30);
+        links = new PaintedLinks(root);
+        links->move(20, 60);
+        rows.rows = {3};
+        table = new UITableView(UITableViewStyle::Plain, root);
+        table->registerClass<NumberedCell>("Numbered");
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->setGeometry(0, 100, 375, 200);
+    }
+};
+
+class KeyboardNavigationTest : public ::testing::Test {
+protected:
+    VirtualTimeScope time;
+    UIWindow window;
+    UINavigationController* navigation = nullptr;
+    FormScreen* form = nullptr;
+
+    void SetUp() override {
+        UIAccessibility::install();
+        form = new FormScreen;
+        navigation = new UINavigationController(form);
+        window.setRootViewController(navigation);
+        window.makeKeyAndVisible();
+        settle();
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+    }
+};
+
+TEST_F(KeyboardNavigationTest, TabVisitsEveryControlOnceInReadingOrderAndShiftTabGoesBack) {
+    const QStringList expected{"EditableText '姓名'", "Button '帮助'",  "Link '《用户协议》'",
+                               "Link '《隐私政策》'", "ListItem '0-0'", "ListItem '0-1'",
+                               "ListItem '0-2'",      "Button '提交'"};
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), expected);
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
+
+    // From the first, Shift+Tab wraps to the last and walks back.
+    form->name->setFocus();
+    QStringList backwards = UIAccessibilityAudit::tabWalk(&window, 50, true);
+    const QStringList reversed(expected.rbegin(), expected.rend());
+    EXPECT_EQ(backwards, reversed);
+}
+
+TEST_F(KeyboardNavigationTest, ReturnEnterAndSpaceDoWhatATapDoes) {
+    UIKeyboardNavigation::shared().focus({form->submit, -1});
+    key(&window, Qt::Key_Return);
+    key(&window, Qt::Key_Enter);
+    key(&window, Qt::Key_Space);
+    EXPECT_EQ(form->submits, 3);
+
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    EXPECT_EQ(focusedLabel(), "Link '《隐私政策》'");
+    key(&window, Qt::Key_Return);
+    EXPECT_EQ(form->links->pressed, QStringList{"《隐私政策》"});
+
+    UIKeyboardNavigation::shared().focus({form->table->cellForRowAtIndexPath({0, 1}), -1});
+    key(&window, Qt::Key_Space);
+    EXPECT_EQ(form->rows.events, QStringList{"select 0-1"});
+
+    // In a field the keys type.
+    UIKeyboardNavigation::shared().focus({form->name, -1});
+    key(&window, Qt::Key_Space);
+    EXPECT_EQ(form->name->text(), QStringLiteral(" "));
+    EXPECT_EQ(form->submits, 3);
+}
+
+TEST_F(KeyboardNavigationTest, ArrowsMoveThroughAListAndScrollItToRowsNotYetMade) {
+    form->rows.rows = {40};
+    form->table->reloadData();
+    settle();
+    UIKeyboardNavigation::shared().focus({form->table->cellForRowAtIndexPath({0, 0}), -1});
+    key(&window, Qt::Key_Down);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-1'");
+    key(&window, Qt::Key_Up);
+    key(&window, Qt::Key_Up);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-0'") << "the first row is the end";
+    for (int i = 0; i < 12; ++i) {
+        key(&window, Qt::Key_Down);
+    }
+    EXPECT_EQ(focusedLabel(), "ListItem '0-12'");
+    const QRectF row = form->table->rectForRowAtIndexPath({0, 12});
+    EXPECT_LE(row.bottom(), form->table->contentOffset().y() + form->table->height() + 0.5)
+        << "the focused row is scrolled into view";
+}
+
+TEST_F(KeyboardNavigationTest, TheTreeListsRowsInTheirScreenOrderWhateverOrderTheyWereMadeIn) {
+    form->rows.rows = {40};
+    form->table->reloadData();
+    form->table->setContentOffset({0, form->table->maximumContentOffset().y()});
+    form->table->setContentOffset({0, 200});
+    form->table->setContentOffset({0, 0});
+    testing_support::processEvents();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->table);
+    ASSERT_EQ(list->role(), QAccessible::List);
+    QStringList shown;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        if (row && !row->state().invisible) {
+            shown << row->text(QAccessible::Name);
+            EXPECT_EQ(row->parent()->object(), form->table) << "a row's parent is its list";
+            EXPECT_EQ(list->indexOfChild(row), i);
+        }
+    }
+    ASSERT_GE(shown.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(shown[i], QStringLiteral("0-%1").arg(i));
+    }
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
+}
+
+TEST_F(KeyboardNavigationTest, AnAlertKeepsTheFocusAndEscapeIsItsCancel) {
+    QStringList chosen;
+    auto* alert = UIAlertController::alertControllerWithTitle(
+        QStringLiteral("删除"), QStringLiteral("确定删除吗?"), UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel,
+                                                    [&](UIAlertAction*) { chosen << "取消"; }));
+    alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("删除"), UIAlertActionStyle::Destructive,
+                                                    [&](UIAlertAction*) { chosen << "删除"; }));
+    form->presentViewController(alert, false);
+    settle();
+
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '取消'", "Button '删除'"}));
+    EXPECT_EQ(UIAccessibilityAudit::find(&window, QAccessible::EditableText, QStringLiteral("姓名")), nullptr)
+        << "the screen under the alert leaves the tree";
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(chosen, QStringList{"取消"});
+    EXPECT_EQ(form->presentedViewController(), nullptr);
+    EXPECT_NE(UIAccessibilityAudit::find(&window, QAccessible::EditableText, QStringLiteral("姓名")),
+              nullptr);
+
+    // Without a cancel action Escape leaves the choice open; Return takes the focused one.
+    auto* choice = UIAlertController::alertControllerWithTitle(
+        QStringLiteral("提示"), QStringLiteral("已发送"), UIAlertControllerStyle::Alert);
+    choice->addAction(UIAlertAction::actionWithTitle(QStringLiteral("知道了"), UIAlertActionStyle::Default,
+                                                     [&](UIAlertAction*) { chosen << "知道了"; }));
+    form->presentViewController(choice, false);
+    settle();
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(form->presentedViewController(), choice);
+    key(&window, Qt::Key_Tab);
+    key(&window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(chosen, (QStringList{"取消", "知道了"}));
+    EXPECT_EQ(form->presentedViewController(), nullptr);
+}
+
+TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
+    QStringList log;
+    auto* second = new RecordingController(QStringLiteral("B"), &log);
+    navigation->pushViewController(second, false);
+    settle();
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), QStringList{"Button '返回'"});
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), form);
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), form) << "nothing to go back to";
+}
+
+TEST_F(KeyboardNavigationTest, TheMenuKeyAndShiftF10OpenTheLongPressMenu) {
+    auto* bubble = new QWidget(form->view());
+    bubble->setGeometry(20, 400, 200, 60);
+    bubble->setAccessibleName(QStringLiteral("你好"));
+    int taps = 0;
+    QList<UIGestureRecognizer::State> states;
+    UIAccessibility::setRole(bubble, QAccessible::Button, [&] { ++taps; });
+    QPointF at;
+    addGestureRecognizer(bubble, new UILongPressGestureRecognizer([&](UIGestureRecognizer* g) {
+                             states << g->state();
+                             at = g->locationInView();
+                         }));
+    bubble->show();
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bubble);
+    EXPECT_TRUE(
+        element->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    UIKeyboardNavigation::shared().focus({bubble, -1});
+    key(&window, Qt::Key_Menu);
+    EXPECT_EQ(states, (QList<UIGestureRecognizer::State>{UIGestureRecognizer::State::Began,
+                                                         UIGestureRecognizer::State::Ended}));
+    EXPECT_EQ(at, QPointF(bubble->rect().center())) << "as a press in the middle of the bubble";
+    key(&window, Qt::Key_F10, Qt::ShiftModifier);
+    element->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(states.size(), 6);
+    EXPECT_EQ(taps, 0) << "the menu is not a tap";
+}
+
+TEST_F(KeyboardNavigationTest, TheFocusRingSurroundsTheFocusInItsColourUntilThePointerIsUsed) {
+    UIKeyboardNavigation::shared().setFocusRingColor(QColor(0xE6, 0x21, 0x29));
+    click(&window, QPoint(300, 500));
+    testing_support::processEvents();
+    EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr) << "no ring while the pointer is used";
+    key(&window, Qt::Key_Tab);
+    key(&window, Qt::Key_Tab);
+    QWidget* ring = UIKeyboardNavigation::shared().focusRing();
+    ASSERT_NE(ring, nullptr);
+    const QRect help(form->help->mapTo(&window, QPoint(0, 0)), form->help->size());
+    EXPECT_TRUE(ring->geometry().contains(help)) << "around 帮助";
+    const QImage picture = window.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(help.center().x(), help.top() - 1), QColor(0xE6, 0x21, 0x29));
+    testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring"));
+
+    click(&window, QPoint(300, 500));
+    testing_support::processEvents();
+    EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr);
+}
+
+TEST_F(KeyboardNavigationTest, AnActionSheetKeepsTheFocusAndArrowsMoveAlongATabBar) {
+    QStringList log;
+    auto* tabs = new UITabBarController;
+    QList<UIViewController*> screens;
+    for (const QString& title : {QStringLiteral("首页"), QStringLiteral("消息"), QStringLiteral("我的")}) {
+        auto* screen = new RecordingController(title, &log);
+        screen->tabBarItem()->setTitle(title);
+        screens << screen;
+    }
+    tabs->setViewControllers(screens);
+    window.setRootViewController(tabs);
+    settle();
+    UIKeyboardNavigation::shared().focus({tabs->tabBar()->buttonAt(0), -1});
+    key(&window, Qt::Key_Right);
+    EXPECT_EQ(focusedLabel(), "PageTab '消息'");
+    key(&window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    key(&window, Qt::Key_Left);
+    key(&window, Qt::Key_Left);
+    EXPECT_EQ(focusedLabel(), "PageTab '首页'");
+
+    auto* sheet = UIAlertController::alertControllerWithTitle({}, {}, UIAlertControllerStyle::ActionSheet);
+    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("拍照"), UIAlertActionStyle::Default, {}));
+    sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel, {}));
+    tabs->presentViewController(sheet, false);
+    settle();
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '拍照'", "Button '取消'"}));
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A form row with a field, as a sign-up form has.
+class FieldCell : public UITableViewCell {
+public:
+    FieldCell(UITableViewCellStyle style, const QString& id) : UITableViewCell(style, id) {
+        field = new QLineEdit(contentView());
+        field->setGeometry(90, 7, 200, 30);
+    }
+    QLineEdit* field;
+};
+
+class FieldRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    int numberOfRowsInSection(UITableView*, int) override { return 12; }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& path) override {
+        auto* cell = static_cast<FieldCell*>(table->dequeueReusableCellWithIdentifier("Field", path));
+        cell->field->setPlaceholderText(QStringLiteral("字段%1").arg(path.row));
+        return cell;
+    }
+    double heightForRowAtIndexPath(UITableView*, const IndexPath&) override { return 44; }
+};
+
+} // namespace
+
+// The keyboard coming up shrinks the form above it: the row being edited keeps its field, and
+// with it the focus, and is scrolled back into view.
+TEST(FormKeyboardTest, TheEditedRowKeepsTheFocusAndComesIntoViewWhenTheFormShrinks) {
+    VirtualTimeScope time;
+    QWidget page;
+    page.resize(375, 600);
+    UITableView table(UITableViewStyle::Plain, &page);
+    table.registerClass<FieldCell>("Field");
+    FieldRows rows;
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.setGeometry(0, 0, 375, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    testing_support::processEvents();
+
+    auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, 10}));
+    ASSERT_NE(cell, nullptr);
+    QLineEdit* field = cell->field;
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+
+    table.setGeometry(0, 0, 375, 250); // what the keyboard leaves
+    testing_support::processEvents();
+    EXPECT_TRUE(field->hasFocus()) << "the field kept the focus";
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 10}), cell);
+    const QRect shown(field->mapTo(&table, QPoint(0, 0)), field->size());
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom() + 1, table.height()) << "the field shows inside the smaller form";
+
+    // Scrolled away by hand, the edited row stays made (hidden from view by the clip only).
+    table.setContentOffset({0, 0});
+    testing_support::processEvents();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(cell->isVisibleTo(&table));
+}
