@@ -92,6 +92,13 @@ void answerUpload(const HttpRequest& request, const HttpReply& reply, ServerCont
         reply.json(QJsonObject{{str("error"), str("no file")}});
         return;
     }
+    // Only a signed-in user stores files, as on /upload: the session travels as a form field,
+    // which a page of another site cannot know, so a form posted from it stores nothing.
+    const qint64 owner = context.sessions.userOf(form->field(str("session_token")));
+    if (owner == 0 || owner != form->field(str("uid")).toLongLong()) {
+        reply.json(QJsonObject{{str("error"), str("请先登录")}}, 401);
+        return;
+    }
     const QString safe = Paths::safeFileName(file->fileName);
     const QString name = QStringLiteral("%1%2")
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))

@@ -31,6 +31,12 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
 
 HttpConnection::~HttpConnection() {
     Clock::cancel(m_idleTask);
+    releaseReservation();
+    m_server.connectionClosed();
+}
+
+void HttpConnection::releaseReservation() {
+    m_server.releaseBodyBytes(std::exchange(m_reserved, 0));
 }
 
 void HttpConnection::onReadyRead() {
@@ -134,6 +140,11 @@ void HttpConnection::startRequest(HttpRequest request) {
         refuse(413, QStringLiteral("the body is too large"));
         return;
     }
+    if (!m_server.reserveBodyBytes(length)) {
+        refuse(503, QStringLiteral("busy"));
+        return;
+    }
+    m_reserved = length;
     if (expectsContinue && length > 0) {
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
@@ -151,6 +162,7 @@ bool HttpConnection::readBody() {
         }
     }
     m_request.setBody(std::exchange(m_body, {}));
+    releaseReservation();
     m_state = State::Head;
     const HttpRequest request = std::move(m_request);
     m_server.dispatch(request, HttpReply(m_socket));
@@ -190,6 +202,8 @@ void HttpConnection::refuse(int status, const QString& why) {
 void HttpConnection::close() {
     m_state = State::Closed;
     m_sink.reset();
+    m_body.clear();
+    releaseReservation();
     // Unread request bytes stay where they are: the answer goes out, then the connection ends.
     m_socket->disconnectFromHost();
 }
@@ -222,6 +236,8 @@ void HttpConnection::rearmIdleTimer() {
 void HttpConnection::timeOut() {
     m_idleTask = 0;
     m_sink.reset();
+    m_body.clear();
+    releaseReservation();
     m_state = State::Closed;
     m_socket->abort();
 }

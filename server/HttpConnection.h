@@ -14,7 +14,8 @@ class QTcpSocket;
 // Reads the HTTP/1.1 requests of one connection with bounded memory: a head of at most
 // kMaxHeadBytes, a whole body only up to kMaxBufferedBodyBytes (larger bodies go piece by piece
 // to a streaming route, or are refused with 413 before they are read), and a request that stops
-// arriving half-way is dropped after kIdleSeconds on the foundation clock. A WebSocket upgrade
+// arriving half-way is dropped after kIdleSeconds on the foundation clock. Whole bodies draw on
+// the server's shared budget, so many connections together stay bounded too. A WebSocket upgrade
 // for the link path is handed over unread.
 class HttpConnection : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     void handOverWebSocket();
     void rearmIdleTimer();
     void timeOut();
+    void releaseReservation();
 
     QTcpSocket* m_socket;
     HttpServer& m_server;
@@ -47,6 +49,7 @@ private:
     HttpRequest m_request;
     qint64 m_remaining = 0;
     QByteArray m_body;
+    qint64 m_reserved = 0; // of the server's budget for whole bodies
     std::unique_ptr<BodySink> m_sink;
     Clock::TaskId m_idleTask = 0;
 };

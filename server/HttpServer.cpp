@@ -92,6 +92,11 @@ HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObj
                                                  QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
     connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
+            if (m_connections >= kMaxConnections) {
+                shed(socket);
+                continue;
+            }
+            ++m_connections;
             new HttpConnection(socket, *this);
         }
     });
@@ -105,6 +110,26 @@ HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObj
 HttpServer::~HttpServer() {
     // Connections (children) go before the listening socket and the WebSocket side.
     qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
+}
+
+void HttpServer::shed(QTcpSocket* socket) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    HttpReply(socket).send(503, "application/json", R"({"error":"busy"})",
+                           {{"Connection", "close"}, {"Retry-After", "1"}});
+    socket->disconnectFromHost();
+}
+
+bool HttpServer::reserveBodyBytes(qint64 bytes) {
+    if (bytes > kMaxBufferedBytes - m_bufferedBytes) {
+        return false;
+    }
+    m_bufferedBytes += bytes;
+    return true;
+}
+
+void HttpServer::releaseBodyBytes(qint64 bytes) {
+    m_bufferedBytes -= bytes;
 }
 
 quint16 HttpServer::listen(const QHostAddress& address, quint16 port) {

@@ -69,7 +69,16 @@ public:
                      std::function<bool(const HttpRequest&)> accepts = {});
     void guard(const QString& pathPrefix, Guard check);
 
+    // Load shedding: past kMaxConnections open connections a new one is answered 503 and closed;
+    // the whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
+    // request whose body would pass it is answered 503. Memory stays bounded whatever the peers do.
+    static constexpr int kMaxConnections = 128;
+    static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
+
     // For the connections.
+    [[nodiscard]] bool reserveBodyBytes(qint64 bytes);
+    void releaseBodyBytes(qint64 bytes);
+    void connectionClosed() { --m_connections; }
     [[nodiscard]] bool isWebSocketPath(const QString& path) const { return path == m_webSocketPath; }
     void acceptWebSocket(QTcpSocket* socket);
     [[nodiscard]] std::optional<QString> refusal(const HttpRequest& request) const;
@@ -93,6 +102,8 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
+    // Answers a connection past the bound and lets it go.
+    void shed(QTcpSocket* socket);
 
     QString m_webSocketPath;
     WebSocketHandler m_onWebSocket;
@@ -101,4 +112,6 @@ private:
     std::vector<Route> m_routes;
     std::vector<StreamRoute> m_streamRoutes;
     std::vector<PrefixGuard> m_guards;
+    int m_connections = 0;
+    qint64 m_bufferedBytes = 0; // reserved by the connections reading a whole body
 };

@@ -51,6 +51,12 @@ LinkHub::~LinkHub() {
 
 void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     QWebSocket* raw = socket.get();
+    if (m_peers.size() >= size_t(kMaxPeers)) {
+        QWebSocket* shed = socket.release();
+        connect(shed, &QWebSocket::disconnected, shed, &QObject::deleteLater);
+        shed->close(QWebSocketProtocol::CloseCode(kBusyCloseCode), QStringLiteral("busy"));
+        return;
+    }
     raw->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
     raw->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(raw, &QWebSocket::textMessageReceived, this,

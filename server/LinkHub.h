@@ -21,6 +21,10 @@ public:
     static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
     // A peer that lets more than this wait unsent is not reading: it is dropped.
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
+    // Past this many peers a new one is closed at once with kBusyCloseCode: 1013 (try again
+    // later) would say it best, but Qt's clients take it for a protocol error.
+    static constexpr int kMaxPeers = 256;
+    static constexpr int kBusyCloseCode = 4503;
 
     explicit LinkHub(ServerContext& context, QObject* parent = nullptr);
     ~LinkHub() override;

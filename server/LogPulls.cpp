@@ -73,6 +73,9 @@ bool addReport(DataStore& store, qint64 uid, const QString& pullId, const QJsonO
             return false;
         }
         QJsonArray reports = pull.value(str("reports")).toArray();
+        if (reports.size() >= kMaxReportsPerPull) {
+            return false;
+        }
         reports.append(report);
         pull.insert(str("reports"), reports);
         pulls[i] = pull;

@@ -19,7 +19,10 @@ void markDelivered(DataStore& store, const QString& pullId);
 QList<QJsonObject> undelivered(const DataStore& store, qint64 uid);
 // The row of a request, empty when there is none.
 QJsonObject find(const DataStore& store, const QString& pullId);
-// Adds a file to the user's own request; false when the request is not the user's or unknown.
+// A client keeps a week of daily logs: a pull never needs more files than this.
+inline constexpr int kMaxReportsPerPull = 16;
+// Adds a file to the user's own request; false when the request is not the user's or unknown,
+// or when it has kMaxReportsPerPull files already.
 bool addReport(DataStore& store, qint64 uid, const QString& pullId, const QJsonObject& report);
 // The text pushed to the client: {"code":7,"data":{"pull_id","stime","etime"}}.
 QString pushText(const QJsonObject& pull);

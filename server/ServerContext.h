@@ -7,6 +7,7 @@
 #include "RequestLog.h"
 #include "SessionStore.h"
 #include "ShareRecorder.h"
+#include "SignupCodes.h"
 
 #include <QString>
 #include <QUrl>
@@ -20,8 +21,9 @@ struct ServerContext {
     CommandRegistry commands;
     FaultInjector faults;
     RequestLog requests;
-    LoginState login;     // verification codes and one-tap tokens
-    ShareRecorder shares; // what the messaging app was handed
+    LoginState login;        // verification codes and one-tap tokens
+    SignupCodes signupCodes; // the job sign-up's codes for another phone
+    ShareRecorder shares;    // what the messaging app was handed
     LinkHub* link = nullptr;
     QUrl baseUrl;
     QString filesDir;                  // uploaded files

@@ -53,8 +53,10 @@ std::optional<MapQuery> parse(const QUrlQuery& query) {
             return std::nullopt;
         }
     }
-    if (std::abs(map.longitude) > 180 || std::abs(map.latitude) > 90 || map.width < 1 || map.height < 1 ||
-        map.width > kMaxSide || map.height > kMaxSide || map.zoom < kMinZoom || map.zoom > kMaxZoom) {
+    // NaN compares false with everything, so it is refused by name, as are infinities.
+    if (!std::isfinite(map.longitude) || !std::isfinite(map.latitude) || std::abs(map.longitude) > 180 ||
+        std::abs(map.latitude) > 90 || map.width < 1 || map.height < 1 || map.width > kMaxSide ||
+        map.height > kMaxSide || map.zoom < kMinZoom || map.zoom > kMaxZoom) {
         return std::nullopt;
     }
     return map;

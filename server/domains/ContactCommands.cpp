@@ -3,6 +3,7 @@
 #include "ServerText.h"
 
 #include "CommandRegistry.h"
+#include "Paging.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
@@ -34,10 +35,11 @@ Envelope customerGroups(const CommandRequest& request) {
         return integer(a[str("sort")]) > integer(b[str("sort")]);
     });
     const int rowCount = positive(request.params.value(str("rowCount")), 500);
-    const int page = std::max(1, int(integer(request.params.value(str("current")))));
+    const qint64 page = std::max<qint64>(1, integer(request.params.value(str("current"))));
     QJsonArray list;
-    for (std::size_t i = std::size_t(page - 1) * rowCount; i < groups.size() && list.size() < rowCount; ++i) {
-        list.append(groups[i]);
+    const PageSpan span = pageSpan(page - 1, rowCount, qsizetype(groups.size()));
+    for (qsizetype i = span.first; i < span.last; ++i) {
+        list.append(groups[size_t(i)]);
     }
     return Envelope::ok(QJsonObject{{str("list"), list}});
 }
@@ -68,8 +70,9 @@ Envelope customerSellers(const CommandRequest& request) {
     const int rowCount = positive(request.params.value(str("rowCount")), 50);
     const qint64 page = std::max<qint64>(0, integer(request.params.value(str("current"))));
     QJsonArray list;
-    for (std::size_t i = std::size_t(page) * rowCount; i < changed.size() && list.size() < rowCount; ++i) {
-        list.append(changed[i]);
+    const PageSpan span = pageSpan(page, rowCount, qsizetype(changed.size()));
+    for (qsizetype i = span.first; i < span.last; ++i) {
+        list.append(changed[size_t(i)]);
     }
     return Envelope::ok(
         QJsonObject{{str("time"), QString::number(std::max(stamp, since))}, {str("list"), list}});

@@ -4,6 +4,8 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "DecimalText.h"
+#include "FieldRules.h"
+#include "Paging.h"
 #include "ServerContext.h"
 #include "ServerText.h"
 
@@ -17,6 +19,7 @@ namespace {
 constexpr qint64 kMinimumWithdrawalCents = 100;
 constexpr qint64 kMaximumPageSize = 100;
 constexpr int kAlipayCollectionType = 2;
+constexpr int kMaxCollectionFieldUnits = 20; // the name and account fields take 20 characters
 
 const QString kEarnings = QStringLiteral("earnings");
 const QString kOrders = QStringLiteral("orders");
@@ -32,8 +35,9 @@ QJsonArray pageOf(const QJsonArray& rows, const QJsonObject& params) {
     const qint64 page = std::max<qint64>(1, integer(params[str("page")]));
     const qint64 limit = std::clamp<qint64>(integer(params[str("limit")]), 1, kMaximumPageSize);
     QJsonArray slice;
-    for (qint64 i = (page - 1) * limit; i < rows.size() && i < page * limit; ++i) {
-        QJsonObject row = rows[int(i)].toObject();
+    const PageSpan span = pageSpan(page - 1, limit, rows.size());
+    for (qsizetype i = span.first; i < span.last; ++i) {
+        QJsonObject row = rows[i].toObject();
         row.remove(str("uid"));
         slice.append(row);
     }
@@ -123,6 +127,11 @@ Envelope setCollectionAccount(const CommandRequest& request) {
     const QString account = request.params[str("collection_account")].toString().trimmed();
     if (name.isEmpty() || account.isEmpty()) {
         return Envelope::error(1, QStringLiteral("请填写姓名和支付宝账号"));
+    }
+    // As much as the screen's two fields take, on one line each.
+    if (!field_rules::isPlainText(name, kMaxCollectionFieldUnits) ||
+        !field_rules::isPlainText(account, kMaxCollectionFieldUnits)) {
+        return Envelope::error(1, QStringLiteral("姓名或支付宝账号格式不正确"));
     }
     if (integer(request.params[str("type")]) != kAlipayCollectionType) {
         return Envelope::error(1, QStringLiteral("不支持的收款方式"));

@@ -1,27 +1,29 @@
 #include "Domains.h"
 #include "JsonValues.h"
 
+#include "Clock.h"
 #include "CommandRegistry.h"
+#include "FieldRules.h"
+#include "Paging.h"
 #include "ServerContext.h"
 #include "ServerText.h"
 
 #include <QJsonArray>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 // Part-time jobs: the paged list, one job with the caller's own sign-up, the SMS code for
 // signing up with another phone, and the sign-up itself. Jobs come from the "jobs" table, the
-// years choices from "job_guide_ages"; sign-ups and issued codes live in "job_signups" and
-// "job_sms_codes".
+// years choices from "job_guide_ages"; sign-ups live in "job_signups", issued codes in the
+// server's SignupCodes.
 namespace {
 
 constexpr qint64 kMaxPageSize = 50;
 constexpr int kOpenStatus = 1;
+constexpr int kMaxNameUnits = 20; // as the sign-up form's name row takes
 
 const char* const kJobsTable = "jobs";
 const char* const kAgesTable = "job_guide_ages";
 const char* const kSignupsTable = "job_signups";
-const char* const kCodesTable = "job_sms_codes";
 
 bool isPhone(const QString& phone) {
     static const QRegularExpression pattern(QStringLiteral("^1[0-9]{10}$"));
@@ -72,8 +74,9 @@ Envelope jobList(const CommandRequest& request) {
     }
     const QJsonArray jobs = request.context.store.table(str(kJobsTable));
     QJsonArray list;
-    for (qint64 i = (page - 1) * limit; i < jobs.size() && i < page * limit; ++i) {
-        list.append(listEntry(jobs[int(i)].toObject()));
+    const PageSpan span = pageSpan(page - 1, limit, jobs.size());
+    for (qsizetype i = span.first; i < span.last; ++i) {
+        list.append(listEntry(jobs[i].toObject()));
     }
     return Envelope::ok(QJsonObject{{str("list"), list}, {str("total"), jobs.size()}});
 }
@@ -127,43 +130,9 @@ Envelope sendSignupSms(const CommandRequest& request) {
     if (!isPhone(phone)) {
         return Envelope::error(1, str("手机号格式不正确"));
     }
-    const QString code = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
-    QJsonArray codes;
-    for (const QJsonValue& row : request.context.store.table(str(kCodesTable))) {
-        const QJsonObject issued = row.toObject();
-        const bool replaced = integer(issued.value(str("uid"))) == request.uid &&
-                              issued.value(str("phone")).toString() == phone &&
-                              issued.value(str("job_id")) == job.value(str("job_id"));
-        if (!replaced) {
-            codes.append(issued);
-        }
-    }
-    codes.append(QJsonObject{{str("uid"), request.uid},
-                             {str("phone"), phone},
-                             {str("job_id"), job.value(str("job_id"))},
-                             {str("code"), code}});
-    request.context.store.setTable(str(kCodesTable), codes);
+    const QString code = request.context.signupCodes.issue(
+        request.uid, phone, job.value(str("job_id")).toString(), Clock::nowSeconds());
     return Envelope::ok(QJsonObject{{str("code"), code}}, str("验证码已发送"));
-}
-
-// Takes the code issued to the caller for the phone and job: true when it is the one given.
-bool takeCode(const CommandRequest& request, const QString& phone, const QString& jobId,
-              const QString& code) {
-    QJsonArray codes = request.context.store.table(str(kCodesTable));
-    for (int i = 0; i < codes.size(); ++i) {
-        const QJsonObject issued = codes[i].toObject();
-        if (integer(issued.value(str("uid"))) == request.uid &&
-            issued.value(str("phone")).toString() == phone &&
-            issued.value(str("job_id")).toString() == jobId) {
-            if (code.isEmpty() || issued.value(str("code")).toString() != code) {
-                return false;
-            }
-            codes.removeAt(i);
-            request.context.store.setTable(str(kCodesTable), codes);
-            return true;
-        }
-    }
-    return false;
 }
 
 bool isKnownAge(const ServerContext& context, const QString& jobAge) {
@@ -186,6 +155,9 @@ Envelope signup(const CommandRequest& request) {
     if (name.isEmpty()) {
         return Envelope::error(1, str("请填写姓名"));
     }
+    if (!field_rules::isPlainText(name, kMaxNameUnits) || !field_rules::hasVisibleText(name)) {
+        return Envelope::error(1, str("姓名格式不正确"));
+    }
     if (!isPhone(phone)) {
         return Envelope::error(1, str("手机号格式不正确"));
     }
@@ -194,7 +166,9 @@ Envelope signup(const CommandRequest& request) {
     }
     const QString jobId = job.value(str("job_id")).toString();
     const QString ownPhone = request.context.store.user(request.uid).value(str("phone")).toString();
-    if (phone != ownPhone && !takeCode(request, phone, jobId, text(request.params, "code"))) {
+    if (phone != ownPhone &&
+        !request.context.signupCodes.take(request.uid, phone, jobId, text(request.params, "code"),
+                                          Clock::nowSeconds())) {
         return Envelope::error(1, str("验证码错误"));
     }
     QJsonArray signups = request.context.store.table(str(kSignupsTable));

@@ -3,11 +3,11 @@
 
 #include "Clock.h"
 #include "CommandRegistry.h"
+#include "FieldRules.h"
 #include "ServerContext.h"
 #include "ServerText.h"
 
 #include <QJsonArray>
-#include <QUrl>
 
 #include <functional>
 
@@ -16,6 +16,8 @@ namespace {
 constexpr int kMaxNicknameUnits = 20;
 constexpr int kMaxFeedbackUnits = 2000;
 constexpr int kMaxFeedbackPictures = 3;
+// Each user's newest feedback is kept up to this many; older ones make room.
+constexpr int kMaxFeedbackPerUser = 100;
 
 // The four feedback types the client offers: features, interface, new need, other.
 bool isFeedbackType(const QJsonValue& value) {
@@ -23,10 +25,20 @@ bool isFeedbackType(const QJsonValue& value) {
     return type == str("0") || type == str("1") || type == str("2") || type == str("3");
 }
 
-bool isWebAddress(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == str("http") || url.scheme() == str("https")) &&
-           !url.host().isEmpty();
+// Leaves at most `keep` rows of the user, dropping the oldest (the table is oldest first).
+void dropOldestOfUser(QJsonArray& rows, qint64 uid, int keep) {
+    int count = 0;
+    for (const QJsonValue& row : rows) {
+        count += integer(row.toObject().value(str("uid"))) == uid ? 1 : 0;
+    }
+    for (int i = 0; i < rows.size() && count > keep;) {
+        if (integer(rows[i].toObject().value(str("uid"))) == uid) {
+            rows.removeAt(i);
+            --count;
+        } else {
+            ++i;
+        }
+    }
 }
 
 bool updateUser(ServerContext& context, qint64 uid, const std::function<void(QJsonObject&)>& change) {
@@ -44,7 +56,7 @@ bool updateUser(ServerContext& context, qint64 uid, const std::function<void(QJs
 }
 
 // Changes the nickname, the avatar or both; what is not sent stays. A nickname must have
-// something besides blanks and at most 20 UTF-16 units; an avatar must be a web address.
+// something visible and at most 20 UTF-16 units of plain text; an avatar must be a web address.
 Envelope updateUserInfo(const CommandRequest& request) {
     const bool hasNickname = request.params.contains(str("nickname"));
     const bool hasAvatar = request.params.contains(str("head_url"));
@@ -53,13 +65,16 @@ Envelope updateUserInfo(const CommandRequest& request) {
     }
     const QString nickname = request.params[str("nickname")].toString();
     const QString avatar = request.params[str("head_url")].toString().trimmed();
-    if (hasNickname && nickname.trimmed().isEmpty()) {
+    if (hasNickname && !field_rules::hasVisibleText(nickname)) {
         return Envelope::error(1, QStringLiteral("昵称不能为空"));
     }
     if (hasNickname && nickname.size() > kMaxNicknameUnits) {
         return Envelope::error(1, QStringLiteral("昵称不能超过20个字"));
     }
-    if (hasAvatar && !isWebAddress(avatar)) {
+    if (hasNickname && !field_rules::isPlainText(nickname, kMaxNicknameUnits)) {
+        return Envelope::error(1, QStringLiteral("昵称包含不支持的字符"));
+    }
+    if (hasAvatar && !field_rules::isWebAddress(avatar)) {
         return Envelope::error(1, QStringLiteral("头像地址无效"));
     }
     const bool stored = updateUser(request.context, request.uid, [&](QJsonObject& row) {
@@ -94,13 +109,14 @@ Envelope setFeedback(const CommandRequest& request) {
             return Envelope::error(1, QStringLiteral("最多上传3张图片"));
         }
         for (const QString& address : addresses) {
-            if (!isWebAddress(address)) {
+            if (!field_rules::isWebAddress(address)) {
                 return Envelope::error(1, QStringLiteral("图片地址无效"));
             }
             pictures.append(address);
         }
     }
     QJsonArray feedback = request.context.store.table(str("feedback"));
+    dropOldestOfUser(feedback, request.uid, kMaxFeedbackPerUser - 1);
     feedback.append(QJsonObject{{str("uid"), request.uid},
                                 {str("type"), request.params[str("type")].toString()},
                                 {str("content"), content},

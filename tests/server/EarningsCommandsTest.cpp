@@ -143,10 +143,30 @@ TEST_F(EarningsCommands, BindingNeedsNameAndAccount) {
     for (const QJsonObject& params :
          {QJsonObject{{"real_name", ""}, {"collection_account", "a@b.c"}, {"type", "2"}},
           QJsonObject{{"real_name", "林晓"}, {"collection_account", "  "}, {"type", "2"}},
-          QJsonObject{{"real_name", "林晓"}, {"collection_account", "a@b.c"}, {"type", "1"}}}) {
+          QJsonObject{{"real_name", "林晓"}, {"collection_account", "a@b.c"}, {"type", "1"}},
+          QJsonObject{{"real_name", "林晓"}, {"collection_account", "x\r\ny"}, {"type", "2"}},
+          QJsonObject{{"real_name", "林\u202E晓"}, {"collection_account", "a@b.c"}, {"type", "2"}},
+          QJsonObject{
+              {"real_name", QString(21, QChar(0x6797))}, {"collection_account", "a@b.c"}, {"type", "2"}},
+          QJsonObject{{"real_name", "林晓"},
+                      {"collection_account", QString(900'000, QLatin1Char('a'))},
+                      {"type", "2"}}}) {
         EXPECT_NE(call("tamrino.Member.user.setUserCollectionAccount", params).code.toInt(), 0);
     }
     EXPECT_EQ(call("tamrino.Member.user.getUserInfo").data.toObject()["collection_type"].toInt(), 0);
+}
+
+TEST_F(EarningsCommands, HugePageNumbersGiveEmptyPages) {
+    for (const char* page : {"576460752303423488", "9223372036854775807", "4611686018427387904"}) {
+        for (const char* cmd : {"tamrino.member.user.orders", "tamrino.member.user.incomeExpend",
+                                "tamrino.member.user.memberSpread"}) {
+            const Envelope reply = call(cmd, {{"page", page}, {"limit", "100"}});
+            const QJsonObject data = reply.data.toObject();
+            ASSERT_TRUE(data.contains("list") || data.contains("rows")) << cmd;
+            EXPECT_TRUE(data.value("list").toArray().isEmpty() && data.value("rows").toArray().isEmpty())
+                << cmd << " page " << page;
+        }
+    }
 }
 
 } // namespace

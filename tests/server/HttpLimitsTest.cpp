@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "HttpConnection.h"
+#include "HttpServer.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerHarness.h"
@@ -118,4 +119,59 @@ TEST_F(HttpLimits, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_TRUE(first->json().value("pong").toBool());
     EXPECT_TRUE(second->json().contains("session_id"));
     EXPECT_EQ(third->status, 404);
+}
+
+TEST_F(HttpLimits, BodiesHeldAcrossConnectionsStayWithinOneBudgetAndTheRestIsShed) {
+    const int holders = int(HttpServer::kMaxBufferedBytes / HttpConnection::kMaxBufferedBodyBytes);
+    const QByteArray wholeBody = "POST /api HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: " +
+                                 QByteArray::number(HttpConnection::kMaxBufferedBodyBytes) + "\r\n\r\n";
+    std::vector<std::unique_ptr<RawHttpClient>> holding;
+    for (int i = 0; i < holders; ++i) {
+        holding.push_back(std::make_unique<RawHttpClient>(port()));
+        holding.back()->send(wholeBody);
+        holding.back()->sendFiller(64 * 1024); // and then it trickles, or stops
+    }
+    processEvents(50);
+    RawHttpClient refused(port());
+    refused.send(wholeBody);
+    const auto busy = refused.response();
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_TRUE(refused.waitClosed());
+
+    // Requests without a body still come through, and a holder that leaves frees its share.
+    RawHttpClient ping(port());
+    ping.send(RawHttpClient::request("GET", "/control/ping", {{"Host", host()}}));
+    ASSERT_TRUE(ping.response().has_value());
+    holding.pop_back();
+    const auto postWhole = [&] {
+        RawHttpClient next(port());
+        next.send(wholeBody);
+        next.sendFiller(HttpConnection::kMaxBufferedBodyBytes);
+        const auto answered = next.response();
+        return answered ? answered->status : 0;
+    };
+    // The server hears of the leaving peer on a later turn.
+    EXPECT_TRUE(waitFor([&] { return postWhole() == 200; })) << "a whole body fits again";
+}
+
+TEST_F(HttpLimits, ConnectionsPastTheBoundAreAnswered503AndClosed) {
+    std::vector<std::unique_ptr<RawHttpClient>> idle;
+    for (int i = 0; i < HttpServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<RawHttpClient>(port()));
+    }
+    processEvents(50);
+    RawHttpClient extra(port());
+    const auto busy = extra.response();
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_TRUE(extra.waitClosed());
+
+    idle.clear();
+    EXPECT_TRUE(waitFor([&] {
+        RawHttpClient again(port());
+        again.send(RawHttpClient::request("GET", "/control/ping", {{"Host", host()}}));
+        const auto pong = again.response(2000);
+        return pong && pong->status == 200;
+    }));
 }

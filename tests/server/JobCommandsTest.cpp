@@ -6,6 +6,7 @@
 #include "CommandRegistry.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
+#include "SignupCodes.h"
 
 #include <QJsonArray>
 
@@ -53,7 +54,9 @@ TEST_F(JobCommands, TheListPagesByTheGivenLimit) {
                           {"2", "20", 20, "1021"},
                           {"3", "20", 5, "1041"},
                           {"4", "20", 0, nullptr},
-                          {"2", "7", 7, "1008"}};
+                          {"2", "7", 7, "1008"},
+                          {"576460752303423488", "20", 0, nullptr},
+                          {"9223372036854775807", "50", 0, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + "/" + c.limit);
         const Envelope reply = call("tamrino.job.list", {{"page", c.page}, {"limit", c.limit}});
@@ -117,6 +120,36 @@ TEST_F(JobCommands, AnotherPhoneSignsUpOnlyWithTheCodeIssuedForIt) {
     EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", "13912345678", code)).msg, "您已报名过该兼职");
 }
 
+TEST_F(JobCommands, ACodeIsDroppedAfterFiveWrongTriesAndWhenItIsOld) {
+    const QString phone = "13912345678";
+    QString code = smsCode("1001", phone);
+    for (int i = 0; i < SignupCodes::kMaxAttempts; ++i) {
+        const QString wrong = QString::number((code.toInt() + 1 + i) % 900000 + 100000);
+        EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, wrong)).msg, "验证码错误");
+    }
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).msg, "验证码错误")
+        << "the right code no longer works once guessing has begun in earnest";
+
+    code = smsCode("1001", phone);
+    Clock::advance(SignupCodes::kLifetime + 1);
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).msg, "验证码错误");
+
+    code = smsCode("1001", phone);
+    Clock::advance(SignupCodes::kLifetime - 1);
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).code.toInt(), 0);
+}
+
+TEST_F(JobCommands, EachUserKeepsABoundedNumberOfCodes) {
+    QString newest;
+    for (int i = 0; i < 3 * SignupCodes::kMaxPerUser; ++i) {
+        newest = smsCode("1001", QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(harness.server().context().signupCodes.countFor(kUid), SignupCodes::kMaxPerUser);
+    const QString lastPhone =
+        QStringLiteral("139%1").arg(3 * SignupCodes::kMaxPerUser - 1, 8, 10, QLatin1Char('0'));
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", lastPhone, newest)).code.toInt(), 0);
+}
+
 TEST_F(JobCommands, TheOwnPhoneNeedsNoCodeAndBadFormsAreRefused) {
     struct Case {
         const char* name;
@@ -129,6 +162,15 @@ TEST_F(JobCommands, TheOwnPhoneNeedsNoCodeAndBadFormsAreRefused) {
         {"no name", QJsonObject{{"job_id", "1001"}, {"phone", "13800000001"}, {"job_age", "2"}},
          "请填写姓名"},
         {"short phone", signupParams("1001", "1380000"), "手机号格式不正确"},
+        {"name of two lines",
+         QJsonObject{{"job_id", "1001"}, {"phone", "13800000001"}, {"name", "张\n伟"}, {"job_age", "2"}},
+         "姓名格式不正确"},
+        {"name past the form's 20",
+         QJsonObject{{"job_id", "1001"},
+                     {"phone", "13800000001"},
+                     {"name", QString(900'000, QChar(0x5F20))},
+                     {"job_age", "2"}},
+         "姓名格式不正确"},
         {"unknown years",
          QJsonObject{{"job_id", "1001"}, {"phone", "13800000001"}, {"name", "张伟"}, {"job_age", "9"}},
          "请选择从业年限"},

@@ -128,3 +128,28 @@ TEST_F(LinkLimits, APeerThatDoesNotReadIsDroppedInsteadOfQueuedWithoutEnd) {
     raw.socket().setReadBufferSize(0);
     EXPECT_TRUE(raw.waitClosed());
 }
+
+TEST_F(LinkLimits, PeersPastTheBoundAreClosedAsBusy) {
+    std::vector<std::unique_ptr<QWebSocket>> peers;
+    for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
+        peers.push_back(connectLink());
+    }
+    processEvents(20);
+    QWebSocket extra;
+    extra.open(harness.server().linkUrl());
+    ASSERT_TRUE(waitFor([&] {
+        return extra.closeCode() == QWebSocketProtocol::CloseCode(LinkHub::kBusyCloseCode);
+    })) << extra.closeCode()
+        << " " << extra.state() << " " << extra.closeReason().toStdString();
+    EXPECT_TRUE(waitFor([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
+
+    peers.pop_back();
+    EXPECT_TRUE(waitFor([&] {
+        auto again = std::make_unique<QWebSocket>();
+        again->open(harness.server().linkUrl());
+        waitFor([&] { return again->state() == QAbstractSocket::ConnectedState; }, 2000);
+        processEvents(5);
+        return again->state() == QAbstractSocket::ConnectedState &&
+               again->closeCode() != LinkHub::kBusyCloseCode;
+    }));
+}

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "LinkHub.h"
+#include "LogPulls.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "TestSupport.h"
@@ -49,6 +50,18 @@ TEST_F(LogPull, ARequestKeepsTheFilesItsOwnUserReports) {
     EXPECT_NE(report({{"pull_id", pullId}, {"file_url", "http://h/f/2.log"}}, 10002).code.toInt(), 0);
     EXPECT_NE(report({{"pull_id", "pull_99"}, {"file_url", "http://h/f/3.log"}}).code.toInt(), 0);
     EXPECT_NE(report({{"pull_id", pullId}, {"file_url", ""}}).code.toInt(), 0);
+    // Only a file's own name and a bounded web address are kept.
+    for (const QJsonObject& bad :
+         {QJsonObject{{"file_name", "../../etc/passwd"}, {"file_url", "http://h/f/4.log"}},
+          QJsonObject{{"file_name", ".."}, {"file_url", "http://h/f/4.log"}},
+          QJsonObject{{"file_name", "a\nb"}, {"file_url", "http://h/f/4.log"}},
+          QJsonObject{{"file_name", "4.log"}, {"file_url", "file:///etc/passwd"}},
+          QJsonObject{{"file_name", "4.log"},
+                      {"file_url", "http://h/" + QString(200'000, QLatin1Char('u'))}}}) {
+        QJsonObject params = bad;
+        params.insert("pull_id", pullId);
+        EXPECT_NE(report(params).code.toInt(), 0) << params.value("file_name").toString().toStdString();
+    }
 
     const QJsonObject stored = harness.get("logpull?pull_id=" + pullId);
     EXPECT_EQ(stored.value("uid").toInteger(), kUid);
@@ -109,6 +122,25 @@ TEST_F(LogPull, ARequestForAnAbsentClientIsPushedAtItsNextLoginOnly) {
     auto again = signIn(second);
     processEvents(10);
     EXPECT_TRUE(pushesOf(second).isEmpty());
+}
+
+TEST_F(LogPull, ARequestKeepsABoundedNumberOfFiles) {
+    const QString pullId =
+        harness.post("logpull", {{"uid", kUid}, {"stime", 1700000000}, {"etime", 1700003600}})
+            .value("pull_id")
+            .toString();
+    int accepted = 0;
+    for (int i = 0; i < 3 * log_pulls::kMaxReportsPerPull; ++i) {
+        accepted += report({{"pull_id", pullId},
+                            {"file_name", QStringLiteral("%1.log").arg(i)},
+                            {"file_url", QStringLiteral("http://h/f/%1.log").arg(i)}})
+                                .code.toInt() == 0
+                        ? 1
+                        : 0;
+    }
+    EXPECT_EQ(accepted, log_pulls::kMaxReportsPerPull);
+    EXPECT_EQ(harness.get("logpull?pull_id=" + pullId).value("reports").toArray().size(),
+              log_pulls::kMaxReportsPerPull);
 }
 
 TEST_F(LogPull, ABadRangeOrUnknownRequestIsRefused) {

@@ -49,7 +49,13 @@ TEST_F(ProfileCommands, RefusedProfileChangesLeaveTheUserAsItWas) {
     for (const Case& c : {Case{{}, "没有要修改的资料"}, Case{{{"nickname", ""}}, "昵称不能为空"},
                           Case{{{"nickname", "   "}}, "昵称不能为空"},
                           Case{{{"nickname", QString(21, QLatin1Char('a'))}}, "昵称不能超过20个字"},
+                          Case{{{"nickname", QStringLiteral("a\u0000b")}}, "昵称包含不支持的字符"},
+                          Case{{{"nickname", "小林\n管理员"}}, "昵称包含不支持的字符"},
+                          Case{{{"nickname", QStringLiteral("abc\u202Egpj.exe")}}, "昵称包含不支持的字符"},
+                          Case{{{"nickname", QString(QChar(0xD800)) + "x"}}, "昵称包含不支持的字符"},
+                          Case{{{"nickname", QStringLiteral("\u200B\u200D\uFEFF")}}, "昵称不能为空"},
                           Case{{{"head_url", "file:///etc/passwd"}}, "头像地址无效"},
+                          Case{{{"head_url", "http://h/" + QString(1100, QLatin1Char('a'))}}, "头像地址无效"},
                           Case{{{"head_url", ""}}, "头像地址无效"}}) {
         SCOPED_TRACE(c.msg);
         const Envelope reply = call("tamrino.Member.user.upUserInfo", c.params);
@@ -89,13 +95,27 @@ TEST_F(ProfileCommands, FeedbackRefusesWhatTheFormCannotSend) {
           Case{{{"type", "1"}, {"content", QString(2001, QLatin1Char('a'))}}, "反馈内容不能超过2000字"},
           Case{{{"type", "1"}, {"content", "a"}, {"pic", "http://h/1,http://h/2,http://h/3,http://h/4"}},
                "最多上传3张图片"},
-          Case{{{"type", "1"}, {"content", "a"}, {"pic", "http://h/1,"}}, "图片地址无效"}}) {
+          Case{{{"type", "1"}, {"content", "a"}, {"pic", "http://h/1,"}}, "图片地址无效"},
+          Case{{{"type", "1"}, {"content", "a"}, {"pic", "http://h/" + QString(300'000, QLatin1Char('p'))}},
+               "图片地址无效"}}) {
         SCOPED_TRACE(c.msg);
         const Envelope reply = call("tamrino.Member.user.setFeedback", c.params);
         EXPECT_NE(reply.code.toInt(), 0);
         EXPECT_EQ(reply.msg, c.msg);
     }
     EXPECT_TRUE(harness.server().context().store.table("feedback").isEmpty());
+}
+
+TEST_F(ProfileCommands, EachUserKeepsABoundedNumberOfFeedbacks) {
+    for (int i = 1; i <= 150; ++i) {
+        ASSERT_EQ(call("tamrino.Member.user.setFeedback", {{"type", "3"}, {"content", QString::number(i)}})
+                      .code.toInt(),
+                  0);
+    }
+    const QJsonArray kept = harness.server().context().store.table("feedback");
+    ASSERT_EQ(kept.size(), 100);
+    EXPECT_EQ(kept.first().toObject().value("content").toString(), "51") << "the oldest made room";
+    EXPECT_EQ(kept.last().toObject().value("content").toString(), "150");
 }
 
 } // namespace

@@ -54,6 +54,8 @@ TEST(StaticMapTest, RefusesWrongKeysAndBadQueries) {
         {kGood + "&center=116.4,39.9&width=669&height=0&zoom=18", 400},
         {kGood + "&center=116.4,39.9&width=669&height=240&zoom=25", 400},
         {kGood + "&center=abc,def" + size, 400},
+        {kGood + "&center=nan,nan" + size, 400},
+        {kGood + "&center=inf,39.9" + size, 400},
     };
     for (const RefusalCase& c : cases) {
         EXPECT_EQ(harness.http("GET", c.pathAndQuery).status, c.status) << c.pathAndQuery.toStdString();

@@ -119,6 +119,43 @@ TEST_F(Upload, OnlyASignedInSessionMayUpload) {
     EXPECT_EQ(upload(body).json().value("code").toInt(), 100);
 }
 
+TEST_F(Upload, TheApiFileHostStoresOnlyForASignedInSessionOfTheNamedUser) {
+    const QString kicked = harness.issueSession(10002);
+    harness.post(QStringLiteral("kick"), {{QStringLiteral("uid"), 10002}});
+    const auto post = [&](const QList<QPair<QByteArray, QByteArray>>& fields) {
+        QByteArray body;
+        for (const auto& [name, value] : fields) {
+            body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                    value + "\r\n";
+        }
+        body += "--" + kBoundary +
+                "\r\nContent-Disposition: form-data; name=\"filename\"; filename=\"a.png\"\r\n"
+                "Content-Type: text/plain\r\n\r\npng bytes\r\n--" +
+                kBoundary + "--\r\n";
+        return harness.http("POST", "/api?c=file&m=upFile&dataType=json", body,
+                            {{"Content-Type", "multipart/form-data; boundary=" + kBoundary}});
+    };
+    const QList<QList<QPair<QByteArray, QByteArray>>> refused = {
+        {},                                                        // a form from any web page
+        {{"uid", "10001"}},                                        // no session
+        {{"uid", "10001"}, {"session_token", "0123456789abcdef"}}, // an unknown one
+        {{"uid", "10002"}, {"session_token", session.toUtf8()}},   // another user's name
+        {{"uid", "10002"}, {"session_token", kicked.toUtf8()}},    // an ended one
+    };
+    for (const auto& fields : refused) {
+        const auto result = post(fields);
+        EXPECT_EQ(result.status, 401) << result.body.constData();
+        EXPECT_FALSE(result.json().contains("img_path"));
+    }
+    EXPECT_EQ(storedFiles(), before);
+
+    const auto stored = post({{"uid", "10001"}, {"session_token", session.toUtf8()}});
+    EXPECT_EQ(stored.status, 200);
+    const QString path = stored.json().value("img_path").toString();
+    ASSERT_TRUE(path.startsWith("files/")) << stored.body.constData();
+    EXPECT_EQ(download(harness.baseUrl().toString() + "/" + path), "png bytes");
+}
+
 TEST_F(Upload, AFormThatFailsAnywhereLeavesNoFileBehind) {
     QList<FilePart> tooMany;
     for (int i = 0; i <= UploadReceiver::kMaxFiles; ++i) {

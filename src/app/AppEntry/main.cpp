@@ -11,6 +11,7 @@
 #include "RVLoggerManager.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "WebEngineSandbox.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
     }
     if (options->offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (web_engine_sandbox::prepare(geteuid() == 0)) {
+        std::fprintf(stderr, "lanxu: running as root, web pages open without the browser sandbox\n");
     }
 
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "LaunchOptions.h"
+#include "WebEngineSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -33,5 +34,38 @@ TEST(LaunchOptions, RefusesBadInputWithAMessage) {
         QString error;
         EXPECT_FALSE(LaunchOptions::parse(arguments, &error).has_value()) << qPrintable(arguments.join(' '));
         EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(WebEngineSandbox, AsRootTheEngineStartsWithoutItsSandboxAndOtherwiseKeepsIt) {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    struct Case {
+        bool root;
+        const char* flags; // nullptr: unset
+        bool turnedOff;
+    };
+    const Case cases[] = {
+        {true, nullptr, true},
+        {true, "--disable-gpu", true},
+        {true, "--no-sandbox", false}, // the caller asked already
+        {false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        if (c.flags) {
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.flags);
+        } else {
+            qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        }
+        EXPECT_EQ(web_engine_sandbox::prepare(c.root), c.turnedOff)
+            << c.root << " " << (c.flags ? c.flags : "-");
+        EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), c.turnedOff);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    if (disable.isNull()) {
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    } else {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
     }
 }

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,24 @@ TEST_F(LogPullQueue, ItemsOfOneIdLeaveTogetherAndItemsWithoutIdAreRefused) {
     manager.didReceivePullLogReq({"p3", "100", "200", std::nullopt});
     EXPECT_EQ(manager.readQueue().size(), 2);
     EXPECT_FALSE(manager.currentLogItem().has_value());
+}
+
+TEST_F(LogPullQueue, PullsOfOneRangeMergeAndTheQueueStaysBounded) {
+    RVLogManager& manager = RVLogManager::sharedLogManager();
+    for (int i = 0; i < 2000; ++i) {
+        manager.didReceivePullLogReq({QStringLiteral("same-%1").arg(i), "0", "2147483647", std::nullopt});
+    }
+    ASSERT_EQ(manager.readQueue().size(), 1);
+    EXPECT_EQ(manager.readQueue().first().pullId, "same-0");
+    const qint64 queueBytes = QFileInfo(manager.logListArchiverPath()).size();
+
+    for (int i = 0; i < 3 * RVLogManager::kMaxQueuedPulls; ++i) {
+        manager.didReceivePullLogReq(
+            {QStringLiteral("range-%1").arg(i), QString::number(i), "2147483647", std::nullopt});
+    }
+    EXPECT_EQ(manager.readQueue().size(), RVLogManager::kMaxQueuedPulls);
+    EXPECT_LT(QFileInfo(manager.logListArchiverPath()).size(),
+              queueBytes * 4 * RVLogManager::kMaxQueuedPulls);
 }
 
 TEST_F(LogPullQueue, AnUnreadableQueueFileCountsAsEmptyAndIsReplaced) {

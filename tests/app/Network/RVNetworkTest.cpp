@@ -304,6 +304,10 @@ TEST_F(RVNetworkTest, UploadAnswersTheFileUrlBesideTheApiPath) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("png bytes");
     file.close();
+    auto account = std::make_shared<RVAccount>();
+    account->uid = 10003;
+    account->sessionId = QStringLiteral("s3");
+    RVSignedInAccount::replace(account);
     struct Row {
         QByteArray reply;
         bool success;
@@ -334,6 +338,9 @@ TEST_F(RVNetworkTest, UploadAnswersTheFileUrlBesideTheApiPath) {
     EXPECT_EQ(sent.query, QByteArray("c=file&m=upFile&dataType=json&dir=chat"));
     EXPECT_TRUE(sent.body.contains("name=\"filename\"; filename=\"a.png\""));
     EXPECT_TRUE(sent.body.contains("Content-Type: text/plain"));
+    // The file host stores only for a session: it goes along as form fields.
+    EXPECT_TRUE(sent.body.contains("name=\"session_token\"\r\n\r\ns3\r\n")) << sent.body.constData();
+    EXPECT_TRUE(sent.body.contains("name=\"uid\"\r\n\r\n10003\r\n"));
 
     RVNetwork::setupServer(QUrl());
     AppConfig::setOverride(QStringLiteral("httpFileUploadUrl"), QString());

@@ -41,9 +41,11 @@
 #include "YLBadge.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace testing_support;
 
@@ -380,6 +382,46 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
     auto* goods = qobject_cast<RVGoodsDetailController*>(messagesStack()->topViewController());
     ASSERT_NE(goods, nullptr);
     EXPECT_EQ(goods->skuId(), "10086");
+}
+
+TEST_F(ConversationsEndToEnd, ANoticeNamingADeviceAsItsPicturesLeavesMemoryFlat) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    const auto residentKb = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            return qint64(-1);
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+            }
+        }
+        return qint64(-1);
+    };
+    const QJsonObject hostile{
+        {"tpl_id", "2"},
+        {"msg_type", kNoticeType},
+        {"msg_type_name", "活动通知"},
+        {"msg_type_ico", "file:///dev/zero"},
+        {"title", "新品活动"},
+        {"time", QDateTime::currentSecsSinceEpoch()},
+        {"tpl_data", QJsonObject{{"key_1", QJsonObject{{"text", "file:///dev/zero"}, {"color", "#1C1919"}}},
+                                 {"key_2", QJsonObject{{"text", "新品上架"}, {"color", "#1C1919"}}}}},
+    };
+    launchOnChatList();
+    const qint64 before = residentKb();
+    ASSERT_TRUE(harness.post("notice", {{"uid", kUid}, {"notice", hostile}}).contains("msgid"));
+    ASSERT_TRUE(advanceUntil([&] { return rowOf(kNoticeType, 1) >= 0; }, 30)) << rowsText();
+    settle(2);
+    RVMessageListController* list = openNoticeGroup(kNoticeType);
+    ASSERT_NE(list, nullptr);
+    settle(2);
+    processEvents(50);
+    QThreadPool::globalInstance()->waitForDone(5000);
+    processEvents(10);
+    const qint64 after = residentKb();
+    ASSERT_GT(before, 0);
+    EXPECT_LT(after - before, 150 * 1024) << "from " << before << " kB to " << after << " kB";
 }
 
 TEST_F(ConversationsEndToEnd, BothListsOnTheSmallerPhone) {

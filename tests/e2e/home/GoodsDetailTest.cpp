@@ -5,7 +5,9 @@
 #include "AppDelegate.h"
 
 #include "Clock.h"
+#include "CommandRegistry.h"
 #include "DeviceProfile.h"
+#include "PlatformServer.h"
 #include "RVControllerPushHelper.h"
 #include "RVGoodsDetailBannerCell.h"
 #include "RVGoodsDetailBottomView.h"
@@ -22,9 +24,12 @@
 #include "UIWindow.h"
 #include "YFPlaceholderContainer.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace testing_support;
 
@@ -86,6 +91,38 @@ TEST_F(GoodsDetail, RendersChangesOptionAndSharesAMiniProgramCard) {
     EXPECT_EQ(card.value("userName").toString(), "gh_lanxu_shop");
     EXPECT_EQ(card.value("path").toString(), "pages/goods/detail?sku_id=" + chosen);
     EXPECT_GT(card.value("hd_image_bytes").toInt(), 0);
+}
+
+TEST_F(GoodsDetail, AShareCardPictureNamingALocalFileIsNeitherReadNorSent) {
+    VirtualTimeScope time;
+    QTemporaryDir folder;
+    const QString secret = folder.filePath("secret.png");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(secret));
+    // The share interface names a picture of this machine instead of a web address.
+    CommandRegistry& commands = harness.server().commands();
+    const CommandRegistry::Command original = *commands.find("tamrino.goods.share");
+    commands.add(
+        "tamrino.goods.share",
+        [original, secret](const CommandRequest& request) {
+            Envelope reply = original.handler(request);
+            QJsonObject data = reply.data.toObject();
+            data.insert("image_url", QUrl::fromLocalFile(secret).toString());
+            reply.data = data;
+            return reply;
+        },
+        original.needsUser);
+
+    launchSignedIn();
+    RVGoodsDetailController* page = openByRoute("301");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == "301"; }));
+    processEvents();
+    QTest::mouseClick(page->bottomMenuView()->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.share").isEmpty(); }));
+    advanceFor(2);
+    EXPECT_TRUE(shares().isEmpty()) << "nothing of the local file went to the messaging app";
 }
 
 TEST_F(GoodsDetail, AfterAFailedChangeTheShareAndTheRetryUseTheSkuChosen) {

@@ -19,7 +19,9 @@
 #include "UrlOpener.h"
 #include "YFPlaceholderContainer.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -202,6 +204,41 @@ TEST_F(WebPage, AFailedLoadShowsTheRetryPlaceholderWhoseRetryReloadsTheLastReque
     QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return web->title() == "操作步骤"; }, kPageTimeoutMs));
     EXPECT_EQ(yf_placeholderContainer(web->view()), nullptr);
+}
+
+TEST_F(WebPage, AddressesOtherThanHttpAreRefusedWithTheFailureTextAndNothingOfThemRuns) {
+    QTemporaryDir folder;
+    const QString secret = folder.filePath("secret.html");
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<title>local secret</title>root:x:0:0");
+    }
+    const QString addresses[] = {
+        QUrl::fromLocalFile(secret).toString(),
+        QStringLiteral("javascript:document.title='script ran'"),
+        QStringLiteral("data:text/html,<title>data page</title>"),
+        QStringLiteral("ftp://127.0.0.1/x"),
+    };
+    for (const QString& address : addresses) {
+        RVWebViewController* web = open(address);
+        ASSERT_TRUE(waitFor([&] { return yf_placeholderContainer(web->view()) != nullptr; }, kPageTimeoutMs))
+            << address.toStdString();
+        auto* placeholder = yf_placeholderContainer(web->view())->findChild<RVPlaceholderView*>();
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->titleLabel()->text(), RVWebViewController::kFailureText);
+        // Its retry asks again and is refused again.
+        QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
+        processEvents(20);
+        EXPECT_NE(yf_placeholderContainer(web->view()), nullptr) << address.toStdString();
+        EXPECT_TRUE(web->webView()->url().isEmpty() || web->webView()->url().scheme() == "about")
+            << address.toStdString();
+        EXPECT_FALSE(web->title() == "local secret" || web->title() == "script ran" ||
+                     web->title() == "data page")
+            << address.toStdString();
+        navigation->popViewController(false);
+        processEvents();
+    }
 }
 
 TEST_F(WebPage, TheProgressLineIgnoresSmallReportsFollowsOthersAndClearsAfterTheEnd) {

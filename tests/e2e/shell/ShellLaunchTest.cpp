@@ -31,6 +31,7 @@
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
 #include "UIBarItemYLBadge.h"
+#include "UINavigationController.h"
 #include "UITabBar.h"
 #include "UITabBarItem.h"
 #include "UIWindow.h"
@@ -280,6 +281,40 @@ TEST_F(ShellStoreTrouble, ADamagedChatStoreIsReplacedAndTheUserIsToldOnce) {
     EXPECT_EQ(late, nullptr) << (late ? late->title().toStdString() : "");
 }
 
+TEST_F(ShellStoreTrouble, AChatStoreDamagedAtStartGetsItsWholeHistoryBack) {
+    VirtualTimeScope time;
+    qint64 newest = 0;
+    for (int i = 1; i <= 12; ++i) {
+        harness.post(QStringLiteral("push"), {{"uid", kUid},
+                                              {"from", kService},
+                                              {"type", 0},
+                                              {"content", QStringLiteral("历史 %1").arg(i)},
+                                              {"guid", QStringLiteral("hist-%1").arg(i)}});
+    }
+    for (const QJsonValue& stored :
+         harness.get(QStringLiteral("messages?uid=%1").arg(kUid)).value("messages").toArray()) {
+        newest = std::max(newest, stored.toObject().value("version").toInteger());
+    }
+    ASSERT_GT(newest, 0);
+    // An earlier run synced all of it; then the file went bad while the client was not running.
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    UserDefaults::standard().setString(QStringLiteral("kSyncConfirmedVersionKey_%1").arg(kUid),
+                                       QString::number(newest));
+    UserDefaults::standard().synchronize();
+    writeGarbage(RVFileManagerHelper::documentsDirectoryWithUid(kUid) + QStringLiteral("/UserDB"));
+
+    launch();
+    ASSERT_TRUE(waitForSignedInLink());
+    EXPECT_TRUE(advanceUntil([] {
+        return RVMessageDBHelper::selectMessageWithGuid("hist-1") != nullptr &&
+               RVMessageDBHelper::selectMessageWithGuid("hist-12") != nullptr;
+    }));
+    const QJsonArray syncs = requests(QStringLiteral("msg.member.msg.sync"));
+    ASSERT_FALSE(syncs.isEmpty());
+    EXPECT_EQ(syncs.first().toObject().value("params").toObject().value("max_ver").toString(), "0");
+}
+
 TEST_F(ShellStoreTrouble, AGarbageAccountStoreEndsAtTheLoginScreenWithAReason) {
     VirtualTimeScope time;
     storeSignedInAccount();
@@ -289,7 +324,18 @@ TEST_F(ShellStoreTrouble, AGarbageAccountStoreEndsAtTheLoginScreenWithAReason) {
 
     launch();
     EXPECT_TRUE(root()->inherits("RVNavigationController"));
-    EXPECT_NE(alertTitled(AppDelegate::kCommonStoreRecoveredText), nullptr);
+    UIAlertController* alert = alertTitled(AppDelegate::kCommonStoreRecoveredText);
+    ASSERT_NE(alert, nullptr);
+    advanceFor(1); // the login page asked to come meanwhile, and was refused under the alert
+
+    alert->triggerAction(alert->actions().first());
+    const auto loginPageShown = [this] {
+        auto* navigation = qobject_cast<UINavigationController*>(root());
+        UIViewController* top = navigation ? navigation->topViewController() : nullptr;
+        UIViewController* shown = top ? top->presentedViewController() : nullptr;
+        return shown && !qobject_cast<UIAlertController*>(shown);
+    };
+    EXPECT_TRUE(advanceUntil(loginPageShown));
 }
 
 TEST_F(ShellStoreTrouble, AHomeThatCannotBeWrittenSaysSoInsteadOfASilentLoginScreen) {

@@ -4,6 +4,7 @@
 #include "CarrierLoginService.h"
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
+#include "Dispatch.h"
 #include "Log.h"
 #include "NotificationCenter.h"
 #include "RVAccountManager.h"
@@ -167,7 +168,7 @@ QWidget* RVAutoLoginController::hudView() {
 void RVAutoLoginController::checkPreLogin() {
     QPointer<RVAutoLoginController> guard(this);
     carrier().preLogin(kPreLoginTimeoutMs, [guard](const QVariantMap& result) {
-        if (!guard) {
+        if (!guard || guard->waitUntilUncovered()) {
             return;
         }
         if (result.value(QStringLiteral("code")).toInt() == CarrierLoginService::kPreLoginSuccess) {
@@ -176,6 +177,23 @@ void RVAutoLoginController::checkPreLogin() {
             guard->presentPhoneLogin();
         }
     });
+}
+
+bool RVAutoLoginController::waitUntilUncovered() {
+    UIViewController* cover = presentedViewController();
+    if (!cover) {
+        return false;
+    }
+    QPointer<RVAutoLoginController> guard(this);
+    connect(cover, &QObject::destroyed, this, [guard] {
+        // On the next turn: the presentation that ended has let go of this controller by then.
+        dispatch::mainAsync([guard] {
+            if (guard && guard->window() && !guard->presentedViewController()) {
+                guard->checkPreLogin();
+            }
+        });
+    });
+    return true;
 }
 
 void RVAutoLoginController::presentPhoneLogin() {

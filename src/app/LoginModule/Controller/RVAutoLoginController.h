@@ -48,6 +48,9 @@ private:
     void runCarrierSequence();
     void addOtherNumberButton(QWidget* container);
     void presentPhoneLogin();
+    // While another screen (an alert) covers this one, a login page cannot be presented: true
+    // then, and the carrier check runs again once that screen has gone.
+    bool waitUntilUncovered();
     [[nodiscard]] std::function<void()> loginSuccessHandler();
     void restartAfterClosingPage(bool animated);
     void tokenLoginFailed(const QString& message);

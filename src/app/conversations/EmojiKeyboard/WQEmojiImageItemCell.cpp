@@ -41,7 +41,7 @@ void WQEmojiImageItemCell::configEmoji(std::shared_ptr<const WQEmoji> emoji) {
                                      });
         return;
     }
-    m_imageView->setImageWithURL(QUrl::fromLocalFile(path));
+    m_imageView->setImageWithFile(path);
     m_takesTouches = true;
 }
 

@@ -30,6 +30,7 @@ RVChatListCell::RVChatListCell(UITableViewCellStyle style, const QString& reuseI
 void RVChatListCell::setupViews() {
     m_avatarView = new UIImageView(contentView());
     m_avatarView->setContentMode(UIViewContentMode::ScaleAspectFill);
+    m_avatarView->setImageKind(ImageKind::Icon); // avatars and notice group icons
     m_avatarView->setCornerRadius(6);
     m_nameLabel = new QLabel(contentView());
     m_nameLabel->setFont(UIFontCustomFont::systemFontOfSize(17));

@@ -266,7 +266,7 @@ void WQAsset::performDownloadUnderlyingImageWithWebURL(const QUrl& url, bool dow
             }
             self->assetLoadingComplete();
         },
-        this);
+        this, ImageKind::Original);
 }
 
 void WQAsset::takeLoadedImage(const QImage& image, const QByteArray& data, bool isOrigin) {
@@ -331,13 +331,14 @@ void WQAsset::performLoadUnderlyingImageWithLocalFile(const QString& path) {
     const quint64 generation = ++m_generation;
     QPointer<WQAsset> self(this);
     dispatch::globalAsync([self, generation, path] {
+        // Bounded like every picture: a device or an endless file is never read whole.
         QFile file(path);
         QByteArray data;
-        if (file.open(QIODevice::ReadOnly)) {
-            data = file.readAll();
+        const qint64 limit = ImageLoader::byteLimit(ImageKind::Original);
+        if (QFileInfo(path).isFile() && file.size() <= limit && file.open(QIODevice::ReadOnly)) {
+            data = file.read(limit);
         }
-        QImage image;
-        image.loadFromData(data);
+        const QImage image = data.isEmpty() ? QImage() : ImageLoader::decode(data, ImageKind::Original);
         dispatch::mainAsync([self, generation, image, data] {
             if (!self || self->m_generation != generation) {
                 return;

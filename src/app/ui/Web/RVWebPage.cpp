@@ -12,7 +12,7 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        if (m_target) {
+        if (m_target && RVWebPage::isWebAddress(url)) {
             m_target->load(url);
         }
         deleteLater();
@@ -27,6 +27,14 @@ private:
 
 RVWebPage::RVWebPage(QWebEngineProfile* profile, NavigationPolicy policy, QObject* parent)
     : QWebEnginePage(profile, parent), m_policy(std::move(policy)) {}
+
+bool RVWebPage::isWebAddress(const QUrl& url, bool isMainFrame) {
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return url.isValid() && !url.host().isEmpty();
+    }
+    return !isMainFrame && scheme == QLatin1String("about");
+}
 
 bool RVWebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
     return !m_policy || m_policy(url, isMainFrame);

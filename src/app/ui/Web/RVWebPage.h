@@ -13,6 +13,10 @@ public:
     using NavigationPolicy = std::function<bool(const QUrl& url, bool isMainFrame)>;
     RVWebPage(QWebEngineProfile* profile, NavigationPolicy policy, QObject* parent = nullptr);
 
+    // What the container may show: http(s) pages only, so a link from outside never runs a
+    // script address or shows a local file. A sub-frame may also be an empty document.
+    [[nodiscard]] static bool isWebAddress(const QUrl& url, bool isMainFrame = true);
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;

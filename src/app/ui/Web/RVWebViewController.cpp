@@ -3,6 +3,7 @@
 #include "ConstraintMaker.h"
 #include "Dispatch.h"
 #include "ImageAssets.h"
+#include "Log.h"
 #include "RVAccountManager.h"
 #include "RVInterfaceConfig.h"
 #include "RVLoginHelper.h"
@@ -163,16 +164,25 @@ void RVWebViewController::startLoading(const QString& userAgent) {
 
 void RVWebViewController::load(const QUrl& url) {
     m_request = url;
+    if (!RVWebPage::isWebAddress(url)) {
+        logWarning(QStringLiteral("web container: refused a page that is not http(s)"));
+        showFailPlaceholder();
+        return;
+    }
     applyTrust(url);
     m_page->load(url);
 }
 
 bool RVWebViewController::decidePolicy(const QUrl& url, bool isMainFrame) {
-    m_request = url;
     if (url.scheme() == QLatin1String("tel")) {
+        m_request = url;
         UrlOpener::shared().openURL(RVTelephoneLinkHandler::dialUrl(url));
         return false;
     }
+    if (!RVWebPage::isWebAddress(url, isMainFrame)) {
+        return false; // the page stays where it was, and a retry never asks for it
+    }
+    m_request = url;
     if (isMainFrame) {
         applyTrust(url);
     }

@@ -4,6 +4,9 @@
 #include "Dispatch.h"
 #include "ImageLoader.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <utility>
 
 AnimatedImageView::AnimatedImageView(QWidget* parent) : UIImageView(parent) {}
@@ -74,26 +77,47 @@ void AnimatedImageView::showData(const QByteArray& data, const QImage& still) {
 
 void AnimatedImageView::setAnimatedImageWithURL(const QUrl& url, const QImage& placeholder,
                                                 Completion completion) {
+    startLoad(url, placeholder, std::move(completion), [this, url](ImageLoader::Completion answer) {
+        return ImageLoader::shared().loadImage(url, {}, std::move(answer), this, ImageKind::Original);
+    });
+}
+
+void AnimatedImageView::setAnimatedImageWithFile(const QString& path, const QImage& placeholder,
+                                                 Completion completion) {
+    startLoad(QUrl::fromLocalFile(path), placeholder, std::move(completion),
+              [this, path](ImageLoader::Completion answer) {
+                  return ImageLoader::shared().loadFileImage(path, std::move(answer), this,
+                                                             ImageKind::Original);
+              });
+}
+
+void AnimatedImageView::startLoad(const QUrl& url, const QImage& placeholder, Completion completion,
+                                  const std::function<quint64(ImageLoader::Completion)>& ask) {
     ImageLoader& loader = ImageLoader::shared();
     const quint64 previous = std::exchange(m_loadToken, 0);
     cancelCurrentImageLoad();
     setAnimatedImage(nullptr);
     setImage(placeholder);
-    m_loadToken = loader.loadImage(
-        url, {},
-        [this, url, completion](const QImage& image, const QByteArray& data, const QString& error,
-                                ImageCacheType) {
-            m_loadToken = 0;
-            // A memory hit carries no file; the frames come from the disk copy then.
-            const QByteArray bytes = data.isEmpty() ? ImageLoader::shared().diskDataForURL(url) : data;
-            if (!image.isNull()) {
-                showData(bytes, image);
+    m_loadToken = ask([this, url, completion](const QImage& image, const QByteArray& data,
+                                              const QString& error, ImageCacheType) {
+        m_loadToken = 0;
+        // A memory hit carries no file; the frames come from the disk copy then.
+        QByteArray bytes = data;
+        if (bytes.isEmpty() && url.isLocalFile()) {
+            QFile file(url.toLocalFile());
+            if (QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly)) {
+                bytes = file.read(ImageLoader::byteLimit(ImageKind::Original));
             }
-            if (completion) {
-                completion(image, error, url);
-            }
-        },
-        this);
+        } else if (bytes.isEmpty()) {
+            bytes = ImageLoader::shared().diskDataForURL(url);
+        }
+        if (!image.isNull()) {
+            showData(bytes, image);
+        }
+        if (completion) {
+            completion(image, error, url);
+        }
+    });
     loader.cancel(previous); // after asking anew: a picture already on its way keeps its download
 }
 

@@ -4,15 +4,19 @@
 #include "Log.h"
 #include "Md5Hex.h"
 #include "Paths.h"
+#include "ServerPictureUrl.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,7 +76,9 @@ ImageLoader::ImageLoader(const QString& diskCacheDir, QObject* parent)
 }
 
 ImageLoader::~ImageLoader() {
-    for (auto& fetch : m_fetches) {
+    // Taken out first: an aborted reply that still found its fetch would answer it.
+    const auto fetches = std::exchange(m_fetches, {});
+    for (const auto& fetch : fetches) {
         if (fetch->reply) {
             fetch->reply->abort();
         }
@@ -95,7 +101,12 @@ QString ImageLoader::cachePathForURL(const QUrl& url) const {
 }
 
 QImage ImageLoader::imageFromMemoryCache(const QUrl& url) const {
-    const QImage* image = m_memory.object(keyFor(url));
+    // The app's own files are cached too, but never handed out for a URL from outside.
+    return server_picture_url::isAllowed(url) ? memoryImage(keyFor(url)) : QImage();
+}
+
+QImage ImageLoader::memoryImage(const QString& key) const {
+    const QImage* image = m_memory.object(key);
     return image ? *image : QImage();
 }
 
@@ -108,7 +119,7 @@ QByteArray ImageLoader::diskDataForURL(const QUrl& url) const {
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
     }
-    return file.readAll();
+    return file.read(byteLimit(ImageKind::Original));
 }
 
 void ImageLoader::storeImageData(const QByteArray& data, const QUrl& url) {
@@ -139,37 +150,63 @@ void ImageLoader::storeInMemory(const QString& key, const QImage& image) {
     }
 }
 
-ImageLoader::Token ImageLoader::loadImage(const QUrl& url, Progress progress, Completion completion,
-                                          const QObject* context) {
+ImageLoader::Token ImageLoader::addRequest(const QString& key, Progress progress, Completion completion,
+                                           const QObject* context) {
     auto request = std::make_shared<Request>();
     request->token = m_nextToken++;
-    request->key = keyFor(url);
+    request->key = key;
     request->progress = std::move(progress);
     request->completion = std::move(completion);
     request->context = context;
     request->hasContext = context != nullptr;
     m_requests.insert(request->token, request);
+    return request->token;
+}
 
-    if (!url.isValid() || url.isEmpty()) {
-        answerSoon(request->token, {}, QStringLiteral("图片地址无效"), ImageCacheType::None);
-        return request->token;
+ImageLoader::Token ImageLoader::loadImage(const QUrl& url, Progress progress, Completion completion,
+                                          const QObject* context, ImageKind kind) {
+    const Token token = addRequest(keyFor(url), std::move(progress), std::move(completion), context);
+    if (!server_picture_url::isAllowed(url)) {
+        answerSoon(token, {}, QStringLiteral("图片地址无效"), ImageCacheType::None);
+        return token;
     }
     const QImage cached = imageFromMemoryCache(url);
     if (!cached.isNull()) {
-        answerSoon(request->token, cached, {}, ImageCacheType::Memory);
-        return request->token;
+        answerSoon(token, cached, {}, ImageCacheType::Memory);
+        return token;
     }
-    auto fetch = m_fetches.value(request->key);
-    if (!fetch) {
-        fetch = std::make_shared<Fetch>();
-        fetch->url = url;
-        m_fetches.insert(request->key, fetch);
-        fetch->tokens.push_back(request->token);
-        startFetch(url);
-    } else {
-        fetch->tokens.push_back(request->token);
+    fetchOnce(token, url, [this, url, kind] { startFetch(url, kind); });
+    return token;
+}
+
+ImageLoader::Token ImageLoader::loadFileImage(const QString& path, Completion completion,
+                                              const QObject* context, ImageKind kind) {
+    const QUrl url = QUrl::fromLocalFile(path);
+    const Token token = addRequest(keyFor(url), {}, std::move(completion), context);
+    if (path.isEmpty()) {
+        answerSoon(token, {}, QStringLiteral("图片地址无效"), ImageCacheType::None);
+        return token;
     }
-    return request->token;
+    const QImage cached = memoryImage(keyFor(url));
+    if (!cached.isNull()) {
+        answerSoon(token, cached, {}, ImageCacheType::Memory);
+        return token;
+    }
+    fetchOnce(token, url, [this, url, path, kind] { readFromDisk(url, path, ImageCacheType::None, kind); });
+    return token;
+}
+
+void ImageLoader::fetchOnce(Token token, const QUrl& url, const std::function<void()>& start) {
+    const QString key = keyFor(url);
+    if (auto fetch = m_fetches.value(key)) {
+        fetch->tokens.push_back(token);
+        return;
+    }
+    auto fetch = std::make_shared<Fetch>();
+    fetch->url = url;
+    fetch->tokens.push_back(token);
+    m_fetches.insert(key, fetch);
+    start();
 }
 
 void ImageLoader::answerSoon(Token token, const QImage& image, const QString& error, ImageCacheType type) {
@@ -204,45 +241,106 @@ void ImageLoader::cancel(Token token) {
     }
 }
 
-void ImageLoader::startFetch(const QUrl& url) {
-    if (url.isLocalFile() || diskImageExistsForURL(url)) {
-        readFromDisk(url);
+void ImageLoader::startFetch(const QUrl& url, ImageKind kind) {
+    if (diskImageExistsForURL(url)) {
+        readFromDisk(url, cachePathForURL(url), ImageCacheType::Disk, kind);
     } else {
-        download(url);
+        download(url, kind);
     }
 }
 
-void ImageLoader::readFromDisk(const QUrl& url) {
-    const QString path = url.isLocalFile() ? url.toLocalFile() : cachePathForURL(url);
+qint64 ImageLoader::byteLimit(ImageKind kind) {
+    switch (kind) {
+    case ImageKind::Icon:
+        return 2 * 1024 * 1024;
+    case ImageKind::Picture:
+        return 10 * 1024 * 1024;
+    case ImageKind::Original:
+        break;
+    }
+    return 40 * 1024 * 1024;
+}
+
+int ImageLoader::decodeLimitMegabytes(ImageKind kind) {
+    switch (kind) {
+    case ImageKind::Icon:
+        return 16;
+    case ImageKind::Picture:
+        return 64;
+    case ImageKind::Original:
+        break;
+    }
+    return 256;
+}
+
+QImage ImageLoader::decode(const QByteArray& data, ImageKind kind) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(decodeLimitMegabytes(kind));
+    return reader.read();
+}
+
+void ImageLoader::readFromDisk(const QUrl& url, const QString& path, ImageCacheType type, ImageKind kind) {
     const QString key = keyFor(url);
-    const ImageCacheType type = url.isLocalFile() ? ImageCacheType::None : ImageCacheType::Disk;
     QPointer<ImageLoader> self(this);
-    dispatch::globalAsync([self, path, key, type] {
+    dispatch::globalAsync([self, path, key, type, kind] {
         QFile file(path);
         QByteArray data;
-        if (file.open(QIODevice::ReadOnly)) {
-            data = file.readAll();
+        QString error;
+        // A device, a pipe or a file past the kind's size is never read whole.
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("图片无法读取");
+        } else if (file.size() > byteLimit(kind)) {
+            error = QStringLiteral("图片过大");
+        } else {
+            data = file.read(byteLimit(kind));
         }
-        const QImage image = QImage::fromData(data);
-        dispatch::mainAsync([self, key, image, data, type] {
+        const QImage image = error.isEmpty() ? decode(data, kind) : QImage();
+        if (error.isEmpty() && image.isNull()) {
+            error = QStringLiteral("图片无法读取");
+        }
+        dispatch::mainAsync([self, key, image, data, type, error] {
             if (self) {
-                self->finishFetch(key, image, data,
-                                  image.isNull() ? QStringLiteral("图片无法读取") : QString(), type);
+                self->finishFetch(key, image, data, error, type);
             }
         });
     });
 }
 
-void ImageLoader::download(const QUrl& url) {
+void ImageLoader::giveUp(const QString& key, const QString& error) {
+    auto fetch = m_fetches.value(key);
+    if (!fetch) {
+        return;
+    }
+    const QPointer<QNetworkReply> reply = fetch->reply;
+    finishFetch(key, {}, {}, error, ImageCacheType::None);
+    if (reply) {
+        reply->abort();
+    }
+}
+
+void ImageLoader::download(const QUrl& url, ImageKind kind) {
     const QString key = keyFor(url);
     QNetworkRequest networkRequest(url);
+    // Pictures named by the server stay on http(s), also across redirects.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Real time, as the network's own: a body that stops coming is given up.
+    networkRequest.setTransferTimeout(int(m_stallSeconds * 1000));
     QNetworkReply* reply = m_network->get(networkRequest);
     if (auto fetch = m_fetches.value(key)) {
         fetch->reply = reply;
     }
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, key](qint64 received, qint64 total) {
+    const qint64 limit = byteLimit(kind);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, key, limit](qint64 received, qint64 total) {
         auto fetch = m_fetches.value(key);
         if (!fetch) {
+            return;
+        }
+        if (received > limit || total > limit) {
+            giveUp(key, QStringLiteral("图片过大"));
             return;
         }
         for (Token token : std::vector<Token>(fetch->tokens)) {
@@ -252,9 +350,15 @@ void ImageLoader::download(const QUrl& url) {
             }
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, key] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, key, kind] {
         reply->deleteLater();
         if (reply->error() == QNetworkReply::OperationCanceledError) {
+            // Cancelled and given-up loads are gone from the fetches already; one still there
+            // ran into the transfer time-out.
+            auto fetch = m_fetches.value(key);
+            if (fetch && fetch->reply == reply) {
+                finishFetch(key, {}, {}, QStringLiteral("图片下载超时"), ImageCacheType::None);
+            }
             return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -262,11 +366,15 @@ void ImageLoader::download(const QUrl& url) {
             finishFetch(key, {}, {}, reply->errorString(), ImageCacheType::None);
             return;
         }
-        const QByteArray data = reply->readAll();
+        const QByteArray data = reply->read(byteLimit(kind) + 1);
+        if (data.size() > byteLimit(kind)) {
+            finishFetch(key, {}, {}, QStringLiteral("图片过大"), ImageCacheType::None);
+            return;
+        }
         QPointer<ImageLoader> self(this);
         // Decoding can take a while for large pictures: off the main thread.
-        dispatch::globalAsync([self, data, url, key] {
-            const QImage image = QImage::fromData(data);
+        dispatch::globalAsync([self, data, url, key, kind] {
+            const QImage image = decode(data, kind);
             dispatch::mainAsync([self, image, data, url, key] {
                 if (!self) {
                     return;

@@ -14,9 +14,18 @@ class QNetworkReply;
 
 enum class ImageCacheType { None, Disk, Memory };
 
+// How big a picture may be, by what it is: a file or a reply past its kind's bytes, or a picture
+// whose pixels would pass its kind's decoding budget, is refused rather than read.
+enum class ImageKind {
+    Icon,     // avatars, notice icons
+    Picture,  // cards, banners, goods, share cards, bubbles
+    Original, // a whole picture opened on its own, animated pictures
+};
+
 // Loads network images and keeps them in a memory cache and a disk cache keyed by URL (under
 // Library/Caches). Requests for one URL share one download; every answer arrives on the main
-// thread, after the call that asked has returned.
+// thread, after the call that asked has returned. A URL is loaded only when it is http(s): the
+// app's own files come through loadFileImage.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +41,10 @@ public:
 
     // With a context, the answer is dropped once the context is gone.
     Token loadImage(const QUrl& url, Progress progress, Completion completion,
-                    const QObject* context = nullptr);
+                    const QObject* context = nullptr, ImageKind kind = ImageKind::Picture);
+    // A picture file of the app's own (a saved copy, a sticker): regular files only, bounded.
+    Token loadFileImage(const QString& path, Completion completion, const QObject* context = nullptr,
+                        ImageKind kind = ImageKind::Picture);
     void cancel(Token token);
 
     [[nodiscard]] QImage imageFromMemoryCache(const QUrl& url) const;
@@ -46,6 +58,13 @@ public:
     void clearDisk();
     [[nodiscard]] QString diskCacheDirectory() const;
 
+    [[nodiscard]] static qint64 byteLimit(ImageKind kind);
+    [[nodiscard]] static int decodeLimitMegabytes(ImageKind kind);
+    // Decodes within the kind's allocation budget; a null image when the picture would pass it.
+    [[nodiscard]] static QImage decode(const QByteArray& data, ImageKind kind);
+    // A body that sends nothing for this long is given up.
+    void setStallTimeout(double seconds) { m_stallSeconds = seconds; }
+
     // Drops the shared instance's caches and starts over (tests give each case its own home).
     static void resetShared();
 
@@ -55,12 +74,17 @@ private:
 
     // Answers one request on a later turn of the main loop, unless it is cancelled first.
     void answerSoon(Token token, const QImage& image, const QString& error, ImageCacheType type);
-    void startFetch(const QUrl& url);
-    void readFromDisk(const QUrl& url);
-    void download(const QUrl& url);
+    Token addRequest(const QString& key, Progress progress, Completion completion, const QObject* context);
+    // Joins the fetch of the URL under way, or makes one and starts it.
+    void fetchOnce(Token token, const QUrl& url, const std::function<void()>& start);
+    void startFetch(const QUrl& url, ImageKind kind);
+    void readFromDisk(const QUrl& url, const QString& path, ImageCacheType type, ImageKind kind);
+    void download(const QUrl& url, ImageKind kind);
+    void giveUp(const QString& key, const QString& error);
     void finishFetch(const QString& key, const QImage& image, const QByteArray& data, const QString& error,
                      ImageCacheType type);
     void storeInMemory(const QString& key, const QImage& image);
+    [[nodiscard]] QImage memoryImage(const QString& key) const;
 
     QString m_diskCacheDir;
     QNetworkAccessManager* m_network = nullptr;
@@ -68,4 +92,5 @@ private:
     QHash<Token, std::shared_ptr<Request>> m_requests;
     QHash<QString, std::shared_ptr<Fetch>> m_fetches;
     Token m_nextToken = 1;
+    double m_stallSeconds = 20;
 };

@@ -87,7 +87,7 @@ void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Pr
     // a picture that is on its way keeps its download.
     const quint64 previous = std::exchange(m_loadToken, 0);
     m_url = url;
-    const QImage cached = url.isEmpty() ? QImage() : loader.imageFromMemoryCache(url);
+    const QImage cached = loader.imageFromMemoryCache(url);
     if (!cached.isNull()) {
         loader.cancel(previous);
         // A cached picture shows at once, so a reused row never flashes its placeholder.
@@ -110,7 +110,24 @@ void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Pr
                 completion(image, error, url);
             }
         },
-        this);
+        this, m_kind);
+    loader.cancel(previous);
+}
+
+void UIImageView::setImageWithFile(const QString& path, const QImage& placeholder) {
+    ImageLoader& loader = ImageLoader::shared();
+    const quint64 previous = std::exchange(m_loadToken, 0);
+    m_url = QUrl::fromLocalFile(path);
+    setImage(placeholder);
+    m_loadToken = loader.loadFileImage(
+        path,
+        [this](const QImage& image, const QByteArray&, const QString&, ImageCacheType) {
+            m_loadToken = 0;
+            if (!image.isNull()) {
+                setImage(image);
+            }
+        },
+        this, m_kind);
     loader.cancel(previous);
 }
 

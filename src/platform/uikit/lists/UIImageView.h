@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImageLoader.h"
+
 #include <QImage>
 #include <QUrl>
 #include <QWidget>
@@ -34,9 +36,14 @@ public:
     [[nodiscard]] double cornerRadius() const { return m_cornerRadius; }
     void setBackgroundColor(const QColor& color);
 
-    // Shows the placeholder at once, then the image at the URL (from cache when there).
+    // Shows the placeholder at once, then the image at the URL (from cache when there). The URL
+    // is one the server names: http(s) only.
     void setImageWithURL(const QUrl& url, const QImage& placeholder = {}, Progress progress = {},
                          Completion completion = {});
+    // The same for a picture file of the app's own.
+    void setImageWithFile(const QString& path, const QImage& placeholder = {});
+    // What the pictures of this view are, which bounds how big they may be.
+    void setImageKind(ImageKind kind) { m_kind = kind; }
     void cancelCurrentImageLoad();
     [[nodiscard]] const QUrl& imageURL() const { return m_url; }
 
@@ -52,6 +59,7 @@ private:
     QColor m_backgroundColor = Qt::transparent;
     QUrl m_url;
     quint64 m_loadToken = 0;
+    ImageKind m_kind = ImageKind::Picture;
 };
 
 // Where an image of the given size lands inside bounds in a content mode.

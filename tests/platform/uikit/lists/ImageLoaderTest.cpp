@@ -8,6 +8,7 @@
 #include "UIImageView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -37,17 +38,35 @@ protected:
     }
     void TearDown() override { ImageLoader::resetShared(); }
 
-    Result load(const QUrl& url) {
+    Result load(const QUrl& url, ImageKind kind = ImageKind::Picture, int waitMs = 5000) {
         Result result;
         bool returned = false;
         ImageLoader::shared().loadImage(
-            url, {}, [&](const QImage& image, const QByteArray&, const QString& error, ImageCacheType type) {
+            url, {},
+            [&](const QImage& image, const QByteArray&, const QString& error, ImageCacheType type) {
                 result = {true, image, error, type, QThread::currentThread() == qApp->thread()};
                 EXPECT_TRUE(returned) << "never inside the call that asked";
-            });
+            },
+            nullptr, kind);
         returned = true;
+        EXPECT_TRUE(waitFor([&] { return result.done; }, waitMs));
+        return result;
+    }
+    Result loadFile(const QString& path) {
+        Result result;
+        ImageLoader::shared().loadFileImage(
+            path, [&](const QImage& image, const QByteArray&, const QString& error, ImageCacheType type) {
+                result = {true, image, error, type, true};
+            });
         EXPECT_TRUE(waitFor([&] { return result.done; }));
         return result;
+    }
+    QString writePicture(const QString& name, QColor color, QSize size = {8, 8}) {
+        const QString path = home.path() + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(LocalImageServer::png(color, size));
+        return path;
     }
 };
 
@@ -100,6 +119,87 @@ TEST_F(ImageLoaderTest, FailuresAreReportedAndNothingIsCached) {
     }
     const Result empty = load(QUrl());
     EXPECT_FALSE(empty.error.isEmpty());
+}
+
+TEST_F(ImageLoaderTest, OnlyHttpPicturesAreLoadedForAddressesFromOutside) {
+    const QString local = writePicture("local.png", Qt::red);
+    const char* const refused[] = {
+        "file:///dev/zero",
+        "file:///etc/passwd",
+        "ftp://127.0.0.1/x.png",
+        "javascript:alert(1)",
+        "data:image/png;base64,iVBORw0KGgo=",
+        "/tmp/x.png",
+        "http:///nohost.png",
+        "qrc:/x.png",
+    };
+    for (const char* address : refused) {
+        const Result result = load(QUrl(QString::fromUtf8(address)));
+        EXPECT_TRUE(result.image.isNull()) << address;
+        EXPECT_FALSE(result.error.isEmpty()) << address;
+    }
+    // A readable picture of this machine is refused as well: outside data never names local files.
+    const Result file = load(QUrl::fromLocalFile(local));
+    EXPECT_TRUE(file.image.isNull());
+    EXPECT_FALSE(file.error.isEmpty());
+
+    // The app's own file comes through its own call; once cached, an outside URL for the same
+    // file is still not answered from the memory cache.
+    const Result own = loadFile(local);
+    ASSERT_TRUE(own.error.isEmpty()) << own.error.toStdString();
+    EXPECT_EQ(own.image.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_TRUE(ImageLoader::shared().imageFromMemoryCache(QUrl::fromLocalFile(local)).isNull());
+    UIImageView view;
+    QImage placeholder(8, 8, QImage::Format_ARGB32);
+    placeholder.fill(Qt::gray);
+    bool done = false;
+    view.setImageWithURL(QUrl::fromLocalFile(local), placeholder, {},
+                         [&](const QImage&, const QString&, const QUrl&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::gray));
+
+    // Even the app's own call reads regular files only.
+    const Result device = loadFile("/dev/zero");
+    EXPECT_TRUE(device.image.isNull());
+    EXPECT_FALSE(device.error.isEmpty());
+}
+
+TEST_F(ImageLoaderTest, BodiesPastTheirKindsBoundsOrStalledAreGivenUp) {
+    QByteArray large = LocalImageServer::png(Qt::cyan);
+    large.append(QByteArray(int(ImageLoader::byteLimit(ImageKind::Icon)) + 1, 'x'));
+    server.serve("/large.png", large);
+    server.serveFlow("/endless.png", LocalImageServer::Flow::Endless);
+    server.serveFlow("/stalls.png", LocalImageServer::Flow::Stalls);
+    ImageLoader::shared().setStallTimeout(0.3);
+
+    const Result icon = load(server.url("/large.png"), ImageKind::Icon);
+    EXPECT_TRUE(icon.image.isNull());
+    EXPECT_FALSE(icon.error.isEmpty());
+    EXPECT_FALSE(ImageLoader::shared().diskImageExistsForURL(server.url("/large.png")));
+    const Result picture = load(server.url("/large.png"), ImageKind::Picture);
+    EXPECT_EQ(picture.image.pixelColor(1, 1), QColor(Qt::cyan)) << "the same reply fits a picture";
+
+    const Result endless = load(server.url("/endless.png"), ImageKind::Picture, 20'000);
+    EXPECT_TRUE(endless.image.isNull());
+    EXPECT_FALSE(endless.error.isEmpty());
+    testing_support::processEvents(20);
+    const qint64 sent = server.endlessBytesSent();
+    EXPECT_LT(sent, 4 * ImageLoader::byteLimit(ImageKind::Picture)) << "the body is no longer read";
+
+    const Result stalled = load(server.url("/stalls.png"), ImageKind::Picture, 20'000);
+    EXPECT_TRUE(stalled.image.isNull());
+    EXPECT_FALSE(stalled.error.isEmpty());
+}
+
+TEST_F(ImageLoaderTest, PicturesTooManyPixelsForTheirKindAreNotDecoded) {
+    // Small as a file, 36 MB as pixels.
+    server.serve("/wide.png", LocalImageServer::png(Qt::darkGreen, {3000, 3000}));
+    const Result icon = load(server.url("/wide.png"), ImageKind::Icon);
+    EXPECT_TRUE(icon.image.isNull());
+    EXPECT_FALSE(icon.error.isEmpty());
+    ImageLoader::shared().removeImageForURL(server.url("/wide.png"));
+    const Result picture = load(server.url("/wide.png"), ImageKind::Picture);
+    EXPECT_EQ(picture.image.size(), QSize(3000, 3000));
 }
 
 TEST_F(ImageLoaderTest, AReusedViewShowsOnlyItsLatestPicture) {

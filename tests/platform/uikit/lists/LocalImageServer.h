@@ -11,13 +11,16 @@
 #include <vector>
 
 // A small HTTP server on a free loopback port that serves fixed bodies by path and counts
-// the requests it gets. Paths marked held get their answer only when released.
+// the requests it gets. Paths marked held get their answer only when released. A body may also
+// never end (chunks written for as long as the client reads) or stall after its first bytes.
 class LocalImageServer : public QObject {
 public:
+    enum class Flow { Whole, Endless, Stalls };
     struct Body {
         int status = 200;
         QByteArray data;
         bool held = false;
+        Flow flow = Flow::Whole;
     };
 
     LocalImageServer() {
@@ -33,6 +36,10 @@ public:
     void serve(const QString& path, const QByteArray& data, int status = 200, bool held = false) {
         m_bodies.insert(path, {status, data, held});
     }
+    void serveFlow(const QString& path, Flow flow) {
+        m_bodies.insert(path, {200, QByteArray(), false, flow});
+    }
+    [[nodiscard]] qint64 endlessBytesSent() const { return m_endlessSent; }
     [[nodiscard]] QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
@@ -75,7 +82,21 @@ private:
         answer(socket, body);
     }
 
-    static void answer(QTcpSocket* socket, const Body& body) {
+    void answer(QTcpSocket* socket, const Body& body) {
+        if (body.flow == Flow::Endless) {
+            socket->write("HTTP/1.1 200 X\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+            // The next chunk goes once the last one has left, so the server itself stays small.
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+                    m_endlessSent += socket->write(QByteArray(256 * 1024, '\0'));
+                }
+            });
+            return;
+        }
+        if (body.flow == Flow::Stalls) {
+            socket->write("HTTP/1.1 200 X\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n\x89PNG");
+            return;
+        }
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(body.status) +
                            " X\r\nContent-Length: " + QByteArray::number(body.data.size()) +
                            "\r\nConnection: close\r\n\r\n" + body.data;
@@ -88,6 +109,7 @@ private:
     QHash<QString, int> m_counts;
     QHash<QTcpSocket*, QByteArray> m_partial;
     std::vector<std::pair<QPointer<QTcpSocket>, QString>> m_held;
+    qint64 m_endlessSent = 0;
 };
 
 // A GIF of solid-colour frames, each shown for `delayCs` hundredths of a second, looping for

@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -89,6 +90,21 @@ void RVLogManager::didReceivePullLogReq(const RVLogItem& item) {
     // The id is what takes an item out of the queue again: one without it would stay for ever.
     if (item.pullId.isEmpty()) {
         logWarning(QStringLiteral("日志__拉取通知没有编号，不处理"));
+        return;
+    }
+    // The same range again brings the same files: it joins the request that has them already.
+    const auto sameRange = [&item](const RVLogItem& other) {
+        return other.startTime == item.startTime && other.endTime == item.endTime;
+    };
+    const QList<RVLogItem> queue = readQueue();
+    if ((m_currentLogItem && sameRange(*m_currentLogItem)) ||
+        std::any_of(queue.begin(), queue.end(), sameRange)) {
+        logInfo(QStringLiteral("日志__同一时段的拉取已在队列中"));
+        startReadLog();
+        return;
+    }
+    if (queue.size() >= kMaxQueuedPulls) {
+        logWarning(QStringLiteral("日志__拉取队列已满，不处理"));
         return;
     }
     addLogItem(item);

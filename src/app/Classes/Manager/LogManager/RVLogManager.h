@@ -56,6 +56,8 @@ public:
     void reset();
 
     static constexpr int kMaxTries = 10;
+    // Requests waiting at most; a push of a range already waiting is merged into it.
+    static constexpr int kMaxQueuedPulls = 20;
     static constexpr double kLaunchDelay = 10.0;
     inline static const QString kArchiveName = QStringLiteral("LogManagerData");
     inline static const QString kReportInterface = QStringLiteral("tamrino.Member.log.reportLogFile");

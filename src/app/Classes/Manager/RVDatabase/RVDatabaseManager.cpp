@@ -7,6 +7,7 @@
 #include "RVDatabaseQuarantine.h"
 #include "RVFileManagerHelper.h"
 #include "RVSignedInUser.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ void createLogged(const std::shared_ptr<orm::Database>& database, const QString&
     if (!tableOn<T>(database, name).create()) {
         logError(QString::fromLatin1(failure));
     }
+}
+
+QString awaitsHistoryKey(qint64 uid) {
+    return QStringLiteral("kUserStoreAwaitsHistory_%1").arg(uid);
 }
 
 void announce(const QString& name, const QVariant& object = {}) {
@@ -171,6 +176,9 @@ std::shared_ptr<orm::Database> RVDatabaseManager::openUserLocked(bool recovered)
     });
     m_user = database;
     if (recovered) {
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setBool(awaitsHistoryKey(uid), true);
+        defaults.synchronize();
         announce(RVUserDatabaseDidRecoverNotification, QVariant::fromValue(qint64(uid)));
     }
     return m_user;
@@ -194,6 +202,16 @@ void RVDatabaseManager::createUserTables(const std::shared_ptr<orm::Database>& d
     createLogged<RVMessageReadRecordItem>(database, kReadRecordTable, "readRecordResult table ubs fail");
     createLogged<RVChatListItem>(database, kChatListTable, "chatListResult table ubs fail");
     createLogged<WQEmoji>(database, kRecentEmojiTable, "emojiResult table ubs fail");
+}
+
+bool RVDatabaseManager::userStoreAwaitsHistory(qint64 uid) {
+    return uid > 0 && UserDefaults::standard().boolForKey(awaitsHistoryKey(uid));
+}
+
+void RVDatabaseManager::userStoreHistoryRequested(qint64 uid) {
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.removeObjectForKey(awaitsHistoryKey(uid));
+    defaults.synchronize();
 }
 
 void RVDatabaseManager::closeUserDB() {

@@ -59,6 +59,12 @@ public:
     static orm::Table<RVChatListItem> chatListTable(const std::shared_ptr<orm::Database>& database);
     static orm::Table<WQEmoji> recentEmojiTable(const std::shared_ptr<orm::Database>& database);
 
+    // Set when the user's database was replaced by an empty one, until whoever fetches the history
+    // again says it has started over. Kept on disk: the notification can come before anyone
+    // listens, or the process can end before it is heard.
+    [[nodiscard]] static bool userStoreAwaitsHistory(qint64 uid);
+    static void userStoreHistoryRequested(qint64 uid);
+
     // The per-user database for a batch; null (with a warning) while nobody is signed in.
     static std::shared_ptr<orm::Database> userDatabaseForTransactionUse();
     // Runs body in one transaction of the per-user database, handing it that connection;

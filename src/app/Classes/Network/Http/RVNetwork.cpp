@@ -220,6 +220,13 @@ RVBaseRequest::Ptr RVNetwork::reqForUploadWithFilepath(const QString& filepath, 
     request->setUploadProgressBlock(std::move(progress));
     request->setIsSignatureVerification(false);
     request->setIsUrlArgumentsFilterEnabel(false);
+    // The file host stores files only for a signed-in session, sent as form fields beside the file.
+    const RVNetworkIdentity identity = RVNetworkIdentity::current();
+    QVariantMap owner{{QStringLiteral("uid"), QString::number(identity.uid)}};
+    if (!identity.sessionId.isEmpty()) {
+        owner.insert(QStringLiteral("session_token"), identity.sessionId);
+    }
+    request->setRequestArgument(owner);
     const QString fileName = filepath.section(QLatin1Char('/'), -1);
     request->setConstructingBodyBlock([filepath, fileName](RVMultipartFormData& form) {
         form.appendPartWithFileUrl(filepath, QStringLiteral("filename"), fileName,

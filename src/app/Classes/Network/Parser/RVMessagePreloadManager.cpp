@@ -167,6 +167,11 @@ void RVMessagePreloadManager::sendArriveBatch(quint64 run) {
 void RVMessagePreloadManager::startPreloading(quint64 run) {
     const qint64 uid = RVSignedInUser::uid();
     m_runUid = uid;
+    // A store replaced before this manager heard of it (at start, or just before the process
+    // ended) fetches the whole history too.
+    if (RVDatabaseManager::userStoreAwaitsHistory(uid)) {
+        forgetSyncCursors(uid);
+    }
     UserDefaults& defaults = UserDefaults::standard();
     const QString key = startVersionKey(uid);
     // A stored "0" is the start of an unfinished first run: it is kept like any other version, or
@@ -420,13 +425,18 @@ void RVMessagePreloadManager::retryRequestSysn(quint64 run) {
     });
 }
 
+void RVMessagePreloadManager::forgetSyncCursors(qint64 uid) {
+    RVSyncStartVersion::reset(uid);
+    UserDefaults::standard().removeObjectForKey(startVersionKey(uid));
+    UserDefaults::standard().synchronize();
+    RVDatabaseManager::userStoreHistoryRequested(uid); // after the cursors are gone for good
+}
+
 void RVMessagePreloadManager::startOverAfterStoreLoss(qint64 uid) {
     if (uid <= 0 || uid != RVSignedInUser::uid()) {
         return;
     }
-    RVSyncStartVersion::reset(uid);
-    UserDefaults::standard().removeObjectForKey(startVersionKey(uid));
-    UserDefaults::standard().synchronize();
+    forgetSyncCursors(uid);
     // A run in progress wrote into the lost file: it is dropped and a new one fetches everything.
     dropRun();
     RVMessageParserManager& parser = RVMessageParserManager::shared();

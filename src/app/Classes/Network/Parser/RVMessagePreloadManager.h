@@ -76,6 +76,8 @@ private:
     // The user's store was found damaged and replaced by an empty one: forget every sync point
     // and fetch the whole history again (at once when the link is ready).
     void startOverAfterStoreLoss(qint64 uid);
+    // Drops the versions a sync would start from, so the next run fetches the history from 0.
+    void forgetSyncCursors(qint64 uid);
     [[nodiscard]] bool isCurrent(quint64 run) const { return run == m_run; }
 
     std::atomic<quint64> m_run{0};   // the active run; replies of older runs are ignored

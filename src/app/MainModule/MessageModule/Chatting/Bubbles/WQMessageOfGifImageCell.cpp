@@ -64,18 +64,23 @@ void WQMessageOfGifImageCell::loadImageViewContent() {
     startLoadIndicator();
     QPointer<WQMessageOfGifImageCell> self(this);
     const QString guid = m->guid;
-    gifImageView()->setAnimatedImageWithURL(
-        QUrl(networkURLForMessage(*m)), {},
-        [self, guid](const QImage& image, const QString& error, const QUrl&) {
-            if (!self) {
-                return;
-            }
-            const bool loaded = !image.isNull() && error.isEmpty();
-            if (loaded) {
-                RVChatCache::shared().setThumbnailForCell(guid, image);
-            }
-            self->finishNetworkLoad(loaded);
-        });
+    auto loaded = [self, guid](const QImage& image, const QString& error, const QUrl&) {
+        if (!self) {
+            return;
+        }
+        const bool shown = !image.isNull() && error.isEmpty();
+        if (shown) {
+            RVChatCache::shared().setThumbnailForCell(guid, image);
+        }
+        self->finishNetworkLoad(shown);
+    };
+    // Only the saved copy is read from the disk; the message's own address must be http(s).
+    const QString saved = RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(m->filename);
+    if (!m->filename.isEmpty() && RVFileManagerHelper::existsItemAtPath(saved)) {
+        gifImageView()->setAnimatedImageWithFile(saved, {}, loaded);
+        return;
+    }
+    gifImageView()->setAnimatedImageWithURL(QUrl(networkURLForMessage(*m)), {}, loaded);
 }
 
 void WQMessageOfGifImageCell::prepareForReuse() {
