@@ -12,9 +12,11 @@
 #include "UITableView.h"
 #include "UIView.h"
 #include "UIViewPlaceholder.h"
+#include "YFPlaceholderContainer.h"
 
 #include <QJsonValue>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -121,6 +123,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
                     weak->reqForListData(false);
                 }
             });
+            keepPlaceholderOnScreen();
         }
         return;
     }
@@ -136,6 +139,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
     } else {
         applyFrameFixIfNeeded();
         yf_showPlaceholderViewWithType(view(), kPlaceholderNoData, QStringLiteral("暂无数据"), nullptr);
+        keepPlaceholderOnScreen();
     }
     m_listTableView->reloadData();
 }
@@ -167,6 +171,21 @@ void RVHomePageListController::applyFrameFixIfNeeded() {
     }
     const DeviceProfile& device = DeviceProfile::current();
     view()->setGeometry(0, 0, device.screenWidth, device.screenHeight - device.topBarHeight() - 44);
+}
+
+void RVHomePageListController::keepPlaceholderOnScreen() {
+    // The list starts below the home head, so much of it lies under the tab bar or past the
+    // window's bottom: the message is centred in the part that shows.
+    YFPlaceholderContainer* container = yf_placeholderContainer(view());
+    QWidget* window = view()->window();
+    if (!container || !window || window == view()) {
+        return;
+    }
+    const int listBottom = view()->mapTo(window, QPoint(0, view()->height())).y();
+    const int shownBottom = window->height() - DeviceProfile::current().bottomBarHeight();
+    const int hidden = std::clamp(listBottom - shownBottom, 0, view()->height());
+    container->setContentEdgeInsets(UIEdgeInsets{0, 0, -double(hidden), 0});
+    container->setupConstraints();
 }
 
 void RVHomePageListController::didMatchPreLoadingState() {
