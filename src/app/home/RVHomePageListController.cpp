@@ -4,6 +4,7 @@
 #include "RVGoodsDetailController.h"
 #include "RVGoodsShare.h"
 #include "RVHomePageListCell.h"
+#include "RVPlaceholderView.h"
 #include "RVUdpNetwork.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
@@ -13,6 +14,7 @@
 #include "UIView.h"
 #include "UIViewPlaceholder.h"
 #include "YFPlaceholderContainer.h"
+#include <QLabel>
 
 #include <QJsonValue>
 #include <QPointer>
@@ -23,6 +25,7 @@ namespace {
 constexpr qint64 kPlaceholderLoading = 0;
 constexpr qint64 kPlaceholderNoData = 1;
 constexpr qint64 kPlaceholderFailed = 6;
+constexpr int kPlaceholderMargin = 8;
 
 } // namespace
 
@@ -186,6 +189,20 @@ void RVHomePageListController::keepPlaceholderOnScreen() {
     const int hidden = std::clamp(listBottom - shownBottom, 0, view()->height());
     container->setContentEdgeInsets(UIEdgeInsets{0, 0, -double(hidden), 0});
     container->setupConstraints();
+    // When that part is shorter than the placeholder, its text and button move up into it and the
+    // picture above them is cut instead.
+    auto* placeholder = qobject_cast<RVPlaceholderView*>(container->placeHolderView());
+    if (!placeholder) {
+        return;
+    }
+    QWidget* last = placeholder->expandBtn()->isHidden() ? static_cast<QWidget*>(placeholder->titleLabel())
+                                                         : placeholder->expandBtn();
+    const int overflow =
+        last->mapTo(window, QPoint(0, last->height())).y() + kPlaceholderMargin - shownBottom;
+    if (overflow > 0) {
+        container->setContentEdgeInsets(UIEdgeInsets{-double(overflow), 0, -double(hidden + overflow), 0});
+        container->setupConstraints();
+    }
 }
 
 void RVHomePageListController::didMatchPreLoadingState() {

@@ -184,7 +184,10 @@ static bool placeholderOnScreen(QWidget* listView, QWidget* window) {
     }
     QLabel* title = placeholder->titleLabel();
     const QRect shown(title->mapTo(window, QPoint(0, 0)), title->size());
-    return window->rect().contains(shown);
+    // Above the tab bar, which lies over the list's lower part.
+    const QRect uncovered(0, 0, window->width(),
+                          window->height() - DeviceProfile::current().bottomBarHeight());
+    return uncovered.contains(shown);
 }
 
 TEST_F(HomeFeed, ACategoryRowOpensItsDetailWithoutTheBarAndItsShareButtonSharesIt) {
