@@ -10,6 +10,7 @@
 #include "RVHomePageListCell.h"
 #include "RVHomePageListItem.h"
 #include "RVHomePageRollingItem.h"
+#include "UIAccessibility.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
 
@@ -99,6 +100,7 @@ TEST(HomeViewsTest, TheBarrageFillsChannelsInOrderAndStopsForGood) {
 }
 
 TEST(HomeViewsTest, ABarrageCellIsAsWideAsItsTextPlus38AndReadsAsPlainText) {
+    UIAccessibility::install(); // the app's screen-reader elements, as on a real screen
     struct Case {
         QString nickname;
         QString amount;
