@@ -33,6 +33,11 @@ QString money(double value) {
     return QString::number(value, 'f', 2);
 }
 
+// The upgraded style earns one yuan more than the goods' lowest bonus.
+double skuAward(const GoodsCatalog::Goods& goods, const GoodsCatalog::Sku& sku) {
+    return goods.award + sku.styleIndex;
+}
+
 QString skuIdOf(int number, int style, int size) {
     return QString::number(number * 100 + style * 10 + (size < 0 ? 0 : size + 1));
 }
@@ -232,7 +237,7 @@ std::optional<QJsonObject> GoodsCatalog::detail(const QString& skuId, const QUrl
         {str("discount_price"), money(price)},
         {str("sku_image"), pictureUrl(base, QStringLiteral("sku%1").arg(skuId), 260, 260)},
         {str("sku_images"), pictures},
-        {str("award"), money(goods->award + sku->styleIndex)},
+        {str("award"), money(skuAward(*goods, *sku))},
         // Sent as JSON text, as the shop system stores it.
         {str("goods_spec_format"), QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))},
     };
@@ -266,7 +271,8 @@ std::optional<QJsonObject> GoodsCatalog::share(const QString& skuId, const QUrl&
     page.setPath(QStringLiteral("/mobile/H5/index.html"));
     page.setFragment(QStringLiteral("/pages/goods/detail?sku_id=%1").arg(skuId));
     return QJsonObject{
-        {str("title"), QStringLiteral("%1 分享赚¥%2").arg(goods->name, money(goods->award))},
+        // The bonus of this SKU, as its detail page shows it, not the goods' lowest.
+        {str("title"), QStringLiteral("%1 分享赚¥%2").arg(goods->name, money(skuAward(*goods, *sku)))},
         {str("path"), QStringLiteral("pages/goods/detail?sku_id=%1").arg(skuId)},
         {str("image_url"), pictureUrl(base, QStringLiteral("share%1").arg(skuId), 500, 400)},
         {str("webpage_url"), page.toString()},

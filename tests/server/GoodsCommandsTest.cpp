@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,31 @@ TEST_F(GoodsCommands, DetailGivesVariantsWhoseValuesLeadToOtherSkus) {
     const Envelope unknown = call("tamrino.goods.detail", {{"sku_id", ""}});
     EXPECT_NE(unknown.code.toInt(), 0);
     EXPECT_FALSE(unknown.msg.isEmpty());
+}
+
+TEST_F(GoodsCommands, TheShareCardNamesTheBonusOfItsOwnSku) {
+    const QString first = rows({{"page", "1"}, {"limit", "20"}})[0].toObject().value("sku_id").toString();
+    const QJsonObject detail = call("tamrino.goods.detail", {{"sku_id", first}}).data.toObject();
+    const QJsonArray spec =
+        QJsonDocument::fromJson(
+            detail.value("goods_sku_detail").toObject().value("goods_spec_format").toString().toUtf8())
+            .array();
+    ASSERT_FALSE(spec.isEmpty());
+    QSet<QString> awards;
+    for (const QJsonValue& value : spec.first().toObject().value("value").toArray()) {
+        const QString sku = value.toObject().value("sku_id").toString();
+        const QString award = call("tamrino.goods.detail", {{"sku_id", sku}})
+                                  .data.toObject()
+                                  .value("goods_sku_detail")
+                                  .toObject()
+                                  .value("award")
+                                  .toString();
+        const QString title =
+            call("tamrino.goods.share", {{"sku_id", sku}}).data.toObject().value("title").toString();
+        EXPECT_TRUE(title.endsWith("分享赚¥" + award)) << title.toStdString() << " " << award.toStdString();
+        awards.insert(award);
+    }
+    EXPECT_GT(awards.size(), 1) << "the styles of one goods earn different bonuses";
 }
 
 TEST_F(GoodsCommands, ShareCardAndItsPictureAreServed) {

@@ -1,8 +1,8 @@
 #include "RVPrivacyPolicyAlertController.h"
 
-#include "AppConfig.h"
 #include "DeviceProfile.h"
 #include "RVGradientButton.h"
+#include "RVInterfaceConfig.h"
 #include "RVScreenRegistry.h"
 #include "RVWebPageScreen.h"
 #include "UIAccessibility.h"
@@ -83,8 +83,8 @@ void RVPrivacyPolicyAlertController::setTerminateHandler(std::function<void(int 
 QString RVPrivacyPolicyAlertController::pageUrlForLink(const QString& linkValue) {
     for (const Agreement& agreement : kAgreements) {
         if (linkValue == QLatin1String(agreement.link)) {
-            const QString host = AppConfig::string(kWebHostKey, QStringLiteral("https://www.lanxutong.com"));
-            return host + QLatin1String(agreement.path);
+            // The same host as the agreements under 设置, so the pages load wherever those do.
+            return RVInterfaceConfig::shared().webSiteUrl(QLatin1String(agreement.path));
         }
     }
     return {};

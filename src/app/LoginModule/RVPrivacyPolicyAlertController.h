@@ -33,7 +33,6 @@ public:
     [[nodiscard]] RVGradientButton* agreeButton() const { return m_agreeButton; }
 
     inline static const QString kAgreeKey = QStringLiteral("RVUserDefaultsOfPrivacyGuideAgree");
-    inline static const QString kWebHostKey = QStringLiteral("brandWebHost");
 
 protected:
     void viewDidLoad() override;

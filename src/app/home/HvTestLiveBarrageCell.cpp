@@ -47,6 +47,8 @@ void HvTestLiveBarrageCell::setTestModel(const RVHomePageRollingItem& item) {
     m_headImageView->setImageWithURL(QUrl(item.headUrl),
                                      image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor()));
     m_nameLabel->setText(item.richText());
+    // The label's own name would be its markup.
+    m_nameLabel->setAccessibleName(item.nickname + item.awardText());
     setAccessibleName(item.nickname + item.awardText());
     QTextDocument document;
     document.setDefaultFont(m_nameLabel->font());

@@ -220,8 +220,14 @@ UITableViewCell* RVGoodsDetailController::cellForRowAtIndexPath(UITableView* tab
                 weak->m_browserOpened = true;
             }
         };
-        cell->skuChangeBlock = [weak](const RVGoodsSkuInfoItem& value) {
+        const QPointer<RVGoodsDetailBannerCell> chooser(cell);
+        cell->skuChangeBlock = [weak, chooser](const RVGoodsSkuInfoItem& value) {
             if (weak) {
+                // The page's item holds the choice, so a reload before the new SKU's reply
+                // draws the chip just chosen, not the one the last reply marked.
+                if (chooser) {
+                    weak->m_detailItem.infoItem.goodsSkuList = chooser->detailItem().infoItem.goodsSkuList;
+                }
                 weak->m_currentSkuId = value.sku_id;
                 weak->reqForChangeSku(value);
             }

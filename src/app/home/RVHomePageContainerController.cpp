@@ -118,20 +118,6 @@ void RVHomePageContainerController::setupViews() {
     viewDidLayoutSubviews();
 }
 
-void RVHomePageContainerController::viewWillAppear(bool animated) {
-    UIViewController::viewWillAppear(animated);
-    if (navigationController()) {
-        navigationController()->setNavigationBarHidden(true, animated);
-    }
-}
-
-void RVHomePageContainerController::viewWillDisappear(bool animated) {
-    UIViewController::viewWillDisappear(animated);
-    if (navigationController()) {
-        navigationController()->setNavigationBarHidden(false, animated);
-    }
-}
-
 void RVHomePageContainerController::viewDidLayoutSubviews() {
     if (!m_pagingView) {
         return;

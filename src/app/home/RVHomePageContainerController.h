@@ -41,8 +41,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:

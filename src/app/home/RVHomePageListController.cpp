@@ -4,6 +4,7 @@
 #include "RVGoodsDetailController.h"
 #include "RVGoodsShare.h"
 #include "RVHomePageListCell.h"
+#include "RVPlaceholderView.h"
 #include "RVUdpNetwork.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
@@ -12,15 +13,19 @@
 #include "UITableView.h"
 #include "UIView.h"
 #include "UIViewPlaceholder.h"
+#include "YFPlaceholderContainer.h"
+#include <QLabel>
 
 #include <QJsonValue>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
 constexpr qint64 kPlaceholderLoading = 0;
 constexpr qint64 kPlaceholderNoData = 1;
 constexpr qint64 kPlaceholderFailed = 6;
+constexpr int kPlaceholderMargin = 8;
 
 } // namespace
 
@@ -121,6 +126,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
                     weak->reqForListData(false);
                 }
             });
+            keepPlaceholderOnScreen();
         }
         return;
     }
@@ -136,6 +142,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
     } else {
         applyFrameFixIfNeeded();
         yf_showPlaceholderViewWithType(view(), kPlaceholderNoData, QStringLiteral("暂无数据"), nullptr);
+        keepPlaceholderOnScreen();
     }
     m_listTableView->reloadData();
 }
@@ -167,6 +174,35 @@ void RVHomePageListController::applyFrameFixIfNeeded() {
     }
     const DeviceProfile& device = DeviceProfile::current();
     view()->setGeometry(0, 0, device.screenWidth, device.screenHeight - device.topBarHeight() - 44);
+}
+
+void RVHomePageListController::keepPlaceholderOnScreen() {
+    // The list starts below the home head, so much of it lies under the tab bar or past the
+    // window's bottom: the message is centred in the part that shows.
+    YFPlaceholderContainer* container = yf_placeholderContainer(view());
+    QWidget* window = view()->window();
+    if (!container || !window || window == view()) {
+        return;
+    }
+    const int listBottom = view()->mapTo(window, QPoint(0, view()->height())).y();
+    const int shownBottom = window->height() - DeviceProfile::current().bottomBarHeight();
+    const int hidden = std::clamp(listBottom - shownBottom, 0, view()->height());
+    container->setContentEdgeInsets(UIEdgeInsets{0, 0, -double(hidden), 0});
+    container->setupConstraints();
+    // When that part is shorter than the placeholder, its text and button move up into it and the
+    // picture above them is cut instead.
+    auto* placeholder = qobject_cast<RVPlaceholderView*>(container->placeHolderView());
+    if (!placeholder) {
+        return;
+    }
+    QWidget* last = placeholder->expandBtn()->isHidden() ? static_cast<QWidget*>(placeholder->titleLabel())
+                                                         : placeholder->expandBtn();
+    const int overflow =
+        last->mapTo(window, QPoint(0, last->height())).y() + kPlaceholderMargin - shownBottom;
+    if (overflow > 0) {
+        container->setContentEdgeInsets(UIEdgeInsets{-double(overflow), 0, -double(hidden + overflow), 0});
+        container->setupConstraints();
+    }
 }
 
 void RVHomePageListController::didMatchPreLoadingState() {

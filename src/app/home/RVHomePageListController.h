@@ -73,6 +73,7 @@ private:
     void createUI();
     void isShowTableViewFooterView(bool show);
     void applyFrameFixIfNeeded();
+    void keepPlaceholderOnScreen();
     void handleReply(const RVPagedListLoader::Request& request, unsigned int status, const QString& msg,
                      const QVariant& data);
 

@@ -184,6 +184,8 @@ void RVFindJobDetailController::detailDidLoad(const QVariant& data) {
     if (m_detailItem->me_has_signup) {
         m_currentPhone = m_detailItem->my_phone;
         m_applyBtn->setTitle(QStringLiteral("已接单"), RVButton::State::Disabled);
+        // Announced as it reads: the normal-state title would still say "确认提交".
+        m_applyBtn->setAccessibleName(QStringLiteral("已接单"));
     } else {
         m_currentPhone = accountPhone();
     }

@@ -1,5 +1,6 @@
 #include "DocumentPickerViewController.h"
 
+#include "DeviceProfile.h"
 #include "DocumentProviders.h"
 #include "ImageAssets.h"
 #include "UIAccessibility.h"
@@ -76,11 +77,13 @@ void DocumentPickerViewController::viewWillDisappear(bool animated) {
 
 void DocumentPickerViewController::viewDidLayoutSubviews() {
     const int w = view()->width();
-    m_bar->setGeometry(0, 0, w, kBarHeight);
-    m_titleLabel->setGeometry(80, 0, std::max(1, w - 160), kBarHeight);
-    m_backButton->setGeometry(8, 8, 80, kBarHeight - 16);
-    m_cancelButton->setGeometry(w - 72, 8, 64, kBarHeight - 16);
-    m_tableView->setGeometry(0, kBarHeight, w, std::max(0, view()->height() - kBarHeight));
+    // The bar's colour runs up under the status bar; its title and buttons sit below it.
+    const int top = DeviceProfile::current().statusBarHeight;
+    m_bar->setGeometry(0, 0, w, top + kBarHeight);
+    m_titleLabel->setGeometry(80, top, std::max(1, w - 160), kBarHeight);
+    m_backButton->setGeometry(8, top + 8, 80, kBarHeight - 16);
+    m_cancelButton->setGeometry(w - 72, top + 8, 64, kBarHeight - 16);
+    m_tableView->setGeometry(0, top + kBarHeight, w, std::max(0, view()->height() - top - kBarHeight));
 }
 
 void DocumentPickerViewController::openFolder(const QString& folder) {

@@ -53,6 +53,7 @@ public:
     // Names in the current folder as the list shows them: folders first, then files, by name.
     [[nodiscard]] const QStringList& entries() const { return m_entries; }
     [[nodiscard]] UITableView* tableView() const { return m_tableView; }
+    [[nodiscard]] QPushButton* cancelButton() const { return m_cancelButton; }
 
     // Hooks that a screen built on the picker may take (the app's tab-bar look).
     std::function<void()> onViewDidLoad;

@@ -1,7 +1,9 @@
 // Reading the version answer and invite codes, the agreement links and the screen registry.
 #include "ImageAssets.h"
+#include "RVInterfaceConfig.h"
 #include "RVInviteCodeController.h"
 #include "RVPrivacyPolicyAlertController.h"
+#include "RVPrivacyPolicyController.h"
 #include "RVScreenRegistry.h"
 #include "RVVersionUpdateController.h"
 #include "RVVersionUpdateInfo.h"
@@ -86,10 +88,15 @@ TEST(PrivacyAlert, EachAgreementLinkOpensItsPageAndOtherTextOpensNothing) {
         {"accountUseProtocol", "/about/legalStatement"},
         {"accountPrivateProtocol", "/about/platformServiceAgreement"},
     };
+    // The agreements load from the configured page host, the same pages the settings list opens.
+    RVInterfaceConfig::shared().setHostUrl("http://127.0.0.1:8123");
     for (const auto& [link, path] : links) {
         const QString page = RVPrivacyPolicyAlertController::pageUrlForLink(link);
-        EXPECT_TRUE(page.startsWith("https://")) << qPrintable(page);
-        EXPECT_TRUE(page.endsWith(path)) << qPrintable(page);
+        EXPECT_EQ(page, "http://127.0.0.1:8123" + path);
+    }
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(RVPrivacyPolicyAlertController::pageUrlForLink(links[row].first),
+                  RVPrivacyPolicyController::pageUrl(row));
     }
     EXPECT_TRUE(RVPrivacyPolicyAlertController::pageUrlForLink("https://elsewhere.example").isEmpty());
 
@@ -102,8 +109,9 @@ TEST(PrivacyAlert, EachAgreementLinkOpensItsPageAndOtherTextOpensNothing) {
     EXPECT_FALSE(alert.shouldInteractWithURL(QUrl("userProtocol")));
     EXPECT_TRUE(alert.shouldInteractWithURL(QUrl("https://elsewhere.example")));
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened.value(0).endsWith("/about/userAgreement"));
+    EXPECT_EQ(opened.value(0), "http://127.0.0.1:8123/about/userAgreement");
     RVScreenRegistry::unregisterScreen("RVWebViewController");
+    RVInterfaceConfig::shared().reset();
 }
 
 TEST(ScreenRegistry, RoutesReachOnlyRegisteredRoutableScreens) {

@@ -8,6 +8,7 @@
 #include "RVGradientButton.h"
 #include "RVMineEarnListCell.h"
 #include "RVMineHeadInfoView.h"
+#include "RVRoundedBoxView.h"
 #include "RVWithdrawController.h"
 #include "TestSupport.h"
 #include "TypedText.h"
@@ -96,6 +97,34 @@ TEST_F(MineScreens, HeadShowsTheStoredFiguresAndReportsEachTapOnce) {
         processEvents();
         EXPECT_EQ(taps, (QStringList{"withdraw", "user", "earn", "promote"}));
     }
+}
+
+TEST_F(MineScreens, HeadDrawsAYellowWithdrawWordRoundedBoxesAndTheAvatarRing) {
+    signIn([](RVAccount& a) { a.amount = "12.50"; });
+    RVMineHeadInfoView head;
+    head.show();
+    processEvents();
+    const QImage shot = head.grab().toImage();
+    const auto at = [&](QWidget* view, QPoint point) { return shot.pixelColor(view->mapTo(&head, point)); };
+
+    int yellow = 0;
+    QLabel* word = head.amountTitleLabel();
+    for (int x = 0; x < word->width(); ++x) {
+        for (int y = 0; y < word->height(); ++y) {
+            const QColor c = at(word, {x, y});
+            yellow += c.red() > 220 && c.green() > 220 && c.blue() < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(yellow, 10) << "\"提现\" is drawn in #FFFF00";
+
+    for (RVRoundedBoxView* box : {head.prizeBox(), head.promoteBox()}) {
+        EXPECT_EQ(at(box, {box->width() / 2, 2}), box->fillColor());
+        EXPECT_EQ(at(box, {0, 0}), QColor(Qt::white)) << "a 10-point corner leaves the card's white";
+        EXPECT_EQ(at(box, {box->width() - 1, box->height() - 1}), QColor(Qt::white));
+    }
+    RVRoundedBoxView* ring = head.avatarRing();
+    EXPECT_NE(at(ring, {1, ring->height() / 2}), at(ring, {ring->width() / 2, ring->height() / 2}))
+        << "a ring is drawn round the avatar";
 }
 
 TEST_F(MineScreens, HeadPillFollowsTheBalanceAndAnEmptyBalanceReadsZero) {

@@ -14,6 +14,7 @@
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 
@@ -199,6 +200,31 @@ TEST(NoticeCards, TextSpacingAndLineLimits) {
     // Card 5's amount stays centred in the card.
     auto five = bound<RVMessageTemplate5Cell>(notice("5", {{"key_2", text("¥1")}}));
     EXPECT_EQ(inContainer(five.get(), five->amountLabel()).center().x(), five->container()->width() / 2);
+}
+
+TEST(NoticeCards, TheBannerPictureFillsItsBoxWithOnlyTheTopCornersCurved) {
+    auto two = bound<RVMessageTemplate2Cell>(notice("2", {{"key_2", text("活动")}}));
+    QImage red(335, 145, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    two->picView()->setImage(red);
+    testing_support::processEvents();
+    const QImage shot = two->grab().toImage();
+    const QRect box(two->picView()->mapTo(two.get(), QPoint(0, 0)), two->picView()->size());
+    const auto isRed = [&](QPoint at) { return shot.pixelColor(at) == QColor(Qt::red); };
+    EXPECT_TRUE(isRed(box.center()));
+    EXPECT_TRUE(isRed(box.bottomLeft() + QPoint(0, -1)));
+    EXPECT_TRUE(isRed(box.bottomRight() + QPoint(0, -1)));
+    EXPECT_TRUE(isRed(QPoint(box.center().x(), box.top() + 1)));
+    EXPECT_FALSE(isRed(box.topLeft()));
+    EXPECT_FALSE(isRed(box.topRight()));
+}
+
+TEST(NoticeCards, LineBreaksInACardTextStartNewLines) {
+    const QString broken = QStringLiteral("周六 09:00\n工作地点");
+    auto three = bound<RVMessageTemplate3Cell>(notice("3", {{"key_2", text(broken)}}));
+    auto oneLine =
+        bound<RVMessageTemplate3Cell>(notice("3", {{"key_2", text(QString(broken).remove('\n'))}}));
+    EXPECT_GT(three->subTitleLabel()->height(), oneLine->subTitleLabel()->height());
 }
 
 TEST(NoticeCards, CardSixPlacesItsOptionalTextsAndLinkRows) {

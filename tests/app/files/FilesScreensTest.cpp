@@ -31,6 +31,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
+#include "UITableView.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
 #include "WQReceivedFilesVC.h"
@@ -39,6 +40,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -339,6 +341,25 @@ TEST_F(FilesScreens, TheDocumentPickerBrowsesTheProvidersAndHandsBackTheTappedFi
     EXPECT_EQ(delegate.urls,
               QList<QUrl>({QUrl::fromLocalFile(DocumentProviders::iCloudFolder() + "/合同.docx")}));
     EXPECT_FALSE(delegate.cancelled);
+}
+
+TEST_F(FilesScreens, TheDocumentPickerKeepsItsBarBelowTheStatusBar) {
+    DocumentProviders::setRoot({});
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceProfile::setCurrent(profile);
+        UIViewController* root = showRoot();
+        auto* picker = new DocumentPickerViewController({"public.content"}, DocumentPickerMode::Open);
+        root->presentViewController(picker, false);
+        settle();
+        const QRect cancel(picker->cancelButton()->mapTo(window.get(), QPoint(0, 0)),
+                           picker->cancelButton()->size());
+        EXPECT_GE(cancel.top(), profile.statusBarHeight);
+        EXPECT_GE(picker->tableView()->mapTo(window.get(), QPoint(0, 0)).y(), cancel.bottom());
+        saveScreenshot(window.get(), "files-document-picker-top-" + profile.name);
+        window.reset();
+        processEvents();
+    }
 }
 
 TEST_F(FilesScreens, TheReceivedFileScreenPicksItsMiddleByTheExtension) {

@@ -3,11 +3,18 @@
 #include "HvBarrageRandom.h"
 #include "HvLiveBarrage.h"
 #include "HvLiveBarrageCell.h"
+#include "HvTestLiveBarrageCell.h"
 #include "RVGoodsDetailBannerCell.h"
 #include "RVGoodsDetailMenuView.h"
 #include "RVGoodsDetailPictureCell.h"
+#include "RVHomePageListCell.h"
+#include "RVHomePageListItem.h"
+#include "RVHomePageRollingItem.h"
+#include "UIAccessibility.h"
+#include "UIFontCustomFont.h"
 #include "UIView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 
@@ -90,6 +97,83 @@ TEST(HomeViewsTest, TheBarrageFillsChannelsInOrderAndStopsForGood) {
     Clock::advance(10);
     EXPECT_LE(Clock::pendingCount(), pending) << "no dispatch step runs after stop";
     EXPECT_EQ(barrage.count(), 0);
+}
+
+TEST(HomeViewsTest, ABarrageCellIsAsWideAsItsTextPlus38AndReadsAsPlainText) {
+    UIAccessibility::install(); // the app's screen-reader elements, as on a real screen
+    struct Case {
+        QString nickname;
+        QString amount;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {QStringLiteral("小鹿"), QStringLiteral("12.50"), QStringLiteral("小鹿奖金¥12.5")},
+        {QStringLiteral("<b>A&B</b>"), QStringLiteral("3"), QStringLiteral("<b>A&B</b>奖金¥3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nickname.toStdString());
+        HvTestLiveBarrageCell barrage;
+        RVHomePageRollingItem item;
+        item.nickname = c.nickname;
+        item.totalAmount = c.amount;
+        barrage.setTestModel(item);
+        QLabel probe;
+        probe.setFont(UIFontCustomFont::systemFontOfSize(12));
+        const int nameWidth = probe.fontMetrics().horizontalAdvance(c.nickname);
+        EXPECT_EQ(barrage.height(), 24);
+        EXPECT_EQ(barrage.barrageSize.height(), 24);
+        EXPECT_GT(barrage.width(), nameWidth + 38);
+        EXPECT_LT(barrage.width(), 38 + nameWidth + 12 * int(item.awardText().size()));
+        // Every element a screen reader meets says the text, never the markup that draws it.
+        for (QLabel* label : barrage.findChildren<QLabel*>()) {
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
+            ASSERT_NE(element, nullptr);
+            EXPECT_EQ(element->text(QAccessible::Name), c.spoken);
+        }
+    }
+}
+
+// What a label shows and says, markup dropped.
+static QString spoken(QLabel* label) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
+TEST(HomeViewsTest, AGoodsRowShowsItsFiguresAndSharesTheGoodsItShowsNow) {
+    struct Case {
+        QString discount;
+        QString market;
+        QString award;
+        QString price;
+        QString bonus;
+    };
+    const Case cases[] = {
+        {"99.90", "129.00", "3", "¥99.9¥129", "奖金:¥3起"},
+        {"100.00", "0", "12.50", "¥100", "奖金:¥12.5起"},
+        {"9.99", "", "", "¥9.99", "奖金:¥0起"},
+        {"abc", "-1", "x", "¥0", "奖金:¥0起"},
+    };
+    RVHomePageListCell row(UITableViewCellStyle::Default, QStringLiteral("RVHomePageListCell"));
+    row.resize(375, 154);
+    QList<QString> shared;
+    row.clickShareBtnBlock = [&](const RVHomePageListItem& item) { shared << item.skuId; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.discount.toStdString());
+        RVHomePageListItem item;
+        item.skuId = "sku-" + c.discount;
+        item.goodsName = QStringLiteral("保温杯");
+        item.discountPrice = c.discount;
+        item.marketPrice = c.market;
+        item.leastAward = c.award;
+        item.lowerRate = QStringLiteral("15");
+        row.configList(item);
+        EXPECT_EQ(spoken(row.priceLabel()), c.price);
+        EXPECT_EQ(spoken(row.earnLabel()), c.bonus);
+        EXPECT_EQ(row.priceInfoLabel()->text(), QStringLiteral("同比市场低15%"));
+        row.shareButton()->click();
+        EXPECT_EQ(shared.last(), item.skuId) << "a reused row shares what it shows";
+    }
+    EXPECT_EQ(shared.size(), 4);
 }
 
 TEST(HomeViewsTest, ChipsAndTheChooserHeightFollowTheScreenAndTheValues) {

@@ -3,6 +3,7 @@
 #include "DeviceProfile.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
+#include "ProgressHUD.h"
 #include "RVButton.h"
 #include "RVDownloadProgressView.h"
 #include "RVFileManagerHelper.h"
@@ -15,6 +16,7 @@
 #include "RVPhotoPickerPicListCell.h"
 #include "RVPhotoPickerPicListVC.h"
 #include "RVPhotoPickerPicListVCDelegate.h"
+#include "RVPlaceholderView.h"
 #include "RVPopScaleView.h"
 #include "RVSignedInUser.h"
 #include "ThumbnailCache.h"
@@ -22,6 +24,7 @@
 #include "UIAlertController.h"
 #include "UIBarButtonItem.h"
 #include "UICollectionView.h"
+#include "UIColorXXKit.h"
 #include "UIImageView.h"
 #include "UINavigationItem.h"
 #include "UITableView.h"
@@ -77,11 +80,20 @@ TEST_F(PickerScreens, TapsAndDragsPickWithNumbersAndRefuseBeyondTheLimits) {
     auto* picker = present(composerOptions());
     auto* bar = picker->bottomBarView();
     EXPECT_FALSE(bar->doneBtn()->isEnabled());
+    // The fill beside the title: dimmed while nothing is picked, the palette's red once enabled.
+    const auto fillOf = [](RVButton* button) {
+        return button->grab().toImage().pixelColor(QPoint(button->height() / 2, 3));
+    };
+    const QColor red = UIColorXXKit::buttonNormalBackgroundColor();
+    EXPECT_NE(fillOf(bar->doneBtn()), red);
+    EXPECT_NE(fillOf(bar->preViewBtn()), red);
     tap(cellOf(picker, "png"));
     auto png = picker->allArray()[4];
     EXPECT_TRUE(png->selected);
     EXPECT_EQ(cellOf(picker, "png")->selectStatusView()->text(), "1");
     EXPECT_TRUE(bar->doneBtn()->isEnabled());
+    EXPECT_EQ(fillOf(bar->doneBtn()), red);
+    EXPECT_EQ(fillOf(bar->preViewBtn()), red);
     EXPECT_EQ(bar->countLabel()->text(), "1");
     EXPECT_TRUE(bar->editBtn()->isEnabled());
 
@@ -229,6 +241,23 @@ TEST_F(PickerScreens, RefusedAccessShowsThePlaceholderAndOffersTheSettings) {
         window.reset();
         processEvents();
     }
+}
+
+TEST_F(PickerScreens, WithoutALibraryThePickerSaysSoInsteadOfSpinning) {
+    // A machine with no pictures folder: the library's folder does not exist.
+    PhotoLibrary::shared().setRoot(library.filePath("missing"));
+    auto* picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return yf_placeholderContainer(picker->view()) != nullptr;
+    }));
+    EXPECT_EQ(ProgressHUD::HUDForView(picker->view()), nullptr);
+    auto* placeholder =
+        qobject_cast<RVPlaceholderView*>(yf_placeholderContainer(picker->view())->placeHolderView());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->titleLabel()->text(), RVPhotoPickerPicListVC::kNoLibraryTitle);
+    EXPECT_TRUE(picker->allArray().isEmpty());
+    saveScreenshot(window.get(), QStringLiteral("picker-no-library-%1").arg(DeviceProfile::current().name));
 }
 
 TEST_F(PickerScreens, TheFullSizeFlagOutlivesTheClientAndDoneWritesTheFiles) {

@@ -8,12 +8,14 @@
 #include "CommandRegistry.h"
 #include "DeviceProfile.h"
 #include "PlatformServer.h"
+#include "ProgressHUD.h"
 #include "RVControllerPushHelper.h"
 #include "RVGoodsDetailBannerCell.h"
 #include "RVGoodsDetailBottomView.h"
 #include "RVGoodsDetailController.h"
 #include "RVGoodsDetailMenuView.h"
 #include "RVGoodsDetailSpecCell.h"
+#include "RVGoodsShare.h"
 #include "RVGradientButton.h"
 #include "RVNavigationController.h"
 #include "RVPlaceholderView.h"
@@ -32,6 +34,15 @@
 #include <QUrl>
 
 using namespace testing_support;
+
+namespace {
+
+QString hudText(QWidget* view) {
+    const ProgressHUD* hud = ProgressHUD::HUDForView(view);
+    return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+}
+
+} // namespace
 
 class GoodsDetail : public ShellFixture {
 protected:
@@ -125,6 +136,28 @@ TEST_F(GoodsDetail, AShareCardPictureNamingALocalFileIsNeitherReadNorSent) {
     EXPECT_TRUE(shares().isEmpty()) << "nothing of the local file went to the messaging app";
 }
 
+TEST_F(GoodsDetail, AChosenChipStaysChosenWhenTheTableReloadsBeforeItsReply) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    RVGoodsDetailController* page = openByRoute("301");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == "301"; }));
+    processEvents();
+    ASSERT_FALSE(page->bannerCell()->chips().at(1)->isChosen());
+    harness.post("delay", {{"cmd", "tamrino.goods.detail"}, {"seconds", 2}});
+    QTest::mouseClick(page->bannerCell()->chips().at(1), Qt::LeftButton);
+    // A picture arriving, or anything else, reloads the table while the reply is awaited.
+    page->listTableView()->reloadData();
+    processEvents();
+    const QList<RVGoodsDetailSpecCell*> chips = page->bannerCell()->chips();
+    EXPECT_TRUE(chips.at(1)->isChosen());
+    EXPECT_FALSE(chips.at(0)->isChosen());
+    const QString chosen = page->currentSkuId();
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == chosen; }));
+    processEvents();
+    EXPECT_TRUE(page->bannerCell()->chips().at(1)->isChosen());
+}
+
 TEST_F(GoodsDetail, AfterAFailedChangeTheShareAndTheRetryUseTheSkuChosen) {
     VirtualTimeScope time;
     launchSignedIn();
@@ -151,6 +184,120 @@ TEST_F(GoodsDetail, AfterAFailedChangeTheShareAndTheRetryUseTheSkuChosen) {
     QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == chosen; }));
     EXPECT_EQ(lastAskedSku("tamrino.goods.detail"), chosen);
+}
+
+TEST_F(GoodsDetail, EveryShareFailureShowsItsOwnMessageAndSharesNothing) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    RVGoodsDetailController* page = openByRoute("301");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == "301"; }));
+    const QString share = QStringLiteral("tamrino.goods.share");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString shown;
+    };
+    // The reply is replaced last: the first three go through the server's own share reply.
+    const Case cases[] = {
+        {"server error",
+         [&] {
+             harness.post("fail", {{"cmd", share}, {"code", 1}, {"msg", "商品已下架"}, {"times", 1}});
+         },
+         QStringLiteral("商品已下架")},
+        {"cancelled in the messaging app",
+         [&] {
+             harness.post("messaging/outcome", {{"kind", "share"}, {"errCode", -2}, {"times", 1}});
+         },
+         QStringLiteral("用户已取消")},
+        {"failed in the messaging app",
+         [&] {
+             harness.post("messaging/outcome", {{"kind", "share"}, {"errCode", -1}, {"times", 1}});
+         },
+         RVGoodsShare::kFailedText},
+        {"picture that cannot load",
+         [&] {
+             const QString missing = harness.server().baseUrl().toString() + "goods/pictures/x_0x10.png";
+             harness.server().commands().add(share, [missing](const CommandRequest&) {
+                 return Envelope::ok(QJsonObject{{"title", "t"}, {"image_url", missing}});
+             });
+         },
+         RVGoodsShare::kPictureFailedText},
+        {"reply without a picture address",
+         [&] {
+             harness.server().commands().add(share, [](const CommandRequest&) {
+                 return Envelope::ok(QJsonObject{{"title", "t"}});
+             });
+         },
+         RVGoodsShare::kPictureFailedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype sharedBefore = shares().size();
+        c.arrange();
+        QTest::mouseClick(page->bottomMenuView()->shareButton(), Qt::LeftButton);
+        QString seen;
+        EXPECT_TRUE(advanceUntil([&] {
+            if (!hudText(page->view()).isEmpty()) {
+                seen = hudText(page->view());
+            }
+            return seen.contains(c.shown); // a long text shows as a plain, centred message
+        })) << seen.toStdString();
+        if (c.shown == RVGoodsShare::kPictureFailedText || c.shown == "商品已下架") {
+            EXPECT_EQ(shares().size(), sharedBefore) << "nothing reached the messaging app";
+        }
+        Clock::advance(4);
+        processEvents();
+    }
+}
+
+TEST_F(GoodsDetail, ScrollingFadesTheTopBarShowsBackToTopAndADragSwitchesTheTab) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    RVGoodsDetailController* page = openByRoute("301");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == "301"; }));
+    processEvents();
+    UITableView* table = page->listTableView();
+    const int t = RVGoodsDetailController::threshold();
+    const double fadeWidth = DeviceProfile::current().screenWidth - t;
+
+    table->setContentOffset({0, 100});
+    processEvents();
+    EXPECT_NEAR(page->topMenuView()->fraction(), 100 / fadeWidth, 1e-6);
+    EXPECT_FALSE(page->floatingBtn()->isVisible()) << "not yet past the threshold";
+    table->setContentOffset({0, 300});
+    processEvents();
+    EXPECT_TRUE(page->floatingBtn()->isVisible());
+    EXPECT_DOUBLE_EQ(page->topMenuView()->fraction(), 300 / fadeWidth) << "past 1 it is passed on";
+    table->setContentOffset({0, 250});
+    processEvents();
+    EXPECT_FALSE(page->floatingBtn()->isVisible()) << "scrolling back up hides it at once";
+    table->setContentOffset({0, 260});
+    processEvents();
+    ASSERT_TRUE(page->floatingBtn()->isVisible());
+    QTest::mouseClick(page->floatingBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return table->contentOffset().y() == 0; }));
+    EXPECT_EQ(page->topMenuView()->currentIndex(), 0) << "the page's own scroll changes no tab";
+
+    // A finger drag that brings the first picture under the top bar selects "详情".
+    const double pictures = table->rectForSection(1).top();
+    table->setContentOffset({0, pictures - t - 100});
+    processEvents();
+    EXPECT_EQ(page->topMenuView()->currentIndex(), 0);
+    const QPoint from(200, table->height() - 40);
+    QTest::mousePress(table, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) {
+        Clock::advance(1.0 / 60.0);
+        QTest::mouseMove(table, from - QPoint(0, 25 * i));
+    }
+    QTest::mouseRelease(table, Qt::LeftButton, {}, from - QPoint(0, 250));
+    Clock::advance(2);
+    processEvents();
+    EXPECT_EQ(page->topMenuView()->currentIndex(), 1);
+    page->topMenuView()->didClickLeftLabel();
+    ASSERT_TRUE(advanceUntil([&] { return table->contentOffset().y() == 0; }));
+    EXPECT_EQ(page->topMenuView()->currentIndex(), 0);
 }
 
 TEST_F(GoodsDetail, AnUnknownSkuFailsAndTheDetailTabStillWorksWithoutPictures) {

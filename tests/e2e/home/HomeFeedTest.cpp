@@ -13,19 +13,27 @@
 #include "RVEarnGoodsContainerController.h"
 #include "RVEarnGoodsListController.h"
 #include "RVGoodsDetailController.h"
+#include "RVGoodsDetailMenuView.h"
 #include "RVHomePageContainerController.h"
 #include "RVHomePageContainerHead.h"
+#include "RVHomePageListCell.h"
 #include "RVHomePageListController.h"
 #include "RVHomePageListHead.h"
 #include "RVNavigationController.h"
+#include "RVPlaceholderView.h"
 #include "RVTabBarController.h"
 #include "RefreshFooter.h"
 #include "UIAccessibilityAudit.h"
+#include "UINavigationBar.h"
+#include "UINavigationItem.h"
 #include "UITableView.h"
+#include "UIViewPlaceholder.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
+#include "YFPlaceholderContainer.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -165,6 +173,104 @@ TEST_F(HomeFeed, CategoriesPageByTwentyWithTheFooterAndNeverAskForAPageTwice) {
     processEvents();
     EXPECT_TRUE(empty->dataList().isEmpty());
     EXPECT_EQ(empty->listTableView()->refreshFooter(), nullptr);
+}
+
+// Where a placeholder's message sits in the window: it must be on screen to be read.
+static bool placeholderOnScreen(QWidget* listView, QWidget* window) {
+    YFPlaceholderContainer* container = yf_placeholderContainer(listView);
+    auto* placeholder = container ? qobject_cast<RVPlaceholderView*>(container->placeHolderView()) : nullptr;
+    if (!placeholder || !placeholder->isVisible()) {
+        return false;
+    }
+    QLabel* title = placeholder->titleLabel();
+    const QRect shown(title->mapTo(window, QPoint(0, 0)), title->size());
+    // Above the tab bar, which lies over the list's lower part.
+    const QRect uncovered(0, 0, window->width(),
+                          window->height() - DeviceProfile::current().bottomBarHeight());
+    return uncovered.contains(shown);
+}
+
+TEST_F(HomeFeed, ACategoryRowOpensItsDetailWithoutTheBarAndItsShareButtonSharesIt) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    RVHomePageListController* list = listAt(1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() == 20; }));
+    processEvents();
+    const QString sku = list->dataList().first().skuId;
+
+    auto* row =
+        qobject_cast<RVHomePageListCell*>(list->listTableView()->cellForRowAtIndexPath(IndexPath{0, 0}));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->shareButton(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.share").isEmpty(); }));
+    EXPECT_EQ(requests("tamrino.goods.share")
+                  .last()
+                  .toObject()
+                  .value("params")
+                  .toObject()
+                  .value("sku_id")
+                  .toString(),
+              sku);
+    Clock::advance(4);
+    processEvents();
+
+    list->listTableView()->selectFromUser(IndexPath{0, 0});
+    ASSERT_TRUE(advanceUntil(
+        [&] { return qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController()) != nullptr; }));
+    auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+    EXPECT_EQ(page->skuId(), sku);
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == sku; }));
+    Clock::advance(1);
+    processEvents();
+    // The page's own top bar is the only one: no navigation bar, no second back button.
+    EXPECT_TRUE(homeStack()->isNavigationBarHidden());
+    EXPECT_FALSE(homeStack()->navigationBar()->isVisible());
+    QWidget* window = delegate->window();
+    EXPECT_EQ(page->topMenuView()->mapTo(window, QPoint(0, 0)), QPoint(0, 0));
+    page->listTableView()->setContentOffset({0, 400});
+    processEvents();
+    EXPECT_EQ(page->topMenuView()->mapTo(window, QPoint(0, 0)), QPoint(0, 0)) << "scrolled, it stays on top";
+    saveScreenshot(window, "home-detail-from-row-x");
+
+    QTest::mouseClick(page->topMenuView()->behindBackButton(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return homeStack()->topViewController() == home(); }));
+    EXPECT_TRUE(homeStack()->isNavigationBarHidden());
+}
+
+TEST_F(HomeFeed, TheEmptyAndTheFailedPlaceholdersShowOnScreenAndTheRetryLoads) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    QWidget* window = delegate->window();
+
+    RVHomePageListController* empty = listAt(4);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return pagesAsked("4").size() == 1; }));
+    Clock::advance(1);
+    processEvents();
+    ASSERT_NE(yf_placeholderContainer(empty->view()), nullptr);
+    EXPECT_TRUE(placeholderOnScreen(empty->view(), window)) << "暂无数据 must be readable";
+    saveScreenshot(window, "home-empty-category-x");
+
+    harness.post("fail",
+                 {{"cmd", "tamrino.goods.list"}, {"code", 1}, {"msg", "商品列表获取失败"}, {"times", 1}});
+    RVHomePageListController* failed = listAt(2);
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return !pagesAsked("2").isEmpty(); }));
+    Clock::advance(1);
+    processEvents();
+    YFPlaceholderContainer* container = yf_placeholderContainer(failed->view());
+    ASSERT_NE(container, nullptr);
+    auto* placeholder = qobject_cast<RVPlaceholderView*>(container->placeHolderView());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->titleLabel()->text(), "商品列表获取失败");
+    EXPECT_TRUE(placeholderOnScreen(failed->view(), window));
+    QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return !failed->dataList().isEmpty(); }));
+    EXPECT_EQ(pagesAsked("2").last().toObject().value("page").toString(), "1");
+    EXPECT_EQ(yf_placeholderContainer(failed->view()), nullptr);
 }
 
 TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {

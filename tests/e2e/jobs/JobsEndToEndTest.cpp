@@ -26,6 +26,7 @@
 #include "UIWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QTest>
@@ -269,6 +270,9 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         EXPECT_FALSE(row(0)->contentTextField()->isEnabled());
         EXPECT_FALSE(detail()->applyBtn()->isEnabled());
         EXPECT_EQ(detail()->applyBtn()->title(RVButton::State::Disabled), "已接单");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(detail()->applyBtn())->text(QAccessible::Name),
+                  "已接单")
+            << "announced as it reads";
         detail()->listTableView()->selectFromUser(IndexPath::forRow(2, 0));
         processEvents();
         EXPECT_EQ(presented(), nullptr);

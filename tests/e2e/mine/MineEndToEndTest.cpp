@@ -12,6 +12,7 @@
 #include "RVAccountManager.h"
 #include "RVBindAliController.h"
 #include "RVBindInfoController.h"
+#include "RVButton.h"
 #include "RVGradientButton.h"
 #include "RVInOutListController.h"
 #include "RVMineController.h"
@@ -20,6 +21,7 @@
 #include "RVMineEarnListController.h"
 #include "RVMineHeadInfoView.h"
 #include "RVMinePromoteContainerController.h"
+#include "RVMinePromoteListCell.h"
 #include "RVMinePromoteListController.h"
 #include "RVPersonalOrderListController.h"
 #include "RVTabBarController.h"
@@ -30,6 +32,7 @@
 #include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
+#include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIViewPlaceholder.h"
@@ -199,6 +202,74 @@ TEST_F(MineEndToEnd, PromotionOpensAMembersOrdersAndIncomeAndExpenditurePages) {
     movements->reqForListData(true);
     ASSERT_TRUE(advanceUntil([&] { return loaded(movements, 26); }));
     EXPECT_EQ(movements->listTableView()->refreshFooter(), nullptr);
+}
+
+TEST_F(MineEndToEnd, AMembersRowAndItsOrderListCarryTheSameSummaryLapsedBonusIncluded) {
+    VirtualTimeScope time;
+    openMineTab();
+    mine()->headerView()->tapPromoteView();
+    auto* promotion = top<RVMinePromoteContainerController>();
+    ASSERT_NE(promotion, nullptr);
+    auto* members =
+        dynamic_cast<RVMinePromoteListController*>(promotion->listContainerView()->listAtIndex(0));
+    ASSERT_TRUE(advanceUntil([&] { return loaded(members, 12); }));
+    const auto rowOf = [&](const QString& nickname) {
+        for (int i = 0; i < members->dataList().size(); ++i) {
+            if (members->dataList().at(i).nickname == nickname) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    const auto cellAt = [&](int row) {
+        members->listTableView()->scrollToRowAtIndexPath(IndexPath{0, row}, UITableViewScrollPosition::Middle,
+                                                         false);
+        processEvents();
+        return qobject_cast<RVMinePromoteListCell*>(
+            members->listTableView()->cellForRowAtIndexPath(IndexPath{0, row}));
+    };
+
+    // A member without orders: "未下单" and no arrow; the order list still opens.
+    const int newcomer = rowOf("新朋友A");
+    ASSERT_GE(newcomer, 0);
+    RVMinePromoteListCell* quiet = cellAt(newcomer);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(quiet->infoLabel()->text(), "未下单");
+    EXPECT_FALSE(quiet->indicatorView()->isVisible());
+    members->listTableView()->selectFromUser(IndexPath{0, newcomer});
+    auto* none = top<RVPersonalOrderListController>();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->summaryLabel()->text(), "已下单0单，奖金¥0");
+    back();
+
+    const int lapsed = rowOf("晴天");
+    ASSERT_GE(lapsed, 0);
+    RVMinePromoteListCell* row = cellAt(lapsed);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->infoLabel()->text(), "已下单3单，奖金¥0，已失效¥13.75");
+    EXPECT_TRUE(row->indicatorView()->isVisible());
+    members->listTableView()->selectFromUser(IndexPath{0, lapsed});
+    auto* orders = top<RVPersonalOrderListController>();
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->title(), "晴天");
+    EXPECT_EQ(orders->summaryLabel()->text(), "已下单3单，奖金¥0，已失效¥13.75");
+}
+
+TEST_F(MineEndToEnd, AnIncomeRowsShareButtonSharesItsGoods) {
+    VirtualTimeScope time;
+    openMineTab();
+    mine()->headerView()->tapPrizeView();
+    auto* income = top<RVMineEarnContainerController>();
+    ASSERT_NE(income, nullptr);
+    auto* list = dynamic_cast<RVMineEarnListController*>(income->listContainerView()->listAtIndex(0));
+    ASSERT_TRUE(advanceUntil([&] { return loaded(list, 20); }));
+    processEvents();
+    auto* row =
+        qobject_cast<RVMineEarnListCell*>(list->listTableView()->cellForRowAtIndexPath(IndexPath{0, 0}));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->shareBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.share").isEmpty(); }));
+    EXPECT_EQ(lastParams("tamrino.goods.share").value("sku_id").toString(), list->dataList().at(0).sku_id);
 }
 
 TEST_F(MineEndToEnd, APlaceholderGoesWhenALaterReplyBringsRows) {

@@ -187,6 +187,8 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     RVButton* offer = m_chat->sendImageForecastBackground();
     ASSERT_TRUE(offer);
     EXPECT_DOUBLE_EQ(UIView::alpha(offer), 0.0);
+    // Without a picture to offer it is not there at all: no focus, no tap, nothing to announce.
+    EXPECT_FALSE(offer->isVisible());
     tap(m_chat->inputView()->moreBtn()); // closed again
 
     // Now the newest photo is 29 minutes old. An answer that comes after the panel closed
@@ -196,12 +198,14 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     m_chat->inputView()->moreBtn()->click();
     settle(1);
     EXPECT_DOUBLE_EQ(UIView::alpha(offer), 0.0);
+    EXPECT_FALSE(offer->isVisible());
 
     // Shown, hidden and shown again at once: two reads in flight, of which only the last counts.
     m_chat->inputView()->moreBtn()->click();
     m_chat->inputView()->moreBtn()->click();
     openMorePanel();
     ASSERT_TRUE(advanceUntil([&] { return UIView::alpha(offer) == 1.0; }, 5));
+    EXPECT_TRUE(offer->isVisible());
     EXPECT_FALSE(m_chat->sendImageForecastImageView()->image().isNull());
     EXPECT_EQ(offer->geometry().right() + 1, m_chat->view()->width() - 10);
     EXPECT_EQ(offer->geometry().bottom() + 1, m_chat->inputView()->geometry().bottom() + 1 - 57);
@@ -217,6 +221,7 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     EXPECT_FALSE(preview->rightBarButton()->isVisible());
     EXPECT_TRUE(preview->bottomView()->doneBtn()->isEnabled());
     EXPECT_DOUBLE_EQ(UIView::alpha(offer), 0.0);
+    EXPECT_FALSE(offer->isVisibleTo(m_chat->view()));
     shot("offer-preview");
     EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), "");
 

@@ -276,6 +276,32 @@ TEST_F(SettingsEndToEnd, TheEditorCutsTheNicknameAndTheMinePageShowsIt) {
     ASSERT_TRUE(advanceUntil([&] { return mine()->headerView()->nameLabel()->text() == name.left(20); }));
 }
 
+TEST_F(SettingsEndToEnd, TheEditorSendsOneUpdateAtATimeAndTriesAgainAfterAFailure) {
+    VirtualTimeScope time;
+    openMineTab();
+    auto* page = openAccountPage();
+    ASSERT_NE(page, nullptr);
+    page->listTableView()->selectFromUser({0, 1});
+    auto* editor = top<RVEditTextController>();
+    ASSERT_NE(editor, nullptr);
+    editor->textView()->setPlainText(QStringLiteral("小林"));
+    const QString cmd = QStringLiteral("tamrino.Member.user.upUserInfo");
+
+    harness.post("fail", {{"cmd", cmd}, {"code", 1}, {"msg", "昵称更新失败"}, {"times", 1}});
+    QTest::mouseClick(editor->submitBtn(), Qt::LeftButton);
+    QTest::mouseClick(editor->submitBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return hudText(editor->view()) == "昵称更新失败"; }));
+    EXPECT_EQ(requests(cmd).size(), 1);
+
+    // After a failure the next tap sends again; its second tap still sends nothing.
+    harness.post("delay", {{"cmd", cmd}, {"seconds", 1}});
+    QTest::mouseClick(editor->submitBtn(), Qt::LeftButton);
+    QTest::mouseClick(editor->submitBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == page; }));
+    EXPECT_EQ(requests(cmd).size(), 2);
+    EXPECT_EQ(serverUser().value("nickname").toString(), "小林");
+}
+
 TEST_F(SettingsEndToEnd, FeedbackWithTwoPicturesUploadsThemThenSendsTheirAddresses) {
     VirtualTimeScope time;
     useLibrary();

@@ -19,7 +19,8 @@ QRegion topRoundedRegion(QSize size, double radius) {
     path.setFillRule(Qt::WindingFill);
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
     path.addRect(QRectF(0, radius, size.width(), size.height() - radius));
-    return QRegion(path.toFillPolygon().toPolygon());
+    // One outline first: a fill polygon of two overlapping shapes joins them into a sliver.
+    return QRegion(path.simplified().toFillPolygon().toPolygon());
 }
 
 } // namespace

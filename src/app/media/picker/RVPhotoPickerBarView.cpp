@@ -13,6 +13,7 @@ namespace {
 constexpr double kSpringDuration = 0.7;
 constexpr double kSpringDamping = 0.4;
 constexpr double kSpringVelocity = 0.4;
+constexpr double kDisabledAlpha = 0.4;
 
 RVButton* makeButton(QWidget* parent, const QString& title) {
     auto* button = new RVButton(parent);
@@ -27,6 +28,11 @@ void solidBackgrounds(RVButton* button) {
     button->setBackgroundImage(RVButton::imageWithColor(UIColorXXKit::buttonNormalBackgroundColor()));
     button->setBackgroundImage(RVButton::imageWithColor(UIColorXXKit::buttonHighlightedBackgroundColor()),
                                RVButton::State::Highlighted);
+    // Dimmed while disabled, as the platform draws a custom button's picture then; full red
+    // would offer a tap that does nothing.
+    QColor dimmed = UIColorXXKit::buttonNormalBackgroundColor();
+    dimmed.setAlphaF(kDisabledAlpha);
+    button->setBackgroundImage(RVButton::imageWithColor(dimmed), RVButton::State::Disabled);
     button->setCornerRadius(15);
 }
 

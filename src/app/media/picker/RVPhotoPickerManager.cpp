@@ -67,6 +67,9 @@ void RVPhotoPickerManager::getAllPhotoAlbums(const std::function<void(const RVAl
             }
             return;
         }
+        if (album) {
+            album(nullptr);
+        }
         return;
     }
     // Built apart and handed over whole, so a reader never sees half a list.

@@ -37,7 +37,7 @@ public:
     [[nodiscard]] const std::shared_ptr<RVPhotoPickerConfig>& configuration();
     void setConfiguration(std::shared_ptr<RVPhotoPickerConfig> configuration);
 
-    // First load: only album is called, once, with the user library (nothing when there is
+    // First load: only album is called, once, with the user library (null when there is
     // none). Later loads: only albums is called, once, with the finished list. Runs on the
     // caller's thread; safe on a worker thread while the main thread reads albums().
     void getAllPhotoAlbums(const std::function<void(const RVAlbumItemPtr& album)>& album,

@@ -40,6 +40,7 @@
 namespace {
 
 constexpr int kPlaceholderNoAccess = 1;
+constexpr int kPlaceholderNoData = 1;
 constexpr double kFadeFrom = 0.3;
 constexpr double kFadeDuration = 0.2;
 constexpr double kFadeDelay = 0.1;
@@ -199,6 +200,10 @@ void RVPhotoPickerPicListVC::getAlbumItemListWithFirstLoad(bool isFirst) {
                     if (!self) {
                         return;
                     }
+                    if (!album) {
+                        self->showNoLibrary();
+                        return;
+                    }
                     self->m_albumItem = album;
                     self->getPhotoList();
                     self->getAlbumItemListWithFirstLoad(false);
@@ -206,6 +211,13 @@ void RVPhotoPickerPicListVC::getAlbumItemListWithFirstLoad(bool isFirst) {
             },
             {}, isFirst);
     });
+}
+
+void RVPhotoPickerPicListVC::showNoLibrary() {
+    // No library to list (no pictures folder): say so instead of waiting for one.
+    rv_hideHUD(view());
+    navigationItem()->setRightBarButtonItem(nullptr);
+    yf_showPlaceholderViewWithType(view(), kPlaceholderNoData, kNoLibraryTitle, nullptr);
 }
 
 void RVPhotoPickerPicListVC::getPhotoList() {

@@ -24,7 +24,8 @@ QString AttributedString::string() const {
 std::unique_ptr<AttributedString::Layout> AttributedString::layout(double width, const Base& base) const {
     auto result = std::make_unique<Layout>();
     QTextLayout& text = result->text;
-    text.setText(string());
+    // QTextLayout breaks lines only at U+2028; a text's own line feeds mean the same.
+    text.setText(string().replace(QLatin1Char('\n'), QChar(QChar::LineSeparator)));
     text.setFont(base.font);
     QTextOption option(base.alignment);
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);

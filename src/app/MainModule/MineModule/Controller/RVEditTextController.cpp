@@ -171,6 +171,10 @@ void RVEditTextController::showAlert(const QString& message) {
 }
 
 void RVEditTextController::navRightClick() {
+    // One update at a time: a second tap while the first is under way sends nothing.
+    if (m_requesting) {
+        return;
+    }
     m_textView->clearFocus();
     const QString text = m_textView->toPlainText();
     if (text.size() > m_mMaxNum) {
@@ -188,6 +192,7 @@ void RVEditTextController::navRightClick() {
 }
 
 void RVEditTextController::reqForUpdateCurrentName() {
+    m_requesting = true;
     rv_showActivityMessage(view(), QStringLiteral("更新中"));
     const QString text = m_textView->toPlainText();
     QPointer<RVEditTextController> weak(this);
@@ -196,6 +201,7 @@ void RVEditTextController::reqForUpdateCurrentName() {
         [weak, text](unsigned status, int, const QString& msg, const QVariant&) {
             if (status != 0) {
                 if (weak) {
+                    weak->m_requesting = false;
                     rv_showError(weak->view(), msg, kHudDuration);
                 }
                 return;

@@ -62,6 +62,8 @@ private:
     int m_mMaxNum = 0;
     bool m_hasMarkedText = false;
     bool m_cutting = false;
+    // An update is under way; a success keeps it set until the editor leaves.
+    bool m_requesting = false;
     QWidget* m_boxView = nullptr;
     QPlainTextEdit* m_textView = nullptr;
     QLabel* m_countLabel = nullptr;

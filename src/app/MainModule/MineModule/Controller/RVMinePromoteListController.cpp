@@ -53,7 +53,7 @@ void RVMinePromoteListController::didSelectRowAtIndexPath(UITableView* tableView
     auto* orders = new RVPersonalOrderListController();
     orders->setMember_id(item.member_id);
     orders->setDisplayName(item.nickname);
-    orders->setDisplayTitle(RVMinePromoteListCell::summaryText(item, false));
+    orders->setDisplayTitle(RVMinePromoteListCell::summaryText(item));
     if (UINavigationController* navigation = navigationController()) {
         navigation->pushViewController(orders, true);
     } else {

@@ -4,6 +4,7 @@
 #include "RVButton.h"
 #include "RVCalculateHelper.h"
 #include "RVMineViews.h"
+#include "RVRoundedBoxView.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -37,15 +38,14 @@ RVMineEarnListCell::RVMineEarnListCell(UITableViewCellStyle style, const QString
     m_shareBtn->setImageNamed(QStringLiteral("icon_homePage_list_share"));
     m_shareBtn->setAccessibleName(QStringLiteral("分享"));
     connect(m_shareBtn, &RVButton::clicked, this, &RVMineEarnListCell::clickShareBtn);
-    m_remarkContainerView = new QWidget(content);
-    m_remarkContainerView->setAutoFillBackground(true);
+    m_remarkContainerView = new RVRoundedBoxView(content, 6);
     m_remarkLabel = RVMineViews::label(m_remarkContainerView, UIFontCustomFont::kxRegularOfSize(12),
                                        UIColorXXKit::textDarkGrayColor());
     m_remarkLabel->setWordWrap(true);
     m_band = new QWidget(content);
     RVMineViews::fill(m_band, UIColorXXKit::commonBackgroundColor());
     m_remarkBoxColor = UIColorXXKit::commonBackgroundColor();
-    RVMineViews::fill(m_remarkContainerView, m_remarkBoxColor);
+    m_remarkContainerView->setFillColor(m_remarkBoxColor);
 }
 
 RVMineEarnListCell::StatusLook RVMineEarnListCell::lookForStatus(quint64 status) {
@@ -81,7 +81,7 @@ void RVMineEarnListCell::configList(const RVMineEarnListItem& item) {
         setStatusColor(look.textColor);
     }
     m_remarkBoxColor = look.boxColor;
-    RVMineViews::fill(m_remarkContainerView, m_remarkBoxColor);
+    m_remarkContainerView->setFillColor(m_remarkBoxColor);
     m_remarkLabel->setText(item.other_remark);
     layoutContentView();
 }

@@ -7,6 +7,7 @@
 
 class AttributedLabel;
 class QLabel;
+class RVRoundedBoxView;
 class RVButton;
 class UIImageView;
 
@@ -31,7 +32,7 @@ public:
     [[nodiscard]] QLabel* infoLabel() const { return m_infoLabel; }
     [[nodiscard]] AttributedLabel* amountLabel() const { return m_amountLabel; }
     [[nodiscard]] QLabel* remarkLabel() const { return m_remarkLabel; }
-    [[nodiscard]] QWidget* remarkContainerView() const { return m_remarkContainerView; }
+    [[nodiscard]] RVRoundedBoxView* remarkContainerView() const { return m_remarkContainerView; }
     [[nodiscard]] QColor remarkBoxColor() const { return m_remarkBoxColor; }
     [[nodiscard]] RVButton* shareBtn() const { return m_shareBtn; }
 
@@ -56,7 +57,7 @@ private:
     QLabel* m_infoLabel;
     AttributedLabel* m_amountLabel;
     RVButton* m_shareBtn;
-    QWidget* m_remarkContainerView;
+    RVRoundedBoxView* m_remarkContainerView;
     QLabel* m_remarkLabel;
     QWidget* m_band;
     QColor m_remarkBoxColor;

@@ -6,6 +6,7 @@
 #include "RVAccountManager.h"
 #include "RVButton.h"
 #include "RVMineViews.h"
+#include "RVRoundedBoxView.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -43,6 +44,9 @@ RVMineHeadInfoView::RVMineHeadInfoView(QWidget* parent) : QWidget(parent) {
     m_avatarView = new UIImageView(m_userArea);
     m_avatarView->setContentMode(UIViewContentMode::ScaleAspectFill);
     m_avatarView->setCornerRadius(33);
+    m_avatarRing = new RVRoundedBoxView(m_avatarView, 33);
+    m_avatarRing->setBorder(3, QColor(0x79, 0x00, 0x1B, 26));
+    m_avatarRing->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_nameLabel = RVMineViews::label(m_userArea, UIFontCustomFont::systemFontOfSize(18), Qt::white);
     m_withdrawBtn = new RVButton(m_userArea);
     m_withdrawBtn->setCornerRadius(kPillHeight / 2.0);
@@ -80,10 +84,10 @@ RVMineHeadInfoView::RVMineHeadInfoView(QWidget* parent) : QWidget(parent) {
     reloadHeadView();
 }
 
-QWidget* RVMineHeadInfoView::makeBox(QWidget* card, const QColor& color, const QString& divider, int count,
-                                     Block tap, const QString& name) {
-    auto* box = new QWidget(card);
-    RVMineViews::fill(box, color);
+RVRoundedBoxView* RVMineHeadInfoView::makeBox(QWidget* card, const QColor& color, const QString& divider,
+                                              int count, Block tap, const QString& name) {
+    auto* box = new RVRoundedBoxView(card, 10);
+    box->setFillColor(color);
     makeTappable(box, name, tap);
     for (int i = 0; i < count; ++i) {
         auto* label = new AttributedLabel(box);
@@ -158,6 +162,7 @@ void RVMineHeadInfoView::resizeEvent(QResizeEvent*) {
     m_backgroundView->setGeometry(0, 0, width, backgroundHeight);
     m_userArea->setGeometry(0, tallLayout() ? 82 : 58, width, 66);
     m_avatarView->setGeometry(20, 0, 66, 66);
+    m_avatarRing->setGeometry(m_avatarView->rect());
     m_nameLabel->setGeometry(20 + 66 + 10, 7, width - 96 - 20, 21);
     const int pillWidth = m_amountLabel->sizeHint().width() + kPillExtra;
     m_withdrawBtn->setGeometry(96, 7 + 21 + 8, pillWidth, kPillHeight);

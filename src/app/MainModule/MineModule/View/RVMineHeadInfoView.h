@@ -9,6 +9,7 @@
 class AttributedLabel;
 class QLabel;
 class RVButton;
+class RVRoundedBoxView;
 class UIImageView;
 
 // The head of the mine page: the signed-in account's avatar, nickname, the balance pill with
@@ -39,11 +40,13 @@ public:
     [[nodiscard]] QLabel* nameLabel() const { return m_nameLabel; }
     [[nodiscard]] RVButton* withdrawBtn() const { return m_withdrawBtn; }
     [[nodiscard]] AttributedLabel* amountLabel() const { return m_amountLabel; }
+    [[nodiscard]] QLabel* amountTitleLabel() const { return m_amountTitleLabel; }
     // The seven figures in order: 总奖金, 已到账, 未到账, 总单数, 分享次数, 浏览次数, 下单人数.
     [[nodiscard]] QList<AttributedLabel*> figureLabels() const { return m_figures; }
     [[nodiscard]] QWidget* userArea() const { return m_userArea; }
-    [[nodiscard]] QWidget* prizeBox() const { return m_prizeBox; }
-    [[nodiscard]] QWidget* promoteBox() const { return m_promoteBox; }
+    [[nodiscard]] RVRoundedBoxView* prizeBox() const { return m_prizeBox; }
+    [[nodiscard]] RVRoundedBoxView* promoteBox() const { return m_promoteBox; }
+    [[nodiscard]] RVRoundedBoxView* avatarRing() const { return m_avatarRing; }
 
     // 425 with a bottom safe-area inset, else 401.
     [[nodiscard]] static int headHeight();
@@ -54,14 +57,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* makeBox(QWidget* card, const QColor& color, const QString& divider, int count, Block tap,
-                     const QString& name);
+    RVRoundedBoxView* makeBox(QWidget* card, const QColor& color, const QString& divider, int count,
+                              Block tap, const QString& name);
     [[nodiscard]] static AttributedString figureText(const QString& value, const QString& caption);
     static void call(const Block& block);
 
     UIImageView* m_backgroundView;
     QWidget* m_userArea;
     UIImageView* m_avatarView;
+    RVRoundedBoxView* m_avatarRing;
     QLabel* m_nameLabel;
     RVButton* m_withdrawBtn;
     AttributedLabel* m_amountLabel;
@@ -72,8 +76,8 @@ private:
     QLabel* m_promoteTitle;
     RVButton* m_prizeArrow;
     RVButton* m_promoteArrow;
-    QWidget* m_prizeBox = nullptr;
-    QWidget* m_promoteBox = nullptr;
+    RVRoundedBoxView* m_prizeBox = nullptr;
+    RVRoundedBoxView* m_promoteBox = nullptr;
     QList<AttributedLabel*> m_figures;
     QList<UIImageView*> m_dividers;
     Block m_clickUserInfoBlock;

@@ -23,7 +23,7 @@ RVMinePromoteListCell::RVMinePromoteListCell(UITableViewCellStyle style, const Q
         new UIImageView(ImageAssets::image(QStringLiteral("btn_cell_accessory_view_normal")), content);
 }
 
-AttributedString RVMinePromoteListCell::summaryText(const RVMinePromoteListItem& item, bool withLapsed) {
+AttributedString RVMinePromoteListCell::summaryText(const RVMinePromoteListItem& item) {
     AttributedStringBuilder builder;
     builder
         .append(QStringLiteral("已下单%1单，奖金¥%2")
@@ -31,7 +31,7 @@ AttributedString RVMinePromoteListCell::summaryText(const RVMinePromoteListItem&
                     .arg(RVMineViews::displayAmount(item.total_amount)))
         .font(UIFontCustomFont::kxRegularOfSize(12))
         .color(UIColorXXKit::textDarkGrayColor());
-    if (withLapsed && DecimalText::isPositive(item.amount_invalid)) {
+    if (DecimalText::isPositive(item.amount_invalid)) {
         builder.append(QStringLiteral("，已失效¥%1").arg(RVMineViews::displayAmount(item.amount_invalid)))
             .font(UIFontCustomFont::kxRegularOfSize(12))
             .color(UIColorXXKit::textLightGrayColor());
@@ -50,7 +50,7 @@ void RVMinePromoteListCell::configList(const RVMinePromoteListItem& item) {
                                            .build());
         m_indicatorView->hide();
     } else {
-        m_infoLabel->setAttributedText(summaryText(item, true));
+        m_infoLabel->setAttributedText(summaryText(item));
         m_indicatorView->show();
     }
 }

@@ -25,9 +25,9 @@ public:
     [[nodiscard]] AttributedLabel* infoLabel() const { return m_infoLabel; }
     [[nodiscard]] UIImageView* indicatorView() const { return m_indicatorView; }
 
-    // "已下单%d单，奖金¥%@", then "，已失效¥%@" in a lighter grey when something lapsed and
-    // withLapsed is set.
-    [[nodiscard]] static AttributedString summaryText(const RVMinePromoteListItem& item, bool withLapsed);
+    // "已下单%d单，奖金¥%@", then "，已失效¥%@" in a lighter grey when something lapsed: the row's
+    // line, and the head of the member's order list.
+    [[nodiscard]] static AttributedString summaryText(const RVMinePromoteListItem& item);
 
     static constexpr double kHeight = 78;
 

@@ -32,6 +32,8 @@ QLabel* RVMineViews::label(QWidget* parent, const QFont& font, const QColor& col
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, color);
     label->setPalette(colours);
+    // Inside a button a label would take the button's text role, and draw in its black.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

@@ -814,9 +814,9 @@ void WQMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hidde
     }
     setAssetShouldDisplay(!hidden);
     m_topAssetRequest = 0;
-    offer->show();
     if (hidden) {
         UIView::setAlpha(offer, 0);
+        offer->hide();
         return;
     }
     if (PhotoLibrary::shared().authorizationStatus() != AuthorizationStatus::Authorized) {
@@ -843,6 +843,8 @@ void WQMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hidde
                 weak->m_topAssetRequest != *requestId) {
                 return;
             }
+            // Shown only with a picture: a clear offer would still take focus and taps.
+            weak->sendImageForecastBackground()->show();
             UIView::setAlpha(weak->sendImageForecastBackground(), 1);
             weak->sendImageForecastImageView()->setImage(image);
         });

@@ -390,7 +390,15 @@ void WQMT_ScrollViewController::hideSendImageForecastBackground() {
     // A picture still being read must not bring back an offer the user has moved past.
     m_assetShouldDisplay = false;
     if (m_sendImageForecastBackground) {
-        UIView::animate(0.3, [this] { UIView::setAlpha(m_sendImageForecastBackground, 0); });
+        QPointer<RVButton> offer = m_sendImageForecastBackground;
+        UIView::animate(
+            0.3, [offer] { UIView::setAlpha(offer, 0); },
+            [offer](bool) {
+                // Faded out it leaves the focus chain and the accessibility tree too.
+                if (offer && UIView::alpha(offer) == 0.0) {
+                    offer->hide();
+                }
+            });
     }
 }
 
