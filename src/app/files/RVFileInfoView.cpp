@@ -1,5 +1,6 @@
 #include "RVFileInfoView.h"
 
+#include "AttributedLabel.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
 
@@ -13,9 +14,9 @@ RVFileInfoView::RVFileInfoView(QWidget* parent) : QWidget(parent) {
 
 void RVFileInfoView::setupViews() {
     m_fileTypeView = new UIImageView(this);
-    m_nameLabel = new QLabel(this);
+    m_nameLabel = new AttributedLabel(this);
     m_nameLabel->setFont(UIFontCustomFont::systemFontOfSize(16));
-    m_nameLabel->setWordWrap(true);
+    m_nameLabel->setNumberOfLines(0);
     m_nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_sizeLabel = new QLabel(this);
     m_sizeLabel->setFont(UIFontCustomFont::systemFontOfSize(14));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AttributedLabel.h"
+
 #include <QLabel>
 #include <QPointer>
 
@@ -17,7 +19,8 @@ public:
     void configIconName(const QImage& icon, const QString& name, const QString& size);
 
     [[nodiscard]] UIImageView* fileTypeView() const { return m_fileTypeView; }
-    [[nodiscard]] QLabel* nameLabel() const { return m_nameLabel; }
+    // Wraps anywhere: a long name without spaces still shows whole.
+    [[nodiscard]] AttributedLabel* nameLabel() const { return m_nameLabel; }
     [[nodiscard]] QLabel* sizeLabel() const { return m_sizeLabel; }
     // The height the view needs at a width.
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -39,6 +42,6 @@ private:
     [[nodiscard]] int sizeHeight() const;
 
     QPointer<UIImageView> m_fileTypeView;
-    QPointer<QLabel> m_nameLabel;
+    QPointer<AttributedLabel> m_nameLabel;
     QPointer<QLabel> m_sizeLabel;
 };

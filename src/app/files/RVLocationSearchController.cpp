@@ -15,6 +15,7 @@
 #include "UINavigationController.h"
 #include "UIPanGestureRecognizer.h"
 #include "UITableView.h"
+#include "UITableViewHeaderFooterView.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
 #include "UrlOpener.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr double kPanelAnimation = 0.3;
 constexpr int kHeaderHeight = 55;
+const QString kHeaderIdentifier = QStringLiteral("RVLocationSearchHeader");
 constexpr int kHandleHeight = 50;
 constexpr int kRelocateSide = 49;
 const QString kDeniedText = QStringLiteral("无法获取你的位置信息。\n请到手机系统的[设置]->[隐私]->[定位服务]"
@@ -153,7 +155,6 @@ void RVLocationSearchController::createViews() {
     m_addressTable->registerClass(RVLocationSearchCell::kReuseIdentifier, [](const QString& identifier) {
         return new RVLocationSearchCell(identifier);
     });
-    m_addressTable->setTableHeaderView(headerView());
     m_addressTable->setDataSource(this);
     m_addressTable->setDelegate(this);
     m_addressTable->setGeometry(0, int(m_bottomOriginY), w, int(h - m_topOriginY));
@@ -177,9 +178,11 @@ QWidget* RVLocationSearchController::headerView() {
         return m_headerView;
     }
     const int w = DeviceProfile::current().screenWidth;
-    m_headerView = new QWidget();
+    // A reusable header: a reload of the table pools it rather than deleting the search bar.
+    auto* header = new UITableViewHeaderFooterView(kHeaderIdentifier);
+    header->setBackgroundColor(Qt::white);
+    m_headerView = header;
     m_headerView->setFixedSize(w, kHeaderHeight);
-    UIView::setBackgroundColor(m_headerView, Qt::white);
     auto* searchButton = new QPushButton(QStringLiteral("搜索地点"), m_headerView);
     searchButton->setIcon(ImageAssets::pixmap(QStringLiteral("icon_common_search")));
     searchButton->setGeometry(16, 16, w - 32, 36);
@@ -415,12 +418,16 @@ UITableViewCell* RVLocationSearchController::cellForRowAtIndexPath(UITableView* 
     return cell;
 }
 
+// The search field is the section's header, so it stays pinned while the places scroll.
 double RVLocationSearchController::heightForHeaderInSection(UITableView*, int) {
-    return 0;
+    return kHeaderHeight;
 }
 
-QWidget* RVLocationSearchController::viewForHeaderInSection(UITableView*, int) {
-    return nullptr;
+QWidget* RVLocationSearchController::viewForHeaderInSection(UITableView* tableView, int) {
+    if (QWidget* pooled = tableView->dequeueReusableHeaderFooterViewWithIdentifier(kHeaderIdentifier)) {
+        return pooled;
+    }
+    return headerView();
 }
 
 void RVLocationSearchController::didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {

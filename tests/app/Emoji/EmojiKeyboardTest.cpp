@@ -1,5 +1,7 @@
 // The emoji keyboard as the input bar uses it: pages per group, the face page's sections and
 // delete key, the bottom bar's selection and send key, sticker pages, and what it reports.
+#include "AnimatedImage.h"
+#include "AnimatedImageView.h"
 #include "DeviceProfile.h"
 #include "ImageAssets.h"
 #include "RVButton.h"
@@ -11,10 +13,12 @@
 #include "WQEmojiBundle.h"
 #include "WQEmojiFaceGroupBuilder.h"
 #include "WQEmojiFaceHeadView.h"
+#include "WQEmojiFaceItemCell.h"
 #include "WQEmojiGroupCell.h"
 #include "WQEmojiImageItemCell.h"
 #include "WQEmojiMenuView.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -120,6 +124,33 @@ TEST_F(EmojiKeyboardTest, FaceGroupShowsOnePageThreeTitledSectionsAndOneBarIcon)
     EXPECT_DOUBLE_EQ(grid->frameForItemAtIndexPath(IndexPath::forItem(6, 1)).right(), 375 - 9);
     EXPECT_GT(grid->frameForItemAtIndexPath(IndexPath::forItem(7, 1)).top(),
               grid->frameForItemAtIndexPath(IndexPath::forItem(6, 1)).top());
+}
+
+// Every system emoji fits its 36-point item, and the bundle's faces play their animations.
+TEST_F(EmojiKeyboardTest, EmojiFitTheirItemsAndFacesMove) {
+    const auto group = faceGroup();
+    open({group});
+    UICollectionView* grid = facePage()->collectionView();
+    auto cellAt = [&](int item, int section) {
+        const IndexPath path = IndexPath::forItem(item, section);
+        grid->scrollRectToVisible(grid->frameForItemAtIndexPath(path), false);
+        processEvents();
+        return qobject_cast<WQEmojiFaceItemCell*>(grid->cellForItemAtIndexPath(path));
+    };
+    ASSERT_GT(grid->numberOfItemsInSection(2), 0);
+    for (int i = 0; i < grid->numberOfItemsInSection(2); ++i) {
+        WQEmojiFaceItemCell* cell = cellAt(i, 2);
+        ASSERT_NE(cell, nullptr) << i;
+        const QString text = cell->emojiLabel()->text();
+        EXPECT_LE(QFontMetricsF(cell->emojiLabel()->font()).horizontalAdvance(text),
+                  WQEmojiFaceItemCell::kFaceSide)
+            << i << " " << text.toStdString();
+    }
+    WQEmojiFaceItemCell* face = cellAt(0, 1);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->imageView()->animatedImage(), nullptr);
+    EXPECT_GT(face->imageView()->animatedImage()->frameCount(), 1);
+    EXPECT_TRUE(face->imageView()->isAnimating());
 }
 
 TEST_F(EmojiKeyboardTest, TapsOnFacesDeleteAndSendReachTheDelegate) {

@@ -54,6 +54,10 @@ TEST(EmojiLinkDetection, EachKindIsFoundAndAnEarlierKindWinsWhereMatchesOverlap)
          false,
          {{Type::URL, "https://lanxu.example.com/a?b=1"}}},
         {"www.lanxu.cn/goods", true, false, {{Type::URL, "www.lanxu.cn/goods"}}},
+        // A top-level domain longer than four letters is read whole.
+        {"见 www.lanxu.example 说明", true, false, {{Type::URL, "www.lanxu.example"}}},
+        {"ftp://files.lanxu.example/a", true, false, {{Type::URL, "ftp://files.lanxu.example/a"}}},
+        {"wwwxlanxu.cn", true, false, {}},
         {"写信到 kefu@lanxu.cn 谢谢", true, false, {{Type::Email, "kefu@lanxu.cn"}}},
         // The e-mail-like part of a URL's path stays inside the URL.
         {"http://a.com/u/bob@mail.com", true, false, {{Type::URL, "http://a.com/u/bob@mail.com"}}},

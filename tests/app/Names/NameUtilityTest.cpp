@@ -54,15 +54,25 @@ TEST_F(NameUtility, IdsAreNamedFromTheAccountTheContactThenTheChatListRow) {
     row.nickname = QStringLiteral("王五");
     ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(row));
 
+    RVContactItem member;
+    member.contactId = 20005;
+    member.groupId = 3;
+    member.setNickname(QStringLiteral("群友"));
+    ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(member));
+
+    // In a group the member's own record names them first, and a member known nowhere is
+    // still named, by the id, so a quote header never starts with an empty name.
     struct Case {
         qint64 uid;
-        QString name;
+        QString inPerson;
+        QString inGroup;
     };
     for (const Case& c :
-         {Case{10001, "我自己"}, Case{10002, "李四"}, Case{10003, "王五"}, Case{55555, ""}, Case{0, ""}}) {
+         {Case{10001, "我自己", "我自己"}, Case{10002, "李四", "李四"}, Case{10003, "王五", "王五"},
+          Case{20005, "", "群友"}, Case{55555, "", "55555"}, Case{0, "", ""}}) {
         SCOPED_TRACE(c.uid);
-        EXPECT_EQ(WQNameUtility::selectNameShowInPerson(c.uid), c.name);
-        EXPECT_EQ(WQNameUtility::selectNameShowInDiscuss(c.uid, 3), c.name);
+        EXPECT_EQ(WQNameUtility::selectNameShowInPerson(c.uid), c.inPerson);
+        EXPECT_EQ(WQNameUtility::selectNameShowInDiscuss(c.uid, 3), c.inGroup);
     }
     EXPECT_EQ(WQNameUtility::selectDiscussionName(10003), QStringLiteral("王五"));
 }

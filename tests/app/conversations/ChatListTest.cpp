@@ -10,6 +10,7 @@
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
 #include "RVMessageListController.h"
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
@@ -253,8 +254,8 @@ TEST_F(ChatListTest, SwipeButtonsDependOnTheRow) {
     open();
     EXPECT_EQ(swipeTitles(0), QStringList({"删除", "回复:好的", "取消置顶"}));
     EXPECT_EQ(swipeTitles(1), QStringList({"删除", "标为未读", "置顶"}));
-    EXPECT_EQ(swipeTitles(2), QStringList({"删除", "置顶"}))
-        << "no quick reply for a row merely marked unread";
+    EXPECT_EQ(swipeTitles(2), QStringList({"删除", "回复:好的", "置顶"}))
+        << "a row marked unread waits for a reply too";
     EXPECT_EQ(swipeTitles(3), QStringList({"删除", "置顶"}));
     saveScreenshot(window, "chatlist-swipe");
 
@@ -278,6 +279,21 @@ TEST_F(ChatListTest, SwipeButtonsDependOnTheRow) {
     tapSwipeButton(2, "删除");
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(23), nullptr);
     EXPECT_EQ(screen->dataList().size(), 3u);
+
+    // The row marked unread above now offers the quick reply, which answers "好的" and takes
+    // the mark away.
+    int marked22 = -1;
+    for (size_t i = 0; i < screen->dataList().size(); ++i) {
+        marked22 = screen->dataList().at(i)->groupId == 22 ? int(i) : marked22;
+    }
+    ASSERT_GE(marked22, 0);
+    EXPECT_EQ(swipeTitles(marked22).value(1), QStringLiteral("回复:好的"));
+    tapSwipeButton(marked22, "回复:好的");
+    EXPECT_FALSE(RVChatListDBHelper::selectChatListItemWithContactId(22)->markUnRead);
+    const auto replies = RVMessageDBHelper::selectMessagesBiggerThanMsgid(-1, 22);
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.front()->content, QStringLiteral("好的"));
+    EXPECT_TRUE(replies.front()->isMyMsg);
 }
 
 TEST_F(ChatListTest, ADismissedBadgeClearsTheCountAndTheMark) {

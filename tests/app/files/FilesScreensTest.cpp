@@ -2,6 +2,7 @@
 // send button and source menu; the document import's copy; the received-file screen's middle
 // by kind and its safe paths; the preview of a GB 18030 text that stays as it was; and the
 // location map's route sheet with the URL each map app gets.
+#include "AttributedLabel.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "DocumentPickerViewController.h"
@@ -162,6 +163,16 @@ TEST(FileTypes, TheInfoViewGrowsWithALongNameAndKeepsTheSizeBelowIt) {
     EXPECT_GT(view.height(), shortHeight);
     EXPECT_EQ(view.sizeLabel()->y(), view.nameLabel()->geometry().bottom() + 1 + RVFileInfoView::kSizeTop);
     EXPECT_EQ(view.sizeLabel()->geometry().bottom() + 1, view.height());
+
+    // A name without spaces wraps anywhere rather than running out of the view on one line.
+    const QString unbroken = QStringLiteral("quarterly_report_final_version_2026_reviewed_by_finance.xlsx");
+    view.configIconName(RVFileTypeHelper::matchImageWithName(unbroken), unbroken, "1.00KB");
+    view.resize(345, view.heightForWidth(345));
+    processEvents();
+    const QFontMetrics metrics(view.nameLabel()->font());
+    EXPECT_GT(metrics.horizontalAdvance(unbroken), view.nameLabel()->width());
+    EXPECT_GE(view.nameLabel()->height(), 2 * metrics.lineSpacing());
+    saveScreenshot(&view, QStringLiteral("file-info-long-name"));
 }
 
 TEST_F(FilesScreens, ThePickerSendsTicksInTickOrderWithTheButtonFollowingTheCount) {

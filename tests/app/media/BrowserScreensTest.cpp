@@ -7,6 +7,7 @@
 #include "RVButton.h"
 #include "RVImageDisplayMenuView.h"
 #include "RVVideoPlayMenuView.h"
+#include "RVVideoSlider.h"
 #include "WQBrowserContainerController.h"
 #include "WQGifPreviewController.h"
 #include "WQImagePreviewController.h"
@@ -36,6 +37,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -328,6 +330,37 @@ TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
     EXPECT_TRUE(page->isPlaying());
     EXPECT_NEAR(player->currentTime(), leftAt, 0.11);
     shot("video_playing");
+}
+
+// A click on the progress bar beside the handle seeks to that point and playing goes on, with
+// the button still showing it plays.
+TEST_P(BrowserScreens, AClickOnTheProgressBarSeeksThereAndKeepsPlaying) {
+    FakeVideoPlayerEngine::nextDuration = 10.0;
+    const auto assets = makeAssets();
+    auto* browser = open({assets[2]}, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    FakeVideoPlayerEngine* player = FakeVideoPlayerEngine::last;
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(page->isPlaying());
+    ASSERT_TRUE(page->playControl()->isVisible());
+
+    QSlider* bar = page->playControl()->slider()->slider();
+    const int track = bar->width() - RVVideoSlider::kHandleWidth;
+    const QPoint at(RVVideoSlider::kHandleWidth / 2 + int(track * 0.75), bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    Clock::advance(0.05);
+    processEvents();
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_TRUE(page->playControl()->isPlayStatus());
+    EXPECT_GE(player->currentTime(), 7.0);
+    EXPECT_LT(player->currentTime(), 8.0);
+    Clock::advance(0.5);
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_GT(player->currentTime(), 7.4);
+    shot("video_seeked");
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, BrowserScreens,

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "RVButton.h"
+#include "RVChatListDBHelper.h"
 #include "RVContactItem.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageDBHelper.h"
@@ -16,10 +17,15 @@
 #include "RVTabBarController.h"
 #include "RVVoiceRecorderView.h"
 #include "UIAccessibilityAudit.h"
+#include "UIBarButtonItem.h"
+#include "UIBarItemYLBadge.h"
 #include "UINavigationController.h"
+#include "UINavigationItem.h"
+#include "UITabBarItem.h"
 #include "UITableView.h"
 #include "WQBaseMessageCell.h"
 #include "WQMT_BaseChatController.h"
+#include "YLBadge.h"
 
 #include <QFile>
 #include <QImage>
@@ -303,4 +309,118 @@ TEST_F(ChatEndToEnd, AFinishedRecordingReplacesItsPlaceholderAndIsSent) {
     panel->cancelRecordBlock();
     settle(0.3);
     EXPECT_EQ(bubbles().size(), rowsBefore + 1);
+}
+
+// A recall answered after the screen moved to another conversation changes no row of that one:
+// the recalled message is found by its guid, and only its stored row takes the note.
+TEST_F(ChatEndToEnd, ARecallAnsweredAfterTheRowsChangedTouchesOnlyTheRecalledMessage) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    pushFrom(kFriend, 12, QStringLiteral("朋友"));
+    launchOnMessagesTab(0.6);
+    openChat(kService);
+    ASSERT_NE(screen, nullptr);
+    const Message text = outgoingText(QStringLiteral("这句要撤回"));
+    screen->sendMessage(text, 1);
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().last()->status == 0; }, 30));
+    const int row = int(screen->messageArray().size()) - 1;
+    screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                       UITableViewScrollPosition::Bottom, false);
+    settle(0.6);
+    auto* cell = qobject_cast<WQBaseMessageCell*>(
+        screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    ASSERT_NE(cell, nullptr);
+    screen->setMenuControllerSelectedIndexPath(IndexPath::forRow(row, 0));
+    screen->cellGestureLongPressCell(cell, QRectF(cell->rect()));
+    settle(0.3);
+    ASSERT_NE(screen->menuCtlView(), nullptr);
+    harness.post("delay", {{"cmd", "msg.member.msg.recall"}, {"seconds", 3}});
+    QTest::mouseClick(screen->menuCtlView()->itemButtons().at(1)->button(), Qt::LeftButton);
+    settle(0.3);
+
+    RVContactItem friendContact;
+    friendContact.contactId = kFriend;
+    friendContact.groupId = kFriend;
+    friendContact.setNickname(QStringLiteral("朋友"));
+    screen->configCurrentChatViewController(friendContact, 1);
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() >= 12; }));
+    ASSERT_GT(screen->messageArray().size(), row);
+    const QList<Message> before = screen->messageArray();
+    QStringList contents;
+    for (const Message& m : before) {
+        contents << m->content;
+    }
+
+    ASSERT_TRUE(advanceUntil(
+        [&] { return RVMessageDBHelper::selectMessageWithGuid(text->guid)->msgType == 120; }, 10));
+    settle(0.5);
+    ASSERT_EQ(screen->messageArray().size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(screen->messageArray().at(i)->content, contents.at(i)) << i;
+        EXPECT_NE(screen->messageArray().at(i)->msgType, 120u) << i;
+    }
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(text->guid)->content,
+              QStringLiteral("你撤回了一条消息"));
+    for (const Message& m : RVMessageDBHelper::selectMessagesBiggerThanMsgid(0, kFriend)) {
+        EXPECT_NE(m->msgType, 120u) << m->content.toStdString();
+    }
+}
+
+// Messages that arrive while the chat is open are read once the user goes back, whatever became
+// of the screen: the row and the tab read 0 and the server hears the arrive and read reports.
+TEST_F(ChatEndToEnd, GoingBackLeavesWhatArrivedMeanwhileRead) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab(0.6);
+    openChat(kFriend);
+    ASSERT_NE(screen, nullptr);
+    pushFrom(kFriend, 3, QStringLiteral("在看"));
+    ASSERT_TRUE(advanceUntil([&] { return bubbles().size() >= 3; })) << bubbles().size();
+    settle(0.3);
+
+    QWidget* back = screen->navigationItem()->leftBarButtonItem()->customView();
+    ASSERT_NE(back, nullptr);
+    // The back arrow is the first 40 points of the item, with or without the unread count.
+    QWidget* arrow = back->childAt(20, 22) ? back->childAt(20, 22) : back;
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->mapFrom(back, QPoint(20, 22)));
+    screen = nullptr;
+    ASSERT_TRUE(advanceUntil([&] { return messagesStack()->viewControllers().size() == 1; }));
+
+    ASSERT_TRUE(advanceUntil([&] {
+        const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kFriend);
+        return row && row->unReadCount == 0;
+    }));
+    qint64 newest = 0;
+    QStringList ids;
+    for (const Message& m : RVMessageDBHelper::selectMessagesBiggerThanMsgid(0, kFriend)) {
+        newest = std::max(newest, m->msgid);
+        ids << QString::number(m->msgid);
+    }
+    ASSERT_EQ(ids.size(), 3);
+    const auto reported = [&](const QString& cmd, const std::function<bool(const QJsonObject&)>& match) {
+        for (const QJsonValue& request : requests(cmd)) {
+            if (match(request.toObject().value("params").toObject())) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(advanceUntil([&] {
+        return reported("msg.member.msg.arrive", [&](const QJsonObject& params) {
+            return params.value("srcid").toString() == QString::number(kFriend) &&
+                   params.value("max_msgid").toString() == QString::number(newest);
+        });
+    }));
+    EXPECT_TRUE(advanceUntil([&] {
+        QStringList read;
+        for (const QJsonValue& request : requests("msg.member.msg.read")) {
+            read << request.toObject().value("params").toObject().value("msgid").toString().split(',');
+        }
+        return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return read.contains(id); });
+    }));
+    // The tab counts the other rows only (the customer service's welcome may wait there).
+    advanceFor(0.6);
+    UITabBarItem* item = tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex)->tabBarItem();
+    const int others = RVChatListDBHelper::selectUnReadMessageCountWithContactId(kFriend);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), others);
+    EXPECT_EQ(yl_badge(item)->isVisible() ? yl_badge(item)->text() : QString(),
+              others > 0 ? QString::number(others) : QString());
 }

@@ -15,9 +15,11 @@
 #include "RVChatListDBHelper.h"
 #include "RVChatScreen.h"
 #include "RVContactItem.h"
+#include "RVCustomerServiceWelcome.h"
 #include "RVDateHelper.h"
 #include "RVGoodsDetailController.h"
 #include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVMessageListController.h"
 #include "RVMessageTemplate1Cell.h"
@@ -441,4 +443,36 @@ TEST_F(ConversationsEndToEnd, BothListsOnTheSmallerPhone) {
     ASSERT_NE(list, nullptr);
     settle(1);
     saveScreenshot(delegate->window(), "e2e-noticelist-8");
+}
+
+// A first start with notices and texts waiting and the customer service's welcome: the tab's
+// badge is what the rows add up to (a notice row counts one), once everything has landed.
+TEST_F(ConversationsEndToEnd, TheTabBadgeIsWhatTheRowsAddUpToAfterAFirstStart) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    pushMessages(kFriend, 3);
+    pushMessages(kService, 4);
+    for (const char* tpl : {"1", "2"}) {
+        harness.post("notice/template", {{"uid", kUid}, {"template", tpl}, {"msg_type", kNoticeType}});
+    }
+    launchOnChatList();
+    const auto rowsSum = [&] {
+        int sum = 0;
+        for (const auto& row : chatList()->dataList()) {
+            sum += row->unReadCount == 0 ? (row->markUnRead ? 1 : 0)
+                                         : (row->categoryType == 1 ? 1 : int(row->unReadCount));
+        }
+        return sum;
+    };
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return rowOf(kFriend) >= 0 && rowOf(kService) >= 0 && rowOf(kNoticeType, 1) >= 0 &&
+                   RVMessageDBHelper::selectMessageWithGuid(RVCustomerServiceWelcome::kWelcomeGuid) !=
+                       nullptr;
+        },
+        30))
+        << rowsText();
+    advanceFor(2);
+    EXPECT_EQ(chatList()->dataList().at(size_t(rowOf(kService)))->unReadCount, 5) << rowsText();
+    EXPECT_EQ(tabBadge(), QString::number(rowsSum())) << rowsText();
+    EXPECT_EQ(rowsSum(), RVChatListDBHelper::selectUnReadMessageCount());
 }

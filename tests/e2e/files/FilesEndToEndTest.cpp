@@ -258,6 +258,14 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     EXPECT_TRUE(UIAccessibilityAudit::problems(window.get()).isEmpty())
         << qPrintable(UIAccessibilityAudit::report(window.get()));
 
+    // The search field is the list's section header, which a plain list keeps pinned at its top
+    // while the places scroll under it (it scrolled away as the list's own header).
+    UITableView* list = picker->addressTable();
+    EXPECT_EQ(list->tableHeaderView(), nullptr);
+    ASSERT_NE(list->headerViewForSection(0), nullptr);
+    EXPECT_TRUE(list->headerViewForSection(0)->isAncestorOf(picker->searchBar()));
+    EXPECT_TRUE(list->headerViewForSection(0)->isVisible());
+
     // Search in the located city, pick the result, confirm.
     picker->clickSearchBtn();
     picker->searchBar()->setText("博物");
@@ -268,6 +276,8 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     EXPECT_EQ(picker->tips().first().name, "上海博物馆");
     waitFor([] { return false; }, 400);
     saveScreenshot(window.get(), "files-location-search-x");
+    // A reload for the results keeps the same search bar, text and all.
+    EXPECT_EQ(picker->searchBar()->text(), "博物");
     picker->selectRow(0);
     EXPECT_TRUE(picker->doneButton()->isEnabled());
     picker->navRightClick();

@@ -18,7 +18,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,47 @@ TEST_F(VoiceDownloadEndToEnd, DurationsComeFromTheFileOrStayTheServers) {
     EXPECT_FALSE(garbled->filepath().isEmpty());
     EXPECT_EQ(garbled->duration, 7);
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(garbled->guid)->duration, 7);
+}
+
+// The message handed to the queue is the one the chat table shows: the worker that stores the
+// file leaves it alone, and the main thread gives it its path and duration with the notification.
+TEST_F(VoiceDownloadEndToEnd, TheShownMessageChangesOnlyOnTheMainThread) {
+    const auto voice =
+        storedVoice(harness.baseUrl().toString() + QStringLiteral("/files/voice_demo_2.wav"), 9);
+    struct Gate {
+        std::atomic<bool> measuring = false;
+        std::atomic<bool> release = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    RVChatLoadManager::shared().setDurationReader([gate](const QString&) -> std::optional<int> {
+        gate->measuring = true;
+        while (!gate->release) {
+            QThread::msleep(2);
+        }
+        return 2;
+    });
+    RVChatLoadManager::shared().loadAudioMessage(voice);
+    const bool measuring = waitFor([&] { return gate->measuring.load(); }, 20000);
+    // From here the main thread runs no events until the worker is done.
+    gate->release = true;
+    RVChatLoadManager::shared().setDurationReader({});
+    ASSERT_TRUE(measuring);
+    QElapsedTimer clock;
+    clock.start();
+    while (RVChatLoadManager::shared().isLoading() && clock.elapsed() < 20000) {
+        QThread::msleep(2);
+    }
+    ASSERT_FALSE(RVChatLoadManager::shared().isLoading());
+    ASSERT_FALSE(RVMessageDBHelper::selectMessageWithGuid(voice->guid)->filepath().isEmpty());
+    EXPECT_TRUE(voice->filepath().isEmpty());
+    EXPECT_EQ(voice->duration, 9);
+    EXPECT_TRUE(finished.isEmpty());
+
+    processEvents(5);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0], voice);
+    EXPECT_EQ(voice->filepath(), RVMessageDBHelper::selectMessageWithGuid(voice->guid)->filepath());
+    EXPECT_EQ(voice->duration, 2);
 }
 
 TEST_F(VoiceDownloadEndToEnd, UnusableMessagesAreNotQueuedAndAlikeNamesNeverCollide) {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -262,11 +263,21 @@ void RVAudioPlayController::audioPlayerBeginInterruption() {
     m_countTimer.reset();
 }
 
+// The item's duration is cut to whole seconds; a voice under a second has none, so position and
+// slider work on the player's own length then.
+double RVAudioPlayController::playLength() const {
+    if (m_audio && m_audio->duration > 0) {
+        return m_audio->duration;
+    }
+    return m_audioPlayer ? m_audioPlayer->duration() : 0;
+}
+
 void RVAudioPlayController::updateProgress() {
-    if (!m_audioPlayer || m_audio->duration <= 0) {
+    const double length = playLength();
+    if (!m_audioPlayer || length <= 0) {
         return;
     }
-    const double ratio = m_audioPlayer->currentTime() / m_audio->duration;
+    const double ratio = m_audioPlayer->currentTime() / length;
     if (ratio > m_sliderView->value()) {
         m_sliderView->setValue(ratio);
     }
@@ -277,8 +288,9 @@ void RVAudioPlayController::sliderValueChanged(double value) {
     if (!m_audioPlayer || m_sliderView->maximumValue() <= 0) {
         return;
     }
-    const double target = m_audio->duration * value / m_sliderView->maximumValue();
-    m_audioPlayer->setCurrentTime(target >= m_audio->duration - 1 ? m_audio->duration - 1 : target);
+    const double length = playLength();
+    const double target = length * value / m_sliderView->maximumValue();
+    m_audioPlayer->setCurrentTime(std::max(0.0, target >= length - 1 ? length - 1 : target));
     configTimeLabel();
 }
 

@@ -59,6 +59,7 @@ private:
     void configPlayBtnStateWithPause(bool pause);
     void configAudioSessionCategoryWithPlaying(bool playing);
     void updateProgress();
+    [[nodiscard]] double playLength() const;
     void startProgressTimer();
     void audioPlayerDidFinishPlaying();
     void audioPlayerBeginInterruption();

@@ -177,6 +177,10 @@ int RVVoiceRecorder::voiceRecordTime() {
 
 void RVVoiceRecorder::stopVoiceRecorder() {
     const Status previous = m_status;
+    // Nothing is recording: the path still names the last delivered recording, which stays.
+    if (previous == Status::Idle) {
+        return;
+    }
     m_status = Status::Stopping;
     if (previous == Status::Preparing) {
         return;

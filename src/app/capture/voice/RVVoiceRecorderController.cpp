@@ -39,6 +39,8 @@ void RVVoiceRecorderController::viewDidLoad() {
 void RVVoiceRecorderController::createUI() {
     m_backGroudView = new QWidget(view());
     m_voiceRecordView = new RVVoiceRecorderView(view());
+    // A tap above the panel must reach the sheet's background, which cancels and closes.
+    m_voiceRecordView->setHudTakesTouches(false);
     addGestureRecognizer(m_backGroudView, new UITapGestureRecognizer(
                                               [this](UIGestureRecognizer*) { didHideVoiceRecorderView(); }));
     auto* pan = new UIPanGestureRecognizer([this](UIGestureRecognizer* recognizer) {

@@ -217,6 +217,13 @@ void RVVoiceRecorderView::finishRecordVoice() {
     }
 }
 
+void RVVoiceRecorderView::setHudTakesTouches(bool takes) {
+    m_hudTakesTouches = takes;
+    if (m_hudShadowView) {
+        m_hudShadowView->setAttribute(Qt::WA_TransparentForMouseEvents, !takes);
+    }
+}
+
 void RVVoiceRecorderView::showHud(const QString& title) {
     const DeviceProfile& profile = DeviceProfile::current();
     const int bottom = profile.hasBottomInset() ? profile.homeIndicatorHeight : 0;
@@ -227,6 +234,7 @@ void RVVoiceRecorderView::showHud(const QString& title) {
         shade.setAlphaF(0.3);
         UIView::setBackgroundColor(m_hudShadowView, shade);
         m_hudShadowView->setAccessibleName(QStringLiteral("录音中"));
+        m_hudShadowView->setAttribute(Qt::WA_TransparentForMouseEvents, !m_hudTakesTouches);
         m_hudTitleLabel = new QLabel(m_hudShadowView);
         m_hudTitleLabel->setAlignment(Qt::AlignCenter);
         m_hudTitleLabel->setFont(UIFontCustomFont::systemFontOfSize(15));

@@ -35,6 +35,9 @@ public:
 
     void cancelRecordVoice();
     void finishRecordVoice();
+    // Whether the dimmed layer above the panel swallows touches (the composer) or lets them
+    // reach what lies beneath it (a sheet whose area above the panel closes it).
+    void setHudTakesTouches(bool takes);
 
     [[nodiscard]] int voiceRecordState() const { return m_voiceRecordState; }
     [[nodiscard]] bool isTapping() const { return m_isTapping; }
@@ -96,6 +99,7 @@ private:
     int m_voiceRecordState = kIdle;
     bool m_isTapping = false;
     bool m_takesTouches = true;
+    bool m_hudTakesTouches = true;
     bool m_recordingBegun = false;
     quint64 m_tappingTask = 0;
     RVVoiceRecorder* m_voiceRecorder;

@@ -1,16 +1,15 @@
 #include "WQEmojiFaceItemCell.h"
 
+#include "AnimatedImage.h"
 #include "AnimatedImageView.h"
 #include "ImageAssets.h"
 #include "NavigationButtons.h"
 #include "UIFontCustomFont.h"
+#include "WQEmojiBundle.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QLabel>
-
-namespace {
-constexpr int kFaceSide = 36;
-} // namespace
 
 WQEmojiFaceItemCell::WQEmojiFaceItemCell(const QString& reuseIdentifier, QWidget* parent)
     : WQEmojiBaseCell(reuseIdentifier, parent), m_imageView(new AnimatedImageView(contentView())),
@@ -22,23 +21,47 @@ WQEmojiFaceItemCell::WQEmojiFaceItemCell(const QString& reuseIdentifier, QWidget
     m_emojiLabel->hide();
 }
 
+// The system font is sized in pixels, where QFont reports no point size: the shrink works on
+// whichever size the font carries.
+QFont WQEmojiFaceItemCell::fittedEmojiFont(const QString& text) {
+    QFont font = UIFontCustomFont::systemFontOfSize(35);
+    const bool pixels = font.pixelSize() > 0;
+    double size = pixels ? font.pixelSize() : font.pointSizeF();
+    while (size > kMinimumEmojiSize && QFontMetricsF(font).horizontalAdvance(text) > kFaceSide) {
+        size -= 1;
+        if (pixels) {
+            font.setPixelSize(int(size));
+        } else {
+            font.setPointSizeF(size);
+        }
+    }
+    return font;
+}
+
 void WQEmojiFaceItemCell::setEmojiItem(std::shared_ptr<const WQEmoji> item) {
     WQEmojiBaseCell::setEmojiItem(item);
     if (item && item->type == 1) {
         m_emojiLabel->setText(item->emojiPath());
         // Shrinks to fit its width, as the platform's label does.
-        QFont font = UIFontCustomFont::systemFontOfSize(35);
-        while (font.pointSizeF() > 10 &&
-               QFontMetricsF(font).horizontalAdvance(item->emojiPath()) > kFaceSide) {
-            font.setPointSizeF(font.pointSizeF() - 1);
-        }
-        m_emojiLabel->setFont(font);
+        m_emojiLabel->setFont(fittedEmojiFont(item->emojiPath()));
         m_emojiLabel->show();
+        m_imageView->setAnimatedImage(nullptr);
         m_imageView->hide();
         return;
     }
     m_emojiLabel->hide();
     m_imageView->show();
+    if (item && !item->emojiName.isEmpty()) {
+        // The bundle's faces move: the animated picture of the name plays in the cell.
+        QFile file(WQEmojiBundle::faceGifPath(item->emojiName));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (auto animated = AnimatedImage::animatedImageWithGIFData(file.readAll())) {
+                m_imageView->setAnimatedImage(std::move(animated));
+                return;
+            }
+        }
+    }
+    m_imageView->setAnimatedImage(nullptr);
     QImage image;
     if (item && !item->emojiName.isEmpty()) {
         const QString& name = item->emojiName;

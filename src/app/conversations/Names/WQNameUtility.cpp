@@ -38,8 +38,17 @@ QString WQNameUtility::selectNameShowInPerson(qint64 uid) {
 }
 
 QString WQNameUtility::selectNameShowInDiscuss(qint64 uid, qint64 disID) {
-    Q_UNUSED(disID) // members of a group are named as in their one-to-one chats
-    return selectNameShowInPerson(uid);
+    if (uid <= 0) {
+        return {};
+    }
+    // A group's member is stored under the group's id; else as in a one-to-one chat; a member
+    // the store knows no name for is still named, by the id.
+    if (const auto member = RVContactListDBHelper::selectContactWithGroupId(disID, uid);
+        member && !member->nickname().isEmpty()) {
+        return member->nickname();
+    }
+    const QString name = selectNameShowInPerson(uid);
+    return name.isEmpty() ? QString::number(uid) : name;
 }
 
 QString WQNameUtility::selectDiscussionName(qint64 groupId) {

@@ -8,7 +8,7 @@ struct RVContactItem;
 // The one place that decides which name the screens show for a user. A record's nickname is
 // shown as it is, also when empty (no fallback to a phone or an id). An id is named from the
 // signed-in account, then the conversation's contact in the user's store, then the chat-list
-// row; an id found nowhere gets an empty name.
+// row; an id found nowhere gets an empty name, except a group's member, named by the id.
 class WQNameUtility {
 public:
     // The chat's title and the contact picker's rows.

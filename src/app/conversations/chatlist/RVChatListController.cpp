@@ -425,18 +425,16 @@ RVChatListController::trailingSwipeActionsConfigurationForRowAtIndexPath(UITable
             screen->initData();
         })});
     if (row.contactId >= 1) {
-        // Quick reply only for messages really waiting; a row merely marked unread offers neither.
-        if (row.unReadCount != 0 || !row.markUnRead) {
-            const QString title =
-                row.unReadCount != 0 ? QStringLiteral("回复:好的") : QStringLiteral("标为未读");
-            configuration->actions.push_back(UIContextualAction{
-                UIContextualActionStyle::Normal, title, QColor(255, 156, 0), 103,
-                action([](RVChatListController* screen, const RVChatListItem& current) {
-                    if (const auto path = screen->indexPathOfRow(current.groupId, current.categoryType)) {
-                        screen->replayChatUser(*path);
-                    }
-                })});
-        }
+        // A row marked unread counts as waiting too: it offers the quick reply.
+        const QString title =
+            row.unReadCount != 0 || row.markUnRead ? QStringLiteral("回复:好的") : QStringLiteral("标为未读");
+        configuration->actions.push_back(UIContextualAction{
+            UIContextualActionStyle::Normal, title, QColor(255, 156, 0), 103,
+            action([](RVChatListController* screen, const RVChatListItem& current) {
+                if (const auto path = screen->indexPathOfRow(current.groupId, current.categoryType)) {
+                    screen->replayChatUser(*path);
+                }
+            })});
     }
     configuration->actions.push_back(UIContextualAction{
         UIContextualActionStyle::Normal, row.sort ? QStringLiteral("取消置顶") : QStringLiteral("置顶"),
@@ -454,7 +452,7 @@ void RVChatListController::replayChatUser(const IndexPath& indexPath) {
     }
     const RVChatListItem row = *m_dataList[size_t(indexPath.row)];
     auto& center = NotificationCenter::defaultCenter();
-    if (row.unReadCount != 0) {
+    if (row.unReadCount != 0 || row.markUnRead) {
         const RVContactItem contact = contactForRow(row);
         if (!row.isMyMsg) {
             const auto newest = RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(row.groupId);
@@ -472,7 +470,7 @@ void RVChatListController::replayChatUser(const IndexPath& indexPath) {
                                                                                       0);
         center.post(RVMessageCenterDidMessageReadNotification);
         center.post(RVMessageCenterUpdateUnReadCountNoti);
-    } else if (!row.markUnRead) {
+    } else {
         RVChatListDBHelper::updateChatlistMarkUnRead(true, row);
         center.post(RVMessageCenterUpdateUnReadCountNoti);
     }

@@ -127,8 +127,10 @@ TEST_F(BubbleCellTest, AvatarsAndNamesBySenderAndChat) {
         {"mine one-to-one", true, 1, kOneToOneChat, kMyUid, "icon_avatar_default", "", false},
         {"partner one-to-one", false, 1, kOneToOneChat, kServiceUid, "icon_avatar_default", "", false},
         {"the group itself", false, 2, kGroupChat, kGroupChat, "头像_讨论组", "讨论组", true},
-        {"first group member", false, 2, kGroupChat, 20001, "", "王小明", true},
-        {"second group member", false, 2, kGroupChat, 20002, "", "李雷", true},
+        // Members without an avatar address show the default picture.
+        {"first group member", false, 2, kGroupChat, 20001, "icon_avatar_default", "王小明", true},
+        {"second group member", false, 2, kGroupChat, 20002, "icon_avatar_default", "李雷", true},
+        {"unknown group member", false, 2, kGroupChat, 20009, "icon_avatar_default", "", true},
         {"mine in a group", true, 2, kGroupChat, kMyUid, "icon_avatar_default", "", true},
         {"my computer", false, 3, kOneToOneChat, 1, "头像_我的电脑", "", false},
     };

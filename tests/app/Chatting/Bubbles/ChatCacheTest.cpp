@@ -62,6 +62,10 @@ TEST_F(ChatCacheTest, QuotedRepliesGetAHeaderEach) {
               QStringLiteral("“") + partner + QLatin1Char(' ') + time + QStringLiteral("\n在吗"));
     EXPECT_EQ(cache.applyContentStringWithContent(two, kGroupChat),
               QStringLiteral("“") + member + QLatin1Char(' ') + time + QStringLiteral("\n到了"));
+    // A member the store knows no name for still heads the quote.
+    EXPECT_EQ(cache.applyContentStringWithContent(
+                  quoteSegment("20009", "3", "1700000000", QStringLiteral("嗯")), kGroupChat),
+              QStringLiteral("“20009 ") + time + QStringLiteral("\n嗯"));
     EXPECT_EQ(cache.applyContentStringWithContent(one + one, 0).count(QStringLiteral("“")), 2)
         << "two quotes run together";
     EXPECT_EQ(cache.applyContentStringWithContent(quoteSegment("0", "1", "1", "x"), 0), QString());

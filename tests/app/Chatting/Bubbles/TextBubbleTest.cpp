@@ -116,6 +116,13 @@ TEST_F(TextBubbleTest, LinksOpenTheWebPageOrDialAndTheQuoteReports) {
     processEvents();
     EXPECT_EQ(pages, QStringList{QStringLiteral("https://lanxu.example/goods?id=5")});
     EXPECT_EQ(navigation->viewControllers().size(), 2);
+    // Written without a scheme, a link opens as https.
+    row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("www.example.com"),
+                                   KzEmojiLabelLinkType::URL);
+    Clock::advance(1);
+    processEvents();
+    EXPECT_EQ(pages.value(1), QStringLiteral("https://www.example.com"));
+    pages.removeLast();
 
     row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("138 0000 0001"),
                                    KzEmojiLabelLinkType::PhoneNumber);

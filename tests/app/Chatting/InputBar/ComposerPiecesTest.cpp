@@ -199,5 +199,23 @@ TEST_P(ReviewScreenTest, ForwardingMakesTheSelectionTheMessagesContent) {
     EXPECT_EQ(screen->message().content, QStringLiteral("world"));
 }
 
+// Faces, mentions and quotes travel as segments; the screen shows what the bubble shows.
+TEST_P(ReviewScreenTest, SegmentContentsShowAsTheBubblesText) {
+    struct Case {
+        const char* content;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {R"(ab {"msg":"微笑","type":"2"}.^|)", "ab [微笑]"},
+        {R"({"type":"10","uid":"20001","name":"小王"}.^| 你看)", "@小王 你看"},
+        {R"({"type":"9","uid":"20001","id":"77","time":"1700000000","msg":"原话"}.^|好的)", "好的"},
+        {"plain text", "plain text"},
+    };
+    for (const Case& c : cases) {
+        RVChatContentReviewController* screen = open(QString::fromUtf8(c.content));
+        EXPECT_EQ(screen->textView()->toPlainText(), QString::fromUtf8(c.shown)) << c.content;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ReviewScreenTest,
                          testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()), profileName);

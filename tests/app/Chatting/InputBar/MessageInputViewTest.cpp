@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 using namespace inputbar_test;
@@ -215,6 +217,77 @@ TEST_P(MessageInputViewTest, TheSendKeySendsTheWholeTextAndNeverTypesABreak) {
     QTest::keyClicks(host.field(), QStringLiteral("@"));
     EXPECT_EQ(host.delegate.calls, QStringList({"at", "changed"}));
     EXPECT_EQ(host.field()->toPlainText(), QStringLiteral("hi@"));
+}
+
+// Shift+Return is the desktop's line break; Return alone still sends, break included.
+TEST_P(MessageInputViewTest, ShiftReturnBreaksTheLineAndReturnSendsBothLines) {
+    InputBarHost host;
+    focus(host);
+    QTest::keyClicks(host.field(), QStringLiteral("first"));
+    host.delegate.calls.clear();
+    QTest::keyClick(host.field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(host.field()->toPlainText(), QStringLiteral("first\n"));
+    EXPECT_EQ(host.delegate.calls, QStringList({"changed"}));
+    QTest::keyClicks(host.field(), QStringLiteral("second"));
+    host.delegate.calls.clear();
+    QTest::keyClick(host.field(), Qt::Key_Return);
+    EXPECT_EQ(host.delegate.calls, QStringList({QStringLiteral("send:first\nsecond")}));
+}
+
+// The field's edit menu is the bar's: copy and paste when they can act, the line break and
+// full-screen input always; each item does what the bar's operation does.
+TEST_P(MessageInputViewTest, TheEditMenuOffersTheBarsItemsAndTheyChangeTheText) {
+    InputBarHost host;
+    focus(host);
+    auto openMenu = [&]() -> QMenu* {
+        const QPoint at(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, host.field()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(host.field()->viewport(), &event);
+        processEvents();
+        return host.field()->editMenu();
+    };
+    auto titles = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* action : menu->actions()) {
+            list << action->text();
+        }
+        return list;
+    };
+    auto click = [&](QMenu* menu, const QString& title) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << title.toStdString();
+    };
+
+    QApplication::clipboard()->clear();
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), QStringList({"换行", "全屏输入"}));
+    menu->hide();
+
+    QTest::keyClicks(host.field(), QStringLiteral("ab"));
+    QApplication::clipboard()->setText(QStringLiteral("cd"));
+    menu = openMenu();
+    EXPECT_EQ(titles(menu), QStringList({"拷贝", "粘贴", "换行", "全屏输入"}));
+    host.delegate.calls.clear();
+    click(menu, QStringLiteral("换行"));
+    EXPECT_EQ(host.field()->toPlainText(), QStringLiteral("ab\n"));
+    EXPECT_EQ(host.delegate.calls, QStringList({"changed"}));
+
+    click(openMenu(), QStringLiteral("粘贴"));
+    EXPECT_EQ(host.field()->toPlainText(), QStringLiteral("ab\ncd"));
+    QApplication::clipboard()->clear();
+    click(openMenu(), QStringLiteral("拷贝"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ab\ncd"));
+
+    host.delegate.calls.clear();
+    click(openMenu(), QStringLiteral("全屏输入"));
+    EXPECT_EQ(host.delegate.calls, QStringList({"full:1"}));
 }
 
 TEST_P(MessageInputViewTest, TheDeleteKeyRemovesAWholeKnownFaceOnlyAtTheEnd) {

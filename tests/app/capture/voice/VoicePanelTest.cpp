@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,13 @@ TEST_F(VoicePanel, HoldingThreeSecondsRecordsAnAacFileAndHandsItOver) {
     EXPECT_EQ(panel->voiceRecordState(), RVVoiceRecorderView::kIdle);
     EXPECT_TRUE(panel->takesTouches());
     EXPECT_EQ(panel->stateView()->stateLabel()->text(), QStringLiteral("长按说话/点击录音"));
+
+    // A stop with nothing recording leaves the delivered recording alone.
+    panel->voiceRecorder()->stopVoiceRecorder();
+    processEvents();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(outcomes.ends(), 1);
+    EXPECT_EQ(hudText(), QString());
 }
 
 TEST_F(VoicePanel, AQuickReleaseIsTooShortAndLeavesNoFile) {
@@ -425,8 +433,11 @@ TEST_F(VoicePanel, TheSheetCancelsAndClosesOnATapAboveAndKeepsTheAutoLockSetting
                RVVoiceRecorder::Status::Recording;
     }));
     settle(1.0);
-    QPointer<RVVoiceRecorderController> alive(sheet);
-    UIAccessibility::press(sheet->backGroudView());
+    // A tap above the panel, where the recording's dimmed layer lies, as a finger lands there.
+    const QPoint above(window->width() / 2, sheet->voiceRecordView()->mapTo(window.get(), QPoint()).y() / 2);
+    QWidget* hit = window->childAt(above);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window.get(), above));
     settle(1.0);
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(RVControllerPushHelper::getTopPresentCtl());

@@ -265,3 +265,30 @@ TEST_F(VoicePlayback, ModalPlayerPlaysDragsEndsAndPausesInTheBackground) {
     processEvents();
     EXPECT_FALSE(RVControllerPushHelper::getTopPresentCtl());
 }
+
+// A voice under a second has a whole-second length of 0: the slider still follows the sound,
+// and a drag never seeks before the start.
+TEST_F(VoicePlayback, ModalPlayerFollowsAndSeeksAVoiceUnderASecond) {
+    showWindow();
+    auto item = std::make_shared<RVAudioItem>();
+    item->filepath = voice("short", 0.8)->filepath;
+    auto* player = new RVAudioPlayController;
+    player->setAudio(item);
+    window->rootViewController()->presentViewController(player, false);
+    processEvents();
+    Clock::advance(0.1);
+    ASSERT_TRUE(player->audioPlayer());
+    EXPECT_EQ(player->totalTimeLabel()->text(), QStringLiteral("00:00"));
+    Clock::advance(0.3);
+    EXPECT_GT(player->sliderView()->value(), 0.3);
+    EXPECT_LT(player->sliderView()->value(), 0.8);
+
+    for (const double value : {0.0, 0.5, 1.0}) {
+        player->sliderValueChanged(value);
+        EXPECT_GE(player->audioPlayer()->currentTime(), 0.0) << value;
+        EXPECT_EQ(player->currentTimeLabel()->text(), QStringLiteral("00:00")) << value;
+    }
+    EXPECT_TRUE(player->audioPlayer()->isPlaying());
+    player->didTapBgView();
+    processEvents();
+}

@@ -1,10 +1,13 @@
 #include "RVCustomerServiceWelcome.h"
 
 #include "Clock.h"
+#include "Dispatch.h"
+#include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
+#include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 
@@ -31,6 +34,13 @@ void insertWelcomeMessage(qint64 groupId) {
     RVMessageDBHelper::deleteMessageWithGuid(message.guid);
     RVMessageDBHelper::insertMessage(message);
     RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(message, 1, 0);
+    // The row's count grew by one: the list and the badges that add the rows up must hear of it,
+    // or the badges keep the total from before the welcome.
+    dispatch::onMain([] {
+        NotificationCenter& center = NotificationCenter::defaultCenter();
+        center.post(RVMessageCenterUpdateChatlistDataNoti);
+        center.post(RVMessageCenterUpdateUnReadCountNoti);
+    });
 }
 
 } // namespace

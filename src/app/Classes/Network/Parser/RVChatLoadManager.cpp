@@ -134,10 +134,11 @@ void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>&
             return; // the queue was emptied with the session
         }
     }
-    item->message->setFilepath(savePath);
-    item->message->duration = duration;
+    // The message is the one the chat table shows: it changes on the main thread only.
     const std::shared_ptr<RVMessageItem> message = item->message;
-    dispatch::mainAsync([message] {
+    dispatch::mainAsync([message, savePath, duration] {
+        message->setFilepath(savePath);
+        message->duration = duration;
         NotificationCenter::defaultCenter().post(WQNotificationVoiceDownloadFinish,
                                                  QVariant::fromValue(message));
     });

@@ -27,9 +27,11 @@ public:
     [[nodiscard]] QSlider* slider() const { return m_slider; }
 
     static constexpr int kSteps = 1000;
+    static constexpr int kHandleWidth = 14;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     RVVideoSliderDelegate* m_delegate = nullptr;
@@ -37,4 +39,7 @@ private:
     double m_value = 0;
     bool m_enabled = true;
     bool m_settingValue = false;
+    bool m_clickSeeking = false;
+
+    [[nodiscard]] double valueAtX(int x) const;
 };

@@ -305,7 +305,7 @@ void WQBaseMessageCell::configAvatarAndName() {
         } else {
             // Each sender of a group has a name and avatar of their own.
             const auto sender = RVChatCache::shared().chatUserCacheWithMessage(*m_message, m_chatType);
-            m_avatorView->setImageWithURL(QUrl(sender ? sender->avatarUrl : QString()));
+            m_avatorView->setImageWithURL(QUrl(sender ? sender->avatarUrl : QString()), placeholder);
             m_nameLabel->setText(sender ? WQNameUtility::selectCompanyListNameShow(sender.get()) : QString());
         }
         break;

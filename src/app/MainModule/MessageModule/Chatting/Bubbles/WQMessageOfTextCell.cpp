@@ -1,5 +1,7 @@
 #include "WQMessageOfTextCell.h"
 
+#include "KzEmojiLinkDetector.h"
+
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
 #include "RVChatCache.h"
@@ -177,7 +179,8 @@ bool WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const Q
         if (!navigation) {
             return true;
         }
-        if (UIViewController* page = RVScreenRegistry::create(RVControllerPushHelper::kWebViewScreen, link)) {
+        if (UIViewController* page = RVScreenRegistry::create(RVControllerPushHelper::kWebViewScreen,
+                                                              KzEmojiLinkDetector::webAddress(link))) {
             navigation->pushViewController(page, true);
         }
         break;

@@ -37,6 +37,7 @@
 #include "UIView.h"
 #include "UIViewHUD.h"
 #include "UserDefaults.h"
+#include "UserSession.h"
 #include "WQBaseMessageCell.h"
 #include "WQChatVoicePlayback.h"
 #include "WQChatVoiceTranslation.h"
@@ -504,14 +505,18 @@ void WQMT_BaseChatController::readMessageWithUid(qint64 uid, qint64 chatType, bo
         std::lock_guard lock(messageArrayLock());
         rows = messageArray();
     }
-    QPointer<WQMT_BaseChatController> weak(this);
     const std::shared_ptr<RVContactItem> user = currentChatUser();
-    dispatch::globalAsync([weak, rows, user] {
+    if (!user) {
+        return;
+    }
+    // The report names the conversation it scanned and goes out even when the screen has been
+    // popped or moved on meanwhile; only a change of account drops it.
+    const qint64 chatId = user->groupId;
+    dispatch::globalAsync([rows, chatId, session = UserSession::currentToken()] {
         const qint64 msgid = readScanMsgid(rows);
-        // The report names the conversation it scanned, even when the screen moved on.
-        dispatch::mainAsync([weak, user, msgid] {
-            if (weak && weak->currentChatUser() == user) {
-                weak->reqForReadChatUserAllMessage(msgid);
+        dispatch::mainAsync([chatId, msgid, session] {
+            if (UserSession::isCurrent(session)) {
+                reqForReadChatUserAllMessage(chatId, msgid);
             }
         });
     });
@@ -1259,8 +1264,7 @@ void WQMT_BaseChatController::operationForward() {
 }
 
 void WQMT_BaseChatController::operationRevoke() {
-    const IndexPath path(0, menuControllerSelectedIndexPath().row);
-    const Message row = messageArray().value(path.row);
+    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
     if (!row) {
         return;
     }
@@ -1269,22 +1273,28 @@ void WQMT_BaseChatController::operationRevoke() {
     const QString guid = row->guid;
     RVUdpNetwork::shared().reqWithInterface(
         kRecallInterface, {{QStringLiteral("msgid"), QString::number(row->msgid)}},
-        [weak, path, guid](unsigned int status, int, const QString& msg, const QVariant&) {
-            if (!weak) {
-                return;
-            }
+        [weak, guid, session = UserSession::currentToken()](unsigned int status, int, const QString& msg,
+                                                            const QVariant&) {
             if (status != 0) {
-                rv_showError(weak->view(), msg, kErrorSeconds);
+                if (weak) {
+                    rv_showError(weak->view(), msg, kErrorSeconds);
+                }
                 return;
             }
-            rv_hideHUD(weak->view());
-            // The row may have moved while the request ran (a page, a push): find it again.
-            IndexPath target = path;
-            const int index = weak->searchMessageIndexWithGuid(guid);
+            // The rows may have changed while the request ran (a page, a push, another
+            // conversation): only the row of that guid is the recalled one.
+            const int index = weak ? weak->searchMessageIndexWithGuid(guid) : -1;
             if (index >= 0) {
-                target = IndexPath(0, index);
+                rv_hideHUD(weak->view());
+                weak->revokeOneMessage(IndexPath(0, index));
+                return;
             }
-            weak->revokeOneMessage(target);
+            if (weak) {
+                rv_hideHUD(weak->view());
+            }
+            if (UserSession::isCurrent(session)) {
+                revokeStoredMessage(guid);
+            }
         });
 }
 

@@ -534,7 +534,10 @@ void WQMT_ScrollViewController::readChatUserAllMessage() {
 }
 
 void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 msgid) {
-    const qint64 chatId = m_chatUser ? m_chatUser->groupId : 0;
+    reqForReadChatUserAllMessage(m_chatUser ? m_chatUser->groupId : 0, msgid);
+}
+
+void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 chatId, qint64 msgid) {
     RVMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactId(chatId, msgid, 0);
     dispatch::onMain(
         [] { NotificationCenter::defaultCenter().post(RVMessageCenterDidMessageReadNotification); });

@@ -187,6 +187,8 @@ public:
     // Clears the conversation's unread count and reports it arrived up to msgid; callable from
     // any thread, the read notification is always posted on the main thread.
     void reqForReadChatUserAllMessage(qint64 msgid);
+    // The same for a conversation named by id, so a report outlives the screen that asked.
+    static void reqForReadChatUserAllMessage(qint64 chatId, qint64 msgid);
     // Index of the first row with the guid; -1 for an empty or absent guid.
     [[nodiscard]] int searchMessageIndexWithGuid(const QString& guid) const;
     void backToRootViewController();

@@ -348,6 +348,17 @@ void WQMT_TableViewController::revokeOneMessage(const IndexPath& indexPath) {
     }
 }
 
+void WQMT_TableViewController::revokeStoredMessage(const QString& guid) {
+    if (guid.isEmpty()) {
+        return;
+    }
+    RVMessageItem note;
+    note.guid = guid;
+    note.msgType = kRevokeNoteType;
+    note.content = kRevokedByMe;
+    RVMessageDBHelper::updateMessageRevoke(note);
+}
+
 WQMT_TableViewController::MessageList WQMT_TableViewController::configSelectedMessages() const {
     MessageList selected;
     for (const Message& row : m_messageArray) {

@@ -90,6 +90,8 @@ public:
     void deleteOneMessage(const Message& message) override;
     bool updateVoiceMessage(const Message& message);
     void revokeOneMessage(const IndexPath& indexPath);
+    // A recalled message that no row of this screen shows any more: only its stored row changes.
+    static void revokeStoredMessage(const QString& guid);
     [[nodiscard]] bool isExistMessage(const Message& message) const;
     [[nodiscard]] MessageList configSelectedMessages() const;
 

@@ -1,5 +1,6 @@
 #include "WQMessageUtility.h"
 
+#include "WQMessageDisplayText.h"
 #include "WQMessageSegments.h"
 
 #include "Clock.h"
@@ -286,6 +287,8 @@ QString WQMessageUtility::displayMessageTextContent(const RVMessageItem& message
 QString WQMessageUtility::backMessageIntroduction(const RVMessageItem& message) {
     switch (message.msgType) {
     case 0:
+        // As the bubble shows it: faces, mentions and quotes are segments, never shown raw.
+        return WQMessageDisplayText::displayText(message.content);
     case 120:
         return message.content;
     case 3:

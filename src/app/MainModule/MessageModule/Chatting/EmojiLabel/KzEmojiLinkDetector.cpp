@@ -16,8 +16,9 @@ const std::array<QRegularExpression, KzEmojiLinkDetector::kTypeCount>& patterns(
         QRegularExpression(
             QStringLiteral(
                 R"((\bhttps?://[a-zA-Z0-9\-.]+(?::(\d+))?(?:(?:/[a-zA-Z0-9\-._?,'+\&%$=~*!():@\\]*)+)?))"
-                R"(|((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>,]*)?))"
-                R"(|(www.[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>,]*)?))"),
+                // A top-level domain is read whole, however long ("www.lanxu.example").
+                R"(|((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>,]*)?))"
+                R"(|(www\.[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>,]*)?))"),
             kOptions),
         QRegularExpression(QStringLiteral(R"([A-Z0-9a-z\._%+-]+@([A-Za-z0-9-]+\.)+[A-Za-z]{2,4})"), kOptions),
         // The written forms of a phone number, each only as a whole run of digits.
@@ -52,6 +53,10 @@ const QRegularExpression& KzEmojiLinkDetector::pattern(KzEmojiLabelLinkType type
 
 QString KzEmojiLinkDetector::tag(KzEmojiLabelLinkType type) {
     return kTags.at(size_t(type));
+}
+
+QString KzEmojiLinkDetector::webAddress(const QString& link) {
+    return link.contains(QStringLiteral("://")) ? link : QStringLiteral("https://") + link;
 }
 
 std::optional<std::pair<KzEmojiLabelLinkType, QString>>

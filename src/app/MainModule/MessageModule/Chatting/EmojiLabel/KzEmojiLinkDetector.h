@@ -34,6 +34,8 @@ public:
 
     [[nodiscard]] static const QRegularExpression& pattern(KzEmojiLabelLinkType type);
     [[nodiscard]] static QString tag(KzEmojiLabelLinkType type);
+    // The address a found URL opens: one written without a scheme ("www.…") as https.
+    [[nodiscard]] static QString webAddress(const QString& link);
     // The type and the link text of a replacement string; nothing when no tag begins it.
     [[nodiscard]] static std::optional<std::pair<KzEmojiLabelLinkType, QString>>
     parseReplacementString(const QString& replacement);

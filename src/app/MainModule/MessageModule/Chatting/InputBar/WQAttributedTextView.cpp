@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -234,6 +235,10 @@ void WQAttributedTextView::keyPressEvent(QKeyEvent* event) {
     const qsizetype start = cursor.selectionStart();
     const qsizetype length = cursor.selectionEnd() - start;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            emit lineFeedRequested();
+            return;
+        }
         (void)allowsChange(start, length, QStringLiteral("\n")); // the send key never types a break
         return;
     }
@@ -252,6 +257,32 @@ void WQAttributedTextView::keyPressEvent(QKeyEvent* event) {
         }
     }
     userEdit([&] { PlaceholderTextView::keyPressEvent(event); });
+}
+
+QMenu* WQAttributedTextView::editMenu() const {
+    return m_editMenu;
+}
+
+void WQAttributedTextView::showEditMenu(const QPoint& at) {
+    if (!m_editMenuBuilder) {
+        return;
+    }
+    if (!m_editMenu) {
+        m_editMenu = new QMenu(this);
+    }
+    m_editMenu->clear();
+    m_editMenuBuilder(m_editMenu);
+    if (!m_editMenu->isEmpty()) {
+        m_editMenu->popup(mapToGlobal(at));
+    }
+}
+
+void WQAttributedTextView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!m_editMenuBuilder) {
+        PlaceholderTextView::contextMenuEvent(event);
+        return;
+    }
+    showEditMenu(event->pos());
 }
 
 void WQAttributedTextView::inputMethodEvent(QInputMethodEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+class QMenu;
+
 // The composer's text field. Besides plain text it holds inline items (emoji pictures and
 // @-mention chips) as object replacement characters carrying their WQTextAttachment, drawn as
 // their pictures. attributedText() gives the whole content back with the items.
@@ -44,6 +46,12 @@ public:
     void setChangeFilter(ChangeFilter filter) { m_changeFilter = std::move(filter); }
     // Asked before the field takes focus from the user.
     void setShouldBeginEditing(std::function<bool()> filter) { m_shouldBegin = std::move(filter); }
+    // Fills the edit menu each time it opens; without one the field offers Qt's own menu.
+    using EditMenuBuilder = std::function<void(QMenu* menu)>;
+    void setEditMenuBuilder(EditMenuBuilder builder) { m_editMenuBuilder = std::move(builder); }
+    // The edit menu at a point of the field (a right click or the menu key opens it there).
+    void showEditMenu(const QPoint& at);
+    [[nodiscard]] QMenu* editMenu() const;
 
 signals:
     void contentHeightChanged(double newHeight, double oldHeight);
@@ -51,9 +59,12 @@ signals:
     void didBeginEditing();
     void didEndEditing();
     void userDidChangeText();
+    // Shift+Return: the user asks for a line break (Return alone sends).
+    void lineFeedRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -71,5 +82,7 @@ private:
     QPointer<QObject> m_inputNextResponder;
     ChangeFilter m_changeFilter;
     std::function<bool()> m_shouldBegin;
+    EditMenuBuilder m_editMenuBuilder;
+    QPointer<QMenu> m_editMenu;
     double m_lastContentHeight = -1;
 };

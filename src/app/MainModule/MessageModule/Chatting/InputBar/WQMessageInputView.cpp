@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -64,6 +65,7 @@ WQMessageInputView::~WQMessageInputView() {
     if (m_inputTextView) {
         m_inputTextView->setChangeFilter({});
         m_inputTextView->setShouldBeginEditing({});
+        m_inputTextView->setEditMenuBuilder({});
         m_inputTextView->disconnect(this);
     }
 }
@@ -136,6 +138,8 @@ void WQMessageInputView::buildSubviews() {
             [this] { textViewDidBeginEditing(); });
     connect(m_inputTextView, &WQAttributedTextView::didEndEditing, this, [this] { textViewDidEndEditing(); });
     connect(m_inputTextView, &WQAttributedTextView::userDidChangeText, this, [this] { textViewDidChange(); });
+    connect(m_inputTextView, &WQAttributedTextView::lineFeedRequested, this, [this] { operationLineFeed(); });
+    m_inputTextView->setEditMenuBuilder([this](QMenu* menu) { fillEditMenu(menu); });
 
     if (m_faceBtn || m_allowsSendMultiMedia) {
         m_fullScreenBtn = makeButton(this, QStringLiteral("icon_inputibox_fullscreen"), {},
@@ -532,6 +536,40 @@ bool WQMessageInputView::canPerformAction(EditAction action) const {
         return true;
     default:
         return false;
+    }
+}
+
+// Every item goes through the bar's own operations, so the counter, the draft and the height
+// follow what the menu did.
+void WQMessageInputView::fillEditMenu(QMenu* menu) {
+    const std::pair<EditAction, QString> items[] = {
+        {EditAction::Copy, QStringLiteral("拷贝")},
+        {EditAction::Paste, QStringLiteral("粘贴")},
+        {EditAction::LineFeed, QStringLiteral("换行")},
+        {EditAction::FullScreen, QStringLiteral("全屏输入")},
+    };
+    for (const auto& [action, title] : items) {
+        if (!canPerformAction(action)) {
+            continue;
+        }
+        menu->addAction(title, this, [this, action] {
+            switch (action) {
+            case EditAction::Copy:
+                copy();
+                break;
+            case EditAction::Paste:
+                paste();
+                break;
+            case EditAction::LineFeed:
+                operationLineFeed();
+                break;
+            case EditAction::FullScreen:
+                operationFullScreenItem();
+                break;
+            default:
+                break;
+            }
+        });
     }
 }
 

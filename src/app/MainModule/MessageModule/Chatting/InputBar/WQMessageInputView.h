@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QMenu;
 class QPlainTextEdit;
 class WQMessageInputViewDelegate;
 
@@ -110,6 +111,8 @@ public:
     [[nodiscard]] bool canPerformAction(EditAction action) const;
     void copy();
     void paste();
+    // The field's edit menu: the actions above that the bar can perform now.
+    void fillEditMenu(QMenu* menu);
 
 protected:
     bool event(QEvent* event) override;
