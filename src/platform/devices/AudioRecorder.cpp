@@ -1,6 +1,8 @@
 #include "AudioRecorder.h"
 
 #include "Clock.h"
+#include "DeviceSources.h"
+#include "LiveMicrophone.h"
 #include "Microphone.h"
 
 #include <QDir>
@@ -40,6 +42,15 @@ std::unique_ptr<AudioRecorder> AudioRecorder::create(const QString& path, int sa
     if (!recorder->m_writer.open(path, sampleRate)) {
         return fail(QStringLiteral("The recording file could not be created."));
     }
+    if (DeviceSources::useReal()) {
+        QString microphoneError;
+        recorder->m_live = LiveMicrophone::open(sampleRate, &microphoneError);
+        if (!recorder->m_live) {
+            recorder->m_writer.close();
+            QFile::remove(path);
+            return fail(microphoneError);
+        }
+    }
     return recorder;
 }
 
@@ -62,6 +73,11 @@ bool AudioRecorder::recordForDuration(double seconds) {
     m_startMs = Clock::nowMs();
     m_limitSeconds = seconds;
     m_samplesTaken = 0;
+    if (m_live) {
+        // What the input heard between creation and now is not part of the recording.
+        (void)m_live->takeSamples();
+        m_backlog.clear();
+    }
     return true;
 }
 
@@ -75,26 +91,43 @@ void AudioRecorder::pump() {
         elapsed = m_limitSeconds;
     }
     const auto due = int64_t(std::floor(elapsed * m_sampleRate));
-    // The microphone is a 16 kHz source; other rates take every sample at the nearest position.
-    if (due > m_samplesTaken) {
-        std::vector<int16_t> samples = Microphone::shared().read(
-            m_samplesTaken * Microphone::kSampleRate / m_sampleRate, int(due - m_samplesTaken));
-        for (const int16_t sample : samples) {
-            m_sumSquares += double(sample) * sample;
-        }
-        m_meterCount += int64_t(samples.size());
-        m_writer.write(samples);
-        m_samplesTaken = due;
+    if (m_live) {
+        // Never more than the time recorded: a source that hands over its sound in bursts ahead
+        // of time waits here, and what is left at the end is not part of the recording.
+        const std::vector<int16_t> heard = m_live->takeSamples();
+        m_backlog.insert(m_backlog.end(), heard.begin(), heard.end());
+        const auto count = std::clamp<int64_t>(due - m_samplesTaken, 0, int64_t(m_backlog.size()));
+        take(std::vector<int16_t>(m_backlog.begin(), m_backlog.begin() + count));
+        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + count);
+    } else if (due > m_samplesTaken) {
+        // The stand-in is a 16 kHz source; other rates take every sample at the nearest position.
+        take(Microphone::shared().read(m_samplesTaken * Microphone::kSampleRate / m_sampleRate,
+                                       int(due - m_samplesTaken)));
     }
     if (reachedLimit) {
         m_recording = false;
+        m_live.reset();
         m_writer.close();
     }
+}
+
+void AudioRecorder::take(const std::vector<int16_t>& samples) {
+    if (samples.empty()) {
+        return;
+    }
+    for (const int16_t sample : samples) {
+        m_sumSquares += double(sample) * sample;
+    }
+    m_meterCount += int64_t(samples.size());
+    m_writer.write(samples);
+    m_samplesTaken += int64_t(samples.size());
 }
 
 void AudioRecorder::stop() {
     pump();
     m_recording = false;
+    m_live.reset();
+    m_backlog.clear();
     if (m_writer.isOpen()) {
         m_writer.close();
     }

@@ -5,11 +5,16 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
+
+class LiveMicrophone;
 
 // Records what the microphone hears into an AAC file (ADTS, mono) at the given rate, with a
-// level meter and the elapsed time. Time is the foundation clock's: samples are taken from the
-// microphone for exactly the time that has passed, whenever the recorder is asked anything, so a
-// test on virtual time records a 3-second message in no time at all. Main thread.
+// level meter and the elapsed time. With the real devices it records the system's default input
+// (LiveMicrophone) as its samples arrive. With the stand-ins, time is the foundation clock's:
+// samples are taken from the stand-in microphone for exactly the time that has passed, whenever
+// the recorder is asked anything, so a test on virtual time records a 3-second message in no time
+// at all. Main thread.
 class AudioRecorder {
 public:
     // Creates the recorder for a file; null, with the reason, when the file cannot be made.
@@ -39,10 +44,14 @@ public:
 private:
     AudioRecorder(QString path, int sampleRate);
     void pump();
+    // Meters the samples and writes them on.
+    void take(const std::vector<int16_t>& samples);
 
     QString m_path;
     int m_sampleRate;
     AacAdtsWriter m_writer;
+    std::unique_ptr<LiveMicrophone> m_live; // the real input; null with the stand-ins
+    std::vector<int16_t> m_backlog;         // heard by the real input ahead of the clock
     bool m_metering = false;
     bool m_recording = false;
     qint64 m_startMs = 0;

@@ -1,14 +1,74 @@
 #include "CaptureDevice.h"
 
+#include "DeviceSources.h"
+#include "LiveMicrophone.h"
 #include "Permissions.h"
 #include "SyntheticCamera.h"
 
-#include <algorithm>
+#include <QCameraDevice>
+#include <QMediaDevices>
 
-CaptureDevice::CaptureDevice(CaptureMediaType type, CaptureDevicePosition position)
-    : m_type(type), m_position(position) {}
+#include <algorithm>
+#include <map>
+
+CaptureDevice::CaptureDevice(CaptureMediaType type, CaptureDevicePosition position, QByteArray systemId)
+    : m_type(type), m_position(position), m_systemId(std::move(systemId)) {}
+
+QList<CaptureDevicePtr> CaptureDevice::liveDevices(CaptureMediaType type) {
+    // One object per device and facing for the whole process, so settings stick while it is there.
+    static std::mutex mutex;
+    static std::map<std::pair<QByteArray, CaptureDevicePosition>, CaptureDevicePtr> known;
+    std::lock_guard lock(mutex);
+    auto deviceFor = [](CaptureMediaType media, CaptureDevicePosition position, const QByteArray& id) {
+        CaptureDevicePtr& device = known[{id, position}];
+        if (!device) {
+            device = std::make_shared<CaptureDevice>(media, position, id);
+        }
+        return device;
+    };
+    if (type == CaptureMediaType::Audio) {
+        return LiveMicrophone::hasInputDevice()
+                   ? QList<CaptureDevicePtr>{deviceFor(type, CaptureDevicePosition::Unspecified, "default")}
+                   : QList<CaptureDevicePtr>{};
+    }
+    QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
+    const QCameraDevice preferred = QMediaDevices::defaultVideoInput();
+    std::stable_partition(inputs.begin(), inputs.end(),
+                          [&](const QCameraDevice& camera) { return camera == preferred; });
+    CaptureDevicePtr back;
+    CaptureDevicePtr front;
+    for (const QCameraDevice& camera : std::as_const(inputs)) {
+        if (camera.position() == QCameraDevice::BackFace && !back) {
+            back = deviceFor(type, CaptureDevicePosition::Back, camera.id());
+        } else if (camera.position() == QCameraDevice::FrontFace && !front) {
+            front = deviceFor(type, CaptureDevicePosition::Front, camera.id());
+        }
+    }
+    // A desktop's cameras rarely say which way they face: the default one stands for the back
+    // camera (the one a capture starts with), the next for the front one.
+    for (const QCameraDevice& camera : std::as_const(inputs)) {
+        if (camera.position() != QCameraDevice::UnspecifiedPosition) {
+            continue;
+        }
+        if (!back) {
+            back = deviceFor(type, CaptureDevicePosition::Back, camera.id());
+        } else if (!front) {
+            front = deviceFor(type, CaptureDevicePosition::Front, camera.id());
+        }
+    }
+    QList<CaptureDevicePtr> list;
+    for (const CaptureDevicePtr& device : {back, front}) {
+        if (device) {
+            list.append(device);
+        }
+    }
+    return list;
+}
 
 QList<CaptureDevicePtr> CaptureDevice::devices(CaptureMediaType type) {
+    if (DeviceSources::useReal()) {
+        return liveDevices(type);
+    }
     // One object per device for the whole process, so settings stick as on a phone.
     static const CaptureDevicePtr back =
         std::make_shared<CaptureDevice>(CaptureMediaType::Video, CaptureDevicePosition::Back);
@@ -93,6 +153,9 @@ void CaptureDevice::setFocusMode(CaptureFocusMode mode) {
 }
 
 bool CaptureDevice::hasTorch() const {
+    if (isLive()) {
+        return m_type == CaptureMediaType::Video && m_torchAvailable;
+    }
     return m_type == CaptureMediaType::Video && m_position == CaptureDevicePosition::Back;
 }
 

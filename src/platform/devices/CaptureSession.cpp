@@ -1,13 +1,18 @@
 #include "CaptureSession.h"
 
+#include "CameraFeed.h"
 #include "Clock.h"
+#include "DeviceSources.h"
 #include "Dispatch.h"
+#include "LiveMicrophone.h"
+#include "Log.h"
 #include "SyntheticCamera.h"
 
 #include <QBuffer>
 #include <QPointer>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,10 +41,18 @@ QImage orient(const QImage& image, int orientation, bool mirrored) {
 
 CaptureSession::CaptureSession() {
     m_startSeconds = Clock::nowSeconds();
+    // QtMultimedia's device lists are first met here, on the main thread, rather than on the
+    // session queue where the coordinators look for their inputs.
+    if (DeviceSources::useReal()) {
+        (void)CaptureDevice::devices(CaptureMediaType::Video);
+        (void)CaptureDevice::devices(CaptureMediaType::Audio);
+    }
 }
 
 CaptureSession::~CaptureSession() {
     Clock::cancel(m_tickTask);
+    m_cameraFeed.reset();
+    m_liveMicrophone.reset();
 }
 
 bool CaptureSession::canAddInput(const CaptureDevicePtr& input) const {
@@ -54,24 +67,42 @@ void CaptureSession::addInput(const CaptureDevicePtr& input) {
     if (!canAddInput(input)) {
         return;
     }
-    std::lock_guard lock(m_mutex);
-    (input->mediaType() == CaptureMediaType::Video ? m_camera : m_microphone) = input;
-    if (m_metadataOutput && m_camera) {
-        m_metadataOutput->setConnectedToCamera(true);
+    {
+        std::lock_guard lock(m_mutex);
+        (input->mediaType() == CaptureMediaType::Video ? m_camera : m_microphone) = input;
+        if (m_metadataOutput && m_camera) {
+            m_metadataOutput->setConnectedToCamera(true);
+        }
+    }
+    if (input->isLive()) {
+        QPointer<CaptureSession> self(this);
+        dispatch::onMain([self] {
+            if (self) {
+                self->followLiveInputs();
+            }
+        });
     }
 }
 
 void CaptureSession::removeInput(const CaptureDevicePtr& input) {
-    std::lock_guard lock(m_mutex);
-    if (m_camera == input) {
-        m_camera.reset();
-        if (m_metadataOutput) {
-            m_metadataOutput->setConnectedToCamera(false);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_camera == input) {
+            m_camera.reset();
+            if (m_metadataOutput) {
+                m_metadataOutput->setConnectedToCamera(false);
+            }
+        }
+        if (m_microphone == input) {
+            m_microphone.reset();
         }
     }
-    if (m_microphone == input) {
-        m_microphone.reset();
-    }
+    QPointer<CaptureSession> self(this);
+    dispatch::onMain([self] {
+        if (self) {
+            self->followLiveInputs();
+        }
+    });
 }
 
 CaptureDevicePtr CaptureSession::cameraInput() const {
@@ -133,10 +164,12 @@ void CaptureSession::captureStillImage(const StillImageSettings& settings, Still
         QImage frame;
         if (self) {
             const CaptureDevicePtr camera = self->cameraInput();
+            // A live camera has no picture before its first frame.
             frame = self->isRunning() && !self->m_lastFrame.isNull() ? self->m_lastFrame
-                    : camera ? SyntheticCamera::frame(camera->position(), self->m_frameNumber,
-                                                      camera->videoZoomFactor())
-                             : QImage();
+                    : camera && !camera->isLive()
+                        ? SyntheticCamera::frame(camera->position(), self->m_frameNumber,
+                                                 camera->videoZoomFactor())
+                        : QImage();
         }
         dispatch::globalAsync([frame, settings, completion] {
             if (frame.isNull()) {
@@ -170,6 +203,7 @@ void CaptureSession::startRunning() {
         self->m_samplesSent = qint64(
             std::floor((self->m_runStartSeconds - self->m_startSeconds) * SyntheticCamera::kSampleRate));
         self->scheduleTick();
+        self->followLiveInputs();
     });
 }
 
@@ -183,6 +217,7 @@ void CaptureSession::stopRunning() {
         if (self && !self->isRunning()) {
             Clock::cancel(self->m_tickTask);
             self->m_tickTask = 0;
+            self->followLiveInputs();
         }
     });
 }
@@ -210,50 +245,108 @@ void CaptureSession::tick() {
     }
     ++m_runFrames;
     const double now = Clock::nowSeconds() - m_startSeconds;
-    CaptureDevicePtr camera;
-    CaptureDevicePtr microphone;
-    SampleHandler video;
-    SampleHandler audio;
-    std::shared_ptr<CaptureMetadataOutput> codes;
-    {
-        std::lock_guard lock(m_mutex);
-        camera = m_camera;
-        microphone = m_microphone;
-        video = m_videoHandler;
-        audio = m_audioHandler;
-        codes = m_metadataOutput;
-    }
-    if (camera) {
-        auto buffer = std::make_shared<CaptureSampleBuffer>();
-        buffer->image =
-            SyntheticCamera::frame(camera->position(), m_frameNumber++, camera->videoZoomFactor());
-        buffer->format = {CaptureMediaType::Video, buffer->image.size(), 0, 0};
-        buffer->presentationTime = now;
-        buffer->exifBrightness = SyntheticCamera::sceneBrightness();
-        m_lastFrame = buffer->image;
-        if (m_previewHandler) {
-            m_previewHandler(buffer->image, camera->position());
-        }
-        if (codes) {
-            codes->processFrame(buffer->image);
-        }
-        if (video) {
-            video(buffer);
-        }
-    } else {
+    const CaptureDevicePtr camera = cameraInput();
+    const CaptureDevicePtr microphone = microphoneInput();
+    if (camera && !camera->isLive()) {
+        deliverFrame(SyntheticCamera::frame(camera->position(), m_frameNumber++, camera->videoZoomFactor()),
+                     camera, SyntheticCamera::sceneBrightness());
+    } else if (!camera) {
         m_lastFrame = {};
     }
     const qint64 due = qint64(std::floor(now * SyntheticCamera::kSampleRate));
-    if (microphone && due > m_samplesSent) {
-        auto buffer = std::make_shared<CaptureSampleBuffer>();
-        buffer->format = {
-            CaptureMediaType::Audio, {}, SyntheticCamera::kSampleRate, SyntheticCamera::kChannels};
-        buffer->presentationTime = double(m_samplesSent) / SyntheticCamera::kSampleRate;
-        buffer->samples = SyntheticCamera::tone(m_samplesSent, int(due - m_samplesSent));
-        if (audio) {
-            audio(buffer);
-        }
+    if (microphone && !microphone->isLive() && due > m_samplesSent) {
+        deliverSound(SyntheticCamera::tone(m_samplesSent, int(due - m_samplesSent)));
     }
-    m_samplesSent = std::max(m_samplesSent, due);
+    if (!microphone || !microphone->isLive()) {
+        m_samplesSent = std::max(m_samplesSent, due);
+    }
     scheduleTick();
+}
+
+void CaptureSession::deliverFrame(const QImage& image, const CaptureDevicePtr& camera,
+                                  std::optional<double> brightness) {
+    SampleHandler video;
+    std::shared_ptr<CaptureMetadataOutput> codes;
+    {
+        std::lock_guard lock(m_mutex);
+        video = m_videoHandler;
+        codes = m_metadataOutput;
+    }
+    auto buffer = std::make_shared<CaptureSampleBuffer>();
+    buffer->image = image;
+    buffer->format = {CaptureMediaType::Video, image.size(), 0, 0};
+    buffer->presentationTime = presentationTimeNow();
+    buffer->exifBrightness = brightness;
+    m_lastFrame = image;
+    if (m_previewHandler) {
+        m_previewHandler(image, camera->position());
+    }
+    if (codes) {
+        codes->processFrame(image);
+    }
+    if (video) {
+        video(buffer);
+    }
+}
+
+void CaptureSession::deliverSound(std::vector<float> samples) {
+    SampleHandler audio;
+    {
+        std::lock_guard lock(m_mutex);
+        audio = m_audioHandler;
+    }
+    auto buffer = std::make_shared<CaptureSampleBuffer>();
+    buffer->format = {CaptureMediaType::Audio, {}, SyntheticCamera::kSampleRate, SyntheticCamera::kChannels};
+    buffer->presentationTime = double(m_samplesSent) / SyntheticCamera::kSampleRate;
+    m_samplesSent += qint64(samples.size()) / SyntheticCamera::kChannels;
+    buffer->samples = std::move(samples);
+    if (audio) {
+        audio(buffer);
+    }
+}
+
+void CaptureSession::followLiveInputs() {
+    const bool running = isRunning() && m_tickTask != 0;
+    CaptureDevicePtr camera = cameraInput();
+    CaptureDevicePtr microphone = microphoneInput();
+    if (!running || !camera || !camera->isLive()) {
+        camera.reset();
+    }
+    if (!running || !microphone || !microphone->isLive()) {
+        microphone.reset();
+    }
+    if (!camera || (m_cameraFeed && m_cameraFeed->device() != camera)) {
+        m_cameraFeed.reset();
+    }
+    if (camera && !m_cameraFeed) {
+        m_lastFrame = {};
+        m_cameraFeed = std::make_unique<CameraFeed>(camera, [this, camera](const QImage& frame) {
+            // A stop from another thread closes the feed on the next turn; nothing in between.
+            if (isRunning()) {
+                deliverFrame(frame, camera, std::nullopt);
+            }
+        });
+    }
+    if (!microphone) {
+        m_liveMicrophone.reset();
+    } else if (!m_liveMicrophone) {
+        QString error;
+        m_liveMicrophone = LiveMicrophone::open(SyntheticCamera::kSampleRate, &error);
+        if (!m_liveMicrophone) {
+            logWarning(QStringLiteral("capture: ") + error);
+            return;
+        }
+        // The sound starts where the clock is now, so it lines up with the pictures.
+        m_samplesSent = qint64(std::floor(presentationTimeNow() * SyntheticCamera::kSampleRate));
+        m_liveMicrophone->setSamplesReadyHandler([this] {
+            const std::vector<int16_t> heard = m_liveMicrophone->takeSamples();
+            if (!isRunning()) {
+                return;
+            }
+            std::vector<float> samples(heard.size());
+            std::transform(heard.begin(), heard.end(), samples.begin(),
+                           [](int16_t sample) { return float(sample) / 32768.0f; });
+            deliverSound(std::move(samples));
+        });
+    }
 }

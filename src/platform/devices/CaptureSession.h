@@ -7,12 +7,19 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
-// The capture session of the synthetic hardware: while running, the camera input gives frames
-// at 30 per second and the microphone input a tone, both timed by the foundation's Clock and
-// handed to the data outputs on the main thread. Start, stop and the configuration calls may
-// come from any thread.
+class CameraFeed;
+class LiveMicrophone;
+
+// The capture session. While running, a live camera input (one of the machine's own) gives its
+// pictures as the camera delivers them and a live microphone the default input's sound; a
+// synthetic camera input gives frames at 30 per second and a synthetic microphone a tone, both
+// timed by the foundation's Clock. Everything is handed to the data outputs on the main thread.
+// Start, stop and the configuration calls may come from any thread.
 class CaptureSession : public QObject {
 public:
     using SampleHandler = std::function<void(const CaptureSampleBufferPtr& buffer)>;
@@ -64,6 +71,11 @@ public:
 private:
     void scheduleTick();
     void tick();
+    // Main thread: the frame or the sound reaches the preview, the code output and the data outputs.
+    void deliverFrame(const QImage& image, const CaptureDevicePtr& camera, std::optional<double> brightness);
+    void deliverSound(std::vector<float> samples);
+    // Main thread: opens or closes the live camera and microphone to match the inputs.
+    void followLiveInputs();
 
     mutable std::mutex m_mutex; // guards the inputs, outputs and the running flag
     CaptureDevicePtr m_camera;
@@ -82,5 +94,7 @@ private:
     double m_runStartSeconds = 0;
     qint64 m_runFrames = 0;
     QImage m_lastFrame;
+    std::unique_ptr<CameraFeed> m_cameraFeed;
+    std::unique_ptr<LiveMicrophone> m_liveMicrophone;
     std::function<void(const QImage&, CaptureDevicePosition)> m_previewHandler;
 };

@@ -2,6 +2,7 @@
 
 #include "MapTypes.h"
 
+#include <QGeoPositionInfoSource>
 #include <QNmeaPositionInfoSource>
 #include <QObject>
 #include <QString>
@@ -11,10 +12,13 @@
 
 class QGeoPositionInfo;
 
-// The device's position on a machine without GPS: an NMEA track replayed by QtPositioning
-// (the track file Location/track.nmea under the home, else the built-in demo walk around
-// People's Square in Shanghai), and a compass heading that tests and demos set. Positions are
-// WGS-84 as a receiver gives them. Main thread only.
+// The device's position: with the real devices, the system's own source (GeoClue, through
+// QGeoPositionInfoSource::createDefaultSource) when the machine has one; otherwise, with the
+// stand-ins and in tests, an NMEA track replayed by QtPositioning (the track file
+// Location/track.nmea under the home, else the built-in demo walk around People's Square in
+// Shanghai). A system source that fails (no GeoClue, no system bus) hands over to the replay.
+// The compass heading is one that tests and demos set. Positions are WGS-84 as a receiver gives
+// them. Main thread only.
 class LocationReplay : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +32,8 @@ public:
     [[nodiscard]] const CLHeading& heading() const { return m_heading; }
     void setHeading(double degrees);
     [[nodiscard]] static QString defaultTrackFile();
+    // Whether the positions come from the system's source rather than a replay.
+    [[nodiscard]] bool usesSystemSource() const { return m_system != nullptr; }
 
 signals:
     void positionUpdated(const CLLocation& wgs84);
@@ -36,7 +42,11 @@ signals:
 private:
     LocationReplay() = default;
     void onPosition(const QGeoPositionInfo& info);
+    bool startSystemSource();
+    void startReplay();
+    void dropSystemSource();
 
+    std::unique_ptr<QGeoPositionInfoSource> m_system;
     std::unique_ptr<QNmeaPositionInfoSource> m_source;
     QString m_trackFile;
     std::optional<CLLocation> m_lastFix;

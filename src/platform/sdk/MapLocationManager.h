@@ -38,10 +38,10 @@ public:
     }
 };
 
-// The map SDK's location manager over the replayed device position (LocationReplay):
-// one-shot location with an optional reverse geocode, continuous location and heading
-// updates, and authorisation changes (Permissions, location). Positions come in BD-09.
-// Callbacks run on the main thread, never inside the call that asked.
+// The map SDK's location manager over the device position (LocationReplay: the system's source or a replayed
+// track): one-shot location with an optional reverse geocode, continuous location and heading updates, and
+// authorisation changes (Permissions, location). Positions come in BD-09. Callbacks run on the main thread,
+// never inside the call that asked.
 class MapLocationManager : public QObject {
     Q_OBJECT
 public:

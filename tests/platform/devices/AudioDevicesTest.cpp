@@ -4,11 +4,14 @@
 #include "AudioRecorder.h"
 #include "AudioSession.h"
 #include "Clock.h"
+#include "DeviceSources.h"
+#include "LiveMicrophone.h"
 #include "Microphone.h"
 #include "Permissions.h"
 #include "ProximitySensor.h"
 #include "TestMedia.h"
 
+#include "PrivateSoundServer.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -44,7 +47,72 @@ protected:
     VirtualTimeScope m_time;
 };
 
+// The recorder on the system's default input, in real time. QtMultimedia meets the sound server
+// once per process, and CTest runs every case in a process of its own.
+class LiveRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override { DeviceSources::setKind(DeviceSourceKind::Real); }
+    void TearDown() override {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        AudioSession::shared().reset();
+        Permissions::shared().reset();
+    }
+    testing_support::TempHome m_home;
+};
+
 } // namespace
+
+TEST_F(LiveRecordingTest, RecorderTakesTheDefaultInputWithItsLevelAndStopsAtItsOwnLimit) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    ASSERT_TRUE(LiveMicrophone::hasInputDevice()) << "the sine source is the default input";
+    QString error;
+    auto recorder = AudioRecorder::create(pathIn(m_home, "live.aac"), 16000, &error);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    recorder->setMeteringEnabled(true);
+    // The sine source hands over its sound in blocks of two seconds.
+    ASSERT_TRUE(recorder->recordForDuration(4.0));
+    double loudest = -160;
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] {
+            recorder->updateMeters();
+            loudest = std::max(loudest, recorder->averagePowerForChannel(0));
+            return !recorder->isRecording();
+        },
+        15000));
+    EXPECT_GT(loudest, -40.0) << "the meter follows the input's samples";
+
+    const auto seconds = AudioDurationProbe::secondsOfFile(recorder->path());
+    ASSERT_TRUE(seconds);
+    EXPECT_GT(*seconds, 1.5);
+    EXPECT_LT(*seconds, 4.0 + 0.15) << "nothing past the limit is written";
+    const auto frequency = test_media::dominantFrequency(recorder->path());
+    ASSERT_TRUE(frequency);
+    EXPECT_NEAR(*frequency, testing_support::PrivateSoundServer::kSineHz, 10.0)
+        << "the input's tone, not the stand-in's 440 Hz";
+}
+
+TEST_F(LiveRecordingTest, WithoutAnInputTheMicrophoneIsRefusedAndNoRecorderIsMade) {
+    testing_support::PrivateSoundServer::useNone();
+    if (LiveMicrophone::hasInputDevice()) {
+        GTEST_SKIP() << "this process already reached a sound server with an input";
+    }
+    std::optional<bool> granted;
+    AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
+    EXPECT_EQ(granted, std::optional<bool>(false)) << "answered at once, as a refusal";
+
+    QString error;
+    EXPECT_FALSE(AudioRecorder::create(pathIn(m_home, "none.aac"), 16000, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(pathIn(m_home, "none.aac")));
+
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    granted.reset();
+    AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
+    EXPECT_EQ(granted, std::optional<bool>(true)) << "the stand-in microphone is always there";
+}
 
 TEST_F(AudioDevicesTest, RecorderWritesAacAtSixteenKilohertzMonoForTheTimeThatPassed) {
     const QString path = pathIn(m_home, "voice.aac");

@@ -1,8 +1,10 @@
 // The synthetic capture hardware and the clip writer: frames and sound on the virtual clock, the
 // display link's and accelerometer's ticks, refused access, and MP4 files with their turn.
 #include "AssetWriter.h"
+#include "CameraFeed.h"
 #include "CaptureSession.h"
 #include "Clock.h"
+#include "DeviceSources.h"
 #include "DisplayLink.h"
 #include "MediaProbe.h"
 #include "MotionManager.h"
@@ -10,9 +12,13 @@
 #include "SyntheticCamera.h"
 #include "VideoExportSession.h"
 
+#include "PrivateSoundServer.h"
+#include "TestMedia.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,6 +36,18 @@ protected:
         processEvents();
     }
     VirtualTimeScope time;
+};
+
+// The machine's own cameras and microphone, in real time.
+class LiveCapture : public ::testing::Test {
+protected:
+    void SetUp() override { DeviceSources::setKind(DeviceSourceKind::Real); }
+    void TearDown() override {
+        session.reset();
+        processEvents();
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    }
+    std::unique_ptr<CaptureSession> session = std::make_unique<CaptureSession>();
 };
 
 // Writes frames and sound of the synthetic camera to a file, as the capture pipeline does.
@@ -208,4 +226,106 @@ TEST_F(CaptureDevices, AccelerometerReportsAtItsIntervalUntilStopped) {
     MotionManager absent;
     absent.startAccelerometerUpdates([&](const MotionManager::Acceleration&) { ++updates; });
     EXPECT_FALSE(absent.isAccelerometerActive());
+}
+
+TEST_F(LiveCapture, CamerasAreTheMachinesVideoInputsAndTheStandInsOnlyWhenAsked) {
+    const auto cameras = CaptureDevice::devices(CaptureMediaType::Video);
+    EXPECT_EQ(cameras.size(), std::min<qsizetype>(QMediaDevices::videoInputs().size(), 2));
+    for (const auto& camera : cameras) {
+        EXPECT_TRUE(camera->isLive());
+        EXPECT_NE(camera->position(), CaptureDevicePosition::Unspecified);
+    }
+    if (cameras.size() == 2) {
+        EXPECT_NE(cameras.at(0)->position(), cameras.at(1)->position()) << "one back, one front";
+    }
+    EXPECT_EQ(CaptureDevice::devices(CaptureMediaType::Video), cameras) << "the same objects each time";
+
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    const auto standIns = CaptureDevice::devices(CaptureMediaType::Video);
+    ASSERT_EQ(standIns.size(), 2);
+    EXPECT_FALSE(standIns.at(0)->isLive());
+    EXPECT_TRUE(standIns.at(0)->hasTorch());
+}
+
+TEST_F(LiveCapture, WithoutACameraTheSessionRunsWithoutPictures) {
+    if (!QMediaDevices::videoInputs().isEmpty()) {
+        GTEST_SKIP() << "this machine has a camera";
+    }
+    EXPECT_EQ(CaptureDevice::defaultDevice(CaptureMediaType::Video), nullptr);
+    QString error;
+    EXPECT_EQ(CaptureDevice::inputWithDevice(nullptr, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    int frames = 0;
+    session->setVideoDataOutput([&](const CaptureSampleBufferPtr&) { ++frames; });
+    session->addStillImageOutput();
+    session->startRunning();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(session->hasStillImageConnection());
+}
+
+TEST_F(LiveCapture, TheDefaultCameraFeedsPicturesAndStills) {
+    if (QMediaDevices::videoInputs().isEmpty()) {
+        GTEST_SKIP() << "no camera (V4L2 device) on this machine";
+    }
+    const auto camera = CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Video));
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(camera->isLive());
+    QImage picture;
+    session->setVideoDataOutput([&](const CaptureSampleBufferPtr& buffer) { picture = buffer->image; });
+    session->addInput(camera);
+    session->addStillImageOutput();
+    session->startRunning();
+    ASSERT_TRUE(waitFor([&] { return !picture.isNull(); }, 15000)) << "the camera gave no picture";
+    std::optional<QByteArray> still;
+    session->captureStillImage({}, [&](const QByteArray& jpeg, const QString&) { still = jpeg; });
+    ASSERT_TRUE(waitFor([&] { return still.has_value(); }, 10000));
+    EXPECT_FALSE(QImage::fromData(*still, "JPEG").isNull());
+}
+
+TEST_F(LiveCapture, SessionSoundComesFromTheDefaultInput) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    const auto microphone =
+        CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Audio));
+    ASSERT_TRUE(microphone);
+    ASSERT_TRUE(microphone->isLive());
+    std::vector<double> heard;
+    double firstTime = -1;
+    session->setAudioDataOutput([&](const CaptureSampleBufferPtr& buffer) {
+        EXPECT_EQ(buffer->format.sampleRate, SyntheticCamera::kSampleRate);
+        if (firstTime < 0) {
+            firstTime = buffer->presentationTime;
+        }
+        heard.insert(heard.end(), buffer->samples.begin(), buffer->samples.end());
+    });
+    session->addInput(microphone);
+    session->startRunning();
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= size_t(SyntheticCamera::kSampleRate); }, 15000));
+    EXPECT_GE(firstTime, 0.0);
+    EXPECT_NEAR(test_media::dominantFrequency(heard, SyntheticCamera::kSampleRate),
+                PrivateSoundServer::kSineHz, 10.0);
+    session->stopRunning();
+    processEvents();
+    const size_t stopped = heard.size();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(heard.size(), stopped) << "no sound once the session stopped";
+}
+
+TEST(CameraFeedZoom, AZoomShowsTheMiddleOfThePictureAtItsSize) {
+    QImage frame(400, 200, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    frame.setPixelColor(100, 50, Qt::red); // a quarter in from the top left: a 2x zoom's corner
+    struct Case {
+        double factor;
+        QPoint red;
+    };
+    for (const Case& c : {Case{1.0, {100, 50}}, Case{0.5, {100, 50}}, Case{2.0, {0, 0}}}) {
+        SCOPED_TRACE(c.factor);
+        const QImage shown = CameraFeed::zoomed(frame, c.factor);
+        EXPECT_EQ(shown.size(), frame.size());
+        EXPECT_GT(qRed(shown.pixel(c.red)), 0);
+    }
 }

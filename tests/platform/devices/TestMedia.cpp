@@ -1,6 +1,10 @@
 #include "TestMedia.h"
 
+#include "AacToWav.h"
+
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <libheif/heif.h>
 
@@ -9,8 +13,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace test_media {
 
@@ -241,6 +247,54 @@ QByteArray heicOf(QSize size, bool noisy) {
     heif_image_release(image);
     heif_context_free(context);
     return bytes;
+}
+
+std::optional<double> dominantFrequency(const QString& path) {
+    constexpr int kRate = 16000;
+    QTemporaryDir dir;
+    const QString wav = dir.path() + QStringLiteral("/decoded.wav");
+    if (!dir.isValid() || aac_to_wav(path.toUtf8().constData(), wav.toUtf8().constData(), kRate, 1) != 0) {
+        return std::nullopt;
+    }
+    QFile file(wav);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray pcm = file.readAll().mid(44).left(kRate * 2);
+    const qsizetype count = pcm.size() / 2;
+    if (count < kRate / 10) {
+        return std::nullopt;
+    }
+    std::vector<double> samples(size_t(count), 0.0);
+    for (qsizetype i = 0; i < count; ++i) {
+        samples[size_t(i)] = double(int16_t(quint8(pcm[2 * i]) | (quint8(pcm[2 * i + 1]) << 8)));
+    }
+    return dominantFrequency(samples, kRate);
+}
+
+double dominantFrequency(const std::vector<double>& all, int rate) {
+    const std::vector<double> samples(all.begin(),
+                                      all.begin() + std::min<ptrdiff_t>(ptrdiff_t(all.size()), rate));
+    // Goertzel at every candidate: a full transform is not needed for one peak.
+    double best = 0;
+    double bestPower = -1;
+    for (double hz = 100; hz <= 4000; hz += 5) {
+        const double coefficient = 2 * std::cos(2 * M_PI * hz / rate);
+        double previous = 0;
+        double beforePrevious = 0;
+        for (const double sample : samples) {
+            const double current = sample + coefficient * previous - beforePrevious;
+            beforePrevious = previous;
+            previous = current;
+        }
+        const double power =
+            previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+        if (power > bestPower) {
+            bestPower = power;
+            best = hz;
+        }
+    }
+    return best;
 }
 
 } // namespace test_media

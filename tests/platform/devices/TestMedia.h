@@ -4,6 +4,9 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 // Media files made on the spot for the device tests.
 namespace test_media {
 
@@ -26,5 +29,11 @@ Probe probe(const QString& path);
 // HEIC bytes of a red picture (with noise when asked, so it does not compress to almost
 // nothing), or empty when this libheif has no HEVC encoder.
 QByteArray heicOf(QSize size, bool noisy = false);
+
+// The loudest frequency (to 5 Hz, between 100 and 4000 Hz) of the first second of an audio file
+// that FFmpeg decodes; none when it cannot be decoded or is shorter than a tenth of a second.
+std::optional<double> dominantFrequency(const QString& path);
+// The same for samples at the given rate (the first second of them).
+double dominantFrequency(const std::vector<double>& samples, int rate);
 
 } // namespace test_media

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAudioSource;
+class QIODevice;
+
+// The system's default audio input (PulseAudio or PipeWire through QtMultimedia), read as mono
+// 16-bit samples at the asked rate. It reads in pull mode, on readyRead: a QAudioSource pushing
+// into a buffer of ours delivers nothing on Qt 6.4. Main thread.
+class LiveMicrophone : public QObject {
+public:
+    // Whether the machine offers an audio input at all.
+    [[nodiscard]] static bool hasInputDevice();
+
+    // Starts reading the default input; null, with the reason, when there is none or it cannot
+    // be opened.
+    [[nodiscard]] static std::unique_ptr<LiveMicrophone> open(int sampleRate, QString* error);
+    ~LiveMicrophone() override;
+    LiveMicrophone(const LiveMicrophone&) = delete;
+    LiveMicrophone& operator=(const LiveMicrophone&) = delete;
+
+    // Called on the main thread whenever new samples were read; takeSamples() hands them out.
+    void setSamplesReadyHandler(std::function<void()> handler) { m_ready = std::move(handler); }
+    // Every sample read since the last call, oldest first.
+    [[nodiscard]] std::vector<int16_t> takeSamples();
+    [[nodiscard]] int sampleRate() const { return m_sampleRate; }
+
+private:
+    explicit LiveMicrophone(int sampleRate);
+    // Moves what the input has read into the pending samples; false when there was nothing.
+    bool readAvailable();
+
+    int m_sampleRate;
+    QAudioSource* m_source = nullptr; // child
+    QIODevice* m_device = nullptr;    // owned by the source
+    std::vector<int16_t> m_pending;
+    QByteArray m_partial; // an odd byte left between two reads
+    std::function<void()> m_ready;
+};

@@ -1,0 +1,106 @@
+#include "PrivateSoundServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace testing_support {
+
+namespace {
+
+QString socketIn(const QTemporaryDir& dir) {
+    return dir.path() + QStringLiteral("/native");
+}
+
+} // namespace
+
+bool PrivateSoundServer::start(QString* reason) {
+    static PrivateSoundServer server;
+    static bool started = false;
+    static QString failure;
+    if (!started && failure.isEmpty()) {
+        started = server.launch(&failure);
+    }
+    if (!started && reason) {
+        *reason = failure;
+    }
+    return started;
+}
+
+void PrivateSoundServer::useNone() {
+    static QTemporaryDir empty;
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socketIn(empty)).toLocal8Bit());
+}
+
+bool PrivateSoundServer::launch(QString* reason) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty()) {
+        *reason = QStringLiteral("pulseaudio is not installed (scripts/install-deps installs it)");
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        *reason = QStringLiteral("no temporary folder for the sound server");
+        return false;
+    }
+    const QString socket = socketIn(m_dir);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(program);
+    m_process->setArguments({
+        QStringLiteral("-n"),
+        QStringLiteral("--daemonize=no"),
+        QStringLiteral("--exit-idle-time=-1"),
+        QStringLiteral("--use-pid-file=no"),
+        QStringLiteral("-L"),
+        QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+        QStringLiteral("-L"),
+        QStringLiteral("module-null-sink sink_name=out"),
+        QStringLiteral("-L"),
+        QStringLiteral("module-sine-source source_name=sine rate=16000 frequency=%1").arg(int(kSineHz)),
+    });
+    // Its state and cookie stay in the temporary folder, never in the user's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"}) {
+        environment.insert(QString::fromLatin1(name), m_dir.path());
+    }
+    environment.remove(QStringLiteral("PULSE_SERVER"));
+    m_process->setProcessEnvironment(environment);
+    const QString log = m_dir.path() + QStringLiteral("/pulseaudio.log");
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(log);
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_process->start();
+    if (!m_process->waitForStarted(10000)) {
+        *reason = QStringLiteral("pulseaudio did not start: ") + m_process->errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(15000);
+    while (!QFileInfo::exists(socket)) {
+        if (m_process->state() != QProcess::Running || deadline.hasExpired()) {
+            QFile file(log);
+            *reason = QStringLiteral("pulseaudio did not open its socket: ") +
+                      (file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(600))
+                                                      : QString());
+            return false;
+        }
+        m_process->waitForFinished(50);
+    }
+    qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toLocal8Bit());
+    return true;
+}
+
+PrivateSoundServer::~PrivateSoundServer() {
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+}
+
+} // namespace testing_support
