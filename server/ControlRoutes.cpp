@@ -5,6 +5,7 @@
 
 #include "HttpServer.h"
 #include "LinkHub.h"
+#include "MediaPushContent.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
@@ -46,12 +47,8 @@ HttpServer::Handler withBody(std::function<void(const QJsonObject&, const HttpRe
     };
 }
 
-QJsonObject chatPush(const QJsonObject& body) {
+QJsonObject chatPush(const QJsonObject& body, const QJsonObject& content) {
     const qint64 from = integer(body.value(str("from")));
-    QJsonObject content = body.value(str("content")).isObject()
-                              ? body.value(str("content")).toObject()
-                              : QJsonObject{{str("content"), body.value(str("content")).toString()}};
-    content.insert(str("type"), int(integer(body.value(str("type")))));
     QString guid = body.value(str("guid")).toString();
     if (guid.isEmpty()) {
         guid = randomGuid();
@@ -102,7 +99,12 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                        badRequest(reply, str("from must be a positive number"));
                        return;
                    }
-                   const QJsonObject stored = context.store.addPush(uid, chatPush(body));
+                   const auto content = MediaPushContent::make(body, context.filesDir, context.baseUrl);
+                   if (!content.error.isEmpty()) {
+                       badRequest(reply, content.error);
+                       return;
+                   }
+                   const QJsonObject stored = context.store.addPush(uid, chatPush(body, content.content));
                    const bool delivered = context.link->push(uid, compact(stored));
                    reply.json(QJsonObject{{str("msgid"), stored.value(str("msgid"))},
                                           {str("guid"), stored.value(str("promsgid"))},

@@ -6,13 +6,19 @@
 #include "HttpServer.h"
 #include "Paths.h"
 #include "PictureVariants.h"
+#include "PictureWorkshop.h"
 #include "ServerContext.h"
+#include "StoredFiles.h"
 #include "UploadReceiver.h"
+#include "VariantCache.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -21,21 +27,13 @@ namespace {
 
 using Method = HttpRequest::Method;
 
-// The stored file a /files/ path names, open for reading; null unless it is a regular file
-// really inside the folder (a link that leads out of it is not served).
-std::unique_ptr<QFile> openServedFile(const QString& filesDir, const QString& requestPath) {
-    const QString name = Paths::safeFileName(requestPath.mid(int(qstrlen("/files/"))));
-    if (name.isEmpty()) {
+// The stored file of that name, open for reading; null when there is none.
+std::unique_ptr<QFile> openStoredFile(const QString& filesDir, const QString& name) {
+    const QString path = StoredFiles::pathOf(filesDir, name);
+    if (path.isEmpty()) {
         return nullptr;
     }
-    const QString folder = QFileInfo(filesDir).canonicalFilePath();
-    const QFileInfo info(QDir(filesDir).filePath(name));
-    const QString real = info.canonicalFilePath();
-    if (folder.isEmpty() || real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) ||
-        !QFileInfo(real).isFile()) {
-        return nullptr;
-    }
-    auto file = std::make_unique<QFile>(real);
+    auto file = std::make_unique<QFile>(path);
     return file->open(QIODevice::ReadOnly) ? std::move(file) : nullptr;
 }
 
@@ -44,16 +42,12 @@ QByteArray contentRange(const ByteRanges::Range& range, qint64 size) {
            QByteArray::number(size);
 }
 
-void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext& context, QObject* owner) {
-    const QString path = request.url().path(QUrl::FullyDecoded);
-    auto file = openServedFile(context.filesDir, path);
-    if (!file && PictureVariants::ensure(context.filesDir, path.mid(int(qstrlen("/files/"))))) {
-        file = openServedFile(context.filesDir, path);
-    }
-    if (!file) {
-        reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
-        return;
-    }
+void notFound(const HttpReply& reply) {
+    reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
+}
+
+void sendFile(const HttpRequest& request, const HttpReply& reply, ServerContext& context,
+              std::unique_ptr<QFile> file, QObject* owner) {
     // Downloads are logged like interface calls, so a test sees whether a client resumed.
     context.requests.record(str("file.get"), 0,
                             QJsonObject{{str("path"), request.url().path(QUrl::FullyDecoded)},
@@ -105,6 +99,102 @@ void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext
     FileSender::start(reply, std::move(file), std::move(segments), context.downloadBytesPerSecond, owner);
 }
 
+// The made copies of stored pictures and videos (see PictureVariants.h): looked up in the
+// bounded cache, else made by the workshop and kept.
+class VariantMaker : public QObject {
+public:
+    VariantMaker(ServerContext& context, QObject* parent)
+        : QObject(parent), m_context(context),
+          m_cache(cacheFolder(context.filesDir, "variants"), kCacheBytes, kCacheFiles),
+          m_posters(cacheFolder(context.filesDir, "posters")), m_workshop(kMaxJobs, this) {
+        QDir().mkpath(m_posters);
+    }
+
+    void serve(const HttpRequest& request, const HttpReply& reply, const QString& name, QObject* owner) {
+        const auto variant = PictureVariants::parse(name);
+        if (!variant || m_unmakeable.contains(name) ||
+            StoredFiles::pathOf(m_context.filesDir, variant->source).isEmpty()) {
+            notFound(reply);
+            return;
+        }
+        if (auto kept = openKept(name)) {
+            sendFile(request, reply, m_context, std::move(kept), owner);
+            return;
+        }
+        const QString sourcePath = QDir(m_context.filesDir).filePath(variant->source);
+        const QString posterPath = QDir(m_posters).filePath(
+            QString::fromLatin1(
+                QCryptographicHash::hash(variant->source.toUtf8(), QCryptographicHash::Sha1).toHex()) +
+            str(".jpg"));
+        QPointer<QObject> guard(owner);
+        const bool queued = m_workshop.run(
+            variant->source, name,
+            [request = *variant, sourcePath, posterPath] {
+                return PictureVariants::render(request, sourcePath, posterPath);
+            },
+            [this, request, reply, name, guard](const QByteArray& bytes) {
+                if (!guard || !reply.alive()) {
+                    return;
+                }
+                if (bytes.isEmpty()) {
+                    // A file that does not decode is not decoded again for every asker.
+                    if (m_unmakeable.size() >= kMaxUnmakeable) {
+                        m_unmakeable.clear();
+                    }
+                    m_unmakeable.insert(name);
+                    notFound(reply);
+                    return;
+                }
+                m_cache.store(name, bytes);
+                if (auto kept = openKept(name)) {
+                    sendFile(request, reply, m_context, std::move(kept), guard);
+                } else {
+                    reply.send(200, "application/octet-stream", bytes);
+                }
+            });
+        if (!queued) {
+            reply.send(503, "application/json", "{\"error\":\"busy\"}", {{"Retry-After", "1"}});
+        }
+    }
+
+private:
+    static constexpr qint64 kCacheBytes = 64LL * 1024 * 1024;
+    static constexpr int kCacheFiles = 4096;
+    static constexpr int kMaxJobs = 64;
+    static constexpr int kMaxUnmakeable = 1024;
+
+    static QString cacheFolder(const QString& filesDir, const char* leaf) {
+        // Beside the stored files, never among them: a made copy is no source of another.
+        return QFileInfo(filesDir).absolutePath() + QLatin1Char('/') + QLatin1String(leaf);
+    }
+
+    std::unique_ptr<QFile> openKept(const QString& name) {
+        const QString path = m_cache.pathOf(name);
+        if (path.isEmpty()) {
+            return nullptr;
+        }
+        auto file = std::make_unique<QFile>(path);
+        return file->open(QIODevice::ReadOnly) ? std::move(file) : nullptr;
+    }
+
+    ServerContext& m_context;
+    VariantCache m_cache;
+    QString m_posters;
+    QSet<QString> m_unmakeable;
+    PictureWorkshop m_workshop;
+};
+
+void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext& context,
+               VariantMaker& variants, QObject* owner) {
+    const QString name =
+        Paths::safeFileName(request.url().path(QUrl::FullyDecoded).mid(int(qstrlen("/files/"))));
+    if (auto file = openStoredFile(context.filesDir, name)) {
+        sendFile(request, reply, context, std::move(file), owner);
+        return;
+    }
+    variants.serve(request, reply, name, owner);
+}
+
 } // namespace
 
 void installFileRoutes(HttpServer& http, ServerContext& context) {
@@ -112,8 +202,9 @@ void installFileRoutes(HttpServer& http, ServerContext& context) {
                      [&context](const HttpRequest& head, const HttpReply& reply) {
                          return UploadReceiver::open(head, reply, context);
                      });
+    auto* variants = new VariantMaker(context, &http);
     http.route(Method::Get, str("/files/"),
-               [&context, &http](const HttpRequest& request, const HttpReply& reply) {
-                   serveFile(request, reply, context, &http);
+               [&context, &http, variants](const HttpRequest& request, const HttpReply& reply) {
+                   serveFile(request, reply, context, *variants, &http);
                });
 }

@@ -1,57 +1,177 @@
 #include "PictureVariants.h"
 
-#include "Paths.h"
+#include "MediaProbe.h"
 
-#include <QDir>
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
 
-// The largest side a client may ask for; beyond it the name is not a variant.
-constexpr int kMaxSide = 4096;
+const QRegularExpression& variantPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.+)_(\\d{1,5})x(\\d{1,5})(?:_(\\d{1,3}))?\\.([A-Za-z0-9]{1,5})$"));
+    return pattern;
+}
+
+// The decoders' bound in megabytes, for 32-bit pixels.
+int allocationLimitMb() {
+    return int(PictureVariants::kMaxSourcePixels * 4 / (1024 * 1024)) + 1;
+}
+
+bool isJpegExtension(const QString& extension) {
+    return extension.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
+           extension.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+}
+
+bool isPngExtension(const QString& extension) {
+    return extension.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+}
+
+bool isGifExtension(const QString& extension) {
+    return extension.compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0;
+}
+
+bool fitsIn(const QSize& size, const QSize& box) {
+    return size.isValid() && size.width() <= box.width() && size.height() <= box.height();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A stored picture decoded within the bounds, turned as its EXIF orientation says.
+QImage readPicture(const QString& path) {
+    QImageReader reader(path);
+    reader.setAllocationLimit(allocationLimitMb());
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > PictureVariants::kMaxSourcePixels) {
+        return {};
+    }
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QByteArray encode(QImage image, const PictureVariants::Request& request) {
+    if (!fitsIn(image.size(), request.box)) {
+        image = image.scaled(request.box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    const bool png = isPngExtension(request.extension);
+    if (!png && image.hasAlphaChannel()) {
+        // JPEG has no alpha: what is clear shows white, as on the chat's background.
+        QImage opaque(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = opaque;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const int quality = png ? -1 : (request.quality > 0 ? request.quality : 95);
+    if (!image.save(&buffer, png ? "PNG" : "JPEG", quality)) {
+        return {};
+    }
+    return bytes;
+}
+
+// The stored bytes answer a full-quality request when they already are what was asked.
+bool storedBytesAnswer(const QString& sourcePath, const PictureVariants::Request& request) {
+    if (request.quality != 0) {
+        return false;
+    }
+    QImageReader reader(sourcePath);
+    const QByteArray format = reader.format();
+    const bool sameKind = (format == "jpeg" && isJpegExtension(request.extension)) ||
+                          (format == "png" && isPngExtension(request.extension));
+    return sameKind && fitsIn(reader.size(), request.box) &&
+           reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
+QImage posterFor(const QString& videoPath, const QString& posterPath) {
+    if (!posterPath.isEmpty() && QFileInfo(posterPath).isFile()) {
+        const QImage cached = readPicture(posterPath);
+        if (!cached.isNull()) {
+            return cached;
+        }
+    }
+    const QImage poster = PictureVariants::posterOf(videoPath);
+    if (!poster.isNull() && !posterPath.isEmpty()) {
+        QSaveFile file(posterPath);
+        if (file.open(QIODevice::WriteOnly) && poster.save(&file, "JPEG", 95)) {
+            file.commit();
+        }
+    }
+    return poster;
+}
 
 } // namespace
 
 namespace PictureVariants {
 
-bool ensure(const QString& filesDir, const QString& requested) {
-    const QString name = Paths::safeFileName(requested);
-    static const QRegularExpression variant(
-        QStringLiteral("^(.+)_(\\d{1,4})x(\\d{1,4})\\.([A-Za-z0-9]{1,5})$"));
-    const QRegularExpressionMatch match = variant.match(name);
-    if (name.isEmpty() || !match.hasMatch()) {
-        return false;
+bool Request::isPoster() const {
+    return isVideoName(source);
+}
+
+bool isVideoName(const QString& fileName) {
+    static const QStringList extensions{
+        QStringLiteral("mp4"),  QStringLiteral("mov"),   QStringLiteral("m4v"),  QStringLiteral("avi"),
+        QStringLiteral("wmv"),  QStringLiteral("mpg"),   QStringLiteral("mpeg"), QStringLiteral("3gp"),
+        QStringLiteral("webm"), QStringLiteral("flash"), QStringLiteral("mkv")};
+    return extensions.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+std::optional<Request> parse(const QString& name) {
+    const QRegularExpressionMatch match = variantPattern().match(name);
+    if (!match.hasMatch()) {
+        return std::nullopt;
     }
-    const QDir folder(filesDir);
-    if (QFileInfo(folder.filePath(name)).isFile()) {
-        return true;
+    Request request;
+    request.source = match.captured(1);
+    request.box = QSize(match.captured(2).toInt(), match.captured(3).toInt());
+    request.quality = match.captured(4).isEmpty() ? 0 : match.captured(4).toInt();
+    request.extension = match.captured(5);
+    const bool boxInBounds = request.box.width() >= 1 && request.box.height() >= 1 &&
+                             request.box.width() <= kMaxSide && request.box.height() <= kMaxSide &&
+                             qint64(request.box.width()) * request.box.height() <= kMaxAskedPixels;
+    const bool qualityInBounds =
+        match.captured(4).isEmpty() || (request.quality >= 1 && request.quality <= 100);
+    if (!boxInBounds || !qualityInBounds) {
+        return std::nullopt;
     }
-    const QString source = match.captured(1);
-    const int width = match.captured(2).toInt();
-    const int height = match.captured(3).toInt();
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        !QFileInfo(folder.filePath(source)).isFile()) {
-        return false;
+    return request;
+}
+
+QImage posterOf(const QString& videoPath) {
+    const auto info = MediaProbe::videoInfo(videoPath);
+    if (!info || qint64(info->size.width()) * info->size.height() > kMaxSourcePixels) {
+        return {};
     }
-    QImageReader reader(folder.filePath(source));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return false;
+    return MediaProbe::orientedFrame(videoPath, 0, kMaxSourcePixels);
+}
+
+QByteArray render(const Request& request, const QString& sourcePath, const QString& posterPath) {
+    if (request.isPoster()) {
+        const QImage poster = posterFor(sourcePath, posterPath);
+        return poster.isNull() ? QByteArray() : encode(poster, request);
     }
-    if (image.width() > width || image.height() > height) {
-        image = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (isGifExtension(request.extension)) {
+        // No GIF encoder here: a GIF's small preview is the stored animation itself.
+        return QImageReader(sourcePath).format() == "gif" && !readPicture(sourcePath).isNull()
+                   ? fileBytes(sourcePath)
+                   : QByteArray();
     }
-    const bool png = match.captured(4).compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
-    QSaveFile file(folder.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, png ? "PNG" : "JPEG", 85)) {
-        return false;
+    if (storedBytesAnswer(sourcePath, request)) {
+        return fileBytes(sourcePath);
     }
-    return file.commit();
+    const QImage picture = readPicture(sourcePath);
+    return picture.isNull() ? QByteArray() : encode(picture, request);
 }
 
 } // namespace PictureVariants

@@ -77,7 +77,7 @@ std::optional<MediaProbe::VideoInfo> MediaProbe::videoInfo(const QString& path) 
     return info;
 }
 
-QImage MediaProbe::posterFrame(const QString& path, double atSeconds) {
+QImage MediaProbe::posterFrame(const QString& path, double atSeconds, qint64 maxPixels) {
     Input input = openInput(path);
     if (!input) {
         return {};
@@ -88,9 +88,18 @@ QImage MediaProbe::posterFrame(const QString& path, double atSeconds) {
         return {};
     }
     AVStream* stream = input->streams[index];
+    if (maxPixels > 0 && qint64(stream->codecpar->width) * qint64(stream->codecpar->height) > maxPixels) {
+        return {};
+    }
     std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0) {
+        return {};
+    }
+    if (maxPixels > 0) {
+        // The stream's header may understate what its frames say; the decoder refuses those too.
+        decoder->max_pixels = maxPixels;
+    }
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return {};
     }
     const double timeBase = av_q2d(stream->time_base);
@@ -120,8 +129,8 @@ QImage MediaProbe::posterFrame(const QString& path, double atSeconds) {
     return last;
 }
 
-QImage MediaProbe::orientedFrame(const QString& path, double atSeconds) {
-    const QImage frame = posterFrame(path, atSeconds);
+QImage MediaProbe::orientedFrame(const QString& path, double atSeconds, qint64 maxPixels) {
+    const QImage frame = posterFrame(path, atSeconds, maxPixels);
     const auto info = videoInfo(path);
     if (frame.isNull() || !info) {
         return frame;

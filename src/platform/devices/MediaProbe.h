@@ -21,10 +21,11 @@ public:
     // Nullopt when the file cannot be opened or holds no picture stream.
     [[nodiscard]] static std::optional<VideoInfo> videoInfo(const QString& path);
     // The first frame at or after the time (seconds), or the last frame of a shorter file; null
-    // when nothing decodes.
-    [[nodiscard]] static QImage posterFrame(const QString& path, double atSeconds);
+    // when nothing decodes. A positive maxPixels is the decoder's allocation bound: a stream
+    // whose pictures are larger is not decoded at all.
+    [[nodiscard]] static QImage posterFrame(const QString& path, double atSeconds, qint64 maxPixels = 0);
     // The same frame turned by the track's display matrix, as the clip is shown.
-    [[nodiscard]] static QImage orientedFrame(const QString& path, double atSeconds);
+    [[nodiscard]] static QImage orientedFrame(const QString& path, double atSeconds, qint64 maxPixels = 0);
     // The stored size as displayed: sides exchanged unless the matrix is the identity or a
     // half turn.
     [[nodiscard]] static QSize displaySize(const VideoInfo& info);

@@ -95,7 +95,13 @@ void WQShareSheetView::show() {
 }
 
 void WQShareSheetView::dismiss() {
+    if (isHidden()) {
+        return;
+    }
     hide();
+    if (m_disappearBlock) {
+        m_disappearBlock();
+    }
 }
 
 void WQShareSheetView::mousePressEvent(QMouseEvent* event) {

@@ -5,11 +5,14 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+
 class QAbstractButton;
 
 // The share sheet: a panel that rises from the bottom of the key window with a title, a row of
 // share targets, a row of functions and a cancel button, over a dimmed screen. A tap on an item
-// closes the sheet, then runs the item's handler; a tap on the dimmed part closes it.
+// closes the sheet, then runs the item's handler; a tap on the dimmed part closes it. However it
+// closes, the disappear block runs once it is hidden.
 class WQShareSheetView : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +21,7 @@ public:
                                                      const QString& title);
     void show();
     void dismiss();
+    void setDisappearBlock(std::function<void()> block) { m_disappearBlock = std::move(block); }
     [[nodiscard]] bool isShowing() const { return isVisible(); }
     [[nodiscard]] QList<QAbstractButton*> itemButtons() const { return m_buttons; }
 
@@ -32,4 +36,5 @@ private:
 
     QWidget* m_panel = nullptr;
     QList<QAbstractButton*> m_buttons;
+    std::function<void()> m_disappearBlock;
 };

@@ -27,4 +27,6 @@ public:
     virtual void setFromType(int fromType) = 0;
     virtual void setChatType(qint64 chatType) = 0;
     virtual void setChatId(qint64 chatId) = 0;
+    // Video pages play without sound (the chat's silent play).
+    virtual void setMuted(bool muted) = 0;
 };

@@ -1,9 +1,11 @@
 #include "WQBrowserContainerController.h"
 
+#include "AudioSession.h"
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "ImageLoader.h"
 #include "NotificationCenter.h"
+#include "RVAudioPlayer.h"
 #include "RVControllerPushHelper.h"
 #include "RVMessageItem.h"
 #include "RVScreenRegistry.h"
@@ -53,6 +55,7 @@ WQBrowserContainerController::WQBrowserContainerController(const QList<WQAssetPt
 WQBrowserContainerController::~WQBrowserContainerController() {
     m_pageViewController->setDataSource(nullptr);
     m_pageViewController->setDelegate(nullptr);
+    resetAudioSessionIfNeed();
 }
 
 void WQBrowserContainerController::registerScreen() {
@@ -199,9 +202,33 @@ WQPreviewController* WQBrowserContainerController::previewControllerForAsset(con
     WQPreviewController* page = WQPreviewControllerFactory::previewControllerWithAsset(asset);
     configurePage(page);
     if (auto* video = qobject_cast<WQVideoPreviewController*>(page)) {
+        // Also for pages made ahead of a swipe: a voice message must not play under a video.
+        if (!m_preAudioCategory) {
+            m_preAudioCategory = AudioSession::shared().category();
+            RVAudioPlayer::stopAudio();
+        }
+        configAudioSessionIfNeed();
         video->setMuted(m_muted);
+    } else {
+        resetAudioSessionIfNeed();
     }
     return page;
+}
+
+void WQBrowserContainerController::configAudioSessionIfNeed() {
+    AudioSession& session = AudioSession::shared();
+    if (session.category() != AudioSession::Category::Playback) {
+        session.setCategory(AudioSession::Category::Playback);
+        session.setActive(true);
+    }
+}
+
+void WQBrowserContainerController::resetAudioSessionIfNeed() {
+    AudioSession& session = AudioSession::shared();
+    if (m_preAudioCategory && *m_preAudioCategory != session.category()) {
+        session.setCategory(*m_preAudioCategory);
+        session.setActive(false, true);
+    }
 }
 
 qint64 WQBrowserContainerController::indexOfPage(UIViewController* page) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioSession.h"
 #include "UIViewController.h"
 #include "WQAssetsDataSource.h"
 #include "WQBrowserContainerScreen.h"
@@ -36,7 +37,7 @@ public:
     void setFromType(int fromType) override;
     void setChatType(qint64 chatType) override;
     void setChatId(qint64 chatId) override;
-    void setMuted(bool muted) { m_muted = muted; }
+    void setMuted(bool muted) override { m_muted = muted; }
 
     [[nodiscard]] const WQAssetsDataSource& assetsDataSource() const { return m_assetsDataSource; }
     [[nodiscard]] qint64 currentIndex() const { return m_currentIndex; }
@@ -69,6 +70,8 @@ private:
     void setupPageViewController();
     void handleWQAssetLoadingDidEndNotification(WQAsset* asset);
     void configurePage(WQPreviewController* page);
+    void configAudioSessionIfNeed();
+    void resetAudioSessionIfNeed();
     [[nodiscard]] qint64 indexOfPage(UIViewController* page) const;
 
     UIViewController* viewControllerBefore(WQPageViewController* pager, UIViewController* page) override;
@@ -89,4 +92,6 @@ private:
     qint64 m_chatId = 0;
     // The opening page's bubble centre in its window when the browser was given its assets.
     std::optional<QPointF> m_openingCenterInWindow;
+    // The category found before the first video page; set, voice playback was stopped once.
+    std::optional<AudioSession::Category> m_preAudioCategory;
 };

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QEvent>
 #include <QFile>
+#include <QResizeEvent>
 #include <QWidget>
 
 namespace {
@@ -68,6 +69,11 @@ void WQPreviewController::viewWillDisappear(bool) {
 bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
     if (isViewLoaded() && watched == view() && event->type() == QEvent::MouseButtonPress && m_idleTimer) {
         startIdleTimer();
+    }
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().isValid()) {
+        // A sheet laid out for the old size would sit wrong: a size change closes it.
+        hideShareSheetHandle();
     }
     return UIViewController::eventFilter(watched, event);
 }
@@ -141,15 +147,24 @@ void WQPreviewController::showShareSheetHandle() {
     if (!current || m_shareSheetView) {
         return;
     }
-    m_shareSheetView = WQShareSheetView::shareViewWithShareItems(
+    WQShareSheetView* sheet = WQShareSheetView::shareViewWithShareItems(
         configTopActionList(current), configBottomActionList(current), QStringLiteral("分享"));
-    m_shareSheetView->show();
+    m_shareSheetView = sheet;
+    // However the sheet closes (cancel, the dimmed part, an item, a size change), the page may
+    // open a new one.
+    QPointer<WQPreviewController> self(this);
+    sheet->setDisappearBlock([self, sheet] {
+        if (self && self->m_shareSheetView == sheet) {
+            self->m_shareSheetView = nullptr;
+        }
+        sheet->deleteLater();
+    });
+    sheet->show();
 }
 
 void WQPreviewController::hideShareSheetHandle() {
-    if (m_shareSheetView) {
-        m_shareSheetView->dismiss();
-        m_shareSheetView = nullptr;
+    if (WQShareSheetView* sheet = std::exchange(m_shareSheetView, nullptr)) {
+        sheet->dismiss();
     }
 }
 

@@ -27,7 +27,11 @@ void WQZoomingPreviewController::setAsset(const WQAssetPtr& asset) {
         return;
     }
     WQPreviewController::setAsset(asset);
-    loadAssetUnderlyingAssetIfNeeded();
+    // A page the pager makes ahead of a swipe waits: the browser loads the neighbours once the
+    // page on screen has loaded, and a page loads its own asset when it comes on screen (viewWillAppear).
+    if (appearance() != Appearance::Disappeared) {
+        loadAssetUnderlyingAssetIfNeeded();
+    }
 }
 
 void WQZoomingPreviewController::loadAssetUnderlyingAssetIfNeeded() {

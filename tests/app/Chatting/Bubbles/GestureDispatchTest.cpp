@@ -28,6 +28,7 @@ struct Opened {
     int initialIndex = -1;
     qint64 chatType = 0;
     qint64 chatId = 0;
+    bool muted = false;
 };
 
 class FakeScreen : public UIViewController,
@@ -65,6 +66,7 @@ public:
     }
     void setChatType(qint64 chatType) override { m_opened->chatType = chatType; }
     void setChatId(qint64 chatId) override { m_opened->chatId = chatId; }
+    void setMuted(bool muted) override { m_opened->muted = muted; }
 
 private:
     QString m_name;
@@ -340,6 +342,42 @@ TEST_F(GestureDispatchTest, TheMediaBrowserOpensOnEveryPictureAtTheTappedOne) {
     EXPECT_EQ(opened.chatType, 2);
     EXPECT_EQ(opened.chatId, kGroupChat);
     EXPECT_EQ(chat->calls.first(), QStringLiteral("reset input"));
+}
+
+TEST_F(GestureDispatchTest, TheSilentPlayOpensTheBrowserMutedOnAVideoOnly) {
+    for (quint64 kind : {3, 8}) {
+        auto m = message(kind, false);
+        m->filename = QStringLiteral("a.jpg");
+        chat->rows << m;
+    }
+    auto table = std::make_unique<UITableView>();
+    table->setDataSource(chat);
+    table->setRowHeight(100);
+    table->resize(375, 500);
+    table->show();
+    table->reloadData();
+    processEvents();
+    chat->table = table.get();
+    const auto cellAt = [&](int row) {
+        return qobject_cast<WQBaseMessageCell*>(table->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    };
+
+    manager().operationSliencePlayVideo(cellAt(0));
+    settle();
+    EXPECT_EQ(topScreen(), QStringLiteral("chat")) << "a picture has no silent play";
+
+    manager().operationSliencePlayVideo(cellAt(1));
+    settle();
+    EXPECT_EQ(topScreen(), QStringLiteral("screen"));
+    EXPECT_TRUE(opened.muted);
+    EXPECT_EQ(opened.initialIndex, 1);
+    navigation->popViewController(false);
+    settle();
+
+    // A tap opens it with sound.
+    manager().messageCellDidSingleTap(chat->rows.at(1), cellAt(1));
+    settle();
+    EXPECT_FALSE(opened.muted);
 }
 
 TEST_F(GestureDispatchTest, QuotedIdsAreReadWhole) {

@@ -240,7 +240,13 @@ void WQMessageCellGestureManager::pushOverChatScreen(UIViewController* screen) {
     navigation->setViewControllers(stack, true);
 }
 
-void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell) {
+void WQMessageCellGestureManager::operationSliencePlayVideo(WQBaseMessageCell* videoCell) {
+    if (videoCell && videoCell->inherits("WQMessageOfVideoCell")) {
+        openMediaBrowser(videoCell, true);
+    }
+}
+
+void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell, bool muted) {
     resetInputStatus();
     auto* d = delegate();
     if (!d || !isMediaRow(tappedCell)) {
@@ -260,7 +266,7 @@ void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell
     const auto items = d->cellGestureResponseDataSource();
     for (int i = 0; i < items.size(); ++i) {
         const auto& item = items.at(i);
-        if (!item) {
+        if (!item || item->categoryType() != 0) {
             continue;
         }
         const bool picture =
@@ -294,6 +300,7 @@ void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell
     if (!screen) {
         return;
     }
+    browser->setMuted(muted);
     browser->setAssets(assets, currentIndex);
     browser->setFromType(0);
     browser->setChatType(d->chatType());

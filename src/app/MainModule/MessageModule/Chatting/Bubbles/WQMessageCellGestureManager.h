@@ -43,6 +43,10 @@ public:
     void messageCellDidClicCancelBtn(const Message& message) override;
     void messageCellDidRetryTranslate(const Message& message, const IndexPath& index) override;
 
+    // The chat screen's silent play: opens the media browser on a video bubble with the
+    // video pages muted; nothing for any other bubble.
+    void operationSliencePlayVideo(WQBaseMessageCell* videoCell);
+
     // Screen names in the registry.
     inline static const QString kReaderScreen = QStringLiteral("RVChatContentReviewController");
     inline static const QString kVoicePlayerScreen = QStringLiteral("RVAudioPlayController");
@@ -54,7 +58,7 @@ private:
     WQMessageCellGestureManager() = default;
 
     void resetInputStatus();
-    void openMediaBrowser(WQBaseMessageCell* tappedCell);
+    void openMediaBrowser(WQBaseMessageCell* tappedCell, bool muted = false);
     void openMap(const RVMessageItem& message);
     void openReceivedFile(const Message& message);
     void openReader(const Message& message);
