@@ -16,8 +16,8 @@
 #include "TestMedia.h"
 #include "TestSupport.h"
 
-#include <QFile>
 #include <QCameraDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 
