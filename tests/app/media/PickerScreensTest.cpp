@@ -1,6 +1,7 @@
 // The picker as a person uses it, over the generated fixture library: the grid, taps and drags,
 // refusals, an iCloud fetch, the album list, refused access, the full-size flag and done.
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
 #include "ProgressHUD.h"
@@ -38,7 +39,9 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -297,4 +300,73 @@ TEST_F(PickerScreens, TheFullSizeFlagOutlivesTheClientAndDoneWritesTheFiles) {
     EXPECT_EQ(QDir(images).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(QDir(RVFileManagerHelper::videoDirectoryPathOfCurrentUser()).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(client->presentedViewController()); // the picker closed itself
+}
+
+// The user's own Pictures folder, named by a temporary home's user-dirs.dirs.
+class DesktopPickerScreens : public PickerFixture {
+protected:
+    void SetUp() override {
+        PickerFixture::SetUp();
+        m_savedHome = qgetenv("HOME");
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/.config"));
+        QDir().mkpath(m_home.path() + "/.config");
+        QFile dirs(m_home.path() + "/.config/user-dirs.dirs");
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+        dirs.close();
+        pictures = m_home.path() + "/Pictures";
+        QDir().mkpath(pictures);
+        DeviceSources::setKind(DeviceSourceKind::Real);
+    }
+    void TearDown() override {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        qputenv("HOME", m_savedHome);
+        m_savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_savedConfig);
+        PickerFixture::TearDown();
+    }
+    void addPicture(const QString& name, QColor colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(pictures + "/" + name, "PNG"));
+    }
+
+    QString pictures;
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_savedHome;
+    QByteArray m_savedConfig;
+};
+
+TEST_F(DesktopPickerScreens, APictureAddedWhileThePickerIsOpenAppearsAndAPickSurvives) {
+    for (const auto& [profile, suffix] :
+         {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        SCOPED_TRACE(suffix);
+        DeviceProfile::setCurrent(profile);
+        QDir(pictures).removeRecursively();
+        QDir().mkpath(pictures);
+        addPicture("a.png", Qt::darkGreen);
+        PhotoLibrary::shared().reload();
+        auto* picker = present(composerOptions(), false);
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.1);
+            return picker->allArray().size() == 1;
+        }));
+        tap(cellOf(picker, pictures + "/a.png"));
+        ASSERT_TRUE(picker->allArray().first()->selected);
+
+        addPicture("b.png", Qt::darkBlue);
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.1);
+            return picker->allArray().size() == 2;
+        }));
+        EXPECT_TRUE(picker->allArray().first()->selected);
+        EXPECT_EQ(picker->manager()->selectedArray().size(), 1);
+        waitForThumbnails(picker);
+        saveScreenshot(window.get(), QStringLiteral("picker-desktop-folder-%1").arg(suffix));
+        window.reset();
+        processEvents();
+    }
 }

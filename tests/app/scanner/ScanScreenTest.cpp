@@ -5,6 +5,7 @@
 #include "CaptureSession.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
 #include "NotificationCenter.h"
 #include "Permissions.h"
 #include "RVButton.h"
@@ -21,8 +22,10 @@
 #include "YFScanPreviewView.h"
 #include "YFScanner.h"
 
+#include <QCameraDevice>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMediaDevices>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,21 @@ TEST_F(ScanScreen, RefusedOrMissingCameraShowsItsAlert) {
         Permissions::shared().reset();
         SyntheticCamera::reset();
     }
+}
+
+TEST_F(ScanScreen, OnTheMachinesOwnDevicesAMissingCameraShowsTheSetupAlert) {
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    if (!QMediaDevices::videoInputs().isEmpty()) {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        GTEST_SKIP() << "this machine has a camera";
+    }
+    RVCodeScanController* scan = open();
+    settle(scan, 1.0);
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    auto* alert = qobject_cast<UIAlertController*>(scan->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), YFScanController::kSetupFailedTitle);
+    EXPECT_EQ(scan->scanner()->status(), YFScanner::StatusSetupFailed);
 }
 
 TEST_F(ScanScreen, TorchFollowsTheButtonAndGoesOffInTheBackground) {

@@ -1,0 +1,278 @@
+// Customer service sends one message of every kind (picture, GIF, video, voice, file, a picture
+// sent as a file, location) through the platform server; the chat shows each bubble with the
+// real pixels of its source, on this device and, from the server's record alone, on a second one.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+
+#include "AudioSession.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "ImageLoader.h"
+#include "LocalImageServer.h"
+#include "MediaProbe.h"
+#include "PlatformServer.h"
+#include "RVAccountManager.h"
+#include "RVAudioPlayer.h"
+#include "RVDatabaseManager.h"
+#include "RVIMClientManager.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVMessageParserManager.h"
+#include "ServerContext.h"
+#include "TestMedia.h"
+#include "UIImageView.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "WQBaseMessageCell.h"
+#include "WQMT_BaseChatController.h"
+#include "WQMessageOfFileCell.h"
+#include "WQMessageOfImageCell.h"
+#include "WQMessageOfMapCell.h"
+#include "WQStaticMapURL.h"
+#include "WQStretchableImageView.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+using Message = std::shared_ptr<RVMessageItem>;
+
+constexpr double kLongitude = 121.473701;
+constexpr double kLatitude = 31.230416;
+
+// Four solid quarters: sampled at their middles, any wrong picture, a grey box or a mirrored
+// one fails.
+QImage quarters(QSize size, const QColor (&colours)[4]) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int w = size.width() / 2;
+    const int h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, colours[0]);
+    painter.fillRect(w, 0, size.width() - w, h, colours[1]);
+    painter.fillRect(0, h, w, size.height() - h, colours[2]);
+    painter.fillRect(w, h, size.width() - w, size.height() - h, colours[3]);
+    return image;
+}
+
+// The source as an aspect-filling view of that size shows it.
+QImage filled(const QImage& source, QSize size) {
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(Qt::black);
+    const QImage scaled = source.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPainter painter(&out);
+    painter.drawImage((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+    return out;
+}
+
+// The mean channel difference between the view's grab and the source drawn into it, over a grid
+// of points inside its inner part: rounded corners, the middle lines where quarters meet and,
+// with skipCentre, a play icon or pin left out.
+double differenceFromSource(QWidget* view, const QImage& source, bool skipCentre = false) {
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = filled(source, shown.size());
+    double total = 0;
+    int samples = 0;
+    for (const double fx : {0.2, 0.3, 0.4, 0.6, 0.7, 0.8}) {
+        for (const double fy : {0.2, 0.3, 0.4, 0.6, 0.7, 0.8}) {
+            if (skipCentre && std::abs(fx - 0.5) < 0.2 && std::abs(fy - 0.5) < 0.2) {
+                continue;
+            }
+            const QPoint at(int(fx * shown.width()), int(fy * shown.height()));
+            const QColor a = shown.pixelColor(at);
+            const QColor b = expected.pixelColor(at);
+            total +=
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            samples += 3;
+        }
+    }
+    return samples > 0 ? total / samples : 255;
+}
+
+class ChatMediaEndToEnd : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        const QDir files(harness.server().context().filesDir);
+        QDir().mkpath(files.path());
+        const QColor photoColours[4] = {QColor("#C0392B"), QColor("#2E86C1"), QColor("#F1C40F"),
+                                        QColor("#27AE60")};
+        photo = quarters({800, 600}, photoColours);
+        ASSERT_TRUE(photo.save(files.filePath("photo.jpg"), "JPEG", 92));
+        const QColor shotColours[4] = {QColor("#8E44AD"), QColor("#16A085"), QColor("#D35400"),
+                                       QColor("#2C3E50")};
+        screenshot = quarters({600, 600}, shotColours);
+        ASSERT_TRUE(screenshot.save(files.filePath("screen.png"), "PNG"));
+        QFile gif(files.filePath("anim.gif"));
+        ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+        gif.write(makeGif({QColor("#E74C3C"), QColor("#E74C3C")}, 20, 120));
+        gif.close();
+        ASSERT_TRUE(test_media::writeVideo(files.filePath("clip.mp4"), QSize(320, 240), 25, false));
+        firstFrame = MediaProbe::orientedFrame(files.filePath("clip.mp4"), 0);
+        ASSERT_FALSE(firstFrame.isNull());
+        ASSERT_TRUE(test_media::writeTone(files.filePath("voice.wav"), "wav", 2.0));
+        QFile pdf(files.filePath("report.pdf"));
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write(QByteArray("%PDF-1.4\n") + QByteArray(2048, ' '));
+    }
+    void TearDown() override {
+        RVAudioPlayer::stopAudio();
+        ShellFixture::TearDown();
+        AudioSession::shared().reset();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+
+    // One of each kind from customer service; their guids by kind.
+    void pushEveryKind() {
+        const auto push = [this](const char* kind, QJsonObject body) {
+            body.insert("uid", kUid);
+            body.insert("from", kService);
+            const QJsonObject answer = harness.post("push", body);
+            ASSERT_FALSE(answer.value("guid").toString().isEmpty()) << kind;
+            guids.insert(QString::fromLatin1(kind), answer.value("guid").toString());
+        };
+        push("picture", {{"type", 3}, {"file", "photo.jpg"}});
+        push("gif", {{"type", 3}, {"file", "anim.gif"}});
+        push("video", {{"type", 8}, {"file", "clip.mp4"}});
+        push("voice", {{"type", 5}, {"file", "voice.wav"}});
+        push("file", {{"type", 6}, {"file", "report.pdf"}, {"filename", "季度报告.pdf"}});
+        push("picture file", {{"type", 6}, {"file", "screen.png"}, {"filename", "截图.png"}});
+        push("location", {{"type", 4},
+                          {"content", "人民广场"},
+                          {"filename", "上海市黄浦区人民大道"},
+                          {"longitude", kLongitude},
+                          {"latitude", kLatitude}});
+    }
+
+    WQBaseMessageCell* cellOf(const QString& kind) {
+        const int row = screen->searchMessageIndexWithGuid(guids.value(kind));
+        if (row < 0) {
+            return nullptr;
+        }
+        screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                           UITableViewScrollPosition::Middle, false);
+        processEvents();
+        return qobject_cast<WQBaseMessageCell*>(
+            screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    }
+
+    // Waits until the view of that kind's bubble shows pixels this close to its source.
+    bool showsSource(const QString& kind, const std::function<QWidget*(WQBaseMessageCell*)>& view,
+                     const QImage& source, bool skipCentre = false, double tolerance = 18) {
+        double last = 255;
+        const bool shown = advanceUntil(
+            [&] {
+                WQBaseMessageCell* cell = cellOf(kind);
+                QWidget* target = cell ? view(cell) : nullptr;
+                last = target ? differenceFromSource(target, source, skipCentre) : 255;
+                return last < tolerance;
+            },
+            30);
+        EXPECT_TRUE(shown) << kind.toStdString() << ": mean difference " << last;
+        return shown;
+    }
+
+    QImage mapPicture() {
+        const QUrl url = WQStaticMapURL::urlForCoordinate(kLongitude, kLatitude);
+        return QImage::fromData(harness.http("GET", url.path() + "?" + url.query()).body);
+    }
+
+    // Every bubble on this device: pictures, poster and map with their real pixels, the file's
+    // name, and the voice plays once it is downloaded.
+    void expectEveryBubbleShown(const QString& profile) {
+        const auto imageView = [](WQBaseMessageCell* cell) { return cell->messageOfImageCellImageView(); };
+        showsSource("picture", imageView, photo);
+        const QColor gifColours[4] = {QColor("#E74C3C"), QColor("#E74C3C"), QColor("#E74C3C"),
+                                      QColor("#E74C3C")};
+        showsSource("gif", imageView, quarters({120, 120}, gifColours));
+        showsSource("video", imageView, firstFrame, true, 24);
+        showsSource(
+            "picture file",
+            [](WQBaseMessageCell* cell) { return qobject_cast<WQMessageOfFileCell*>(cell)->typeImageView(); },
+            screenshot);
+        const QImage map = mapPicture();
+        ASSERT_FALSE(map.isNull());
+        showsSource(
+            "location",
+            [](WQBaseMessageCell* cell) {
+                return qobject_cast<WQMessageOfMapCell*>(cell)->contentImageView();
+            },
+            map, true);
+        WQBaseMessageCell* file = cellOf("file");
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(file->messageBackgroudView()->accessibleName().contains(QStringLiteral("季度报告.pdf")));
+        saveScreenshot(window(), "e2e_chat_media_" + profile);
+
+        WQBaseMessageCell* voice = cellOf("voice");
+        ASSERT_NE(voice, nullptr);
+        QTest::mouseClick(voice->messageBackgroudView(), Qt::LeftButton, {},
+                          voice->messageBackgroudView()->rect().center());
+        EXPECT_TRUE(advanceUntil(
+            [&] { return RVAudioPlayer::audioPlayerCurrentID() == guids.value("voice"); }, 30, 0.05));
+        RVAudioPlayer::stopAudio();
+    }
+
+    void openServiceChat() {
+        screen = openChatWith(kService);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(advanceUntil(
+            [&] {
+                return std::all_of(guids.begin(), guids.end(), [this](const QString& guid) {
+                    return screen->searchMessageIndexWithGuid(guid) >= 0;
+                });
+            },
+            30));
+    }
+
+    // Ends this device's process and account as a phone put away would.
+    void putDeviceAway() {
+        endProcess();
+        RVIMClientManager::shared().logout();
+        RVAccountManager::exitAccount();
+        RVMessageParserManager::shared().waitUntilIdle();
+        processEvents();
+        RVDatabaseManager::sharedManager().closeCommonDB();
+        ImageLoader::resetShared();
+    }
+
+    [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+
+    QImage photo;
+    QImage screenshot;
+    QImage firstFrame;
+    QHash<QString, QString> guids;
+    WQMT_BaseChatController* screen = nullptr;
+};
+
+} // namespace
+
+TEST_F(ChatMediaEndToEnd, EveryKindShowsItsRealPixelsHereAndOnASecondDevice) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    launchOnMessagesTab(0.6);
+    openServiceChat();
+    // Pushed while the chat is open: each arrives over the link.
+    guids.clear();
+    pushEveryKind();
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return std::all_of(guids.begin(), guids.end(), [this](const QString& guid) {
+                return screen->searchMessageIndexWithGuid(guid) >= 0;
+            });
+        },
+        30));
+    expectEveryBubbleShown("x");
+
+    // The same account from a second home: nothing local, the history from the server.
+    putDeviceAway();
+    TempHome secondHome;
+    DeviceProfile::setCurrent(DeviceProfile::iPhone8());
+    AppDelegate::configureServer(harness.baseUrl());
+    launchOnMessagesTab(0.6);
+    openServiceChat();
+    expectEveryBubbleShown("8");
+}

@@ -1,0 +1,138 @@
+// The hold-to-talk button of a chat recording the machine's own microphone: a private sound
+// server's 1000 Hz sine source as the default input, or no input at all.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "AudioSession.h"
+#include "Clock.h"
+#include "DeviceSources.h"
+#include "LiveMicrophone.h"
+#include "PrivateSoundServer.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVTabBarController.h"
+#include "RVVoiceRecorder.h"
+#include "RVVoiceRecorderView.h"
+#include "TestMedia.h"
+#include "UIAlertAction.h"
+#include "UIAlertController.h"
+#include "UINavigationController.h"
+#include "WQMT_BaseChatController.h"
+#include "WQMessageInputView.h"
+
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+using Message = std::shared_ptr<RVMessageItem>;
+
+// QtMultimedia meets the sound server once per process; CTest runs every case in its own.
+class ChatMicrophoneEndToEnd : public ShellFixture {
+protected:
+    void TearDown() override {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        ShellFixture::TearDown();
+        AudioSession::shared().reset();
+    }
+    // The chat with the customer service, its voice panel shown; the panel's record button.
+    QWidget* openVoicePanel() {
+        launchOnMessagesTab(0.6);
+        screen = openChatWith(kService);
+        if (!screen) {
+            return nullptr;
+        }
+        QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+        settle(0.4);
+        panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+        return panel && panel->isVisible() ? panel->recordView() : nullptr;
+    }
+    // Virtual time that never runs ahead of real time, so the input has really been heard for
+    // as long as the recorder counts.
+    static void hearFor(double seconds) {
+        for (double spent = 0; spent < seconds; spent += 0.05) {
+            waitFor([] { return false; }, 50);
+            Clock::advance(0.05);
+        }
+    }
+    [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+
+    WQMT_BaseChatController* screen = nullptr;
+    RVVoiceRecorderView* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(ChatMicrophoneEndToEnd, HoldingTheVoiceButtonSendsWhatTheDefaultInputHeard) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+
+    const QPoint centre = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.2);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    })) << "holding the button starts a recording";
+    // The sine source hands over its sound in blocks of two seconds: hold for two blocks.
+    hearFor(4.0);
+    saveScreenshot(window(), "chat_microphone_e2e_holding");
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    processEvents();
+
+    ASSERT_TRUE(advanceUntil([&] { return screen->messageArray().size() > before; }));
+    const Message sent = screen->messageArray().last();
+    EXPECT_EQ(sent->msgType, 5u);
+    EXPECT_EQ(sent->duration, 4);
+    const auto frequency = test_media::dominantFrequency(sent->filepath());
+    ASSERT_TRUE(frequency) << sent->filepath().toStdString();
+    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0)
+        << "the input's tone, not the stand-in's 440 Hz";
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            const Message stored = RVMessageDBHelper::selectMessageWithGuid(sent->guid);
+            return stored && stored->status == 0;
+        },
+        30))
+        << "the recording is sent";
+}
+
+TEST_F(ChatMicrophoneEndToEnd, WithoutAnInputTheButtonExplainsWhereToAllowTheMicrophone) {
+    PrivateSoundServer::useNone();
+    if (LiveMicrophone::hasInputDevice()) {
+        GTEST_SKIP() << "this process already reached a sound server with an input";
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+
+    const QPoint centre = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.5);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    settle(0.5);
+    UIAlertController* alert = nullptr;
+    for (UIViewController* presenter : {static_cast<UIViewController*>(screen),
+                                        static_cast<UIViewController*>(screen->navigationController()),
+                                        static_cast<UIViewController*>(tabBar())}) {
+        if (!alert && presenter) {
+            alert = qobject_cast<UIAlertController*>(presenter->presentedViewController());
+        }
+    }
+    ASSERT_NE(alert, nullptr) << "the refused-microphone alert";
+    saveScreenshot(window(), "chat_microphone_e2e_no_input");
+    EXPECT_EQ(alert->title(), QStringLiteral("无法使用麦克风"));
+    EXPECT_EQ(alert->message(), QStringLiteral("请在设备的 设置-隐私-麦克风 中允许访问麦克风"));
+    EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
+    EXPECT_EQ(screen->messageArray().size(), before);
+}

@@ -1,0 +1,87 @@
+// A message pushed while the window is in the background reaches the desktop's notification
+// service (a recording one on a private session bus); clicking it opens the conversation.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "DesktopNotifications.h"
+#include "DeviceSources.h"
+#include "PrivateNotificationBus.h"
+#include "RVContactItem.h"
+#include "RVTabBarController.h"
+#include "UINavigationController.h"
+#include "UIWindow.h"
+#include "WQMT_BaseChatController.h"
+
+using namespace testing_support;
+
+namespace {
+
+const QString kBusError = PrivateNotificationBus::startSessionBus(); // before anything opens the bus
+
+} // namespace
+
+class ShellDesktopNotification : public ShellFixture {
+protected:
+    void SetUp() override {
+        if (!kBusError.isEmpty()) {
+            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
+        }
+        ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
+        bus().clear();
+        ShellFixture::SetUp();
+        DeviceSources::setKind(DeviceSourceKind::Real);
+    }
+    void TearDown() override {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        if (kBusError.isEmpty()) {
+            ShellFixture::TearDown();
+        }
+    }
+    static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
+    void push(const QString& text) {
+        harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}});
+    }
+    [[nodiscard]] WQMT_BaseChatController* chatOnTop() const {
+        return qobject_cast<WQMT_BaseChatController*>(messagesStack()->topViewController());
+    }
+};
+
+TEST_F(ShellDesktopNotification, AMessageInTheBackgroundIsNotifiedAndItsClickOpensTheChat) {
+    VirtualTimeScope time;
+    launchOnMessagesTab();
+    ASSERT_TRUE(waitForSignedInLink());
+    UIWindow* window = delegate->window();
+
+    // In front, the conversation list shows it: no notification.
+    window->activateWindow();
+    processEvents();
+    if (window->isActiveWindow()) {
+        push("在前台");
+        advanceFor(1.0);
+        EXPECT_TRUE(bus().calls().isEmpty());
+    }
+
+    window->showMinimized();
+    processEvents();
+    push("你好，在吗？");
+    ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 1; }));
+    const auto call = bus().calls().first();
+    EXPECT_EQ(call.body, "你好，在吗？");
+    EXPECT_FALSE(call.summary.isEmpty());
+    EXPECT_EQ(chatOnTop(), nullptr);
+
+    bus().invokeAction(call.id, "default");
+    ASSERT_TRUE(advanceUntil([&] { return chatOnTop() != nullptr; }));
+    EXPECT_EQ(chatOnTop()->chatUser()->groupId, kService);
+    EXPECT_FALSE(window->isMinimized());
+    advanceFor(1.0);
+    saveScreenshot(window, "desktop-notification-chat-x");
+
+    // The conversation on screen is never notified, even with the window in the background.
+    window->showMinimized();
+    processEvents();
+    push("第二条");
+    advanceFor(2.0);
+    EXPECT_EQ(bus().calls().size(), 1);
+}
