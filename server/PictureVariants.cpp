@@ -18,11 +18,6 @@ const QRegularExpression& variantPattern() {
     return pattern;
 }
 
-// The decoders' bound in megabytes, for 32-bit pixels.
-int allocationLimitMb() {
-    return int(PictureVariants::kMaxSourcePixels * 4 / (1024 * 1024)) + 1;
-}
-
 bool isJpegExtension(const QString& extension) {
     return extension.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
            extension.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
@@ -47,8 +42,9 @@ QByteArray fileBytes(const QString& path) {
 
 // A stored picture decoded within the bounds, turned as its EXIF orientation says.
 QImage readPicture(const QString& path) {
+    // Bounded by the header's size, not by Qt's allocation limit, which is one setting for the
+    // whole process (the client shares it when the server runs in-process).
     QImageReader reader(path);
-    reader.setAllocationLimit(allocationLimitMb());
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > PictureVariants::kMaxSourcePixels) {
         return {};

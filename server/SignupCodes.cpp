@@ -38,6 +38,16 @@ int SignupCodes::countFor(qint64 uid) const {
     return count;
 }
 
+QString SignupCodes::newestFor(const QString& phone) const {
+    const Issued* newest = nullptr;
+    for (const auto& [key, issued] : m_codes) {
+        if (std::get<1>(key) == phone && (!newest || issued.order > newest->order)) {
+            newest = &issued;
+        }
+    }
+    return newest ? newest->code : QString();
+}
+
 void SignupCodes::dropOldestBeyondLimit(qint64 uid) {
     while (countFor(uid) > kMaxPerUser) {
         auto oldest = m_codes.end();

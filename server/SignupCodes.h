@@ -15,6 +15,8 @@ public:
     // True when the code is the live one for the user, phone and job; a right code is used up.
     bool take(qint64 uid, const QString& phone, const QString& jobId, const QString& code, double now);
     [[nodiscard]] int countFor(qint64 uid) const;
+    // The newest live code sent to a phone: what its SMS carried (the tests read it there).
+    [[nodiscard]] QString newestFor(const QString& phone) const;
 
     static constexpr double kLifetime = 300;
     static constexpr int kMaxAttempts = 5;

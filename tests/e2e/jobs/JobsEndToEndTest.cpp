@@ -224,12 +224,7 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         ASSERT_EQ(sms.size(), 1);
         EXPECT_EQ(sms[0].toObject().value("params").toObject(),
                   QJsonObject({{"job_id", jobId}, {"phone", "13912345678"}}));
-        QString issued;
-        for (const QJsonValue& row : harness.server().context().store.table("job_sms_codes")) {
-            if (row.toObject().value("phone") == "13912345678") {
-                issued = row.toObject().value("code").toString();
-            }
-        }
+        const QString issued = harness.server().context().signupCodes.newestFor("13912345678");
         ASSERT_EQ(issued.size(), 6);
         QTest::keyClicks(code->contentTextField(), issued);
         EXPECT_TRUE(detail()->applyBtn()->isEnabled());

@@ -278,7 +278,14 @@ QImage ImageLoader::decode(const QByteArray& data, ImageKind kind) {
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setAllocationLimit(decodeLimitMegabytes(kind));
+    // Qt's allocation limit is one setting for the whole process (the photo library and the
+    // in-process server decode too), so the kind's bound is checked against the picture's own
+    // header here; the decoder allocates what the header says.
+    const QSize size = reader.size();
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (!size.isValid() || bytes > qint64(decodeLimitMegabytes(kind)) * 1024 * 1024) {
+        return {};
+    }
     return reader.read();
 }
 
