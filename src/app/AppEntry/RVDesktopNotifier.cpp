@@ -82,8 +82,9 @@ void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
     }
     const RVContactItem contact = contactFor(message.chatId);
     const QString name = contact.nickname().isEmpty() ? QString::number(message.chatId) : contact.nickname();
-    DesktopNotifications::shared().show(name, RVMessageFormat::displayMessageTextContent(message),
-                                        {{kChatIdKey, message.chatId}});
+    DesktopNotifications::shared().show(
+        name, RVMessageFormat::displayMessageTextContent(message),
+        {{kChatIdKey, message.chatId}, {kUidKey, RVAccountManager::currentUid()}});
 }
 
 void RVDesktopNotifier::noticeArrived(const RVNoticeMessageItem& notice) {
@@ -119,8 +120,11 @@ void RVDesktopNotifier::activated(const QVariantMap& userInfo) {
         UserNotificationCenter::current().deliverTap(userInfo);
         return;
     }
-    // As a tapped notification's route: only for the signed-in user, and not over a presented screen.
-    if (RVAccountManager::currentUid() <= 0 || RVControllerPushHelper::getTopPresentCtl()) {
+    // As a tapped notification's route: only for the user it was shown to, still signed in, and not
+    // over a presented screen (a notification outlives a logout on the desktop).
+    const qint64 uid = RVAccountManager::currentUid();
+    if (uid <= 0 || userInfo.value(kUidKey).toLongLong() != uid ||
+        RVControllerPushHelper::getTopPresentCtl()) {
         return;
     }
     UIViewController* display = RVControllerPushHelper::getCurrentDisplayCtl();

@@ -15,6 +15,7 @@ class RVDesktopNotifier : public QObject {
 public:
     // The user info's key of the conversation a chat message belongs to.
     inline static const QString kChatIdKey = QStringLiteral("chatId");
+    inline static const QString kUidKey = QStringLiteral("uid"); // the user it was shown to
 
     void start();
     void stop();
