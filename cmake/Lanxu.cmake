@@ -64,7 +64,7 @@ function(lanxu_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name})
 endfunction()
 
 # lanxu_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program, built by default, run by hand.

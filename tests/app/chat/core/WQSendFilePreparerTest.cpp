@@ -1,0 +1,215 @@
+#include "WQSendFilePreparer.h"
+#include "RVImageHelper.h"
+#include "SendTestFixture.h"
+
+#include "../../../platform/devices/TestMedia.h"
+
+#include "ImageDataType.h"
+#include "PhotoLibrary.h"
+#include "RVFileManagerHelper.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+namespace {
+
+// A noisy JPEG padded with zero bytes after its end to exactly the given length.
+QByteArray jpegOfLength(qsizetype length) {
+    QImage image(320, 320, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixel(x, y, random.generate());
+        }
+    }
+    for (int quality = 95; quality > 5; quality -= 10) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", quality);
+        if (bytes.size() <= length) {
+            return bytes + QByteArray(length - bytes.size(), '\0');
+        }
+    }
+    return {};
+}
+
+constexpr qsizetype kKiB = 1024;
+
+} // namespace
+
+TEST(WQSendFilePreparerRules, PictureRulesAroundTheThumbnailThreshold) {
+    const QByteArray atThreshold = jpegOfLength(153'600);
+    const QByteArray justAbove = jpegOfLength(153'601);
+    ASSERT_EQ(atThreshold.size(), 153'600);
+    ASSERT_EQ(justAbove.size(), 153'601);
+
+    const auto small = WQSendFilePreparer::pictureFiles(atThreshold, false);
+    EXPECT_TRUE(small.thumbnail.isEmpty());
+    EXPECT_LE(small.body.size(), 120 * kKiB); // 150 * 0.8
+    EXPECT_EQ(ImageDataType::contentType(small.body), "JPEG");
+
+    const auto large = WQSendFilePreparer::pictureFiles(justAbove, false);
+    EXPECT_FALSE(large.thumbnail.isEmpty());
+    EXPECT_LE(large.thumbnail.size(), 150 * kKiB);
+    EXPECT_LE(large.body.size(), 150 * kKiB);
+
+    EXPECT_EQ(WQSendFilePreparer::pictureFiles(justAbove, true).body, justAbove);
+    // Nothing decodable: no body to send, which fails the message rather than sending it
+    // without a file. A picture under 2 KiB is still sent, as the photo picker stores it.
+    EXPECT_TRUE(WQSendFilePreparer::pictureFiles("not a picture", false).body.isEmpty());
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::black);
+    QByteArray tiny;
+    QBuffer buffer(&tiny);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "JPEG");
+    ASSERT_LT(tiny.size(), 2048);
+    const QByteArray tinyBody = WQSendFilePreparer::pictureFiles(tiny, false).body;
+    EXPECT_FALSE(tinyBody.isEmpty());
+    EXPECT_LE(tinyBody.size(), RVImageHelper::kMinimumPictureLimit * kKiB);
+    EXPECT_EQ(ImageDataType::contentType(tinyBody), "JPEG");
+    EXPECT_EQ(WQSendFilePreparer::pictureFiles(tiny, true).body, tiny);
+}
+
+TEST(WQSendFilePreparerRules, HeicBodiesBecomeJpegEvenWhenKeptOriginal) {
+    const QByteArray heic = test_media::heicOf({480, 360}, true);
+    if (heic.isEmpty()) {
+        GTEST_SKIP() << "libheif has no HEVC encoder here to make a sample";
+    }
+    for (const bool original : {true, false}) {
+        const auto files = WQSendFilePreparer::pictureFiles(heic, original);
+        EXPECT_EQ(ImageDataType::contentType(files.body), "JPEG") << original;
+        EXPECT_FALSE(ImageDataType::decode(files.body).isNull());
+    }
+}
+
+// Messages picked from a photo library folder of the test's own.
+class LibrarySendTest : public SendTest {
+protected:
+    void SetUp() override {
+        SendTest::SetUp();
+        QDir().mkpath(m_library.path());
+    }
+    void TearDown() override {
+        PhotoLibrary::shared().setRoot({});
+        SendTest::TearDown();
+    }
+
+    void addAsset(const QString& id, const QString& file, const QByteArray& bytes,
+                  const QString& mediaType = "image") {
+        QFile out(m_library.filePath(file));
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        out.close();
+        m_assets.append(QJsonObject{{"id", id}, {"file", file}, {"mediaType", mediaType}});
+        QFile manifest(m_library.filePath("library.json"));
+        manifest.open(QIODevice::WriteOnly);
+        manifest.write(QJsonDocument(QJsonObject{{"assets", m_assets}}).toJson());
+        manifest.close();
+        PhotoLibrary::shared().setRoot(m_library.path());
+    }
+    // A made-up video (1280 x 720, 25 frames a second) as a library asset.
+    void addVideoAsset(const QString& id, const QString& file, int frames, bool withSound) {
+        const QString source = m_library.filePath(file);
+        ASSERT_TRUE(test_media::writeVideo(source, {1280, 720}, frames, withSound));
+        QFile sourceFile(source);
+        sourceFile.open(QIODevice::ReadOnly);
+        addAsset(id, file, sourceFile.readAll(), "video");
+    }
+    std::shared_ptr<RVMessageItem> picked(quint64 type, const QString& id, const QString& name,
+                                          bool original = false) {
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(type, m_contact, {}, name, {}, 0, 640,
+                                                                    480, id, original, {});
+    }
+
+    QTemporaryDir m_library;
+    QJsonArray m_assets;
+};
+
+TEST_F(LibrarySendTest, APickedPictureIsCompressedIntoTheUsersFoldersThenUploaded) {
+    addAsset("p1", "IMG_0001.JPG", jpegOfLength(200'000));
+    const auto picture = picked(3, "p1", "IMG_0001.JPG");
+    m_manager->sendMessage(picture, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }));
+
+    const QString expected = RVFileManagerHelper::imageDirectoryPathOfCurrentUser() + "/IMG_0001.JPG";
+    EXPECT_EQ(QFileInfo(m_transport->uploads.back().path).absoluteFilePath(),
+              QFileInfo(expected).absoluteFilePath());
+    EXPECT_TRUE(
+        QFileInfo::exists(RVFileManagerHelper::thumbnailDirectoryPathOfCurrentUser() + "/IMG_0001.JPG"));
+    const auto stored = RVMessageDBHelper::selectMessageWithGuid(picture->guid);
+    EXPECT_EQ(stored->filesize, QFileInfo(expected).size());
+    EXPECT_LE(stored->filesize, 150 * kKiB);
+    EXPECT_EQ(QFileInfo(stored->filepath()).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
+
+    m_transport->finishUpload(100, {"http://files.test/p1.jpg"});
+    m_transport->succeed(11);
+    EXPECT_EQ(storedStatus(picture), 0u);
+}
+
+TEST_F(LibrarySendTest, MissingOrUndecodableAssetsFailAndTheNextMessageGoes) {
+    addAsset("broken", "broken.jpg", "definitely not a jpeg");
+    const auto gone = picked(3, "no-such-asset", "a.jpg");
+    const auto broken = picked(3, "broken", "broken.jpg");
+    const auto after = text("after them");
+    m_manager->sendMessage(gone, 1);
+    m_manager->sendMessage(broken, 1);
+    m_manager->sendMessage(after, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->pendingRequests.empty(); }));
+    EXPECT_TRUE(m_transport->uploads.empty());
+    EXPECT_EQ(storedStatus(gone), 1u);
+    EXPECT_EQ(storedStatus(broken), 1u);
+    EXPECT_FALSE(QFileInfo::exists(RVFileManagerHelper::imageDirectoryPathOfCurrentUser() + "/broken.jpg"));
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), after->guid);
+    EXPECT_FALSE(WQSendFilePreparer::assetExists("no-such-asset"));
+}
+
+TEST_F(LibrarySendTest, APickedVideoIsExportedToMpeg4ThenUploaded) {
+    addVideoAsset("v1", "clip.mkv", 25, true);
+    const auto video = picked(8, "v1", "VIDEO_0001.mp4");
+    m_manager->sendMessage(video, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }, 60000));
+
+    const QString exported = m_transport->uploads.back().path;
+    EXPECT_EQ(QFileInfo(exported).absoluteFilePath(),
+              QFileInfo(RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + "/VIDEO_0001.mp4")
+                  .absoluteFilePath());
+    EXPECT_EQ(test_media::probe(exported).size, QSize(960, 540));
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(video->guid)->filesize, QFileInfo(exported).size());
+}
+
+TEST_F(LibrarySendTest, CancellingAVideoWhileItIsExportedStopsItBeforeAnyUpload) {
+    addVideoAsset("v2", "long.mkv", 200, false);
+    const auto video = picked(8, "v2", "VIDEO_0002.mp4");
+    const auto after = text("after the video");
+    m_manager->sendMessage(video, 1);
+    m_manager->sendMessage(after, 1);
+    testing_support::processEvents();
+    m_manager->deleteSendMessageWithGuid(video->guid);
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->pendingRequests.empty(); }));
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), after->guid);
+    EXPECT_TRUE(m_delegate.events.contains("fail " + video->guid));
+    testing_support::processEvents(20);
+    EXPECT_TRUE(m_transport->uploads.empty());
+}
+
+TEST_F(LibrarySendTest, AVideoWithoutAFileNameIsExportedUnderAMadeUpName) {
+    addVideoAsset("v3", "short.mkv", 5, false);
+    const auto video = picked(8, "v3", "");
+    m_manager->sendMessage(video, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }, 60000));
+    const QFileInfo exported(m_transport->uploads.back().path);
+    EXPECT_EQ(exported.absolutePath(),
+              QDir(RVFileManagerHelper::videoDirectoryPathOfCurrentUser()).absolutePath());
+    EXPECT_TRUE(exported.fileName().endsWith(".mp4"));
+    EXPECT_EQ(video->filename, exported.fileName());
+    EXPECT_TRUE(
+        QFileInfo::exists(RVFileManagerHelper::videoDirectoryPathOfCurrentUser())); // the folder survives
+}
