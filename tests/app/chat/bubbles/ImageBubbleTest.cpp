@@ -1,13 +1,17 @@
 #include "MediaBubbleFixture.h"
 
 #include "Clock.h"
+#include "PlatformServer.h"
 #include "RVChatCache.h"
 #include "RVFileManagerHelper.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
 #include "UIActivityIndicatorView.h"
 #include "UIImageView.h"
 #include "WQMessageOfImageCell.h"
 #include "WQStretchableImageView.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -170,4 +174,25 @@ TEST_F(ImageBubbleTest, AFailedLoadOffersToLoadAgain) {
 
     cell->prepareForReuse();
     EXPECT_EQ(cell->loadFailLabelIfMade(), nullptr);
+}
+
+TEST_F(ImageBubbleTest, TappingToLoadAgainFetchesThePictureAnew) {
+    testing_support::ServerHarness server;
+    const QDir files(server.server().context().filesDir);
+    QDir().mkpath(files.path());
+    auto m = mediaMessage(3, false, 600, 400);
+    m->fileurl = server.baseUrl().toString() + QStringLiteral("/files/late.jpg");
+    auto cell = boundRow<WQMessageOfImageCell>(m);
+    ASSERT_TRUE(
+        waitFor([&] { return cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible(); }));
+
+    // The picture is there now: the tap asks the server again and shows it.
+    writePicture(files.filePath(QStringLiteral("late.jpg")), Qt::blue);
+    QTest::mouseClick(cell->loadFailLabelIfMade(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !cell->msgImageView()->image().isNull(); }, 10000));
+    EXPECT_FALSE(cell->loadFailLabelIfMade()->isVisible());
+    const QColor shown =
+        cell->msgImageView()->image().pixelColor(cell->msgImageView()->image().rect().center());
+    EXPECT_GT(shown.blue(), 200);
+    EXPECT_LT(shown.red(), 60);
 }
