@@ -6,7 +6,9 @@
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "NoticeTemplates.h"
 #include "NotificationCenter.h"
+#include "PlatformServer.h"
 #include "RVAccountManager.h"
 #include "RVBaseMessageCell.h"
 #include "RVBigTitleNavigationView.h"
@@ -33,6 +35,7 @@
 #include "RVNoticeMessageDBHelper.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
+#include "ServerContext.h"
 #include "UIAccessibilityAudit.h"
 #include "UIBarItemYLBadge.h"
 #include "UINavigationController.h"
@@ -445,10 +448,12 @@ TEST_F(ConversationsEndToEnd, BothListsOnTheSmallerPhone) {
     saveScreenshot(delegate->window(), "e2e-noticelist-8");
 }
 
-// A first start with notices and texts waiting and the customer service's welcome: the tab's
-// badge is what the rows add up to (a notice row counts one), once everything has landed.
+// A first start with the demo notices, notices and texts waiting and the customer service's
+// welcome: the tab's badge is what the rows add up to (a notice row counts one), once everything
+// has landed.
 TEST_F(ConversationsEndToEnd, TheTabBadgeIsWhatTheRowsAddUpToAfterAFirstStart) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    notice_templates::seedDemoNotices(harness.server().context().store, kUid, harness.baseUrl().toString());
     pushMessages(kFriend, 3);
     pushMessages(kService, 4);
     for (const char* tpl : {"1", "2"}) {
