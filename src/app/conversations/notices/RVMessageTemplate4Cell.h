@@ -2,7 +2,6 @@
 
 #include "RVBaseMessageCell.h"
 
-
 // Notice card 4: a title and a text of several lines, 3 points apart.
 class RVMessageTemplate4Cell : public RVBaseMessageCell {
     Q_OBJECT
