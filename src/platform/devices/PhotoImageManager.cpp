@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <optional>
+
 namespace {
 
 // Progress is reported in ten steps of the simulated download.
@@ -146,6 +148,22 @@ PhotoImageManager::requestImageData(const PhotoAsset& asset, const Options& opti
     return start(asset, options, std::move(handler), true);
 }
 
+namespace {
+
+// Why a fetched file cannot be handed on as a video, if it cannot.
+std::optional<PhotoRequestInfo> videoFailure(const PhotoAsset& asset, const PhotoRequestInfo& info) {
+    if (asset.isVideo() && !info.cancelled && !info.inCloud && info.error.isEmpty()) {
+        return std::nullopt;
+    }
+    PhotoRequestInfo failure = info;
+    if (!asset.isVideo()) {
+        failure.error = QStringLiteral("not a video");
+    }
+    return failure;
+}
+
+} // namespace
+
 PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset& asset,
                                                                const Options& options, VideoHandler handler) {
     return start(
@@ -154,12 +172,8 @@ PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset&
             if (!handler) {
                 return;
             }
-            if (!asset.isVideo() || info.cancelled || info.inCloud || !info.error.isEmpty()) {
-                PhotoRequestInfo failure = info;
-                if (!asset.isVideo()) {
-                    failure.error = QStringLiteral("not a video");
-                }
-                handler(nullptr, failure);
+            if (const auto failure = videoFailure(asset, info)) {
+                handler(nullptr, *failure);
                 return;
             }
             handler(std::make_shared<PhotoVideoAsset>(PhotoVideoAsset{
@@ -189,12 +203,8 @@ PhotoImageManager::RequestId PhotoImageManager::requestExportSession(const Photo
             if (!handler) {
                 return;
             }
-            if (!asset.isVideo() || info.cancelled || info.inCloud || !info.error.isEmpty()) {
-                PhotoRequestInfo failure = info;
-                if (!asset.isVideo()) {
-                    failure.error = QStringLiteral("not a video");
-                }
-                handler(nullptr, failure);
+            if (const auto failure = videoFailure(asset, info)) {
+                handler(nullptr, *failure);
                 return;
             }
             handler(std::make_shared<VideoExportSession>(asset.filePath, presetName), info);

@@ -44,52 +44,53 @@ QUrl MapSearch::serviceUrl() {
 }
 
 void MapSearch::reverseGeoCode(const CLLocationCoordinate2D& location, ReverseGeoCodeCompletion completion) {
-    QUrl url = serviceUrl().resolved(QUrl(QStringLiteral("/map/regeocode")));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("lat"), QString::number(location.latitude, 'f', 6));
     query.addQueryItem(QStringLiteral("lng"), QString::number(location.longitude, 'f', 6));
-    url.setQuery(query);
-    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
-        reply->deleteLater();
-        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-        if (reply->error() != QNetworkReply::NoError || body.isEmpty()) {
-            if (completion) {
-                completion(kNetworkError, {}, {});
+    get(QStringLiteral("/map/regeocode"), query,
+        [completion = std::move(completion)](const QJsonObject& body) {
+            if (!completion) {
+                return;
             }
-            return;
-        }
-        if (completion) {
+            if (body.isEmpty()) {
+                completion(kNetworkError, {}, {});
+                return;
+            }
             completion(body.value(QStringLiteral("status")).toInt(),
                        {body.value(QStringLiteral("city")).toString(),
                         body.value(QStringLiteral("address")).toString()},
                        poisOf(body.value(QStringLiteral("pois")).toArray()));
-        }
-    });
+        });
 }
 
 void MapSearch::poiSearchInCity(const QString& keyword, const QString& city, int pageSize, int pageIndex,
                                 PoiCompletion completion) {
-    QUrl url = serviceUrl().resolved(QUrl(QStringLiteral("/map/search")));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("keyword"), QString::fromLatin1(QUrl::toPercentEncoding(keyword)));
     query.addQueryItem(QStringLiteral("city"), QString::fromLatin1(QUrl::toPercentEncoding(city)));
     query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
     query.addQueryItem(QStringLiteral("page_num"), QString::number(pageIndex));
-    url.setQuery(query);
-    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [reply, completion = std::move(completion)] {
-        reply->deleteLater();
-        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-        if (reply->error() != QNetworkReply::NoError || body.isEmpty()) {
-            if (completion) {
-                completion(kNetworkError, {});
-            }
+    get(QStringLiteral("/map/search"), query, [completion = std::move(completion)](const QJsonObject& body) {
+        if (!completion) {
             return;
         }
-        if (completion) {
-            completion(body.value(QStringLiteral("status")).toInt(),
-                       poisOf(body.value(QStringLiteral("pois")).toArray()));
+        if (body.isEmpty()) {
+            completion(kNetworkError, {});
+            return;
         }
+        completion(body.value(QStringLiteral("status")).toInt(),
+                   poisOf(body.value(QStringLiteral("pois")).toArray()));
+    });
+}
+
+void MapSearch::get(const QString& path, const QUrlQuery& query,
+                    std::function<void(const QJsonObject& body)> done) {
+    QUrl url = serviceUrl().resolved(QUrl(path));
+    url.setQuery(query);
+    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+        done(reply->error() == QNetworkReply::NoError ? body : QJsonObject());
     });
 }

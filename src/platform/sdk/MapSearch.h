@@ -8,7 +8,9 @@
 
 #include <functional>
 
+class QJsonObject;
 class QNetworkAccessManager;
+class QUrlQuery;
 
 // The map SDK's reverse geocoding and place search, answered by the platform server
 // (GET /map/regeocode and /map/search). Completions run on the main thread, later; an error
@@ -34,5 +36,9 @@ public:
     static constexpr int kNetworkError = 5;
 
 private:
+    // GETs the path on the service; the body is empty when the request failed or the reply holds
+    // no JSON object.
+    void get(const QString& path, const QUrlQuery& query, std::function<void(const QJsonObject& body)> done);
+
     QNetworkAccessManager* m_network = nullptr;
 };

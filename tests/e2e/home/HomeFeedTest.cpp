@@ -273,6 +273,30 @@ TEST_F(HomeFeed, TheEmptyAndTheFailedPlaceholdersShowOnScreenAndTheRetryLoads) {
     EXPECT_EQ(yf_placeholderContainer(failed->view()), nullptr);
 }
 
+TEST_F(HomeFeed, AFailedEarnGoodsCategoryReplyShowsItsMessageAndTheRetryAsksAgain) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    harness.post("fail", {{"cmd", "tamrino.goods.cate"}, {"code", 1}, {"msg", "分类获取失败"}, {"times", 1}});
+    homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
+    processEvents();
+    auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
+    ASSERT_NE(earn, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return yf_placeholderContainer(earn->view()) != nullptr; }));
+    auto* placeholder =
+        qobject_cast<RVPlaceholderView*>(yf_placeholderContainer(earn->view())->placeHolderView());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->titleLabel()->text(), "分类获取失败");
+    EXPECT_TRUE(placeholderOnScreen(earn->view(), delegate->window()));
+
+    QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return requests("tamrino.goods.cate").size() == 2; }));
+    Clock::advance(0.5);
+    processEvents();
+    EXPECT_EQ(yf_placeholderContainer(earn->view()), nullptr);
+    EXPECT_EQ(earn->categoryList().size(), 5);
+}
+
 TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {
     VirtualTimeScope time;
     launchSignedIn();

@@ -1,6 +1,8 @@
-// The crash-loop guard, its repair screen, remote-notification registration and the launch ad.
+// The crash-loop guard, its repair screen, remote-notification registration, the launch ad and the
+// map search's failures.
 #include "Clock.h"
 #include "CrashReporter.h"
+#include "MapSearch.h"
 #include "RVBootingProtection.h"
 #include "RVLaunchAdManager.h"
 #include "RVProtectionController.h"
@@ -10,9 +12,13 @@
 #include "UserDefaults.h"
 
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace testing_support;
 
@@ -125,4 +131,44 @@ TEST(LaunchAd, KeepsOnlyAnAnswerThatIsAnObject) {
     ads.loadAdData(QStringLiteral("broken"));
     ads.loadAdData(QVariant());
     EXPECT_TRUE(ads.adData().contains("list"));
+}
+
+TEST(MapSearch, AFailedRequestOrAReplyWithoutAnObjectGivesTheNetworkError) {
+    // A server that answers every request with a page that is not JSON.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot json!");
+            socket->disconnectFromHost();
+        });
+    });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+
+    for (const quint16 port : {server.serverPort(), refusedPort}) {
+        SCOPED_TRACE(port);
+        MapSearch::setServiceUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+        MapSearch search;
+        std::optional<int> geocoded;
+        std::optional<int> searched;
+        search.reverseGeoCode({39.9, 116.4},
+                              [&](int code, const MapReGeocode& address, const QList<MapPoiInfo>& pois) {
+                                  geocoded = code;
+                                  EXPECT_TRUE(address.city.isEmpty());
+                                  EXPECT_TRUE(pois.isEmpty());
+                              });
+        search.poiSearchInCity(QStringLiteral("咖啡"), QStringLiteral("北京"), 20, 0,
+                               [&](int code, const QList<MapPoiInfo>& pois) {
+                                   searched = code;
+                                   EXPECT_TRUE(pois.isEmpty());
+                               });
+        ASSERT_TRUE(waitFor([&] { return geocoded && searched; }));
+        EXPECT_EQ(*geocoded, MapSearch::kNetworkError);
+        EXPECT_EQ(*searched, MapSearch::kNetworkError);
+    }
 }

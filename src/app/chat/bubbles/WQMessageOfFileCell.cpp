@@ -33,7 +33,8 @@ QImage solidImage(const QColor& color) {
 
 WQMessageOfFileCell::WQMessageOfFileCell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                          QWidget* parent)
-    : WQBaseMessageCell(style, reuseIdentifier, parent) {
+    : WQBaseMessageCell(style, reuseIdentifier, parent),
+      m_uploadState(contentView(), messageBackgroudView()) {
     QWidget* bubble = messageBackgroudView();
     m_typeImageView = new UIImageView(bubble);
     m_typeImageView->setContentMode(UIViewContentMode::ScaleAspectFill);
@@ -160,22 +161,12 @@ void WQMessageOfFileCell::configMessageStatus() {
         return;
     }
     if (!isInFlight(*m)) {
-        delete m_sendStatusLabel;
-        m_sendStatusLabel = nullptr;
+        m_uploadState.removeLabel();
         removeProgressView();
         return;
     }
-    if (!m->fileurl.isEmpty()) {
-        setProgress(kUploadedProgress, false);
-    } else if (isUploadingMessage(*m)) {
-        setProgress(uploadPercent(), false);
-    } else {
-        layoutIcon(3); // waiting for its turn to upload
-    }
-    if (!m_sendStatusLabel) {
-        m_sendStatusLabel = makeSendStatusLabel(contentView(), messageBackgroudView());
-    }
-    m_sendStatusLabel->setText(sendStatusText(m->status));
+    m_uploadState.show(
+        *m, [this](double progress) { setProgress(progress, false); }, [this] { layoutIcon(3); });
     uploadProgressView()->show();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WQBaseMessageCell.h"
+#include "WQMediaUploadState.h"
 
 class QLabel;
 class UIImageView;
@@ -32,7 +33,7 @@ public:
     [[nodiscard]] QLabel* statusLabel() const { return m_statusLabel; }
     // Null unless my file is in flight.
     [[nodiscard]] WQUploadProgressView* uploadProgressViewIfMade() const { return m_uploadProgressView; }
-    [[nodiscard]] QLabel* sendStatusLabelIfMade() const { return m_sendStatusLabel; }
+    [[nodiscard]] QLabel* sendStatusLabelIfMade() const { return m_uploadState.labelIfMade(); }
     // How far above the bubble's centre the icon sits (3 while waiting to upload, else 0).
     [[nodiscard]] int iconLift() const { return m_iconLift; }
 
@@ -50,6 +51,6 @@ private:
     QLabel* m_sizeLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     WQUploadProgressView* m_uploadProgressView = nullptr;
-    QLabel* m_sendStatusLabel = nullptr;
+    WQMediaUploadState m_uploadState;
     int m_iconLift = 0;
 };

@@ -39,7 +39,8 @@ WQMessageOfImageCell::WQMessageOfImageCell(UITableViewCellStyle style, const QSt
 
 WQMessageOfImageCell::WQMessageOfImageCell(UIImageView* pictureView, UITableViewCellStyle style,
                                            const QString& reuseIdentifier, QWidget* parent)
-    : WQBaseMessageCell(style, reuseIdentifier, parent), m_msgImageView(pictureView) {
+    : WQBaseMessageCell(style, reuseIdentifier, parent), m_msgImageView(pictureView),
+      m_uploadState(contentView(), messageBackgroudView()) {
     commonInit();
 }
 
@@ -194,13 +195,6 @@ QWidget* WQMessageOfImageCell::progressShadowView() {
     return m_progressShadowView;
 }
 
-QLabel* WQMessageOfImageCell::sendStatusLabel() {
-    if (!m_sendStatusLabel) {
-        m_sendStatusLabel = makeSendStatusLabel(contentView(), messageBackgroudView());
-    }
-    return m_sendStatusLabel;
-}
-
 float WQMessageOfImageCell::shadowFactor(int percentCount) {
     const float factor = float(100 - percentCount) / 100.0f;
     return std::max(factor, 0.0f);
@@ -230,22 +224,17 @@ void WQMessageOfImageCell::configMessageStatus() {
         removeUploadElements();
         return;
     }
-    if (!m->fileurl.isEmpty()) {
-        setProgress(kUploadedProgress, false);
-    } else if (isUploadingMessage(*m)) {
-        setProgress(uploadPercent(), false);
-    } else {
-        QLabel* label = progressLabel();
-        label->setText(QStringLiteral("0%"));
-        // A queued picture shows its shadow without a percent: its upload has not begun.
-        label->setVisible(m->status == Sending);
-        progressShadowView()->show();
-        label->raise();
-        m_progressShadowView->raise();
-    }
-    QLabel* state = sendStatusLabel();
-    state->setText(sendStatusText(m->status));
-    state->show();
+    m_uploadState.show(
+        *m, [this](double progress) { setProgress(progress, false); },
+        [this, m] {
+            QLabel* label = progressLabel();
+            label->setText(QStringLiteral("0%"));
+            // A queued picture shows its shadow without a percent: its upload has not begun.
+            label->setVisible(m->status == Sending);
+            progressShadowView()->show();
+            label->raise();
+            m_progressShadowView->raise();
+        });
 }
 
 void WQMessageOfImageCell::setProgress(double progress, bool animated) {
@@ -280,8 +269,7 @@ void WQMessageOfImageCell::dropShadowTimer() {
 }
 
 void WQMessageOfImageCell::removeUploadElements() {
-    delete m_sendStatusLabel;
-    m_sendStatusLabel = nullptr;
+    m_uploadState.removeLabel();
     delete m_progressShadowView;
     m_progressShadowView = nullptr;
     delete m_progressLabel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WQBaseMessageCell.h"
+#include "WQMediaUploadState.h"
 
 #include <QPointer>
 
@@ -42,7 +43,7 @@ public:
     // Null until first needed, and again after they are removed.
     [[nodiscard]] QLabel* progressLabelIfMade() const { return m_progressLabel; }
     [[nodiscard]] QWidget* progressShadowViewIfMade() const { return m_progressShadowView; }
-    [[nodiscard]] QLabel* sendStatusLabelIfMade() const { return m_sendStatusLabel; }
+    [[nodiscard]] QLabel* sendStatusLabelIfMade() const { return m_uploadState.labelIfMade(); }
     [[nodiscard]] QLabel* loadFailLabelIfMade() const { return m_loadFailLabel; }
     [[nodiscard]] UIActivityIndicatorView* loadIndicatorViewIfMade() const { return m_loadIndicatorView; }
     [[nodiscard]] int currentPercentCount() const { return m_currentPercentCount; }
@@ -70,7 +71,6 @@ private:
     void commonInit();
     QLabel* progressLabel();
     QWidget* progressShadowView();
-    QLabel* sendStatusLabel();
     QLabel* loadFailLabel();
     UIActivityIndicatorView* loadIndicatorView();
     void showPercent(int percent);
@@ -82,7 +82,7 @@ private:
     QLabel* m_progressLabel = nullptr;
     QWidget* m_progressShadowView = nullptr;
     UIActivityIndicatorView* m_loadIndicatorView = nullptr;
-    QLabel* m_sendStatusLabel = nullptr;
+    WQMediaUploadState m_uploadState;
     QLabel* m_loadFailLabel = nullptr;
     int m_currentPercentCount = 0;
     int m_setToPercentCount = 0;

@@ -28,7 +28,8 @@ constexpr int kIndicatorSize = 40;
 
 WQMessageOfVideoCell::WQMessageOfVideoCell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                            QWidget* parent)
-    : WQBaseMessageCell(style, reuseIdentifier, parent) {
+    : WQBaseMessageCell(style, reuseIdentifier, parent),
+      m_uploadState(contentView(), messageBackgroudView()) {
     m_videoImageView = new UIImageView(messageBackgroudView());
     m_videoImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_videoImageView->setBackgroundColor(kPosterBackground);
@@ -135,13 +136,6 @@ RVRoundAnimationView* WQMessageOfVideoCell::roundAnimationView() {
     return m_roundAnimationView;
 }
 
-QLabel* WQMessageOfVideoCell::sendStatusLabel() {
-    if (!m_sendStatusLabel) {
-        m_sendStatusLabel = makeSendStatusLabel(contentView(), messageBackgroudView());
-    }
-    return m_sendStatusLabel;
-}
-
 void WQMessageOfVideoCell::removeIndicator() {
     delete m_indicatorView;
     m_indicatorView = nullptr;
@@ -165,27 +159,23 @@ void WQMessageOfVideoCell::configMessageStatus() {
         return;
     }
     if (m->status != Sending && m->status != Queued) {
-        delete m_sendStatusLabel;
-        m_sendStatusLabel = nullptr;
+        m_uploadState.removeLabel();
         removeIndicator();
         removeRound();
         m_playImageView->show();
         return;
     }
-    if (!m->fileurl.isEmpty()) {
-        setProgress(kUploadedProgress, false);
-    } else if (isUploadingMessage(*m)) {
-        setProgress(uploadPercent(), false);
-    } else if (m->status == Sending && m_progress > 0) {
-        removeRound();
-        indicatorView()->updateDownloadedBytes(m_progress);
-    } else {
-        showRound();
-    }
+    m_uploadState.show(
+        *m, [this](double progress) { setProgress(progress, false); },
+        [this, m] {
+            if (m->status == Sending && m_progress > 0) {
+                removeRound();
+                indicatorView()->updateDownloadedBytes(m_progress);
+            } else {
+                showRound();
+            }
+        });
     m_playImageView->hide();
-    QLabel* state = sendStatusLabel();
-    state->setText(sendStatusText(m->status));
-    state->show();
 }
 
 void WQMessageOfVideoCell::setProgress(double progress, bool animated) {

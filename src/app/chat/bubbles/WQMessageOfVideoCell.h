@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WQBaseMessageCell.h"
+#include "WQMediaUploadState.h"
 
 class QLabel;
 class RVRoundAnimationView;
@@ -33,7 +34,7 @@ public:
     // Null until first needed, and again after they are removed.
     [[nodiscard]] SBPieChartView* indicatorViewIfMade() const { return m_indicatorView; }
     [[nodiscard]] RVRoundAnimationView* roundAnimationViewIfMade() const { return m_roundAnimationView; }
-    [[nodiscard]] QLabel* sendStatusLabelIfMade() const { return m_sendStatusLabel; }
+    [[nodiscard]] QLabel* sendStatusLabelIfMade() const { return m_uploadState.labelIfMade(); }
     [[nodiscard]] double progress() const { return m_progress; }
 
     // The server's poster of a video: "<fileurl>_<w>x<h>.jpg".
@@ -46,7 +47,6 @@ private:
     void loadPoster(int width, int height);
     SBPieChartView* indicatorView();
     RVRoundAnimationView* roundAnimationView();
-    QLabel* sendStatusLabel();
     void removeIndicator();
     void removeRound();
     void showRound();
@@ -55,6 +55,6 @@ private:
     UIImageView* m_playImageView = nullptr;
     SBPieChartView* m_indicatorView = nullptr;
     RVRoundAnimationView* m_roundAnimationView = nullptr;
-    QLabel* m_sendStatusLabel = nullptr;
+    WQMediaUploadState m_uploadState;
     double m_progress = 0;
 };

@@ -22,15 +22,6 @@ constexpr int kTitleRight = 8;
 constexpr int kTitleVertical = 5;
 constexpr int kMinHeight = 20;
 
-void setLabelLook(QLabel* label, int pixelSize, const QColor& color) {
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 WQOtherMessageOfRedPacketCell::WQOtherMessageOfRedPacketCell(UITableViewCellStyle style,

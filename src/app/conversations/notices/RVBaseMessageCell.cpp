@@ -53,7 +53,11 @@ void RVBaseMessageCell::configMessageTypeItem(const std::shared_ptr<RVNoticeMess
     m_timeHeight = showsTime ? 24 : 0;
     m_timeContainer->setVisible(showsTime);
     m_timeLabel->setText(item ? item->displayTime() : QString());
-    layoutContentView();
+    if (m_linkArea) {
+        m_linkArea->configLink(item ? item->linkParamer : QVariantMap());
+    }
+    fillTemplate(item ? item->tplParamer : QVariantMap());
+    didBindNotice();
 }
 
 void RVBaseMessageCell::setHighlighted(bool highlighted, bool animated) {
@@ -85,8 +89,20 @@ void RVBaseMessageCell::layoutContentView() {
     m_cardBackground->lower();
 }
 
-RVNoticeLinkArea* RVBaseMessageCell::makeLinkArea() {
-    return new RVNoticeLinkArea(m_container);
+void RVBaseMessageCell::makeTitleLabel(const QFont& font, const QColor& color, int lines) {
+    m_titleLabel = makeLabel(font, color, lines);
+}
+
+void RVBaseMessageCell::makeSubTitleLabel(const QFont& font, const QColor& color, int lines) {
+    m_subTitleLabel = makeLabel(font, color, lines);
+}
+
+void RVBaseMessageCell::makeLinkArea() {
+    m_linkArea = new RVNoticeLinkArea(m_container);
+}
+
+double RVBaseMessageCell::placeLinkArea(double top, double width) {
+    return place(m_linkArea, 0, top, width, m_linkArea->areaHeight());
 }
 
 AttributedLabel* RVBaseMessageCell::makeLabel(const QFont& font, const QColor& color, int lines) {

@@ -3,7 +3,6 @@
 #include "RVBaseMessageCell.h"
 
 class AttributedLabel;
-class RVNoticeLinkArea;
 
 // Notice card 3: a title, a text and a one-line closing tip.
 class RVMessageTemplate3Cell : public RVBaseMessageCell {
@@ -11,20 +10,13 @@ class RVMessageTemplate3Cell : public RVBaseMessageCell {
 public:
     explicit RVMessageTemplate3Cell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                     QWidget* parent = nullptr);
-    void configMessageTypeItem(const std::shared_ptr<RVNoticeMessageItem>& item) override;
 
-    [[nodiscard]] AttributedLabel* titleLabel() const { return m_titleLabel; }
-    [[nodiscard]] AttributedLabel* subTitleLabel() const { return m_subTitleLabel; }
     [[nodiscard]] AttributedLabel* tipLabel() const { return m_tipLabel; }
-    [[nodiscard]] RVNoticeLinkArea* expendView() const { return m_expendView; }
 
 protected:
+    void fillTemplate(const QVariantMap& data) override;
     double layoutContainer(double width) override;
 
 private:
-    void setupContainerViews();
-    AttributedLabel* m_titleLabel = nullptr;
-    AttributedLabel* m_subTitleLabel = nullptr;
     AttributedLabel* m_tipLabel = nullptr;
-    RVNoticeLinkArea* m_expendView = nullptr;
 };

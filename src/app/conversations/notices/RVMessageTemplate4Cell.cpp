@@ -2,33 +2,24 @@
 
 #include "AttributedLabel.h"
 #include "RVNoticeCardText.h"
-#include "RVNoticeLinkArea.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 
 RVMessageTemplate4Cell::RVMessageTemplate4Cell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                                QWidget* parent)
     : RVBaseMessageCell(style, reuseIdentifier, parent) {
-    setupContainerViews();
+    makeTitleLabel(UIFontCustomFont::systemFontOfSize(17), UIColorXXKit::textBlackColor());
+    makeSubTitleLabel(UIFontCustomFont::systemFontOfSize(15), UIColorXXKit::textBlackColor(), 0);
+    makeLinkArea();
 }
 
-void RVMessageTemplate4Cell::setupContainerViews() {
-    m_titleLabel = makeLabel(UIFontCustomFont::systemFontOfSize(17), UIColorXXKit::textBlackColor());
-    m_subTitleLabel = makeLabel(UIFontCustomFont::systemFontOfSize(15), UIColorXXKit::textBlackColor(), 0);
-    m_expendView = makeLinkArea();
-}
-
-void RVMessageTemplate4Cell::configMessageTypeItem(const std::shared_ptr<RVNoticeMessageItem>& item) {
-    RVBaseMessageCell::configMessageTypeItem(item);
-    const QVariantMap data = item ? item->tplParamer : QVariantMap();
-    m_expendView->configLink(item ? item->linkParamer : QVariantMap());
-    RVNoticeCardText::fill(m_titleLabel, data.value(QStringLiteral("key_1")));
-    RVNoticeCardText::fill(m_subTitleLabel, data.value(QStringLiteral("key_2")), 3);
-    didBindNotice();
+void RVMessageTemplate4Cell::fillTemplate(const QVariantMap& data) {
+    RVNoticeCardText::fill(titleLabel(), data.value(QStringLiteral("key_1")));
+    RVNoticeCardText::fill(subTitleLabel(), data.value(QStringLiteral("key_2")), 3);
 }
 
 double RVMessageTemplate4Cell::layoutContainer(double width) {
-    const double titleBottom = place(m_titleLabel, 14, 15, width - 28, 23);
-    const double subBottom = place(m_subTitleLabel, 14, titleBottom + 12, width - 28);
-    return place(m_expendView, 0, subBottom + 15, width, m_expendView->areaHeight());
+    const double titleBottom = place(titleLabel(), 14, 15, width - 28, 23);
+    const double subBottom = place(subTitleLabel(), 14, titleBottom + 12, width - 28);
+    return placeLinkArea(subBottom + 15, width);
 }

@@ -3,7 +3,6 @@
 #include "AttributedLabel.h"
 #include "ImageAssets.h"
 #include "RVNoticeCardText.h"
-#include "RVNoticeLinkArea.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -58,29 +57,23 @@ const char* const kTagProperty = "linkRowTag";
 RVMessageTemplate6Cell::RVMessageTemplate6Cell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                                QWidget* parent)
     : RVBaseMessageCell(style, reuseIdentifier, parent) {
-    setupContainerViews();
-}
-
-void RVMessageTemplate6Cell::setupContainerViews() {
     const QColor black = UIColorXXKit::textBlackColor();
-    m_titleLabel = makeLabel(UIFontCustomFont::boldSystemFontOfSize(17), black);
-    m_subTitleLabel = makeLabel(UIFontCustomFont::boldSystemFontOfSize(15), black, 0);
+    makeTitleLabel(UIFontCustomFont::boldSystemFontOfSize(17), black);
+    makeSubTitleLabel(UIFontCustomFont::boldSystemFontOfSize(15), black, 0);
     m_infoLabel = makeLabel(UIFontCustomFont::systemFontOfSize(14), UIColorXXKit::textDarkGrayColor(), 0);
     m_reasonLabel = makeLabel(UIFontCustomFont::systemFontOfSize(14), black, 0);
-    m_expendView = makeLinkArea();
+    makeLinkArea();
 }
 
-void RVMessageTemplate6Cell::configMessageTypeItem(const std::shared_ptr<RVNoticeMessageItem>& item) {
-    RVBaseMessageCell::configMessageTypeItem(item);
+void RVMessageTemplate6Cell::fillTemplate(const QVariantMap& data) {
     for (QWidget* row : m_linkRows) {
         delete row;
     }
     m_linkRows.clear();
-    const QVariantMap data = item ? item->tplParamer : QVariantMap();
-    RVNoticeCardText::fill(m_titleLabel, data.value(kKey1));
-    m_subTitleLabel->setVisible(data.contains(kKey2));
+    RVNoticeCardText::fill(titleLabel(), data.value(kKey1));
+    subTitleLabel()->setVisible(data.contains(kKey2));
     if (data.contains(kKey2)) {
-        RVNoticeCardText::fill(m_subTitleLabel, data.value(kKey2));
+        RVNoticeCardText::fill(subTitleLabel(), data.value(kKey2));
     }
     m_infoLabel->setVisible(data.contains(kKey3));
     if (data.contains(kKey3)) {
@@ -97,12 +90,11 @@ void RVMessageTemplate6Cell::configMessageTypeItem(const std::shared_ptr<RVNotic
     if (data.contains(kKey4)) {
         RVNoticeCardText::fill(m_reasonLabel, data.value(kKey4));
     }
+    const std::shared_ptr<RVNoticeMessageItem>& item = messageItem();
     const QVariantList links = item ? item->tplLinkList : QVariantList();
     for (int index = 0; index < links.size(); ++index) {
         m_linkRows.push_back(factoryLinkViewWithValues(links.at(index).toMap(), index));
     }
-    m_expendView->configLink(item ? item->linkParamer : QVariantMap());
-    didBindNotice();
 }
 
 QWidget* RVMessageTemplate6Cell::factoryLinkViewWithValues(const QVariantMap& values, int index) {
@@ -125,13 +117,13 @@ void RVMessageTemplate6Cell::tapLinkView(int tag) {
 
 double RVMessageTemplate6Cell::layoutContainer(double width) {
     const double inner = width - 28;
-    double last = place(m_titleLabel, 14, 15, inner, 23);
-    if (!m_subTitleLabel->isHidden()) {
-        last = place(m_subTitleLabel, 14, last + 12, inner,
-                     std::max(18, m_subTitleLabel->heightForWidth(int(inner))));
+    double last = place(titleLabel(), 14, 15, inner, 23);
+    if (!subTitleLabel()->isHidden()) {
+        last = place(subTitleLabel(), 14, last + 12, inner,
+                     std::max(18, subTitleLabel()->heightForWidth(int(inner))));
     }
     if (!m_infoLabel->isHidden()) {
-        const double gap = m_subTitleLabel->isHidden() ? 12 : 7;
+        const double gap = subTitleLabel()->isHidden() ? 12 : 7;
         last =
             place(m_infoLabel, 14, last + gap, inner, std::max(17, m_infoLabel->heightForWidth(int(inner))));
     }
@@ -143,5 +135,5 @@ double RVMessageTemplate6Cell::layoutContainer(double width) {
         last = place(m_linkRows[index], 0, index == 0 ? last + 17 : last, width, kLinkRowHeight);
     }
     const double areaTop = m_linkRows.empty() ? last + 17 : last;
-    return place(m_expendView, 0, areaTop, width, m_expendView->areaHeight());
+    return placeLinkArea(areaTop, width);
 }

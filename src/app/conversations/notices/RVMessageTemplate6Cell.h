@@ -6,7 +6,6 @@
 #include <vector>
 
 class AttributedLabel;
-class RVNoticeLinkArea;
 
 // Notice card for template id "8": a title, then a sub-title, an info text and a reason text
 // when the data holds them, then one tappable row per entry of the notice's link list, then the
@@ -19,34 +18,27 @@ public:
 
     explicit RVMessageTemplate6Cell(UITableViewCellStyle style, const QString& reuseIdentifier,
                                     QWidget* parent = nullptr);
-    void configMessageTypeItem(const std::shared_ptr<RVNoticeMessageItem>& item) override;
 
     void setTapLinkListViewBlock(TapLinkListViewBlock block) { m_tapLinkListViewBlock = std::move(block); }
     // What a tap on the link row with this tag (index + 1) does.
     void tapLinkView(int tag);
 
-    [[nodiscard]] AttributedLabel* titleLabel() const { return m_titleLabel; }
-    [[nodiscard]] AttributedLabel* subTitleLabel() const { return m_subTitleLabel; }
     [[nodiscard]] AttributedLabel* infoLabel() const { return m_infoLabel; }
     [[nodiscard]] AttributedLabel* reasonLabel() const { return m_reasonLabel; }
-    [[nodiscard]] RVNoticeLinkArea* expendView() const { return m_expendView; }
     [[nodiscard]] const std::vector<QWidget*>& linkRows() const { return m_linkRows; }
 
     static constexpr double kLinkRowHeight = 44;
     static constexpr double kInfoLineSpacing = 8;
 
 protected:
+    void fillTemplate(const QVariantMap& data) override;
     double layoutContainer(double width) override;
 
 private:
-    void setupContainerViews();
     QWidget* factoryLinkViewWithValues(const QVariantMap& values, int index);
 
-    AttributedLabel* m_titleLabel = nullptr;
-    AttributedLabel* m_subTitleLabel = nullptr;
     AttributedLabel* m_infoLabel = nullptr;
     AttributedLabel* m_reasonLabel = nullptr;
-    RVNoticeLinkArea* m_expendView = nullptr;
     std::vector<QWidget*> m_linkRows;
     TapLinkListViewBlock m_tapLinkListViewBlock;
 };

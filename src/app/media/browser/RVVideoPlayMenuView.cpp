@@ -1,6 +1,7 @@
 #include "RVVideoPlayMenuView.h"
 
 #include "RVButton.h"
+#include "WidgetColors.h"
 
 #include <QLabel>
 
@@ -12,13 +13,8 @@ const QString kZeroTime = QStringLiteral("00:00");
 
 QLabel* timeLabel(QWidget* parent) {
     auto* label = new QLabel(kZeroTime, parent);
-    QFont font = label->font();
-    font.setPixelSize(14);
-    label->setFont(font);
+    setLabelLook(label, 14, Qt::white);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
     return label;
 }
 

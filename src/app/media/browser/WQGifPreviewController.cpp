@@ -6,13 +6,7 @@ void WQGifPreviewController::viewWillAppear(bool animated) {
     zoomScrollView()->setAsset(current.get());
     loadAssetUnderlyingAssetIfNeeded();
     showMenuControl();
-    const bool loading = current && current->loadingInProgress();
-    menuControl()->updateSaveBtnDisplay(!loading);
-    if (loading) {
-        zoomScrollView()->showLoadingIndicator();
-    } else {
-        zoomScrollView()->hideLoadingIndicator();
-    }
+    showAssetLoadingState();
 }
 
 void WQGifPreviewController::handleWQAssetLoadingDidEndNotification(WQAsset* asset) {

@@ -21,13 +21,7 @@ void WQImagePreviewController::viewWillAppear(bool animated) {
     showMenuControl();
     menuControl()->updateDownloadBtnDisplay(false, current ? current->fileSize().toLongLong() : 0);
     loadAssetUnderlyingAssetIfNeeded();
-    const bool loading = current && current->loadingInProgress();
-    menuControl()->updateSaveBtnDisplay(!loading);
-    if (loading) {
-        zoomScrollView()->showLoadingIndicator();
-    } else {
-        zoomScrollView()->hideLoadingIndicator();
-    }
+    const bool loading = showAssetLoadingState();
     if (current && current->hasUnderlyingAsset() && !current->showsOriginImage() && !loading) {
         menuControl()->updateDownloadBtnDisplay(true, current->fileSize().toLongLong());
     }

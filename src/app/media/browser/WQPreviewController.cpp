@@ -227,6 +227,17 @@ void WQPreviewController::pushScreen(UIViewController* screen) {
     }
 }
 
+void WQPreviewController::forwardMessage(const std::shared_ptr<RVMessageItem>& message) {
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVForwardMessageController"));
+    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
+    if (!forward) {
+        delete screen;
+        return;
+    }
+    forward->setMessageList({message});
+    pushScreen(screen);
+}
+
 void WQPreviewController::sendToFriend() {
     const WQAssetPtr current = asset();
     if (!current) {
@@ -245,14 +256,7 @@ void WQPreviewController::sendToFriend() {
     message->height = int(size.height());
     message->filesize = current->fileSize().toLongLong();
     message->msgType = current->type() == WQAsset::Video ? 8 : 3;
-    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVForwardMessageController"));
-    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
-    if (!forward) {
-        delete screen;
-        return;
-    }
-    forward->setMessageList({message});
-    pushScreen(screen);
+    forwardMessage(message);
 }
 
 void WQPreviewController::doodle() {
@@ -316,12 +320,5 @@ void WQPreviewController::forwardEditMessage(const QImage& painted) {
     message->setFilepath(path);
     message->width = painted.width();
     message->height = painted.height();
-    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVForwardMessageController"));
-    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
-    if (!forward) {
-        delete screen;
-        return;
-    }
-    forward->setMessageList({message});
-    pushScreen(screen);
+    forwardMessage(message);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class RVSafeTimer;
+struct RVMessageItem;
 #include "WQShareSheetView.h"
 
 // The base of every page of the media browser: it holds the page's asset and chat context and
@@ -66,6 +67,7 @@ private:
     void startIdleTimer();
     void finisheIdleHandle();
     void pushScreen(UIViewController* screen);
+    void forwardMessage(const std::shared_ptr<RVMessageItem>& message);
 
     WQAssetPtr m_asset;
     qint64 m_fromType = 0;

@@ -106,3 +106,15 @@ void WQZoomingPreviewController::playMenuDidClickSaveBtn() {
 void WQZoomingPreviewController::playMenuDidClickMoreBtn() {
     showShareSheetHandle();
 }
+
+bool WQZoomingPreviewController::showAssetLoadingState() {
+    const WQAssetPtr current = asset();
+    const bool loading = current && current->loadingInProgress();
+    m_menuControl->updateSaveBtnDisplay(!loading);
+    if (loading) {
+        m_zoomScrollView->showLoadingIndicator();
+    } else {
+        m_zoomScrollView->hideLoadingIndicator();
+    }
+    return loading;
+}

@@ -44,6 +44,9 @@ protected:
     void viewDidLayoutSubviews() override;
     // The page's own asset finished a load.
     virtual void handleWQAssetLoadingDidEndNotification(WQAsset* asset) = 0;
+    // The save button and the spinner follow whether the page's asset is still loading; returns
+    // whether it is.
+    bool showAssetLoadingState();
 
 private:
     WQZoomingScrollView* m_zoomScrollView = nullptr;

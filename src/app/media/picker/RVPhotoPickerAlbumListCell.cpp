@@ -4,6 +4,7 @@
 #include "PhotoImageManager.h"
 #include "RVPhotoPickerHelper.h"
 #include "UIImageView.h"
+#include "WidgetColors.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -19,12 +20,7 @@ RVPhotoPickerAlbumListCell::RVPhotoPickerAlbumListCell(const QString& reuseIdent
       m_thumbView(new UIImageView(contentView())), m_titleLabel(new QLabel(contentView())),
       m_indicatorView(new UIImageView(contentView())) {
     m_thumbView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    QFont font = m_titleLabel->font();
-    font.setPixelSize(17);
-    m_titleLabel->setFont(font);
-    QPalette palette = m_titleLabel->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_titleLabel->setPalette(palette);
+    setLabelLook(m_titleLabel, 17, Qt::black);
     m_indicatorView->setImage(ImageAssets::image(QStringLiteral("icon_common_cell_indicator_gray")));
     for (QWidget* part : {static_cast<QWidget*>(m_thumbView), static_cast<QWidget*>(m_titleLabel),
                           static_cast<QWidget*>(m_indicatorView)}) {

@@ -15,7 +15,8 @@ namespace {
 
 using Options = PhotoImageManager::Options;
 using Delivery = PhotoImageManager::DeliveryMode;
-using ProgressHandlerOnMain = PhotoImageManager::ProgressHandler;
+using RequestId = RVPhotoPickerHelper::RequestId;
+using Info = RVPhotoPickerHelper::Info;
 
 // The conditions, besides the in-iCloud mark, under which a first answer is asked again.
 enum class Retry { NotCancelled, NotCancelledNoError, Always };
@@ -38,95 +39,180 @@ QSizeF screen() {
     return QSizeF(profile.screenWidth, profile.screenHeight);
 }
 
-} // namespace
+// Blocks handed to the helper may be empty.
+template <typename Block, typename... Args> void callIfSet(const Block& block, Args&&... args) {
+    if (block) {
+        block(std::forward<Args>(args)...);
+    }
+}
 
-struct RVPhotoPickerHelper::Outcome {
+// Any one of the library's answers.
+struct Outcome {
     QImage image;
     QByteArray data;
-    VideoPtr video;
-    SessionPtr session;
+    RVPhotoPickerHelper::VideoPtr video;
+    RVPhotoPickerHelper::SessionPtr session;
     Info info;
     bool hasResult = false;
 };
 
-struct RVPhotoPickerHelper::Flow {
-    std::function<RequestId(const Options& options, std::function<void(const Outcome&)> handler)> issue;
+using Issue = std::function<RequestId(const Options& options, std::function<void(const Outcome&)> handler)>;
+
+// How an iCloud-aware request asks: the library call, the options of the first and of the
+// second (network) attempt, and when the second is made.
+struct Plan {
+    Issue issue;
     Options first;
     Options second;
     Retry retry = Retry::NotCancelled;
+};
+
+struct Flow {
+    Plan plan;
     std::function<void(RequestId id)> started;
     std::function<void(double fraction)> progress;
     std::function<void(const Outcome& outcome)> accepted;
     std::function<void(const Info& info)> failed;
 };
 
-namespace {
-
-template <typename Outcome> bool isAccepted(const Outcome& outcome) {
-    const PhotoRequestInfo& info = outcome.info;
+bool isAccepted(const Outcome& outcome) {
+    const Info& info = outcome.info;
     return !info.cancelled && info.error.isEmpty() && outcome.hasResult && !info.degraded;
 }
 
-} // namespace
+bool mayRetry(Retry retry, const Info& info) {
+    switch (retry) {
+    case Retry::Always:
+        return true;
+    case Retry::NotCancelled:
+        return !info.cancelled;
+    case Retry::NotCancelledNoError:
+        return !info.cancelled && info.error.isEmpty();
+    }
+    return false;
+}
 
-RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::run(const std::shared_ptr<Flow>& flow) {
+RequestId run(Flow flowValue) {
+    const auto flow = std::make_shared<Flow>(std::move(flowValue));
     // Progress comes from a worker thread; answers come on the main thread, later than the call.
-    const ProgressHandlerOnMain progress = [flow](double fraction) {
-        dispatch::mainAsync([flow, fraction] {
-            if (flow->progress) {
-                flow->progress(fraction);
+    const PhotoImageManager::ProgressHandler progress = [flow](double fraction) {
+        dispatch::mainAsync([flow, fraction] { callIfSet(flow->progress, fraction); });
+    };
+    Options first = flow->plan.first;
+    first.progressHandler = progress;
+    return flow->plan.issue(first, [flow, progress](const Outcome& outcome) {
+        if (isAccepted(outcome)) {
+            callIfSet(flow->accepted, outcome);
+            return;
+        }
+        if (!outcome.info.inCloud || !mayRetry(flow->plan.retry, outcome.info)) {
+            callIfSet(flow->failed, outcome.info);
+            return;
+        }
+        Options second = flow->plan.second;
+        second.progressHandler = progress;
+        // There is no third attempt.
+        const RequestId id = flow->plan.issue(second, [flow](const Outcome& last) {
+            if (isAccepted(last)) {
+                callIfSet(flow->accepted, last);
+            } else {
+                callIfSet(flow->failed, last.info);
             }
         });
-    };
-    Options first = flow->first;
-    first.progressHandler = progress;
-    return flow->issue(first, [flow, progress](const Outcome& outcome) {
-        if (isAccepted(outcome)) {
-            if (flow->accepted) {
-                flow->accepted(outcome);
-            }
-            return;
-        }
-        const Info& info = outcome.info;
-        const bool retryAllowed =
-            flow->retry == Retry::Always || (flow->retry == Retry::NotCancelled && !info.cancelled) ||
-            (flow->retry == Retry::NotCancelledNoError && !info.cancelled && info.error.isEmpty());
-        if (info.inCloud && retryAllowed) {
-            Options second = flow->second;
-            second.progressHandler = progress;
-            // There is no third attempt.
-            const RequestId id = flow->issue(second, [flow](const Outcome& last) {
-                if (isAccepted(last)) {
-                    if (flow->accepted) {
-                        flow->accepted(last);
-                    }
-                } else if (flow->failed) {
-                    flow->failed(last.info);
-                }
-            });
-            dispatch::mainAsync([flow, id] {
-                if (flow->started) {
-                    flow->started(id);
-                }
-            });
-            return;
-        }
-        if (flow->failed) {
-            flow->failed(info);
-        }
+        dispatch::mainAsync([flow, id] { callIfSet(flow->started, id); });
     });
 }
 
-namespace {
-
 // The library's requests as issuers of one outcome type.
-auto dataIssuer(const PhotoAsset& asset) {
-    return [asset](const Options& chosen, auto handler) {
+using ImageRequest = RequestId (PhotoImageManager::*)(const PhotoAsset&, QSize, const Options&,
+                                                      PhotoImageManager::ImageHandler);
+
+Issue imageIssuer(ImageRequest request, const PhotoAsset& asset, QSize target) {
+    return [request, asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
+        return (PhotoImageManager::shared().*
+                request)(asset, target, chosen, [handler](const QImage& image, const Info& info) {
+            handler({image, {}, nullptr, nullptr, info, !image.isNull()});
+        });
+    };
+}
+
+Issue dataIssuer(const PhotoAsset& asset) {
+    return [asset](const Options& chosen, std::function<void(const Outcome&)> handler) {
         return PhotoImageManager::shared().requestImageData(
-            asset, chosen, [handler](const QByteArray& data, const PhotoRequestInfo& info) {
+            asset, chosen, [handler](const QByteArray& data, const Info& info) {
                 handler({QImage(), data, nullptr, nullptr, info, !data.isEmpty()});
             });
     };
+}
+
+Issue videoIssuer(const PhotoAsset& asset) {
+    return [asset](const Options& chosen, std::function<void(const Outcome&)> handler) {
+        return PhotoImageManager::shared().requestAVAsset(
+            asset, chosen, [handler](const RVPhotoPickerHelper::VideoPtr& video, const Info& info) {
+                handler({QImage(), {}, video, nullptr, info, video != nullptr});
+            });
+    };
+}
+
+Issue exportIssuer(const PhotoAsset& asset, const QString& presetName) {
+    return [asset, presetName](const Options& chosen, std::function<void(const Outcome&)> handler) {
+        return PhotoImageManager::shared().requestExportSession(
+            asset, presetName, chosen,
+            [handler](const RVPhotoPickerHelper::SessionPtr& session, const Info& info) {
+                handler({QImage(), {}, nullptr, session, info, session != nullptr});
+            });
+    };
+}
+
+Plan sameTwice(Issue issue, const Options& both, Retry retry) {
+    return {std::move(issue), both, both, retry};
+}
+
+RequestId runForAsset(Plan plan, RVPhotoPickerHelper::Start start, RVPhotoPickerHelper::Progress progress,
+                      std::function<void(const Outcome&)> accepted, RVPhotoPickerHelper::Failed failed) {
+    return run(
+        {std::move(plan), std::move(start), std::move(progress), std::move(accepted), std::move(failed)});
+}
+
+// An item request keeps the item's iCloud fields current around the flow.
+RequestId runForItem(const RVPhotoItemPtr& item, Plan plan, RVPhotoPickerHelper::ItemStart start,
+                     RVPhotoPickerHelper::ItemProgress progress, std::function<void(const Outcome&)> accepted,
+                     RVPhotoPickerHelper::ItemFailed failed) {
+    Flow flow{std::move(plan), {}, {}, {}, {}};
+    flow.started = [item, start](RequestId id) {
+        item->iCloudRequestID = id;
+        callIfSet(start, item, id);
+    };
+    flow.progress = [item, progress](double fraction) {
+        item->iCloudProgress = fraction;
+        callIfSet(progress, item, fraction);
+    };
+    flow.accepted = [item, accepted](const Outcome& outcome) {
+        item->iCloudDownloading = false;
+        item->isICloud = false;
+        accepted(outcome);
+    };
+    flow.failed = [item, failed](const Info& info) {
+        if (!info.cancelled) {
+            item->iCloudDownloading = false;
+        }
+        callIfSet(failed, item, info);
+    };
+    item->iCloudDownloading = true;
+    const RequestId id = run(std::move(flow));
+    item->iCloudRequestID = id;
+    return id;
+}
+
+// The plain requests: every picture delivered, interim ones too, unless cancelled or failed.
+RequestId requestShownImage(const PhotoAsset& asset, QSize target, const Options& chosen,
+                            std::function<void(const QImage& image, const Info& info)> shown) {
+    return PhotoImageManager::shared().requestImage(
+        asset, target, chosen, [shown](const QImage& image, const Info& info) {
+            if (!info.cancelled && info.error.isEmpty() && !image.isNull()) {
+                shown(image, info);
+            }
+        });
 }
 
 } // namespace
@@ -139,13 +225,9 @@ RVPhotoPickerHelper::getPhotoImage(const RVPhotoItemPtr& item,
     if (!item || !item->asset) {
         return 0;
     }
-    return PhotoImageManager::shared().requestImage(
+    return requestShownImage(
         *item->asset, pixels(item->requestSize()), options(Delivery::Opportunistic, false),
-        [item, completion](const QImage& image, const Info& info) {
-            if (!info.cancelled && info.error.isEmpty() && !image.isNull() && completion) {
-                completion(image, item);
-            }
-        });
+        [item, completion](const QImage& image, const Info&) { callIfSet(completion, image, item); });
 }
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getPhotoOriginalImage(
@@ -153,26 +235,18 @@ RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getPhotoOriginalImage(
     if (!item || !item->asset) {
         return 0;
     }
-    return PhotoImageManager::shared().requestImage(
+    return requestShownImage(
         *item->asset, PhotoImageManager::kMaximumSize,
         options(Delivery::HighQualityFormat, false, PhotoImageManager::ResizeMode::None),
-        [item, completion](const QImage& image, const Info& info) {
-            if (!info.cancelled && info.error.isEmpty() && !image.isNull() && completion) {
-                completion(image, item);
-            }
-        });
+        [item, completion](const QImage& image, const Info&) { callIfSet(completion, image, item); });
 }
 
 RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getPhotoForPHAsset(const PhotoAsset& asset, QSizeF size,
                                         std::function<void(const QImage&, const Info&)> completion) {
-    return PhotoImageManager::shared().requestImage(
+    return requestShownImage(
         asset, pixels(size), options(Delivery::Opportunistic, false),
-        [completion](const QImage& image, const Info& info) {
-            if (!info.cancelled && info.error.isEmpty() && !image.isNull() && completion) {
-                completion(image, info);
-            }
-        });
+        [completion](const QImage& image, const Info& info) { callIfSet(completion, image, info); });
 }
 
 RVPhotoPickerHelper::RequestId
@@ -181,13 +255,9 @@ RVPhotoPickerHelper::getPhotoWithAlbum(const RVAlbumItemPtr& album, QSizeF size,
     if (!album || !album->asset) {
         return 0;
     }
-    return PhotoImageManager::shared().requestImage(
+    return requestShownImage(
         *album->asset, pixels(size), options(Delivery::Opportunistic, false),
-        [album, completion](const QImage& image, const Info& info) {
-            if (!info.cancelled && info.error.isEmpty() && !image.isNull() && completion) {
-                completion(image, album);
-            }
-        });
+        [album, completion](const QImage& image, const Info&) { callIfSet(completion, image, album); });
 }
 
 // --- iCloud-aware requests for an asset ---
@@ -196,158 +266,55 @@ RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getHighQualityFormatPhoto(const PhotoAsset& asset, QSizeF size, Start start,
                                                Progress progress,
                                                std::function<void(const QImage&)> completion, Failed failed) {
-    auto flow = std::make_shared<Flow>();
-    const QSize target = pixels(size);
-    flow->issue = [asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestImage(
-            asset, target, chosen, [handler](const QImage& image, const Info& info) {
-                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
-            });
-    };
-    flow->first = flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::NotCancelled;
-    flow->started = std::move(start);
-    flow->progress = std::move(progress);
-    flow->accepted = [completion](const Outcome& o) {
-        if (completion) {
-            completion(o.image);
-        }
-    };
-    flow->failed = std::move(failed);
-    return run(flow);
+    return runForAsset(
+        sameTwice(imageIssuer(&PhotoImageManager::requestImage, asset, pixels(size)),
+                  options(Delivery::HighQualityFormat, true), Retry::NotCancelled),
+        std::move(start), std::move(progress),
+        [completion](const Outcome& o) { callIfSet(completion, o.image); }, std::move(failed));
 }
 
 RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getImageData(const PhotoAsset& asset, Start start, Progress progress,
                                   std::function<void(const QByteArray&, int)> completion, Failed failed) {
-    auto flow = std::make_shared<Flow>();
-    flow->issue = dataIssuer(asset);
-    flow->first = flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::NotCancelled;
-    flow->started = std::move(start);
-    flow->progress = std::move(progress);
-    flow->accepted = [completion](const Outcome& o) {
-        if (completion) {
-            completion(o.data, kOrientationUp);
-        }
-    };
-    flow->failed = std::move(failed);
-    return run(flow);
+    return runForAsset(
+        sameTwice(dataIssuer(asset), options(Delivery::HighQualityFormat, true), Retry::NotCancelled),
+        std::move(start), std::move(progress),
+        [completion](const Outcome& o) { callIfSet(completion, o.data, kOrientationUp); }, std::move(failed));
 }
 
 RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getLivePhotoForAsset(const PhotoAsset& asset, QSizeF size, Start start,
                                           Progress progress, std::function<void(const QImage&)> completion,
                                           std::function<void()> failed) {
-    auto flow = std::make_shared<Flow>();
-    const QSize target = pixels(size);
-    flow->issue = [asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestLivePhoto(
-            asset, target, chosen, [handler](const QImage& image, const Info& info) {
-                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
-            });
-    };
-    flow->first = flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::NotCancelledNoError;
-    flow->started = std::move(start);
-    flow->progress = std::move(progress);
-    flow->accepted = [completion](const Outcome& o) {
-        if (completion) {
-            completion(o.image);
-        }
-    };
-    flow->failed = [failed](const Info&) {
-        if (failed) {
-            failed();
-        }
-    };
-    return run(flow);
+    return runForAsset(
+        sameTwice(imageIssuer(&PhotoImageManager::requestLivePhoto, asset, pixels(size)),
+                  options(Delivery::HighQualityFormat, true), Retry::NotCancelledNoError),
+        std::move(start), std::move(progress),
+        [completion](const Outcome& o) { callIfSet(completion, o.image); },
+        [failed](const Info&) { callIfSet(failed); });
 }
 
 RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getAVAssetWithPHAsset(const PhotoAsset& asset, Start start, Progress progress,
                                            std::function<void(const VideoPtr&)> completion, Failed failed) {
-    auto flow = std::make_shared<Flow>();
-    flow->issue = [asset](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestAVAsset(
-            asset, chosen, [handler](const VideoPtr& video, const Info& info) {
-                handler({QImage(), {}, video, nullptr, info, video != nullptr});
-            });
-    };
-    flow->first = options(Delivery::FastFormat, true);
-    flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::Always;
-    flow->started = std::move(start);
-    flow->progress = std::move(progress);
-    flow->accepted = [completion](const Outcome& o) {
-        if (completion) {
-            completion(o.video);
-        }
-    };
-    flow->failed = std::move(failed);
-    return run(flow);
+    return runForAsset(
+        {videoIssuer(asset), options(Delivery::FastFormat, true), options(Delivery::HighQualityFormat, true),
+         Retry::Always},
+        std::move(start), std::move(progress),
+        [completion](const Outcome& o) { callIfSet(completion, o.video); }, std::move(failed));
 }
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getExportSessionWithPHAsset(
     const PhotoAsset& asset, PhotoImageManager::DeliveryMode deliveryMode, const QString& presetName,
     Start start, Progress progress, std::function<void(const SessionPtr&, const Info&)> completion,
     Failed failed) {
-    auto flow = std::make_shared<Flow>();
-    flow->issue = [asset, presetName](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestExportSession(
-            asset, presetName, chosen, [handler](const SessionPtr& session, const Info& info) {
-                handler({QImage(), {}, nullptr, session, info, session != nullptr});
-            });
-    };
-    flow->first = flow->second = options(deliveryMode, true);
-    flow->retry = Retry::Always;
-    flow->started = std::move(start);
-    flow->progress = std::move(progress);
-    flow->accepted = [completion](const Outcome& o) {
-        if (completion) {
-            completion(o.session, o.info);
-        }
-    };
-    flow->failed = std::move(failed);
-    return run(flow);
+    return runForAsset(
+        sameTwice(exportIssuer(asset, presetName), options(deliveryMode, true), Retry::Always),
+        std::move(start), std::move(progress),
+        [completion](const Outcome& o) { callIfSet(completion, o.session, o.info); }, std::move(failed));
 }
 
 // --- iCloud-aware requests for an item ---
-
-namespace {
-
-// The item's iCloud fields around a flow, as every item request keeps them.
-template <typename Flow>
-void trackItem(Flow& flow, const RVPhotoItemPtr& item, RVPhotoPickerHelper::ItemStart start,
-               RVPhotoPickerHelper::ItemProgress progress, RVPhotoPickerHelper::ItemFailed failed) {
-    flow.started = [item, start](RVPhotoPickerHelper::RequestId id) {
-        item->iCloudRequestID = id;
-        if (start) {
-            start(item, id);
-        }
-    };
-    flow.progress = [item, progress](double fraction) {
-        item->iCloudProgress = fraction;
-        if (progress) {
-            progress(item, fraction);
-        }
-    };
-    flow.failed = [item, failed](const PhotoRequestInfo& info) {
-        if (!info.cancelled) {
-            item->iCloudDownloading = false;
-        }
-        if (failed) {
-            failed(item, info);
-        }
-    };
-}
-
-void fetched(const RVPhotoItemPtr& item) {
-    item->iCloudDownloading = false;
-    item->isICloud = false;
-}
-
-} // namespace
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getImageDataWithModel(
     const RVPhotoItemPtr& item, ItemStart start, ItemProgress progress,
@@ -355,22 +322,14 @@ RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getImageDataWithModel(
     if (!item || !item->asset) {
         return 0;
     }
-    auto flow = std::make_shared<Flow>();
-    flow->issue = dataIssuer(*item->asset);
-    flow->first = options(Delivery::HighQualityFormat, true, PhotoImageManager::ResizeMode::None);
-    flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::NotCancelledNoError;
-    trackItem(*flow, item, std::move(start), std::move(progress), std::move(failed));
-    flow->accepted = [item, completion](const Outcome& o) {
-        fetched(item);
-        if (completion) {
-            completion(item, o.data, kOrientationUp);
-        }
-    };
-    item->iCloudDownloading = true;
-    const RequestId id = run(flow);
-    item->iCloudRequestID = id;
-    return id;
+    return runForItem(
+        item,
+        {dataIssuer(*item->asset),
+         options(Delivery::HighQualityFormat, true, PhotoImageManager::ResizeMode::None),
+         options(Delivery::HighQualityFormat, true), Retry::NotCancelledNoError},
+        std::move(start), std::move(progress),
+        [item, completion](const Outcome& o) { callIfSet(completion, item, o.data, kOrientationUp); },
+        std::move(failed));
 }
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getLivePhotoWithModel(
@@ -379,29 +338,13 @@ RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getLivePhotoWithModel(
     if (!item || !item->asset) {
         return 0;
     }
-    auto flow = std::make_shared<Flow>();
-    const PhotoAsset asset = *item->asset;
-    const QSize target = pixels(size);
-    flow->issue = [asset, target](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestLivePhoto(
-            asset, target, chosen, [handler](const QImage& image, const Info& info) {
-                handler({image, {}, nullptr, nullptr, info, !image.isNull()});
-            });
-    };
-    flow->first = options(Delivery::HighQualityFormat, false);
-    flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::NotCancelledNoError;
-    trackItem(*flow, item, std::move(start), std::move(progress), std::move(failed));
-    flow->accepted = [item, completion](const Outcome& o) {
-        fetched(item);
-        if (completion) {
-            completion(item, o.image);
-        }
-    };
-    item->iCloudDownloading = true;
-    const RequestId id = run(flow);
-    item->iCloudRequestID = id;
-    return id;
+    return runForItem(
+        item,
+        {imageIssuer(&PhotoImageManager::requestLivePhoto, *item->asset, pixels(size)),
+         options(Delivery::HighQualityFormat, false), options(Delivery::HighQualityFormat, true),
+         Retry::NotCancelledNoError},
+        std::move(start), std::move(progress),
+        [item, completion](const Outcome& o) { callIfSet(completion, item, o.image); }, std::move(failed));
 }
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getAVAssetWithModel(
@@ -410,28 +353,12 @@ RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getAVAssetWithModel(
     if (!item || !item->asset) {
         return 0;
     }
-    auto flow = std::make_shared<Flow>();
-    const PhotoAsset asset = *item->asset;
-    flow->issue = [asset](const Options& chosen, std::function<void(const Outcome&)> handler) {
-        return PhotoImageManager::shared().requestAVAsset(
-            asset, chosen, [handler](const VideoPtr& video, const Info& info) {
-                handler({QImage(), {}, video, nullptr, info, video != nullptr});
-            });
-    };
-    flow->first = options(Delivery::FastFormat, true);
-    flow->second = options(Delivery::HighQualityFormat, true);
-    flow->retry = Retry::NotCancelledNoError;
-    trackItem(*flow, item, std::move(start), std::move(progress), std::move(failed));
-    flow->accepted = [item, completion](const Outcome& o) {
-        fetched(item);
-        if (completion) {
-            completion(item, o.video);
-        }
-    };
-    item->iCloudDownloading = true;
-    const RequestId id = run(flow);
-    item->iCloudRequestID = id;
-    return id;
+    return runForItem(
+        item,
+        {videoIssuer(*item->asset), options(Delivery::FastFormat, true),
+         options(Delivery::HighQualityFormat, true), Retry::NotCancelledNoError},
+        std::move(start), std::move(progress),
+        [item, completion](const Outcome& o) { callIfSet(completion, item, o.video); }, std::move(failed));
 }
 
 // --- utilities ---

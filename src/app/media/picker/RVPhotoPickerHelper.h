@@ -98,9 +98,4 @@ public:
                                      std::function<void(const QString& text)> completion);
     [[nodiscard]] static QString getBytesFromDataLength(qint64 length);
     [[nodiscard]] static QByteArray pngData(const QImage& image);
-
-private:
-    struct Outcome;
-    struct Flow;
-    static RequestId run(const std::shared_ptr<Flow>& flow);
 };

@@ -5,9 +5,10 @@
 #include "RVEarnGoodsListController.h"
 #include "RVHomePageContainerController.h"
 #include "RVScreenRegistry.h"
+#include "RVShopPlaceholder.h"
+#include "RVShopStyle.h"
 #include "RVUdpNetwork.h"
 #include "UIColorXXKit.h"
-#include "UIFontCustomFont.h"
 #include "UIView.h"
 #include "UIViewPlaceholder.h"
 #include "UserDefaults.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr qint64 kPlaceholderLoading = 0;
-constexpr qint64 kPlaceholderFailed = 6;
 constexpr int kBarHeight = 40;
 
 } // namespace
@@ -39,7 +38,7 @@ void RVEarnGoodsContainerController::viewDidLoad() {
     setupViews();
     readCacheData();
     if (m_categoryList.isEmpty()) {
-        yf_showPlaceholderViewWithType(view(), kPlaceholderLoading, nullptr);
+        RVShopPlaceholder::showLoading(view());
     }
     reqForCategoryList();
 }
@@ -48,20 +47,7 @@ void RVEarnGoodsContainerController::setupViews() {
     m_listContainerView = new PagingListContainerView(this, view());
     m_listContainerView->setParentViewController(this);
     m_categoryView = new CategoryTitleView(view());
-    m_categoryView->setCellSpacing(30);
-    m_categoryView->setContentEdgeInsetLeft(10);
-    m_categoryView->setAverageCellSpacingEnabled(false);
-    m_categoryView->setBackgroundColor(Qt::white);
-    m_categoryView->setTitleSelectedColor(UIColorXXKit::mainPrimary());
-    m_categoryView->setTitleColor(UIColorXXKit::textBlackColor());
-    m_categoryView->setTitleFont(UIFontCustomFont::systemFontOfSize(15));
-    m_categoryView->setTitleSelectedFont(UIFontCustomFont::boldSystemFontOfSize(16));
-    m_categoryView->setTitleColorGradientEnabled(true);
-    CategoryIndicatorLine line;
-    line.color = UIColorXXKit::mainPrimary();
-    line.height = 2;
-    line.width = 20;
-    m_categoryView->setIndicators({line});
+    RVShopStyle::styleCategoryBar(m_categoryView, 10);
     m_categoryView->setListContainer(m_listContainerView);
     viewDidLayoutSubviews();
 }
@@ -103,12 +89,7 @@ void RVEarnGoodsContainerController::reqForCategoryList() {
                 return;
             }
             if (status != 0) {
-                yf_showPlaceholderViewWithType(weak->view(), kPlaceholderFailed, msg, [weak] {
-                    if (weak) {
-                        yf_removePlaceholderView(weak->view());
-                        weak->reqForCategoryList();
-                    }
-                });
+                RVShopPlaceholder::showRetry(weak, msg, [weak] { weak->reqForCategoryList(); });
                 return;
             }
             yf_removePlaceholderView(weak->view());

@@ -5,6 +5,7 @@
 #include "RVGoodsDetailSpecCell.h"
 #include "RVGoodsDetailSpecHead.h"
 #include "RVGoodsPriceText.h"
+#include "RVShopStyle.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -61,12 +62,8 @@ RVGoodsDetailBannerCell::RVGoodsDetailBannerCell(UITableViewCellStyle style, con
     QWidget* content = contentView();
     m_detailHeader = new CycleScrollView(content);
     m_detailHeader->setDelegate(this);
-    m_detailHeader->setBannerImageViewContentMode(UIViewContentMode::ScaleAspectFill);
+    RVShopStyle::styleCarousel(m_detailHeader, UIColorXXKit::textLightGrayColor());
     m_detailHeader->setAutoScroll(false);
-    m_detailHeader->setPageControlDotSize(QSize(4, 4));
-    m_detailHeader->setPageDotColor(Qt::white);
-    m_detailHeader->setCurrentPageDotColor(UIColorXXKit::colorWithHex(0xFFFFFF, 0.6f));
-    m_detailHeader->setBackgroundColor(UIColorXXKit::textLightGrayColor());
     m_detailHeader->setAccessibleName(QStringLiteral("商品图片"));
 
     m_container = new QWidget(content);

@@ -8,10 +8,11 @@
 #include "RVHomePageJobCardSlot.h"
 #include "RVHomePageListController.h"
 #include "RVScreenRegistry.h"
+#include "RVShopPlaceholder.h"
+#include "RVShopStyle.h"
 #include "RVUdpNetwork.h"
 #include "RefreshHeader.h"
 #include "UIColorXXKit.h"
-#include "UIFontCustomFont.h"
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UIView.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-constexpr qint64 kPlaceholderLoading = 0;
-constexpr qint64 kPlaceholderFailed = 6;
 constexpr int kCategoryBarHeight = 40;
 
 } // namespace
@@ -51,7 +50,7 @@ void RVHomePageContainerController::viewDidLoad() {
     setupViews();
     readCacheData();
     if (m_categoryList.isEmpty()) {
-        yf_showPlaceholderViewWithType(view(), kPlaceholderLoading, nullptr);
+        RVShopPlaceholder::showLoading(view());
     }
     reqForCategoryList();
 }
@@ -86,20 +85,7 @@ void RVHomePageContainerController::setupViews() {
 
     m_categoryView = new CategoryTitleView();
     m_categoryView->resize(width, kCategoryBarHeight);
-    m_categoryView->setCellSpacing(30);
-    m_categoryView->setContentEdgeInsetLeft(16);
-    m_categoryView->setAverageCellSpacingEnabled(false);
-    m_categoryView->setBackgroundColor(Qt::white);
-    m_categoryView->setTitleColor(UIColorXXKit::textBlackColor());
-    m_categoryView->setTitleSelectedColor(UIColorXXKit::mainPrimary());
-    m_categoryView->setTitleFont(UIFontCustomFont::systemFontOfSize(15));
-    m_categoryView->setTitleSelectedFont(UIFontCustomFont::boldSystemFontOfSize(16));
-    m_categoryView->setTitleColorGradientEnabled(true);
-    CategoryIndicatorLine line;
-    line.color = UIColorXXKit::mainPrimary();
-    line.height = 2;
-    line.width = 20;
-    m_categoryView->setIndicators({line});
+    RVShopStyle::styleCategoryBar(m_categoryView, 16);
 
     m_pagingView = new PagingView(this, view());
     m_pagingView->listContainerView()->setBackgroundColor(Qt::white);
@@ -184,12 +170,7 @@ void RVHomePageContainerController::reqForCategoryList() {
                 header->endRefreshing();
             }
             if (status != 0) {
-                yf_showPlaceholderViewWithType(weak->view(), kPlaceholderFailed, msg, [weak] {
-                    if (weak) {
-                        yf_removePlaceholderView(weak->view());
-                        weak->reqForCategoryList();
-                    }
-                });
+                RVShopPlaceholder::showRetry(weak, msg, [weak] { weak->reqForCategoryList(); });
                 return;
             }
             yf_removePlaceholderView(weak->view());

@@ -5,6 +5,7 @@
 #include "HvTestLiveBarrageCell.h"
 #include "RVButton.h"
 #include "RVHomePageJobCardSlot.h"
+#include "RVShopStyle.h"
 #include "UIButtonWQEdgeInsets.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -61,11 +62,7 @@ RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(pare
     UIView::setBackgroundColor(this, Qt::white);
     m_cycleView = new CycleScrollView(this);
     m_cycleView->setDelegate(this);
-    m_cycleView->setBackgroundColor(UIColorXXKit::commonBackgroundColor());
-    m_cycleView->setBannerImageViewContentMode(UIViewContentMode::ScaleAspectFill);
-    m_cycleView->setPageDotColor(Qt::white);
-    m_cycleView->setCurrentPageDotColor(UIColorXXKit::colorWithHex(0xFFFFFF, 0.6f));
-    m_cycleView->setPageControlDotSize(QSize(4, 4));
+    RVShopStyle::styleCarousel(m_cycleView, UIColorXXKit::commonBackgroundColor());
     m_cycleView->setPageControlBottomOffset(15);
     m_cycleView->setAccessibleName(QStringLiteral("广告"));
 

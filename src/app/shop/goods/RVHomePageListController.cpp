@@ -5,6 +5,7 @@
 #include "RVGoodsShare.h"
 #include "RVHomePageListCell.h"
 #include "RVPlaceholderView.h"
+#include "RVShopPlaceholder.h"
 #include "RVUdpNetwork.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr qint64 kPlaceholderLoading = 0;
 constexpr qint64 kPlaceholderNoData = 1;
-constexpr qint64 kPlaceholderFailed = 6;
 constexpr int kPlaceholderMargin = 8;
 
 } // namespace
@@ -119,13 +119,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
         }
         if (!request.isAdd) {
             applyFrameFixIfNeeded();
-            const QPointer<RVHomePageListController> weak(this);
-            yf_showPlaceholderViewWithType(view(), kPlaceholderFailed, msg, [weak] {
-                if (weak) {
-                    yf_removePlaceholderView(weak->view());
-                    weak->reqForListData(false);
-                }
-            });
+            RVShopPlaceholder::showRetry(this, msg, [this] { reqForListData(false); });
             keepPlaceholderOnScreen();
         }
         return;

@@ -4,6 +4,7 @@
 #include "ImageAssets.h"
 #include "RVButton.h"
 #include "RVHomePageRollingCell.h"
+#include "RVShopStyle.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -23,11 +24,7 @@ RVHomePageListHead::RVHomePageListHead(QWidget* parent) : QWidget(parent) {
     UIView::setBackgroundColor(this, Qt::white);
     m_cycleView = new CycleScrollView(this);
     m_cycleView->setDelegate(this);
-    m_cycleView->setBackgroundColor(UIColorXXKit::commonBackgroundColor());
-    m_cycleView->setBannerImageViewContentMode(UIViewContentMode::ScaleAspectFill);
-    m_cycleView->setPageDotColor(Qt::white);
-    m_cycleView->setCurrentPageDotColor(UIColorXXKit::colorWithHex(0xFFFFFF, 0.6f));
-    m_cycleView->setPageControlDotSize(QSize(4, 4));
+    RVShopStyle::styleCarousel(m_cycleView, UIColorXXKit::commonBackgroundColor());
     m_cycleView->setAccessibleName(QStringLiteral("广告"));
     m_earnButton = sortButton(QStringLiteral("奖金"), &m_earnSortLabel, &m_earnSortIndicatorView);
     m_priceButton = sortButton(QStringLiteral("价格"), &m_priceSortLabel, &m_priceSortIndicatorView);

@@ -11,3 +11,5 @@ class QWidget;
 void setFillColor(QWidget* widget, const QColor& color);
 // A label of the given pixel size and text colour.
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color);
+// Gives an existing label that pixel size and text colour.
+void setLabelLook(QLabel* label, int pixelSize, const QColor& color);

@@ -2,35 +2,38 @@
 
 #include <QRegularExpression>
 
-TextCheckingResult TextCheckingResult::linkCheckingResult(TextRange range, const QUrl& url) {
+namespace {
+
+TextCheckingResult ofType(TextCheckingType type, TextRange range) {
     TextCheckingResult result;
-    result.resultType = TextCheckingType::Link;
+    result.resultType = type;
     result.range = range;
+    return result;
+}
+
+} // namespace
+
+TextCheckingResult TextCheckingResult::linkCheckingResult(TextRange range, const QUrl& url) {
+    TextCheckingResult result = ofType(TextCheckingType::Link, range);
     result.url = url;
     return result;
 }
 
 TextCheckingResult TextCheckingResult::addressCheckingResult(TextRange range, const QVariantMap& components) {
-    TextCheckingResult result;
-    result.resultType = TextCheckingType::Address;
-    result.range = range;
+    TextCheckingResult result = ofType(TextCheckingType::Address, range);
     result.components = components;
     return result;
 }
 
 TextCheckingResult TextCheckingResult::phoneNumberCheckingResult(TextRange range,
                                                                  const QString& phoneNumber) {
-    TextCheckingResult result;
-    result.resultType = TextCheckingType::PhoneNumber;
-    result.range = range;
+    TextCheckingResult result = ofType(TextCheckingType::PhoneNumber, range);
     result.phoneNumber = phoneNumber;
     return result;
 }
 
 TextCheckingResult TextCheckingResult::dateCheckingResult(TextRange range, const QDateTime& date) {
-    TextCheckingResult result;
-    result.resultType = TextCheckingType::Date;
-    result.range = range;
+    TextCheckingResult result = ofType(TextCheckingType::Date, range);
     result.date = date;
     return result;
 }
@@ -45,17 +48,13 @@ TextCheckingResult TextCheckingResult::dateCheckingResult(TextRange range, const
 
 TextCheckingResult TextCheckingResult::transitInformationCheckingResult(TextRange range,
                                                                         const QVariantMap& components) {
-    TextCheckingResult result;
-    result.resultType = TextCheckingType::TransitInformation;
-    result.range = range;
+    TextCheckingResult result = ofType(TextCheckingType::TransitInformation, range);
     result.components = components;
     return result;
 }
 
 TextCheckingResult TextCheckingResult::correctionCheckingResult(TextRange range, const QString& replacement) {
-    TextCheckingResult result;
-    result.resultType = TextCheckingType::Correction;
-    result.range = range;
+    TextCheckingResult result = ofType(TextCheckingType::Correction, range);
     result.replacementString = replacement;
     return result;
 }

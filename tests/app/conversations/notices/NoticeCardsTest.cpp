@@ -94,6 +94,15 @@ TEST(NoticeCards, EveryTemplateFillsItsLabelsFromItsKeysInOrder) {
     EXPECT_EQ(five->subTitleLabel()->text(), "四");
 }
 
+TEST(NoticeCards, TheRowReadsItsTextsInTheCardsOrderWithTheLinkLast) {
+    const QVariantMap data{{"key_1", text("一")}, {"key_2", text("二")}, {"key_3", text("三")},
+                           {"key_4", text("四")}, {"key_5", text("五")}, {"key_6", text("六")}};
+    auto one = bound<RVMessageTemplate1Cell>(notice("1", data, linkData()));
+    EXPECT_EQ(one->accessibleName(), "一, 二, 三, 四, 五, 六, 查看订单");
+    auto five = bound<RVMessageTemplate5Cell>(notice("5", data, linkData(), true));
+    EXPECT_EQ(five->accessibleName(), five->timeLabel()->text() + ", 一, 二, 三, 四, 查看订单");
+}
+
 TEST(NoticeCards, TheLinkAreaFollowsTheLinkDataAcrossReuse) {
     const QVariantMap data{{"key_1", text("标题")}, {"key_2", text("正文")}};
     RVMessageTemplate4Cell cell(UITableViewCellStyle::Default, "id");

@@ -230,3 +230,34 @@ TEST_F(NoticeListTest, TemplatesWithoutACardGetAReadableHint) {
         EXPECT_EQ(cell->textLabel()->text(), RVMessageListController::kUnsupportedText) << row;
     }
 }
+
+TEST_F(NoticeListTest, EveryCardTemplateOnBothDevices) {
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceProfile::setCurrent(profile);
+        const QString ids[] = {"1", "3", "4", "5", "8"};
+        for (int i = 0; i < 5; ++i) {
+            auto notice = storedNotice(20 + i, 1'700'000'000 - i * 1000, ids[i]);
+            for (int key = 1; key <= 6; ++key) {
+                notice->tplParamer.insert(
+                    QStringLiteral("key_%1").arg(key),
+                    QVariantMap{{"text", QStringLiteral("第%1项 %2").arg(key).arg(ids[i])},
+                                {"color", "#1C1919"}});
+            }
+            notice->linkParamer = {{"page", "vesk://index"},
+                                   {"link_title", QVariantMap{{"text", "查看详情"}, {"color", "#1C1919"}}}};
+            ASSERT_TRUE(RVNoticeMessageDBHelper::insertMessage(*notice));
+        }
+        open();
+        window->resize(profile.screenSize());
+        processEvents();
+        EXPECT_EQ(list->messageItems().size(), 5u);
+        EXPECT_TRUE(UIAccessibilityAudit::problems(list->view()).isEmpty())
+            << UIAccessibilityAudit::report(list->view()).toStdString();
+        saveScreenshot(window, QStringLiteral("noticelist-cards-%1").arg(profile.hasNotch ? "x" : "8"));
+        delete window;
+        window = nullptr;
+        processEvents();
+        RVNoticeMessageDBHelper::deleteAllMessages();
+    }
+}
