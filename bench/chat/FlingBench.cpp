@@ -24,9 +24,12 @@ constexpr qint64 kMixedPeer = 90001;
 constexpr qint64 kPlainPeer = 90002;
 constexpr int kHistory = 2'500;
 constexpr int kFlingRows = 2'000;
-// Points a frame: a brisk fling, about 2,900 points a second at 60 frames a second.
-constexpr double kStep = 48;
-constexpr int kRounds = 5;
+// The uncounted flings that build the cell kinds, fonts and faces later ones reuse.
+constexpr int kWarmUpRows = 200;
+// Points a frame: a fast fling, about 5,800 points a second at 60 frames a second (and a run
+// of the program that stays within two minutes on a busy machine).
+constexpr double kStep = 96;
+constexpr int kRounds = 3;
 
 struct World {
     QTemporaryDir home;
@@ -57,9 +60,9 @@ World& world() {
 
 // Opens the peer's chat, flings it back kFlingRows bubbles and answers the 99th percentile of the
 // frame times in milliseconds; < 0 when the history stopped coming.
-double fling(qint64 peer) {
+double fling(qint64 peer, int rows = kFlingRows) {
     ChatOnScreen chat(peer);
-    const std::vector<double> frames = chat.flingBack(kFlingRows, kStep);
+    const std::vector<double> frames = chat.flingBack(rows, kStep);
     return frames.empty() ? -1 : percentile99(frames);
 }
 
@@ -67,8 +70,7 @@ PairedTimes g_rounds("mixed bubbles p99", "plain text p99", "ms", "mixed/plain")
 
 void BM_FlingMixedAgainstPlain(benchmark::State& state) {
     world();
-    // Uncounted: the first flings build the cell kinds, fonts and faces that later ones reuse.
-    if (fling(kMixedPeer) < 0 || fling(kPlainPeer) < 0) {
+    if (fling(kMixedPeer, kWarmUpRows) < 0 || fling(kPlainPeer, kWarmUpRows) < 0) {
         state.SkipWithError("the history stopped coming");
         return;
     }

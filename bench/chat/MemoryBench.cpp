@@ -1,14 +1,16 @@
 // Resident memory of the process: at the chat's first painted frame, after flinging back 2,000
 // messages of every kind, and after opening 200 pictures one after another in the media browser
-// (each page shown until its picture has loaded), each as a ratio to the first frame. Three
+// (each page shown until its picture has loaded), each as a ratio to the first frame. Two
 // rounds of fling and pictures show where it settles once the display caches are full and their
-// bounds apply. Not a timing: one run prints every round and the low / median / high of the
-// ratios after the pictures.
+// bounds apply. After the pictures it also prints the size once the allocator has handed back
+// the pages it keeps from freed buffers (what is still in use). Not a timing: one run prints
+// every round and the low / median / high of the ratios after the pictures.
 #include "BenchSpread.h"
 #include "ChatOnScreen.h"
 #include "MixedHistory.h"
 
 #include "RVDatabaseManager.h"
+#include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "WQAsset.h"
 #include "WQBrowserContainerController.h"
@@ -17,11 +19,13 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -29,9 +33,9 @@ namespace {
 constexpr qint64 kPeer = 90001;
 constexpr int kHistory = 2'500;
 constexpr int kFlingRows = 2'000;
-constexpr double kStep = 48;
+constexpr double kStep = 96; // points a frame, as the fling bench
 constexpr int kPictures = 200;
-constexpr int kRounds = 3;
+constexpr int kRounds = 2;
 
 // VmRSS of this process in MiB; 0 when /proc cannot tell.
 double residentMiB() {
@@ -72,9 +76,14 @@ bool openPictures(ChatOnScreen& chat, const RVMessageList& pictures) {
         QCoreApplication::processEvents();
         loaded = asset->hasUnderlyingAsset();
     }
+    QPointer<WQBrowserContainerController> closed(browser);
     chat.stack->popViewController(false);
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (closed) {
+        std::fprintf(stderr, "the closed browser is still alive\n");
     }
     return loaded;
 }
@@ -83,6 +92,7 @@ struct Figures {
     double firstFrame = 0;
     std::vector<double> afterFling;
     std::vector<double> afterPictures;
+    std::vector<double> afterPicturesTrimmed;
 };
 Figures g_figures;
 
@@ -97,6 +107,8 @@ void BM_MemoryAfterFlingAndPictures(benchmark::State& state) {
         auto message = mixed_history::row(kPeer, i, mixed_history::Kinds::Mixed, pictureFiles);
         if (message->msgType == 3) {
             message->filename = pictureFiles.at(int(pictures.size()));
+            message->setFilepath(
+                RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(message->filename));
             pictures.push_back(message);
         }
     }
@@ -114,6 +126,10 @@ void BM_MemoryAfterFlingAndPictures(benchmark::State& state) {
                 return;
             }
             g_figures.afterPictures.push_back(residentMiB());
+            // What is still in use, without the pages the allocator keeps after the pictures'
+            // buffers were freed (glibc returns them only from the top of a heap).
+            malloc_trim(0);
+            g_figures.afterPicturesTrimmed.push_back(residentMiB());
             // Back to the newest message for the next round's fling.
             chat.screen->messageTableView()->setContentOffset(
                 QPointF(0, chat.screen->messageTableView()->contentSize().height()));
@@ -135,9 +151,11 @@ void printFigures() {
                 f.afterPictures.size());
     std::vector<double> ratios;
     for (size_t i = 0; i < f.afterPictures.size(); ++i) {
-        std::printf("  round %zu: after the fling %.1f MiB (%.2f), after %d pictures %.1f MiB (%.2f)\n",
+        std::printf("  round %zu: after the fling %.1f MiB (%.2f), after %d pictures %.1f MiB (%.2f), "
+                    "allocator trimmed %.1f MiB (%.2f)\n",
                     i + 1, f.afterFling[i], f.afterFling[i] / f.firstFrame, kPictures, f.afterPictures[i],
-                    f.afterPictures[i] / f.firstFrame);
+                    f.afterPictures[i] / f.firstFrame, f.afterPicturesTrimmed[i],
+                    f.afterPicturesTrimmed[i] / f.firstFrame);
         ratios.push_back(f.afterPictures[i] / f.firstFrame);
     }
     const BenchSpread r = BenchSpread::of(ratios);

@@ -58,6 +58,8 @@ inline std::shared_ptr<RVMessageItem> row(qint64 peer, int i, Kinds kinds, const
         m->msgType = 3;
         m->filename = pictures.isEmpty() ? QStringLiteral("history-0.jpg") : pictures.at(i % pictures.size());
         m->fileurl = QStringLiteral("http://127.0.0.1:1/files/") + m->filename;
+        // On disk, as a picture sent or opened before: nothing is downloaded.
+        m->setFilepath(RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(m->filename));
         m->width = 960;
         m->height = 720;
         break;
