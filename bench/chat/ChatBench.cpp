@@ -150,8 +150,13 @@ struct Online : RVIMClientCallbackDelegate {
         RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
         pump([this] { return ok.load(); });
     }
+    ~Online() override { RVIMClientManager::shared().setCallbackDelegate(nullptr); }
     void imClientDidOk() override { ok = true; }
 };
+
+// Made by the first send and ended by main while the application still runs, so the server
+// removes its files.
+std::unique_ptr<Online> g_online;
 
 std::vector<double> g_tapToBubble;
 
@@ -171,8 +176,10 @@ int rowWithText(const ChatOnScreen& chat, const QString& text) {
 // so each send finds the line idle as a person typing does.
 void BM_TapToBubble(benchmark::State& state) {
     world();
-    static Online& online = *new Online();
-    if (!online.ok) {
+    if (!g_online) {
+        g_online = std::make_unique<Online>();
+    }
+    if (!g_online->ok) {
         state.SkipWithError("the link did not come up");
         return;
     }
@@ -230,5 +237,8 @@ void printTapToBubble() {
 } // namespace
 
 int main(int argc, char** argv) {
-    return runWidgetBenchmarks(argc, argv, printTapToBubble);
+    return runWidgetBenchmarks(argc, argv, [] {
+        printTapToBubble();
+        g_online.reset();
+    });
 }
