@@ -20,6 +20,8 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
         QString value;
         if (arg == QLatin1String("--offscreen")) {
             options.offscreen = true;
+        } else if (arg == QLatin1String("--first-frame")) {
+            options.firstFrame = true;
         } else if (arg == QLatin1String("--server")) {
             if (!takeValue(&value)) {
                 return fail(QStringLiteral("--server needs a URL"));
@@ -61,5 +63,5 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
 
 QString LaunchOptions::usage() {
     return QStringLiteral("usage: lanxu [--server http://HOST:PORT] [--home DIR] [--device x|8] "
-                          "[--devices real|synthetic] [--offscreen] [--screenshot FILE]");
+                          "[--devices real|synthetic] [--offscreen] [--screenshot FILE] [--first-frame]");
 }

@@ -5,15 +5,18 @@
 #include "AppState.h"
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
+#include "FirstFrameReporter.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PlatformServer.h"
+#include "RVBootingProtection.h"
 #include "RVLoggerManager.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "WebEngineSandbox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
@@ -23,6 +26,8 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -71,6 +76,18 @@ int main(int argc, char** argv) {
     delegate.didFinishLaunchingWithOptions();
     AppState::shared().becomeActive();
     QWidget& window = *delegate.window();
+    std::unique_ptr<FirstFrameReporter> firstFrame;
+    if (options->firstFrame) {
+        // Nothing is painted before the event loop runs.
+        firstFrame = std::make_unique<FirstFrameReporter>(&window, [&sinceMain] {
+            std::printf("first frame %.1f ms\n", double(sinceMain.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            // Quitting at the first frame is the measurement, not a launch that crashed: the
+            // crash-loop guard must not count it, or repeated runs end on the repair screen.
+            RVBootingProtection::resetCrashOnLaunchCount();
+            QCoreApplication::quit();
+        });
+    }
     window.setWindowTitle(QStringLiteral("澜序通"));
 
     QTimer screenshotTimer;

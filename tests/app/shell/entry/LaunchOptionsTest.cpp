@@ -5,10 +5,10 @@
 
 TEST(LaunchOptions, ParsesTheClientCommandLine) {
     QString error;
-    const auto options =
-        LaunchOptions::parse({"lanxu", "--server", "http://127.0.0.1:8080", "--home", "/tmp/h", "--device",
-                              "8", "--devices", "synthetic", "--offscreen", "--screenshot", "/tmp/s.png"},
-                             &error);
+    const auto options = LaunchOptions::parse({"lanxu", "--server", "http://127.0.0.1:8080", "--home",
+                                               "/tmp/h", "--device", "8", "--devices", "synthetic",
+                                               "--offscreen", "--screenshot", "/tmp/s.png", "--first-frame"},
+                                              &error);
     ASSERT_TRUE(options.has_value()) << qPrintable(error);
     EXPECT_EQ(options->server, QUrl("http://127.0.0.1:8080"));
     EXPECT_EQ(options->home, "/tmp/h");
@@ -16,12 +16,14 @@ TEST(LaunchOptions, ParsesTheClientCommandLine) {
     EXPECT_EQ(options->devices, DeviceSourceKind::Synthetic);
     EXPECT_TRUE(options->offscreen);
     EXPECT_EQ(options->screenshot, "/tmp/s.png");
+    EXPECT_TRUE(options->firstFrame);
 
     const auto defaults = LaunchOptions::parse({"lanxu"}, &error);
     ASSERT_TRUE(defaults.has_value());
     EXPECT_TRUE(defaults->server.isEmpty());
     EXPECT_EQ(defaults->device, "x");
     EXPECT_FALSE(defaults->devices.has_value());
+    EXPECT_FALSE(defaults->firstFrame);
 }
 
 TEST(LaunchOptions, RefusesBadInputWithAMessage) {

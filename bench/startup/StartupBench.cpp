@@ -1,0 +1,147 @@
+// Cold start: from starting the process to the first painted frame of the signed-in tab bar
+// (`lanxu --first-frame`, against the platform server in this process), against a bare Qt
+// Widgets program that shows one window (`bench_bare_window`), in paired rounds whose first side
+// alternates (see PairedTimes.h). Both run offscreen; each is timed from the start of its
+// process to the line it prints after its first frame.
+#include "PairedTimes.h"
+
+#include "Paths.h"
+#include "PlatformServer.h"
+#include "RVAccountManager.h"
+#include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
+#include "ServerContext.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kUid = 10001;
+constexpr int kConversations = 40;
+constexpr int kRounds = 11;
+
+// A home in which user 10001 signed in during an earlier run, with conversations stored.
+struct World {
+    QTemporaryDir home;
+    PlatformServer server{PlatformServer::Options{QStringLiteral("demo"), {}}};
+
+    World() {
+        qputenv("LANXU_HOME", home.path().toUtf8());
+        Paths::setHome(home.path());
+        server.listen(0);
+        RVAccountManager::setupAccountInfo(
+            QVariantMap{{QStringLiteral("guid"), kUid},
+                        {QStringLiteral("session_id"), server.context().sessions.issue(kUid)},
+                        {QStringLiteral("user_type"), 1},
+                        {QStringLiteral("nickname"), QStringLiteral("林晓")}});
+        RVChatList rows;
+        for (int i = 0; i < kConversations; ++i) {
+            auto row = std::make_shared<RVChatListItem>();
+            row->groupId = 100'000 + i;
+            row->contactId = row->groupId;
+            row->nickname = QStringLiteral("会话%1").arg(i);
+            row->content = QStringLiteral("[微笑] 最后一条消息的摘要 %1").arg(i);
+            row->lastMsgTime = 1'700'000'000 + i;
+            row->unReadCount = i % 4;
+            rows.push_back(row);
+        }
+        RVChatListDBHelper::insertChatListItems(rows);
+        UserDefaults::standard().setBool(QStringLiteral("RVUserDefaultsOfPrivacyGuideAgree"), true);
+        UserDefaults::standard().synchronize();
+        RVAccountManager::sharedAccountManager().clearAccountInfo();
+        RVDatabaseManager::closeUserTableDatabase();
+        RVDatabaseManager::sharedManager().closeCommonDB();
+    }
+};
+
+// Milliseconds from the start of the program to its "first frame" line; < 0 when none came.
+double firstFrame(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    double ms = -1;
+    QByteArray out;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+        out += process.readAllStandardOutput();
+        if (ms < 0 && out.contains("first frame")) {
+            ms = double(timer.nsecsElapsed()) / 1e6;
+        }
+    });
+    // The event loop runs meanwhile: the platform server in this process answers the client.
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (ms < 0) {
+        std::fprintf(stderr, "%s: no first frame (exit %d)\n%s\n", qPrintable(program), process.exitCode(),
+                     process.readAllStandardError().right(2000).constData());
+    }
+    return ms;
+}
+
+PairedTimes g_rounds("lanxu signed in", "bare window", "ms", "lanxu/bare");
+World* g_world = nullptr; // made by main, so its home is removed at the end
+
+void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
+    World& w = *g_world;
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString lanxu = dir + QStringLiteral("/../bin/lanxu");
+    const QStringList lanxuArguments{QStringLiteral("--offscreen"), QStringLiteral("--first-frame"),
+                                     QStringLiteral("--server"),    w.server.baseUrl().toString(),
+                                     QStringLiteral("--home"),      w.home.path()};
+    const QString bare = dir + QStringLiteral("/bench_bare_window");
+    // Uncounted: the first starts bring the libraries and fonts into the page cache.
+    if (firstFrame(lanxu, lanxuArguments) < 0 || firstFrame(bare, {}) < 0) {
+        state.SkipWithError("no first frame");
+        return;
+    }
+    for (auto _ : state) {
+        const bool lanxuFirst = g_rounds.firstGoesFirst();
+        const double a = lanxuFirst ? firstFrame(lanxu, lanxuArguments) : firstFrame(bare, {});
+        const double b = lanxuFirst ? firstFrame(bare, {}) : firstFrame(lanxu, lanxuArguments);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("no first frame");
+            return;
+        }
+        g_rounds.add(lanxuFirst ? a : b, lanxuFirst ? b : a);
+        state.SetIterationTime((lanxuFirst ? a : b) / 1000.0);
+        state.counters["ratio"] += g_rounds.lastRatio();
+    }
+    state.counters["ratio"] /= double(state.iterations());
+}
+BENCHMARK(BM_ColdStartAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    World world;
+    g_world = &world;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_rounds.print("process start to the first painted frame");
+    return 0;
+}
