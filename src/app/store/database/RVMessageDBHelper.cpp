@@ -91,7 +91,7 @@ bool RVMessageDBHelper::updateVoiceTranslateText(const RVMessageItem& message) {
 }
 
 bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId) {
-    return table().set({{C::viewed, true}}, C::chatId == chatId && C::isMyMsg == false && C::viewed == false);
+    return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() && C::isMyMsg == false);
 }
 
 bool RVMessageDBHelper::updateAudioMessageFilepath(const QString& path, double duration,
@@ -139,7 +139,7 @@ qint64 RVMessageDBHelper::selectLocalMaxMessageId() {
 }
 
 RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId) {
-    return table().select(C::chatId == chatId && C::viewed == false, {C::msgid.desc(), C::msgTime.desc()});
+    return table().select(C::chatId == chatId && C::viewed.isZero(), {C::msgid.desc(), C::msgTime.desc()});
 }
 
 RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {

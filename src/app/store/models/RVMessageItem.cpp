@@ -177,6 +177,11 @@ const orm::Binding<RVMessageItem>& RVMessageItem::binding() {
             {QStringLiteral("_chatPageIndex"),
              {QStringLiteral("chatId"), QStringLiteral("status"), QStringLiteral("msgid"),
               QStringLiteral("msgTime")}},
+            // A conversation's unviewed messages when it opens, without reading every row of a
+            // long history. Partial: what is sent or read is never written to it.
+            {QStringLiteral("_chatUnviewedIndex"),
+             {QStringLiteral("chatId")},
+             QStringLiteral("\"viewed\" = 0")},
         });
     return instance;
 }

@@ -37,6 +37,10 @@ Expr Column::in(const std::vector<SqlValue>& values) const {
     return Expr(quoted(m_name) + QStringLiteral(" IN (") + placeholders + QLatin1Char(')'), values);
 }
 
+Expr Column::isZero() const {
+    return Expr(quoted(m_name) + QStringLiteral(" = 0"), {});
+}
+
 Order Column::asc() const {
     return {quoted(m_name) + QStringLiteral(" ASC")};
 }

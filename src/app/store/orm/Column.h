@@ -22,6 +22,9 @@ public:
     Expr operator>=(const SqlArg& value) const;
     // An empty list matches nothing.
     [[nodiscard]] Expr in(const std::vector<SqlValue>& values) const;
+    // The column is 0, written as a literal: SQLite uses a partial index "WHERE column = 0" only
+    // for a query that says the same in its text, not through a bound value.
+    [[nodiscard]] Expr isZero() const;
 
     [[nodiscard]] Order asc() const;
     [[nodiscard]] Order desc() const;

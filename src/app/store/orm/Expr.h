@@ -8,7 +8,8 @@
 
 namespace orm {
 
-// A condition with its bound values. The text holds only column names and placeholders.
+// A condition with its bound values. The text holds only column names, placeholders and the
+// literal 0 of Column::isZero, never a value from outside.
 class Expr {
 public:
     Expr() = default;

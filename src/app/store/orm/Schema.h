@@ -14,10 +14,15 @@ struct ColumnDef {
     ColumnType type = ColumnType::Text;
 };
 
-// An index named after its table: the table name followed by the suffix.
+// An index named after its table: the table name followed by the suffix. A partial index
+// holds only the rows its condition (SQL of our own, e.g. "viewed = 0") accepts.
 struct IndexDef {
+    IndexDef(QString indexSuffix, QStringList indexColumns, QString condition = {})
+        : suffix(std::move(indexSuffix)), columns(std::move(indexColumns)), where(std::move(condition)) {}
+
     QString suffix;
     QStringList columns;
+    QString where;
 };
 
 // What a record declares about its table once: columns in order, key, indexes.

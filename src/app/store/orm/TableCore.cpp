@@ -120,9 +120,11 @@ bool TableCore::create() const {
     bool ok = m_database->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(m_name) +
                                   QLatin1Char('(') + definitions.join(QLatin1Char(',')) + QLatin1Char(')'));
     for (const auto& index : m_schema->indexes) {
-        ok = m_database->execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") +
-                                 quoted(m_name + index.suffix) + QStringLiteral(" ON ") + quoted(m_name) +
-                                 QLatin1Char('(') + quotedList(index.columns) + QLatin1Char(')')) &&
+        ok = m_database->execute(
+                 QStringLiteral("CREATE INDEX IF NOT EXISTS ") + quoted(m_name + index.suffix) +
+                 QStringLiteral(" ON ") + quoted(m_name) + QLatin1Char('(') + quotedList(index.columns) +
+                 QLatin1Char(')') +
+                 (index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where)) &&
              ok;
     }
     return ok;

@@ -206,8 +206,8 @@ TEST_F(DatabaseManagerTest, AnOlderFileLosesTheMessageIndexesThatDuplicateOthers
     file.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='MessageTable' "
                               "ORDER BY name"),
                {}, [&](const orm::SqlRow& row) { indexes << std::get<QString>(row[0]); });
-    EXPECT_EQ(indexes, (QStringList{"MessageTable_chatPageIndex", "MessageTable_multiIndex",
-                                    "sqlite_autoindex_MessageTable_1"}));
+    EXPECT_EQ(indexes, (QStringList{"MessageTable_chatPageIndex", "MessageTable_chatUnviewedIndex",
+                                    "MessageTable_multiIndex", "sqlite_autoindex_MessageTable_1"}));
 
     // What the dropped indexes answered, the remaining ones answer without a scan.
     const struct {
@@ -216,12 +216,12 @@ TEST_F(DatabaseManagerTest, AnOlderFileLosesTheMessageIndexesThatDuplicateOthers
     } lookUps[] = {
         {"SELECT * FROM MessageTable WHERE guid = 'a'", "sqlite_autoindex_MessageTable_1"},
         {"DELETE FROM MessageTable WHERE guid IN ('a', 'b')", "sqlite_autoindex_MessageTable_1"},
-        {"UPDATE MessageTable SET viewed = 1 WHERE chatId = 5 AND isMyMsg = 0 AND viewed = 0",
-         "MessageTable_chatPageIndex"},
+        {"UPDATE MessageTable SET viewed = 1 WHERE chatId = 5 AND \"viewed\" = 0 AND isMyMsg = 0",
+         "MessageTable_chatUnviewedIndex"},
         {"UPDATE MessageTable SET isRead = 1 WHERE chatId = 5 AND msgid IN (1, 2)",
          "MessageTable_chatPageIndex"},
-        {"SELECT * FROM MessageTable WHERE chatId = 5 AND viewed = 0 ORDER BY msgid DESC, msgTime DESC",
-         "MessageTable_chatPageIndex"},
+        {"SELECT * FROM MessageTable WHERE chatId = 5 AND \"viewed\" = 0 ORDER BY msgid DESC, msgTime DESC",
+         "MessageTable_chatUnviewedIndex"},
         {"SELECT * FROM MessageTable WHERE chatId = 5 AND msgid > 7 ORDER BY msgid DESC, msgTime DESC",
          "MessageTable_chatPageIndex"},
     };
