@@ -107,7 +107,7 @@ QList<Target> orderedTargets(QAccessibleInterface* element) {
         return targets;
     }
     const std::optional<Target> own = targetOf(element);
-    if (own && isFocusable(element, *own)) {
+    if (own && isFocusable(element, *own) && !UIKeyboardNavigation::isEditedThroughItsField(element)) {
         targets << *own;
     }
     QList<Placed> children;
@@ -192,6 +192,25 @@ void scrollIntoView(const Target& target, QAccessibleInterface* element) {
             scroll->setContentOffset(QPointF(offset.x(), std::clamp(y, lowest, highest)), false);
         }
     }
+}
+
+// Scrolls the lists under root to their first rows (or their last); true when one moved.
+bool scrollListsToTheirEnd(QWidget* root, bool toEnd) {
+    bool moved = false;
+    for (UIScrollView* scroll : root ? root->findChildren<UIScrollView*>() : QList<UIScrollView*>()) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(scroll);
+        if (!list || list->role() != QAccessible::List || !scroll->isVisible() ||
+            !scroll->isScrollEnabled()) {
+            continue;
+        }
+        const QPointF offset = scroll->contentOffset();
+        const double y = toEnd ? scroll->maximumContentOffset().y() : scroll->minimumContentOffset().y();
+        if (y != offset.y()) {
+            scroll->setContentOffset(QPointF(offset.x(), y), false);
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 UIViewController* presentedOnTop(QWidget* window) {
@@ -293,6 +312,27 @@ QWidget* UIKeyboardNavigation::focusScope(QWidget* window) {
 QList<Target> UIKeyboardNavigation::focusOrder(QWidget* window) {
     QWidget* scope = focusScope(window);
     return scope ? orderedTargets(QAccessible::queryAccessibleInterface(scope)) : QList<Target>();
+}
+
+bool UIKeyboardNavigation::isEditedThroughItsField(QAccessibleInterface* element) {
+    if (!element || element->role() != QAccessible::ListItem) {
+        return false;
+    }
+    const std::function<bool(QAccessibleInterface*)> holdsField = [&](QAccessibleInterface* inside) {
+        for (int i = 0; i < inside->childCount(); ++i) {
+            QAccessibleInterface* child = inside->child(i);
+            if (!child || !child->isValid() || child->state().invisible) {
+                continue;
+            }
+            if ((child->role() == QAccessible::EditableText && !child->state().readOnly &&
+                 !child->state().disabled) ||
+                holdsField(child)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return holdsField(element);
 }
 
 QAccessibleInterface* UIKeyboardNavigation::accessibleOf(const Target& target) {
@@ -405,7 +445,7 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
 }
 
 void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
-    const QList<Target> order = focusOrder(window);
+    QList<Target> order = focusOrder(window);
     if (order.isEmpty()) {
         return;
     }
@@ -419,11 +459,19 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
             }
         }
     }
+    const bool wraps = index >= 0 && index == (forward ? order.size() - 1 : 0);
+    if (wraps && scrollListsToTheirEnd(focusScope(window), !forward)) {
+        // The first (or last) element of the screen may be a row that had scrolled away.
+        order = focusOrder(window);
+        if (order.isEmpty()) {
+            return;
+        }
+    }
     qsizetype next = 0;
-    if (index < 0) {
+    if (index < 0 || wraps) {
         next = forward ? 0 : order.size() - 1;
     } else {
-        next = (index + (forward ? 1 : order.size() - 1)) % order.size();
+        next = index + (forward ? 1 : -1);
     }
     focus(order[next]);
 }
