@@ -109,6 +109,19 @@ TEST_F(ShellAccessibility, EveryTabIsWalkedWithTheKeyboardInReadingOrder) {
     for (int i = 0; i < bar->items().size(); ++i) {
         press(bar->buttonAt(i));
         settle(1);
+        // Every tab's screen lists rows once its first page came.
+        ASSERT_TRUE(advanceUntil(
+            [&] {
+                for (const UIKeyboardNavigation::Target& target :
+                     UIKeyboardNavigation::focusOrder(delegate->window())) {
+                    if (UIKeyboardNavigation::accessibleOf(target)->role() == QAccessible::ListItem) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10))
+            << "tab " << i << " shows no rows";
         if (QWidget* focused = QApplication::focusWidget()) {
             focused->clearFocus();
         }

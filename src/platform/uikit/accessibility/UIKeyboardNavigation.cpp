@@ -194,13 +194,40 @@ void scrollIntoView(const Target& target, QAccessibleInterface* element) {
     }
 }
 
-// Scrolls the lists under root to their first rows (or their last); true when one moved.
+// How many times Tab moves a list on by one element's height to find the next row.
+constexpr int kRevealSteps = 8;
+
+// The scrolling list the widget is a row of, or a part of a row of.
+UIScrollView* enclosingList(QWidget* widget) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<UIScrollView*>(up);
+        QAccessibleInterface* list = scroll ? QAccessible::queryAccessibleInterface(scroll) : nullptr;
+        if (list && list->role() == QAccessible::List && scroll->isScrollEnabled()) {
+            return scroll;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the list on by the element's height; false at the list's end.
+bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forward) {
+    const double height = element ? std::max(1, element->rect().height()) : 44.0;
+    const QPointF offset = list->contentOffset();
+    const double y = std::clamp(offset.y() + (forward ? height : -height), list->minimumContentOffset().y(),
+                                list->maximumContentOffset().y());
+    if (y == offset.y()) {
+        return false;
+    }
+    list->setContentOffset(QPointF(offset.x(), y), false);
+    return true;
+}
+
+// Scrolls everything under root that scrolls up and down to its top (or its bottom), so the
+// first (or last) element of the screen shows; true when anything moved.
 bool scrollListsToTheirEnd(QWidget* root, bool toEnd) {
     bool moved = false;
     for (UIScrollView* scroll : root ? root->findChildren<UIScrollView*>() : QList<UIScrollView*>()) {
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(scroll);
-        if (!list || list->role() != QAccessible::List || !scroll->isVisible() ||
-            !scroll->isScrollEnabled()) {
+        if (!scroll->isVisible() || !scroll->isScrollEnabled()) {
             continue;
         }
         const QPointF offset = scroll->contentOffset();
@@ -450,13 +477,33 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
         return;
     }
     const Target now = current();
-    qsizetype index = order.indexOf(now);
-    if (index < 0 && now.widget) {
-        // Inside an element that is not a stop of its own (a field's inner editor): go on from it.
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            if (order[i].item < 0 && order[i].widget->isAncestorOf(now.widget)) {
-                index = i;
+    const auto indexOfNow = [&now](const QList<Target>& targets) {
+        qsizetype found = targets.indexOf(now);
+        if (found < 0 && now.widget) {
+            // Inside an element that is not a stop of its own (a field's inner editor): go on from it.
+            for (qsizetype i = 0; i < targets.size(); ++i) {
+                if (targets[i].item < 0 && targets[i].widget->isAncestorOf(now.widget)) {
+                    found = i;
+                }
             }
+        }
+        return found;
+    };
+    qsizetype index = indexOfNow(order);
+    // The list's next row may lie wholly beyond its edge, not made yet: move the list on until
+    // it shows or the list ends.
+    for (int step = 0; index >= 0 && step < kRevealSteps; ++step) {
+        UIScrollView* list = enclosingList(order[index].widget);
+        const qsizetype following = index + (forward ? 1 : -1);
+        const bool leavesList = following < 0 || following >= order.size() ||
+                                !(list && list->isAncestorOf(order[following].widget));
+        if (!list || !leavesList || !scrollListOn(list, accessibleOf(order[index]), forward)) {
+            break;
+        }
+        order = focusOrder(window);
+        index = indexOfNow(order);
+        if (order.isEmpty()) {
+            return;
         }
     }
     const bool wraps = index >= 0 && index == (forward ? order.size() - 1 : 0);
