@@ -4,6 +4,7 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "DeviceProfile.h"
 #include "RVGradientButton.h"
 #include "RVInviteCodeController.h"
 #include "RVNavigationController.h"
@@ -178,4 +179,19 @@ TEST_F(ShellAccessibility, TheConsentAlertKeepsTheFocusOnItsLinksAndButtons) {
     auto* page = qobject_cast<RVWebViewController*>(navigation->topViewController());
     ASSERT_NE(page, nullptr) << "Return on the link opened no page";
     EXPECT_TRUE(page->url().endsWith(QStringLiteral("/about/userAgreement"))) << page->url().toStdString();
+}
+
+// On the small phone too, every agreement link of the consent is a stop inside the alert.
+TEST_F(ShellAccessibility, OnTheSmallPhoneTheConsentsLinksAreStopsToo) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::iPhone8());
+    harness.post("user", {{"uid", kUid}, {"user_type", 2}});
+    storeSignedInAccount(kUid, 2);
+    launch();
+    processEvents();
+    const QStringList walked = UIAccessibilityAudit::tabWalk(delegate->window());
+    EXPECT_EQ(walked.filter(QStringLiteral("Link '")).size(), 4) << walked.join(", ").toStdString();
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(delegate->window()).toStdString(), "");
+    saveScreenshot(delegate->window(), QStringLiteral("shell-keyboard-consent-8"));
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }
