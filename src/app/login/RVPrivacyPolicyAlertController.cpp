@@ -8,6 +8,7 @@
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UILinkTextView.h"
 #include "UINavigationController.h"
 #include "UIView.h"
 #include "UserDefaults.h"
@@ -17,7 +18,6 @@
 #include <QTextDocument>
 
 #include <QLabel>
-#include <QTextBrowser>
 #include <QUrl>
 #include <cmath>
 
@@ -116,7 +116,7 @@ void RVPrivacyPolicyAlertController::setupViews() {
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(UIColorXXKit::textBlackColor().name()));
 
-    m_textView = new QTextBrowser(m_card);
+    m_textView = new UILinkTextView(m_card);
     m_textView->setOpenLinks(false);
     m_textView->setOpenExternalLinks(false);
     m_textView->setFrameShape(QFrame::NoFrame);

@@ -5,10 +5,10 @@
 #include <functional>
 
 class QLabel;
-class QTextBrowser;
 class QUrl;
 class RVButton;
 class RVGradientButton;
+class UILinkTextView;
 
 // The consent dialog for the privacy policy and agreements, over a dimmed screen: each
 // agreement opens as a web page, "不同意" ends the application, "同意" stores the consent.
@@ -28,7 +28,7 @@ public:
     static void setTerminateHandler(std::function<void(int status)> handler);
 
     [[nodiscard]] QWidget* card() const { return m_card; }
-    [[nodiscard]] QTextBrowser* textView() const { return m_textView; }
+    [[nodiscard]] UILinkTextView* textView() const { return m_textView; }
     [[nodiscard]] RVButton* refuseButton() const { return m_refuseButton; }
     [[nodiscard]] RVGradientButton* agreeButton() const { return m_agreeButton; }
 
@@ -44,7 +44,7 @@ private:
 
     QWidget* m_card = nullptr;
     QLabel* m_titleLabel = nullptr;
-    QTextBrowser* m_textView = nullptr;
+    UILinkTextView* m_textView = nullptr;
     RVButton* m_refuseButton = nullptr;
     RVGradientButton* m_agreeButton = nullptr;
 };

@@ -1,10 +1,14 @@
 // The mine tab's parts without screens: the amount field, the models.
+#include "AttributedLabel.h"
 #include "RVInOutListCell.h"
 #include "RVMineEarnListItem.h"
+#include "RVMinePromoteListCell.h"
 #include "RVMineViews.h"
 #include "RVTextField.h"
 #include "TestSupport.h"
+#include "UIAccessibility.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -95,4 +99,39 @@ TEST(MineModels, OrdersReadTheirSpecsAndBuyerAndAmountsShowForDisplayOnly) {
         item.money = QString::fromUtf8(m.money);
         EXPECT_EQ(RVInOutListCell::signedMoney(item), QString::fromUtf8(m.shown));
     }
+}
+
+// A screen reader hears a money row's figures with the row: the movement's amount, the promoted
+// member's orders and sums, which the rows paint themselves; a line break is read as a pause.
+TEST(MineRows, ARowsNameCarriesItsPaintedFigures) {
+    UIAccessibility::install();
+    const auto nameOf = [](QWidget* row) {
+        row->resize(375, 80);
+        row->show();
+        return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name);
+    };
+    RVInOutListCell income;
+    RVInOutListItem movement;
+    movement.type = 1;
+    movement.title = QStringLiteral("推广收益");
+    movement.money = QStringLiteral("12.50");
+    movement.amount = QStringLiteral("25.00");
+    movement.add_time = QStringLiteral("1700000000");
+    income.configList(movement);
+    const QString incomeName = nameOf(&income);
+    EXPECT_TRUE(incomeName.contains(income.amountLabel()->text().simplified())) << incomeName.toStdString();
+    EXPECT_TRUE(incomeName.contains(QStringLiteral("12.5"))) << incomeName.toStdString();
+    EXPECT_FALSE(incomeName.contains(QChar(QChar::LineSeparator)));
+
+    RVMinePromoteListCell promoted;
+    RVMinePromoteListItem member;
+    member.nickname = QStringLiteral("小王");
+    member.total_order = 3;
+    member.total_amount = QStringLiteral("88.80");
+    member.amount_invalid = QStringLiteral("1.20");
+    promoted.configList(member);
+    const QString promotedName = nameOf(&promoted);
+    EXPECT_TRUE(promotedName.startsWith(QStringLiteral("小王"))) << promotedName.toStdString();
+    EXPECT_TRUE(promotedName.contains(QStringLiteral("88.8"))) << promotedName.toStdString();
+    EXPECT_FALSE(promotedName.contains(QChar(QChar::LineSeparator)));
 }

@@ -18,6 +18,7 @@
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
 #include "ServerContext.h"
+#include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UINavigationController.h"
@@ -336,4 +337,49 @@ TEST_F(JobsEndToEnd, AClosedJobOpensItsDetailFromItsRowButNotFromItsButton) {
     saveScreenshot(delegate->window(), "jobs-list-closed-job");
     openJob(closed);
     EXPECT_EQ(detail()->jobId(), list()->dataList().at(closed).job_id);
+}
+
+// With the keyboard up on the small phone, every field of the form takes the focus from a tap or
+// from Tab, and the field being edited shows between the navigation bar and the raised button.
+TEST_F(JobsEndToEnd, OnTheSmallPhoneTheFieldsTakeTheFocusAndStayAboveTheRaisedButton) {
+    VirtualTimeScope time;
+    openJobsTab(DeviceProfile::iPhone8());
+    openJob(0);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    const auto expectShown = [&](QWidget* field, const char* which) {
+        ASSERT_TRUE(advanceUntil([&] { return field->hasFocus(); }, 2)) << which << " has no focus";
+        advanceFor(0.5);
+        const QRect rect(field->mapTo(window, QPoint(0, 0)), field->size());
+        const int buttonTop = detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y();
+        EXPECT_LE(rect.bottom() + 1, buttonTop) << which << " lies under the raised button";
+        EXPECT_LE(rect.bottom() + 1, SoftKeyboard::shared().frame().top())
+            << which << " lies under the keyboard";
+        EXPECT_GE(rect.top(), DeviceProfile::current().topBarHeight()) << which;
+        const QRect table(detail()->listTableView()->mapTo(window, QPoint(0, 0)),
+                          detail()->listTableView()->size());
+        EXPECT_LE(table.bottom(), buttonTop) << "the form ends above the button";
+    };
+
+    QTest::mouseClick(row(0)->contentTextField(), Qt::LeftButton);
+    advanceFor(1);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    expectShown(row(0)->contentTextField(), "姓名");
+    typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    expectShown(row(1)->contentTextField(), "电话");
+    saveScreenshot(window, "jobs-detail-keyboard-phone-8");
+
+    // Another phone brings the code row, which a tap focuses while the keyboard stays up.
+    row(1)->contentTextField()->selectAll();
+    QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
+    advanceFor(0.5);
+    ASSERT_EQ(detail()->dataList(), QStringList({"0", "1", "2", "3"}));
+    expectShown(row(1)->contentTextField(), "电话 after the code row came");
+    QTest::mouseClick(row(2)->contentTextField(), Qt::LeftButton);
+    expectShown(row(2)->contentTextField(), "验证码");
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+    saveScreenshot(window, "jobs-detail-keyboard-code-8");
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(window).toStdString(), "");
 }

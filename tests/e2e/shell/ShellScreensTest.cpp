@@ -15,6 +15,7 @@
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
 #include "RVVersionUpdateController.h"
+#include "UILinkTextView.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
 #include "UserDefaults.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTextBrowser>
 #include <QTextEdit>
 
 using namespace testing_support;

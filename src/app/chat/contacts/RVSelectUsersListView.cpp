@@ -468,6 +468,9 @@ void RVSelectUsersListView::showSearchTable(bool show) {
     if (show) {
         m_searchTableView->raise();
     }
+    // The results cover the tabs and their lists whole: a screen reader must not find those.
+    m_headView->setVisible(!show);
+    m_scrollView->setVisible(!show);
 }
 
 void RVSelectUsersListView::displaySearchBackgroundView() {

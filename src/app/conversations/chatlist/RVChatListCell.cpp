@@ -4,6 +4,7 @@
 #include "ImageAssets.h"
 #include "NavigationButtons.h"
 #include "RVDateHelper.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -58,6 +59,9 @@ QWidget* RVChatListCell::redPointView() {
         m_redPointView = new QWidget(contentView());
         UIView::setBackgroundColor(m_redPointView, UIColorXXKit::redPointColor());
         m_redPointView->setMask(QRegion(0, 0, 10, 10, QRegion::Ellipse));
+        // The row's name says what the dot shows.
+        UIAccessibility::setRole(m_redPointView, QAccessible::StaticText);
+        m_redPointView->setAccessibleName(QStringLiteral("未读"));
         m_redPointView->hide();
     }
     return m_redPointView;

@@ -86,7 +86,9 @@ RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(pare
         }
     });
 
-    m_jobCycleView = new CycleScrollView(this);
+    // On the panel it is drawn over, so the keyboard and the screen reader meet it between the
+    // jobs' title and the goods' title.
+    m_jobCycleView = new CycleScrollView(m_bottomContainerView);
     m_jobCycleView->setDelegate(this);
     m_jobCycleView->setBackgroundColor(Qt::transparent);
     m_jobCycleView->setPageDotColor(Qt::white);
@@ -174,7 +176,7 @@ void RVHomePageContainerHead::layoutHead() {
     m_bottomContainerView->setGeometry(0, panelTop, width, panelHeight);
     m_jobTitleLabel->setGeometry(11, 19, width - 70, 21);
     m_jobMoreBtn->setGeometry(width - 10 - 40, 19 + 21 / 2 - 20, 40, 40);
-    m_jobCycleView->setGeometry(0, panelTop + 19 + 21 + 8, width, kJobCarouselHeight);
+    m_jobCycleView->setGeometry(0, 19 + 21 + 8, width, kJobCarouselHeight);
     const int earnTop = hasJobs ? 19 + 21 + 8 + kJobCarouselHeight + 28 : 19;
     m_earnTitleLabel->setGeometry(11, earnTop, width - 70, 21);
     m_earnMoreBtn->setGeometry(width - 10 - 40, earnTop + 21 / 2 - 20, 40, 40);

@@ -1,5 +1,6 @@
 #include "UIAccessibility.h"
 
+#include "PaintedAccessible.h"
 #include "UIAccessibleButton.h"
 #include "UIAccessibleCell.h"
 #include "UIAccessibleList.h"
@@ -123,23 +124,48 @@ void UIAccessibility::press(QWidget* view) {
     }
 }
 
-QString UIAccessibility::labelsText(const QWidget* view) {
-    QStringList parts;
-    for (const QLabel* label : view->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(view)) {
+namespace {
+
+// A line break inside a label is read as a pause, not as a separator character.
+QString spoken(QString text) {
+    text.replace(QChar::LineSeparator, QLatin1Char(' '))
+        .replace(QChar::ParagraphSeparator, QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+// Depth first in the order the views were made: a label's text, the text a painted label draws,
+// or the name given to a view (an unread badge says "3条未读", not the "3" it shows).
+void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts) {
+    for (const QObject* child : view->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || widget->isWindow() || !widget->isVisibleTo(root)) {
             continue;
         }
-        const QString text = Qt::mightBeRichText(label->text())
-                                 ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                                 : label->text();
-        // A line break inside a label is read as a pause, not as a separator character.
-        QString spoken = text;
-        spoken.replace(QChar::LineSeparator, QLatin1Char(' '))
-            .replace(QChar::ParagraphSeparator, QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (!spoken.trimmed().isEmpty()) {
-            parts << spoken.simplified();
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = Qt::mightBeRichText(label->text())
+                       ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                       : label->text();
+        } else if (!widget->accessibleName().isEmpty()) {
+            text = widget->accessibleName();
+        } else if (const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(widget);
+                   painted && painted->accessibleRole() == QAccessible::StaticText) {
+            text = painted->accessibleText();
+        } else {
+            collectLabels(widget, root, parts);
+            continue;
+        }
+        if (const QString said = spoken(text); !said.isEmpty()) {
+            parts << said;
         }
     }
+}
+
+} // namespace
+
+QString UIAccessibility::labelsText(const QWidget* view) {
+    QStringList parts;
+    collectLabels(view, view, parts);
     return parts.join(QStringLiteral(", "));
 }

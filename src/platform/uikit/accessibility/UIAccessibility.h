@@ -23,7 +23,7 @@ public:
     [[nodiscard]] static bool hasPress(const QWidget* view);
     static void press(QWidget* view);
 
-    // What the view's visible labels say, joined: the name of a row or a painted control that
-    // was given none.
+    // What the view's visible labels say, joined, painted labels and named views (a badge, a dot)
+    // included: the name of a row or a painted control that was given none.
     [[nodiscard]] static QString labelsText(const QWidget* view);
 };

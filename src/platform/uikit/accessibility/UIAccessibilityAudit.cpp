@@ -227,7 +227,7 @@ QString UIAccessibilityAudit::keyboardReport(QWidget* window) {
     walk(QAccessible::queryAccessibleInterface(scope), QString(),
          [&](QAccessibleInterface* element, const QString&) {
              if (!isInteractiveRole(element->role()) || element->state().disabled ||
-                 stops.contains(element)) {
+                 stops.contains(element) || UIKeyboardNavigation::isEditedThroughItsField(element)) {
                  return;
              }
              const QRect rect = element->rect();
@@ -245,20 +245,25 @@ QString UIAccessibilityAudit::keyboardReport(QWidget* window) {
 QStringList UIAccessibilityAudit::tabWalk(QWidget* window, int limit, bool backwards) {
     QStringList visited;
     UIKeyboardNavigation& navigation = UIKeyboardNavigation::shared();
-    // The walk ends when it comes back to where its first press went.
-    UIKeyboardNavigation::Target first;
+    // The walk ends when it comes back to where its first press went. A list gives a row's view
+    // to another row once the first scrolls away and back: the place is what it says and where.
+    QString firstLabel;
+    QRect firstRect;
     for (int i = 0; i < limit; ++i) {
         QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QKeyEvent press(QEvent::KeyPress, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                         backwards ? Qt::ShiftModifier : Qt::NoModifier);
         QApplication::sendEvent(receiver, &press);
-        const UIKeyboardNavigation::Target now = navigation.current();
+        QAccessibleInterface* now = UIKeyboardNavigation::accessibleOf(navigation.current());
+        const QString said = label(now);
+        const QRect at = now ? now->rect() : QRect();
         if (i == 0) {
-            first = now;
-        } else if (now == first) {
+            firstLabel = said;
+            firstRect = at;
+        } else if (said == firstLabel && at == firstRect) {
             break;
         }
-        visited << label(UIKeyboardNavigation::accessibleOf(now));
+        visited << said;
     }
     return visited;
 }

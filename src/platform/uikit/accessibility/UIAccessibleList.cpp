@@ -36,17 +36,23 @@ UIAccessibleList::UIAccessibleList(QWidget* list) : QAccessibleWidget(list, QAcc
 QList<QWidget*> UIAccessibleList::entries() const {
     auto* scroll = qobject_cast<UIScrollView*>(widget());
     QWidget* content = scroll ? scroll->contentView() : nullptr;
-    QList<QWidget*> own = childWidgets(widget());
-    own.removeAll(content);
-    QList<QWidget*> rows = content ? childWidgets(content) : QList<QWidget*>();
-    // Shown rows in screen order; rows waiting in the reuse pool (hidden) after them.
-    std::stable_sort(rows.begin(), rows.end(), [](const QWidget* a, const QWidget* b) {
+    QList<QWidget*> entries = childWidgets(widget());
+    entries.removeAll(content);
+    if (content) {
+        entries = childWidgets(content) + entries;
+    }
+    // Shown entries in screen order, the list's own views (a header over the rows, a placeholder)
+    // among the rows where they show; rows waiting in the reuse pool (hidden) after them.
+    const QWidget* list = widget();
+    std::stable_sort(entries.begin(), entries.end(), [list](const QWidget* a, const QWidget* b) {
         if (a->isVisibleTo(a->parentWidget()) != b->isVisibleTo(b->parentWidget())) {
             return a->isVisibleTo(a->parentWidget());
         }
-        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+        const QPoint at = a->mapTo(list, QPoint(0, 0));
+        const QPoint bt = b->mapTo(list, QPoint(0, 0));
+        return at.y() != bt.y() ? at.y() < bt.y() : at.x() < bt.x();
     });
-    return rows + own;
+    return entries;
 }
 
 int UIAccessibleList::childCount() const {

@@ -107,7 +107,7 @@ QList<Target> orderedTargets(QAccessibleInterface* element) {
         return targets;
     }
     const std::optional<Target> own = targetOf(element);
-    if (own && isFocusable(element, *own)) {
+    if (own && isFocusable(element, *own) && !UIKeyboardNavigation::isEditedThroughItsField(element)) {
         targets << *own;
     }
     QList<Placed> children;
@@ -192,6 +192,52 @@ void scrollIntoView(const Target& target, QAccessibleInterface* element) {
             scroll->setContentOffset(QPointF(offset.x(), std::clamp(y, lowest, highest)), false);
         }
     }
+}
+
+// How many times Tab moves a list on by one element's height to find the next row.
+constexpr int kRevealSteps = 8;
+
+// The scrolling list the widget is a row of, or a part of a row of.
+UIScrollView* enclosingList(QWidget* widget) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<UIScrollView*>(up);
+        QAccessibleInterface* list = scroll ? QAccessible::queryAccessibleInterface(scroll) : nullptr;
+        if (list && list->role() == QAccessible::List && scroll->isScrollEnabled()) {
+            return scroll;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the list on by the element's height; false at the list's end.
+bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forward) {
+    const double height = element ? std::max(1, element->rect().height()) : 44.0;
+    const QPointF offset = list->contentOffset();
+    const double y = std::clamp(offset.y() + (forward ? height : -height), list->minimumContentOffset().y(),
+                                list->maximumContentOffset().y());
+    if (y == offset.y()) {
+        return false;
+    }
+    list->setContentOffset(QPointF(offset.x(), y), false);
+    return true;
+}
+
+// Scrolls everything under root that scrolls up and down to its top (or its bottom), so the
+// first (or last) element of the screen shows; true when anything moved.
+bool scrollListsToTheirEnd(QWidget* root, bool toEnd) {
+    bool moved = false;
+    for (UIScrollView* scroll : root ? root->findChildren<UIScrollView*>() : QList<UIScrollView*>()) {
+        if (!scroll->isVisible() || !scroll->isScrollEnabled()) {
+            continue;
+        }
+        const QPointF offset = scroll->contentOffset();
+        const double y = toEnd ? scroll->maximumContentOffset().y() : scroll->minimumContentOffset().y();
+        if (y != offset.y()) {
+            scroll->setContentOffset(QPointF(offset.x(), y), false);
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 UIViewController* presentedOnTop(QWidget* window) {
@@ -293,6 +339,27 @@ QWidget* UIKeyboardNavigation::focusScope(QWidget* window) {
 QList<Target> UIKeyboardNavigation::focusOrder(QWidget* window) {
     QWidget* scope = focusScope(window);
     return scope ? orderedTargets(QAccessible::queryAccessibleInterface(scope)) : QList<Target>();
+}
+
+bool UIKeyboardNavigation::isEditedThroughItsField(QAccessibleInterface* element) {
+    if (!element || element->role() != QAccessible::ListItem) {
+        return false;
+    }
+    const std::function<bool(QAccessibleInterface*)> holdsField = [&](QAccessibleInterface* inside) {
+        for (int i = 0; i < inside->childCount(); ++i) {
+            QAccessibleInterface* child = inside->child(i);
+            if (!child || !child->isValid() || child->state().invisible) {
+                continue;
+            }
+            if ((child->role() == QAccessible::EditableText && !child->state().readOnly &&
+                 !child->state().disabled) ||
+                holdsField(child)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return holdsField(element);
 }
 
 QAccessibleInterface* UIKeyboardNavigation::accessibleOf(const Target& target) {
@@ -405,25 +472,53 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
 }
 
 void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
-    const QList<Target> order = focusOrder(window);
+    QList<Target> order = focusOrder(window);
     if (order.isEmpty()) {
         return;
     }
     const Target now = current();
-    qsizetype index = order.indexOf(now);
-    if (index < 0 && now.widget) {
-        // Inside an element that is not a stop of its own (a field's inner editor): go on from it.
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            if (order[i].item < 0 && order[i].widget->isAncestorOf(now.widget)) {
-                index = i;
+    const auto indexOfNow = [&now](const QList<Target>& targets) {
+        qsizetype found = targets.indexOf(now);
+        if (found < 0 && now.widget) {
+            // Inside an element that is not a stop of its own (a field's inner editor): go on from it.
+            for (qsizetype i = 0; i < targets.size(); ++i) {
+                if (targets[i].item < 0 && targets[i].widget->isAncestorOf(now.widget)) {
+                    found = i;
+                }
             }
+        }
+        return found;
+    };
+    qsizetype index = indexOfNow(order);
+    // The list's next row may lie wholly beyond its edge, not made yet: move the list on until
+    // it shows or the list ends.
+    for (int step = 0; index >= 0 && step < kRevealSteps; ++step) {
+        UIScrollView* list = enclosingList(order[index].widget);
+        const qsizetype following = index + (forward ? 1 : -1);
+        const bool leavesList = following < 0 || following >= order.size() ||
+                                !(list && list->isAncestorOf(order[following].widget));
+        if (!list || !leavesList || !scrollListOn(list, accessibleOf(order[index]), forward)) {
+            break;
+        }
+        order = focusOrder(window);
+        index = indexOfNow(order);
+        if (order.isEmpty()) {
+            return;
+        }
+    }
+    const bool wraps = index >= 0 && index == (forward ? order.size() - 1 : 0);
+    if (wraps && scrollListsToTheirEnd(focusScope(window), !forward)) {
+        // The first (or last) element of the screen may be a row that had scrolled away.
+        order = focusOrder(window);
+        if (order.isEmpty()) {
+            return;
         }
     }
     qsizetype next = 0;
-    if (index < 0) {
+    if (index < 0 || wraps) {
         next = forward ? 0 : order.size() - 1;
     } else {
-        next = (index + (forward ? 1 : order.size() - 1)) % order.size();
+        next = index + (forward ? 1 : -1);
     }
     focus(order[next]);
 }

@@ -48,6 +48,9 @@ public:
     // What Tab visits in the window's focus scope, in reading order.
     [[nodiscard]] static QList<Target> focusOrder(QWidget* window);
     [[nodiscard]] static QAccessibleInterface* accessibleOf(const Target& target);
+    // A form's row that holds a field to type in: the field is its stop, not the row itself (a
+    // tap on such a row only starts the typing).
+    [[nodiscard]] static bool isEditedThroughItsField(QAccessibleInterface* element);
 
     [[nodiscard]] Target current() const;
     void focus(const Target& target);

@@ -199,9 +199,20 @@ void ConstraintLayout::run() {
     m_entries.erase(
         std::remove_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.view; }),
         m_entries.end());
-    for (const Entry& entry : m_entries) {
-        if (entry.view->parentWidget() == m_superview) {
-            place(entry.view, entry.constraints);
+    // A view placed against a sibling placed after it (a filler under a bar that moved) would
+    // keep the sibling's old frame: go round again until nothing moves. Each round settles at
+    // least one more link of a chain, so the rounds are bounded by the number of views.
+    for (qsizetype round = 0; round <= m_entries.size(); ++round) {
+        bool moved = false;
+        for (const Entry& entry : m_entries) {
+            if (entry.view && entry.view->parentWidget() == m_superview) {
+                const QRect before = entry.view->geometry();
+                place(entry.view, entry.constraints);
+                moved = moved || (entry.view && entry.view->geometry() != before);
+            }
+        }
+        if (!moved) {
+            break;
         }
     }
     m_running = false;

@@ -24,7 +24,9 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -305,6 +307,35 @@ TEST_F(ContactPickerTest, SearchFindsByPinyinListsEachContactOnceAndDropsStaleKe
     waitForSearch();
     EXPECT_TRUE(picker->noResultLabel()->isVisibleTo(picker->searchTableView()));
     EXPECT_EQ(picker->searchTableView()->numberOfSections(), 0);
+}
+
+// The results cover the tabs and their lists: while they show, a screen reader finds only the
+// search bar and the results, and after the search the tabs come back.
+TEST_F(ContactPickerTest, SearchResultsTakeTheCoveredTabsAndListsOutOfTheTree) {
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        DeviceProfile::setCurrent(profile);
+        delete window;
+        window = nullptr;
+        open(0);
+        const auto tab = [&] {
+            return UIAccessibilityAudit::find(picker, QAccessible::PageTab, QStringLiteral("最近"));
+        };
+        ASSERT_NE(tab(), nullptr);
+        QTest::keyClicks(picker->searchBar()->inputView(), QStringLiteral("zs"));
+        waitForSearch();
+        processEvents();
+        EXPECT_EQ(tab(), nullptr) << "the covered tab is still in the tree";
+        EXPECT_FALSE(picker->recentTableView()->isVisibleTo(picker));
+        EXPECT_NE(UIAccessibilityAudit::find(picker, QAccessible::ListItem, QStringLiteral("张三")), nullptr)
+            << "the result is in the tree";
+        saveScreenshot(window, QStringLiteral("contact_picker_search_%1").arg(profile.name));
+        QTest::keyClick(picker->searchBar()->inputView(), Qt::Key_Backspace);
+        QTest::keyClick(picker->searchBar()->inputView(), Qt::Key_Backspace);
+        processEvents();
+        EXPECT_FALSE(picker->searchTableView()->isVisible());
+        EXPECT_NE(tab(), nullptr);
+    }
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }
 
 TEST_F(ContactPickerTest, SearchResultsPickOnceAndNeverAnUnselectableContact) {

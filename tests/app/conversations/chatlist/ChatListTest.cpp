@@ -25,6 +25,7 @@
 #include "WQBubbleButton.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QThread>
 
@@ -237,6 +238,14 @@ TEST_F(ChatListTest, RowsShowNamesDraftsSendStatesAndUnreadMarks) {
     EXPECT_FALSE(cellAt(5)->bombButton()->isVisible());
     EXPECT_TRUE(cellAt(5)->redPointView()->isVisible());
     EXPECT_EQ(cellAt(5)->redPointView()->size(), QSize(10, 10));
+    // A screen reader hears the unread count or the dot as part of the row.
+    const auto rowName = [&](int row) {
+        return QAccessible::queryAccessibleInterface(cellAt(row))->text(QAccessible::Name);
+    };
+    EXPECT_TRUE(rowName(0).endsWith(QStringLiteral("3条未读"))) << rowName(0).toStdString();
+    EXPECT_TRUE(rowName(1).endsWith(QStringLiteral("99+条未读"))) << rowName(1).toStdString();
+    EXPECT_TRUE(rowName(5).endsWith(QStringLiteral("未读"))) << rowName(5).toStdString();
+    EXPECT_FALSE(rowName(3).contains(QStringLiteral("未读"))) << rowName(3).toStdString();
     saveScreenshot(window, "chatlist-rows-x");
 }
 

@@ -1,3 +1,4 @@
+#include "AttributedLabel.h"
 #include "KitTestHelpers.h"
 #include "RecordingController.h"
 #include "UIAccessibility.h"
@@ -400,4 +401,31 @@ TEST(AccessibilityTest, ARowsNameCarriesItsFigureWithoutSeparatorCharacters) {
     row.show();
     const QString name = accessible(&row)->text(QAccessible::Name);
     EXPECT_EQ(name, QStringLiteral("推广收益 2026-12-01, +12.50 元"));
+}
+
+// A figure a row paints itself (a pay, an amount) is part of its name too, and a mark that shows
+// only a count or a colour (an unread badge, a dot) is read by the name it was given; a hidden
+// mark says nothing.
+TEST(AccessibilityTest, ARowsNameCarriesItsPaintedFigureAndItsUnreadMark) {
+    UIAccessibility::install();
+    UITableView table(UITableViewStyle::Plain);
+    UITableViewCell row(UITableViewCellStyle::Default, QStringLiteral("job"));
+    row.setParent(table.contentView());
+    auto* title = new QLabel(QStringLiteral("超市理货员"), row.contentView());
+    title->move(10, 5);
+    auto* pay = new AttributedLabel(row.contentView());
+    pay->setText(QStringLiteral("150") + QChar(QChar::LineSeparator) + QStringLiteral("元/天"));
+    pay->setGeometry(10, 30, 120, 40);
+    auto* badge = new QWidget(row.contentView());
+    badge->setAccessibleName(QStringLiteral("3条未读"));
+    new QLabel(QStringLiteral("3"), badge);
+    auto* dot = new QWidget(row.contentView());
+    dot->setAccessibleName(QStringLiteral("未读"));
+    dot->hide();
+    table.show();
+    row.show();
+    EXPECT_EQ(accessible(&row)->text(QAccessible::Name), QStringLiteral("超市理货员, 150 元/天, 3条未读"));
+    dot->show();
+    badge->hide();
+    EXPECT_EQ(accessible(&row)->text(QAccessible::Name), QStringLiteral("超市理货员, 150 元/天, 未读"));
 }

@@ -118,3 +118,27 @@ TEST_F(ConstraintTest, AWrappedLabelTakesTheHeightItsWidthNeeds) {
 }
 
 } // namespace
+
+// A filler under an input bar is constrained before the bar is: when the bar moves (the
+// keyboard closes and its bottom offset goes back to 0), the filler follows it at once instead
+// of staying where the bar was and covering what lies above.
+TEST_F(ConstraintTest, AViewFollowsASiblingConstrainedAfterIt) {
+    QWidget* bar = a;
+    QWidget* filler = b;
+    makeConstraints(filler, [bar](ConstraintMaker& make) {
+        make.left().right().bottom().equalToSuperview();
+        make.top().equalTo(bar, Attr::Bottom);
+    });
+    const auto placeBar = [bar](int keyboard) {
+        remakeConstraints(bar, [keyboard](ConstraintMaker& make) {
+            make.left().right().equalToSuperview();
+            make.bottom().equalToSuperview().offset(-keyboard);
+            make.height().equalTo(55);
+        });
+    };
+    placeBar(291);
+    EXPECT_EQ(filler->geometry(), QRect(0, 309, 375, 291));
+    placeBar(0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 545, 375, 55));
+    EXPECT_EQ(filler->geometry(), QRect(0, 600, 375, 0)) << "the filler stayed where the bar was";
+}

@@ -390,3 +390,39 @@ TEST(FormKeyboardTest, TheEditedRowKeepsTheFocusAndComesIntoViewWhenTheFormShrin
     EXPECT_TRUE(field->hasFocus());
     EXPECT_TRUE(cell->isVisibleTo(&table));
 }
+
+// Tab from the last row that shows goes on to the next row of the form, which lay wholly below
+// the list's edge, and Shift+Tab comes back; the list ends before the focus leaves it.
+TEST(FormKeyboardTest, TabGoesOnToTheRowBelowTheEdgeOfTheList) {
+    VirtualTimeScope time;
+    UIAccessibility::install();
+    QWidget page;
+    page.resize(375, 600);
+    UITableView table(UITableViewStyle::Plain, &page);
+    table.registerClass<FieldCell>("Field");
+    FieldRows rows;
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.setGeometry(0, 0, 375, 264); // six rows exactly
+    page.show();
+    QApplication::setActiveWindow(&page);
+    testing_support::processEvents();
+
+    const auto fieldOf = [&](int row) {
+        auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, row}));
+        return cell ? cell->field : nullptr;
+    };
+    ASSERT_NE(fieldOf(5), nullptr);
+    UIKeyboardNavigation::shared().focus({fieldOf(5), -1});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(fieldOf(6), nullptr) << "the next row was not made";
+    EXPECT_EQ(focused, fieldOf(6));
+    const QRect shown(focused->mapTo(&table, QPoint(0, 0)), focused->size());
+    EXPECT_LE(shown.bottom() + 1, table.height());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), fieldOf(5));
+
+    const QStringList walked = UIAccessibilityAudit::tabWalk(&page, 40);
+    EXPECT_EQ(walked.filter(QStringLiteral("EditableText")).size(), 12) << walked.join(", ").toStdString();
+}
