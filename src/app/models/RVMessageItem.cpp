@@ -1,10 +1,10 @@
 #include "RVMessageItem.h"
 
 #include "DocumentsRelativePath.h"
+#include "FlatJsonObject.h"
 #include "JsonReader.h"
 #include "RVMessageFormat.h"
 #include "RVSignedInUser.h"
-#include "ScalarJsonObject.h"
 
 #include <QFileInfo>
 
@@ -58,7 +58,7 @@ std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QVariant
 
 namespace {
 
-// The fields of a server message, from a QJsonObject or a ScalarJsonObject alike: both answer
+// The fields of a server message, from a QJsonObject or a FlatJsonObject alike: both answer
 // value() with the same QJsonValue for the same text.
 template <class Object>
 std::shared_ptr<RVMessageItem> messageFrom(const Object& message, const Object* content) {
@@ -113,8 +113,8 @@ std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QJsonObj
     return messageFrom(message, content.isObject() ? &contentObject : nullptr);
 }
 
-std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const ScalarJsonObject& message,
-                                                                  const ScalarJsonObject& content) {
+std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const FlatJsonObject& message,
+                                                                  const FlatJsonObject& content) {
     return messageFrom(message, &content);
 }
 

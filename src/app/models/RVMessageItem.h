@@ -14,7 +14,7 @@
 
 // One chat message, and the row object of the chat table for time separators, notice rows and
 // the voice-recording placeholder. Stored in "MessageTable", keyed by guid.
-class ScalarJsonObject;
+class FlatJsonObject;
 
 struct RVMessageItem {
     // Identity and routing.
@@ -91,8 +91,8 @@ struct RVMessageItem {
     [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const QJsonObject& message,
                                                                             const QJsonValue& content);
     // The same for a message and its content read straight from their texts.
-    [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const ScalarJsonObject& message,
-                                                                            const ScalarJsonObject& content);
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const FlatJsonObject& message,
+                                                                            const FlatJsonObject& content);
 
     static const orm::Binding<RVMessageItem>& binding();
 

@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "RVIncomingItemCheck.h"
 #include "RVLogItem.h"
+#include "RVPushedTextReceiver.h"
 #include "RVReceivedChatRows.h"
 #include "UserSession.h"
 
@@ -22,13 +23,13 @@
 // notices and revoke notes, with their chat-list rows, and announces each on the main thread.
 // Texts wait while the link is not ready ("0") or the offline sync runs ("2"); in "1" they are
 // applied at once, 0.03 s apart, on the parser's serial queue.
-class RVMessageParserManager : public QObject, public UserSessionService {
+class RVMessageParserManager : public QObject, public UserSessionService, public RVPushedTextReceiver {
     Q_OBJECT
 public:
     static RVMessageParserManager& shared();
 
     // Queues one pushed text; callable from any thread (the link calls it on its own).
-    void receivedOnlineMessage(const QString& text);
+    void receivedOnlineMessage(const QString& text) override;
     // 2: syncing, texts wait; 1: live, waiting texts are applied; anything else: not ready, waiting
     // texts are dropped (the state leaves only "1" for "0", a running sync keeps "2").
     void updateParserState(unsigned int state);

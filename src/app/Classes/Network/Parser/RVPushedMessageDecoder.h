@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScalarJsonObject.h"
+#include "FlatJsonObject.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -43,8 +43,8 @@ public:
     // plain values (the shape every chat message has), read without building JSON documents;
     // nullopt for any other text, which is read as a document.
     struct ScalarChatItem {
-        ScalarJsonObject item;
-        ScalarJsonObject content;
+        FlatJsonObject item;
+        FlatJsonObject content;
     };
     [[nodiscard]] static std::optional<ScalarChatItem> scalarChatItem(QStringView text);
     // chatMessage() of such an item.
@@ -52,7 +52,7 @@ public:
 
     // The ids of an item for a log line: conversation, server id and client guid, never its content.
     [[nodiscard]] static QString idsOf(const QJsonObject& item);
-    [[nodiscard]] static QString idsOf(const ScalarJsonObject& item);
+    [[nodiscard]] static QString idsOf(const FlatJsonObject& item);
     // A notice; null without a message id.
     [[nodiscard]] static std::shared_ptr<RVNoticeMessageItem> notice(const QJsonObject& item);
 
