@@ -20,11 +20,13 @@ quint64 RVMessageItem::categoryType() const {
     if (storedCategoryType != 0) {
         return storedCategoryType;
     }
-    return msgType == 120 ? 2 : 0;
+    return msgType == RVMessageKind::RevokeNote ? 2 : 0;
 }
 
 bool RVMessageItem::isEnableSelected() const {
-    return msgType == 0 || msgType == 3 || msgType == 4 || msgType == 5 || msgType == 8;
+    return msgType == RVMessageKind::Text || msgType == RVMessageKind::Picture ||
+           msgType == RVMessageKind::Location || msgType == RVMessageKind::Voice ||
+           msgType == RVMessageKind::ShortVideo;
 }
 
 bool RVMessageItem::audioLoaded() const {
@@ -101,7 +103,7 @@ std::shared_ptr<RVMessageItem> messageFrom(const Object& message, const Object* 
 
     const qint64 uid = RVSignedInUser::uid();
     item->isMyMsg = uid != 0 && item->fromId == uid;
-    item->status = 0;
+    item->status = stored(RVMessageStatus::Sent);
     return item;
 }
 

@@ -37,6 +37,9 @@ public:
     // texts are dropped, so the next login starts from a clean state.
     void abandonSync();
     [[nodiscard]] QString parserState() const;
+    // The same state; its value is the number parserState() gives as text.
+    enum class State { NotReady = 0, Live = 1, Syncing = 2 };
+    [[nodiscard]] State state() const;
 
     // The pause after each text, in seconds; 0.03 by default.
     void setItemPause(double seconds) { m_itemPause = seconds; }
@@ -60,7 +63,7 @@ signals:
 private:
     RVMessageParserManager();
 
-    void setStateLocked(const QString& state, bool* changed);
+    void setStateLocked(State state, bool* changed);
     void clearListLocked();
     void queueParseRun();
     void startParserMessage();
@@ -84,7 +87,7 @@ private:
     mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the four below
     std::deque<QString> m_messageList;
     QHash<QString, int> m_listCounts; // how often each text waits in m_messageList
-    QString m_parserState = QStringLiteral("0");
+    State m_parserState = State::NotReady;
     UserSession::Token m_listSession = 0; // the session every waiting text was pushed in
 
     std::atomic<double> m_itemPause{0.03};

@@ -62,7 +62,7 @@ std::shared_ptr<RVMessageItem> completed(std::shared_ptr<RVMessageItem> message)
         }
         message->guid = RVPushedMessageDecoder::guidForServerMessage(message->msgid);
     }
-    if (message->msgType == RVPushedMessageDecoder::kMsgTypeRevokeNote) {
+    if (message->msgType == RVMessageKind::RevokeNote) {
         message->content = RVPushedMessageDecoder::revokeNoteText(message->fromId);
     }
     return message;

@@ -21,7 +21,6 @@ public:
     static constexpr qint64 kCodeChatMessage = 5;
     // The server asks for the log files of a time range: "data" {"pull_id","stime","etime"}.
     static constexpr qint64 kCodeLogPull = 7;
-    static constexpr quint64 kMsgTypeRevokeNote = 120;
 
     // The JSON object of a text; nullopt when the text is not JSON or not an object.
     [[nodiscard]] static std::optional<QJsonObject> objectFromText(const QString& text);
