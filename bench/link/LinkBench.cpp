@@ -18,6 +18,7 @@
 #include "PlatformServer.h"
 #include "RVIMClientCallbackDelegate.h"
 #include "RVIMClientManager.h"
+#include "RVPushedTextReceiver.h"
 #include "RVUdpConfig.h"
 #include "RVUdpNetwork.h"
 #include "ServerContext.h"
@@ -170,11 +171,11 @@ private:
     int m_lastId = 0;               // main thread only
 };
 
-struct LinkCounter : RVIMClientCallbackDelegate {
+struct LinkCounter : RVIMClientCallbackDelegate, RVPushedTextReceiver {
     Tally* pushes = nullptr;
     std::atomic<bool> ok{false};
     void imClientDidOk() override { ok = true; }
-    void imClientDidReceiveMessage(const QString&) override { pushes->add(); }
+    void receivedOnlineMessage(const QString&) override { pushes->add(); }
 };
 
 struct World {
@@ -206,6 +207,7 @@ struct World {
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(server->baseUrl());
         RVIMClientManager::shared().setCallbackDelegate(&counter);
+        RVIMClientManager::shared().setPushReceiver(&counter);
         RVIMClientManager::shared().loginWithUid(int(kUid), linkSession);
         bare.connectAs(server->linkUrl(), bareSession);
 

@@ -23,6 +23,40 @@ QString str(const char* latin) {
     return QString::fromLatin1(latin);
 }
 
+// The member names and frame types that every frame carries: handed out as shared static texts
+// instead of being allocated again for each frame. Looked up by length first, since every frame
+// asks about four texts.
+const QString* frameWord(QStringView text) {
+    static const QString kT = QStringLiteral("t");
+    static const QString kId = QStringLiteral("id");
+    static const QString kFourLetters[] = {QStringLiteral("code"), QStringLiteral("data"),
+                                           QStringLiteral("text"), QStringLiteral("push")};
+    static const QString kFiveLetters[] = {QStringLiteral("state"), QStringLiteral("reply")};
+    static const QString kOtherLogin = QStringLiteral("other_login");
+    const auto among = [text](const auto& words) -> const QString* {
+        for (const QString& word : words) {
+            if (word == text) {
+                return &word;
+            }
+        }
+        return nullptr;
+    };
+    switch (text.size()) {
+    case 1:
+        return text == kT ? &kT : nullptr;
+    case 2:
+        return text == kId ? &kId : nullptr;
+    case 4:
+        return among(kFourLetters);
+    case 5:
+        return among(kFiveLetters);
+    case 11:
+        return text == kOtherLogin ? &kOtherLogin : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 LinkConnection& LinkConnection::shared() {
@@ -401,7 +435,7 @@ void LinkConnection::sendRequest(int reqId, PendingRequest& request) {
 }
 
 void LinkConnection::onTextFrame(const QString& text) {
-    std::optional<FlatJsonObject> frame = FlatJsonObject::parse(text);
+    std::optional<FlatJsonObject> frame = FlatJsonObject::parse(text, frameWord);
     if (!frame) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);

@@ -67,11 +67,13 @@ protected:
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(harness.baseUrl());
         RVIMClientManager::shared().setCallbackDelegate(&shell);
+        RVIMClientManager::shared().setPushReceiver(&shell);
         RVDatabaseManager::openUserDatabaseForUid(kUid);
     }
     void TearDown() override {
         RVIMClientManager::shared().logout();
         RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVIMClientManager::shared().setPushReceiver(nullptr);
         RVMessageParserManager::shared().waitUntilIdle();
         RVDatabaseManager::closeUserTableDatabase();
     }
@@ -196,12 +198,14 @@ TEST(CentreClientProcess, SyncsUntilKilled) {
     RVUdpConfig::setupServer(QUrl(server));
     AppShell shell;
     RVIMClientManager::shared().setCallbackDelegate(&shell);
+    RVIMClientManager::shared().setPushReceiver(&shell);
     RVDatabaseManager::openUserDatabaseForUid(kUid);
     RVIMClientManager::shared().loginWithUid(kUid, qEnvironmentVariable("LANXU_CENTRE_CLIENT_SESSION"));
     if (qEnvironmentVariableIsSet("LANXU_CENTRE_CLIENT_UNTIL_SYNCED")) {
         ASSERT_TRUE(waitFor([] { return RVMessageParserManager::shared().parserState() == "1"; }, 60'000));
         RVIMClientManager::shared().logout();
         RVIMClientManager::shared().setCallbackDelegate(nullptr); // the shell goes with this scope
+        RVIMClientManager::shared().setPushReceiver(nullptr);
         RVMessageParserManager::shared().waitUntilIdle();
         RVDatabaseManager::closeUserTableDatabase();
         return;

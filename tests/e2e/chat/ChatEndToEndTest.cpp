@@ -118,7 +118,7 @@ TEST_F(ChatEndToEnd, OpensOnTwentyAndUnsentThenPagesTheStoreAndThenTheServer) {
     contact.groupId = kFriend;
     for (int i = 0; i < 3; ++i) {
         const Message unsent = outgoingText(QStringLiteral("没发出去%1").arg(i));
-        RVMessageDBHelper::updateMessageStatus(1, unsent->guid);
+        RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, unsent->guid);
     }
 
     openChat(kFriend);

@@ -8,6 +8,7 @@
 #include "RVIMClientManager.h"
 #include "RVKeyChain.h"
 #include "RVNetworkNotifications.h"
+#include "RVPushedTextReceiver.h"
 #include "RVUdpConfig.h"
 #include "RVUdpNetwork.h"
 #include "RVUdpNetworkCallbackDelegate.h"
@@ -33,7 +34,7 @@ namespace {
 constexpr qint64 kUid = 10001;
 
 // Records what the link layer reports, with whether it came on the main thread.
-struct Recorder : RVIMClientCallbackDelegate, RVUdpNetworkCallbackDelegate {
+struct Recorder : RVIMClientCallbackDelegate, RVPushedTextReceiver, RVUdpNetworkCallbackDelegate {
     std::mutex mutex; // guards events and errorCodes
     QStringList events;
     QStringList errorCodes;
@@ -51,7 +52,7 @@ struct Recorder : RVIMClientCallbackDelegate, RVUdpNetworkCallbackDelegate {
     void imClientDidOk() override { add(QStringLiteral("ok")); }
     void imClientDidLoginOut() override { add(QStringLiteral("loggedOut")); }
     void imClientDidTimeout() override { add(QStringLiteral("timeout")); }
-    void imClientDidReceiveMessage(const QString& text) override { add(QStringLiteral("message:") + text); }
+    void receivedOnlineMessage(const QString& text) override { add(QStringLiteral("message:") + text); }
     void udpNetworkCommonReqErrorCallback(const QString& code) override {
         std::lock_guard lock(mutex);
         errorCodes << code;
@@ -74,6 +75,7 @@ protected:
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(harness.baseUrl());
         RVIMClientManager::shared().setCallbackDelegate(&recorder);
+        RVIMClientManager::shared().setPushReceiver(&recorder);
         RVUdpNetwork::shared().setCallbackDelegate(&recorder);
         const auto echo = [](const CommandRequest& request) {
             return Envelope::ok(
@@ -93,6 +95,7 @@ protected:
 
     void TearDown() override {
         RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVIMClientManager::shared().setPushReceiver(nullptr);
         RVUdpNetwork::shared().setCallbackDelegate(nullptr);
     }
 

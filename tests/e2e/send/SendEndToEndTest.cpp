@@ -169,7 +169,7 @@ TEST_F(SendEndToEnd, SixFailedSendsLeaveTheMessageFailedAndAResendSucceeds) {
     }
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->msgStatus, 1u);
 
-    RVMessageDBHelper::updateMessageStatus(3, message->guid);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
     manager.sendMessage(message, 1);
     ASSERT_TRUE(waitFor([&] { return status(message) == 0; }, 20000));
     EXPECT_EQ(sendRequests().size(), 7);

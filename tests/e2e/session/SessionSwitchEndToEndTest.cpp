@@ -50,10 +50,12 @@ protected:
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(harness.baseUrl());
         RVIMClientManager::shared().setCallbackDelegate(&shell);
+        RVIMClientManager::shared().setPushReceiver(&shell);
     }
     void TearDown() override {
         RVIMClientManager::shared().logout();
         RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVIMClientManager::shared().setPushReceiver(nullptr);
         RVAccountManager::exitAccount();
         RVMessageParserManager::shared().waitUntilIdle();
     }

@@ -18,7 +18,6 @@
 namespace {
 
 const QString kSegmentEnd = QStringLiteral("}.^|");
-constexpr quint64 kTextType = 0;
 
 QString quoteSenderName(qint64 uid, qint64 disID) {
     return disID < 1 ? WQNameUtility::selectNameShowInPerson(uid)
@@ -44,8 +43,9 @@ QString RVChatCache::contentCacheWithMessage(const RVMessageItem& message, quint
         return *cached;
     }
     // A text message is shown as its display text, never as its raw segments.
-    QString content =
-        message.msgType == kTextType ? WQMessageDisplayText::displayText(message.content) : message.content;
+    QString content = message.msgType == RVMessageKind::Text
+                          ? WQMessageDisplayText::displayText(message.content)
+                          : message.content;
     if (!content.isEmpty()) {
         m_msgContentCache.insert(key, new QString(content));
     }

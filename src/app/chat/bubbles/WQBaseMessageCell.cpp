@@ -35,9 +35,6 @@ const QColor kSpinnerColor(0x80, 0x80, 0x80);
 constexpr int kNameWidth = 200;
 constexpr int kNameHeight = 20;
 constexpr int kCheckBoxSize = 24;
-constexpr quint64 kVideoType = 8;
-
-enum SendStatus : quint64 { Sent = 0, Failed = 1, Sending = 2, Queued = 3 };
 
 } // namespace
 
@@ -391,15 +388,15 @@ void WQBaseMessageCell::configBaseMessageSendState() {
         hideCancel();
         return;
     }
-    const bool video = m_message->msgType == kVideoType;
-    switch (m_message->status) {
-    case Failed:
+    const bool video = m_message->msgType == RVMessageKind::ShortVideo;
+    switch (RVMessageStatus(m_message->status)) {
+    case RVMessageStatus::Failed:
         m_messageResendBtn->show();
         stopSpinner();
         hideCancel();
         break;
-    case Sending:
-    case Queued:
+    case RVMessageStatus::Sending:
+    case RVMessageStatus::Queued:
         m_messageResendBtn->hide();
         // A video shows its own progress instead of the spinner.
         if (!video && !m_activityIndicatorView->isAnimating()) {
@@ -407,8 +404,8 @@ void WQBaseMessageCell::configBaseMessageSendState() {
             m_activityIndicatorView->startAnimating();
         }
         if (video) {
-            messageCancelBtn()->setVisible(m_message->status == Queued);
-            if (m_message->status == Queued) {
+            messageCancelBtn()->setVisible(m_message->status == RVMessageStatus::Queued);
+            if (m_message->status == RVMessageStatus::Queued) {
                 m_messageCancelBtn->raise();
             }
         }

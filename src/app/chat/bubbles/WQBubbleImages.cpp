@@ -1,5 +1,7 @@
 #include "WQBubbleImages.h"
 
+#include "RVMessageKind.h"
+
 namespace {
 
 const QString kMyBubble = QStringLiteral("icon_image_my_message_bg_normal");
@@ -16,12 +18,12 @@ constexpr UIEdgeInsets kOthersSideCaps{24, 14, 8, 8};
 } // namespace
 
 std::optional<WQBubbleImages::Names> WQBubbleImages::namesForMessage(quint64 msgType, bool isMyMessage) {
-    switch (msgType) {
-    case 0: // text
-    case 5: // voice
+    switch (RVMessageKind(msgType)) {
+    case RVMessageKind::Text:
+    case RVMessageKind::Voice:
         return isMyMessage ? Names{kMyBubble, kMyBubbleHigh} : Names{kOthersBubble, kOthersBubbleHigh};
-    case 4: // location
-    case 6: // file
+    case RVMessageKind::Location:
+    case RVMessageKind::File:
         return isMyMessage ? Names{kMyCard, kMyCardHigh} : Names{kOthersBubble, kOthersBubbleHigh};
     default:
         return std::nullopt;

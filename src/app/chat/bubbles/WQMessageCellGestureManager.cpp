@@ -23,8 +23,6 @@
 
 namespace {
 
-enum MessageType : quint64 { Text = 0, Image = 3, Location = 4, Voice = 5, File = 6, Video = 8 };
-
 const QString kSegmentEnd = QStringLiteral("}.^|");
 
 bool isPictureFileType(const QString& filename) {
@@ -136,9 +134,9 @@ void WQMessageCellGestureManager::messageCellDidDoubleTap(const Message& message
     if (!message) {
         return;
     }
-    if (message->msgType == Text) {
+    if (message->msgType == RVMessageKind::Text) {
         openReader(message);
-    } else if (message->msgType == Voice) {
+    } else if (message->msgType == RVMessageKind::Voice) {
         presentVoicePlayer(*message);
     }
 }
@@ -148,22 +146,22 @@ void WQMessageCellGestureManager::messageCellDidSingleTap(const Message& message
     if (!message) {
         return;
     }
-    switch (message->msgType) {
-    case Image:
-    case Video:
+    switch (RVMessageKind(message->msgType)) {
+    case RVMessageKind::Picture:
+    case RVMessageKind::ShortVideo:
         openMediaBrowser(messageCell);
         break;
-    case File:
+    case RVMessageKind::File:
         if (WQMessageUtility::isImageMessage(*message)) {
             openMediaBrowser(messageCell);
         } else {
             openReceivedFile(message);
         }
         break;
-    case Location:
+    case RVMessageKind::Location:
         openMap(*message);
         break;
-    case Voice:
+    case RVMessageKind::Voice:
         if (messageCell && messageCell->inherits("WQMessageOfVoiceCell")) {
             if (auto* d = delegate()) {
                 d->cellGesturePlayVoiceOfMessageCell(messageCell);
@@ -269,16 +267,16 @@ void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell
         if (!item || item->categoryType() != 0) {
             continue;
         }
-        const bool picture =
-            item->msgType == Image || (item->msgType == File && isPictureFileType(item->filename));
-        if (!picture && item->msgType != Video) {
+        const bool picture = item->msgType == RVMessageKind::Picture ||
+                             (item->msgType == RVMessageKind::File && isPictureFileType(item->filename));
+        if (!picture && item->msgType != RVMessageKind::ShortVideo) {
             continue;
         }
         // The picture the bubble shows, so the browser has something to show while it loads.
         WQBrowserAssetSource asset{item, nullptr, RVChatCache::shared().thumbnailForCell(item->guid)};
         if (QWidget* view = rowView(i)) {
             asset.fromView = view;
-            if (item->msgType == Video && asset.placeholderImage.isNull()) {
+            if (item->msgType == RVMessageKind::ShortVideo && asset.placeholderImage.isNull()) {
                 if (auto* imageView = qobject_cast<UIImageView*>(view)) {
                     asset.placeholderImage = imageView->image();
                 }

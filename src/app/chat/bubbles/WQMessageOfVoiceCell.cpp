@@ -137,7 +137,7 @@ void WQMessageOfVoiceCell::configChateMessageCell(const Message& message, const 
     } else {
         m_playAudioView->show();
         m_durationLabel->show();
-        msgSendStateView()->setVisible(mine && message->status == 0 &&
+        msgSendStateView()->setVisible(mine && message->status == RVMessageStatus::Sent &&
                                        !activityIndicatorView()->isAnimating());
         p_stopRecordingAnimation();
     }

@@ -54,7 +54,7 @@ void WQOtherMessageOfRedPacketCell::configOtherMessage(const Message& message, q
         isChatSkinEnable ? QColor(255, 255, 255, 128) : QColor(Qt::transparent)));
     setLabelLook(m_titleLabel, 14, isChatSkinEnable ? QColor(Qt::black) : QColor(Qt::white));
     contentView()->setAttribute(Qt::WA_TransparentForMouseEvents, isEditing);
-    if (message && message->msgType == kRecallType) {
+    if (message && message->msgType == RVMessageKind::RevokeNote) {
         m_redPacketIconView->hide();
         setLabelLook(m_titleLabel, 12, UIColorXXKit::textLightGrayColor());
         m_titleLabel->setText(recallText(*message));

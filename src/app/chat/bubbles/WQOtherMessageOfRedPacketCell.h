@@ -24,8 +24,6 @@ public:
     [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
     [[nodiscard]] UIImageView* redPacketIconView() const { return m_redPacketIconView; }
 
-    static constexpr quint64 kRecallType = 120;
-
 private:
     void layoutNotice();
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-enum MessageType : quint64 { Text = 0, Image = 3, Location = 4, Voice = 5, File = 6, Video = 8 };
-
 QHash<QString, WQTableViewCellUtility::CellFactory>& factories() {
     static QHash<QString, WQTableViewCellUtility::CellFactory> table{
         {QStringLiteral("WQBaseMessageCell"),
@@ -53,20 +51,20 @@ int screenWidth() {
 } // namespace
 
 QString WQTableViewCellUtility::cellClassNameForMessage(const RVMessageItem& message) {
-    switch (message.msgType) {
-    case Image:
+    switch (RVMessageKind(message.msgType)) {
+    case RVMessageKind::Picture:
         return message.filename.toLower().endsWith(QLatin1String(".gif"))
                    ? QStringLiteral("WQMessageOfGifImageCell")
                    : QStringLiteral("WQMessageOfImageCell");
-    case Location:
+    case RVMessageKind::Location:
         return QStringLiteral("WQMessageOfMapCell");
-    case File:
+    case RVMessageKind::File:
         return QStringLiteral("WQMessageOfFileCell");
-    case Video:
+    case RVMessageKind::ShortVideo:
         return QStringLiteral("WQMessageOfVideoCell");
-    case Voice:
+    case RVMessageKind::Voice:
         return QStringLiteral("WQMessageOfVoiceCell");
-    case Text:
+    case RVMessageKind::Text:
         return QStringLiteral("WQMessageOfTextCell");
     default:
         return QStringLiteral("WQBaseMessageCell");
@@ -117,22 +115,22 @@ double WQTableViewCellUtility::heightForRowWithMessage(const RVMessageItem& mess
     }
     const int top = WQBaseMessageCell::bubbleTopInset(chatType, message.isMyMsg);
     const bool named = top == 26;
-    switch (message.msgType) {
-    case Image: {
+    switch (RVMessageKind(message.msgType)) {
+    case RVMessageKind::Picture: {
         const float mediaHeight =
             WQMessageUtility::calculateCellVideoSizeWithMessage(message).value(1).toFloat();
         return double(mediaHeight) + top + 12 + 4;
     }
-    case Video: {
+    case RVMessageKind::ShortVideo: {
         const int mediaHeight =
             int(WQMessageUtility::calculateCellVideoSizeWithMessage(message).value(1).toFloat());
         return mediaHeight + top;
     }
-    case Location:
+    case RVMessageKind::Location:
         return named ? 174 : 156;
-    case File:
+    case RVMessageKind::File:
         return named ? 98 : 80;
-    case Voice: {
+    case RVMessageKind::Voice: {
         const int voiceBase = named ? 78 : 60;
         switch (message.voiceTranslateStatus) {
         case 0:
@@ -151,7 +149,7 @@ double WQTableViewCellUtility::heightForRowWithMessage(const RVMessageItem& mess
         }
         }
     }
-    case Text:
+    case RVMessageKind::Text:
         return std::max(textContentHeight(message, chatType) + 12, 40.0) + top + 12;
     default:
         return kUnknownKindHeight;

@@ -10,6 +10,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVMessageFormat.h"
 #include "RVMessageItem.h"
+#include "RVMessageKindLabels.h"
 #include "StringHash.h"
 #include "WQEmoji.h"
 
@@ -285,32 +286,18 @@ QString WQMessageUtility::displayMessageTextContent(const RVMessageItem& message
 }
 
 QString WQMessageUtility::backMessageIntroduction(const RVMessageItem& message) {
-    switch (message.msgType) {
-    case 0:
+    if (message.msgType == RVMessageKind::Text) {
         // As the bubble shows it: faces, mentions and quotes are segments, never shown raw.
         return WQMessageDisplayText::displayText(message.content);
-    case 120:
-        return message.content;
-    case 3:
-        return QStringLiteral("[图片]");
-    case 4:
-        return QStringLiteral("\u201C[地图]%1").arg(message.content);
-    case 5:
-        return QStringLiteral("[语音]");
-    case 6:
-        return QStringLiteral("\u201C[文件]%1").arg(message.filename);
-    case 8:
-        return QStringLiteral("[短视频]");
-    default:
-        return QStringLiteral("[客户端不支持类型]");
     }
+    return RVMessageKindLabels::introduction(message);
 }
 
 WQReminderText WQMessageUtility::getChatReminderMessage(const RVMessageItem& message, const QString& name) {
-    if (message.msgType == 3) {
+    if (message.msgType == RVMessageKind::Picture) {
         return {QStringLiteral("%1:图片").arg(name), 0};
     }
-    if (message.msgType == 5) {
+    if (message.msgType == RVMessageKind::Voice) {
         return {QStringLiteral("%1:语音").arg(name), 0};
     }
     const QString prefix = QStringLiteral("%1:").arg(name);

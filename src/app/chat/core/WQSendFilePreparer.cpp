@@ -62,7 +62,7 @@ void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, 
         });
         return;
     }
-    if (message->msgType == 8) {
+    if (message->msgType == RVMessageKind::ShortVideo) {
         prepareVideo(message, generation);
     } else {
         preparePicture(message, generation);

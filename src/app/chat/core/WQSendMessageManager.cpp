@@ -33,9 +33,6 @@ constexpr double kMaxShownProgress = 0.99;
 constexpr qint64 kUploadDone = 100;
 constexpr qint64 kUploadRetry = 102;
 constexpr qint64 kUploadRestart = 105;
-constexpr quint64 kStatusSent = 0;
-constexpr quint64 kStatusFailed = 1;
-constexpr quint64 kStatusSending = 2;
 // How long and how many of the send line's writes may wait for the line to fall idle: a burst
 // commits once per this many answers, and a slow answer leaves the bubble's tick late by at
 // most six frames.
@@ -43,7 +40,8 @@ constexpr size_t kMaxHeldWrites = 64;
 constexpr double kMaxHoldSeconds = 0.1;
 
 bool isFileType(quint64 msgType) {
-    return msgType == 3 || msgType == 5 || msgType == 6 || msgType == 8;
+    return msgType == RVMessageKind::Picture || msgType == RVMessageKind::Voice ||
+           msgType == RVMessageKind::File || msgType == RVMessageKind::ShortVideo;
 }
 
 bool lacksUrl(const RVMessageItem& message) {
@@ -186,33 +184,33 @@ QString WQSendMessageManager::factoryContentForMessage(const RVMessageItem& mess
         }
     };
     content.insert(QStringLiteral("type"), QString::number(message.msgType));
-    switch (message.msgType) {
-    case 0:
+    switch (RVMessageKind(message.msgType)) {
+    case RVMessageKind::Text:
         putText(QStringLiteral("content"), message.content);
         break;
-    case 3:
+    case RVMessageKind::Picture:
         putUrl();
         content.insert(QStringLiteral("width"), QString::number(message.width));
         content.insert(QStringLiteral("height"), QString::number(message.height));
         break;
-    case 5:
+    case RVMessageKind::Voice:
         putUrl();
         content.insert(QStringLiteral("duration"), decimalText(message.duration));
         break;
-    case 4:
+    case RVMessageKind::Location:
         putText(QStringLiteral("content"), message.content);
         putText(QStringLiteral("filename"), message.filename);
         content.insert(QStringLiteral("longitude"), decimalText(message.longitude));
         content.insert(QStringLiteral("latitude"), decimalText(message.latitude));
         break;
-    case 8:
+    case RVMessageKind::ShortVideo:
         putUrl();
         content.insert(QStringLiteral("width"), QString::number(message.width));
         content.insert(QStringLiteral("height"), QString::number(message.height));
         content.insert(QStringLiteral("duration"), decimalText(message.duration));
         content.insert(QStringLiteral("size"), QString::number(message.filesize));
         break;
-    case 6:
+    case RVMessageKind::File:
         putUrl();
         putText(QStringLiteral("filename"), message.filename);
         content.insert(QStringLiteral("width"), QString::number(message.width));
@@ -286,10 +284,10 @@ void WQSendMessageManager::takeUpSendHead() {
     const QString guid = head->guid;
     WQSendLineWrites::Write mark;
     if (!head->sendingStored) {
-        mark = [guid] { RVMessageDBHelper::updateMessageStatus(kStatusSending, guid); };
+        mark = [guid] { RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Sending, guid); };
         head->sendingStored = true;
     }
-    head->message->status = kStatusSending;
+    head->message->status = stored(RVMessageStatus::Sending);
     QPointer<QObject> self(this);
     m_heldWrites->add(std::move(mark), [this, self, guid, waitsForUpload] {
         if (self && m_delegate) {
@@ -365,13 +363,13 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
                                                          const QString& guid) {
     const ItemPtr item = findSendingListItemWithGuid(guid);
     if (item) {
-        item->message->status = kStatusSent;
+        item->message->status = stored(RVMessageStatus::Sent);
         item->message->msgTime = time;
         item->message->msgid = msgid;
         item->message->recordId = recordId;
     }
     RVMessageItem result;
-    result.status = kStatusSent;
+    result.status = stored(RVMessageStatus::Sent);
     result.msgTime = time;
     result.msgid = msgid;
     result.recordId = recordId;
@@ -380,7 +378,8 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
     storeWithLine(
         [result, guid] {
             RVMessageDBHelper::updateMessageSuccess(result, guid);
-            RVChatListDBHelper::updateChatlistMessageStatus(kStatusSent, result.msgid, result.msgTime, guid);
+            RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Sent, result.msgid,
+                                                            result.msgTime, guid);
         },
         [this, self, guid, msgid, recordId] {
             if (!self) {
@@ -399,8 +398,8 @@ void WQSendMessageManager::markFailed(const QString& guid, int indexId, StoreWhe
     QPointer<QObject> self(this);
     m_heldWrites->add(
         [guid] {
-            RVMessageDBHelper::updateMessageStatus(kStatusFailed, guid);
-            RVChatListDBHelper::updateChatlistMessageStatus(kStatusFailed, 0, 0, guid);
+            RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, guid);
+            RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Failed, 0, 0, guid);
         },
         [this, self, guid, indexId] {
             if (self && m_delegate) {
@@ -421,7 +420,7 @@ void WQSendMessageManager::udpSendMessageFailWithGuid(const QString& guid) {
         return;
     }
     if (item->retryCount > kMaxSendRetries) {
-        item->message->status = kStatusFailed;
+        item->message->status = stored(RVMessageStatus::Failed);
         markFailed(guid, item->indexId, StoreWhen::WithLine);
         commonSendLine_removeListItem(guid);
         return;
@@ -619,7 +618,7 @@ void WQSendMessageManager::fileSendLine_removeListItem(const QString& guid) {
 
 void WQSendMessageManager::fileSendMessageFail(const ItemPtr& item, const QString& guid) {
     fileSendLine_callbackWithGuid(guid, {}, false);
-    item->message->status = kStatusFailed;
+    item->message->status = stored(RVMessageStatus::Failed);
     markFailed(guid, item->indexId, StoreWhen::Now);
     fileSendLine_removeListItem(guid);
 }

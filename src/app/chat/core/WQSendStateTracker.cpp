@@ -6,14 +6,7 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 
-namespace {
-
-constexpr quint64 kStatusSent = 0;
-constexpr quint64 kStatusFailed = 1;
-constexpr quint64 kStatusSending = 2;
-constexpr quint64 kStatusQueued = 3;
-
-} // namespace
+namespace {} // namespace
 
 WQSendStateTracker::WQSendStateTracker(Rows* rows, Hooks hooks) : m_rows(rows), m_hooks(std::move(hooks)) {}
 
@@ -30,26 +23,27 @@ WQSendStateTracker::resendMessage(WQSendMessageManager& manager,
     if (!message || message->guid.isEmpty()) {
         return ResendResult::Ignored;
     }
-    if (message->msgType == 3 || message->msgType == 8) {
+    if (message->msgType == RVMessageKind::Picture || message->msgType == RVMessageKind::ShortVideo) {
         const bool hasFile =
             !message->filepath().isEmpty() || WQSendFilePreparer::assetExists(message->localIdentifier);
         if (!hasFile) {
             return ResendResult::FileDeleted;
         }
     }
-    RVMessageDBHelper::updateMessageStatus(kStatusQueued, message->guid);
-    reloadMessageCell(kStatusQueued, 0, 0, message->guid, false);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
+    reloadMessageCell(RVMessageStatus::Queued, 0, 0, message->guid, false);
     manager.sendMessage(message, m_chatType);
     return ResendResult::Resent;
 }
 
 bool WQSendStateTracker::cancelMessage(WQSendMessageManager& manager,
                                        const std::shared_ptr<RVMessageItem>& message) {
-    if (!message || message->msgType != 8 || message->status == kStatusSent) {
+    if (!message || message->msgType != RVMessageKind::ShortVideo ||
+        message->status == RVMessageStatus::Sent) {
         return false;
     }
     manager.deleteSendMessageWithGuid(message->guid);
-    RVMessageDBHelper::updateMessageStatus(kStatusFailed, message->guid);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, message->guid);
     return true;
 }
 
@@ -65,12 +59,12 @@ int WQSendStateTracker::newestRowWithGuid(const QString& guid) const {
     return -1;
 }
 
-int WQSendStateTracker::reloadMessageCell(quint64 status, qint64 msgid, qint64 recordId, const QString& guid,
-                                          bool shouldUpdateProgress) {
+int WQSendStateTracker::reloadMessageCell(RVMessageStatus status, qint64 msgid, qint64 recordId,
+                                          const QString& guid, bool shouldUpdateProgress) {
     const int row = newestRowWithGuid(guid);
     if (row >= 0) {
         RVMessageItem& message = *(*m_rows)[row];
-        message.status = status;
+        message.status = stored(status);
         message.msgid = msgid;
         message.recordId = recordId;
         if (m_hooks.rowChanged) {
@@ -86,15 +80,15 @@ int WQSendStateTracker::reloadMessageCell(quint64 status, qint64 msgid, qint64 r
 }
 
 void WQSendStateTracker::sendMessageBeginSending(const QString& guid, int, bool isUploading) {
-    reloadMessageCell(kStatusSending, 0, 0, guid, !isUploading);
+    reloadMessageCell(RVMessageStatus::Sending, 0, 0, guid, !isUploading);
 }
 
 void WQSendStateTracker::sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int) {
-    reloadMessageCell(kStatusSent, msgid, recordId, guid, false);
+    reloadMessageCell(RVMessageStatus::Sent, msgid, recordId, guid, false);
 }
 
 void WQSendStateTracker::sendMessageFailWithGuid(const QString& guid, int) {
-    reloadMessageCell(kStatusFailed, 0, 0, guid, false);
+    reloadMessageCell(RVMessageStatus::Failed, 0, 0, guid, false);
 }
 
 void WQSendStateTracker::sendMessageUploadingFileProgress(double progress, const QString& guid, int) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RVMessageKind.h"
 #include "WQSendMessageManagerDelegate.h"
 
 #include <QString>
@@ -44,7 +45,7 @@ public:
 
     // Sets the state of the newest row with the guid; when none is on screen, reloads the first
     // page if the stored message belongs to the open conversation. Answers the row, or -1.
-    int reloadMessageCell(quint64 status, qint64 msgid, qint64 recordId, const QString& guid,
+    int reloadMessageCell(RVMessageStatus status, qint64 msgid, qint64 recordId, const QString& guid,
                           bool shouldUpdateProgress);
 
     void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr quint64 kVoiceType = 5;
-
 bool fileExists(const RVMessageItem& message) {
     const QString path = message.filepath();
     return !path.isEmpty() && RVFileManagerHelper::existsItemAtPath(path);
@@ -159,7 +157,8 @@ void WQChatVoicePlayback::updateTheVoice(const Message& message) {
     int row = -1;
     for (int i = 0; i < rows.size(); ++i) {
         const RVMessageItem& shown = *rows.at(i);
-        if (shown.categoryType() == 0 && shown.msgType == kVoiceType && shown.guid == message->guid) {
+        if (shown.categoryType() == 0 && shown.msgType == RVMessageKind::Voice &&
+            shown.guid == message->guid) {
             row = i;
             break;
         }

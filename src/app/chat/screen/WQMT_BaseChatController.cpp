@@ -58,13 +58,6 @@
 
 namespace {
 
-constexpr quint64 kTextType = 0;
-constexpr quint64 kPictureType = 3;
-constexpr quint64 kLocationType = 4;
-constexpr quint64 kVoiceType = 5;
-constexpr quint64 kFileType = 6;
-constexpr quint64 kVideoType = 8;
-
 QFont systemFont(double size) {
     QFont font;
     font.setPixelSize(int(size));
@@ -380,7 +373,7 @@ void WQMT_BaseChatController::writeChatlistRow(const QString& text,
     Message message = draft ? nullptr : last;
     if (!message) {
         message = std::make_shared<RVMessageItem>();
-        message->msgType = kTextType;
+        message->msgType = stored(RVMessageKind::Text);
         message->content = draft ? text : QString();
         message->msgTime = Clock::nowMs() / 1000;
     }
@@ -736,7 +729,7 @@ void WQMT_BaseChatController::sendMessage(const Message& message, qint64 chatTyp
     if (!message) {
         return;
     }
-    if (message->msgType != kVoiceType || !updateVoiceMessage(message)) {
+    if (message->msgType != RVMessageKind::Voice || !updateVoiceMessage(message)) {
         insertOneDataMessage(message, true);
     }
     readMessageWithUid(0, chatType, false);
@@ -746,18 +739,18 @@ void WQMT_BaseChatController::sendMessage(const Message& message, qint64 chatTyp
 
 void WQMT_BaseChatController::sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) {
     (void)indexId;
-    reloadMessageCellWithSuccess(2, 0, 0, guid, !isUploading);
+    reloadMessageCellWithSuccess(RVMessageStatus::Sending, 0, 0, guid, !isUploading);
 }
 
 void WQMT_BaseChatController::sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
                                                         int indexId) {
     (void)indexId;
-    reloadMessageCellWithSuccess(0, msgid, recordId, guid, false);
+    reloadMessageCellWithSuccess(RVMessageStatus::Sent, msgid, recordId, guid, false);
 }
 
 void WQMT_BaseChatController::sendMessageFailWithGuid(const QString& guid, int indexId) {
     (void)indexId;
-    reloadMessageCellWithSuccess(1, 0, 0, guid, false);
+    reloadMessageCellWithSuccess(RVMessageStatus::Failed, 0, 0, guid, false);
 }
 
 void WQMT_BaseChatController::sendMessageUploadingFileProgress(double progress, const QString& guid,
@@ -781,8 +774,9 @@ void WQMT_BaseChatController::sendMessageUploadingFileProgress(double progress, 
     });
 }
 
-void WQMT_BaseChatController::reloadMessageCellWithSuccess(quint64 status, qint64 msgid, qint64 recordId,
-                                                           const QString& guid, bool shouldUpdateProgress) {
+void WQMT_BaseChatController::reloadMessageCellWithSuccess(RVMessageStatus status, qint64 msgid,
+                                                           qint64 recordId, const QString& guid,
+                                                           bool shouldUpdateProgress) {
     QPointer<WQMT_BaseChatController> weak(this);
     dispatch::onMain([weak, status, msgid, recordId, guid, shouldUpdateProgress] {
         if (!weak || guid.isEmpty()) {
@@ -794,7 +788,7 @@ void WQMT_BaseChatController::reloadMessageCellWithSuccess(quint64 status, qint6
             if (row->guid != guid) {
                 continue;
             }
-            row->status = status;
+            row->status = stored(status);
             row->msgid = msgid;
             row->recordId = recordId;
             const IndexPath path(0, i);
@@ -819,7 +813,7 @@ void WQMT_BaseChatController::cellGetureClickResendMessage(const Message& messag
         return;
     }
     bool canSend = true;
-    if (message->msgType == kPictureType || message->msgType == kVideoType) {
+    if (message->msgType == RVMessageKind::Picture || message->msgType == RVMessageKind::ShortVideo) {
         canSend = !message->filepath().isEmpty() || !message->localIdentifier.isEmpty();
         if (canSend && message->filepath().isEmpty()) {
             canSend = PhotoLibrary::shared().fetchAsset(message->localIdentifier).has_value();
@@ -829,17 +823,18 @@ void WQMT_BaseChatController::cellGetureClickResendMessage(const Message& messag
         showAlert(kFileDeleted, {{kConfirm, {}}});
         return;
     }
-    RVMessageDBHelper::updateMessageStatus(3, message->guid);
-    reloadMessageCellWithSuccess(3, 0, 0, message->guid, false);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
+    reloadMessageCellWithSuccess(RVMessageStatus::Queued, 0, 0, message->guid, false);
     WQSendMessageManager::shared().sendMessage(message, quint64(currentChatType()));
 }
 
 void WQMT_BaseChatController::cellGetureClickCancelMessage(const Message& message) {
-    if (!message || message->msgType != kVideoType || message->status == 0) {
+    if (!message || message->msgType != RVMessageKind::ShortVideo ||
+        message->status == RVMessageStatus::Sent) {
         return;
     }
     WQSendMessageManager::shared().deleteSendMessageWithGuid(message->guid);
-    RVMessageDBHelper::updateMessageStatus(1, message->guid);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, message->guid);
 }
 
 // ---- Bubble gestures ----
@@ -1155,16 +1150,16 @@ QStringList WQMT_BaseChatController::menuItemTypes(const RVMessageItem& message,
     }
     const bool recall = canRecall(message, nowSeconds);
     const QString revoke = QString::number(RVMenuCtlView::Revoke);
-    switch (message.msgType) {
-    case kTextType:
+    switch (RVMessageKind(message.msgType)) {
+    case RVMessageKind::Text:
         return recall ? QStringList{QString::number(RVMenuCtlView::Copy), revoke}
                       : QStringList{QString::number(RVMenuCtlView::Copy)};
-    case kPictureType:
-    case kLocationType:
-    case kFileType:
-    case kVideoType:
+    case RVMessageKind::Picture:
+    case RVMessageKind::Location:
+    case RVMessageKind::File:
+    case RVMessageKind::ShortVideo:
         return recall ? QStringList{revoke} : QStringList{};
-    case kVoiceType: {
+    case RVMessageKind::Voice: {
         QStringList items{QString::number(earpieceMode ? RVMenuCtlView::AudioOut : RVMenuCtlView::AudioBack)};
         const qint64 state = message.voiceTranslateStatus;
         if (state == 0 || state == 3 || state == 4) {
@@ -1186,7 +1181,7 @@ void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, 
         return;
     }
     const RVMessageItem& message = *cell->message();
-    if (message.msgType == kVoiceType && !message.guid.isEmpty() &&
+    if (message.msgType == RVMessageKind::Voice && !message.guid.isEmpty() &&
         RVAudioPlayer::audioPlayerCurrentID() == message.guid) {
         m_voicePlayback->stopAudio();
     }

@@ -3,6 +3,7 @@
 #include "RVButton.h"
 #include "RVChatScreen.h"
 #include "RVMenuCtlView.h"
+#include "RVMessageKind.h"
 #include "RVMessagePage.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 #include "WQMT_TableViewController.h"
@@ -82,8 +83,8 @@ public:
     void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int indexId) override;
     void sendMessageFailWithGuid(const QString& guid, int indexId) override;
     void sendMessageUploadingFileProgress(double progress, const QString& guid, int indexId) override;
-    void reloadMessageCellWithSuccess(quint64 status, qint64 msgid, qint64 recordId, const QString& guid,
-                                      bool shouldUpdateProgress);
+    void reloadMessageCellWithSuccess(RVMessageStatus status, qint64 msgid, qint64 recordId,
+                                      const QString& guid, bool shouldUpdateProgress);
 
     // Conversation.
     void configData();

@@ -709,16 +709,17 @@ void WQMT_InputBarController::didSendPhotoList(const QList<RVPhotoItemPtr>& item
         if (!item) {
             continue;
         }
-        quint64 type = 3;
+        RVMessageKind type = RVMessageKind::Picture;
         if (item->type == RVPhotoItem::kVideo) {
-            type = messageType == 6 ? 6 : 8;
+            type =
+                quint64(messageType) == RVMessageKind::File ? RVMessageKind::File : RVMessageKind::ShortVideo;
         } else if (item->filesize > kPictureSizeLimit) {
-            type = 6;
+            type = RVMessageKind::File;
         }
         const QSizeF size = item->imageSize();
         handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            type, *currentChatUser(), {}, item->filename, item->filepath, item->filesize, int(size.width()),
-            int(size.height()), item->localIdentifier(), isOriginal, {}));
+            stored(type), *currentChatUser(), {}, item->filename, item->filepath, item->filesize,
+            int(size.width()), int(size.height()), item->localIdentifier(), isOriginal, {}));
     }
 }
 

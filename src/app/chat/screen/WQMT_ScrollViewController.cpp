@@ -41,7 +41,6 @@ namespace {
 constexpr double kEditBarHeight = 53;
 constexpr double kEditBarHomeHeight = 87;
 constexpr double kEditButtonWidth = 300;
-constexpr int kVoiceMessageType = 5;
 
 QFont systemFont(double size) {
     QFont font;
@@ -890,7 +889,7 @@ void WQMT_ScrollViewController::calcuteCurrentUnReadTopAudioCell() {
             continue;
         }
         const RVMessageItem& message = *messageCell->message();
-        if (message.categoryType() != 0 || message.msgType != kVoiceMessageType || message.isMyMsg ||
+        if (message.categoryType() != 0 || message.msgType != RVMessageKind::Voice || message.isMyMsg ||
             message.isRead) {
             continue;
         }

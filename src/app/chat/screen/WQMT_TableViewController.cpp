@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr quint64 kVoiceType = 5;
-constexpr quint64 kRevokeNoteType = 120;
-
 bool sameGuid(const RVMessageItem& row, const QString& guid) {
     return !guid.isEmpty() && row.guid == guid;
 }
@@ -101,7 +98,8 @@ void WQMT_TableViewController::readVisibleCells() {
             continue;
         }
         const Message& row = m_messageArray.at(path.row);
-        if (row->categoryType() == 0 && !row->isRead && !row->isMyMsg && row->msgType != kVoiceType) {
+        if (row->categoryType() == 0 && !row->isRead && !row->isMyMsg &&
+            row->msgType != RVMessageKind::Voice) {
             row->isRead = true;
             insertMessageForReadStatus(row);
         }
@@ -337,7 +335,7 @@ void WQMT_TableViewController::revokeOneMessage(const IndexPath& indexPath) {
         return;
     }
     const Message row = m_messageArray.at(indexPath.row);
-    row->msgType = kRevokeNoteType;
+    row->msgType = stored(RVMessageKind::RevokeNote);
     row->content = kRevokedByMe;
     RVMessageDBHelper::updateMessageRevoke(*row);
     m_messageArray[indexPath.row] = row;
@@ -354,7 +352,7 @@ void WQMT_TableViewController::revokeStoredMessage(const QString& guid) {
     }
     RVMessageItem note;
     note.guid = guid;
-    note.msgType = kRevokeNoteType;
+    note.msgType = stored(RVMessageKind::RevokeNote);
     note.content = kRevokedByMe;
     RVMessageDBHelper::updateMessageRevoke(note);
 }
@@ -455,14 +453,14 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
         return cell;
     }
     if (currentChatType() == 1 && isNeedRecordRead() && !row->isMyMsg && !row->isRead &&
-        row->msgType != kVoiceType) {
+        row->msgType != RVMessageKind::Voice) {
         readMessage(row, indexPath);
     }
     WQBaseMessageCell* cell =
         WQTableViewCellUtility::dequeueReusableWQMessageCellWithMessage(*row, indexPath, tableView);
     cell->configChateMessageCell(row, indexPath, currentChatType(), isEditingState());
     cell->setGestureDelegate(&WQMessageCellGestureManager::sharedManager());
-    if (row->msgType == kVoiceType) {
+    if (row->msgType == RVMessageKind::Voice) {
         configVoiceCell(cell, row);
     }
     return cell;

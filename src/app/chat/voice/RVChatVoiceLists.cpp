@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr quint64 kVoiceType = 5;
-
 bool isBubble(const RVMessageItem& message) {
     return message.categoryType() == 0;
 }
@@ -13,7 +11,8 @@ bool isBubble(const RVMessageItem& message) {
 } // namespace
 
 bool RVChatVoiceLists::isUnheardReceivedVoice(const RVMessageItem& message) {
-    return isBubble(message) && message.msgType == kVoiceType && !message.isMyMsg && !message.isRead;
+    return isBubble(message) && message.msgType == RVMessageKind::Voice && !message.isMyMsg &&
+           !message.isRead;
 }
 
 QList<std::shared_ptr<RVAudioItem>> RVChatVoiceLists::playListFrom(const Rows& rows, const QString& guid) {

@@ -4,6 +4,7 @@
 #include "ImageAssets.h"
 #include "NavigationButtons.h"
 #include "RVDateHelper.h"
+#include "RVMessageKind.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -118,11 +119,11 @@ void RVChatListCell::configContentAndDateForItem(const RVChatListItem& item) {
 
 void RVChatListCell::configSendStateForItem(const RVChatListItem& item) {
     UIImageView* icon = sendStateView();
-    if (item.msgStatus == 1) {
+    if (item.msgStatus == RVMessageStatus::Failed) {
         icon->setImage(ImageAssets::image(QStringLiteral("icon_chatlist_message_status_fail")));
         icon->show();
         m_contentLeading = 36;
-    } else if (item.msgStatus == 2 || item.msgStatus == 3) {
+    } else if (item.msgStatus == RVMessageStatus::Sending || item.msgStatus == RVMessageStatus::Queued) {
         icon->setImage(ImageAssets::image(QStringLiteral("icon_chatlist_message_status_sending")));
         icon->show();
         m_contentLeading = 36;

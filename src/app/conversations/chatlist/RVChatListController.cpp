@@ -36,8 +36,6 @@ namespace {
 bool s_reloadPending = false;
 
 constexpr quint64 kNoticeCategory = 1;
-constexpr quint64 kMessageTypeText = 0;
-constexpr quint64 kMessageTypeVoice = 5;
 constexpr quint64 kOneToOneChat = 1;
 const QString kQuickReplyText = QStringLiteral("好的");
 
@@ -356,7 +354,7 @@ void RVChatListController::reloadRedPointWithTableView(UITableView*, RVChatListC
                                                                                   row.categoryType);
     if (!row.isMyMsg) {
         const auto message = RVMessageDBHelper::selectMessageWithGuid(row.guid);
-        if (message && message->msgType != kMessageTypeVoice) {
+        if (message && message->msgType != RVMessageKind::Voice) {
             RVMessageReadManager::shared().insertRecordForRead(message);
         }
     }
@@ -461,7 +459,7 @@ void RVChatListController::replayChatUser(const IndexPath& indexPath) {
             }
         }
         const auto reply = RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            kMessageTypeText, contact, kQuickReplyText, {}, {}, 0, 0, 0, {}, false, {});
+            stored(RVMessageKind::Text), contact, kQuickReplyText, {}, {}, 0, 0, 0, {}, false, {});
         if (reply) {
             WQSendMessageManager::shared().sendMessage(reply, kOneToOneChat);
         }

@@ -28,7 +28,6 @@
 
 namespace {
 constexpr quint64 kSendOneToOne = 1;
-constexpr quint64 kStatusQueued = 3;
 } // namespace
 
 RVForwardMessageController::RVForwardMessageController(QObject* parent) : UIViewController(parent) {}
@@ -163,7 +162,7 @@ void RVForwardMessageController::sendBtnClickMethods(const QString& note) {
         // Only a template for the targets' copies: it belongs to no conversation and is never
         // stored itself.
         RVMessageItem noteTemplate;
-        noteTemplate.msgType = 0;
+        noteTemplate.msgType = stored(RVMessageKind::Text);
         noteTemplate.content = note;
         m_sendMessageList.append(std::make_shared<RVMessageItem>(noteTemplate));
     }
@@ -180,7 +179,7 @@ void RVForwardMessageController::sendMessages() {
         for (const auto& item : items) {
             for (const auto& target : targets) {
                 auto copy = RVMessageFactory::factoryMessageWithCopyMessage(*item);
-                copy->status = kStatusQueued;
+                copy->status = stored(RVMessageStatus::Queued);
                 copy->chatId = target->groupId;
                 copy->guid = WQMessageUtility::createGuidString(
                     item->content.isEmpty() ? item->fileurl : item->content, QString::number(item->msgType),

@@ -67,9 +67,9 @@ std::shared_ptr<WQAsset> WQAsset::assetWithMessage(const RVMessageItem& message)
     asset->m_assetURL = QUrl(message.fileurl);
     asset->m_fileSize = QString::number(message.filesize);
     asset->m_msgid = message.msgid;
-    if (message.msgType == 3 || message.msgType == 6) {
+    if (message.msgType == RVMessageKind::Picture || message.msgType == RVMessageKind::File) {
         asset->m_type = endsWithGif(asset->m_assetURL) ? Gif : Picture;
-    } else if (message.msgType == 8) {
+    } else if (message.msgType == RVMessageKind::ShortVideo) {
         asset->m_type = Video;
     }
     if (!message.content.isEmpty()) {

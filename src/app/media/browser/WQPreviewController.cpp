@@ -255,7 +255,8 @@ void WQPreviewController::sendToFriend() {
     message->width = int(size.width());
     message->height = int(size.height());
     message->filesize = current->fileSize().toLongLong();
-    message->msgType = current->type() == WQAsset::Video ? 8 : 3;
+    message->msgType =
+        stored(current->type() == WQAsset::Video ? RVMessageKind::ShortVideo : RVMessageKind::Picture);
     forwardMessage(message);
 }
 
@@ -311,9 +312,9 @@ void WQPreviewController::forwardEditMessage(const QImage& painted) {
     message->fromId = RVSignedInUser::uid();
     message->isMyMsg = true;
     message->msgTime = Clock::nowMs() / 1000;
-    message->msgType = 3;
+    message->msgType = stored(RVMessageKind::Picture);
     message->viewed = true;
-    message->status = 3;
+    message->status = stored(RVMessageStatus::Queued);
     message->guid = WQMessageUtility::createGuidString(path, QStringLiteral("3"), 0);
     message->filename = name.isEmpty() ? path.section(QLatin1Char('/'), -1) : name;
     message->filesize = data.size();

@@ -47,7 +47,7 @@ template <class Object> std::optional<QString> refusalOfMembers(const Object& it
 
 } // namespace
 
-std::optional<QString> RVIncomingItemCheck::refusal(const ScalarJsonObject& item, qsizetype textLength) {
+std::optional<QString> RVIncomingItemCheck::refusal(const FlatJsonObject& item, qsizetype textLength) {
     return refusalOfMembers(item, textLength);
 }
 
@@ -55,7 +55,7 @@ std::optional<qint64> RVIncomingItemCheck::exactId(const QJsonValue& value) {
     return exactIdOf(value);
 }
 
-std::optional<qint64> RVIncomingItemCheck::exactId(const ScalarJsonValue& value) {
+std::optional<qint64> RVIncomingItemCheck::exactId(const FlatJsonValue& value) {
     return exactIdOf(value);
 }
 

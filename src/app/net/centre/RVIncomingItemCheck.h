@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScalarJsonObject.h"
+#include "FlatJsonObject.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -39,10 +39,10 @@ public:
 
     // The same check of a chat message item read without a document, whose content was read as
     // an object already: the reason it must be dropped, or nullopt when it may be stored.
-    [[nodiscard]] static std::optional<QString> refusal(const ScalarJsonObject& item, qsizetype textLength);
+    [[nodiscard]] static std::optional<QString> refusal(const FlatJsonObject& item, qsizetype textLength);
 
     // A whole number from 0 to 2^63-1, as a JSON number or decimal text; nullopt otherwise, so
     // a value beyond the range is never wrapped or rounded into a different id.
     [[nodiscard]] static std::optional<qint64> exactId(const QJsonValue& value);
-    [[nodiscard]] static std::optional<qint64> exactId(const ScalarJsonValue& value);
+    [[nodiscard]] static std::optional<qint64> exactId(const FlatJsonValue& value);
 };

@@ -22,9 +22,9 @@
 
 namespace {
 
-const QString kStateNotReady = QStringLiteral("0");
-const QString kStateLive = QStringLiteral("1");
-const QString kStateSyncing = QStringLiteral("2");
+QString textOf(RVMessageParserManager::State state) {
+    return QString::number(int(state));
+}
 
 constexpr int kUnreadAddOne = 1;
 
@@ -65,7 +65,7 @@ void RVMessageParserManager::receivedOnlineMessage(const QString& text) {
         }
         m_messageList.push_back(text);
         ++m_listCounts[text];
-        live = m_parserState == kStateLive;
+        live = m_parserState == State::Live;
     }
     if (live) {
         queueParseRun();
@@ -78,16 +78,16 @@ void RVMessageParserManager::updateParserState(unsigned int state) {
     {
         std::lock_guard lock(m_lock);
         if (state == 2) {
-            setStateLocked(kStateSyncing, &changed);
+            setStateLocked(State::Syncing, &changed);
         } else if (state == 1) {
-            setStateLocked(kStateLive, &changed);
+            setStateLocked(State::Live, &changed);
         } else {
-            if (m_parserState == kStateLive) {
-                setStateLocked(kStateNotReady, &changed);
+            if (m_parserState == State::Live) {
+                setStateLocked(State::NotReady, &changed);
             }
             clearListLocked();
         }
-        now = m_parserState;
+        now = textOf(m_parserState);
     }
     if (changed) {
         emit parserStateChanged(now);
@@ -101,17 +101,21 @@ void RVMessageParserManager::abandonSync() {
     bool changed = false;
     {
         std::lock_guard lock(m_lock);
-        if (m_parserState == kStateSyncing) {
-            setStateLocked(kStateNotReady, &changed);
+        if (m_parserState == State::Syncing) {
+            setStateLocked(State::NotReady, &changed);
         }
         clearListLocked();
     }
     if (changed) {
-        emit parserStateChanged(kStateNotReady);
+        emit parserStateChanged(textOf(State::NotReady));
     }
 }
 
 QString RVMessageParserManager::parserState() const {
+    return textOf(state());
+}
+
+RVMessageParserManager::State RVMessageParserManager::state() const {
     std::lock_guard lock(m_lock);
     return m_parserState;
 }
@@ -120,7 +124,7 @@ void RVMessageParserManager::waitUntilIdle() {
     m_queue.sync([] {});
 }
 
-void RVMessageParserManager::setStateLocked(const QString& state, bool* changed) {
+void RVMessageParserManager::setStateLocked(State state, bool* changed) {
     if (m_parserState != state) {
         m_parserState = state;
         *changed = true;
@@ -302,7 +306,7 @@ void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item
     }
     qint64 type = 0;
     if (!JsonReader::toInt64(content.toObject().value(QStringLiteral("type")), type) ||
-        type != qint64(RVPushedMessageDecoder::kMsgTypeRevokeNote)) {
+        quint64(type) != RVMessageKind::RevokeNote) {
         return; // refresh notices other than a revoke change nothing here
     }
     const auto note = RVPushedMessageDecoder::chatMessage(decoded);

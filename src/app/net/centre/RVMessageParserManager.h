@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "RVIncomingItemCheck.h"
 #include "RVLogItem.h"
+#include "RVPushedTextReceiver.h"
 #include "RVReceivedChatRows.h"
 #include "UserSession.h"
 
@@ -22,13 +23,13 @@
 // notices and revoke notes, with their chat-list rows, and announces each on the main thread.
 // Texts wait while the link is not ready ("0") or the offline sync runs ("2"); in "1" they are
 // applied at once, 0.03 s apart, on the parser's serial queue.
-class RVMessageParserManager : public QObject, public UserSessionService {
+class RVMessageParserManager : public QObject, public UserSessionService, public RVPushedTextReceiver {
     Q_OBJECT
 public:
     static RVMessageParserManager& shared();
 
     // Queues one pushed text; callable from any thread (the link calls it on its own).
-    void receivedOnlineMessage(const QString& text);
+    void receivedOnlineMessage(const QString& text) override;
     // 2: syncing, texts wait; 1: live, waiting texts are applied; anything else: not ready, waiting
     // texts are dropped (the state leaves only "1" for "0", a running sync keeps "2").
     void updateParserState(unsigned int state);
@@ -36,6 +37,9 @@ public:
     // texts are dropped, so the next login starts from a clean state.
     void abandonSync();
     [[nodiscard]] QString parserState() const;
+    // The same state; its value is the number parserState() gives as text.
+    enum class State { NotReady = 0, Live = 1, Syncing = 2 };
+    [[nodiscard]] State state() const;
 
     // The pause after each text, in seconds; 0.03 by default.
     void setItemPause(double seconds) { m_itemPause = seconds; }
@@ -59,7 +63,7 @@ signals:
 private:
     RVMessageParserManager();
 
-    void setStateLocked(const QString& state, bool* changed);
+    void setStateLocked(State state, bool* changed);
     void clearListLocked();
     void queueParseRun();
     void startParserMessage();
@@ -83,7 +87,7 @@ private:
     mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the four below
     std::deque<QString> m_messageList;
     QHash<QString, int> m_listCounts; // how often each text waits in m_messageList
-    QString m_parserState = QStringLiteral("0");
+    State m_parserState = State::NotReady;
     UserSession::Token m_listSession = 0; // the session every waiting text was pushed in
 
     std::atomic<double> m_itemPause{0.03};

@@ -31,11 +31,6 @@
 
 namespace {
 
-constexpr quint64 kMsgTypePicture = 3;
-constexpr quint64 kMsgTypeVoice = 5;
-constexpr quint64 kMsgTypeFile = 6;
-constexpr quint64 kMsgTypeShortVideo = 8;
-
 QString joined(const QStringList& pieces) {
     return pieces.join(QLatin1Char(','));
 }
@@ -49,13 +44,13 @@ void carryLocalFields(RVMessageItem& synced, const RVMessageList& stored) {
         return;
     }
     const RVMessageItem& local = **match;
-    if (synced.msgType == kMsgTypeVoice) {
+    if (synced.msgType == RVMessageKind::Voice) {
         synced.setFilepath(local.storedFilepath());
         if (!synced.isMyMsg) {
             synced.isRead = local.isRead;
         }
-    } else if (synced.msgType == kMsgTypePicture || synced.msgType == kMsgTypeFile ||
-               synced.msgType == kMsgTypeShortVideo) {
+    } else if (synced.msgType == RVMessageKind::Picture || synced.msgType == RVMessageKind::File ||
+               synced.msgType == RVMessageKind::ShortVideo) {
         synced.setFilepath(local.storedFilepath());
         synced.filename = local.filename;
     }
@@ -440,7 +435,7 @@ void RVMessagePreloadManager::startOverAfterStoreLoss(qint64 uid) {
     // A run in progress wrote into the lost file: it is dropped and a new one fetches everything.
     dropRun();
     RVMessageParserManager& parser = RVMessageParserManager::shared();
-    if (parser.parserState() == QLatin1String("0")) {
+    if (parser.state() == RVMessageParserManager::State::NotReady) {
         return; // the link is not ready: its next login syncs from the start
     }
     parser.updateParserState(2); // live pushes wait for the history, as after a login

@@ -13,13 +13,12 @@ namespace {
 constexpr quint64 kCategoryConversation = 0;
 constexpr quint64 kCategoryNoticeGroup = 1;
 constexpr quint64 kRemindStateDraft = 1;
-constexpr quint64 kStatusSent = 0;
 
 // The row's last message is one of this device's not sent yet (its msgid is 0 until the server
 // takes it) and was written after the fetched message: it keeps the summary and the guid, by
 // which its send state finds the row later.
 bool holdsNewerUnsentMessage(const RVChatListItem& row, const RVMessageItem& fetched) {
-    return row.isMyMsg && row.msgStatus != kStatusSent && row.lastMsgTime > fetched.msgTime;
+    return row.isMyMsg && row.msgStatus != RVMessageStatus::Sent && row.lastMsgTime > fetched.msgTime;
 }
 
 } // namespace

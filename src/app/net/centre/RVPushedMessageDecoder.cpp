@@ -62,7 +62,7 @@ std::shared_ptr<RVMessageItem> completed(std::shared_ptr<RVMessageItem> message)
         }
         message->guid = RVPushedMessageDecoder::guidForServerMessage(message->msgid);
     }
-    if (message->msgType == RVPushedMessageDecoder::kMsgTypeRevokeNote) {
+    if (message->msgType == RVMessageKind::RevokeNote) {
         message->content = RVPushedMessageDecoder::revokeNoteText(message->fromId);
     }
     return message;
@@ -86,7 +86,7 @@ std::shared_ptr<RVMessageItem> RVPushedMessageDecoder::chatMessage(const QJsonOb
 
 std::optional<RVPushedMessageDecoder::ScalarChatItem>
 RVPushedMessageDecoder::scalarChatItem(QStringView text) {
-    auto item = ScalarJsonObject::parse(text);
+    auto item = FlatJsonObject::parse(text);
     if (!item) {
         return std::nullopt;
     }
@@ -94,11 +94,11 @@ RVPushedMessageDecoder::scalarChatItem(QStringView text) {
     if (!JsonReader::toInt64(item->value(QLatin1StringView("code")), code) || code != kCodeChatMessage) {
         return std::nullopt;
     }
-    const ScalarJsonValue contentText = item->value(QLatin1StringView("content"));
+    const FlatJsonValue contentText = item->value(QLatin1StringView("content"));
     if (!contentText.isString()) {
         return std::nullopt;
     }
-    auto content = ScalarJsonObject::parse(contentText.toString());
+    auto content = FlatJsonObject::parse(contentText.toString());
     if (!content) {
         return std::nullopt;
     }
@@ -113,7 +113,7 @@ QString RVPushedMessageDecoder::idsOf(const QJsonObject& item) {
     return idsIn(item);
 }
 
-QString RVPushedMessageDecoder::idsOf(const ScalarJsonObject& item) {
+QString RVPushedMessageDecoder::idsOf(const FlatJsonObject& item) {
     return idsIn(item);
 }
 

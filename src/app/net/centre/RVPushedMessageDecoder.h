@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScalarJsonObject.h"
+#include "FlatJsonObject.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -21,7 +21,6 @@ public:
     static constexpr qint64 kCodeChatMessage = 5;
     // The server asks for the log files of a time range: "data" {"pull_id","stime","etime"}.
     static constexpr qint64 kCodeLogPull = 7;
-    static constexpr quint64 kMsgTypeRevokeNote = 120;
 
     // The JSON object of a text; nullopt when the text is not JSON or not an object.
     [[nodiscard]] static std::optional<QJsonObject> objectFromText(const QString& text);
@@ -43,8 +42,8 @@ public:
     // plain values (the shape every chat message has), read without building JSON documents;
     // nullopt for any other text, which is read as a document.
     struct ScalarChatItem {
-        ScalarJsonObject item;
-        ScalarJsonObject content;
+        FlatJsonObject item;
+        FlatJsonObject content;
     };
     [[nodiscard]] static std::optional<ScalarChatItem> scalarChatItem(QStringView text);
     // chatMessage() of such an item.
@@ -52,7 +51,7 @@ public:
 
     // The ids of an item for a log line: conversation, server id and client guid, never its content.
     [[nodiscard]] static QString idsOf(const QJsonObject& item);
-    [[nodiscard]] static QString idsOf(const ScalarJsonObject& item);
+    [[nodiscard]] static QString idsOf(const FlatJsonObject& item);
     // A notice; null without a message id.
     [[nodiscard]] static std::shared_ptr<RVNoticeMessageItem> notice(const QJsonObject& item);
 

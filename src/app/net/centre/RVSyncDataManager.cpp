@@ -162,7 +162,7 @@ void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) 
         tellBranchDelegate(true);
         return;
     }
-    if (RVMessageParserManager::shared().parserState() == QStringLiteral("2")) {
+    if (RVMessageParserManager::shared().state() == RVMessageParserManager::State::Syncing) {
         // The offline sync is still writing chat rows; they pick the names up later.
         UserDefaults::standard().setBool(freshContactInfoKey(RVNetworkIdentity::current().uid), true);
         UserDefaults::standard().synchronize();

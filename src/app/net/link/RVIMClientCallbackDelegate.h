@@ -3,7 +3,8 @@
 #include <QString>
 
 // What the IM connection reports to the app. Threads: imClientDidOk and imClientDidLoginOut run
-// on the main thread; log lines, pushed messages and the time-out come on the link's thread.
+// on the main thread; log lines and the time-out come on the link's thread. Pushed texts go to
+// the RVPushedTextReceiver instead.
 class RVIMClientCallbackDelegate {
 public:
     virtual ~RVIMClientCallbackDelegate() = default;
@@ -11,5 +12,4 @@ public:
     virtual void imClientDidLoginOut() {}
     virtual void imClientDidTimeout() {}
     virtual void imClientDidOk() {}
-    virtual void imClientDidReceiveMessage(const QString& text) { Q_UNUSED(text); }
 };

@@ -10,6 +10,7 @@
 #include "RVKeyChain.h"
 #include "RVLoginHelper.h"
 #include "RVNetworkNotifications.h"
+#include "RVPushedTextReceiver.h"
 #include "RVUdpConfig.h"
 #include "UserDefaults.h"
 
@@ -150,8 +151,8 @@ void RVIMClientManager::onNetStat(unsigned int state) {
 }
 
 void RVIMClientManager::onMessage(const QString& text) {
-    if (auto* delegate = m_callbackDelegate.load()) {
-        delegate->imClientDidReceiveMessage(text);
+    if (auto* receiver = m_pushReceiver.load()) {
+        receiver->receivedOnlineMessage(text);
     }
 }
 

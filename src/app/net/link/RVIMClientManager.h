@@ -13,10 +13,11 @@
 class IMClient;
 class QObject;
 class RVIMClientCallbackDelegate;
+class RVPushedTextReceiver;
 
 // The app's one IM connection: logs in with the login record, logs out, follows the app into
-// the background, and turns connection states, pushed messages and other-device logins into
-// delegate calls and notifications. It keeps no connection state of its own.
+// the background, turns connection states and other-device logins into delegate calls and
+// notifications, and hands pushed texts to the receiver. It keeps no connection state of its own.
 class RVIMClientManager : public IMClientDelegate {
 public:
     inline static const QString kRemoteNotiTokenKey = QStringLiteral("RVUserDefaultsKeyOfRemoteNotiToken");
@@ -33,6 +34,8 @@ public:
 
     void setCallbackDelegate(RVIMClientCallbackDelegate* delegate) { m_callbackDelegate = delegate; }
     [[nodiscard]] RVIMClientCallbackDelegate* callbackDelegate() const { return m_callbackDelegate; }
+    // Without a receiver pushed texts are dropped.
+    void setPushReceiver(RVPushedTextReceiver* receiver) { m_pushReceiver = receiver; }
 
     void onNetStat(unsigned int state) override;
     void onMessage(const QString& text) override;
@@ -53,6 +56,7 @@ private:
     void restoreIdentityAfterFailedLogout();
 
     std::atomic<RVIMClientCallbackDelegate*> m_callbackDelegate{nullptr};
+    std::atomic<RVPushedTextReceiver*> m_pushReceiver{nullptr};
     std::unique_ptr<IMClient> m_imClient;
     std::unique_ptr<QObject> m_observerContext;
     std::optional<LinkIdentity> m_identityBeforeLogout;

@@ -21,13 +21,13 @@ qint64 positiveId(const QString& text) {
 
 void insertWelcomeMessage(qint64 groupId) {
     RVMessageItem message;
-    message.msgType = 0;
+    message.msgType = stored(RVMessageKind::Text);
     message.chatId = groupId;
     message.fromId = groupId;
     message.isMyMsg = false;
     message.viewed = false;
     message.isRead = false;
-    message.status = 0;
+    message.status = stored(RVMessageStatus::Sent);
     message.msgTime = Clock::nowMs() / 1000;
     message.content = RVCustomerServiceWelcome::kWelcomeText;
     message.guid = RVCustomerServiceWelcome::kWelcomeGuid;

@@ -343,6 +343,8 @@ void AppDelegate::setupNetworkConfig() {
     config.setAllowInvalidCertificates(false);
     config.setDelegate(this);
     RVIMClientManager::shared().setCallbackDelegate(this);
+    // Pushes go from the link's thread straight to the centre, which outlives the delegate.
+    RVIMClientManager::shared().setPushReceiver(&RVMessageParserManager::shared());
     RVUdpNetwork::shared().setCallbackDelegate(this);
 }
 
@@ -420,10 +422,6 @@ void AppDelegate::imClientDidOk() {
     RVMessageParserManager::shared().updateParserState(2);
     RVMessageReadManager::shared().reReqForFailReadMessage();
     RVMessagePreloadManager::shared().syncChatlist();
-}
-
-void AppDelegate::imClientDidReceiveMessage(const QString& text) {
-    RVMessageParserManager::shared().receivedOnlineMessage(text);
 }
 
 void AppDelegate::udpNetworkOutputLog(const QString&) {}

@@ -65,7 +65,6 @@ public:
     void imClientDidLoginOut() override;
     void imClientDidTimeout() override;
     void imClientDidOk() override;
-    void imClientDidReceiveMessage(const QString& text) override;
     // RVUdpNetworkCallbackDelegate
     void udpNetworkOutputLog(const QString& line) override;
     void udpNetworkCommonReqErrorCallback(const QString& code) override;

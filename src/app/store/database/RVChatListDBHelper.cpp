@@ -241,12 +241,14 @@ bool RVChatListDBHelper::updateChatListInfo(const RVChatListItem& row) {
                           C::categoryType == 0 && C::groupId == row.groupId);
 }
 
-bool RVChatListDBHelper::updateChatlistMessageStatus(quint64 status, qint64 msgid, qint64 msgTime,
+bool RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus status, qint64 msgid, qint64 msgTime,
                                                      const QString& guid) {
-    if (status != 0) {
-        return table().set({{C::msgStatus, status}}, C::guid == guid);
+    if (status != RVMessageStatus::Sent) {
+        return table().set({{C::msgStatus, stored(status)}}, C::guid == guid);
     }
-    return table().set({{C::msgStatus, 0}, {C::msgid, msgid}, {C::lastMsgTime, msgTime}}, C::guid == guid);
+    return table().set(
+        {{C::msgStatus, stored(RVMessageStatus::Sent)}, {C::msgid, msgid}, {C::lastMsgTime, msgTime}},
+        C::guid == guid);
 }
 
 bool RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory) {

@@ -50,7 +50,7 @@ public:
 
     // Single statements.
     static bool updateChatListInfo(const RVChatListItem& row);
-    static bool updateChatlistMessageStatus(quint64 status, qint64 msgid, qint64 msgTime,
+    static bool updateChatlistMessageStatus(RVMessageStatus status, qint64 msgid, qint64 msgTime,
                                             const QString& guid);
     static bool updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory);
     static bool updateAllChatlistUnReadCountZero();

@@ -20,7 +20,7 @@ bool updateByGuid(const RVMessageItem& message, const std::vector<orm::Column>& 
 
 // The received, sent messages: the only ones that move the sync points.
 orm::Expr receivedAndSent() {
-    return C::status == 0 && C::isMyMsg == false;
+    return C::status == stored(RVMessageStatus::Sent) && C::isMyMsg == false;
 }
 
 // A conversation's page order. The row id decides between rows that agree on the rest, so
@@ -74,8 +74,8 @@ bool RVMessageDBHelper::updateMessageRevoke(const RVMessageItem& message) {
     return updateByGuid(message, {C::content, C::msgType}, message.guid);
 }
 
-bool RVMessageDBHelper::updateMessageStatus(quint64 status, const QString& guid) {
-    return table().set({{C::status, status}}, C::guid == guid);
+bool RVMessageDBHelper::updateMessageStatus(RVMessageStatus status, const QString& guid) {
+    return table().set({{C::status, stored(status)}}, C::guid == guid);
 }
 
 bool RVMessageDBHelper::updateMessageSuccess(const RVMessageItem& message, const QString& guid) {
@@ -83,7 +83,8 @@ bool RVMessageDBHelper::updateMessageSuccess(const RVMessageItem& message, const
 }
 
 bool RVMessageDBHelper::updateSendingMessageFail() {
-    return table().set({{C::status, 1}}, C::status != 0);
+    return table().set({{C::status, stored(RVMessageStatus::Failed)}},
+                       C::status != stored(RVMessageStatus::Sent));
 }
 
 bool RVMessageDBHelper::updateVoiceTranslateText(const RVMessageItem& message) {
@@ -143,7 +144,7 @@ RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId
 }
 
 RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {
-    return table().select(C::chatId == chatId && C::status != 0,
+    return table().select(C::chatId == chatId && C::status != stored(RVMessageStatus::Sent),
                           {C::status.asc(), C::msgid.desc(), C::msgTime.desc()});
 }
 
@@ -181,5 +182,5 @@ RVMessageList RVMessageDBHelper::selectMessagesBiggerThanMsgid(qint64 msgid, qin
 }
 
 RVMessageList RVMessageDBHelper::selectFileMessages() {
-    return table().select(C::msgType == 6);
+    return table().select(C::msgType == stored(RVMessageKind::File));
 }

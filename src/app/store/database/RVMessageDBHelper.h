@@ -32,7 +32,7 @@ public:
     static bool updateMessageUrl(const QString& url, const QString& guid);
     static bool updateMessageFilepath(const RVMessageItem& message);
     static bool updateMessageRevoke(const RVMessageItem& message);
-    static bool updateMessageStatus(quint64 status, const QString& guid);
+    static bool updateMessageStatus(RVMessageStatus status, const QString& guid);
     static bool updateMessageSuccess(const RVMessageItem& message, const QString& guid);
     // Every message not sent (queued, sending, failed) becomes failed.
     static bool updateSendingMessageFail();

@@ -33,7 +33,7 @@ std::shared_ptr<RVMessageItem> RVMessageFactory::outgoing(quint64 msgType, const
     message->msgTime = nowWholeSeconds();
     message->msgType = msgType;
     message->viewed = true;
-    message->status = 3;
+    message->status = stored(RVMessageStatus::Queued);
     return message;
 }
 
@@ -79,7 +79,7 @@ RVMessageFactory::factorySendingAudioMessageWithAudioMsg(const std::shared_ptr<R
     audioMsg->setFilepath(recordPath);
     audioMsg->duration = static_cast<double>(static_cast<float>(duration));
     audioMsg->audioStatus = 0;
-    audioMsg->status = 2;
+    audioMsg->status = stored(RVMessageStatus::Sending);
     store(contact, *audioMsg);
     return audioMsg;
 }
@@ -185,7 +185,7 @@ std::shared_ptr<RVMessageItem> RVMessageFactory::factoryMessageWithCopyMessage(c
     message->msgTime = nowWholeSeconds();
     message->msgType = source.msgType;
     message->viewed = true;
-    message->status = 3;
+    message->status = stored(RVMessageStatus::Queued);
     message->filename = source.filename.isEmpty() ? lastPathPiece(source.filepath()) : source.filename;
     message->content = source.content;
     message->localIdentifier = source.localIdentifier;
@@ -222,6 +222,7 @@ std::shared_ptr<RVMessageItem> RVMessageFactory::messageModelFromIDAsset(const W
         bytes = bytes * 10 + c.digitValue();
     }
     message->filesize = bytes;
-    message->msgType = asset.type == WQAssetFields::kVideo ? 8 : 3;
+    message->msgType =
+        stored(asset.type == WQAssetFields::kVideo ? RVMessageKind::ShortVideo : RVMessageKind::Picture);
     return message;
 }

@@ -79,7 +79,7 @@ QJsonValue JsonReader::value(const QString& path) const {
 
 namespace {
 
-// Written once for QJsonValue and ScalarJsonValue, so both convert alike.
+// Written once for QJsonValue and FlatJsonValue, so both convert alike.
 template <class Value> bool toInt64Of(const Value& value, qint64& out) {
     if (value.isDouble()) {
         const qint64 exact = value.toInteger(std::numeric_limits<qint64>::min());
@@ -201,31 +201,31 @@ template <class Value> bool toTextOf(const Value& value, QString& out) {
 bool JsonReader::toInt64(const QJsonValue& value, qint64& out) {
     return toInt64Of(value, out);
 }
-bool JsonReader::toInt64(const ScalarJsonValue& value, qint64& out) {
+bool JsonReader::toInt64(const FlatJsonValue& value, qint64& out) {
     return toInt64Of(value, out);
 }
 bool JsonReader::toUInt64(const QJsonValue& value, quint64& out) {
     return toUInt64Of(value, out);
 }
-bool JsonReader::toUInt64(const ScalarJsonValue& value, quint64& out) {
+bool JsonReader::toUInt64(const FlatJsonValue& value, quint64& out) {
     return toUInt64Of(value, out);
 }
 bool JsonReader::toDouble(const QJsonValue& value, double& out) {
     return toDoubleOf(value, out);
 }
-bool JsonReader::toDouble(const ScalarJsonValue& value, double& out) {
+bool JsonReader::toDouble(const FlatJsonValue& value, double& out) {
     return toDoubleOf(value, out);
 }
 bool JsonReader::toBool(const QJsonValue& value, bool& out) {
     return toBoolOf(value, out);
 }
-bool JsonReader::toBool(const ScalarJsonValue& value, bool& out) {
+bool JsonReader::toBool(const FlatJsonValue& value, bool& out) {
     return toBoolOf(value, out);
 }
 bool JsonReader::toText(const QJsonValue& value, QString& out) {
     return toTextOf(value, out);
 }
-bool JsonReader::toText(const ScalarJsonValue& value, QString& out) {
+bool JsonReader::toText(const FlatJsonValue& value, QString& out) {
     return toTextOf(value, out);
 }
 

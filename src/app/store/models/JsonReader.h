@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScalarJsonObject.h"
+#include "FlatJsonObject.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,17 +36,17 @@ public:
     void read(const QString& path, QVariantList& out) const;
 
     // The same conversions on a single value; false when it cannot be read as the type. A
-    // ScalarJsonValue converts exactly as the QJsonValue of the same member.
+    // FlatJsonValue converts exactly as the QJsonValue of the same member.
     static bool toInt64(const QJsonValue& value, qint64& out);
-    static bool toInt64(const ScalarJsonValue& value, qint64& out);
+    static bool toInt64(const FlatJsonValue& value, qint64& out);
     static bool toUInt64(const QJsonValue& value, quint64& out);
-    static bool toUInt64(const ScalarJsonValue& value, quint64& out);
+    static bool toUInt64(const FlatJsonValue& value, quint64& out);
     static bool toDouble(const QJsonValue& value, double& out);
-    static bool toDouble(const ScalarJsonValue& value, double& out);
+    static bool toDouble(const FlatJsonValue& value, double& out);
     static bool toBool(const QJsonValue& value, bool& out);
-    static bool toBool(const ScalarJsonValue& value, bool& out);
+    static bool toBool(const FlatJsonValue& value, bool& out);
     static bool toText(const QJsonValue& value, QString& out);
-    static bool toText(const ScalarJsonValue& value, QString& out);
+    static bool toText(const FlatJsonValue& value, QString& out);
 
     // read() on a value already looked up: the field is left unchanged when it cannot be read.
     template <class Value> static void assign(const Value& value, int& out) {

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "RVMessageItem.h"
+#include "RVMessageKindLabels.h"
 #include "RVSignedInUser.h"
 #include "StringHash.h"
 
@@ -39,23 +40,7 @@ QString RVMessageFormat::createGuidString(const QString& seed, const QString& ms
 }
 
 QString RVMessageFormat::displayMessageTextContent(const RVMessageItem& message) {
-    switch (message.msgType) {
-    case 0:
-    case 120:
-        return message.content;
-    case 3:
-        return QStringLiteral("[图片]");
-    case 4:
-        return QStringLiteral("[地理位置]");
-    case 5:
-        return QStringLiteral("[语音]");
-    case 6:
-        return QStringLiteral("[文件]");
-    case 8:
-        return QStringLiteral("[短视频]");
-    default:
-        return QStringLiteral("未解析的消息类型");
-    }
+    return RVMessageKindLabels::conversationLine(message);
 }
 
 QString RVMessageFormat::resizeImageSizeWithImageUrl(const QString& url, int quality) {

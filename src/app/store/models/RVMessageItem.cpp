@@ -1,10 +1,10 @@
 #include "RVMessageItem.h"
 
 #include "DocumentsRelativePath.h"
+#include "FlatJsonObject.h"
 #include "JsonReader.h"
 #include "RVMessageFormat.h"
 #include "RVSignedInUser.h"
-#include "ScalarJsonObject.h"
 
 #include <QFileInfo>
 
@@ -20,11 +20,13 @@ quint64 RVMessageItem::categoryType() const {
     if (storedCategoryType != 0) {
         return storedCategoryType;
     }
-    return msgType == 120 ? 2 : 0;
+    return msgType == RVMessageKind::RevokeNote ? 2 : 0;
 }
 
 bool RVMessageItem::isEnableSelected() const {
-    return msgType == 0 || msgType == 3 || msgType == 4 || msgType == 5 || msgType == 8;
+    return msgType == RVMessageKind::Text || msgType == RVMessageKind::Picture ||
+           msgType == RVMessageKind::Location || msgType == RVMessageKind::Voice ||
+           msgType == RVMessageKind::ShortVideo;
 }
 
 bool RVMessageItem::audioLoaded() const {
@@ -58,7 +60,7 @@ std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QVariant
 
 namespace {
 
-// The fields of a server message, from a QJsonObject or a ScalarJsonObject alike: both answer
+// The fields of a server message, from a QJsonObject or a FlatJsonObject alike: both answer
 // value() with the same QJsonValue for the same text.
 template <class Object>
 std::shared_ptr<RVMessageItem> messageFrom(const Object& message, const Object* content) {
@@ -101,7 +103,7 @@ std::shared_ptr<RVMessageItem> messageFrom(const Object& message, const Object* 
 
     const qint64 uid = RVSignedInUser::uid();
     item->isMyMsg = uid != 0 && item->fromId == uid;
-    item->status = 0;
+    item->status = stored(RVMessageStatus::Sent);
     return item;
 }
 
@@ -113,8 +115,8 @@ std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const QJsonObj
     return messageFrom(message, content.isObject() ? &contentObject : nullptr);
 }
 
-std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const ScalarJsonObject& message,
-                                                                  const ScalarJsonObject& content) {
+std::shared_ptr<RVMessageItem> RVMessageItem::parserOnlineMessage(const FlatJsonObject& message,
+                                                                  const FlatJsonObject& content) {
     return messageFrom(message, &content);
 }
 

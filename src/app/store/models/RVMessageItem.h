@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RVMessageKind.h"
 #include "orm/Binding.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@
 
 // One chat message, and the row object of the chat table for time separators, notice rows and
 // the voice-recording placeholder. Stored in "MessageTable", keyed by guid.
-class ScalarJsonObject;
+class FlatJsonObject;
 
 struct RVMessageItem {
     // Identity and routing.
@@ -31,7 +32,7 @@ struct RVMessageItem {
     qint64 autoIncrementId = 0;
 
     // Kind and content.
-    quint64 msgType = 0; // 0 text, 3 picture, 4 location, 5 voice, 6 file, 8 short video, 120 revoke note
+    quint64 msgType = 0; // an RVMessageKind, or the number of a kind this client does not know
     QString content;
     QVariantMap contentParamer;
     QString filename;
@@ -52,7 +53,7 @@ struct RVMessageItem {
     QString subTime;
 
     // Send, read and voice state.
-    quint64 status = 0; // 0 sent, 1 failed, 2 sending, 3 queued
+    quint64 status = 0; // an RVMessageStatus
     bool isRead = false;
     qint64 readTime = 0;
     bool viewed = false;
@@ -91,8 +92,8 @@ struct RVMessageItem {
     [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const QJsonObject& message,
                                                                             const QJsonValue& content);
     // The same for a message and its content read straight from their texts.
-    [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const ScalarJsonObject& message,
-                                                                            const ScalarJsonObject& content);
+    [[nodiscard]] static std::shared_ptr<RVMessageItem> parserOnlineMessage(const FlatJsonObject& message,
+                                                                            const FlatJsonObject& content);
 
     static const orm::Binding<RVMessageItem>& binding();
 

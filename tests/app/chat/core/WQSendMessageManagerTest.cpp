@@ -101,7 +101,7 @@ TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
     EXPECT_TRUE(m_delegate.events.contains("fail " + message->guid));
 
     // The chat screen's resend: stored as queued again, then handed over once more.
-    RVMessageDBHelper::updateMessageStatus(3, message->guid);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
     m_manager->sendMessage(message, 1);
     EXPECT_EQ(m_transport->sent.back().value("pro_msg_id"), message->guid);
     m_transport->succeed(2003);
@@ -256,7 +256,7 @@ TEST_F(SendTest, AProcessKilledInABurstLosesNoMessage) {
     RVMessageDBHelper::updateSendingMessageFail();
     for (const auto& message : stored) {
         if (message->status != 0) {
-            RVMessageDBHelper::updateMessageStatus(3, message->guid);
+            RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
             m_manager->sendMessage(RVMessageDBHelper::selectMessageWithGuid(message->guid), 1);
             ASSERT_EQ(m_transport->pendingRequests.back().paramer.value("pro_msg_id"), message->guid);
             m_transport->succeed(message->content == texts[0] ? 7001 : 7100);

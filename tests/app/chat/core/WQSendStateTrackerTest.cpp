@@ -81,7 +81,7 @@ TEST_F(SendStateTest, MessagesOffScreenReloadTheFirstPageOnlyForTheOpenConversat
 
 TEST_F(SendStateTest, ResendQueuesAgainUnlessTheFileIsGone) {
     const auto failedText = text("again");
-    RVMessageDBHelper::updateMessageStatus(1, failedText->guid);
+    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, failedText->guid);
     m_rows = {failedText};
     EXPECT_EQ(m_tracker->resendMessage(*m_manager, failedText), WQSendStateTracker::ResendResult::Resent);
     EXPECT_EQ(m_transport->sent.back().value("pro_msg_id"), failedText->guid);

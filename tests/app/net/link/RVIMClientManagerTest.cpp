@@ -3,6 +3,7 @@
 #include "NotificationCenter.h"
 #include "RVIMClientCallbackDelegate.h"
 #include "RVNetworkNotifications.h"
+#include "RVPushedTextReceiver.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ using namespace testing_support;
 
 namespace {
 
-struct Events : RVIMClientCallbackDelegate {
+struct Events : RVIMClientCallbackDelegate, RVPushedTextReceiver {
     std::mutex mutex; // guards list
     QStringList list;
     void add(const QString& event) {
@@ -28,7 +29,7 @@ struct Events : RVIMClientCallbackDelegate {
     void imClientDidOk() override { add(QStringLiteral("ok")); }
     void imClientDidLoginOut() override { add(QStringLiteral("loggedOut")); }
     void imClientDidTimeout() override { add(QStringLiteral("timeout")); }
-    void imClientDidReceiveMessage(const QString& text) override { add(QStringLiteral("message ") + text); }
+    void receivedOnlineMessage(const QString& text) override { add(QStringLiteral("message ") + text); }
     void imClientDidOutputLog(const QString& line) override {
         if (line.contains(QStringLiteral("登录回调="))) {
             add(QStringLiteral("log ") + line.section(QLatin1Char('='), 1));
@@ -41,6 +42,7 @@ class IMConnection : public ::testing::Test {
 protected:
     void SetUp() override {
         RVIMClientManager::shared().setCallbackDelegate(&events);
+        RVIMClientManager::shared().setPushReceiver(&events);
         for (const QString& name :
              {RVUserDidUDPLoginSuccessNotification, RVIMClientNetworkEnableNotification,
               RVUserDidExistForReqErrorNotification, RVUserDidUDPExistSuccessNotification,
@@ -51,7 +53,10 @@ protected:
             });
         }
     }
-    void TearDown() override { RVIMClientManager::shared().setCallbackDelegate(nullptr); }
+    void TearDown() override {
+        RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVIMClientManager::shared().setPushReceiver(nullptr);
+    }
 
     static void fromLibrary(const std::function<void()>& fn) { std::thread(fn).join(); }
 

@@ -198,13 +198,16 @@ TEST_F(ChatListDBHelperTest, SendStateFollowsOnlyTheLastMessage) {
     conversation->msgStatus = 3;
     ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*conversation));
 
-    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMessageStatus(2, 99, 1700000999, "last"));
+    ASSERT_TRUE(
+        RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Sending, 99, 1700000999, "last"));
     auto stored = RVChatListDBHelper::selectChatListItemWithContactId(5);
     EXPECT_EQ(stored->msgStatus, 2u);
     EXPECT_EQ(stored->msgid, 0);
 
-    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMessageStatus(0, 99, 1700000999, "last"));
-    ASSERT_TRUE(RVChatListDBHelper::updateChatlistMessageStatus(1, 0, 0, "an-older-one"));
+    ASSERT_TRUE(
+        RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Sent, 99, 1700000999, "last"));
+    ASSERT_TRUE(
+        RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Failed, 0, 0, "an-older-one"));
     stored = RVChatListDBHelper::selectChatListItemWithContactId(5);
     EXPECT_EQ(stored->msgStatus, 0u);
     EXPECT_EQ(stored->msgid, 99);

@@ -1,6 +1,8 @@
-#include "ScalarJsonObject.h"
+#include "FlatJsonObject.h"
 
 #include "JsonScanner.h"
+
+#include <limits>
 
 namespace {
 
@@ -13,16 +15,16 @@ constexpr size_t kMaxMembers = 64;
 
 } // namespace
 
-std::optional<ScalarJsonObject> ScalarJsonObject::parse(QStringView json) {
+std::optional<FlatJsonObject> FlatJsonObject::parse(QStringView json, KnownText known) {
     JsonScanner reader(json);
     if (!reader.take(u'{')) {
         return std::nullopt;
     }
-    ScalarJsonObject object;
+    FlatJsonObject object;
     object.m_members.reserve(12);
     if (!reader.take(u'}')) {
         do {
-            auto key = reader.string();
+            auto key = reader.string(known);
             if (!key || !reader.take(u':') || object.m_members.size() == kMaxMembers) {
                 return std::nullopt;
             }
@@ -34,7 +36,7 @@ std::optional<ScalarJsonObject> ScalarJsonObject::parse(QStringView json) {
                 }
             }
             if (reader.next(u'"')) {
-                auto text = reader.string();
+                auto text = reader.string(known);
                 if (!text) {
                     return std::nullopt;
                 }
@@ -67,24 +69,79 @@ std::optional<ScalarJsonObject> ScalarJsonObject::parse(QStringView json) {
     return object;
 }
 
-ScalarJsonValue ScalarJsonObject::value(QLatin1StringView key) const {
-    for (const Member& member : m_members) {
-        if (member.key == key) {
-            return ScalarJsonValue(&member);
+FlatJsonObject FlatJsonObject::fromJsonObject(const QJsonObject& object) {
+    FlatJsonObject flat;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        Member member{it.key(), QJsonValue::Undefined, {}, 0};
+        switch (value.type()) {
+        case QJsonValue::String:
+            member.type = QJsonValue::String;
+            member.text = value.toString();
+            break;
+        case QJsonValue::Bool:
+        case QJsonValue::Null:
+            member.type = value.type();
+            member.number = value.toBool() ? 1 : 0;
+            break;
+        case QJsonValue::Double:
+            // toInteger() gives its fallback for a fraction or a number beyond 64 bits; two
+            // fallbacks tell that from a member that holds the fallback itself.
+            if (value.toInteger(0) == value.toInteger(1)) {
+                member.type = QJsonValue::Double;
+                member.number = value.toInteger();
+            }
+            break;
+        default:
+            break;
         }
+        flat.m_members.push_back(std::move(member));
     }
-    return {};
+    return flat;
 }
 
-QVariantMap ScalarJsonObject::toVariantMap() const {
+const FlatJsonObject::Member* FlatJsonObject::find(QLatin1StringView key) const {
+    for (const Member& member : m_members) {
+        if (member.key == key) {
+            return &member;
+        }
+    }
+    return nullptr;
+}
+
+FlatJsonValue FlatJsonObject::value(QLatin1StringView key) const {
+    const Member* member = find(key);
+    // A member kept from a QJsonObject without its value answers as a missing one.
+    return member && member->type != QJsonValue::Undefined ? FlatJsonValue(member) : FlatJsonValue();
+}
+
+QString FlatJsonObject::string(QLatin1StringView key) const {
+    return value(key).toString();
+}
+
+int FlatJsonObject::integer(QLatin1StringView key, int fallback) const {
+    return value(key).toInt(fallback);
+}
+
+QVariantMap FlatJsonObject::toVariantMap() const {
     QVariantMap map;
     for (const Member& member : m_members) {
-        map.insert(member.key, ScalarJsonValue(&member).toVariant());
+        if (member.type != QJsonValue::Undefined) {
+            map.insert(member.key, FlatJsonValue(&member).toVariant());
+        }
     }
     return map;
 }
 
-QVariant ScalarJsonValue::toVariant() const {
+int FlatJsonValue::toInt(int fallback) const {
+    const qint64 number = toInteger(qint64(fallback));
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+        return fallback;
+    }
+    return int(number);
+}
+
+QVariant FlatJsonValue::toVariant() const {
     switch (type()) {
     case QJsonValue::String:
         return m_member->text;
@@ -99,7 +156,7 @@ QVariant ScalarJsonValue::toVariant() const {
     }
 }
 
-QJsonValue ScalarJsonValue::toJsonValue() const {
+QJsonValue FlatJsonValue::toJsonValue() const {
     switch (type()) {
     case QJsonValue::String:
         return m_member->text;
