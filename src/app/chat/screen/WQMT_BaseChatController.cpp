@@ -39,6 +39,9 @@
 #include "UserDefaults.h"
 #include "UserSession.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatDraftRow.h"
+#include "WQChatHistoryAnchors.h"
+#include "WQChatMenuRules.h"
 #include "WQChatVoicePlayback.h"
 #include "WQChatVoiceTranslation.h"
 #include "WQEmojiDataManager.h"
@@ -62,11 +65,6 @@ QFont systemFont(double size) {
     QFont font;
     font.setPixelSize(int(size));
     return font;
-}
-
-bool isMessageOrNotice(const RVMessageItem& row) {
-    const quint64 category = row.categoryType();
-    return category == 0 || category == 2;
 }
 
 // A message object of a server page, its "content" decoded from JSON text first.
@@ -317,7 +315,7 @@ void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGroun
         last = messageArray().isEmpty() ? Message() : messageArray().constLast();
     }
     const bool voiceMode = textViewInputViewType() == 4;
-    auto write = [text, user, last, voiceMode] { writeChatlistRow(text, user, last, voiceMode); };
+    auto write = [text, user, last, voiceMode] { WQChatDraftRow::write(text, user, last, voiceMode); };
     if (clearInput && isBackGround) {
         QPointer<WQMT_BaseChatController> weak(this);
         dispatch::globalAsync([write, weak] {
@@ -342,44 +340,7 @@ void WQMT_BaseChatController::updateChatlistLastMessage(const QString& text) {
         std::lock_guard lock(messageArrayLock());
         last = messageArray().isEmpty() ? Message() : messageArray().constLast();
     }
-    writeChatlistRow(text, currentChatUser(), last, textViewInputViewType() == 4);
-}
-
-// Blanks and line feeds are trimmed apart, so blanks with a line feed still make a draft.
-bool WQMT_BaseChatController::isDraft(const QString& text) {
-    auto trimmed = [&text](auto isTrimmed) {
-        qsizetype first = 0;
-        qsizetype last = text.size();
-        while (first < last && isTrimmed(text.at(first))) {
-            ++first;
-        }
-        while (last > first && isTrimmed(text.at(last - 1))) {
-            --last;
-        }
-        return last > first;
-    };
-    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    const auto isLineFeed = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
-    return !text.isEmpty() && trimmed(isBlank) && trimmed(isLineFeed);
-}
-
-void WQMT_BaseChatController::writeChatlistRow(const QString& text,
-                                               const std::shared_ptr<RVContactItem>& user,
-                                               const Message& last, bool voiceMode) {
-    if (!user) {
-        return;
-    }
-    const bool draft = isDraft(text);
-    Message message = draft ? nullptr : last;
-    if (!message) {
-        message = std::make_shared<RVMessageItem>();
-        message->msgType = stored(RVMessageKind::Text);
-        message->content = draft ? text : QString();
-        message->msgTime = Clock::nowMs() / 1000;
-    }
-    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(draft ? 1 : 0, voiceMode, *user,
-                                                                         *message);
-    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+    WQChatDraftRow::write(text, currentChatUser(), last, textViewInputViewType() == 4);
 }
 
 void WQMT_BaseChatController::configMenuCtlItems() {}
@@ -443,7 +404,7 @@ void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {
 void WQMT_BaseChatController::syncChatlistFinish(const MessageList& stored) {
     didMessageUnReadCountChanged();
     if (!messageArray().isEmpty()) {
-        const qint64 anchor = syncAnchorMsgid(messageArray());
+        const qint64 anchor = WQChatHistoryAnchors::syncAnchorMsgid(messageArray());
         const RVMessageList newer = RVMessageDBHelper::selectMessagesBiggerThanMsgid(anchor, currentUserID());
         if (!newer.empty()) {
             insertMessageList(MessageList(newer.rbegin(), newer.rend()));
@@ -506,7 +467,7 @@ void WQMT_BaseChatController::readMessageWithUid(qint64 uid, qint64 chatType, bo
     // popped or moved on meanwhile; only a change of account drops it.
     const qint64 chatId = user->groupId;
     dispatch::globalAsync([rows, chatId, session = UserSession::currentToken()] {
-        const qint64 msgid = readScanMsgid(rows);
+        const qint64 msgid = WQChatHistoryAnchors::readScanMsgid(rows);
         dispatch::mainAsync([chatId, msgid, session] {
             if (UserSession::isCurrent(session)) {
                 reqForReadChatUserAllMessage(chatId, msgid);
@@ -602,7 +563,7 @@ void WQMT_BaseChatController::freshMorePersonalMessage() {
     qint64 anchor = 0;
     {
         std::lock_guard lock(messageArrayLock());
-        anchor = historyAnchorMsgid(messageArray(), m_isPersonMessageFreshed);
+        anchor = WQChatHistoryAnchors::historyAnchorMsgid(messageArray(), m_isPersonMessageFreshed);
     }
     const QVariantMap parameters{
         {QStringLiteral("srcid"), QString::number(currentUserID())},
@@ -666,61 +627,6 @@ void WQMT_BaseChatController::applyServerPage(unsigned int status, const QVarian
         setMessageArray(std::move(rows));
     }
     getMoreMsgDoneWithNeedRemeberContentOffset(wasEmpty);
-}
-
-qint64 WQMT_BaseChatController::historyAnchorMsgid(const MessageList& rows, bool serverPageShown) {
-    if (rows.isEmpty()) {
-        return 0;
-    }
-    if (serverPageShown) {
-        for (const Message& row : rows) {
-            if (isMessageOrNotice(*row)) {
-                return row->msgid;
-            }
-        }
-        return 0;
-    }
-    qint64 smallest = 0;
-    for (const Message& row : rows) {
-        if (isMessageOrNotice(*row) && row->msgid > 0 && (smallest == 0 || row->msgid < smallest)) {
-            smallest = row->msgid;
-        }
-    }
-    return smallest;
-}
-
-// An unsent own row (msgid 0) is skipped: minus 1 from it would ask for the whole history.
-qint64 WQMT_BaseChatController::syncAnchorMsgid(const MessageList& rows) {
-    qint64 anchor = 0;
-    for (const Message& row : rows) {
-        if (!isMessageOrNotice(*row)) {
-            continue;
-        }
-        if (anchor == 0) {
-            if (row->isMyMsg) {
-                if (row->msgid > 0) {
-                    anchor = row->isRead ? row->msgid : row->msgid - 1;
-                }
-            } else {
-                anchor = row->msgid;
-            }
-        } else if (!row->isMyMsg && row->msgid >= 1 && row->msgid >= anchor) {
-            anchor = row->msgid;
-        }
-    }
-    return anchor;
-}
-
-qint64 WQMT_BaseChatController::readScanMsgid(const MessageList& rows) {
-    qint64 msgid = 0;
-    const int first = std::max(0, int(rows.size()) - kReadScanRows);
-    for (int i = int(rows.size()) - 1; i >= first; --i) {
-        const RVMessageItem& row = *rows.at(i);
-        if (isMessageOrNotice(row) && row.msgid >= msgid) {
-            msgid = row.msgid;
-        }
-    }
-    return msgid;
 }
 
 // ---- Sending ----
@@ -1139,42 +1045,6 @@ void WQMT_BaseChatController::didClickPersonDetailBtn() {
 
 // ---- Long-press menu ----
 
-bool WQMT_BaseChatController::canRecall(const RVMessageItem& message, qint64 nowSeconds) {
-    return message.isMyMsg && nowSeconds - message.msgTime < kRecallWindow;
-}
-
-QStringList WQMT_BaseChatController::menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
-                                                   bool earpieceMode) {
-    if (message.categoryType() != 0) {
-        return {};
-    }
-    const bool recall = canRecall(message, nowSeconds);
-    const QString revoke = QString::number(RVMenuCtlView::Revoke);
-    switch (RVMessageKind(message.msgType)) {
-    case RVMessageKind::Text:
-        return recall ? QStringList{QString::number(RVMenuCtlView::Copy), revoke}
-                      : QStringList{QString::number(RVMenuCtlView::Copy)};
-    case RVMessageKind::Picture:
-    case RVMessageKind::Location:
-    case RVMessageKind::File:
-    case RVMessageKind::ShortVideo:
-        return recall ? QStringList{revoke} : QStringList{};
-    case RVMessageKind::Voice: {
-        QStringList items{QString::number(earpieceMode ? RVMenuCtlView::AudioOut : RVMenuCtlView::AudioBack)};
-        const qint64 state = message.voiceTranslateStatus;
-        if (state == 0 || state == 3 || state == 4) {
-            items.append(QString::number(RVMenuCtlView::Translate));
-        }
-        if (recall) {
-            items.append(revoke);
-        }
-        return items;
-    }
-    default:
-        return {};
-    }
-}
-
 void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) {
     configisUserOperateWithKeyboardState();
     if (!cell || !cell->message()) {
@@ -1185,8 +1055,8 @@ void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, 
         RVAudioPlayer::audioPlayerCurrentID() == message.guid) {
         m_voicePlayback->stopAudio();
     }
-    const QStringList items = menuItemTypes(message, Clock::nowMs() / 1000,
-                                            UserDefaults::standard().boolForKey(kAudioPlayStateKey));
+    const QStringList items = WQChatMenuRules::menuItemTypes(
+        message, Clock::nowMs() / 1000, UserDefaults::standard().boolForKey(kAudioPlayStateKey));
     if (items.isEmpty()) {
         return;
     }

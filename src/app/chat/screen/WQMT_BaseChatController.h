@@ -95,8 +95,6 @@ public:
     void removeOldData();
     void saveDraftMessage(bool clearInput, bool isBackGround);
     void updateChatlistLastMessage(const QString& text);
-    // Text that is no draft: empty, or only blanks, or only line feeds.
-    [[nodiscard]] static bool isDraft(const QString& text);
     void configMenuCtlItems();
     void registerNotificationCenter();
 
@@ -137,18 +135,8 @@ public:
     [[nodiscard]] RVMenuCtlView* menuCtlView() const { return m_menuCtlView; }
 
     // Pure rules, for the screen and its tests.
-    // The items a long press offers (Q: earpiece or speaker item; canRecall: within 300 s).
-    [[nodiscard]] static QStringList menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
-                                                   bool earpieceMode);
-    [[nodiscard]] static bool canRecall(const RVMessageItem& message, qint64 nowSeconds);
     // Back-button badge: its text and width for n unread messages elsewhere (n >= 1).
     [[nodiscard]] static QPair<QString, int> unreadBadge(int count);
-    // The msgid a server history page is anchored at.
-    [[nodiscard]] static qint64 historyAnchorMsgid(const MessageList& rows, bool serverPageShown);
-    // The msgid above which a finished sync's messages are read from the store.
-    [[nodiscard]] static qint64 syncAnchorMsgid(const MessageList& rows);
-    // The msgid the scanning read report uses: the largest of the last 15 rows.
-    [[nodiscard]] static qint64 readScanMsgid(const MessageList& rows);
 
     [[nodiscard]] bool isFirstLoad() const { return m_isFirstLoad; }
     [[nodiscard]] bool isPersonMessageFreshed() const { return m_isPersonMessageFreshed; }
@@ -167,9 +155,7 @@ public:
     inline static const QString kDeleteConfirm = QStringLiteral("删除后消息将不会出现在你的消息记录中");
     inline static const QString kCancel = QStringLiteral("取消");
     inline static const QString kConfirm = QStringLiteral("确定");
-    static constexpr qint64 kRecallWindow = 300;
     static constexpr int kServerPageSize = 15;
-    static constexpr int kReadScanRows = 15;
     static constexpr double kNavigationDelay = 0.4;
     static constexpr double kChatlistDelay = 0.3;
     static constexpr double kErrorSeconds = 1.2;
@@ -193,8 +179,6 @@ private:
     // Stops the voice playing and drops the speech-to-text queue of the conversation shown.
     void stopVoiceWork();
     void pushForwardScreen(const MessageList& messages, std::function<void()> finish);
-    static void writeChatlistRow(const QString& text, const std::shared_ptr<RVContactItem>& user,
-                                 const Message& last, bool voiceMode);
 
     WQEmojiDataManager* m_emojiDataManager = nullptr;
     WQChatVoicePlayback* m_voicePlayback;

@@ -2,6 +2,8 @@
 // the back-button badge, the time rows of a page and the anchors of history and sync loads.
 #include "RVMenuCtlView.h"
 #include "RVMessageItem.h"
+#include "WQChatHistoryAnchors.h"
+#include "WQChatMenuRules.h"
 #include "WQMT_BaseChatController.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,7 @@ TEST(ChatRules, LongPressItemsFollowKindOwnershipAndWindow) {
         {"time row", timeRow(), false, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WQMT_BaseChatController::menuItemTypes(*c.message, kNow, c.earpiece), c.items) << c.name;
+        EXPECT_EQ(WQChatMenuRules::menuItemTypes(*c.message, kNow, c.earpiece), c.items) << c.name;
     }
 }
 
@@ -99,12 +101,12 @@ TEST(ChatRules, PageGetsTimeRowsOldestFirst) {
 
 TEST(ChatRules, ServerHistoryAnchor) {
     const Rows rows{timeRow(), row(0, true, false), row(40), row(35), row(50)};
-    EXPECT_EQ(WQMT_BaseChatController::historyAnchorMsgid({}, false), 0);
+    EXPECT_EQ(WQChatHistoryAnchors::historyAnchorMsgid({}, false), 0);
     // Before any server page: the smallest positive msgid; after: the top-most message row.
-    EXPECT_EQ(WQMT_BaseChatController::historyAnchorMsgid(rows, false), 35);
-    EXPECT_EQ(WQMT_BaseChatController::historyAnchorMsgid(rows, true), 0);
-    EXPECT_EQ(WQMT_BaseChatController::historyAnchorMsgid({timeRow(), row(40), row(35)}, true), 40);
-    EXPECT_EQ(WQMT_BaseChatController::historyAnchorMsgid({timeRow(), row(0, true, false)}, false), 0);
+    EXPECT_EQ(WQChatHistoryAnchors::historyAnchorMsgid(rows, false), 35);
+    EXPECT_EQ(WQChatHistoryAnchors::historyAnchorMsgid(rows, true), 0);
+    EXPECT_EQ(WQChatHistoryAnchors::historyAnchorMsgid({timeRow(), row(40), row(35)}, true), 40);
+    EXPECT_EQ(WQChatHistoryAnchors::historyAnchorMsgid({timeRow(), row(0, true, false)}, false), 0);
 }
 
 TEST(ChatRules, SyncAnchorSkipsUnsentRowsAndFollowsReceivedOnes) {
@@ -122,7 +124,7 @@ TEST(ChatRules, SyncAnchorSkipsUnsentRowsAndFollowsReceivedOnes) {
         {"received rows below the anchor do not lower it", {row(30), row(25), row(31)}, 31},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WQMT_BaseChatController::syncAnchorMsgid(c.rows), c.anchor) << c.name;
+        EXPECT_EQ(WQChatHistoryAnchors::syncAnchorMsgid(c.rows), c.anchor) << c.name;
     }
 }
 
@@ -131,9 +133,9 @@ TEST(ChatRules, ReadScanLooksAtTheLastFifteenRows) {
     for (int i = 0; i < 15; ++i) {
         rows.append(i % 2 ? timeRow() : row(0, true, false));
     }
-    EXPECT_EQ(WQMT_BaseChatController::readScanMsgid(rows), 0);
+    EXPECT_EQ(WQChatHistoryAnchors::readScanMsgid(rows), 0);
     rows.append(row(7, false, true, 2));
-    EXPECT_EQ(WQMT_BaseChatController::readScanMsgid(rows), 7);
+    EXPECT_EQ(WQChatHistoryAnchors::readScanMsgid(rows), 7);
 }
 
 TEST(ChatRules, MenuSizes) {

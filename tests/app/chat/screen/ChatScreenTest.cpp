@@ -13,6 +13,7 @@
 #include "UIAlertController.h"
 #include "UINavigationItem.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatDraftRow.h"
 #include "WQSendMessageManager.h"
 
 #include <QLabel>
@@ -229,7 +230,7 @@ TEST(ChatDrafts, BlanksAndLineFeedsAreTrimmedApart) {
     const QList<QPair<QString, bool>> cases{{"", false},    {"   ", false}, {"\n\n", false},
                                             {" \n ", true}, {"你好", true}, {"  hi \n", true}};
     for (const auto& [text, draft] : cases) {
-        EXPECT_EQ(WQMT_BaseChatController::isDraft(text), draft) << text.toStdString();
+        EXPECT_EQ(WQChatDraftRow::isDraft(text), draft) << text.toStdString();
     }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "RVMessageItem.h"
+
+#include <QStringList>
+
+// What a long press on a bubble offers.
+class WQChatMenuRules {
+public:
+    static constexpr qint64 kRecallWindow = 300;
+
+    // The items a long press offers (earpieceMode: the earpiece or speaker item; recall within
+    // 300 s of sending).
+    [[nodiscard]] static QStringList menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
+                                                   bool earpieceMode);
+    [[nodiscard]] static bool canRecall(const RVMessageItem& message, qint64 nowSeconds);
+};
