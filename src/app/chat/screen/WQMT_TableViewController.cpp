@@ -452,10 +452,6 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
         cell->configOtherMessage(row, currentChatType(), isEditingState(), isChatBackgroundSkinEnable());
         return cell;
     }
-    if (currentChatType() == 1 && isNeedRecordRead() && !row->isMyMsg && !row->isRead &&
-        row->msgType != RVMessageKind::Voice) {
-        readMessage(row, indexPath);
-    }
     WQBaseMessageCell* cell =
         WQTableViewCellUtility::dequeueReusableWQMessageCellWithMessage(*row, indexPath, tableView);
     cell->configChateMessageCell(row, indexPath, currentChatType(), isEditingState());
@@ -464,6 +460,18 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
         configVoiceCell(cell, row);
     }
     return cell;
+}
+
+void WQMT_TableViewController::willDisplayCell(UITableView* tableView, UITableViewCell*,
+                                               const IndexPath& indexPath) {
+    if (tableView != messageTableView() || currentChatType() != 1 || !isNeedRecordRead()) {
+        return;
+    }
+    const Message row = m_messageArray.value(indexPath.row);
+    if (row && row->categoryType() == 0 && !row->isMyMsg && !row->isRead &&
+        row->msgType != RVMessageKind::Voice) {
+        readMessage(row, indexPath);
+    }
 }
 
 void WQMT_TableViewController::didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {

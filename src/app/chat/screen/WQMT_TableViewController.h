@@ -102,6 +102,8 @@ public:
     double heightForHeaderInSection(UITableView* tableView, int section) override;
     QWidget* viewForHeaderInSection(UITableView* tableView, int section) override;
     void didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
+    // A group message is reported read when its row comes on screen.
+    void willDisplayCell(UITableView* tableView, UITableViewCell* cell, const IndexPath& indexPath) override;
 
     // Scroll callbacks; each runs the container's first.
     void scrollViewWillBeginDragging(UIScrollView* scrollView) override;
