@@ -130,13 +130,10 @@ QString RVMenuCtlView::iconForType(int type) {
                                                   : QString();
 }
 
-void RVMenuCtlView::setupItemTypes(const QStringList& types) {
+void RVMenuCtlView::setupItemTypes(const QList<ItemType>& types) {
     m_itemCount = int(types.size());
-    for (const QString& text : types) {
-        const int type = text.toInt();
-        if (type < 0 || type >= int(kItems.size())) {
-            continue;
-        }
+    for (const ItemType itemType : types) {
+        const int type = int(itemType);
         RVMenuCtlItemBtn* item =
             RVMenuCtlItemBtn::factoryBtnWithIcon(iconForType(type), titleForType(type), m_containerView);
         item->setProperty("tag", type);

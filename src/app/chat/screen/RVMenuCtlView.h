@@ -51,7 +51,7 @@ public:
     ~RVMenuCtlView() override;
 
     // The types to offer, in order, as decimal texts; unknown types add no button but count.
-    void setupItemTypes(const QStringList& types);
+    void setupItemTypes(const QList<ItemType>& types);
     // Shows the menu in the view at the target (in the view's coordinates).
     void setSuperView(QWidget* superView, const QRectF& targetRect);
     void setTargetRect(const QRectF& rect);

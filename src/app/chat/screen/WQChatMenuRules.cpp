@@ -7,30 +7,29 @@ bool WQChatMenuRules::canRecall(const RVMessageItem& message, qint64 nowSeconds)
     return message.isMyMsg && nowSeconds - message.msgTime < kRecallWindow;
 }
 
-QStringList WQChatMenuRules::menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
-                                           bool earpieceMode) {
+QList<RVMenuCtlView::ItemType> WQChatMenuRules::menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
+                                                              bool earpieceMode) {
     if (message.categoryType() != 0) {
         return {};
     }
     const bool recall = canRecall(message, nowSeconds);
-    const QString revoke = QString::number(RVMenuCtlView::Revoke);
     switch (RVMessageKind(message.msgType)) {
     case RVMessageKind::Text:
-        return recall ? QStringList{QString::number(RVMenuCtlView::Copy), revoke}
-                      : QStringList{QString::number(RVMenuCtlView::Copy)};
+        return recall ? QList{RVMenuCtlView::Copy, RVMenuCtlView::Revoke} : QList{RVMenuCtlView::Copy};
     case RVMessageKind::Picture:
     case RVMessageKind::Location:
     case RVMessageKind::File:
     case RVMessageKind::ShortVideo:
-        return recall ? QStringList{revoke} : QStringList{};
+        return recall ? QList{RVMenuCtlView::Revoke} : QList<RVMenuCtlView::ItemType>{};
     case RVMessageKind::Voice: {
-        QStringList items{QString::number(earpieceMode ? RVMenuCtlView::AudioOut : RVMenuCtlView::AudioBack)};
+        QList<RVMenuCtlView::ItemType> items{earpieceMode ? RVMenuCtlView::AudioOut
+                                                          : RVMenuCtlView::AudioBack};
         const qint64 state = message.voiceTranslateStatus;
         if (state == 0 || state == 3 || state == 4) {
-            items.append(QString::number(RVMenuCtlView::Translate));
+            items.append(RVMenuCtlView::Translate);
         }
         if (recall) {
-            items.append(revoke);
+            items.append(RVMenuCtlView::Revoke);
         }
         return items;
     }

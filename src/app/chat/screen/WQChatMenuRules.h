@@ -1,8 +1,9 @@
 #pragma once
 
+#include "RVMenuCtlView.h"
 #include "RVMessageItem.h"
 
-#include <QStringList>
+#include <QList>
 
 // What a long press on a bubble offers.
 class WQChatMenuRules {
@@ -11,7 +12,7 @@ public:
 
     // The items a long press offers (earpieceMode: the earpiece or speaker item; recall within
     // 300 s of sending).
-    [[nodiscard]] static QStringList menuItemTypes(const RVMessageItem& message, qint64 nowSeconds,
-                                                   bool earpieceMode);
+    [[nodiscard]] static QList<RVMenuCtlView::ItemType> menuItemTypes(const RVMessageItem& message,
+                                                                      qint64 nowSeconds, bool earpieceMode);
     [[nodiscard]] static bool canRecall(const RVMessageItem& message, qint64 nowSeconds);
 };

@@ -1055,7 +1055,7 @@ void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, 
         RVAudioPlayer::audioPlayerCurrentID() == message.guid) {
         m_voicePlayback->stopAudio();
     }
-    const QStringList items = WQChatMenuRules::menuItemTypes(
+    const QList<RVMenuCtlView::ItemType> items = WQChatMenuRules::menuItemTypes(
         message, Clock::nowMs() / 1000, UserDefaults::standard().boolForKey(kAudioPlayStateKey));
     if (items.isEmpty()) {
         return;

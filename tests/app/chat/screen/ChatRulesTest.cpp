@@ -53,22 +53,26 @@ TEST(ChatRules, LongPressItemsFollowKindOwnershipAndWindow) {
         const char* name;
         Message message;
         bool earpiece;
-        QStringList items;
+        QList<RVMenuCtlView::ItemType> items;
     };
+    using M = RVMenuCtlView;
     const Case cases[] = {
-        {"own text 299 s old", message(0, true, 299), false, {"0", "4"}},
-        {"own text 300 s old", message(0, true, 300), false, {"0"}},
-        {"received text", message(0, false), false, {"0"}},
+        {"own text 299 s old", message(0, true, 299), false, {M::Copy, M::Revoke}},
+        {"own text 300 s old", message(0, true, 300), false, {M::Copy}},
+        {"received text", message(0, false), false, {M::Copy}},
         {"received picture", message(3, false), false, {}},
-        {"own picture in window", message(3, true), false, {"4"}},
-        {"own location, file, video", message(6, true), false, {"4"}},
-        {"received voice, speaker, never converted", message(5, false, 10, 0), false, {"7", "6"}},
-        {"received voice, earpiece", message(5, false, 10, 0), true, {"8", "6"}},
-        {"voice converting", message(5, false, 10, 1), false, {"7"}},
-        {"voice converted", message(5, false, 10, 2), false, {"7"}},
-        {"voice empty result", message(5, false, 10, 3), false, {"7", "6"}},
-        {"voice failed", message(5, false, 10, 4), false, {"7", "6"}},
-        {"own voice in window", message(5, true, 10, 0), true, {"8", "6", "4"}},
+        {"own picture in window", message(3, true), false, {M::Revoke}},
+        {"own location, file, video", message(6, true), false, {M::Revoke}},
+        {"received voice, speaker, never converted",
+         message(5, false, 10, 0),
+         false,
+         {M::AudioBack, M::Translate}},
+        {"received voice, earpiece", message(5, false, 10, 0), true, {M::AudioOut, M::Translate}},
+        {"voice converting", message(5, false, 10, 1), false, {M::AudioBack}},
+        {"voice converted", message(5, false, 10, 2), false, {M::AudioBack}},
+        {"voice empty result", message(5, false, 10, 3), false, {M::AudioBack, M::Translate}},
+        {"voice failed", message(5, false, 10, 4), false, {M::AudioBack, M::Translate}},
+        {"own voice in window", message(5, true, 10, 0), true, {M::AudioOut, M::Translate, M::Revoke}},
         {"revoke note", message(120, true), false, {}},
         {"time row", timeRow(), false, {}},
     };
@@ -139,11 +143,15 @@ TEST(ChatRules, ReadScanLooksAtTheLastFifteenRows) {
 }
 
 TEST(ChatRules, MenuSizes) {
-    const QList<std::tuple<QStringList, int, int>> cases{
-        {{"0", "4", "5"}, 176, 77},
-        {{"0", "1", "2", "3", "4", "5", "6"}, 288, 149},
-        {{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, 288, 149},
-        {{"0", "42"}, 120, 77},
+    using M = RVMenuCtlView;
+    const QList<std::tuple<QList<M::ItemType>, int, int>> cases{
+        {{M::Copy, M::Revoke, M::Delete}, 176, 77},
+        {{M::Copy, M::Forward, M::Share, M::Collect, M::Revoke, M::Delete, M::Translate}, 288, 149},
+        {{M::Copy, M::Forward, M::Share, M::Collect, M::Revoke, M::Delete, M::Translate, M::AudioBack,
+          M::AudioOut, M::Muti},
+         288,
+         149},
+        {{M::Copy, M::Forward}, 120, 77},
     };
     for (const auto& [types, width, height] : cases) {
         QWidget screen;
@@ -151,7 +159,7 @@ TEST(ChatRules, MenuSizes) {
         auto* menu = new RVMenuCtlView;
         menu->setupItemTypes(types);
         menu->setSuperView(&screen, QRectF(100, 400, 100, 40));
-        EXPECT_EQ(menu->size(), QSize(width, height)) << types.join(',').toStdString();
+        EXPECT_EQ(menu->size(), QSize(width, height)) << types.size() << " items";
         menu->hideMenuCtlView(false);
     }
 }
@@ -176,7 +184,7 @@ TEST(ChatRules, MenuPlacementAboveBelowAndAtTheEdges) {
         QWidget screen;
         screen.resize(375, 812);
         auto* menu = new RVMenuCtlView;
-        menu->setupItemTypes({"0", "4", "5"});
+        menu->setupItemTypes({RVMenuCtlView::Copy, RVMenuCtlView::Revoke, RVMenuCtlView::Delete});
         menu->setSuperView(&screen, c.target);
         EXPECT_EQ(menu->pos(), QPoint(c.left, c.top)) << c.name;
         EXPECT_EQ(menu->arrowImageName(), QString::fromLatin1(c.arrow)) << c.name;
