@@ -20,6 +20,12 @@ function(lanxu_shared_precompiled_headers)
     target_link_libraries(lanxu_pch_widgets PRIVATE Qt6::Widgets)
     target_precompile_headers(lanxu_pch_widgets PRIVATE ${LANXU_PCH_HEADERS}
                                                         ${LANXU_PCH_WIDGET_HEADERS})
+    if(CMAKE_CXX_COMPILER_LAUNCHER)
+        foreach(target lanxu_pch_core lanxu_pch_widgets)
+            set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                "${PROJECT_SOURCE_DIR}/cmake/pch-checksum-launcher;${CMAKE_CXX_COMPILER_LAUNCHER}")
+        endforeach()
+    endif()
 endfunction()
 
 function(lanxu_precompile target)
