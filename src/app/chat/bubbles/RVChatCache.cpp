@@ -10,6 +10,7 @@
 #include "RVSignedInAccount.h"
 #include "WQChatTextMeasure.h"
 #include "WQMessageDisplayText.h"
+#include "WQMessageSegments.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 
@@ -63,7 +64,7 @@ QString RVChatCache::applyContentStringWithContent(const QString& content, qint6
             continue;
         }
         const QJsonObject segment = QJsonObject::fromVariantMap(parsed.toMap());
-        if (segment.value(QStringLiteral("type")).toString() != QLatin1String("9")) {
+        if (WQMessageSegments::typeOf(segment) != WQMessageSplitItem::Quote) {
             continue;
         }
         qint64 uid = 0;

@@ -60,29 +60,28 @@ qsizetype segmentStart(const QString& piece, QJsonObject* object) {
 }
 
 std::optional<WQMessageSplitItem> itemFromSegment(const QJsonObject& object) {
-    const QString type = field(object, kType);
+    const std::optional<WQMessageSplitItem::Type> type = WQMessageSegments::typeOf(object);
+    if (!type) {
+        return std::nullopt;
+    }
     WQMessageSplitItem item;
-    if (type == QLatin1String("0")) {
-        item.messageSplitType = WQMessageSplitItem::Text;
+    item.messageSplitType = *type;
+    switch (*type) {
+    case WQMessageSplitItem::Text:
+    case WQMessageSplitItem::Emoji:
+    case WQMessageSplitItem::SizeDimension:
         item.content = field(object, kMsg);
-    } else if (type == QLatin1String("2")) {
-        item.messageSplitType = WQMessageSplitItem::Emoji;
-        item.content = field(object, kMsg);
-    } else if (type == QLatin1String("3")) {
-        item.messageSplitType = WQMessageSplitItem::SizeDimension;
-        item.content = field(object, kMsg);
-    } else if (type == QLatin1String("9")) {
-        item.messageSplitType = WQMessageSplitItem::Quote;
+        break;
+    case WQMessageSplitItem::Quote:
         item.atUid = field(object, kUid);
         item.applyMsgid = field(object, QStringLiteral("id"));
         item.applyTime = field(object, QStringLiteral("time"));
         item.content = field(object, kMsg);
-    } else if (type == QLatin1String("10")) {
-        item.messageSplitType = WQMessageSplitItem::Mention;
+        break;
+    case WQMessageSplitItem::Mention:
         item.atUid = field(object, kUid);
         item.atName = field(object, QStringLiteral("name"));
-    } else {
-        return std::nullopt;
+        break;
     }
     return item;
 }
@@ -101,6 +100,23 @@ void appendText(QList<WQMessageSplitItem>& items, const QString& text) {
 }
 
 } // namespace
+
+QString WQMessageSegments::typeText(WQMessageSplitItem::Type type) {
+    return QString::number(quint64(type));
+}
+
+std::optional<WQMessageSplitItem::Type> WQMessageSegments::typeOf(const QJsonObject& segment) {
+    static const QList<WQMessageSplitItem::Type> kTypes{
+        WQMessageSplitItem::Text, WQMessageSplitItem::Emoji, WQMessageSplitItem::SizeDimension,
+        WQMessageSplitItem::Quote, WQMessageSplitItem::Mention};
+    const QString text = field(segment, kType);
+    for (WQMessageSplitItem::Type type : kTypes) {
+        if (text == typeText(type)) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
 
 QString WQMessageSegments::neutralise(const QString& text) {
     if (!text.contains(kTerminator)) {
@@ -134,21 +150,22 @@ QString WQMessageSegments::join(const QList<WQMessageSplitItem>& items) {
         flushText();
         switch (item.messageSplitType) {
         case WQMessageSplitItem::Emoji:
-            content += segment({{kType, QStringLiteral("2")}, {kMsg, item.content}});
+            content += segment({{kType, typeText(WQMessageSplitItem::Emoji)}, {kMsg, item.content}});
             break;
         case WQMessageSplitItem::SizeDimension:
-            content += segment({{kType, QStringLiteral("3")}, {kMsg, item.content}});
+            content += segment({{kType, typeText(WQMessageSplitItem::SizeDimension)}, {kMsg, item.content}});
             break;
         case WQMessageSplitItem::Quote:
-            content += segment({{kType, QStringLiteral("9")},
+            content += segment({{kType, typeText(WQMessageSplitItem::Quote)},
                                 {kUid, item.atUid},
                                 {QStringLiteral("id"), item.applyMsgid},
                                 {QStringLiteral("time"), item.applyTime},
                                 {kMsg, item.content}});
             break;
         case WQMessageSplitItem::Mention:
-            content += segment(
-                {{kType, QStringLiteral("10")}, {kUid, item.atUid}, {QStringLiteral("name"), item.atName}});
+            content += segment({{kType, typeText(WQMessageSplitItem::Mention)},
+                                {kUid, item.atUid},
+                                {QStringLiteral("name"), item.atName}});
             break;
         default:
             break;
