@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString kSegmentEnd = QStringLiteral("}.^|");
-
 QString quoteSenderName(qint64 uid, qint64 disID) {
     return disID < 1 ? WQNameUtility::selectNameShowInPerson(uid)
                      : WQNameUtility::selectNameShowInDiscuss(uid, disID);
@@ -58,7 +56,7 @@ QString RVChatCache::applyContentStringWithContent(const QString& content, qint6
         return {};
     }
     QString text;
-    for (const QString& piece : content.split(kSegmentEnd)) {
+    for (const QString& piece : content.split(WQMessageSegments::kReaderSeparator)) {
         const QVariant parsed = rv_JSONObject(QVariant(piece + QLatin1Char('}')));
         if (parsed.typeId() != QMetaType::QVariantMap) {
             continue;

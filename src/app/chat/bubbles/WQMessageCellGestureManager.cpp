@@ -24,8 +24,6 @@
 
 namespace {
 
-const QString kSegmentEnd = QStringLiteral("}.^|");
-
 bool isPictureFileType(const QString& filename) {
     return RVFileTypeHelper::matchFiletypeWithName(filename) == RVFileTypeHelper::kPicture;
 }
@@ -67,7 +65,7 @@ WQMessageCellGestureManagerDelegate* WQMessageCellGestureManager::delegate() con
 }
 
 qint64 WQMessageCellGestureManager::quotedMessageId(const QString& content) {
-    const QString first = content.section(kSegmentEnd, 0, 0);
+    const QString first = content.section(WQMessageSegments::kReaderSeparator, 0, 0);
     const QJsonDocument doc = QJsonDocument::fromJson((first + QLatin1Char('}')).toUtf8());
     if (!doc.isObject() || WQMessageSegments::typeOf(doc.object()) != WQMessageSplitItem::Quote) {
         return 0;

@@ -4,7 +4,6 @@
 
 namespace {
 
-const QString kReaderSeparator = QStringLiteral("}.^|");
 const QString kType = QStringLiteral("type");
 const QString kMsg = QStringLiteral("msg");
 const QString kUid = QStringLiteral("uid");
@@ -177,7 +176,7 @@ QString WQMessageSegments::join(const QList<WQMessageSplitItem>& items) {
 
 QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
     QList<WQMessageSplitItem> items;
-    const QStringList pieces = content.split(kReaderSeparator);
+    const QStringList pieces = content.split(WQMessageSegments::kReaderSeparator);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         if (i == pieces.size() - 1) {
@@ -187,7 +186,7 @@ QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
         QJsonObject object;
         const qsizetype start = segmentStart(piece, &object);
         if (start < 0) {
-            appendText(items, piece + kReaderSeparator);
+            appendText(items, piece + WQMessageSegments::kReaderSeparator);
             continue;
         }
         appendText(items, piece.left(start));
@@ -204,7 +203,7 @@ QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
 
 QList<QJsonObject> WQMessageSegments::segmentObjects(const QString& content) {
     QList<QJsonObject> objects;
-    const QStringList pieces = content.split(kReaderSeparator);
+    const QStringList pieces = content.split(WQMessageSegments::kReaderSeparator);
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
         const QJsonDocument doc = QJsonDocument::fromJson((pieces.at(i) + QLatin1Char('}')).toUtf8());
         if (doc.isObject()) {

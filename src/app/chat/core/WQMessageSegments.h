@@ -15,6 +15,8 @@
 class WQMessageSegments {
 public:
     static inline const QString kTerminator = QStringLiteral(".^|");
+    // What readers split a content on: a segment's closing brace and the terminator.
+    static inline const QString kReaderSeparator = QStringLiteral("}.^|");
 
     // The text with every terminator broken by an invisible zero-width space, so that a typed
     // ".^|" can never close a forged segment; every typed character stays.
