@@ -10,14 +10,13 @@
 #include "RVSignedInAccount.h"
 #include "WQChatTextMeasure.h"
 #include "WQMessageDisplayText.h"
+#include "WQMessageSegments.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 
 #include <QJsonObject>
 
 namespace {
-
-const QString kSegmentEnd = QStringLiteral("}.^|");
 
 QString quoteSenderName(qint64 uid, qint64 disID) {
     return disID < 1 ? WQNameUtility::selectNameShowInPerson(uid)
@@ -57,13 +56,13 @@ QString RVChatCache::applyContentStringWithContent(const QString& content, qint6
         return {};
     }
     QString text;
-    for (const QString& piece : content.split(kSegmentEnd)) {
+    for (const QString& piece : content.split(WQMessageSegments::kReaderSeparator)) {
         const QVariant parsed = rv_JSONObject(QVariant(piece + QLatin1Char('}')));
         if (parsed.typeId() != QMetaType::QVariantMap) {
             continue;
         }
         const QJsonObject segment = QJsonObject::fromVariantMap(parsed.toMap());
-        if (segment.value(QStringLiteral("type")).toString() != QLatin1String("9")) {
+        if (WQMessageSegments::typeOf(segment) != WQMessageSplitItem::Quote) {
             continue;
         }
         qint64 uid = 0;

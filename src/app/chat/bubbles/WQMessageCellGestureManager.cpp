@@ -15,6 +15,7 @@
 #include "WQBaseMessageCell.h"
 #include "WQBrowserContainerScreen.h"
 #include "WQMessageCellGestureManagerDelegate.h"
+#include "WQMessageSegments.h"
 #include "WQMessageUtility.h"
 #include "WQReceivedFilesScreen.h"
 
@@ -22,8 +23,6 @@
 #include <QJsonObject>
 
 namespace {
-
-const QString kSegmentEnd = QStringLiteral("}.^|");
 
 bool isPictureFileType(const QString& filename) {
     return RVFileTypeHelper::matchFiletypeWithName(filename) == RVFileTypeHelper::kPicture;
@@ -66,9 +65,9 @@ WQMessageCellGestureManagerDelegate* WQMessageCellGestureManager::delegate() con
 }
 
 qint64 WQMessageCellGestureManager::quotedMessageId(const QString& content) {
-    const QString first = content.section(kSegmentEnd, 0, 0);
+    const QString first = content.section(WQMessageSegments::kReaderSeparator, 0, 0);
     const QJsonDocument doc = QJsonDocument::fromJson((first + QLatin1Char('}')).toUtf8());
-    if (!doc.isObject() || doc.object().value(QStringLiteral("type")).toString() != QLatin1String("9")) {
+    if (!doc.isObject() || WQMessageSegments::typeOf(doc.object()) != WQMessageSplitItem::Quote) {
         return 0;
     }
     qint64 id = 0;

@@ -4,7 +4,6 @@
 
 namespace {
 
-const QString kReaderSeparator = QStringLiteral("}.^|");
 const QString kType = QStringLiteral("type");
 const QString kMsg = QStringLiteral("msg");
 const QString kUid = QStringLiteral("uid");
@@ -60,29 +59,28 @@ qsizetype segmentStart(const QString& piece, QJsonObject* object) {
 }
 
 std::optional<WQMessageSplitItem> itemFromSegment(const QJsonObject& object) {
-    const QString type = field(object, kType);
+    const std::optional<WQMessageSplitItem::Type> type = WQMessageSegments::typeOf(object);
+    if (!type) {
+        return std::nullopt;
+    }
     WQMessageSplitItem item;
-    if (type == QLatin1String("0")) {
-        item.messageSplitType = WQMessageSplitItem::Text;
+    item.messageSplitType = *type;
+    switch (*type) {
+    case WQMessageSplitItem::Text:
+    case WQMessageSplitItem::Emoji:
+    case WQMessageSplitItem::SizeDimension:
         item.content = field(object, kMsg);
-    } else if (type == QLatin1String("2")) {
-        item.messageSplitType = WQMessageSplitItem::Emoji;
-        item.content = field(object, kMsg);
-    } else if (type == QLatin1String("3")) {
-        item.messageSplitType = WQMessageSplitItem::SizeDimension;
-        item.content = field(object, kMsg);
-    } else if (type == QLatin1String("9")) {
-        item.messageSplitType = WQMessageSplitItem::Quote;
+        break;
+    case WQMessageSplitItem::Quote:
         item.atUid = field(object, kUid);
         item.applyMsgid = field(object, QStringLiteral("id"));
         item.applyTime = field(object, QStringLiteral("time"));
         item.content = field(object, kMsg);
-    } else if (type == QLatin1String("10")) {
-        item.messageSplitType = WQMessageSplitItem::Mention;
+        break;
+    case WQMessageSplitItem::Mention:
         item.atUid = field(object, kUid);
         item.atName = field(object, QStringLiteral("name"));
-    } else {
-        return std::nullopt;
+        break;
     }
     return item;
 }
@@ -101,6 +99,23 @@ void appendText(QList<WQMessageSplitItem>& items, const QString& text) {
 }
 
 } // namespace
+
+QString WQMessageSegments::typeText(WQMessageSplitItem::Type type) {
+    return QString::number(quint64(type));
+}
+
+std::optional<WQMessageSplitItem::Type> WQMessageSegments::typeOf(const QJsonObject& segment) {
+    static const QList<WQMessageSplitItem::Type> kTypes{
+        WQMessageSplitItem::Text, WQMessageSplitItem::Emoji, WQMessageSplitItem::SizeDimension,
+        WQMessageSplitItem::Quote, WQMessageSplitItem::Mention};
+    const QString text = field(segment, kType);
+    for (WQMessageSplitItem::Type type : kTypes) {
+        if (text == typeText(type)) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
 
 QString WQMessageSegments::neutralise(const QString& text) {
     if (!text.contains(kTerminator)) {
@@ -134,21 +149,22 @@ QString WQMessageSegments::join(const QList<WQMessageSplitItem>& items) {
         flushText();
         switch (item.messageSplitType) {
         case WQMessageSplitItem::Emoji:
-            content += segment({{kType, QStringLiteral("2")}, {kMsg, item.content}});
+            content += segment({{kType, typeText(WQMessageSplitItem::Emoji)}, {kMsg, item.content}});
             break;
         case WQMessageSplitItem::SizeDimension:
-            content += segment({{kType, QStringLiteral("3")}, {kMsg, item.content}});
+            content += segment({{kType, typeText(WQMessageSplitItem::SizeDimension)}, {kMsg, item.content}});
             break;
         case WQMessageSplitItem::Quote:
-            content += segment({{kType, QStringLiteral("9")},
+            content += segment({{kType, typeText(WQMessageSplitItem::Quote)},
                                 {kUid, item.atUid},
                                 {QStringLiteral("id"), item.applyMsgid},
                                 {QStringLiteral("time"), item.applyTime},
                                 {kMsg, item.content}});
             break;
         case WQMessageSplitItem::Mention:
-            content += segment(
-                {{kType, QStringLiteral("10")}, {kUid, item.atUid}, {QStringLiteral("name"), item.atName}});
+            content += segment({{kType, typeText(WQMessageSplitItem::Mention)},
+                                {kUid, item.atUid},
+                                {QStringLiteral("name"), item.atName}});
             break;
         default:
             break;
@@ -160,7 +176,7 @@ QString WQMessageSegments::join(const QList<WQMessageSplitItem>& items) {
 
 QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
     QList<WQMessageSplitItem> items;
-    const QStringList pieces = content.split(kReaderSeparator);
+    const QStringList pieces = content.split(WQMessageSegments::kReaderSeparator);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         if (i == pieces.size() - 1) {
@@ -170,7 +186,7 @@ QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
         QJsonObject object;
         const qsizetype start = segmentStart(piece, &object);
         if (start < 0) {
-            appendText(items, piece + kReaderSeparator);
+            appendText(items, piece + WQMessageSegments::kReaderSeparator);
             continue;
         }
         appendText(items, piece.left(start));
@@ -187,7 +203,7 @@ QList<WQMessageSplitItem> WQMessageSegments::parse(const QString& content) {
 
 QList<QJsonObject> WQMessageSegments::segmentObjects(const QString& content) {
     QList<QJsonObject> objects;
-    const QStringList pieces = content.split(kReaderSeparator);
+    const QStringList pieces = content.split(WQMessageSegments::kReaderSeparator);
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
         const QJsonDocument doc = QJsonDocument::fromJson((pieces.at(i) + QLatin1Char('}')).toUtf8());
         if (doc.isObject()) {

@@ -157,7 +157,8 @@ QStringList WQMessageUtility::imageJsonDataParserSize(const QString& content) {
 
 QString WQMessageUtility::factoryMessageContentWithText(const QString& text) {
     return WQMessageSegments::segment(
-        {{QStringLiteral("type"), QStringLiteral("0")}, {QStringLiteral("msg"), text}});
+        {{QStringLiteral("type"), WQMessageSegments::typeText(WQMessageSplitItem::Text)},
+         {QStringLiteral("msg"), text}});
 }
 
 void WQMessageUtility::returnChatWordsMessageJson(QString* json, const QString& string, const QString& type) {
@@ -186,8 +187,7 @@ QString WQMessageUtility::exchangeMessageContentWithDeleteApplyMsg(const QString
             continue;
         }
         const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8());
-        if (doc.isObject() &&
-            doc.object().value(QStringLiteral("type")).toVariant().toString() == QLatin1String("9")) {
+        if (doc.isObject() && WQMessageSegments::typeOf(doc.object()) == WQMessageSplitItem::Quote) {
             continue;
         }
         result += piece + WQMessageSegments::kTerminator;

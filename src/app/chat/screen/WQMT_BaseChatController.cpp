@@ -39,9 +39,12 @@
 #include "UserDefaults.h"
 #include "UserSession.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatAlert.h"
 #include "WQChatDraftRow.h"
 #include "WQChatHistoryAnchors.h"
-#include "WQChatMenuRules.h"
+#include "WQChatHistoryPaging.h"
+#include "WQChatLongPressMenu.h"
+#include "WQChatMultiSelect.h"
 #include "WQChatVoicePlayback.h"
 #include "WQChatVoiceTranslation.h"
 #include "WQEmojiDataManager.h"
@@ -67,24 +70,13 @@ QFont systemFont(double size) {
     return font;
 }
 
-// A message object of a server page, its "content" decoded from JSON text first.
-std::shared_ptr<RVMessageItem> parseServerRecord(const QVariant& element) {
-    QVariantMap record = element.toMap();
-    const QVariant content = record.value(QStringLiteral("content"));
-    if (content.typeId() == QMetaType::QString) {
-        const QJsonDocument document = QJsonDocument::fromJson(content.toString().toUtf8());
-        if (document.isObject()) {
-            record.insert(QStringLiteral("content"), document.object().toVariantMap());
-        }
-    }
-    return RVMessageItem::parserOnlineMessage(QVariant(record));
-}
-
 } // namespace
 
 WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent)
     : WQMT_TableViewController(parent), m_voicePlayback(new WQChatVoicePlayback(this)),
-      m_voiceTranslation(new WQChatVoiceTranslation(this)) {
+      m_voiceTranslation(new WQChatVoiceTranslation(this)), m_paging(new WQChatHistoryPaging(this, this)),
+      m_multiSelect(new WQChatMultiSelect(this, [this] { configNavigationItem(); })),
+      m_longPressMenu(new WQChatLongPressMenu(this, m_voicePlayback, m_voiceTranslation, m_multiSelect)) {
     setHidesBottomBarWhenPushed(true);
 }
 
@@ -93,7 +85,7 @@ WQMT_BaseChatController::~WQMT_BaseChatController() {
     dispatch::cancelAll(this);
     WQSendMessageManager::shared().clearSendCommonMessageDelegate(this);
     stopVoiceWork();
-    delete m_menuCtlView.data();
+    delete m_longPressMenu;
 }
 
 void WQMT_BaseChatController::registerScreen() {
@@ -179,17 +171,12 @@ void WQMT_BaseChatController::initMessageData() {
     setNoRunBottomMessageNumber(0);
     setMCurrenMsgNum(0);
     setLocalNotExistMsg(false);
-    // A server page of the conversation before is no anchor for this one.
-    m_isPersonMessageFreshed = false;
-    ++m_conversationGeneration;
     const qint64 chatId = currentUserID();
     const RVMessageList unviewed = RVMessageDBHelper::selectUnViewMessageListWithChatId(chatId);
     setAllUnreadMessage(MessageList(unviewed.begin(), unviewed.end()));
     const RVMessageList unsent = RVMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId);
     setMCurrenMsgNum(qint64(unsent.size()));
-    const RVMessagePage page =
-        RVMessageDBHelper::selectMessagePageWithChatId(chatId, RVMessagePageKey::afterUnsentMessages());
-    m_localPageEnd = page.last.value_or(RVMessagePageKey::afterUnsentMessages());
+    const RVMessagePage page = m_paging->startConversation(chatId);
     MessageList combined(unsent.begin(), unsent.end());
     combined.append(MessageList(page.messages.begin(), page.messages.end()));
     {
@@ -493,140 +480,60 @@ void WQMT_BaseChatController::applicationWillTerminate() {
 // ---- History paging ----
 
 void WQMT_BaseChatController::freshMoreMessages() {
-    const quint64 generation = m_conversationGeneration;
-    if (localNotExistMsg()) {
-        if (currentChatType() == 2) {
-            hideFreshView();
-            return;
-        }
-        freshMorePersonalMessage();
-        return;
-    }
-    const qint64 chatId = currentUserID();
-    const RVMessagePageKey after = m_localPageEnd;
-    MessageList current;
-    {
-        std::lock_guard lock(messageArrayLock());
-        current = messageArray();
-    }
-    QPointer<WQMT_BaseChatController> weak(this);
-    dispatch::globalAsync([weak, chatId, after, current, generation] {
-        const RVMessagePage page = RVMessageDBHelper::selectMessagePageWithChatId(chatId, after);
-        if (!page.last) {
-            dispatch::mainAsync([weak, generation] {
-                if (!weak || weak->m_conversationGeneration != generation) {
-                    return;
-                }
-                weak->setLocalNotExistMsg(true);
-                if (weak->currentChatType() != 2) {
-                    weak->freshMorePersonalMessage();
-                } else {
-                    weak->hideFreshView();
-                }
-            });
-            return;
-        }
-        MessageList rows = insertDateMessage(MessageList(page.messages.begin(), page.messages.end()));
-        rows.append(current);
-        const qint64 loaded = qint64(page.messages.size());
-        const RVMessagePageKey end = *page.last;
-        dispatch::mainAsync([weak, rows, loaded, end, generation] {
-            if (weak) {
-                weak->applyLocalPage(rows, loaded, end, generation);
-            }
-        });
-    });
-}
-
-void WQMT_BaseChatController::applyLocalPage(MessageList rows, qint64 loaded, const RVMessagePageKey& end,
-                                             quint64 generation) {
-    if (m_conversationGeneration != generation) {
-        return;
-    }
-    setMCurrenMsgNum(mCurrenMsgNum() + loaded);
-    m_localPageEnd = end;
-    {
-        std::lock_guard lock(messageArrayLock());
-        // Rows appended while the page was read (a push, a sent message) stay after it.
-        const MessageList now = messageArray();
-        for (const Message& row : now) {
-            if (!rows.contains(row)) {
-                rows.append(row);
-            }
-        }
-        setMessageArray(std::move(rows));
-    }
-    getMoreMsgDoneWithNeedRemeberContentOffset(false);
+    m_paging->freshMoreMessages();
 }
 
 void WQMT_BaseChatController::freshMorePersonalMessage() {
-    qint64 anchor = 0;
-    {
-        std::lock_guard lock(messageArrayLock());
-        anchor = WQChatHistoryAnchors::historyAnchorMsgid(messageArray(), m_isPersonMessageFreshed);
-    }
-    const QVariantMap parameters{
-        {QStringLiteral("srcid"), QString::number(currentUserID())},
-        {QStringLiteral("code"), QStringLiteral("5")},
-        {QStringLiteral("msgid"), QString::number(anchor)},
-        {QStringLiteral("num"), QString::number(kServerPageSize)},
-    };
-    QPointer<WQMT_BaseChatController> weak(this);
-    const quint64 generation = m_conversationGeneration;
-    RVUdpNetwork::shared().reqWithInterface(
-        kRecordInterface, parameters,
-        [weak, generation](unsigned int status, int, const QString&, const QVariant& data) {
-            if (weak && weak->m_conversationGeneration == generation) {
-                weak->applyServerPage(status, data);
-            }
-        });
+    m_paging->freshMorePersonalMessage();
 }
 
-void WQMT_BaseChatController::applyServerPage(unsigned int status, const QVariant& data) {
-    if (status != 0) {
-        hideFreshView();
-        return;
-    }
-    MessageList reversed;
-    if (data.typeId() == QMetaType::QVariantList) {
-        for (const QVariant& element : data.toList()) {
-            if (std::shared_ptr<RVMessageItem> message = parseServerRecord(element)) {
-                reversed.prepend(message);
-            }
-        }
-    }
-    if (reversed.isEmpty()) {
-        configCouldPullDown(false);
-        getMoreMsgDoneWithNeedRemeberContentOffset(false);
-        showNoMsgLabel();
-        return;
-    }
-    m_isPersonMessageFreshed = true;
-    const qint64 chatId = currentUserID();
-    MessageList rows;
-    qint64 previous = 0;
-    bool first = true;
-    for (auto it = reversed.crbegin(); it != reversed.crend(); ++it) {
-        const Message& message = *it;
-        if (message->chatId != chatId) {
-            getMoreMsgDoneWithNeedRemeberContentOffset(false);
-            return;
-        }
-        if (first || needsTimeRow(previous, message->msgTime)) {
-            rows.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
-        }
-        first = false;
-        rows.append(message);
-        previous = message->msgTime;
-    }
-    bool wasEmpty = false;
-    {
-        std::lock_guard lock(messageArrayLock());
-        wasEmpty = messageArray().isEmpty();
-        rows.append(messageArray());
-        setMessageArray(std::move(rows));
-    }
-    getMoreMsgDoneWithNeedRemeberContentOffset(wasEmpty);
+bool WQMT_BaseChatController::isPersonMessageFreshed() const {
+    return m_paging->isPersonMessageFreshed();
+}
+
+qint64 WQMT_BaseChatController::historyChatId() const {
+    return currentUserID();
+}
+
+bool WQMT_BaseChatController::historyIsGroup() const {
+    return currentChatType() == 2;
+}
+
+WQMT_BaseChatController::MessageList WQMT_BaseChatController::historyRows() const {
+    std::lock_guard lock(messageArrayLock());
+    return messageArray();
+}
+
+void WQMT_BaseChatController::historyReplaceRows(
+    const std::function<MessageList(const MessageList& now)>& make) {
+    std::lock_guard lock(messageArrayLock());
+    setMessageArray(make(messageArray()));
+}
+
+bool WQMT_BaseChatController::historyStoreDry() const {
+    return localNotExistMsg();
+}
+
+void WQMT_BaseChatController::setHistoryStoreDry() {
+    setLocalNotExistMsg(true);
+}
+
+void WQMT_BaseChatController::historyStoredMessagesLoaded(qint64 count) {
+    setMCurrenMsgNum(mCurrenMsgNum() + count);
+}
+
+void WQMT_BaseChatController::historyPageShown(bool scrollToBottom) {
+    getMoreMsgDoneWithNeedRemeberContentOffset(scrollToBottom);
+}
+
+void WQMT_BaseChatController::historyLoadEnded() {
+    hideFreshView();
+}
+
+void WQMT_BaseChatController::historyReachedStart() {
+    configCouldPullDown(false);
+    getMoreMsgDoneWithNeedRemeberContentOffset(false);
+    showNoMsgLabel();
 }
 
 // ---- Sending ----
@@ -726,7 +633,7 @@ void WQMT_BaseChatController::cellGetureClickResendMessage(const Message& messag
         }
     }
     if (!canSend) {
-        showAlert(kFileDeleted, {{kConfirm, {}}});
+        WQChatAlert::show(this, kFileDeleted, {{WQChatAlert::kConfirm, {}}});
         return;
     }
     RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
@@ -957,7 +864,8 @@ void WQMT_BaseChatController::configNavigationItem() {
     configNavigationView();
 
     if (isEditingState()) {
-        item->setRightBarButtonItem(UIBarButtonItem::withTitle(kCancel, [this] { onCancelBtnClick(); }));
+        item->setRightBarButtonItem(
+            UIBarButtonItem::withTitle(WQChatAlert::kCancel, [this] { onCancelBtnClick(); }));
     } else {
         auto* right = new QWidget;
         right->resize(80, 44);
@@ -1043,238 +951,48 @@ void WQMT_BaseChatController::didClickPersonDetailBtn() {
     readChatUserAllMessage();
 }
 
-// ---- Long-press menu ----
+// ---- Long-press menu and multi-select ----
 
 void WQMT_BaseChatController::cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) {
-    configisUserOperateWithKeyboardState();
-    if (!cell || !cell->message()) {
-        return;
-    }
-    const RVMessageItem& message = *cell->message();
-    if (message.msgType == RVMessageKind::Voice && !message.guid.isEmpty() &&
-        RVAudioPlayer::audioPlayerCurrentID() == message.guid) {
-        m_voicePlayback->stopAudio();
-    }
-    const QList<RVMenuCtlView::ItemType> items = WQChatMenuRules::menuItemTypes(
-        message, Clock::nowMs() / 1000, UserDefaults::standard().boolForKey(kAudioPlayStateKey));
-    if (items.isEmpty()) {
-        return;
-    }
-    QWidget* window = view()->window();
-    auto* menu = new RVMenuCtlView;
-    menu->setupItemTypes(items);
-    const QPoint topLeft = cell->mapTo(window, rect.topLeft().toPoint());
-    menu->setSuperView(window, QRectF(QPointF(topLeft), rect.size()));
-    QPointer<WQMT_BaseChatController> weak(this);
-    menu->setMenuCtlClickItemBlock([weak](int type) {
-        if (!weak) {
-            return;
-        }
-        switch (type) {
-        case RVMenuCtlView::Copy:
-            weak->operationCopy();
-            break;
-        case RVMenuCtlView::Forward:
-            weak->operationForward();
-            break;
-        case RVMenuCtlView::Revoke:
-            weak->operationRevoke();
-            break;
-        case RVMenuCtlView::Translate:
-            weak->operationTranslateVoice();
-            break;
-        case RVMenuCtlView::AudioBack:
-        case RVMenuCtlView::AudioOut:
-            weak->operationChangeVoicePlayType();
-            break;
-        case RVMenuCtlView::Muti:
-            weak->operationMore();
-            break;
-        default:
-            break;
-        }
-    });
-    m_menuCtlView = menu;
+    m_longPressMenu->cellGestureLongPressCell(cell, rect);
+}
+
+RVMenuCtlView* WQMT_BaseChatController::menuCtlView() const {
+    return m_longPressMenu->menuCtlView();
 }
 
 void WQMT_BaseChatController::operationCopy() {
-    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
-    if (!row || row->categoryType() != 0) {
-        return;
-    }
-    const QString text = RVChatCache::shared().contentCacheWithMessage(*row, 0);
-    if (!text.isEmpty()) {
-        QApplication::clipboard()->setText(text);
-    }
-}
-
-void WQMT_BaseChatController::pushForwardScreen(const MessageList& messages, std::function<void()> finish) {
-    UIViewController* screen = RVScreenRegistry::create(RVForwardMessageScreen::kClassName);
-    auto* forward = dynamic_cast<RVForwardMessageScreen*>(screen);
-    if (!forward || !navigationController()) {
-        UIViewController::releaseIfUnowned(screen);
-        return;
-    }
-    forward->setMessageList(messages);
-    if (finish) {
-        forward->setForwardMessageFinishBlock(std::move(finish));
-    }
-    navigationController()->pushViewController(screen, true);
+    m_longPressMenu->operationCopy();
 }
 
 void WQMT_BaseChatController::operationForward() {
-    if (const Message row = messageArray().value(menuControllerSelectedIndexPath().row)) {
-        pushForwardScreen({row}, {});
-    }
+    m_longPressMenu->operationForward();
 }
 
 void WQMT_BaseChatController::operationRevoke() {
-    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
-    if (!row) {
-        return;
-    }
-    rv_showKJSMessage(view(), kRevoking);
-    QPointer<WQMT_BaseChatController> weak(this);
-    const QString guid = row->guid;
-    RVUdpNetwork::shared().reqWithInterface(
-        kRecallInterface, {{QStringLiteral("msgid"), QString::number(row->msgid)}},
-        [weak, guid, session = UserSession::currentToken()](unsigned int status, int, const QString& msg,
-                                                            const QVariant&) {
-            if (status != 0) {
-                if (weak) {
-                    rv_showError(weak->view(), msg, kErrorSeconds);
-                }
-                return;
-            }
-            // The rows may have changed while the request ran (a page, a push, another
-            // conversation): only the row of that guid is the recalled one.
-            const int index = weak ? weak->searchMessageIndexWithGuid(guid) : -1;
-            if (index >= 0) {
-                rv_hideHUD(weak->view());
-                weak->revokeOneMessage(IndexPath(0, index));
-                return;
-            }
-            if (weak) {
-                rv_hideHUD(weak->view());
-            }
-            if (UserSession::isCurrent(session)) {
-                revokeStoredMessage(guid);
-            }
-        });
+    m_longPressMenu->operationRevoke();
 }
 
 void WQMT_BaseChatController::operationMore() {
-    resetInputView();
-    setMSelectedMsgArray({});
-    editBottomMenuView()->show();
-    editBottomMenuView()->raise();
-    configEditBtnsState(false);
-    setIsEditingState(true);
-    const Message row = messageArray().value(menuControllerSelectedIndexPath().row);
-    if (row) {
-        row->isSelectedWhenEditing = true;
-        m_selectedMsgArray.append(row);
-    }
-    configNavigationItem();
-    messageTableView()->reloadData();
+    m_multiSelect->operationMore();
 }
 
 void WQMT_BaseChatController::scrollViewEditMenuViewClick(QWidget* button) {
-    const int tag = button ? button->property("tag").toInt() : 0;
-    switch (tag) {
-    case kEditButtonTagBase:
-        editForwardBtnClick();
-        break;
-    case kEditButtonTagBase + 1:
-        editCollectBtnClick(button);
-        break;
-    case kEditButtonTagBase + 2:
-        editDeleteBtnClick();
-        break;
-    default:
-        break;
-    }
+    m_multiSelect->scrollViewEditMenuViewClick(button);
 }
 
 void WQMT_BaseChatController::editForwardBtnClick() {
-    MessageList chosen;
-    for (const Message& message : mSelectedMsgArray()) {
-        if (message->categoryType() == 0) {
-            chosen.append(message);
-        }
-    }
-    if (chosen.isEmpty()) {
-        rv_showError(view(), kChooseForward, kErrorSeconds);
-        return;
-    }
-    QPointer<WQMT_BaseChatController> weak(this);
-    pushForwardScreen(chosen, [weak] {
-        if (weak) {
-            weak->onCancelBtnClick();
-        }
-    });
+    m_multiSelect->editForwardBtnClick();
 }
 
 void WQMT_BaseChatController::editDeleteBtnClick() {
-    if (mSelectedMsgArray().isEmpty()) {
-        return;
-    }
-    const MessageList chosen = configSelectedMessages();
-    if (chosen.isEmpty()) {
-        return;
-    }
-    setMSelectedMsgArray(chosen);
-    QPointer<WQMT_BaseChatController> weak(this);
-    showAlert(kDeleteConfirm,
-              {{kCancel, {}}, {kConfirm, [weak] {
-                                   if (weak && weak->mt_InputBarControllerDelegate()) {
-                                       weak->mt_InputBarControllerDelegate()->alertClickDeleteMessage();
-                                   }
-                               }}});
+    m_multiSelect->editDeleteBtnClick();
 }
 
 void WQMT_BaseChatController::alertClickDeleteMessage() {
-    QStringList ids;
-    for (const Message& message : mSelectedMsgArray()) {
-        ids.append(QString::number(message->msgid));
-    }
-    deleteChatRecords(ids.join(QLatin1Char(',')));
-}
-
-// What the user confirmed goes: each chosen message leaves the store and the table.
-void WQMT_BaseChatController::deleteChatRecords(const QString& msgids) {
-    (void)msgids;
-    const MessageList chosen = mSelectedMsgArray();
-    for (const Message& message : chosen) {
-        deleteOneMessage(message);
-    }
-    onCancelBtnClick();
+    m_multiSelect->alertClickDeleteMessage();
 }
 
 void WQMT_BaseChatController::onCancelBtnClick() {
-    for (const Message& row : messageArray()) {
-        if (row->categoryType() == 0) {
-            row->isSelectedWhenEditing = false;
-        }
-    }
-    setMSelectedMsgArray({});
-    editBottomMenuView()->hide();
-    setIsEditingState(false);
-    configNavigationItem();
-    messageTableView()->reloadData();
-}
-
-void WQMT_BaseChatController::showAlert(const QString& title,
-                                        const QList<QPair<QString, std::function<void()>>>& actions) {
-    auto* alert =
-        UIAlertController::alertControllerWithTitle(title, QString(), UIAlertControllerStyle::Alert);
-    for (const auto& [text, handler] : actions) {
-        const auto style = text == kCancel ? UIAlertActionStyle::Cancel : UIAlertActionStyle::Default;
-        alert->addAction(UIAlertAction::actionWithTitle(text, style, [handler](UIAlertAction*) {
-            if (handler) {
-                handler();
-            }
-        }));
-    }
-    presentViewController(alert, true);
+    m_multiSelect->onCancelBtnClick();
 }

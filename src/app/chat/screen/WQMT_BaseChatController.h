@@ -4,7 +4,7 @@
 #include "RVChatScreen.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageKind.h"
-#include "RVMessagePage.h"
+#include "WQChatHistoryPaging.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 #include "WQMT_TableViewController.h"
 #include "WQMT_TableViewControllerDelegte.h"
@@ -14,28 +14,34 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <atomic>
-
+class WQChatHistoryPaging;
+class WQChatLongPressMenu;
+class WQChatMultiSelect;
 class WQChatVoicePlayback;
 class WQChatVoiceTranslation;
 class WQEmojiDataManager;
 struct Notification;
 
 // The chat screen the rest of the app opens: the last layer of the chain. It points the layers
-// below at one conversation (re-pointable without being made again), loads its first page and
-// older pages (local 20 at a time, then the server's record 15 at a time), appends pushed and
-// synced messages, shows a banner for other conversations, reports what the user has seen,
-// sends through the send manager and follows each message's state, saves and restores drafts,
-// builds its navigation bar, and runs the long-press menu's actions and the multi-select mode.
+// below at one conversation (re-pointable without being made again), loads its first page,
+// appends pushed and synced messages, shows a banner for other conversations, reports what the
+// user has seen, sends through the send manager and follows each message's state, saves and
+// restores drafts and builds its navigation bar. Older pages (WQChatHistoryPaging), the
+// long-press menu (WQChatLongPressMenu), multi-select (WQChatMultiSelect) and voice
+// (WQChatVoicePlayback, WQChatVoiceTranslation) are helpers it owns and passes its hooks to.
 // Registered as "WQMT_BaseChatController". Main thread, except the store reads of paging and
 // the read scan, which run on the global queue.
 class WQMT_BaseChatController : public WQMT_TableViewController,
                                 public RVChatScreen,
                                 public WQMT_TableViewControllerDelegte,
                                 public WQMT_ScrollViewControllerViewDelegate,
-                                public WQSendMessageManagerDelegate {
+                                public WQSendMessageManagerDelegate,
+                                private WQChatHistoryPagingHost {
     Q_OBJECT
 public:
+    using Message = WQMT_TableViewController::Message;
+    using MessageList = WQMT_TableViewController::MessageList;
+
     explicit WQMT_BaseChatController(QObject* parent = nullptr);
     ~WQMT_BaseChatController() override;
 
@@ -120,7 +126,7 @@ public:
     [[nodiscard]] RVButton* unreadBadgeLabel() const { return m_unreadBadgeLabel; }
     [[nodiscard]] QWidget* navigationTitleView() const { return m_titleView; }
 
-    // Long-press menu and actions.
+    // Long-press menu and its actions, and multi-select.
     void operationCopy();
     void operationForward();
     void operationRevoke();
@@ -130,35 +136,25 @@ public:
     void editForwardBtnClick();
     void editCollectBtnClick(QWidget* button) override { (void)button; }
     void editDeleteBtnClick();
-    void deleteChatRecords(const QString& msgids);
     void onCancelBtnClick();
-    [[nodiscard]] RVMenuCtlView* menuCtlView() const { return m_menuCtlView; }
+    [[nodiscard]] RVMenuCtlView* menuCtlView() const;
 
     // Pure rules, for the screen and its tests.
     // Back-button badge: its text and width for n unread messages elsewhere (n >= 1).
     [[nodiscard]] static QPair<QString, int> unreadBadge(int count);
 
     [[nodiscard]] bool isFirstLoad() const { return m_isFirstLoad; }
-    [[nodiscard]] bool isPersonMessageFreshed() const { return m_isPersonMessageFreshed; }
+    [[nodiscard]] bool isPersonMessageFreshed() const;
     [[nodiscard]] bool isReceivedNewMessageInserting() const { return m_isReceivedNewMessageInserting; }
     [[nodiscard]] bool isNavigationControllerBarsChanged() const {
         return m_isNavigationControllerBarsChanged;
     }
 
     inline static const QString kScreenName = QStringLiteral("WQMT_BaseChatController");
-    inline static const QString kRecallInterface = QStringLiteral("msg.member.msg.recall");
-    inline static const QString kRecordInterface = QStringLiteral("msg.member.msg.record");
     inline static const QString kAudioPlayStateKey = QStringLiteral("RVUserDefaultsOfAudioPlayState");
-    inline static const QString kRevoking = QStringLiteral("撤回中");
     inline static const QString kFileDeleted = QStringLiteral("文件已被删除，无法发送");
-    inline static const QString kChooseForward = QStringLiteral("请选择转发内容!");
-    inline static const QString kDeleteConfirm = QStringLiteral("删除后消息将不会出现在你的消息记录中");
-    inline static const QString kCancel = QStringLiteral("取消");
-    inline static const QString kConfirm = QStringLiteral("确定");
-    static constexpr int kServerPageSize = 15;
     static constexpr double kNavigationDelay = 0.4;
     static constexpr double kChatlistDelay = 0.3;
-    static constexpr double kErrorSeconds = 1.2;
 
 protected:
     void viewDidLoad() override;
@@ -169,35 +165,39 @@ protected:
     void configVoiceCell(WQBaseMessageCell* cell, const Message& message) override;
 
 private:
-    void applyServerPage(unsigned int status, const QVariant& data);
-    void applyLocalPage(MessageList rows, qint64 loaded, const RVMessagePageKey& end, quint64 generation);
+    // History paging.
+    [[nodiscard]] qint64 historyChatId() const override;
+    [[nodiscard]] bool historyIsGroup() const override;
+    [[nodiscard]] MessageList historyRows() const override;
+    void historyReplaceRows(const std::function<MessageList(const MessageList& now)>& make) override;
+    [[nodiscard]] bool historyStoreDry() const override;
+    void setHistoryStoreDry() override;
+    void historyStoredMessagesLoaded(qint64 count) override;
+    void historyPageShown(bool scrollToBottom) override;
+    void historyLoadEnded() override;
+    void historyReachedStart() override;
+
     [[nodiscard]] bool isInNavigationStack() const;
-    void showAlert(const QString& title, const QList<QPair<QString, std::function<void()>>>& actions);
     [[nodiscard]] QString inputText() const;
     void setInputText(const QString& text);
     void leaveConversation();
     // Stops the voice playing and drops the speech-to-text queue of the conversation shown.
     void stopVoiceWork();
-    void pushForwardScreen(const MessageList& messages, std::function<void()> finish);
 
     WQEmojiDataManager* m_emojiDataManager = nullptr;
     WQChatVoicePlayback* m_voicePlayback;
     WQChatVoiceTranslation* m_voiceTranslation;
+    WQChatHistoryPaging* m_paging;
+    WQChatMultiSelect* m_multiSelect;
+    WQChatLongPressMenu* m_longPressMenu;
     QPointer<QLabel> m_titleLabel;
     QPointer<RVButton> m_navEarpieceModeBtn;
     QPointer<RVButton> m_unreadBadgeLabel;
     QPointer<QWidget> m_titleView;
-    QPointer<RVMenuCtlView> m_menuCtlView;
     bool m_isFirstLoad = true;
     bool m_isShouldShowATSliderView = false;
     bool m_isNavigationControllerBarsChanged = false;
     bool m_isDelayInitChatlistData = false;
     bool m_isReceivedNewMessageInserting = false;
-    bool m_isPersonMessageFreshed = false;
-    // Where the next local page starts: behind the oldest stored message loaded. A key rather
-    // than a count, so messages stored or deleted meanwhile neither repeat nor skip a row.
-    RVMessagePageKey m_localPageEnd = RVMessagePageKey::afterUnsentMessages();
     quint64 m_navigationTask = 0;
-    // Tells pages and replies of an earlier conversation from those of the one on screen.
-    std::atomic<quint64> m_conversationGeneration{0};
 };

@@ -17,7 +17,6 @@
 #include "RVVoiceRecorderView.h"
 #include "UIAccessibility.h"
 #include "UIActivityIndicatorView.h"
-#include "UIButtonWQEdgeInsets.h"
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
 #include "UINavigationBar.h"
@@ -28,6 +27,7 @@
 #include "UIView.h"
 #include "UserDefaults.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatEditBar.h"
 #include "WQEmojiDataManager.h"
 #include "WQMT_ScrollViewControllerDelegate.h"
 #include "WQMT_ScrollViewControllerViewDelegate.h"
@@ -37,10 +37,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kEditBarHeight = 53;
-constexpr double kEditBarHomeHeight = 87;
-constexpr double kEditButtonWidth = 300;
 
 QFont systemFont(double size) {
     QFont font;
@@ -945,58 +941,28 @@ void WQMT_ScrollViewController::didClickRunToBottomBtn() {
 
 QWidget* WQMT_ScrollViewController::editBottomMenuView() {
     if (!m_editBottomMenuView && isViewLoaded()) {
-        auto* bar = new QWidget(view());
-        bar->setObjectName(QStringLiteral("editBottomMenuView"));
-        UIView::setBackgroundColor(bar, Qt::white);
-        const double height = hasHomeIndicatorInset() ? kEditBarHomeHeight : kEditBarHeight;
-        makeConstraints(bar, [height](ConstraintMaker& make) {
-            make.height().equalTo(height);
-            make.bottom().left().right().equalToSuperview();
-        });
-        struct Entry {
-            QString title;
-            QString icon;
-        };
-        const QList<Entry> entries{{kEditForwardTitle, QStringLiteral("icon_chat_more_forward")}};
-        const int count = int(entries.size());
-        const double screenWidth = DeviceProfile::current().screenWidth;
-        const double gap = std::ceil(float((screenWidth - kEditButtonWidth * count) / (count + 1)));
-        QList<RVButton*> buttons;
-        for (int i = 0; i < count; ++i) {
-            auto* button = new RVButton(bar);
-            button->setGeometry(int(gap + (gap + kEditButtonWidth) * i), 0, int(kEditButtonWidth),
-                                int(kEditBarHeight));
-            button->setImageNamed(entries[i].icon);
-            button->setImageNamed(entries[i].icon, RVButton::State::Highlighted);
-            button->setTitle(entries[i].title);
-            button->setTitleFont(systemFont(17));
-            button->setTitleColor(UIColorXXKit::textBlackColor());
-            button->setTitleColor(UIColorXXKit::textDarkGrayColor(), RVButton::State::Highlighted);
-            button->setProperty("tag", kEditButtonTagBase + i);
-            connect(button, &RVButton::clicked, this, [this, button] { editMenuViewClick(button); });
-            UIAccessibility::setRole(button, QAccessible::Button, [this, button] {
-                if (button->isEnabled()) {
-                    editMenuViewClick(button);
-                }
-            });
-            setImagePositionWithType(button, 0, 6);
-            buttons.append(button);
-        }
-        m_editForwardBtn = buttons.value(0);
-        m_editCollcetBtn = buttons.value(1);
-        m_editDeleteBtn = buttons.value(2);
-        bar->hide();
-        m_editBottomMenuView = bar;
+        m_editBottomMenuView = new WQChatEditBar(view());
+        connect(m_editBottomMenuView, &WQChatEditBar::buttonTapped, this,
+                [this](QWidget* button) { editMenuViewClick(button); });
     }
     return m_editBottomMenuView;
 }
 
+RVButton* WQMT_ScrollViewController::editForwardBtn() const {
+    return m_editBottomMenuView ? m_editBottomMenuView->forwardButton() : nullptr;
+}
+
+RVButton* WQMT_ScrollViewController::editCollcetBtn() const {
+    return m_editBottomMenuView ? m_editBottomMenuView->collectButton() : nullptr;
+}
+
+RVButton* WQMT_ScrollViewController::editDeleteBtn() const {
+    return m_editBottomMenuView ? m_editBottomMenuView->deleteButton() : nullptr;
+}
+
 void WQMT_ScrollViewController::configEditBtnsState(bool none) {
-    for (RVButton* button : {m_editForwardBtn, m_editCollcetBtn, m_editDeleteBtn}) {
-        if (button) {
-            button->setEnabled(!none);
-            UIView::applyAlpha(button, none ? 0.5 : 1.0);
-        }
+    if (m_editBottomMenuView) {
+        m_editBottomMenuView->setNoneChosen(none);
     }
 }
 

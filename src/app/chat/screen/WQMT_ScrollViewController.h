@@ -26,6 +26,7 @@ class UIImageView;
 class UIScrollView;
 class UITableView;
 class RVChatVoiceRecording;
+class WQChatEditBar;
 class WQMT_ScrollViewControllerDelegate;
 class WQMT_ScrollViewControllerViewDelegate;
 struct RVChatListItem;
@@ -113,9 +114,9 @@ public:
     [[nodiscard]] QWidget* homendicatorView() const { return m_homendicatorView; }
     QWidget* fullScreenStatusView(); // made on first use
     QWidget* editBottomMenuView();   // made on first use
-    [[nodiscard]] RVButton* editForwardBtn() const { return m_editForwardBtn; }
-    [[nodiscard]] RVButton* editCollcetBtn() const { return m_editCollcetBtn; }
-    [[nodiscard]] RVButton* editDeleteBtn() const { return m_editDeleteBtn; }
+    [[nodiscard]] RVButton* editForwardBtn() const;
+    [[nodiscard]] RVButton* editCollcetBtn() const;
+    [[nodiscard]] RVButton* editDeleteBtn() const;
     [[nodiscard]] RVButton* sendImageForecastBackground() const { return m_sendImageForecastBackground; }
     [[nodiscard]] UIImageView* sendImageForecastImageView() const { return m_sendImageForecastImageView; }
     [[nodiscard]] RVButton* mSlidingBtn() const { return m_slidingBtn; }
@@ -243,11 +244,10 @@ public:
     static constexpr double kTopAudioCellDelay = 0.15;
     static constexpr int kMessageTableTag = 100;
     static constexpr int kChatlistTableTag = 200;
-    static constexpr int kEditButtonTagBase = 30000;
+    static constexpr int kEditButtonTagBase = 30000; // WQChatEditBar's first tag
     inline static const QString kOpenSideListKey =
         QStringLiteral("WQUserDefaultsKeyOfOpenChatSliderViewNotification");
     inline static const QString kNoMoreMessages = QStringLiteral("没有更多消息了");
-    inline static const QString kEditForwardTitle = QStringLiteral("转发");
 
 protected:
     void viewDidLoad() override;
@@ -316,10 +316,7 @@ private:
     QWidget* m_inputFillerView = nullptr;
     QWidget* m_homendicatorView = nullptr;
     QWidget* m_fullScreenStatusView = nullptr;
-    QWidget* m_editBottomMenuView = nullptr;
-    RVButton* m_editForwardBtn = nullptr;
-    RVButton* m_editCollcetBtn = nullptr;
-    RVButton* m_editDeleteBtn = nullptr;
+    WQChatEditBar* m_editBottomMenuView = nullptr;
     RVButton* m_sendImageForecastBackground = nullptr;
     UIImageView* m_sendImageForecastImageView = nullptr;
     RVButton* m_slidingBtn = nullptr;

@@ -188,12 +188,11 @@ void WQMT_TableViewController::insertOneDataMessage(const Message& message, bool
     }
     m_messageArray.append(message);
     paths.append(IndexPath(0, int(m_messageArray.size()) - 1));
-    insertRowsAtIndexPathsAndWaitForAnimationDone(paths, isSend ? QStringLiteral("1") : QStringLiteral("0"),
-                                                  before, true);
+    insertRowsAtIndexPathsAndWaitForAnimationDone(paths, isSend, before, true);
 }
 
 void WQMT_TableViewController::insertRowsAtIndexPathsAndWaitForAnimationDone(
-    const QList<IndexPath>& indexPaths, const QString& isSend, int beforeUpdataCount, bool animated) {
+    const QList<IndexPath>& indexPaths, bool isSend, int beforeUpdataCount, bool animated) {
     UITableView* table = messageTableView();
     const int count = int(m_messageArray.size());
     const bool appendsAtEnd = !indexPaths.isEmpty() && indexPaths.constLast().row + 1 == count &&
@@ -205,7 +204,7 @@ void WQMT_TableViewController::insertRowsAtIndexPathsAndWaitForAnimationDone(
     } else {
         table->reloadData();
     }
-    if (isShouldRunToBottom() || isSend != QLatin1String("0")) {
+    if (isShouldRunToBottom() || isSend) {
         scrollToBottomAnimated(animated);
     } else {
         raiseNewMessageCounter(1);

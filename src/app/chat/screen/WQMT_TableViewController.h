@@ -83,9 +83,8 @@ public:
     // Whether a message at time needs a time row after a message at previousTime (0: none).
     [[nodiscard]] static bool needsTimeRow(qint64 previousTime, qint64 time);
     void insertOneDataMessage(const Message& message, bool isSend) override;
-    void insertRowsAtIndexPathsAndWaitForAnimationDone(const QList<IndexPath>& indexPaths,
-                                                       const QString& isSend, int beforeUpdataCount,
-                                                       bool animated);
+    void insertRowsAtIndexPathsAndWaitForAnimationDone(const QList<IndexPath>& indexPaths, bool isSend,
+                                                       int beforeUpdataCount, bool animated);
     void insertMessageList(const MessageList& messages);
     void deleteOneMessage(const Message& message) override;
     bool updateVoiceMessage(const Message& message);

@@ -390,6 +390,7 @@ TEST_F(GestureDispatchTest, QuotedIdsAreReadWhole) {
         {quoteSegment("1", "9007199254740993", "1", "a"), 9007199254740993LL},         // past a double's 2^53
         {quoteSegment("1", QJsonValue(qint64(4294967297LL)), "1", "a"), 4294967297LL}, // past 32 bits
         {mentionSegment("1", "a") + quoteSegment("1", "5", "1", "a"), 0}, // only the first piece counts
+        {QStringLiteral(R"({"type":9,"uid":"1","id":"77","time":"1","msg":"a"}.^|)"), 77}, // a numeric type
         {QStringLiteral("plain text"), 0},
         {QString(), 0},
     };

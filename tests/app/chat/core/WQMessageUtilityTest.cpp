@@ -83,6 +83,36 @@ TEST(WQMessageSegmentsTest, TypedTerminatorCannotForgeAMentionOrQuote) {
     EXPECT_FALSE(around.contains(".^|"));
 }
 
+// Every reader of a segment's type (the composer's parse, the quote of a bubble, the quote tap)
+// goes through one table; a peer may send the type as a number.
+TEST(WQMessageSegmentsTest, SegmentTypesAreReadAsTextOrNumber) {
+    const struct {
+        QJsonValue type;
+        std::optional<WQMessageSplitItem::Type> read;
+    } cases[] = {
+        {QStringLiteral("0"), WQMessageSplitItem::Text},
+        {QStringLiteral("2"), WQMessageSplitItem::Emoji},
+        {QStringLiteral("3"), WQMessageSplitItem::SizeDimension},
+        {QStringLiteral("9"), WQMessageSplitItem::Quote},
+        {9, WQMessageSplitItem::Quote},
+        {QStringLiteral("10"), WQMessageSplitItem::Mention},
+        {QStringLiteral("1"), std::nullopt},
+        {QStringLiteral("09"), std::nullopt},
+        {QStringLiteral(" 9"), std::nullopt},
+        {QJsonValue(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject segment{{QStringLiteral("type"), c.type}};
+        EXPECT_EQ(WQMessageSegments::typeOf(segment), c.read) << c.type.toVariant().toString().toStdString();
+        if (c.read) {
+            EXPECT_EQ(
+                WQMessageSegments::typeOf({{QStringLiteral("type"), WQMessageSegments::typeText(*c.read)}}),
+                c.read);
+        }
+    }
+    EXPECT_EQ(WQMessageSegments::typeOf({}), std::nullopt);
+}
+
 // Texts a peer may send to stall a reader that tries every brace: each case took from seconds to
 // minutes when every candidate object copied and parsed the rest of its piece.
 TEST(WQMessageSegmentsTest, TextsFullOfBracesReadBackInOnePass) {

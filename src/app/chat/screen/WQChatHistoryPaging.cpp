@@ -1,0 +1,174 @@
+#include "WQChatHistoryPaging.h"
+
+#include "Dispatch.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageFactory.h"
+#include "RVUdpNetwork.h"
+#include "WQChatHistoryAnchors.h"
+#include "WQMT_TableViewController.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+namespace {
+
+// A message object of a server page, its "content" decoded from JSON text first.
+std::shared_ptr<RVMessageItem> parseServerRecord(const QVariant& element) {
+    QVariantMap record = element.toMap();
+    const QVariant content = record.value(QStringLiteral("content"));
+    if (content.typeId() == QMetaType::QString) {
+        const QJsonDocument document = QJsonDocument::fromJson(content.toString().toUtf8());
+        if (document.isObject()) {
+            record.insert(QStringLiteral("content"), document.object().toVariantMap());
+        }
+    }
+    return RVMessageItem::parserOnlineMessage(QVariant(record));
+}
+
+} // namespace
+
+WQChatHistoryPaging::WQChatHistoryPaging(WQChatHistoryPagingHost* host, QObject* parent)
+    : QObject(parent), m_host(host) {}
+
+RVMessagePage WQChatHistoryPaging::startConversation(qint64 chatId) {
+    // A server page of the conversation before is no anchor for this one.
+    m_isPersonMessageFreshed = false;
+    ++m_generation;
+    RVMessagePage page =
+        RVMessageDBHelper::selectMessagePageWithChatId(chatId, RVMessagePageKey::afterUnsentMessages());
+    m_localPageEnd = page.last.value_or(RVMessagePageKey::afterUnsentMessages());
+    return page;
+}
+
+void WQChatHistoryPaging::freshMoreMessages() {
+    const quint64 generation = m_generation;
+    if (m_host->historyStoreDry()) {
+        if (m_host->historyIsGroup()) {
+            m_host->historyLoadEnded();
+            return;
+        }
+        freshMorePersonalMessage();
+        return;
+    }
+    const qint64 chatId = m_host->historyChatId();
+    const RVMessagePageKey after = m_localPageEnd;
+    const MessageList current = m_host->historyRows();
+    QPointer<WQChatHistoryPaging> weak(this);
+    dispatch::globalAsync([weak, chatId, after, current, generation] {
+        const RVMessagePage page = RVMessageDBHelper::selectMessagePageWithChatId(chatId, after);
+        if (!page.last) {
+            dispatch::mainAsync([weak, generation] {
+                if (weak) {
+                    weak->storeRanDry(generation);
+                }
+            });
+            return;
+        }
+        MessageList rows = WQMT_TableViewController::insertDateMessage(
+            MessageList(page.messages.begin(), page.messages.end()));
+        rows.append(current);
+        const qint64 loaded = qint64(page.messages.size());
+        const RVMessagePageKey end = *page.last;
+        dispatch::mainAsync([weak, rows, loaded, end, generation] {
+            if (weak) {
+                weak->applyLocalPage(rows, loaded, end, generation);
+            }
+        });
+    });
+}
+
+void WQChatHistoryPaging::storeRanDry(quint64 generation) {
+    if (m_generation != generation) {
+        return;
+    }
+    m_host->setHistoryStoreDry();
+    if (m_host->historyIsGroup()) {
+        m_host->historyLoadEnded();
+    } else {
+        freshMorePersonalMessage();
+    }
+}
+
+void WQChatHistoryPaging::applyLocalPage(MessageList rows, qint64 loaded, const RVMessagePageKey& end,
+                                         quint64 generation) {
+    if (m_generation != generation) {
+        return;
+    }
+    m_host->historyStoredMessagesLoaded(loaded);
+    m_localPageEnd = end;
+    m_host->historyReplaceRows([&rows](const MessageList& now) {
+        // Rows appended while the page was read (a push, a sent message) stay after it.
+        for (const Message& row : now) {
+            if (!rows.contains(row)) {
+                rows.append(row);
+            }
+        }
+        return std::move(rows);
+    });
+    m_host->historyPageShown(false);
+}
+
+void WQChatHistoryPaging::freshMorePersonalMessage() {
+    const qint64 anchor =
+        WQChatHistoryAnchors::historyAnchorMsgid(m_host->historyRows(), m_isPersonMessageFreshed);
+    const QVariantMap parameters{
+        {QStringLiteral("srcid"), QString::number(m_host->historyChatId())},
+        {QStringLiteral("code"), QStringLiteral("5")},
+        {QStringLiteral("msgid"), QString::number(anchor)},
+        {QStringLiteral("num"), QString::number(kServerPageSize)},
+    };
+    QPointer<WQChatHistoryPaging> weak(this);
+    const quint64 generation = m_generation;
+    RVUdpNetwork::shared().reqWithInterface(
+        kRecordInterface, parameters,
+        [weak, generation](unsigned int status, int, const QString&, const QVariant& data) {
+            if (weak && weak->m_generation == generation) {
+                weak->applyServerPage(status, data);
+            }
+        });
+}
+
+void WQChatHistoryPaging::applyServerPage(unsigned int status, const QVariant& data) {
+    if (status != 0) {
+        m_host->historyLoadEnded();
+        return;
+    }
+    MessageList reversed;
+    if (data.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : data.toList()) {
+            if (std::shared_ptr<RVMessageItem> message = parseServerRecord(element)) {
+                reversed.prepend(message);
+            }
+        }
+    }
+    if (reversed.isEmpty()) {
+        m_host->historyReachedStart();
+        return;
+    }
+    m_isPersonMessageFreshed = true;
+    const qint64 chatId = m_host->historyChatId();
+    MessageList rows;
+    qint64 previous = 0;
+    bool first = true;
+    for (auto it = reversed.crbegin(); it != reversed.crend(); ++it) {
+        const Message& message = *it;
+        if (message->chatId != chatId) {
+            m_host->historyPageShown(false);
+            return;
+        }
+        if (first || WQMT_TableViewController::needsTimeRow(previous, message->msgTime)) {
+            rows.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
+        }
+        first = false;
+        rows.append(message);
+        previous = message->msgTime;
+    }
+    bool wasEmpty = false;
+    m_host->historyReplaceRows([&rows, &wasEmpty](const MessageList& now) {
+        wasEmpty = now.isEmpty();
+        rows.append(now);
+        return std::move(rows);
+    });
+    m_host->historyPageShown(wasEmpty);
+}
