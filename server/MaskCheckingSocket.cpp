@@ -13,6 +13,10 @@ constexpr char kProtocolErrorClose[] = {char(0x88), char(0x02), char(0x03), char
 void MaskCheckingSocket::checkClientFrames(qint64 headBytes) {
     m_checking = true;
     m_headBytes = quint64(std::max<qint64>(headBytes, 0));
+    // Readers then get exactly what they ask for: buffered, QIODevice would take a whole chunk of
+    // the queue into its own buffer, where the unread rest of it would come before what arrives
+    // next and be taken into the queue a second time.
+    setOpenMode(openMode() | QIODevice::Unbuffered);
     connect(this, &QIODevice::readyRead, this, &MaskCheckingSocket::takeArrived);
     takeArrived();
 }
@@ -21,14 +25,14 @@ void MaskCheckingSocket::takeArrived() {
     if (!m_checking || m_taking) {
         return;
     }
-    // Whatever QAbstractSocket has put in its own buffer since the last call (nothing else reads
-    // it while checking: readers are served from the queue, and a peek of the handshake is read
-    // through before any new piece can arrive).
+    // Whatever QAbstractSocket has put in its own buffer since the last call. Readers are served
+    // from the queue, unbuffered, so nothing of ours waits there: only the handshake peeks, and it
+    // reads what it peeked before any new piece can arrive.
     m_taking = true;
     while (QAbstractSocket::bytesAvailable() > 0) {
         QByteArray piece = read(QAbstractSocket::bytesAvailable());
-        if (m_failing || piece.isEmpty()) {
-            continue;
+        if (m_frames.failed() || piece.isEmpty()) {
+            continue; // nothing after an unmasked frame is kept
         }
         const quint64 headLeft = m_headBytes > m_taken ? m_headBytes - m_taken : 0;
         if (quint64(piece.size()) > headLeft) {
@@ -88,7 +92,8 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
         // Frames that came with the request are announced once the handshake has read it.
         QMetaObject::invokeMethod(this, &MaskCheckingSocket::afterHandshake, Qt::QueuedConnection);
     }
-    return done > 0 ? done : QTcpSocket::readData(data, 0);
+    // Nothing to hand out: QAbstractSocket says whether more may come (0) or the end is reached (-1).
+    return done > 0 ? done : QTcpSocket::readData(data, maxSize);
 }
 
 void MaskCheckingSocket::afterHandshake() {
@@ -102,7 +107,7 @@ void MaskCheckingSocket::afterHandshake() {
 void MaskCheckingSocket::failConnection() {
     m_failing = true;
     // The close must follow the handshake's answer; afterHandshake() comes back here.
-    if (m_closeSent || (!handshakeRead() && m_served < m_headBytes)) {
+    if (m_closeSent || m_served < m_headBytes) {
         return;
     }
     m_closeSent = true;

@@ -1,10 +1,16 @@
 #include "ClientFrameReader.h"
+#include "HttpServer.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
+#include <QRandomGenerator>
+#include <QWebSocket>
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace testing_support;
 
@@ -145,10 +151,26 @@ TEST_F(ClientFrameMask, MaskedFramesAreAnsweredWhateverTheirCutsAndFragments) {
         raw->send(QByteArray(1, byte));
         processEvents(1);
     }
-    ASSERT_TRUE(readUntil(*raw, [&] { return m_received.contains(R"("id":3,)"); }))
+    // Two frames with 16-bit lengths, cut inside every part of their headers; the WebSocket reads
+    // a part only once it has all of it, so it leaves the first bytes of a part waiting.
+    QByteArray padded = QStringLiteral(R"({"t":"req","id":4,"cmd":"no.such","data":"","pad":"%1"})")
+                            .arg(QString(200, QLatin1Char('p')))
+                            .toUtf8();
+    const QByteArray first = clientFrame(padded, true);
+    const QByteArray pair = first + clientFrame(padded.replace("\"id\":4", "\"id\":5"), true);
+    const qsizetype second = first.size();
+    qsizetype from = 0;
+    for (const qsizetype cut : {qsizetype(1), qsizetype(3), qsizetype(5), qsizetype(7), second + 1,
+                                second + 3, second + 6, pair.size()}) {
+        raw->send(pair.mid(from, cut - from));
+        processEvents(3);
+        from = cut;
+    }
+    ASSERT_TRUE(readUntil(*raw, [&] { return m_received.contains(R"("id":5,)"); }))
         << m_received.toStdString();
-    EXPECT_TRUE(m_received.contains(R"("id":1,)"));
-    EXPECT_TRUE(m_received.contains(R"("id":2,)"));
+    for (const char* id : {R"("id":1,)", R"("id":2,)", R"("id":3,)", R"("id":4,)"}) {
+        EXPECT_TRUE(m_received.contains(id)) << id;
+    }
     EXPECT_TRUE(raw->connected());
 }
 
@@ -164,4 +186,44 @@ TEST_F(ClientFrameMask, FramesSentWithTheUpgradeRequestAreCheckedToo) {
     auto raw = openLink(clientFrame(request(8), false));
     ASSERT_TRUE(readUntil(*raw, [&] { return !raw->connected(); }));
     EXPECT_EQ(m_received, QByteArray("\x88\x02\x03\xea", 4));
+}
+
+TEST(ClientFrameMaskEcho, LargeAndFragmentedMessagesArriveWholeAndInOrder) {
+    // A bare HTTP server whose WebSocket echoes: what comes back is exactly what the WebSocket read.
+    std::vector<std::unique_ptr<QWebSocket>> peers;
+    HttpServer server(QStringLiteral("/echo"), [&](std::unique_ptr<QWebSocket> peer) {
+        QWebSocket* echo = peer.get();
+        QObject::connect(echo, &QWebSocket::binaryMessageReceived, echo,
+                         [echo](const QByteArray& message) { echo->sendBinaryMessage(message); });
+        peers.push_back(std::move(peer));
+    });
+    server.route(HttpRequest::Method::Get, QStringLiteral("/echo"),
+                 [](const HttpRequest&, const HttpReply&) {});
+    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+    ASSERT_NE(port, 0);
+
+    QWebSocket client;
+    // Frames of 100 kB in segments of the loopback's size: headers and payloads are cut anywhere.
+    client.setOutgoingFrameSize(100 * 1000);
+    QList<QByteArray> echoed;
+    QObject::connect(&client, &QWebSocket::binaryMessageReceived,
+                     [&](const QByteArray& message) { echoed << message; });
+    client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(port)));
+    ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+
+    QRandomGenerator random(40);
+    QList<QByteArray> sent;
+    for (const qsizetype size : {1, 125, 126, 65535, 65536, 300000, 7, 999999}) {
+        QByteArray message(size, Qt::Uninitialized);
+        for (char& byte : message) {
+            byte = char(random.generate());
+        }
+        sent << message;
+        client.sendBinaryMessage(message);
+    }
+    ASSERT_TRUE(waitFor([&] { return echoed.size() == sent.size(); }, 20000)) << echoed.size();
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        EXPECT_TRUE(echoed.at(i) == sent.at(i)) << "message " << i << " of " << sent.at(i).size() << " bytes";
+    }
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
 }
