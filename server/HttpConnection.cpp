@@ -90,7 +90,7 @@ bool HttpConnection::readHead() {
     if (request->value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         if (request->method() == HttpRequest::Method::Get &&
             m_server.isWebSocketPath(request->url().path())) {
-            handOverWebSocket();
+            handOverWebSocket(end + 4);
         } else {
             refuse(404, QStringLiteral("not found"));
         }
@@ -208,7 +208,7 @@ void HttpConnection::close() {
     m_socket->disconnectFromHost();
 }
 
-void HttpConnection::handOverWebSocket() {
+void HttpConnection::handOverWebSocket(qint64 headBytes) {
     m_state = State::Closed;
     Clock::cancel(m_idleTask);
     m_idleTask = 0;
@@ -216,7 +216,7 @@ void HttpConnection::handOverWebSocket() {
     m_socket->setParent(nullptr);
     m_socket->setReadBufferSize(0);
     QTcpSocket* socket = std::exchange(m_socket, nullptr);
-    m_server.acceptWebSocket(socket);
+    m_server.acceptWebSocket(socket, headBytes);
     deleteLater();
 }
 

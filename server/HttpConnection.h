@@ -38,7 +38,8 @@ private:
     void startRequest(HttpRequest request);
     void refuse(int status, const QString& why);
     void close();
-    void handOverWebSocket();
+    // headBytes: the upgrade request, still unread.
+    void handOverWebSocket(qint64 headBytes);
     void rearmIdleTimer();
     void timeOut();
     void releaseReservation();

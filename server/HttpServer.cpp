@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "HttpConnection.h"
+#include "MaskCheckingSocket.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -9,6 +10,19 @@
 #include <QWebSocketServer>
 
 namespace {
+
+// Every connection can become a WebSocket, whose client frames must then be checked.
+class Listener : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new MaskCheckingSocket(this);
+        if (socket->setSocketDescriptor(descriptor)) {
+            addPendingConnection(socket);
+        } else {
+            delete socket;
+        }
+    }
+};
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -88,8 +102,8 @@ qint64 HttpReply::pendingBytes() const {
 
 HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObject* parent)
     : QObject(parent), m_webSocketPath(std::move(webSocketPath)), m_onWebSocket(std::move(onWebSocket)),
-      m_tcp(std::make_unique<QTcpServer>()), m_webSockets(std::make_unique<QWebSocketServer>(
-                                                 QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
+      m_tcp(std::make_unique<Listener>()), m_webSockets(std::make_unique<QWebSocketServer>(
+                                               QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
     connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
             if (m_connections >= kMaxConnections) {
@@ -153,10 +167,14 @@ bool HttpServer::matches(const QString& routePath, const QString& path) {
     return routePath.endsWith(QLatin1Char('/')) ? path.startsWith(routePath) : path == routePath;
 }
 
-void HttpServer::acceptWebSocket(QTcpSocket* socket) {
+void HttpServer::acceptWebSocket(QTcpSocket* socket, qint64 headBytes) {
     // Link frames are small and answered one by one: without this, a reply that follows an
     // unacknowledged one waits for the peer's delayed acknowledgement (about 40 ms).
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // QWebSocket does not check that a client masks its frames; the socket does, before it reads.
+    if (auto* checked = qobject_cast<MaskCheckingSocket*>(socket)) {
+        checked->checkClientFrames(headBytes);
+    }
     m_webSockets->handleConnection(socket);
 }
 

@@ -80,7 +80,8 @@ public:
     void releaseBodyBytes(qint64 bytes);
     void connectionClosed() { --m_connections; }
     [[nodiscard]] bool isWebSocketPath(const QString& path) const { return path == m_webSocketPath; }
-    void acceptWebSocket(QTcpSocket* socket);
+    // headBytes: the upgrade request, still unread in the socket.
+    void acceptWebSocket(QTcpSocket* socket, qint64 headBytes);
     [[nodiscard]] std::optional<QString> refusal(const HttpRequest& request) const;
     [[nodiscard]] const StreamHandler* streamHandlerFor(const HttpRequest& request) const;
     void dispatch(const HttpRequest& request, const HttpReply& reply) const;

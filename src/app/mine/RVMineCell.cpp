@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <iterator>
+
 RVMineCell::RVMineCell(UITableViewCellStyle style, const QString& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
     m_titleLabel = RVMineViews::label(contentView(), UIFontCustomFont::systemFontOfSize(16),
@@ -16,14 +18,15 @@ RVMineCell::RVMineCell(UITableViewCellStyle style, const QString& reuseIdentifie
         new UIImageView(ImageAssets::image(QStringLiteral("btn_cell_accessory_view_normal")), contentView());
 }
 
-QString RVMineCell::titleForKind(quint64 kind) {
+QString RVMineCell::titleForRow(RVMineRow row) {
     static const char* const kTitles[] = {"收支明细", "收入排行", "投诉与建议", "条款与规则", "设置"};
-    return kind < std::size(kTitles) ? QString::fromUtf8(kTitles[kind]) : QString();
+    const auto index = std::size_t(row);
+    return index < std::size(kTitles) ? QString::fromUtf8(kTitles[index]) : QString();
 }
 
-void RVMineCell::configMineCell(quint64 kind, bool isLastIndex) {
+void RVMineCell::configMineCell(RVMineRow row, bool isLastIndex) {
     Q_UNUSED(isLastIndex); // every row looks alike; the table's separators divide them
-    const QString title = titleForKind(kind);
+    const QString title = titleForRow(row);
     if (!title.isEmpty()) {
         m_titleLabel->setText(title);
     }

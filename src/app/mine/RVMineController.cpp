@@ -107,8 +107,8 @@ void RVMineController::wireHeadBlocks() {
 }
 
 void RVMineController::initData() {
-    m_dataList = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                  QStringLiteral("4")};
+    m_dataList = {RVMineRow::InOutList, RVMineRow::IncomeRanking, RVMineRow::Feedback,
+                  RVMineRow::TermsAndRules, RVMineRow::Settings};
     m_listTableView->reloadData();
     m_headerView->reloadHeadView();
 }
@@ -134,24 +134,29 @@ int RVMineController::numberOfRowsInSection(UITableView*, int) {
 UITableViewCell* RVMineController::cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
     auto* cell = static_cast<RVMineCell*>(
         tableView->dequeueReusableCellWithIdentifier(QStringLiteral("RVMineCell"), indexPath));
-    cell->configMineCell(m_dataList.value(indexPath.row).toULongLong(),
-                         indexPath.row == m_dataList.size() - 1);
+    if (indexPath.row >= 0 && indexPath.row < m_dataList.size()) {
+        cell->configMineCell(m_dataList.at(indexPath.row), indexPath.row == m_dataList.size() - 1);
+    }
     return cell;
 }
 
 void RVMineController::didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    switch (m_dataList.value(indexPath.row).toInt()) {
-    case 0:
+    if (indexPath.row < 0 || indexPath.row >= m_dataList.size()) {
+        return;
+    }
+    switch (m_dataList.at(indexPath.row)) {
+    case RVMineRow::InOutList:
         push(new RVInOutListController());
         break;
-    case 2:
+    case RVMineRow::Feedback:
         pushRegistered(QStringLiteral("RVFeedbackController"));
         break;
-    case 4:
+    case RVMineRow::Settings:
         pushRegistered(QStringLiteral("RVSetListController"));
         break;
-    default:
+    case RVMineRow::IncomeRanking:
+    case RVMineRow::TermsAndRules:
         rv_showMessageWithGestureEnable(view()->window(), kNotReadyText, kNotReadyDuration);
         break;
     }

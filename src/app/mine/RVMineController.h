@@ -1,13 +1,14 @@
 #pragma once
 
+#include "RVMineCell.h"
 #include "RVMineHeadInfoView.h"
 #include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
 
+#include <QList>
 #include <QPointer>
-#include <QStringList>
 
 // The mine tab's root: the account head over five menu rows. It refreshes the account each
 // time it comes on screen, on a pull-down and when the profile changes, and leads to the
@@ -23,7 +24,7 @@ public:
 
     [[nodiscard]] UITableView* listTableView() const { return m_listTableView; }
     [[nodiscard]] RVMineHeadInfoView* headerView() const { return m_headerView; }
-    [[nodiscard]] const QStringList& dataList() const { return m_dataList; }
+    [[nodiscard]] const QList<RVMineRow>& dataList() const { return m_dataList; }
 
     [[nodiscard]] UIStatusBarStyle preferredStatusBarStyle() const override {
         return UIStatusBarStyle::LightContent;
@@ -51,5 +52,5 @@ private:
 
     QPointer<UITableView> m_listTableView; // both go with the view, which can go before this screen
     QPointer<RVMineHeadInfoView> m_headerView;
-    QStringList m_dataList;
+    QList<RVMineRow> m_dataList;
 };

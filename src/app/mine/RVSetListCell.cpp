@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <iterator>
+
 RVSetListCell::RVSetListCell(UITableViewCellStyle style, const QString& reuseIdentifier)
     : RVArrowRowCell(style, reuseIdentifier,
                      {.titleFont = UIFontCustomFont::systemFontOfSize(16),
@@ -16,27 +18,28 @@ RVSetListCell::RVSetListCell(UITableViewCellStyle style, const QString& reuseIde
     m_valueLabel->hide();
 }
 
-void RVSetListCell::configSettingCell(int kind) {
-    if (kind < 0 || kind > 5) {
-        return;
-    }
+void RVSetListCell::configSettingCell(RVSettingRow row) {
     static const char* const kTitles[] = {"账号与安全", "手机号",  "支付宝账号(收款账户)",
                                           "隐私政策",   "Tamrino", "退出登录"};
-    m_titleLabel->setText(QString::fromUtf8(kTitles[kind]));
-    m_arrowView->setVisible(kind != 1);
+    const auto index = std::size_t(row);
+    if (index >= std::size(kTitles)) {
+        return;
+    }
+    m_titleLabel->setText(QString::fromUtf8(kTitles[index]));
+    m_arrowView->setVisible(row != RVSettingRow::Phone);
     const auto account = RVAccountManager::currentAccount();
     QString content;
     QFont font = UIFontCustomFont::systemFontOfSize(16);
-    switch (kind) {
-    case 1:
+    switch (row) {
+    case RVSettingRow::Phone:
         content = account ? account->phone : QString();
         font = UIFontCustomFont::boldSystemFontOfSize(16);
         break;
-    case 2:
+    case RVSettingRow::CollectionAccount:
         content =
             account && account->collectionType != 0 ? QStringLiteral("已授权") : QStringLiteral("未授权");
         break;
-    case 4:
+    case RVSettingRow::About:
         content = QStringLiteral("版本%1").arg(RVMineViews::appShortVersion());
         break;
     default:

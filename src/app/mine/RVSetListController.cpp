@@ -30,10 +30,10 @@ void RVSetListController::viewDidLoad() {
     setTitle(QStringLiteral("设置"));
     UIView::setBackgroundColor(view(), Qt::white);
     createUI();
-    m_dataList = {{QStringLiteral("0")},
-                  {QStringLiteral("1"), QStringLiteral("2")},
-                  {QStringLiteral("3"), QStringLiteral("4")},
-                  {QStringLiteral("5")}};
+    m_dataList = {{RVSettingRow::AccountSecurity},
+                  {RVSettingRow::Phone, RVSettingRow::CollectionAccount},
+                  {RVSettingRow::PrivacyPolicy, RVSettingRow::About},
+                  {RVSettingRow::Logout}};
     m_setTableView->reloadData();
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(RVUserDidUDPExistSuccessNotification, this,
@@ -72,7 +72,7 @@ UITableViewCell* RVSetListController::cellForRowAtIndexPath(UITableView* tableVi
         cell = new RVSetListCell(UITableViewCellStyle::Default, identifier);
     }
     if (indexPath.section < m_dataList.size() && indexPath.row < m_dataList.at(indexPath.section).size()) {
-        cell->configSettingCell(m_dataList.at(indexPath.section).at(indexPath.row).toInt());
+        cell->configSettingCell(m_dataList.at(indexPath.section).at(indexPath.row));
     }
     return cell;
 }
@@ -83,29 +83,29 @@ void RVSetListController::didSelectRowAtIndexPath(UITableView* tableView, const 
         return;
     }
     UINavigationController* navigation = navigationController();
-    switch (m_dataList.at(indexPath.section).at(indexPath.row).toInt()) {
-    case 0:
+    switch (m_dataList.at(indexPath.section).at(indexPath.row)) {
+    case RVSettingRow::AccountSecurity:
         pushRegistered(QStringLiteral("RVUserInfoSetController"));
         break;
-    case 2:
+    case RVSettingRow::CollectionAccount:
         if (navigation) {
             navigation->pushViewController(new RVBindInfoController(), true);
         }
         break;
-    case 3:
+    case RVSettingRow::PrivacyPolicy:
         if (navigation) {
             navigation->pushViewController(new RVPrivacyPolicyController(), true);
         }
         break;
-    case 4:
+    case RVSettingRow::About:
         if (navigation) {
             navigation->pushViewController(new RVAboutController(), true);
         }
         break;
-    case 5:
+    case RVSettingRow::Logout:
         logout();
         break;
-    default:
+    case RVSettingRow::Phone:
         break;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RVSetListCell.h"
 #include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
@@ -7,7 +8,6 @@
 
 #include <QList>
 #include <QPointer>
-#include <QStringList>
 
 // "设置": account and security, the phone number, the payout account with its binding state,
 // the privacy documents, the app with its version, and logout. Logout asks the IM link to log
@@ -21,7 +21,7 @@ public:
     ~RVSetListController() override;
 
     [[nodiscard]] UITableView* setTableView() const { return m_setTableView; }
-    [[nodiscard]] const QList<QStringList>& dataList() const { return m_dataList; }
+    [[nodiscard]] const QList<QList<RVSettingRow>>& dataList() const { return m_dataList; }
 
     int numberOfSectionsInTableView(UITableView* tableView) override;
     int numberOfRowsInSection(UITableView* tableView, int section) override;
@@ -44,5 +44,5 @@ private:
     [[nodiscard]] QWidget* navigationView() const;
 
     QPointer<UITableView> m_setTableView;
-    QList<QStringList> m_dataList;
+    QList<QList<RVSettingRow>> m_dataList;
 };

@@ -132,20 +132,22 @@ protected:
 TEST_F(SettingsScreens, SettingsRowsShowTheAccountAndAReusedRowDropsOldContent) {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
     struct Case {
-        int kind;
+        RVSettingRow row;
         std::function<void(RVAccount&)> account;
         const char* title;
         const char* content; // null: no content shown
         bool arrow;
     };
     const Case cases[] = {
-        {0, {}, "账号与安全", nullptr, true},
-        {1, {}, "手机号", "13800000001", false},
-        {2, [](RVAccount& a) { a.collectionType = 0; }, "支付宝账号(收款账户)", "未授权", true},
-        {2, [](RVAccount& a) { a.collectionType = 2; }, "支付宝账号(收款账户)", "已授权", true},
-        {3, {}, "隐私政策", nullptr, true},
-        {4, {}, "Tamrino", "版本1.2.0", true},
-        {5, {}, "退出登录", nullptr, true},
+        {RVSettingRow::AccountSecurity, {}, "账号与安全", nullptr, true},
+        {RVSettingRow::Phone, {}, "手机号", "13800000001", false},
+        {RVSettingRow::CollectionAccount, [](RVAccount& a) { a.collectionType = 0; }, "支付宝账号(收款账户)",
+         "未授权", true},
+        {RVSettingRow::CollectionAccount, [](RVAccount& a) { a.collectionType = 2; }, "支付宝账号(收款账户)",
+         "已授权", true},
+        {RVSettingRow::PrivacyPolicy, {}, "隐私政策", nullptr, true},
+        {RVSettingRow::About, {}, "Tamrino", "版本1.2.0", true},
+        {RVSettingRow::Logout, {}, "退出登录", nullptr, true},
     };
     RVSetListCell cell;
     cell.resize(375, 60);
@@ -153,9 +155,9 @@ TEST_F(SettingsScreens, SettingsRowsShowTheAccountAndAReusedRowDropsOldContent) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         signIn(c.account ? c.account : [](RVAccount&) {});
-        // The row held the phone before: kinds without content must hide it.
-        cell.configSettingCell(1);
-        cell.configSettingCell(c.kind);
+        // The row held the phone before: rows without content must hide it.
+        cell.configSettingCell(RVSettingRow::Phone);
+        cell.configSettingCell(c.row);
         EXPECT_EQ(cell.titleLabel()->text(), c.title);
         EXPECT_EQ(cell.contentLabel()->isVisible(), c.content != nullptr);
         if (c.content) {
@@ -164,7 +166,7 @@ TEST_F(SettingsScreens, SettingsRowsShowTheAccountAndAReusedRowDropsOldContent) 
         }
         EXPECT_EQ(cell.mAccessoryView()->isVisible(), c.arrow);
     }
-    cell.configSettingCell(6);
+    cell.configSettingCell(RVSettingRow(6));
     EXPECT_EQ(cell.titleLabel()->text(), "退出登录");
     QCoreApplication::setApplicationVersion(QString());
 }

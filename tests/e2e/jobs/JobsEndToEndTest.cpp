@@ -35,6 +35,10 @@ using namespace testing_support;
 
 namespace {
 
+using Cell = RVFindJobDetailCell;
+// The rows of the sign-up form, in order.
+using Rows = QList<RVFindJobDetailCell::Kind>;
+
 struct Profile {
     const char* name;
     DeviceProfile device;
@@ -119,7 +123,7 @@ protected:
     }
     void chooseYears(const QString& title) {
         detail()->listTableView()->selectFromUser(
-            IndexPath::forRow(int(detail()->dataList().indexOf("3")), 0));
+            IndexPath::forRow(int(detail()->dataList().indexOf(RVFindJobDetailCell::KindAge)), 0));
         ASSERT_TRUE(
             advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }));
         auto* sheet = qobject_cast<UIAlertController*>(presented());
@@ -193,7 +197,7 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         const QString jobId = list()->dataList().at(0).job_id;
         openJob(0);
         EXPECT_EQ(detail()->jobId(), jobId);
-        EXPECT_EQ(detail()->dataList(), QStringList({"0", "1", "3"}));
+        EXPECT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindAge}));
         EXPECT_EQ(row(1)->inputContent(), "13800000001");
         EXPECT_FALSE(detail()->applyBtn()->isEnabled());
         expectReadable("job detail");
@@ -208,7 +212,8 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         row(1)->contentTextField()->selectAll();
         QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
         processEvents();
-        EXPECT_EQ(detail()->dataList(), QStringList({"0", "1", "2", "3"}));
+        EXPECT_EQ(detail()->dataList(),
+                  Rows({Cell::KindName, Cell::KindPhone, Cell::KindCode, Cell::KindAge}));
         EXPECT_FALSE(detail()->applyBtn()->isEnabled());
         RVFindJobDetailCell* code = row(2);
         ASSERT_NE(code, nullptr);
@@ -294,7 +299,7 @@ TEST_F(JobsEndToEnd, TheOwnPhoneNeedsNoCodeAndAFailedSignUpKeepsTheForm) {
     row(1)->contentTextField()->selectAll();
     QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13800000001"));
     processEvents();
-    EXPECT_EQ(detail()->dataList(), QStringList({"0", "1", "3"}));
+    EXPECT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindAge}));
     EXPECT_TRUE(detail()->applyBtn()->isEnabled());
 
     // The server refuses once; the form stays as it was and a second submit goes through.
@@ -375,7 +380,7 @@ TEST_F(JobsEndToEnd, OnTheSmallPhoneTheFieldsTakeTheFocusAndStayAboveTheRaisedBu
     row(1)->contentTextField()->selectAll();
     QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
     advanceFor(0.5);
-    ASSERT_EQ(detail()->dataList(), QStringList({"0", "1", "2", "3"}));
+    ASSERT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindCode, Cell::KindAge}));
     expectShown(row(1)->contentTextField(), "电话 after the code row came");
     QTest::mouseClick(row(2)->contentTextField(), Qt::LeftButton);
     expectShown(row(2)->contentTextField(), "验证码");

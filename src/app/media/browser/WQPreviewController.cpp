@@ -315,7 +315,7 @@ void WQPreviewController::forwardEditMessage(const QImage& painted) {
     message->msgType = stored(RVMessageKind::Picture);
     message->viewed = true;
     message->status = stored(RVMessageStatus::Queued);
-    message->guid = WQMessageUtility::createGuidString(path, QStringLiteral("3"), 0);
+    message->guid = WQMessageUtility::createGuidString(path, QString::number(message->msgType), 0);
     message->filename = name.isEmpty() ? path.section(QLatin1Char('/'), -1) : name;
     message->filesize = data.size();
     message->setFilepath(path);

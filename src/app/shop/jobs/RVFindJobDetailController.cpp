@@ -25,10 +25,10 @@
 
 namespace {
 
-const QString kNameRow = QStringLiteral("0");
-const QString kPhoneRow = QStringLiteral("1");
-const QString kCodeRow = QStringLiteral("2");
-const QString kAgeRow = QStringLiteral("3");
+constexpr auto kNameRow = RVFindJobDetailCell::KindName;
+constexpr auto kPhoneRow = RVFindJobDetailCell::KindPhone;
+constexpr auto kCodeRow = RVFindJobDetailCell::KindCode;
+constexpr auto kAgeRow = RVFindJobDetailCell::KindAge;
 constexpr int kPhoneLength = 11;
 constexpr double kErrorSeconds = 2.0;
 constexpr double kCodeMessageSeconds = 1.2;
@@ -208,7 +208,7 @@ UITableViewCell* RVFindJobDetailController::cellForRowAtIndexPath(UITableView* t
     if (indexPath.row >= m_dataList.size() || !m_detailItem) {
         return cell;
     }
-    const quint64 kind = m_dataList.at(indexPath.row).toULongLong();
+    const RVFindJobDetailCell::Kind kind = m_dataList.at(indexPath.row);
     // Rows are reused by position: the code row takes the place of the years row when it comes,
     // and must not start with the years text as its code.
     if (cell->cellType() != kind) {

@@ -46,7 +46,7 @@ public:
     [[nodiscard]] RVFindJobDetailCell* phoneCell() const { return m_phoneCell; }
     [[nodiscard]] RVFindJobDetailCell* codeCell() const { return m_codeCell; }
     [[nodiscard]] RVFindJobDetailCell* ageCell() const { return m_ageCell; }
-    [[nodiscard]] const QStringList& dataList() const { return m_dataList; }
+    [[nodiscard]] const QList<RVFindJobDetailCell::Kind>& dataList() const { return m_dataList; }
     [[nodiscard]] const std::optional<RVFindJobDetailItem>& detailItem() const { return m_detailItem; }
     [[nodiscard]] const std::optional<RVFindJobDetailAgeInfoItem>& currentAgeItem() const {
         return m_currentAgeItem;
@@ -96,7 +96,7 @@ private:
     QPointer<RVFindJobDetailCell> m_phoneCell;
     QPointer<RVFindJobDetailCell> m_codeCell;
     QPointer<RVFindJobDetailCell> m_ageCell;
-    QStringList m_dataList;
+    QList<RVFindJobDetailCell::Kind> m_dataList;
     std::optional<RVFindJobDetailItem> m_detailItem;
     std::optional<RVFindJobDetailAgeInfoItem> m_currentAgeItem;
     QString m_currentPhone;

@@ -1,0 +1,66 @@
+#include "ClientFrameReader.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr quint64 kMaskKeyBytes = 4;
+
+} // namespace
+
+bool ClientFrameReader::read(const char* data, qsizetype size) {
+    qsizetype at = 0;
+    while (at < size && !m_failed) {
+        switch (m_step) {
+        case Step::First:
+            // Opcode and flags are the WebSocket's own business; only the mask bit is checked here.
+            m_headerStart = m_read + quint64(at);
+            ++at;
+            m_step = Step::Second;
+            break;
+        case Step::Second: {
+            const auto byte = static_cast<unsigned char>(data[at++]);
+            if ((byte & 0x80) == 0) {
+                m_failed = true;
+                break;
+            }
+            const unsigned length = byte & 0x7f;
+            m_length = 0;
+            if (length == 126 || length == 127) {
+                m_lengthBytes = length == 126 ? 2 : 8;
+                m_step = Step::Length;
+            } else {
+                m_rest = kMaskKeyBytes + length;
+                m_step = Step::Rest;
+            }
+            break;
+        }
+        case Step::Length:
+            m_length = (m_length << 8) | static_cast<unsigned char>(data[at++]);
+            if (--m_lengthBytes == 0) {
+                // A length this large is refused by the WebSocket itself; it only must not wrap here.
+                m_rest = m_length > std::numeric_limits<quint64>::max() - kMaskKeyBytes
+                             ? std::numeric_limits<quint64>::max()
+                             : m_length + kMaskKeyBytes;
+                m_step = Step::Rest;
+            }
+            break;
+        case Step::Rest: {
+            const quint64 taken = std::min<quint64>(m_rest, quint64(size - at));
+            at += qsizetype(taken);
+            m_rest -= taken;
+            if (m_rest == 0) {
+                m_step = Step::First;
+            }
+            break;
+        }
+        }
+    }
+    m_read += quint64(at);
+    return !m_failed;
+}
+
+quint64 ClientFrameReader::cleared() const {
+    return m_failed || m_step == Step::Second ? m_headerStart : m_read;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Follows the frame headers of the bytes a WebSocket client sends, a piece at a time however the
+// stream is cut, and skips each payload by its length without looking at it. A client must mask
+// every frame it sends; the first frame without the mask bit ends the reading.
+class ClientFrameReader {
+public:
+    // Takes the next bytes of the stream; false from the first unmasked frame on.
+    bool read(const char* data, qsizetype size);
+    [[nodiscard]] bool failed() const { return m_failed; }
+    // How many of the bytes read so far belong to frames known to be masked: all of them but a
+    // header whose mask bit has not come yet, and nothing from an unmasked frame on.
+    [[nodiscard]] quint64 cleared() const;
+
+private:
+    enum class Step { First, Second, Length, Rest };
+
+    Step m_step = Step::First;
+    bool m_failed = false;
+    quint64 m_read = 0;
+    quint64 m_headerStart = 0;
+    int m_lengthBytes = 0; // of the extended payload length, still to come
+    quint64 m_length = 0;
+    quint64 m_rest = 0; // mask key and payload bytes still to come
+};

@@ -1,0 +1,121 @@
+#include "MaskCheckingSocket.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Close, status 1002 (protocol error), from the server: unmasked.
+constexpr char kProtocolErrorClose[] = {char(0x88), char(0x02), char(0x03), char(0xea)};
+
+} // namespace
+
+void MaskCheckingSocket::checkClientFrames(qint64 headBytes) {
+    m_checking = true;
+    m_headBytes = quint64(std::max<qint64>(headBytes, 0));
+    // Readers then get exactly what they ask for: buffered, QIODevice would take a whole chunk of
+    // the queue into its own buffer, where the unread rest of it would come before what arrives
+    // next and be taken into the queue a second time.
+    setOpenMode(openMode() | QIODevice::Unbuffered);
+    connect(this, &QIODevice::readyRead, this, &MaskCheckingSocket::takeArrived);
+    takeArrived();
+}
+
+void MaskCheckingSocket::takeArrived() {
+    if (!m_checking || m_taking) {
+        return;
+    }
+    // Whatever QAbstractSocket has put in its own buffer since the last call. Readers are served
+    // from the queue, unbuffered, so nothing of ours waits there: only the handshake peeks, and it
+    // reads what it peeked before any new piece can arrive.
+    m_taking = true;
+    while (QAbstractSocket::bytesAvailable() > 0) {
+        QByteArray piece = read(QAbstractSocket::bytesAvailable());
+        if (m_frames.failed() || piece.isEmpty()) {
+            continue; // nothing after an unmasked frame is kept
+        }
+        const quint64 headLeft = m_headBytes > m_taken ? m_headBytes - m_taken : 0;
+        if (quint64(piece.size()) > headLeft) {
+            m_frames.read(piece.constData() + headLeft, piece.size() - qsizetype(headLeft));
+        }
+        m_taken += quint64(piece.size());
+        m_queue.push_back(std::move(piece));
+    }
+    m_taking = false;
+    if (m_frames.failed()) {
+        failConnection();
+    }
+}
+
+bool MaskCheckingSocket::handshakeRead() const {
+    // The handshake peeks at the request and then reads it: the request is read once it has all
+    // been handed out and no peeked copy of it waits in QAbstractSocket's buffer.
+    if (!m_handshakeRead) {
+        m_handshakeRead = m_served >= m_headBytes && QAbstractSocket::bytesAvailable() == 0;
+    }
+    return m_handshakeRead;
+}
+
+quint64 MaskCheckingSocket::passable() const {
+    // Frames wait until the handshake has read its request, so that its peek cannot take them.
+    return handshakeRead() ? m_headBytes + m_frames.cleared() : std::min(m_headBytes, m_taken);
+}
+
+qint64 MaskCheckingSocket::bytesAvailable() const {
+    if (!m_checking) {
+        return QTcpSocket::bytesAvailable();
+    }
+    return QAbstractSocket::bytesAvailable() + qint64(passable() - std::min(passable(), m_served));
+}
+
+qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
+    if (!m_checking || m_taking) {
+        return QTcpSocket::readData(data, maxSize);
+    }
+    const bool headWasOut = m_served >= m_headBytes;
+    const quint64 limit = passable();
+    qint64 done = 0;
+    while (done < maxSize && m_served < limit && !m_queue.empty()) {
+        const QByteArray& front = m_queue.front();
+        const qint64 count = qint64(std::min<quint64>(
+            {quint64(maxSize - done), limit - m_served, quint64(front.size() - m_frontTaken)}));
+        std::memcpy(data + done, front.constData() + m_frontTaken, size_t(count));
+        done += count;
+        m_served += quint64(count);
+        m_frontTaken += qsizetype(count);
+        if (m_frontTaken == front.size()) {
+            m_queue.pop_front();
+            m_frontTaken = 0;
+        }
+    }
+    if (!headWasOut && m_served >= m_headBytes) {
+        // Frames that came with the request are announced once the handshake has read it.
+        QMetaObject::invokeMethod(this, &MaskCheckingSocket::afterHandshake, Qt::QueuedConnection);
+    }
+    // Nothing to hand out: QAbstractSocket says whether more may come (0) or the end is reached (-1).
+    return done > 0 ? done : QTcpSocket::readData(data, maxSize);
+}
+
+void MaskCheckingSocket::afterHandshake() {
+    if (m_failing) {
+        failConnection();
+    } else if (bytesAvailable() > 0) {
+        emit readyRead();
+    }
+}
+
+void MaskCheckingSocket::failConnection() {
+    m_failing = true;
+    // The close must follow the handshake's answer; afterHandshake() comes back here.
+    if (m_closeSent || m_served < m_headBytes) {
+        return;
+    }
+    m_closeSent = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            write(kProtocolErrorClose, sizeof kProtocolErrorClose);
+            disconnectFromHost();
+        },
+        Qt::QueuedConnection);
+}
