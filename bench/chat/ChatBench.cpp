@@ -18,7 +18,9 @@
 #include "ServerContext.h"
 #include "UITableView.h"
 #include "WQAttributedTextView.h"
+#include "WQBaseMessageCell.h"
 #include "WQMessageInputView.h"
+#include "WQStretchableImageView.h"
 #include "WidgetBenchMain.h"
 
 #include <QApplication>
@@ -172,8 +174,9 @@ int rowWithText(const ChatOnScreen& chat, const QString& text) {
 }
 
 // One text typed into the composer, then the clock runs from the send key to the first painted
-// frame of its bubble. Between sends the answer of the last one is waited for, out of the clock,
-// so each send finds the line idle as a person typing does.
+// frame of its bubble. Between sends the answer of the last one and the end of its scroll are
+// waited for, out of the clock, so each send finds the line idle and the chat at rest, as a
+// person typing does.
 void BM_TapToBubble(benchmark::State& state) {
     world();
     if (!g_online) {
@@ -189,14 +192,29 @@ void BM_TapToBubble(benchmark::State& state) {
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
     pump([field] { return field->hasFocus(); }, 2'000);
     int sent = 0;
+    UITableView* table = chat.screen->messageTableView();
     for (auto _ : state) {
+        // A person types the next message long after the chat has scrolled to the last one: a
+        // send into a scroll still running shows its bubble only when that scroll brings it up.
+        if (!pump(
+                [table] { return table->contentOffset().y() >= table->maximumContentOffset().y() - 0.5; })) {
+            state.SkipWithError("the chat did not come to rest at its newest message");
+            return;
+        }
         const QString text = QStringLiteral("ok %1").arg(++sent);
         QTest::keyClicks(field, text);
         QCoreApplication::processEvents();
-        UITableView* table = chat.screen->messageTableView();
+        // The bubble counts once a frame paints it above the composer's edge: a row made below
+        // that edge and painted there is behind the composer still.
         FirstPaint bubble([&]() -> QWidget* {
             const int row = rowWithText(chat, text);
-            return row < 0 ? nullptr : table->cellForRowAtIndexPath(IndexPath(0, row));
+            auto* cell =
+                row < 0 ? nullptr
+                        : dynamic_cast<WQBaseMessageCell*>(table->cellForRowAtIndexPath(IndexPath(0, row)));
+            QWidget* background = cell ? cell->messageBackgroudView() : nullptr;
+            const double visibleBottom = table->height() - table->contentInset().bottom;
+            return background && background->mapTo(table, QPoint(0, 0)).y() < visibleBottom ? background
+                                                                                            : nullptr;
         });
         QElapsedTimer timer;
         timer.start();

@@ -7,6 +7,7 @@
 #include "RVDatabaseManager.h"
 #include "RVMessageParserManager.h"
 #include "RVNetwork.h"
+#include "RVNetworkAgent.h"
 #include "RVNetworkIdentity.h"
 #include "RVNetworkNotifications.h"
 #include "RVPinyin.h"
@@ -17,6 +18,8 @@
 #include "UserDefaults.h"
 
 #include <QJsonArray>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,27 @@ public:
         answers << (success ? QStringLiteral("yes") : QStringLiteral("no"));
     }
     QStringList answers;
+};
+
+// Keeps every thread of the global pool busy until it goes, so a test sees what the main thread
+// does while the work it handed to a worker waits.
+class HeldWorkers {
+public:
+    HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < m_count; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        }
+        m_started.acquire(m_count);
+    }
+    ~HeldWorkers() { m_release.release(m_count); }
+
+private:
+    const int m_count;
+    QSemaphore m_started;
+    QSemaphore m_release;
 };
 
 class ContactSyncEndToEnd : public ::testing::Test {
@@ -208,6 +232,37 @@ TEST_F(ContactSyncEndToEnd, LaterSyncAppliesRenamesAndDeletions) {
         QStringLiteral("3"));
     EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(1)->time, QStringLiteral("3"));
     EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 119u);
+}
+
+// Reading a page makes its contacts' pinyin, whose first use builds ICU's rules: a worker does it,
+// so a sync answered while the client starts leaves its main thread free. A page still being
+// read when the contact phase starts again is dropped, not added to the new phase's contacts.
+TEST_F(ContactSyncEndToEnd, PagesAreReadOnAWorkerAndAPageOfAnEndedPhaseIsDropped) {
+    auto& sync = RVSyncDataManager::shared();
+    {
+        HeldWorkers held;
+        sync.beginSyncContactData();
+        ASSERT_TRUE(waitFor([&] {
+            return sent(kCustomers).size() == 1 && RVNetworkAgent::sharedAgent().recordedRequestCount() == 0;
+        }));
+        processEvents();
+        EXPECT_EQ(sync.pageCount(), 0) << "the first page's answer is read on the main thread";
+        EXPECT_TRUE(sync.syncContactList().empty());
+        sync.reqForContactListDataWithIsCustomer(false);
+        ASSERT_TRUE(waitFor([&] { return sent(kCustomers).size() == 2; }));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.1);
+        return syncDone == 1;
+    }));
+    EXPECT_EQ(sent(kCustomers).size(), 4);
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 120u);
+    const auto stored = RVContactListDBHelper::selectContactWithGroupId(300001, 20001);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->mSearchPinYin, QStringLiteral("wangwei"));
+    EXPECT_EQ(stored->mSearchPinYinHead, QStringLiteral("ww"));
+    EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(RVSyncDataManager::kSellerCustomerListType)->time,
+              QStringLiteral("1"));
 }
 
 TEST_F(ContactSyncEndToEnd, WhileMessagesSyncChatRowsKeepTheirNamesAndAFlagIsSet) {

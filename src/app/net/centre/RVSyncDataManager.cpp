@@ -131,12 +131,30 @@ void RVSyncDataManager::handleContactPage(bool isCustomer, bool status, int code
     }
     const QVariant time = data.toMap().value(QStringLiteral("time"));
     const QVariantList list = listOf(data);
-    for (const QVariant& entry : list) {
-        if (auto contact = RVContactItem::fromJson(entry)) {
-            m_syncContactList.push_back(std::move(contact));
+    // Reading a contact makes its pinyin keys, and the first pinyin builds ICU's transliteration
+    // rules (a large share of a launch): a worker reads the page, so a sync answered while the
+    // client starts does not hold its first frame.
+    dispatch::globalAsync([this, isCustomer, time, list, run = m_run, phase = m_contactPhase] {
+        auto contacts = std::make_shared<ContactList>();
+        for (const QVariant& entry : list) {
+            if (auto contact = RVContactItem::fromJson(entry)) {
+                contacts->push_back(std::move(contact));
+            }
         }
-    }
-    if (list.size() >= kContactPageSize) {
+        const bool lastPage = list.size() < kContactPageSize;
+        dispatch::mainAsync([this, isCustomer, time, contacts, lastPage, run, phase] {
+            if (isCurrentRun(run) && phase == m_contactPhase) {
+                addContactPage(isCustomer, std::move(*contacts), lastPage, time);
+            }
+        });
+    });
+}
+
+void RVSyncDataManager::addContactPage(bool isCustomer, ContactList contacts, bool lastPage,
+                                       const QVariant& time) {
+    m_syncContactList.insert(m_syncContactList.end(), std::make_move_iterator(contacts.begin()),
+                             std::make_move_iterator(contacts.end()));
+    if (!lastPage) {
         ++m_pageCount;
         dispatch::mainAfter(
             kPageGapSeconds, [this, isCustomer] { reqForSyncTimeContactListDataWithIsCustomer(isCustomer); },
@@ -198,6 +216,7 @@ void RVSyncDataManager::clearSyncContactData() {
 }
 
 void RVSyncDataManager::resetContactPhase() {
+    ++m_contactPhase;
     m_pageCount = 0;
     if (auto running = m_contactReq.lock()) {
         running->stop();

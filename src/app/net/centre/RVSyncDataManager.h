@@ -27,7 +27,7 @@ public:
 // last sync from the HTTP API into the per-user store: the branch list first, then contact
 // pages of 50, 0.5 s apart, gathered in memory and stored after the last page, together with the
 // sync time in one transaction (a time is never kept for contacts that were not stored). Main
-// thread only.
+// thread only; each page's contacts are read on a worker (their pinyin is slow to make).
 class RVSyncDataManager : public UserSessionService {
 public:
     using ContactList = std::vector<std::shared_ptr<RVContactItem>>;
@@ -63,7 +63,9 @@ public:
 private:
     RVSyncDataManager();
     void handleBranchReply(bool status, int code, const QVariant& data);
+    // Reads the page's contacts on a worker, then adds them on the main thread.
     void handleContactPage(bool isCustomer, bool status, int code, const QVariant& data);
+    void addContactPage(bool isCustomer, ContactList contacts, bool lastPage, const QVariant& time);
     void finishContactSync(bool isCustomer, const QString& time);
     // Deletes, stores and moves the sync time on in one transaction; false when nothing changed.
     bool storeContacts(const ContactList& deleted, const ContactList& kept, quint64 type,
@@ -81,6 +83,8 @@ private:
     std::weak_ptr<RVBaseRequest> m_branchReq;
     // Counts resets; every request carries the count it was sent under.
     quint64 m_run = 0;
+    // Counts contact phases dropped: a page still being read for one of them is not added.
+    quint64 m_contactPhase = 0;
     ContactList m_syncContactList;
     QString m_requestedTime;
     QObject m_timerOwner; // owns the delayed next-page request

@@ -51,15 +51,20 @@ bool RVCustomerServiceWelcome::setupWithSeller(const RVAccountSellerItem& seller
     if (contactId == 0 || groupId == 0) {
         return false;
     }
+    // Looked up before the write: only a contact that was not stored yet gets the welcome.
+    const auto stored = RVContactListDBHelper::selectContactWithGroupId(groupId, contactId);
     RVContactItem contact;
     contact.groupId = groupId;
     contact.contactId = contactId;
     contact.phone = seller.servicePhone;
-    contact.setNickname(seller.serviceName);
+    // This runs at every launch, before the first frame: a name that stays keeps its stored
+    // pinyin, whose making would first build ICU's transliteration rules.
+    if (stored && stored->nickname() == seller.serviceName) {
+        contact.takeNicknameFrom(*stored);
+    } else {
+        contact.setNickname(seller.serviceName);
+    }
     contact.avatarUrl = seller.serviceLogo;
-
-    // Looked up before the write: only a contact that was not stored yet gets the welcome.
-    const auto stored = RVContactListDBHelper::selectContactWithGroupId(groupId, contactId);
     RVContactListDBHelper::insertOrReplaceContact(contact);
 
     RVChatListItem row;

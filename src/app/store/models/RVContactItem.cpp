@@ -8,6 +8,12 @@ void RVContactItem::setNickname(const QString& nickname) {
     setUserSearchPinYin();
 }
 
+void RVContactItem::takeNicknameFrom(const RVContactItem& other) {
+    m_nickname = other.m_nickname;
+    mSearchPinYin = other.mSearchPinYin;
+    mSearchPinYinHead = other.mSearchPinYinHead;
+}
+
 void RVContactItem::setUserSearchPinYin() {
     mSearchPinYin = RVPinyin::fullPinyin(m_nickname);
     mSearchPinYinHead = RVPinyin::initials(m_nickname);

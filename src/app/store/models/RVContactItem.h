@@ -22,6 +22,8 @@ struct RVContactItem {
 
     [[nodiscard]] const QString& nickname() const { return m_nickname; }
     void setNickname(const QString& nickname);
+    // The other's nickname with the search keys already made for it.
+    void takeNicknameFrom(const RVContactItem& other);
     void setUserSearchPinYin();
 
     // Maps one contact of a contact-sync reply; null when the input is not a JSON object.

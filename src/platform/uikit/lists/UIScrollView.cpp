@@ -544,7 +544,7 @@ void UIScrollView::animateOffsetTo(QPointF target, double duration, Animation ki
     }
     m_animation = kind;
     auto path = std::make_shared<std::pair<QPointF, QPointF>>(from, target);
-    m_ticker.start([this, path, duration, kind](double elapsed) {
+    const auto step = [this, path, duration, kind](double elapsed) {
         const QPointF shift = std::exchange(m_animationShift, QPointF());
         path->first += shift;
         path->second += shift;
@@ -557,7 +557,21 @@ void UIScrollView::animateOffsetTo(QPointF target, double duration, Animation ki
             return false;
         }
         return true;
-    });
+    };
+    if (kind != Animation::Offset) {
+        m_ticker.start(step);
+        return;
+    }
+    // An offset animation is asked for by code, often with rows just added (a sent message below
+    // the visible edge): its first step, a frame on, goes into the frame that shows them, as a
+    // display link's first frame does. (A paging settle follows a drag that frame shows already.)
+    // The steps after it keep their frames on the same curve.
+    m_ticker.stop();
+    const bool more = step(FrameTicker::kFrameInterval);
+    // The step's scroll report may have stopped this animation or started another.
+    if (more && m_animation == kind && !m_ticker.isRunning()) {
+        m_ticker.start([step](double elapsed) { return step(elapsed + FrameTicker::kFrameInterval); });
+    }
 }
 
 void UIScrollView::finishAnimation(Animation kind) {

@@ -234,6 +234,43 @@ TEST_F(AccountRefresh, TheServiceConversationGetsOneWelcomeUnlessItsContactWasLo
     EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount()->loginTime, loginTime);
 }
 
+// Every launch refreshes the service contact: a name that stays keeps the stored pinyin (making
+// it would hold the first frame), a new name gets its own.
+TEST_F(AccountRefresh, TheServiceContactMakesItsPinyinOnlyForANewName) {
+    struct Row {
+        const char* name;
+        QString storedName;
+        QString storedPinyin;
+        QString storedHead;
+        QString pinyin;
+        QString head;
+    };
+    const Row rows[] = {
+        {"name stays", QStringLiteral("澜序通客服"), QStringLiteral("kept"), QStringLiteral("k"),
+         QStringLiteral("kept"), QStringLiteral("k")},
+        {"renamed", QStringLiteral("旧客服"), QStringLiteral("jiukefu"), QStringLiteral("jkf"),
+         QStringLiteral("lanxutongkefu"), QStringLiteral("lxtkf")},
+    };
+    ASSERT_EQ(refresh(), true);
+    const auto contacts = RVContactListDBHelper::selectContactList();
+    ASSERT_EQ(contacts.size(), 1u);
+    const auto service = contacts.front();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RVContactItem stored = *service;
+        stored.setNickname(row.storedName);
+        stored.mSearchPinYin = row.storedPinyin;
+        stored.mSearchPinYinHead = row.storedHead;
+        ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(stored));
+        ASSERT_EQ(refresh(), true);
+        const auto refreshed = RVContactListDBHelper::selectContactWithGroupId(service->groupId, kService);
+        ASSERT_TRUE(refreshed);
+        EXPECT_EQ(refreshed->nickname(), QStringLiteral("澜序通客服"));
+        EXPECT_EQ(refreshed->mSearchPinYin, row.pinyin);
+        EXPECT_EQ(refreshed->mSearchPinYinHead, row.head);
+    }
+}
+
 TEST_F(AccountRefresh, FailuresAndForeignRepliesLeaveTheAccountAsItWas) {
     const QJsonObject replies[] = {
         {{"code", 3}, {"msg", "服务繁忙"}},

@@ -1,3 +1,4 @@
+#include "FrameTicker.h"
 #include "ListTestSupport.h"
 #include "TestSupport.h"
 
@@ -120,9 +121,11 @@ TEST_F(ScrollViewTest, TheWheelScrollsWithinTheContentAndReadsAsOneDrag) {
     EXPECT_EQ(recorder.events, QStringList({"willBeginDragging", "didEndDragging"}));
 }
 
-TEST_F(ScrollViewTest, AnimatedOffsetReportsItsEnd) {
+TEST_F(ScrollViewTest, AnimatedOffsetTakesItsFirstStepAtOnceAndReportsItsEnd) {
     view.setContentOffset({0, 500}, true);
-    EXPECT_DOUBLE_EQ(view.contentOffset().y(), 0);
+    // The frame drawn after the call shows the curve a frame on, as a display link's first does.
+    EXPECT_DOUBLE_EQ(view.contentOffset().y(), 500 * easing::easeOut(FrameTicker::kFrameInterval / 0.3));
+    EXPECT_TRUE(recorder.events.isEmpty());
     Clock::advance(0.1);
     EXPECT_GT(view.contentOffset().y(), 0);
     EXPECT_LT(view.contentOffset().y(), 500);

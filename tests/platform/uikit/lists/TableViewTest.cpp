@@ -222,6 +222,22 @@ TEST_F(TableViewTest, InsertedRowsAnimateInAndRowsBelowSlideDown) {
     EXPECT_EQ(table.indexPathForSelectedRow(), IndexPath({0, 5})) << "the selection moves with its row";
 }
 
+// A sent message: a row added below the visible edge and scrolled to with animation is on screen
+// in the frame of its insert, not a frame later.
+TEST_F(TableViewTest, ARowAddedBelowTheEdgeAndScrolledToShowsInTheFrameOfItsInsert) {
+    rows.rows = {100};
+    table.reloadData();
+    table.scrollToRowAtIndexPath({0, 99}, UITableViewScrollPosition::Bottom, false);
+    rows.rows = {101};
+    table.insertRowsAtIndexPaths({{0, 100}}, UITableViewRowAnimation::None);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 100}), nullptr);
+    table.scrollToRowAtIndexPath({0, 100}, UITableViewScrollPosition::Bottom, true);
+    EXPECT_NE(table.cellForRowAtIndexPath({0, 100}), nullptr);
+    EXPECT_LT(table.contentOffset().y(), 101 * 44 - 600) << "still on its way";
+    Clock::advance(0.5);
+    EXPECT_DOUBLE_EQ(table.contentOffset().y(), 101 * 44 - 600);
+}
+
 TEST_F(TableViewTest, DeletedRowsLeaveAndTheirWidgetsAreReused) {
     rows.rows = {5};
     table.reloadData();
