@@ -135,7 +135,8 @@ TEST_F(ShellAccessibility, EveryTabIsWalkedWithTheKeyboardInReadingOrder) {
         }
         EXPECT_EQ(walked.mid(walked.size() - tabs.size()).join(", ").toStdString(),
                   tabs.join(", ").toStdString())
-            << "tab " << i << ": the tab bar comes last";
+            << "tab " << i << ": the tab bar comes last; walked " << walked.size() << ": "
+            << walked.join(", ").toStdString();
         saveScreenshot(delegate->window(), QStringLiteral("shell-keyboard-tab-%1").arg(i));
     }
 }

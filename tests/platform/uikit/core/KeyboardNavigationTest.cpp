@@ -127,6 +127,36 @@ TEST_F(KeyboardNavigationTest, TabVisitsEveryControlOnceInReadingOrderAndShiftTa
     EXPECT_EQ(backwards, reversed);
 }
 
+// Tab starts a list at its first row when it comes into it (Shift+Tab from below at its last),
+// while wrapping from the screen's last control to its first leaves a scrolled list alone.
+TEST_F(KeyboardNavigationTest, EnteringAListStartsAtItsEndAndWrappingScrollsNothing) {
+    form->rows.rows = {40};
+    form->table->reloadData();
+    const double bottom = form->table->maximumContentOffset().y();
+    form->table->setContentOffset({0, bottom});
+    testing_support::processEvents();
+
+    UIKeyboardNavigation::shared().focus({form->submit, -1});
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "EditableText '姓名'");
+    EXPECT_EQ(form->table->contentOffset().y(), bottom) << "the wrap scrolled the list";
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "Button '提交'");
+    EXPECT_EQ(form->table->contentOffset().y(), bottom) << "the wrap back scrolled the list";
+
+    form->table->setContentOffset({0, 400});
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-0'");
+    EXPECT_EQ(form->table->contentOffset().y(), form->table->minimumContentOffset().y());
+
+    form->table->setContentOffset({0, 400});
+    UIKeyboardNavigation::shared().focus({form->submit, -1});
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-39'");
+    EXPECT_EQ(form->table->contentOffset().y(), bottom);
+}
+
 TEST_F(KeyboardNavigationTest, ReturnEnterAndSpaceDoWhatATapDoes) {
     UIKeyboardNavigation::shared().focus({form->submit, -1});
     key(&window, Qt::Key_Return);
