@@ -167,6 +167,8 @@ TEST_P(ChatKeyboardEndToEnd, WrappingTabToTheBackButtonLeavesTheChatWhereItWas) 
     }
     UITableView* table = m_chat->messageTableView();
     const double newest = table->contentOffset().y();
+    EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window()).toStdString(), "")
+        << "the messages are in the tree as they show";
     const QList<UIKeyboardNavigation::Target> order = UIKeyboardNavigation::focusOrder(window());
     ASSERT_FALSE(order.isEmpty());
     UIKeyboardNavigation::shared().focus(order.last());

@@ -224,6 +224,66 @@ TEST_F(KeyboardNavigationTest, TheTreeListsRowsInTheirScreenOrderWhateverOrderTh
     EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
 }
 
+// A list's own views (its header view, its section headers) hang under the list with its rows,
+// in screen order after every reload and scroll, and each names the list as its parent, so a
+// screen reader that walks up from one finds it where the list lists it.
+TEST_F(KeyboardNavigationTest, AListsOwnViewsAreItsChildrenInScreenOrderAfterEveryReload) {
+    form->rows.rows = {6, 6, 6};
+    form->rows.headerTitles = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    form->rows.headerHeight = 28;
+    auto* header = new QWidget;
+    header->resize(375, 40);
+    form->table->setTableHeaderView(header);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->table);
+    for (const double offset : {0.0, 300.0, 120.0, 0.0}) {
+        form->table->setContentOffset({0, offset});
+        form->table->reloadData();
+        testing_support::processEvents();
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(UIAccessibilityAudit::listOrderReport(&window), QString());
+        int ownViews = 0;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* entry = list->child(i);
+            if (!entry || entry->state().invisible) {
+                continue;
+            }
+            ownViews += entry->role() != QAccessible::ListItem;
+            ASSERT_NE(entry->parent(), nullptr);
+            EXPECT_EQ(entry->parent()->object(), form->table)
+                << UIAccessibilityAudit::label(entry).toStdString();
+            EXPECT_EQ(list->indexOfChild(entry), i);
+        }
+        EXPECT_GE(ownViews, 1) << "a section header shows";
+    }
+}
+
+// An alert laid over the window as a view of its own takes the screen under it out of the tree
+// until it goes.
+TEST_F(KeyboardNavigationTest, AnAlertViewOverTheWindowTakesTheScreenUnderItOutOfTheTree) {
+    auto* overlay = new QWidget(&window);
+    overlay->setGeometry(window.rect());
+    auto* panel = new QWidget(overlay);
+    panel->setGeometry(40, 300, 295, 160);
+    UIAccessibility::setRole(panel, QAccessible::Dialog);
+    panel->setAccessibleName(QStringLiteral("转发"));
+    auto* send = new QPushButton(QStringLiteral("发送"), panel);
+    send->setGeometry(20, 100, 255, 44);
+    overlay->show();
+    overlay->raise();
+    testing_support::processEvents();
+    const auto nameField = [&] {
+        return UIAccessibilityAudit::find(&window, QAccessible::EditableText, QStringLiteral("姓名"));
+    };
+    EXPECT_EQ(nameField(), nullptr) << "the screen under the alert is in the tree";
+    EXPECT_NE(UIAccessibilityAudit::find(&window, QAccessible::Button, QStringLiteral("发送")), nullptr);
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), QStringList{"Button '发送'"});
+
+    overlay->hide();
+    testing_support::processEvents();
+    EXPECT_NE(nameField(), nullptr) << "the screen came back with the alert gone";
+    delete overlay;
+}
+
 TEST_F(KeyboardNavigationTest, AnAlertKeepsTheFocusAndEscapeIsItsCancel) {
     QStringList chosen;
     auto* alert = UIAlertController::alertControllerWithTitle(
