@@ -1,5 +1,6 @@
 #include "UIKeyboardNavigation.h"
 
+#include "PaintedAccessible.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIFocusRing.h"
@@ -57,6 +58,13 @@ QRect localRect(const Target& target, const QAccessibleInterface* element) {
     }
     const QRect global = element->rect();
     return QRect(target.widget->mapFromGlobal(global.topLeft()), global.size());
+}
+
+// Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
+// one box.
+QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
+    const QList<QRect> lines = target.item >= 0 ? paintedItemLines(element) : QList<QRect>();
+    return lines.isEmpty() ? QList<QRect>{localRect(target, element)} : lines;
 }
 
 bool isFocusable(QAccessibleInterface* element, const Target& target) {
@@ -706,7 +714,10 @@ void UIKeyboardNavigation::updateRing() {
         delete m_ring.data();
         m_ring = new UIFocusRing(window);
     }
-    const QRect local = localRect(now, element);
     m_ring->setColor(focusRingColor());
-    m_ring->surround(unclippedInWindow(now.widget, local));
+    QList<QRect> parts;
+    for (const QRect& local : drawnParts(now, element)) {
+        parts << unclippedInWindow(now.widget, local);
+    }
+    m_ring->surround(parts);
 }

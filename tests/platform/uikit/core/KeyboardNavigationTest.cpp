@@ -8,7 +8,9 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
+#include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
+#include "UILinkTextView.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UINavigationController.h"
 #include "UITabBar.h"
@@ -23,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace list_tests;
 
@@ -382,6 +386,56 @@ TEST_F(KeyboardNavigationTest, TheFocusRingSurroundsTheFocusInItsColourUntilTheP
     click(&window, QPoint(300, 500));
     testing_support::processEvents();
     EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr);
+}
+
+// A link wrapped over two lines gets a ring round each of its lines, not one box over both at
+// the text's full width.
+TEST_F(KeyboardNavigationTest, TheRingOfAWrappedLinkGoesRoundEachOfItsLines) {
+    auto* text = new UILinkTextView(form->view());
+    text->setFrameShape(QFrame::NoFrame);
+    text->setHtml(QStringLiteral("请阅读并同意<a href=\"agreement\">《澜序通网平台用户服务协议》</a>"));
+    text->setGeometry(20, 400, 200, 80);
+    text->show();
+    testing_support::processEvents();
+    ASSERT_EQ(text->accessibleItemCount(), 1);
+    ASSERT_EQ(text->accessibleItemLines(0).size(), 2) << "the link does not wrap in this width";
+
+    for (const UIKeyboardNavigation::Target& target : UIKeyboardNavigation::focusOrder(&window)) {
+        if (target.widget == text) {
+            UIKeyboardNavigation::shared().focus(target);
+        }
+    }
+    ASSERT_EQ(focusedLabel(), "Link '《澜序通网平台用户服务协议》'");
+    QWidget* shown = UIKeyboardNavigation::shared().focusRing();
+    auto* ring = qobject_cast<UIFocusRing*>(shown);
+    ASSERT_NE(ring, nullptr);
+    const QList<QRect> parts = ring->parts();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_LT(parts[0].center().y(), parts[1].top()) << "one ring a line";
+    EXPECT_GT(parts[0].left(), parts[1].left()) << "the first line's ring starts where the link does";
+    EXPECT_LT(parts[1].width(), ring->width()) << "the second line's ring ends where the link does";
+    // Every pixel drawn in the link's colour lies inside one of the rings.
+    const QImage drawn = text->viewport()->grab().toImage();
+    const QColor linkColour = text->palette().color(QPalette::Link);
+    int linkPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixelColor(x, y) != linkColour) {
+                continue;
+            }
+            ++linkPixels;
+            const QPoint inRing = ring->mapFrom(&window, text->viewport()->mapTo(&window, QPoint(x, y)));
+            const bool covered = std::any_of(parts.begin(), parts.end(),
+                                             [&](const QRect& part) { return part.contains(inRing); });
+            ASSERT_TRUE(covered) << "the link's pixel at " << x << "," << y << " lies outside its rings";
+        }
+    }
+    EXPECT_GT(linkPixels, 50);
+    // Under the first line's ring, left of the link, the text shows: no ring colour there.
+    const QImage picture = window.grab().toImage();
+    const QPoint beforeLink = ring->mapTo(&window, QPoint(parts[1].left() + 4, parts[0].center().y()));
+    EXPECT_NE(picture.pixelColor(beforeLink), UIKeyboardNavigation::shared().focusRingColor());
+    testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring-wrapped-link"));
 }
 
 TEST_F(KeyboardNavigationTest, AnActionSheetKeepsTheFocusAndArrowsMoveAlongATabBar) {
