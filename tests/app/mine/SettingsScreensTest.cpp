@@ -524,6 +524,10 @@ TEST_F(SettingsScreens, AccountPageShowsTheProfileAndTheSheetOffersBothSources) 
         EXPECT_EQ(name->contentLabel()->text(), "林晓");
         EXPECT_EQ(date->contentLabel()->text(), "2023-07-01");
         EXPECT_FALSE(date->mAccessoryView()->isVisible());
+        table->reloadData();
+        processEvents();
+        EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window.get()).toStdString(), "")
+            << "the rows are in the tree as they show";
         shoot("account");
 
         table->selectFromUser({0, 2});

@@ -156,3 +156,35 @@ TEST_P(ChatKeyboardEndToEnd, TheNewestBubblesMenuOpensFromTheKeyboard) {
         << "Escape closes the menu";
     EXPECT_EQ(m_chat->navigationController()->topViewController(), m_chat.data());
 }
+
+// Tab from the chat's last control wraps to the back button and leaves the chat at its newest
+// message; Shift+Tab wraps back without moving it either.
+TEST_P(ChatKeyboardEndToEnd, WrappingTabToTheBackButtonLeavesTheChatWhereItWas) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
+    UITableView* table = m_chat->messageTableView();
+    const double newest = table->contentOffset().y();
+    EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window()).toStdString(), "")
+        << "the messages are in the tree as they show";
+    const QList<UIKeyboardNavigation::Target> order = UIKeyboardNavigation::focusOrder(window());
+    ASSERT_FALSE(order.isEmpty());
+    UIKeyboardNavigation::shared().focus(order.last());
+    ASSERT_EQ(table->contentOffset().y(), newest) << "the last control lies outside the chat";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle(0.5);
+    EXPECT_EQ(UIAccessibilityAudit::label(
+                  UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current())),
+              QStringLiteral("Button '返回'"));
+    EXPECT_EQ(table->contentOffset().y(), newest) << "the chat jumped on the wrap";
+    expectNewestShown("after Tab wrapped");
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-wrap-%1").arg(device()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    settle(0.5);
+    EXPECT_EQ(table->contentOffset().y(), newest) << "the chat jumped on the wrap back";
+    expectNewestShown("after Shift+Tab wrapped back");
+}

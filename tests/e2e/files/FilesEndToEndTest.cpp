@@ -255,6 +255,7 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     EXPECT_LT(map_coordinates::distance(nearest.pt, picker->userLocation()->location.coordinate), 3000);
     waitFor([] { return false; }, 400);
     saveScreenshot(window.get(), "files-location-picker-x");
+    EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window.get()).toStdString(), "");
     EXPECT_TRUE(UIAccessibilityAudit::problems(window.get()).isEmpty())
         << qPrintable(UIAccessibilityAudit::report(window.get()));
 
@@ -276,6 +277,8 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     EXPECT_EQ(picker->tips().first().name, "上海博物馆");
     waitFor([] { return false; }, 400);
     saveScreenshot(window.get(), "files-location-search-x");
+    EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window.get()).toStdString(), "")
+        << "the results are in the tree as they show";
     // A reload for the results keeps the same search bar, text and all.
     EXPECT_EQ(picker->searchBar()->text(), "博物");
     picker->selectRow(0);

@@ -12,6 +12,7 @@
 #include "ServerHarness.h"
 #include "SignedInChat.h"
 #include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -113,6 +114,12 @@ TEST_F(ForwardEndToEnd, TwoMessagesToTwoTargetsWithANoteGiveSixCopiesInOrder) {
     WQForwardAlertView* alert = forward->forwardAlertViewIfAny();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->bigTitleLabel()->text(), QStringLiteral("发送到 张三等2人"));
+    // The alert lies over the picker: a screen reader finds the alert, not the tabs under it.
+    const auto recentTab = [&] {
+        return UIAccessibilityAudit::find(window, QAccessible::PageTab, QStringLiteral("最近"));
+    };
+    EXPECT_EQ(recentTab(), nullptr) << "the screen under the alert is in the tree";
+    EXPECT_NE(UIAccessibilityAudit::find(window, QAccessible::Button, alert->deterBtn()->text()), nullptr);
     // The note comes from an input method, as Chinese text does.
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("请查收"));
@@ -147,6 +154,9 @@ TEST_F(ForwardEndToEnd, TwoMessagesToTwoTargetsWithANoteGiveSixCopiesInOrder) {
     EXPECT_EQ(done->chatButton(), nullptr);
     EXPECT_TRUE(forward->selectDataList().isEmpty());
     EXPECT_FALSE(forward->navRightBtn()->isVisible());
+    EXPECT_EQ(recentTab(), nullptr) << "the screen under the done alert is in the tree";
     QTest::mouseClick(done->continueButton(), Qt::LeftButton);
     EXPECT_EQ(forward->sendMessageList().size(), 2);
+    processEvents();
+    EXPECT_NE(recentTab(), nullptr) << "the picker came back with the alerts gone";
 }

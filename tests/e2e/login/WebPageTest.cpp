@@ -17,8 +17,10 @@
 #include "UIViewPlaceholder.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
+#include "WebEngineAccessibility.h"
 #include "YFPlaceholderContainer.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -31,6 +33,14 @@ using namespace testing_support;
 namespace {
 
 constexpr int kPageTimeoutMs = 30000;
+
+// As the client's main does: before the program's first web page, since the engine reads it once.
+class WebEngineAccessibilityEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { web_engine_accessibility::prepare(); }
+};
+const auto* const kWebEngineAccessibility =
+    ::testing::AddGlobalTestEnvironment(new WebEngineAccessibilityEnvironment);
 
 } // namespace
 
@@ -301,4 +311,67 @@ TEST_F(WebPage, TheShareButtonIsThereOnlyWhenAskedForAndSharesThePageAsAWebPageC
     EXPECT_EQ(share.value("media").toObject().value("webpageUrl").toString(),
               RVInterfaceConfig::shared().rankUrl());
     EXPECT_GT(share.value("thumb_bytes").toInt(), 0);
+}
+
+namespace {
+
+// The texts of the elements under the element, depth first, with their roles.
+void collectTexts(QAccessibleInterface* element, QList<QPair<QAccessible::Role, QString>>& found,
+                  int depth = 0) {
+    if (!element || !element->isValid() || depth > 40) {
+        return;
+    }
+    const QString name = element->text(QAccessible::Name).trimmed();
+    const QString value = element->text(QAccessible::Value).trimmed();
+    found.append({element->role(), name.isEmpty() ? value : name});
+    for (int i = 0; i < element->childCount(); ++i) {
+        collectTexts(element->child(i), found, depth + 1);
+    }
+}
+
+bool hasElement(const QList<QPair<QAccessible::Role, QString>>& found, QAccessible::Role role,
+                const QString& text) {
+    for (const auto& [foundRole, foundText] : found) {
+        if (foundRole == role && foundText.contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// With a screen reader active, the page's own content hangs under the web view in the window's
+// tree: its heading, its text, its link and its button, not only the screen's title and back
+// button.
+TEST_F(WebPage, APagesHeadingTextLinksAndButtonsAreInTheAccessibleTree) {
+    RVWebViewController* web = open(RVInterfaceConfig::shared().privacyUrl());
+    ASSERT_FALSE(seenPage("privacy").isEmpty());
+    // What a screen reader's connection does once the page shows. The offscreen platform has no
+    // bridge that would report one active from the start.
+    QAccessible::setActive(true);
+    QList<QPair<QAccessible::Role, QString>> found;
+    const auto has = [&](QAccessible::Role role, const QString& text) {
+        return hasElement(found, role, text);
+    };
+    const bool complete = waitFor(
+        [&] {
+            found.clear();
+            collectTexts(QAccessible::queryAccessibleInterface(web->webView()), found);
+            return has(QAccessible::Link, QStringLiteral("客服电话 10086")) &&
+                   has(QAccessible::StaticText, QStringLiteral("采取措施保护您的个人信息安全"));
+        },
+        kPageTimeoutMs);
+    QStringList seen;
+    for (const auto& [role, text] : found) {
+        seen << QStringLiteral("%1 '%2'").arg(int(role)).arg(text);
+    }
+    EXPECT_TRUE(complete) << seen.join(", ").toStdString();
+    EXPECT_TRUE(has(QAccessible::Heading, QStringLiteral("隐私协议"))) << seen.join(", ").toStdString();
+    EXPECT_TRUE(has(QAccessible::Button, QStringLiteral("返回"))) << seen.join(", ").toStdString();
+    // A screen reader comes to them from the window, past the kit's own views.
+    found.clear();
+    collectTexts(QAccessible::queryAccessibleInterface(window.get()), found);
+    EXPECT_TRUE(has(QAccessible::Link, QStringLiteral("客服电话 10086")));
+    QAccessible::setActive(false);
 }

@@ -12,6 +12,7 @@
 #include "RVTabBarController.h"
 #include "RVWebViewController.h"
 #include "UIAccessibilityAudit.h"
+#include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
 #include "UITabBar.h"
 #include "UITabBarItem.h"
@@ -135,7 +136,8 @@ TEST_F(ShellAccessibility, EveryTabIsWalkedWithTheKeyboardInReadingOrder) {
         }
         EXPECT_EQ(walked.mid(walked.size() - tabs.size()).join(", ").toStdString(),
                   tabs.join(", ").toStdString())
-            << "tab " << i << ": the tab bar comes last";
+            << "tab " << i << ": the tab bar comes last; walked " << walked.size() << ": "
+            << walked.join(", ").toStdString();
         saveScreenshot(delegate->window(), QStringLiteral("shell-keyboard-tab-%1").arg(i));
     }
 }
@@ -192,6 +194,16 @@ TEST_F(ShellAccessibility, OnTheSmallPhoneTheConsentsLinksAreStopsToo) {
     const QStringList walked = UIAccessibilityAudit::tabWalk(delegate->window());
     EXPECT_EQ(walked.filter(QStringLiteral("Link '")).size(), 4) << walked.join(", ").toStdString();
     EXPECT_EQ(UIAccessibilityAudit::keyboardReport(delegate->window()).toStdString(), "");
+    // A link wrapped over two lines has a ring round each of its lines.
+    for (const UIKeyboardNavigation::Target& target : UIKeyboardNavigation::focusOrder(delegate->window())) {
+        if (UIAccessibilityAudit::label(UIKeyboardNavigation::accessibleOf(target)) ==
+            QStringLiteral("Link '《沃澜奇用户协议》'")) {
+            UIKeyboardNavigation::shared().focus(target);
+        }
+    }
+    auto* ring = qobject_cast<UIFocusRing*>(UIKeyboardNavigation::shared().focusRing());
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->parts().size(), 2);
     saveScreenshot(delegate->window(), QStringLiteral("shell-keyboard-consent-8"));
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }

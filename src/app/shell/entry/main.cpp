@@ -13,6 +13,7 @@
 #include "RVLoggerManager.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "WebEngineAccessibility.h"
 #include "WebEngineSandbox.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     if (web_engine_sandbox::prepare(geteuid() == 0)) {
         std::fprintf(stderr, "lanxu: running as root, web pages open without the browser sandbox\n");
     }
+    web_engine_accessibility::prepare();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanxu"));

@@ -38,6 +38,18 @@ QHash<const QWidget*, GivenRole>& roleTable() {
     return table;
 }
 
+// A view of our own built on QWidget alone, which Qt would give a plain interface: no Qt class
+// with an interface of its own (a label, a button, a field) lies between it and QWidget.
+bool isPlainView(const QWidget* widget) {
+    for (const QMetaObject* meta = widget->metaObject(); meta && meta != &QWidget::staticMetaObject;
+         meta = meta->superClass()) {
+        if (meta->className()[0] == 'Q') {
+            return false;
+        }
+    }
+    return true;
+}
+
 QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     // Inside ~QWidget the object's class is QWidget again, so the casts below fail for it.
     auto* widget = qobject_cast<QWidget*>(object);
@@ -55,6 +67,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (qobject_cast<UITableView*>(widget) || qobject_cast<UICollectionView*>(widget)) {
         return new UIAccessibleList(widget);
+    }
+    if (isPlainView(widget) && UIAccessibleList::listAround(widget)) {
+        return new UIAccessibleListEntry(widget);
     }
     if (qobject_cast<UIWindow*>(widget)) {
         return new UIAccessibleWindow(widget);
@@ -122,6 +137,18 @@ void UIAccessibility::press(QWidget* view) {
         const std::function<void()> press = found->press; // the press may change the table
         press();
     }
+}
+
+bool UIAccessibility::holdsModalPanel(const QWidget* view) {
+    for (auto it = roleTable().constBegin(); it != roleTable().constEnd(); ++it) {
+        const QWidget* panel = it.key();
+        const bool modal = it->role == QAccessible::Dialog || it->role == QAccessible::AlertMessage;
+        if (modal && (panel == view || view->isAncestorOf(panel)) && panel->isVisibleTo(view) &&
+            view->isVisible()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

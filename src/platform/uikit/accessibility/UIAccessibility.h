@@ -22,6 +22,8 @@ public:
     [[nodiscard]] static std::optional<QAccessible::Role> role(const QWidget* view);
     [[nodiscard]] static bool hasPress(const QWidget* view);
     static void press(QWidget* view);
+    // Whether an alert's or a dialog's panel (a view given that role) shows at or inside the view.
+    [[nodiscard]] static bool holdsModalPanel(const QWidget* view);
 
     // What the view's visible labels say, joined, painted labels and named views (a badge, a dot)
     // included: the name of a row or a painted control that was given none.

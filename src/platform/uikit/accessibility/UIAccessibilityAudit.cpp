@@ -242,6 +242,12 @@ QString UIAccessibilityAudit::keyboardReport(QWidget* window) {
     return faults.join(QLatin1Char('\n'));
 }
 
+QString UIAccessibilityAudit::listOrderReport(QWidget* root) {
+    QStringList faults;
+    checkListOrder(QAccessible::queryAccessibleInterface(root), faults);
+    return faults.join(QLatin1Char('\n'));
+}
+
 QStringList UIAccessibilityAudit::tabWalk(QWidget* window, int limit, bool backwards) {
     QStringList visited;
     UIKeyboardNavigation& navigation = UIKeyboardNavigation::shared();

@@ -36,6 +36,9 @@ public:
     // element that Tab does not reach or reaches twice, Tab going against the reading order, a
     // list whose rows are in the tree in another order than on screen. One fault a line.
     [[nodiscard]] static QString keyboardReport(QWidget* window);
+    // Every list under root whose rows are in the tree in another order than they show on
+    // screen (top to bottom, then left to right), one fault a line; empty when there is none.
+    [[nodiscard]] static QString listOrderReport(QWidget* root);
     // Presses Tab (Shift+Tab when backwards) as a person would, from the element that has the
     // focus, until the focus comes back to where the first press took it (or `limit` presses),
     // and answers the labels of what had the focus after each press.

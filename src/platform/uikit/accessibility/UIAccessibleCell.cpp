@@ -20,7 +20,18 @@ template <typename List> List* listOf(const QWidget* cell) {
 
 } // namespace
 
-UIAccessibleCell::UIAccessibleCell(QWidget* cell) : QAccessibleWidget(cell, QAccessible::ListItem) {}
+UIAccessibleListEntry::UIAccessibleListEntry(QWidget* entry, QAccessible::Role role)
+    : QAccessibleWidget(entry, role) {}
+
+QAccessibleInterface* UIAccessibleListEntry::parent() const {
+    // The list lists its rows itself; the content view between them is not a level of the tree.
+    if (QAccessibleInterface* list = UIAccessibleList::listAround(widget())) {
+        return list;
+    }
+    return QAccessibleWidget::parent();
+}
+
+UIAccessibleCell::UIAccessibleCell(QWidget* cell) : UIAccessibleListEntry(cell, QAccessible::ListItem) {}
 
 bool UIAccessibleCell::isSelected() const {
     if (auto* row = qobject_cast<const UITableViewCell*>(widget())) {
@@ -32,16 +43,8 @@ bool UIAccessibleCell::isSelected() const {
     return false;
 }
 
-QAccessibleInterface* UIAccessibleCell::parent() const {
-    // The list lists its rows itself; the content view between them is not a level of the tree.
-    if (QAccessibleInterface* list = UIAccessibleList::listAround(widget())) {
-        return list;
-    }
-    return QAccessibleWidget::parent();
-}
-
 QAccessible::State UIAccessibleCell::state() const {
-    QAccessible::State state = QAccessibleWidget::state();
+    QAccessible::State state = UIAccessibleListEntry::state();
     state.selectable = true;
     state.selected = isSelected();
     return state;

@@ -2,13 +2,22 @@
 
 #include <QAccessibleWidget>
 
+// One of a list's own views that lies among its rows (a section header or footer, the list's
+// header or footer view): its parent in the tree is the list, which lists it with its rows in
+// screen order, not the content view the rows are laid out on.
+class UIAccessibleListEntry : public QAccessibleWidget {
+public:
+    explicit UIAccessibleListEntry(QWidget* entry, QAccessible::Role role = QAccessible::Client);
+
+    [[nodiscard]] QAccessibleInterface* parent() const override;
+};
+
 // A row of a table or an item of a collection: named by what its labels show, selected while
 // its list has it selected; pressing it is tapping it.
-class UIAccessibleCell : public QAccessibleWidget {
+class UIAccessibleCell : public UIAccessibleListEntry {
 public:
     explicit UIAccessibleCell(QWidget* cell);
 
-    [[nodiscard]] QAccessibleInterface* parent() const override;
     [[nodiscard]] QAccessible::State state() const override;
     [[nodiscard]] QString text(QAccessible::Text t) const override;
     [[nodiscard]] QStringList actionNames() const override;

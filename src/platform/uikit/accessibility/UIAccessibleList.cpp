@@ -1,5 +1,6 @@
 #include "UIAccessibleList.h"
 
+#include "UIAccessibility.h"
 #include "UIScrollView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -80,14 +81,22 @@ QAccessibleInterface* UIAccessibleList::listAround(const QWidget* entry) {
 UIAccessibleWindow::UIAccessibleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 
 QList<QWidget*> UIAccessibleWindow::shown() const {
-    QList<QWidget*> widgets = childWidgets(widget());
+    const QList<QWidget*> widgets = childWidgets(widget());
     auto* window = qobject_cast<UIWindow*>(widget());
     UIViewController* top = window ? window->topPresentedViewController() : nullptr;
-    if (!top || top == window->rootViewController() || !top->isViewLoaded()) {
-        return widgets;
+    qsizetype from = 0;
+    if (top && top != window->rootViewController() && top->isViewLoaded()) {
+        from = std::max<qsizetype>(0, widgets.indexOf(top->view()));
     }
-    const qsizetype from = widgets.indexOf(top->view());
-    return from < 0 ? widgets : widgets.mid(from);
+    // An alert laid over the window as a view of its own (not presented) covers what lies
+    // under it just the same.
+    for (qsizetype i = widgets.size() - 1; i > from; --i) {
+        if (UIAccessibility::holdsModalPanel(widgets[i])) {
+            from = i;
+            break;
+        }
+    }
+    return widgets.mid(from);
 }
 
 int UIAccessibleWindow::childCount() const {

@@ -19,8 +19,9 @@ private:
     [[nodiscard]] QList<QWidget*> entries() const;
 };
 
-// The window: while a controller is presented, only what lies from its view up (an alert, a
-// sheet, a presented screen, and what shows above them) is in the tree; the covered screen is not.
+// The window: while a controller is presented, or an alert's panel shows in a view laid over the
+// window, only what lies from that view up (an alert, a sheet, a presented screen, and what shows
+// above them) is in the tree; the covered screen is not.
 class UIAccessibleWindow : public QAccessibleWidget {
 public:
     explicit UIAccessibleWindow(QWidget* window);

@@ -23,14 +23,29 @@ void UIFocusRing::setColor(const QColor& color) {
 }
 
 void UIFocusRing::surround(const QRect& rect) {
-    if (rect.isEmpty()) {
+    surround(QList<QRect>{rect});
+}
+
+void UIFocusRing::surround(const QList<QRect>& parts) {
+    QRect bounds;
+    for (const QRect& part : parts) {
+        bounds |= part;
+    }
+    if (bounds.isEmpty()) {
         hide();
         return;
     }
     // The ring lies just outside the element, but inside the window.
-    setGeometry(rect.adjusted(-kWidth, -kWidth, kWidth, kWidth) & parentWidget()->rect());
+    setGeometry(bounds.adjusted(-kWidth, -kWidth, kWidth, kWidth) & parentWidget()->rect());
+    m_parts.clear();
+    for (const QRect& part : parts) {
+        if (!part.isEmpty()) {
+            m_parts << part.adjusted(-kWidth, -kWidth, kWidth, kWidth).translated(-pos());
+        }
+    }
     raise();
     show();
+    update();
 }
 
 void UIFocusRing::paintEvent(QPaintEvent*) {
@@ -40,5 +55,7 @@ void UIFocusRing::paintEvent(QPaintEvent*) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const double half = kWidth / 2.0;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), kRadius, kRadius);
+    for (const QRect& part : m_parts) {
+        painter.drawRoundedRect(QRectF(part).adjusted(half, half, -half, -half), kRadius, kRadius);
+    }
 }

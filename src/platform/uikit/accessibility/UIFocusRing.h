@@ -14,10 +14,15 @@ public:
     [[nodiscard]] QColor color() const { return m_color; }
     // Shows the ring around the rectangle (window coordinates); an empty one hides it.
     void surround(const QRect& rect);
+    // Shows a ring around each of the parts of one element (the lines of a wrapped link).
+    void surround(const QList<QRect>& parts);
+    // The parts the ring goes round, in the ring's coordinates.
+    [[nodiscard]] QList<QRect> parts() const { return m_parts; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor m_color;
+    QList<QRect> m_parts;
 };

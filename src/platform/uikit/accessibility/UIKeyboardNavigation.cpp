@@ -1,5 +1,6 @@
 #include "UIKeyboardNavigation.h"
 
+#include "PaintedAccessible.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIFocusRing.h"
@@ -57,6 +58,13 @@ QRect localRect(const Target& target, const QAccessibleInterface* element) {
     }
     const QRect global = element->rect();
     return QRect(target.widget->mapFromGlobal(global.topLeft()), global.size());
+}
+
+// Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
+// one box.
+QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
+    const QList<QRect> lines = target.item >= 0 ? paintedItemLines(element) : QList<QRect>();
+    return lines.isEmpty() ? QList<QRect>{localRect(target, element)} : lines;
 }
 
 bool isFocusable(QAccessibleInterface* element, const Target& target) {
@@ -222,22 +230,30 @@ bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forwar
     return true;
 }
 
-// Scrolls everything under root that scrolls up and down to its top (or its bottom), so the
-// first (or last) element of the screen shows; true when anything moved.
-bool scrollListsToTheirEnd(QWidget* root, bool toEnd) {
-    bool moved = false;
-    for (UIScrollView* scroll : root ? root->findChildren<UIScrollView*>() : QList<UIScrollView*>()) {
-        if (!scroll->isVisible() || !scroll->isScrollEnabled()) {
-            continue;
-        }
-        const QPointF offset = scroll->contentOffset();
-        const double y = toEnd ? scroll->maximumContentOffset().y() : scroll->minimumContentOffset().y();
-        if (y != offset.y()) {
-            scroll->setContentOffset(QPointF(offset.x(), y), false);
-            moved = true;
+// Scrolls the view to its top (or its bottom), so that its first (or last) row shows; true when
+// it moved.
+bool scrollToItsEnd(UIScrollView* list, bool toEnd) {
+    const QPointF offset = list->contentOffset();
+    const double y = toEnd ? list->maximumContentOffset().y() : list->minimumContentOffset().y();
+    if (y == offset.y()) {
+        return false;
+    }
+    list->setContentOffset(QPointF(offset.x(), y), false);
+    return true;
+}
+
+// The views around the widget that scroll (a list, or a page that scrolls as a whole) and do
+// not also hold `from`: what a move from `from` to the widget enters, outermost first. On a wrap
+// every one around the widget is entered anew.
+QList<UIScrollView*> scrollersEntered(QWidget* widget, const QWidget* from, bool wraps) {
+    QList<UIScrollView*> entered;
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<UIScrollView*>(up);
+        if (scroll && scroll->isScrollEnabled() && (wraps || !from || !scroll->isAncestorOf(from))) {
+            entered.prepend(scroll);
         }
     }
-    return moved;
+    return entered;
 }
 
 UIViewController* presentedOnTop(QWidget* window) {
@@ -507,18 +523,35 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
         }
     }
     const bool wraps = index >= 0 && index == (forward ? order.size() - 1 : 0);
-    if (wraps && scrollListsToTheirEnd(focusScope(window), !forward)) {
-        // The first (or last) element of the screen may be a row that had scrolled away.
-        order = focusOrder(window);
-        if (order.isEmpty()) {
-            return;
-        }
-    }
     qsizetype next = 0;
     if (index < 0 || wraps) {
         next = forward ? 0 : order.size() - 1;
     } else {
         next = index + (forward ? 1 : -1);
+    }
+    // Entering a list, Tab starts at its first row and Shift+Tab at its last, wherever the list
+    // was scrolled to: one round of Tab meets every row once. Only what is entered moves; the
+    // rest of the screen stays where the reader left it.
+    const QList<UIScrollView*> entered =
+        scrollersEntered(order[next].widget, index >= 0 ? order[index].widget.data() : nullptr, wraps);
+    bool moved = false;
+    for (UIScrollView* list : entered) {
+        moved = scrollToItsEnd(list, !forward) || moved;
+    }
+    if (moved) {
+        order = focusOrder(window);
+        if (order.isEmpty()) {
+            return;
+        }
+        next = forward ? 0 : order.size() - 1;
+        const UIScrollView* outermost = entered.first();
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            const qsizetype at = forward ? i : order.size() - 1 - i;
+            if (order[at].widget && outermost->isAncestorOf(order[at].widget)) {
+                next = at;
+                break;
+            }
+        }
     }
     focus(order[next]);
 }
@@ -681,7 +714,10 @@ void UIKeyboardNavigation::updateRing() {
         delete m_ring.data();
         m_ring = new UIFocusRing(window);
     }
-    const QRect local = localRect(now, element);
     m_ring->setColor(focusRingColor());
-    m_ring->surround(unclippedInWindow(now.widget, local));
+    QList<QRect> parts;
+    for (const QRect& local : drawnParts(now, element)) {
+        parts << unclippedInWindow(now.widget, local);
+    }
+    m_ring->surround(parts);
 }

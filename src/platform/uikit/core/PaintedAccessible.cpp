@@ -80,6 +80,10 @@ public:
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    [[nodiscard]] QList<QRect> lines() const {
+        return isValid() ? source()->accessibleItemLines(m_index) : QList<QRect>();
+    }
+
 private:
     [[nodiscard]] PaintedAccessibleSource* source() const {
         return dynamic_cast<PaintedAccessibleSource*>(m_widget.data());
@@ -190,6 +194,11 @@ QAccessibleInterface* paintedFactory(const QString&, QObject* object) {
 }
 
 } // namespace
+
+QList<QRect> paintedItemLines(QAccessibleInterface* element) {
+    const auto* item = dynamic_cast<const PaintedItemAccessible*>(element);
+    return item ? item->lines() : QList<QRect>();
+}
 
 void installPaintedAccessibleFactory() {
     static const bool installed = [] {

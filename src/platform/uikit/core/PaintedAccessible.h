@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -30,9 +31,19 @@ public:
         Q_UNUSED(index);
         return {};
     }
+    // Where the item is drawn when that is not one box (a link wrapped over two lines): one
+    // rectangle a line, in the widget's coordinates. Empty: the item's rect alone.
+    [[nodiscard]] virtual QList<QRect> accessibleItemLines(int index) const {
+        Q_UNUSED(index);
+        return {};
+    }
     // Does exactly what a tap on the item does.
     virtual void accessiblePressItem(int index) { Q_UNUSED(index); }
 };
+
+// The lines a painted element is drawn on (its source's accessibleItemLines()), in its widget's
+// coordinates; empty for any other element and for one drawn as a single box.
+[[nodiscard]] QList<QRect> paintedItemLines(QAccessibleInterface* element);
 
 // Installs (once) the factory that gives every PaintedAccessibleSource widget its interface.
 void installPaintedAccessibleFactory();

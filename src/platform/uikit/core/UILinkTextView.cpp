@@ -1,9 +1,13 @@
 #include "UILinkTextView.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 UILinkTextView::UILinkTextView(QWidget* parent) : QTextBrowser(parent) {
     installPaintedAccessibleFactory();
@@ -46,15 +50,44 @@ PaintedAccessibleSource::Item UILinkTextView::accessibleItem(int index) const {
         return {};
     }
     const Link& link = all.at(index);
-    // Every caret place of the link, so a link wrapped onto the next line is covered whole.
-    QTextCursor cursor(document());
     QRect area;
-    for (int position = link.start; position <= link.end; ++position) {
-        cursor.setPosition(position);
-        area |= cursorRect(cursor);
+    for (const QRect& line : linesOf(link)) {
+        area |= line;
     }
-    area.translate(viewport()->pos());
     return {link.text, QAccessible::Link, area};
+}
+
+QList<QRect> UILinkTextView::linesOf(const Link& link) const {
+    QList<QRect> lines;
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (QTextBlock block = document()->findBlock(link.start); block.isValid() && block.position() < link.end;
+         block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int lineStart = block.position() + line.textStart();
+            const int from = std::max(link.start, lineStart);
+            const int to = std::min(link.end, lineStart + line.textLength());
+            if (from >= to) {
+                continue;
+            }
+            const double left = line.cursorToX(from - block.position());
+            const double right = line.cursorToX(to - block.position());
+            const QRectF part(layout->position() + QPointF(std::min(left, right), line.y()),
+                              QSizeF(std::abs(right - left), line.height()));
+            lines << part.toAlignedRect().translated(viewport()->pos() - scrolled);
+        }
+    }
+    return lines;
+}
+
+QList<QRect> UILinkTextView::accessibleItemLines(int index) const {
+    const QList<Link> all = links();
+    if (index < 0 || index >= all.size()) {
+        return {};
+    }
+    const QList<QRect> lines = linesOf(all.at(index));
+    return lines.size() > 1 ? lines : QList<QRect>();
 }
 
 void UILinkTextView::accessiblePressItem(int index) {

@@ -19,6 +19,7 @@ public:
     [[nodiscard]] QString accessibleText() const override;
     [[nodiscard]] int accessibleItemCount() const override;
     [[nodiscard]] Item accessibleItem(int index) const override;
+    [[nodiscard]] QList<QRect> accessibleItemLines(int index) const override;
     void accessiblePressItem(int index) override;
     [[nodiscard]] QString accessibleItemValue(int index) const override;
     [[nodiscard]] bool isAccessibleItemPressable(int index) const override;
@@ -32,4 +33,6 @@ private:
     };
     // In document order; read from the document each time, so a new text needs no bookkeeping.
     [[nodiscard]] QList<Link> links() const;
+    // The part of each line the link is drawn on, top to bottom, in the widget's coordinates.
+    [[nodiscard]] QList<QRect> linesOf(const Link& link) const;
 };

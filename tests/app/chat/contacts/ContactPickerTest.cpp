@@ -328,6 +328,7 @@ TEST_F(ContactPickerTest, SearchResultsTakeTheCoveredTabsAndListsOutOfTheTree) {
         EXPECT_FALSE(picker->recentTableView()->isVisibleTo(picker));
         EXPECT_NE(UIAccessibilityAudit::find(picker, QAccessible::ListItem, QStringLiteral("张三")), nullptr)
             << "the result is in the tree";
+        EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window).toStdString(), "");
         saveScreenshot(window, QStringLiteral("contact_picker_search_%1").arg(profile.name));
         QTest::keyClick(picker->searchBar()->inputView(), Qt::Key_Backspace);
         QTest::keyClick(picker->searchBar()->inputView(), Qt::Key_Backspace);

@@ -300,6 +300,15 @@ TEST_F(EmojiKeyboardTest, ScreenshotsOnBothPhonesAndAccessibility) {
         open({faceGroup()});
         EXPECT_TRUE(UIAccessibilityAudit::problems(keyboard).isEmpty())
             << UIAccessibilityAudit::problems(keyboard).first().describe().toStdString();
+        // The faces are in the tree as they show, row by row from the top, wherever the grid
+        // was scrolled to and after a reload.
+        UICollectionView* grid = facePage()->collectionView();
+        for (const double offset : {grid->maximumContentOffset().y(), 90.0, 0.0}) {
+            grid->setContentOffset({0, offset});
+            grid->reloadData();
+            processEvents();
+            EXPECT_EQ(UIAccessibilityAudit::listOrderReport(keyboard).toStdString(), "") << offset;
+        }
         saveScreenshot(keyboard, QStringLiteral("emoji_keyboard_%1").arg(profile.name));
         EXPECT_TRUE(ImageAssets::missingNames().isEmpty())
             << ImageAssets::missingNames().join(u',').toStdString();

@@ -246,6 +246,10 @@ TEST_F(ChatListTest, RowsShowNamesDraftsSendStatesAndUnreadMarks) {
     EXPECT_TRUE(rowName(1).endsWith(QStringLiteral("99+条未读"))) << rowName(1).toStdString();
     EXPECT_TRUE(rowName(5).endsWith(QStringLiteral("未读"))) << rowName(5).toStdString();
     EXPECT_FALSE(rowName(3).contains(QStringLiteral("未读"))) << rowName(3).toStdString();
+    // After a reload the rows are still in the tree as they show, top to bottom.
+    table()->reloadData();
+    processEvents();
+    EXPECT_EQ(UIAccessibilityAudit::listOrderReport(window).toStdString(), "");
     saveScreenshot(window, "chatlist-rows-x");
 }
 

@@ -8,7 +8,9 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
+#include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
+#include "UILinkTextView.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UINavigationController.h"
 #include "UITabBar.h"
@@ -23,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace list_tests;
 
@@ -127,6 +131,36 @@ TEST_F(KeyboardNavigationTest, TabVisitsEveryControlOnceInReadingOrderAndShiftTa
     EXPECT_EQ(backwards, reversed);
 }
 
+// Tab starts a list at its first row when it comes into it (Shift+Tab from below at its last),
+// while wrapping from the screen's last control to its first leaves a scrolled list alone.
+TEST_F(KeyboardNavigationTest, EnteringAListStartsAtItsEndAndWrappingScrollsNothing) {
+    form->rows.rows = {40};
+    form->table->reloadData();
+    const double bottom = form->table->maximumContentOffset().y();
+    form->table->setContentOffset({0, bottom});
+    testing_support::processEvents();
+
+    UIKeyboardNavigation::shared().focus({form->submit, -1});
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "EditableText '姓名'");
+    EXPECT_EQ(form->table->contentOffset().y(), bottom) << "the wrap scrolled the list";
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "Button '提交'");
+    EXPECT_EQ(form->table->contentOffset().y(), bottom) << "the wrap back scrolled the list";
+
+    form->table->setContentOffset({0, 400});
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-0'");
+    EXPECT_EQ(form->table->contentOffset().y(), form->table->minimumContentOffset().y());
+
+    form->table->setContentOffset({0, 400});
+    UIKeyboardNavigation::shared().focus({form->submit, -1});
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-39'");
+    EXPECT_EQ(form->table->contentOffset().y(), bottom);
+}
+
 TEST_F(KeyboardNavigationTest, ReturnEnterAndSpaceDoWhatATapDoes) {
     UIKeyboardNavigation::shared().focus({form->submit, -1});
     key(&window, Qt::Key_Return);
@@ -192,6 +226,66 @@ TEST_F(KeyboardNavigationTest, TheTreeListsRowsInTheirScreenOrderWhateverOrderTh
         EXPECT_EQ(shown[i], QStringLiteral("0-%1").arg(i));
     }
     EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
+}
+
+// A list's own views (its header view, its section headers) hang under the list with its rows,
+// in screen order after every reload and scroll, and each names the list as its parent, so a
+// screen reader that walks up from one finds it where the list lists it.
+TEST_F(KeyboardNavigationTest, AListsOwnViewsAreItsChildrenInScreenOrderAfterEveryReload) {
+    form->rows.rows = {6, 6, 6};
+    form->rows.headerTitles = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    form->rows.headerHeight = 28;
+    auto* header = new QWidget;
+    header->resize(375, 40);
+    form->table->setTableHeaderView(header);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->table);
+    for (const double offset : {0.0, 300.0, 120.0, 0.0}) {
+        form->table->setContentOffset({0, offset});
+        form->table->reloadData();
+        testing_support::processEvents();
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(UIAccessibilityAudit::listOrderReport(&window), QString());
+        int ownViews = 0;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* entry = list->child(i);
+            if (!entry || entry->state().invisible) {
+                continue;
+            }
+            ownViews += entry->role() != QAccessible::ListItem;
+            ASSERT_NE(entry->parent(), nullptr);
+            EXPECT_EQ(entry->parent()->object(), form->table)
+                << UIAccessibilityAudit::label(entry).toStdString();
+            EXPECT_EQ(list->indexOfChild(entry), i);
+        }
+        EXPECT_GE(ownViews, 1) << "a section header shows";
+    }
+}
+
+// An alert laid over the window as a view of its own takes the screen under it out of the tree
+// until it goes.
+TEST_F(KeyboardNavigationTest, AnAlertViewOverTheWindowTakesTheScreenUnderItOutOfTheTree) {
+    auto* overlay = new QWidget(&window);
+    overlay->setGeometry(window.rect());
+    auto* panel = new QWidget(overlay);
+    panel->setGeometry(40, 300, 295, 160);
+    UIAccessibility::setRole(panel, QAccessible::Dialog);
+    panel->setAccessibleName(QStringLiteral("转发"));
+    auto* send = new QPushButton(QStringLiteral("发送"), panel);
+    send->setGeometry(20, 100, 255, 44);
+    overlay->show();
+    overlay->raise();
+    testing_support::processEvents();
+    const auto nameField = [&] {
+        return UIAccessibilityAudit::find(&window, QAccessible::EditableText, QStringLiteral("姓名"));
+    };
+    EXPECT_EQ(nameField(), nullptr) << "the screen under the alert is in the tree";
+    EXPECT_NE(UIAccessibilityAudit::find(&window, QAccessible::Button, QStringLiteral("发送")), nullptr);
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), QStringList{"Button '发送'"});
+
+    overlay->hide();
+    testing_support::processEvents();
+    EXPECT_NE(nameField(), nullptr) << "the screen came back with the alert gone";
+    delete overlay;
 }
 
 TEST_F(KeyboardNavigationTest, AnAlertKeepsTheFocusAndEscapeIsItsCancel) {
@@ -292,6 +386,56 @@ TEST_F(KeyboardNavigationTest, TheFocusRingSurroundsTheFocusInItsColourUntilTheP
     click(&window, QPoint(300, 500));
     testing_support::processEvents();
     EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr);
+}
+
+// A link wrapped over two lines gets a ring round each of its lines, not one box over both at
+// the text's full width.
+TEST_F(KeyboardNavigationTest, TheRingOfAWrappedLinkGoesRoundEachOfItsLines) {
+    auto* text = new UILinkTextView(form->view());
+    text->setFrameShape(QFrame::NoFrame);
+    text->setHtml(QStringLiteral("请阅读并同意<a href=\"agreement\">《澜序通网平台用户服务协议》</a>"));
+    text->setGeometry(20, 400, 200, 80);
+    text->show();
+    testing_support::processEvents();
+    ASSERT_EQ(text->accessibleItemCount(), 1);
+    ASSERT_EQ(text->accessibleItemLines(0).size(), 2) << "the link does not wrap in this width";
+
+    for (const UIKeyboardNavigation::Target& target : UIKeyboardNavigation::focusOrder(&window)) {
+        if (target.widget == text) {
+            UIKeyboardNavigation::shared().focus(target);
+        }
+    }
+    ASSERT_EQ(focusedLabel(), "Link '《澜序通网平台用户服务协议》'");
+    QWidget* shown = UIKeyboardNavigation::shared().focusRing();
+    auto* ring = qobject_cast<UIFocusRing*>(shown);
+    ASSERT_NE(ring, nullptr);
+    const QList<QRect> parts = ring->parts();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_LT(parts[0].center().y(), parts[1].top()) << "one ring a line";
+    EXPECT_GT(parts[0].left(), parts[1].left()) << "the first line's ring starts where the link does";
+    EXPECT_LT(parts[1].width(), ring->width()) << "the second line's ring ends where the link does";
+    // Every pixel drawn in the link's colour lies inside one of the rings.
+    const QImage drawn = text->viewport()->grab().toImage();
+    const QColor linkColour = text->palette().color(QPalette::Link);
+    int linkPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixelColor(x, y) != linkColour) {
+                continue;
+            }
+            ++linkPixels;
+            const QPoint inRing = ring->mapFrom(&window, text->viewport()->mapTo(&window, QPoint(x, y)));
+            const bool covered = std::any_of(parts.begin(), parts.end(),
+                                             [&](const QRect& part) { return part.contains(inRing); });
+            ASSERT_TRUE(covered) << "the link's pixel at " << x << "," << y << " lies outside its rings";
+        }
+    }
+    EXPECT_GT(linkPixels, 50);
+    // Under the first line's ring, left of the link, the text shows: no ring colour there.
+    const QImage picture = window.grab().toImage();
+    const QPoint beforeLink = ring->mapTo(&window, QPoint(parts[1].left() + 4, parts[0].center().y()));
+    EXPECT_NE(picture.pixelColor(beforeLink), UIKeyboardNavigation::shared().focusRingColor());
+    testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring-wrapped-link"));
 }
 
 TEST_F(KeyboardNavigationTest, AnActionSheetKeepsTheFocusAndArrowsMoveAlongATabBar) {
