@@ -209,7 +209,7 @@ TEST_P(ComposerEndToEnd, PickedMediaBecomeMessagesInPickerOrderByKindAndSize) {
         photo->filename = name;
         photo->filepath = QStringLiteral("/nonexistent/") + name;
         photo->setImageSize(QSizeF(640, 480));
-        return photo;
+        return photo->pickedMedia();
     };
     const qsizetype before = m_chat->messageArray().size();
     m_chat->didSendPhotoList({item(RVPhotoItem::kPhoto, 9'000'000, "big.jpg"),

@@ -12,7 +12,6 @@
 #include "RVButton.h"
 #include "RVContactItem.h"
 #include "RVDocumentManager.h"
-#include "RVEditPhotoItem.h"
 #include "RVEmojiDBHelper.h"
 #include "RVFilePickerScreen.h"
 #include "RVImageHelper.h"
@@ -20,10 +19,8 @@
 #include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
-#include "RVPhotoPickerConfig.h"
-#include "RVPhotoPickerManager.h"
-#include "RVPhotoPickerPicListVC.h"
-#include "RVPhotoPickerPreviewVC.h"
+#include "RVPhotoPickerPreviewScreen.h"
+#include "RVPhotoPickerScreen.h"
 #include "RVScreenRegistry.h"
 #include "RVShortVideoScreen.h"
 #include "SoftKeyboard.h"
@@ -52,6 +49,16 @@ constexpr double kTopMenuHeight = 40;
 constexpr double kFullScreenTopHome = 44;
 constexpr double kFullScreenTop = 20;
 const QString kStatusBarFrameChanged = QStringLiteral("UIApplicationDidChangeStatusBarFrameNotification");
+
+// What the photo picker and the recent photo's preview share in the chat.
+RVPhotoPickerOptions pickerOptions(RVPhotoPickerOptions::Type type) {
+    RVPhotoPickerOptions options;
+    options.type = type;
+    options.clarityScale = 1.5;
+    options.badgeNumColor = UIColorXXKit::textBlackColor();
+    options.badgeNumDisableColor = UIColorXXKit::textDarkGrayColor();
+    return options;
+}
 } // namespace
 
 WQMT_InputBarController::WQMT_InputBarController(QObject* parent) : WQMT_ScrollViewController(parent) {}
@@ -604,22 +611,24 @@ void WQMT_InputBarController::didClickMoreMenuFunctionItem(const WQMoreMenuItem&
 }
 
 void WQMT_InputBarController::didClickMoreTypePhoto() {
-    auto config = std::make_shared<RVPhotoPickerConfig>();
-    config->setType(RVPhotoPickerConfig::kTypeBoth);
-    config->setMaxNum(22);
-    config->setVideoMaxNum(9);
-    config->setVideoMaxDuration(7200);
-    config->setVideoMinDuration(2);
-    config->setPhotoCanEdit(true);
-    config->setVideoCanEdit(false);
-    config->setIsSendWithoutOperation(true);
-    config->setClarityScale(1.5);
-    config->setBadgeNumColor(UIColorXXKit::textBlackColor());
-    config->setBadgeNumDisableColor(UIColorXXKit::textDarkGrayColor());
-    auto* picker = new RVPhotoPickerPicListVC;
-    picker->setConfig(config);
-    picker->setDelegate(this);
-    presentViewController(new RVNavigationController(picker), true);
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVPhotoPickerPicListVC"));
+    auto* picker = dynamic_cast<RVPhotoPickerScreen*>(screen);
+    if (!picker) {
+        delete screen;
+        return;
+    }
+    RVPhotoPickerOptions options = pickerOptions(RVPhotoPickerOptions::kTypeBoth);
+    options.maxNum = 22;
+    options.videoMaxNum = 9;
+    options.videoMaxDuration = 7200;
+    options.videoMinDuration = 2;
+    options.photoCanEdit = true;
+    options.videoCanEdit = false;
+    options.isSendWithoutOperation = true;
+    picker->setOptions(options);
+    picker->setSendPickedMediaBlock(sendPickedMediaBlock());
+    picker->setSendEditedPhotoBlock(sendEditedPhotoBlock());
+    presentViewController(new RVNavigationController(screen), true);
 }
 
 void WQMT_InputBarController::didClickMoreTypeFile() {
@@ -689,46 +698,49 @@ void WQMT_InputBarController::didClickMoreTypeLocation() {
     navigationController()->pushViewController(screen, true);
 }
 
-void WQMT_InputBarController::photoPickerFinishSelectPhotosWithoutOperation(
-    const QList<RVPhotoItemPtr>& items, bool isOriginal) {
-    didSendPhotoList(items, 3, isOriginal);
+RVSendPickedMediaBlock WQMT_InputBarController::sendPickedMediaBlock() {
+    QPointer<WQMT_InputBarController> weak(this);
+    return [weak](const QList<RVPickedMedia>& items, bool isOriginal) {
+        if (weak) {
+            weak->didSendPhotoList(items, 3, isOriginal);
+        }
+    };
 }
 
-void WQMT_InputBarController::photoPickerFinishEditPhoto(const std::shared_ptr<RVEditPhotoItem>& item) {
-    if (item) {
-        didSendEditPhoto(*item, 3);
-    }
+RVSendEditedPhotoBlock WQMT_InputBarController::sendEditedPhotoBlock() {
+    QPointer<WQMT_InputBarController> weak(this);
+    return [weak](const RVPickedMedia& photo) {
+        if (weak) {
+            weak->didSendEditPhoto(photo, 3);
+        }
+    };
 }
 
-void WQMT_InputBarController::didSendPhotoList(const QList<RVPhotoItemPtr>& items, int messageType,
+void WQMT_InputBarController::didSendPhotoList(const QList<RVPickedMedia>& items, int messageType,
                                                bool isOriginal) {
     if (!currentChatUser()) {
         return;
     }
-    for (const RVPhotoItemPtr& item : items) {
-        if (!item) {
-            continue;
-        }
+    for (const RVPickedMedia& item : items) {
         RVMessageKind type = RVMessageKind::Picture;
-        if (item->type == RVPhotoItem::kVideo) {
+        if (item.isVideo) {
             type =
                 quint64(messageType) == RVMessageKind::File ? RVMessageKind::File : RVMessageKind::ShortVideo;
-        } else if (item->filesize > kPictureSizeLimit) {
+        } else if (item.filesize > kPictureSizeLimit) {
             type = RVMessageKind::File;
         }
-        const QSizeF size = item->imageSize();
         handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            stored(type), *currentChatUser(), {}, item->filename, item->filepath, item->filesize,
-            int(size.width()), int(size.height()), item->localIdentifier(), isOriginal, {}));
+            stored(type), *currentChatUser(), {}, item.filename, item.filepath, item.filesize,
+            int(item.imageSize.width()), int(item.imageSize.height()), item.localIdentifier, isOriginal, {}));
     }
 }
 
-void WQMT_InputBarController::didSendEditPhoto(const RVEditPhotoItem& item, int messageType) {
+void WQMT_InputBarController::didSendEditPhoto(const RVPickedMedia& photo, int messageType) {
     Q_UNUSED(messageType);
     if (currentChatUser()) {
         handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            3, *currentChatUser(), {}, item.editName, item.editPath, item.editSize, int(item.editWidth),
-            int(item.editHeight), {}, false, {}));
+            3, *currentChatUser(), {}, photo.filename, photo.filepath, photo.filesize,
+            int(photo.imageSize.width()), int(photo.imageSize.height()), {}, false, {}));
     }
 }
 
@@ -856,33 +868,16 @@ void WQMT_InputBarController::didClickImageForecastBtn() {
     if (!m_topAsset || !navigationController()) {
         return;
     }
-    const RVPhotoItemPtr item = RVPhotoItem::photoModelWithPHAsset(*m_topAsset);
-    auto config = std::make_shared<RVPhotoPickerConfig>();
-    config->setType(RVPhotoPickerConfig::kTypePhotos);
-    config->setClarityScale(1.5);
-    config->setBadgeNumColor(UIColorXXKit::textBlackColor());
-    config->setBadgeNumDisableColor(UIColorXXKit::textDarkGrayColor());
-    auto manager = std::make_shared<RVPhotoPickerManager>();
-    manager->setConfiguration(config);
-    manager->clearSelectedData();
-    manager->selectedListAddPhotoModel(item);
-    auto* preview = new RVPhotoPickerPreviewVC;
-    preview->setModelArray({item});
-    preview->setManager(manager);
-    preview->setCurrentModelIndex(0);
-    preview->setIsTopPhotoPreview(true);
-    QPointer<WQMT_InputBarController> weak(this);
-    preview->setDidTopPhotoPreviewSendPhotoBlock([weak](const QList<RVPhotoItemPtr>& items) {
-        if (weak) {
-            weak->photoPickerFinishSelectPhotosWithoutOperation(items, false);
-        }
-    });
-    preview->setDidTopPhotoPreviewSendEditPhotoBlock([weak](const std::shared_ptr<RVEditPhotoItem>& edited) {
-        if (weak) {
-            weak->photoPickerFinishEditPhoto(edited);
-        }
-    });
-    navigationController()->pushViewController(preview, true);
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVPhotoPickerPreviewVC"));
+    auto* preview = dynamic_cast<RVPhotoPickerPreviewScreen*>(screen);
+    if (!preview) {
+        delete screen;
+        return;
+    }
+    preview->setTopPhoto(*m_topAsset, pickerOptions(RVPhotoPickerOptions::kTypePhotos));
+    preview->setSendPickedMediaBlock(sendPickedMediaBlock());
+    preview->setSendEditedPhotoBlock(sendEditedPhotoBlock());
+    navigationController()->pushViewController(screen, true);
     hideSendImageForecastBackground();
 }
 

@@ -2,7 +2,7 @@
 
 #include "PhotoAsset.h"
 #include "PhotoImageManager.h"
-#include "RVPhotoPickerPicListVCDelegate.h"
+#include "RVPickedMedia.h"
 #include "WQEmojiGroup.h"
 #include "WQEmojiMenuView.h"
 #include "WQMT_ScrollViewController.h"
@@ -18,7 +18,6 @@ class WQMT_InputBarControllerDelegate;
 class WQMessageInputView;
 class WQMoreMenuView;
 struct WQCaptureMediaItem;
-struct RVEditPhotoItem;
 
 // The second layer of the chat screen: where the input bar and its panels sit (keyboard
 // tracking, panel switching, text growth, full-screen input), composing and sending text, and
@@ -27,8 +26,7 @@ struct RVEditPhotoItem;
 class WQMT_InputBarController : public WQMT_ScrollViewController,
                                 public WQMT_ScrollViewControllerDelegate,
                                 public WQMessageInputViewDelegate,
-                                public WQEmojiMenuViewDelegate,
-                                public RVPhotoPickerPicListVCDelegate {
+                                public WQEmojiMenuViewDelegate {
     Q_OBJECT
 public:
     using Message = WQMT_ScrollViewController::Message;
@@ -131,11 +129,9 @@ public:
     void didClickMoreTypeFile();
     void didClickMoreTypeShortVideo();
     void didClickMoreTypeLocation();
-    void photoPickerFinishSelectPhotosWithoutOperation(const QList<RVPhotoItemPtr>& items,
-                                                       bool isOriginal) override;
-    void photoPickerFinishEditPhoto(const std::shared_ptr<RVEditPhotoItem>& item) override;
-    void didSendPhotoList(const QList<RVPhotoItemPtr>& items, int messageType, bool isOriginal);
-    void didSendEditPhoto(const RVEditPhotoItem& item, int messageType);
+    // What the photo picker and the recent photo's preview hand back (opened through the registry).
+    void didSendPhotoList(const QList<RVPickedMedia>& items, int messageType, bool isOriginal);
+    void didSendEditPhoto(const RVPickedMedia& photo, int messageType);
     // The camera screen's send handler: one picture or video message.
     void sendMessage(const WQCaptureMediaItem& item);
     void sendFileMessages(const QList<std::shared_ptr<RVMessageItem>>& files);
@@ -156,6 +152,9 @@ private:
     void applyBarHeight();
     void updateEmojiDeleteButton();
     void handOn(const Message& message);
+    // The picker's results go to the chat while it is still there.
+    [[nodiscard]] RVSendPickedMediaBlock sendPickedMediaBlock();
+    [[nodiscard]] RVSendEditedPhotoBlock sendEditedPhotoBlock();
     void scrollDelegateToBottom();
     [[nodiscard]] double barHeightLimit() const;
 

@@ -15,3 +15,12 @@ std::shared_ptr<RVEditPhotoItem> RVEditPhotoItem::factoryEditImageModel(const QI
     item->editSize = data.size();
     return item;
 }
+
+RVPickedMedia RVEditPhotoItem::pickedMedia() const {
+    RVPickedMedia media;
+    media.filename = editName;
+    media.filepath = editPath;
+    media.filesize = editSize;
+    media.imageSize = QSizeF(editWidth, editHeight);
+    return media;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RVPickedMedia.h"
+
 #include <QImage>
 #include <QString>
 
@@ -15,4 +17,6 @@ struct RVEditPhotoItem {
     qint64 editSize = 0;
 
     [[nodiscard]] static std::shared_ptr<RVEditPhotoItem> factoryEditImageModel(const QImage& image);
+    // What a client of the picker gets for the doodled picture.
+    [[nodiscard]] RVPickedMedia pickedMedia() const;
 };

@@ -65,6 +65,27 @@ RVPhotoItem::~RVPhotoItem() {
     }
 }
 
+RVPickedMedia RVPhotoItem::pickedMedia() {
+    RVPickedMedia media;
+    media.isVideo = type == kVideo || type == kCameraVideo;
+    media.filename = filename;
+    media.filepath = filepath;
+    media.filesize = filesize;
+    media.imageSize = imageSize();
+    media.localIdentifier = localIdentifier();
+    return media;
+}
+
+QList<RVPickedMedia> RVPhotoItem::pickedMediaList(const QList<std::shared_ptr<RVPhotoItem>>& items) {
+    QList<RVPickedMedia> media;
+    for (const std::shared_ptr<RVPhotoItem>& item : items) {
+        if (item) {
+            media.append(item->pickedMedia());
+        }
+    }
+    return media;
+}
+
 QString RVPhotoItem::localIdentifier() {
     if (m_localIdentifier.isEmpty() && asset) {
         m_localIdentifier = asset->localIdentifier;

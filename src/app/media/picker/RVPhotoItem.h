@@ -1,8 +1,10 @@
 #pragma once
 
 #include "PhotoAsset.h"
+#include "RVPickedMedia.h"
 
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -84,6 +86,12 @@ public:
     void setVideoDuration(double seconds) { m_videoDuration = seconds; }
     [[nodiscard]] QString videoTime();
     void setVideoTime(const QString& text) { m_videoTime = text; }
+
+    // What a client of the picker gets for this item.
+    [[nodiscard]] RVPickedMedia pickedMedia();
+    // The same for a list, leaving out empty entries.
+    [[nodiscard]] static QList<RVPickedMedia>
+    pickedMediaList(const QList<std::shared_ptr<RVPhotoItem>>& items);
 
 private:
     QString m_localIdentifier;

@@ -36,6 +36,45 @@ void RVPhotoPickerConfig::setup() {
     m_btnTitle = QStringLiteral("发送");
 }
 
+void RVPhotoPickerConfig::applyOptions(const RVPhotoPickerOptions& options) {
+    static_assert(unsigned(RVPhotoPickerOptions::kTypePhotos) == kTypePhotos &&
+                  unsigned(RVPhotoPickerOptions::kTypeVideos) == kTypeVideos &&
+                  unsigned(RVPhotoPickerOptions::kTypeBoth) == kTypeBoth);
+    if (options.type) {
+        setType(*options.type);
+    }
+    if (options.maxNum) {
+        setMaxNum(*options.maxNum);
+    }
+    if (options.videoMaxNum) {
+        setVideoMaxNum(*options.videoMaxNum);
+    }
+    if (options.videoMaxDuration) {
+        setVideoMaxDuration(*options.videoMaxDuration);
+    }
+    if (options.videoMinDuration) {
+        setVideoMinDuration(*options.videoMinDuration);
+    }
+    if (options.photoCanEdit) {
+        setPhotoCanEdit(*options.photoCanEdit);
+    }
+    if (options.videoCanEdit) {
+        setVideoCanEdit(*options.videoCanEdit);
+    }
+    if (options.isSendWithoutOperation) {
+        setIsSendWithoutOperation(*options.isSendWithoutOperation);
+    }
+    if (options.clarityScale) {
+        setClarityScale(*options.clarityScale);
+    }
+    if (options.badgeNumColor) {
+        setBadgeNumColor(*options.badgeNumColor);
+    }
+    if (options.badgeNumDisableColor) {
+        setBadgeNumDisableColor(*options.badgeNumDisableColor);
+    }
+}
+
 int RVPhotoPickerConfig::defaultRowCount() {
     return screenWidth() == 320 ? 3 : 4;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RVPhotoPickerOptions.h"
+
 #include <QColor>
 #include <QString>
 
@@ -13,6 +15,9 @@ public:
     enum SelectedStatusViewType : unsigned { kMultiSelect = 0, kSingleVideo = 1, kSinglePick = 2 };
 
     RVPhotoPickerConfig();
+
+    // Sets what the options give, maxNum before videoMaxNum.
+    void applyOptions(const RVPhotoPickerOptions& options);
 
     [[nodiscard]] unsigned type() const { return m_type; }
     void setType(unsigned type) { m_type = type; }

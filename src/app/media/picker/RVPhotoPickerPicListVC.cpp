@@ -17,6 +17,7 @@
 #include "RVPhotoPickerPicListCell.h"
 #include "RVPhotoPickerPicListVCDelegate.h"
 #include "RVPhotoPickerScreens.h"
+#include "RVScreenRegistry.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
 #include "UIBarButtonItem.h"
@@ -63,6 +64,17 @@ RVPhotoPickerPicListVC::RVPhotoPickerPicListVC() = default;
 RVPhotoPickerPicListVC::~RVPhotoPickerPicListVC() {
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
+}
+
+void RVPhotoPickerPicListVC::registerScreen() {
+    RVScreenRegistry::registerScreen(
+        QStringLiteral("RVPhotoPickerPicListVC"), [](const QString&) { return new RVPhotoPickerPicListVC; },
+        false);
+}
+
+void RVPhotoPickerPicListVC::setOptions(const RVPhotoPickerOptions& options) {
+    m_config = std::make_shared<RVPhotoPickerConfig>();
+    m_config->applyOptions(options);
 }
 
 void RVPhotoPickerPicListVC::viewDidLoad() {
@@ -491,10 +503,7 @@ void RVPhotoPickerPicListVC::bottomBarDidClickEditBtn() {
                 if (!self) {
                     return;
                 }
-                if (self->m_delegate) {
-                    self->m_delegate->photoPickerFinishEditPhoto(
-                        RVEditPhotoItem::factoryEditImageModel(painted));
-                }
+                self->finishEditPhoto(painted);
                 self->leave();
             });
             if (editor) {
@@ -525,24 +534,31 @@ void RVPhotoPickerPicListVC::bottomBarDidClickDoneBtn() {
         if (m_delegate) {
             m_delegate->photoPickerFinishSelectPhotosWithoutOperation(items, original);
         }
+        if (m_sendPickedMedia) {
+            m_sendPickedMedia(RVPhotoItem::pickedMediaList(items), original);
+        }
         leave();
         return;
     }
-    RVPhotoPickerExport::exportItems(picked, original, [self](const RVPhotoPickerExport::Result& result) {
-        QWidget* window = UIWindow::keyWindow();
-        rv_hideHUD(window);
-        if (!self) {
-            return;
-        }
-        if (self->m_delegate) {
-            self->m_delegate->photoPickerFinishSelectPhotos(result.items);
-        }
-        // The client only sees the items that made it: tell the user what did not.
-        if (!result.failed.isEmpty()) {
-            rv_showError(window, QStringLiteral("%1项处理失败").arg(result.failed.size()), 1.5);
-        }
-        self->leave();
-    });
+    RVPhotoPickerExport::exportItems(
+        picked, original, [self, original](const RVPhotoPickerExport::Result& result) {
+            QWidget* window = UIWindow::keyWindow();
+            rv_hideHUD(window);
+            if (!self) {
+                return;
+            }
+            if (self->m_delegate) {
+                self->m_delegate->photoPickerFinishSelectPhotos(result.items);
+            }
+            if (self->m_sendPickedMedia) {
+                self->m_sendPickedMedia(RVPhotoItem::pickedMediaList(result.items), original);
+            }
+            // The client only sees the items that made it: tell the user what did not.
+            if (!result.failed.isEmpty()) {
+                rv_showError(window, QStringLiteral("%1项处理失败").arg(result.failed.size()), 1.5);
+            }
+            self->leave();
+        });
 }
 
 void RVPhotoPickerPicListVC::photoPickerPreviewDidPop() {
@@ -562,8 +578,16 @@ void RVPhotoPickerPicListVC::photoPickerPreviewDidClickSendBtn() {
 }
 
 void RVPhotoPickerPicListVC::photoPickerPreviewDidSendEdit(const QImage& image) {
+    finishEditPhoto(image);
+}
+
+void RVPhotoPickerPicListVC::finishEditPhoto(const QImage& painted) {
+    const auto edited = RVEditPhotoItem::factoryEditImageModel(painted);
     if (m_delegate) {
-        m_delegate->photoPickerFinishEditPhoto(RVEditPhotoItem::factoryEditImageModel(image));
+        m_delegate->photoPickerFinishEditPhoto(edited);
+    }
+    if (m_sendEditedPhoto) {
+        m_sendEditedPhoto(edited->pickedMedia());
     }
 }
 

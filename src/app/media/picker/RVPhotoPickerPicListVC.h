@@ -7,6 +7,7 @@
 #include "RVPhotoPickerBarViewDelegate.h"
 #include "RVPhotoPickerPicListCellDelegate.h"
 #include "RVPhotoPickerPreviewVCDelegate.h"
+#include "RVPhotoPickerScreen.h"
 #include "UIAlertController.h"
 #include "UICollectionViewDataSource.h"
 #include "UICollectionViewDelegate.h"
@@ -28,8 +29,10 @@ class UIGestureRecognizer;
 
 // The picker a client presents: asks for photo-library access, shows one album as a grid,
 // picks by tap and by dragging across the grid, refuses picks with the model's messages,
-// switches albums, keeps the full-size flag, and hands the result to the client on done.
+// switches albums, keeps the full-size flag, and hands the result to the client on done: to
+// its delegate, and to the blocks of RVPhotoPickerScreen for a client that made it by name.
 class RVPhotoPickerPicListVC : public UIViewController,
+                               public RVPhotoPickerScreen,
                                public UICollectionViewDataSource,
                                public UICollectionViewDelegate,
                                public RVPhotoPickerAlbumListDelegate,
@@ -50,6 +53,18 @@ public:
 
     RVPhotoPickerPicListVC();
     ~RVPhotoPickerPicListVC() override;
+
+    // Makes the grid by its class name, for clients below the picker.
+    static void registerScreen();
+
+    // RVPhotoPickerScreen.
+    void setOptions(const RVPhotoPickerOptions& options) override;
+    void setSendPickedMediaBlock(RVSendPickedMediaBlock block) override {
+        m_sendPickedMedia = std::move(block);
+    }
+    void setSendEditedPhotoBlock(RVSendEditedPhotoBlock block) override {
+        m_sendEditedPhoto = std::move(block);
+    }
 
     void setConfig(std::shared_ptr<RVPhotoPickerConfig> config) { m_config = std::move(config); }
     [[nodiscard]] const std::shared_ptr<RVPhotoPickerConfig>& config() const { return m_config; }
@@ -112,11 +127,14 @@ private:
     void reloadVisibleItems();
     void reloadItem(const RVPhotoItemPtr& item);
     void pushPreview(const QList<RVPhotoItemPtr>& items, int index);
+    void finishEditPhoto(const QImage& painted);
     void leave();
 
     std::shared_ptr<RVPhotoPickerConfig> m_config;
     std::shared_ptr<RVPhotoPickerManager> m_manager;
     RVPhotoPickerPicListVCDelegate* m_delegate = nullptr;
+    RVSendPickedMediaBlock m_sendPickedMedia;
+    RVSendEditedPhotoBlock m_sendEditedPhoto;
     bool m_isPush = false;
     QList<RVPhotoItemPtr> m_lastSelectedList;
     RVAlbumItemPtr m_albumItem;

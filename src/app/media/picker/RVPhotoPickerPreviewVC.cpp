@@ -71,6 +71,37 @@ void RVPhotoPickerPreviewVC::registerScreen() {
     };
 }
 
+void RVPhotoPickerPreviewVC::setTopPhoto(const PhotoAsset& asset, const RVPhotoPickerOptions& options) {
+    const RVPhotoItemPtr item = RVPhotoItem::photoModelWithPHAsset(asset);
+    auto config = std::make_shared<RVPhotoPickerConfig>();
+    config->applyOptions(options);
+    auto manager = std::make_shared<RVPhotoPickerManager>();
+    manager->setConfiguration(config);
+    manager->clearSelectedData();
+    manager->selectedListAddPhotoModel(item);
+    setModelArray({item});
+    setManager(manager);
+    setCurrentModelIndex(0);
+    setIsTopPhotoPreview(true);
+}
+
+void RVPhotoPickerPreviewVC::setSendPickedMediaBlock(RVSendPickedMediaBlock block) {
+    setDidTopPhotoPreviewSendPhotoBlock([block = std::move(block)](const QList<RVPhotoItemPtr>& items) {
+        if (block) {
+            block(RVPhotoItem::pickedMediaList(items), false);
+        }
+    });
+}
+
+void RVPhotoPickerPreviewVC::setSendEditedPhotoBlock(RVSendEditedPhotoBlock block) {
+    setDidTopPhotoPreviewSendEditPhotoBlock(
+        [block = std::move(block)](const std::shared_ptr<RVEditPhotoItem>& edited) {
+            if (block && edited) {
+                block(edited->pickedMedia());
+            }
+        });
+}
+
 bool RVPhotoPickerPreviewVC::isSinglePick() const {
     return m_manager &&
            m_manager->configuration()->selectedStatusViewType() == RVPhotoPickerConfig::kSinglePick;

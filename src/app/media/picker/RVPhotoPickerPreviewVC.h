@@ -4,6 +4,7 @@
 #include "RVEditPhotoItem.h"
 #include "RVPhotoItem.h"
 #include "RVPhotoPickerBarViewDelegate.h"
+#include "RVPhotoPickerPreviewScreen.h"
 #include "RVPhotoPreviewPages.h"
 #include "UICollectionViewDataSource.h"
 #include "UICollectionViewDelegate.h"
@@ -28,9 +29,10 @@ class UINavigationItem;
 // The picker's full-screen preview: one item per page, paged sideways, with a bar on top (back,
 // page counter, selection mark) and the picker's bottom bar (edit, full size, done); a tap on a
 // page hides or shows both. Pushed by the grid (picker mode, with the grid as delegate), or by
-// the chat composer for the one recent photo it offers (recent-photo mode: no delegate; the
-// screen exports the photo itself and hands the result to the two blocks).
+// the chat composer, by name, for the one recent photo it offers (recent-photo mode: no
+// delegate; the screen exports the photo itself and hands the result to the two blocks).
 class RVPhotoPickerPreviewVC : public UIViewController,
+                               public RVPhotoPickerPreviewScreen,
                                public UICollectionViewDataSource,
                                public UICollectionViewDelegate,
                                public RVPhotoPickerBarViewDelegate {
@@ -70,6 +72,11 @@ public:
         m_didTopPhotoPreviewSendEditPhotoBlock = std::move(block);
     }
     void setStopCancel(bool stopCancel) { m_stopCancel = stopCancel; }
+
+    // RVPhotoPickerPreviewScreen: recent-photo mode on the one photo, picked already.
+    void setTopPhoto(const PhotoAsset& asset, const RVPhotoPickerOptions& options) override;
+    void setSendPickedMediaBlock(RVSendPickedMediaBlock block) override;
+    void setSendEditedPhotoBlock(RVSendEditedPhotoBlock block) override;
 
     // The screen's parts.
     [[nodiscard]] UICollectionView* collectionView() const;

@@ -42,6 +42,7 @@
 #include "RVNetworkConfig.h"
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
+#include "RVPhotoPickerPicListVC.h"
 #include "RVPhotoPickerPreviewVC.h"
 #include "RVPhotoPreviewChooseController.h"
 #include "RVProtectionController.h"
@@ -183,6 +184,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     RVVoiceScreens::registerScreens();
     WQShortVideoController::registerScreen();
     WQPaintMainController::registerScreen();
+    RVPhotoPickerPicListVC::registerScreen();
     RVPhotoPickerPreviewVC::registerScreen();
     RVPhotoPreviewChooseController::registerScreen();
     RVCodeScanController::registerScreen();

@@ -78,13 +78,20 @@ protected:
 
     // Presents the picker as a client does, and waits for its grid.
     RVPhotoPickerPicListVC* present(std::shared_ptr<RVPhotoPickerConfig> config, bool waitForGrid = true) {
+        auto* picker = new RVPhotoPickerPicListVC;
+        picker->setConfig(std::move(config));
+        return present(picker, waitForGrid, true);
+    }
+    // Presents a picker made and set up beforehand (by name, say); the client is its delegate
+    // only when asked.
+    RVPhotoPickerPicListVC* present(RVPhotoPickerPicListVC* picker, bool waitForGrid, bool clientIsDelegate) {
         window = std::make_unique<UIWindow>();
         client = new Client;
         window->setRootViewController(client);
         window->makeKeyAndVisible();
-        auto* picker = new RVPhotoPickerPicListVC;
-        picker->setConfig(std::move(config));
-        picker->setDelegate(client);
+        if (clientIsDelegate) {
+            picker->setDelegate(client);
+        }
         client->presentViewController(new RVNavigationController(picker), true);
         settle();
         if (waitForGrid) {
