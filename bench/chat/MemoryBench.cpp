@@ -82,6 +82,8 @@ bool openPictures(ChatOnScreen& chat, const RVMessageList& pictures) {
         QCoreApplication::processEvents();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // One more turn, as the app's loop would take: what the browser left for after its end.
+    QCoreApplication::processEvents();
     if (closed) {
         std::fprintf(stderr, "the closed browser is still alive\n");
     }

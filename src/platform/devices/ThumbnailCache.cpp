@@ -2,6 +2,7 @@
 
 #include "ImageDataType.h"
 #include "MediaProbe.h"
+#include "MemoryRelease.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -9,7 +10,8 @@
 namespace {
 
 // Keeps about a few screens of tiles without holding on to originals.
-constexpr int kCacheKilobytes = 96 * 1024;
+// A few screens of the picker's grid at the size its cells show.
+constexpr int kCacheKilobytes = 16 * 1024;
 constexpr double kPosterSeconds = 0.1;
 
 QImage covering(const QImage& image, QSize target) {
@@ -100,6 +102,9 @@ void ThumbnailCache::request(const PhotoAsset& asset, QSize target, std::functio
 }
 
 void ThumbnailCache::clear() {
-    std::lock_guard lock(m_mutex);
-    m_cache.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_cache.clear();
+    }
+    memory_release::returnFreedMemorySoon();
 }

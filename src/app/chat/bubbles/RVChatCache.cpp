@@ -1,7 +1,9 @@
 #include "RVChatCache.h"
 
+#include "DeviceProfile.h"
 #include "JsonConversion.h"
 #include "JsonReader.h"
+#include "MemoryRelease.h"
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
 #include "RVDateHelper.h"
@@ -14,13 +16,45 @@
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QScreen>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
 QString quoteSenderName(qint64 uid, qint64 disID) {
     return disID < 1 ? WQNameUtility::selectNameShowInPerson(uid)
                      : WQNameUtility::selectNameShowInDiscuss(uid, disID);
+}
+
+// The box a picture bubble is laid out in at its largest (see calculateCellVideoSizeWithMessage),
+// in device pixels of the sharpest screen.
+QSize largestBubblePicture() {
+    const DeviceProfile& screen = DeviceProfile::current();
+    qreal ratio = 1;
+    for (const QScreen* shown : QGuiApplication::screens()) {
+        ratio = std::max(ratio, shown->devicePixelRatio());
+    }
+    const double width = std::max(screen.screenWidth / 2.0, screen.screenWidth * 17.0 / 25.0);
+    const double height = screen.screenHeight / 3.0;
+    return {qCeil(width * ratio), qCeil(height * ratio)};
+}
+
+// The picture scaled down until it just covers the largest bubble, so that a bubble of any
+// shape still draws it without enlarging it; never scaled up.
+QImage shrunkForBubble(const QImage& image) {
+    const QSize box = largestBubblePicture();
+    const double factor =
+        std::max(double(box.width()) / image.width(), double(box.height()) / image.height());
+    if (factor >= 1) {
+        return image;
+    }
+    const QSize size(std::max(1, qRound(image.width() * factor)),
+                     std::max(1, qRound(image.height() * factor)));
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -101,6 +135,7 @@ QImage RVChatCache::imageCacheWithMessage(const RVMessageItem& message) {
         image = WQMessageUtility::readLocalImageCacheWithFilename(message.filename);
     }
     if (!image.isNull()) {
+        image = shrunkForBubble(image);
         m_msgImageCache.insert(message.guid, new QImage(image),
                                int(std::max<qsizetype>(1, image.sizeInBytes() / 1024)));
     }
@@ -163,4 +198,5 @@ void RVChatCache::userSessionDidEnd() {
     m_msgImageCache.clear();
     m_chatUserCache.clear();
     m_msgSizeCache.clear();
+    memory_release::returnFreedMemorySoon();
 }

@@ -31,7 +31,8 @@ public:
     [[nodiscard]] QString applyContentStringWithContent(const QString& content, qint64 disID) const;
     // The same, kept by content.
     QString applyContentCacheWithContent(const QString& content, qint64 disID);
-    // The picture of an image or file message from the user's picture folders; null when absent.
+    // The picture of an image or file message from the user's picture folders, no larger than
+    // the largest picture bubble shows it (keeping its aspect ratio); null when absent.
     QImage imageCacheWithMessage(const RVMessageItem& message);
     // The contact a row of this message shows: the conversation's partner, or in a group chat
     // the sender of someone else's message. Null when the store has none.
@@ -53,7 +54,9 @@ public:
 
     // Entry limits: far above one conversation's rows, so eviction only bounds long sessions.
     static constexpr int kTextEntries = 50000;
-    static constexpr int kImageCostKiB = 64 * 1024;
+    // Pictures are kept at most at the size a bubble shows them: this holds a few screens of
+    // the largest bubbles at a scale of 2.
+    static constexpr int kImageCostKiB = 8 * 1024;
 
 private:
     RVChatCache();

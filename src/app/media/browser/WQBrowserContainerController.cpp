@@ -4,6 +4,7 @@
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "ImageLoader.h"
+#include "MemoryRelease.h"
 #include "NotificationCenter.h"
 #include "RVAudioPlayer.h"
 #include "RVControllerPushHelper.h"
@@ -56,6 +57,8 @@ WQBrowserContainerController::~WQBrowserContainerController() {
     m_pageViewController->setDataSource(nullptr);
     m_pageViewController->setDelegate(nullptr);
     resetAudioSessionIfNeed();
+    // The pages' pictures are freed after this body, with the members and child widgets.
+    memory_release::returnFreedMemorySoon();
 }
 
 void WQBrowserContainerController::registerScreen() {

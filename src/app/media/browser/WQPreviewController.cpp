@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ImageDataType.h"
 #include "ImageLoader.h"
+#include "MemoryRelease.h"
 #include "PhotoLibrary.h"
 #include "RVForwardMessageScreen.h"
 #include "RVMessageItem.h"
@@ -49,6 +50,8 @@ WQPreviewController::~WQPreviewController() {
     if (m_shareSheetView) {
         m_shareSheetView->deleteLater();
     }
+    // The picture the page showed goes with it, after this body.
+    memory_release::returnFreedMemorySoon();
 }
 
 void WQPreviewController::viewDidLoad() {

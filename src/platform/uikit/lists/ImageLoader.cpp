@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "Log.h"
 #include "Md5Hex.h"
+#include "MemoryRelease.h"
 #include "Paths.h"
 #include "ServerPictureUrl.h"
 
@@ -21,7 +22,9 @@
 
 namespace {
 
-constexpr int kMemoryCostLimitKb = 128 * 1024;
+// About three phone screens of pictures at a scale of 2: what the feeds and cards show and
+// scroll back to, not every picture of a session.
+constexpr int kMemoryCostLimitKb = 16 * 1024;
 
 QString keyFor(const QUrl& url) {
     return url.toString(QUrl::FullyEncoded);
@@ -138,6 +141,7 @@ void ImageLoader::removeImageForURL(const QUrl& url) {
 
 void ImageLoader::clearMemory() {
     m_memory.clear();
+    memory_release::returnFreedMemorySoon();
 }
 
 void ImageLoader::clearDisk() {

@@ -109,6 +109,37 @@ TEST_F(ChatCacheTest, PicturesAreFoundByAddressOrNameAndKept) {
     EXPECT_TRUE(cache.imageCacheWithMessage(*message(3, true)).isNull());
 }
 
+TEST_F(ChatCacheTest, APictureIsKeptNoLargerThanTheLargestBubbleShowsIt) {
+    // The notched phone's largest picture bubble is 255 x 271 points, one pixel each offscreen;
+    // a kept picture still covers it, so no bubble shape enlarges it.
+    struct SizeCase {
+        QSize file;
+        QSize kept;
+    };
+    const SizeCase cases[] = {
+        {{960, 720}, {361, 271}},
+        {{720, 960}, {255, 340}},
+        {{3000, 300}, {2710, 271}},
+        {{200, 100}, {200, 100}},
+    };
+    int row = 0;
+    for (const SizeCase& c : cases) {
+        QImage picture(c.file, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const QString name = QStringLiteral("shown-%1.png").arg(row++);
+        WQMessageUtility::saveSmallImageData(png, name);
+        auto m = message(3, true);
+        m->filename = name;
+        const QImage kept = cache.imageCacheWithMessage(*m);
+        EXPECT_EQ(kept.size(), c.kept) << c.file.width() << "x" << c.file.height();
+        EXPECT_EQ(kept.pixelColor(kept.width() / 2, kept.height() / 2), QColor(Qt::darkGreen));
+    }
+}
+
 TEST_F(ChatCacheTest, ALogoutForgetsEverything) {
     auto m = message(0, false, QStringLiteral("a"), kOneToOneChat, kServiceUid);
     EXPECT_EQ(cache.chatUserCacheWithMessage(*m, 1)->nickname(), QStringLiteral("客服小澜"));
