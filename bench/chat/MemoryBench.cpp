@@ -7,6 +7,7 @@
 // every round and the low / median / high of the ratios after the pictures.
 #include "BenchSpread.h"
 #include "ChatOnScreen.h"
+#include "MemoryRelease.h"
 #include "MixedHistory.h"
 
 #include "RVDatabaseManager.h"
@@ -18,7 +19,6 @@
 #include "WidgetBenchMain.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -39,16 +39,7 @@ constexpr int kRounds = 2;
 
 // VmRSS of this process in MiB; 0 when /proc cannot tell.
 double residentMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
+    return double(memory_release::residentKiB()) / 1024.0;
 }
 
 // Opens the browser on the history's picture messages and pages through them, each page until

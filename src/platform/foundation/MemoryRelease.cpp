@@ -2,6 +2,8 @@
 
 #include "Dispatch.h"
 
+#include <QFile>
+
 #include <atomic>
 #include <cstdlib>
 
@@ -29,6 +31,19 @@ void returnFreedMemorySoon() {
         g_pending = false;
         returnFreedMemory();
     });
+}
+
+long long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return 0;
 }
 
 } // namespace memory_release

@@ -11,5 +11,7 @@ void returnFreedMemory();
 // Once on the next turn of the main loop, however many times it is asked before then: for
 // frees that finish after the caller returns (a screen's children, its models).
 void returnFreedMemorySoon();
+// The process's resident memory (VmRSS) in KiB; 0 where /proc cannot tell.
+long long residentKiB();
 
 } // namespace memory_release

@@ -1,7 +1,5 @@
 #include "MemoryRelease.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,28 +7,10 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// VmRSS of this process in KiB; 0 when /proc cannot tell.
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return 0;
-}
-
-} // namespace
-
 // Freed blocks each held below a live one: the allocator alone keeps their pages, as it does
 // with a closed screen's pictures among what the rest of the program still holds.
 TEST(MemoryReleaseTest, FreedBlocksBetweenLiveOnesGoBackToTheSystem) {
-    if (residentKiB() == 0) {
+    if (memory_release::residentKiB() == 0) {
         GTEST_SKIP() << "no /proc/self/status";
     }
     constexpr int kBlocks = 1024;
@@ -45,8 +25,8 @@ TEST(MemoryReleaseTest, FreedBlocksBetweenLiveOnesGoBackToTheSystem) {
         pins.emplace_back(new char[kPinBytes]);
     }
     blocks.clear();
-    const qint64 kept = residentKiB();
+    const long long kept = memory_release::residentKiB();
     memory_release::returnFreedMemory();
-    const qint64 released = kept - residentKiB();
-    EXPECT_GT(released, qint64(kBlocks * kBlockBytes / 1024 / 2)) << "KiB handed back: " << released;
+    const long long released = kept - memory_release::residentKiB();
+    EXPECT_GT(released, (long long)(kBlocks * kBlockBytes / 1024 / 2)) << "KiB handed back: " << released;
 }
