@@ -7,9 +7,18 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerAllocator = true; // it keeps freed blocks in quarantine, not glibc's heaps
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+
 // Freed blocks each held below a live one: the allocator alone keeps their pages, as it does
 // with a closed screen's pictures among what the rest of the program still holds.
 TEST(MemoryReleaseTest, FreedBlocksBetweenLiveOnesGoBackToTheSystem) {
+    if (kSanitizerAllocator) {
+        GTEST_SKIP() << "the sanitizer's allocator, not glibc's, holds the blocks";
+    }
     if (memory_release::residentKiB() == 0) {
         GTEST_SKIP() << "no /proc/self/status";
     }
