@@ -253,8 +253,8 @@ protected:
 TEST_F(ChatMediaEndToEnd, EveryKindShowsItsRealPixelsHereAndOnASecondDevice) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
-    launchOnMessagesTab(0.6);
-    openServiceChat();
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
     // Pushed while the chat is open: each arrives over the link.
     guids.clear();
     pushEveryKind();
@@ -272,7 +272,7 @@ TEST_F(ChatMediaEndToEnd, EveryKindShowsItsRealPixelsHereAndOnASecondDevice) {
     TempHome secondHome;
     DeviceProfile::setCurrent(DeviceProfile::iPhone8());
     AppDelegate::configureServer(harness.baseUrl());
-    launchOnMessagesTab(0.6);
-    openServiceChat();
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
     expectEveryBubbleShown("8");
 }

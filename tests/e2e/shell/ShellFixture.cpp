@@ -66,7 +66,8 @@ void ShellFixture::launchSignedIn() {
     storeSignedInAccount();
     agreeToPrivacyPolicy();
     launch();
-    ASSERT_NE(tabBar(), nullptr);
+    ASSERT_NE(tabBar(), nullptr) << "the window's root is "
+                                 << (root() ? root()->metaObject()->className() : "nothing");
 }
 
 void ShellFixture::openMessagesTab(double settleSeconds) {
