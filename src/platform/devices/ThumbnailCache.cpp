@@ -9,8 +9,7 @@
 
 namespace {
 
-// Keeps about a few screens of tiles without holding on to originals.
-// A few screens of the picker's grid at the size its cells show.
+// A few screens of the picker's grid at the size its cells show, without holding on to originals.
 constexpr int kCacheKilobytes = 16 * 1024;
 constexpr double kPosterSeconds = 0.1;
 

@@ -2,7 +2,6 @@
 
 #include "Dispatch.h"
 #include "RVMessageDBHelper.h"
-#include "RVMessageFactory.h"
 #include "RVUdpNetwork.h"
 #include "WQChatHistoryAnchors.h"
 #include "WQMT_TableViewController.h"
@@ -10,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -148,22 +149,12 @@ void WQChatHistoryPaging::applyServerPage(unsigned int status, const QVariant& d
     }
     m_isPersonMessageFreshed = true;
     const qint64 chatId = m_host->historyChatId();
-    MessageList rows;
-    qint64 previous = 0;
-    bool first = true;
-    for (auto it = reversed.crbegin(); it != reversed.crend(); ++it) {
-        const Message& message = *it;
-        if (message->chatId != chatId) {
-            m_host->historyPageShown(false);
-            return;
-        }
-        if (first || WQMT_TableViewController::needsTimeRow(previous, message->msgTime)) {
-            rows.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
-        }
-        first = false;
-        rows.append(message);
-        previous = message->msgTime;
+    if (std::any_of(reversed.cbegin(), reversed.cend(),
+                    [chatId](const Message& message) { return message->chatId != chatId; })) {
+        m_host->historyPageShown(false);
+        return;
     }
+    MessageList rows = WQMT_TableViewController::insertDateMessage(reversed);
     bool wasEmpty = false;
     m_host->historyReplaceRows([&rows, &wasEmpty](const MessageList& now) {
         wasEmpty = now.isEmpty();

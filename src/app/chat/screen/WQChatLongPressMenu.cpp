@@ -126,14 +126,12 @@ void WQChatLongPressMenu::operationRevoke() {
             }
             // The rows may have changed while the request ran (a page, a push, another
             // conversation): only the row of that guid is the recalled one.
-            const int index = weak ? weak->searchMessageIndexWithGuid(guid) : -1;
-            if (index >= 0) {
-                rv_hideHUD(weak->view());
-                weak->revokeOneMessage(IndexPath(0, index));
-                return;
-            }
             if (weak) {
                 rv_hideHUD(weak->view());
+                if (const int index = weak->searchMessageIndexWithGuid(guid); index >= 0) {
+                    weak->revokeOneMessage(IndexPath(0, index));
+                    return;
+                }
             }
             if (UserSession::isCurrent(session)) {
                 WQMT_TableViewController::revokeStoredMessage(guid);
