@@ -57,6 +57,21 @@ function(lanxu_library name)
     lanxu_precompile(${name})
 endfunction()
 
+# lanxu_module(NAME SOURCES ... LIBS ...): a shared module beside the program (lib/libNAME.so),
+# opened on first use through program_module, so the libraries it links are not loaded at start.
+# It links no static library of ours (their single objects would exist twice) and exports only
+# its entry; what it needs of the program comes through the interface the entry returns.
+set(LANXU_MODULE_DIR ${CMAKE_BINARY_DIR}/lib)
+function(lanxu_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${LANXU_MODULE_DIR}
+                                             CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # lanxu_test(NAME SOURCES ... LIBS ...): a GoogleTest executable with the shared Qt-aware main,
 # each test case registered with CTest on the offscreen platform.
 function(lanxu_test name)
