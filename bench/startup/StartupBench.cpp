@@ -65,7 +65,8 @@ struct World {
 };
 
 // Milliseconds from the start of the program to its "first frame" line; < 0 when none came.
-double firstFrame(const QString& program, const QStringList& arguments) {
+// `sinceMain`, when given, gets the figure the program printed: its own time from main().
+double firstFrame(const QString& program, const QStringList& arguments, double* sinceMain = nullptr) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -80,6 +81,10 @@ double firstFrame(const QString& program, const QStringList& arguments) {
         out += process.readAllStandardOutput();
         if (ms < 0 && out.contains("first frame")) {
             ms = double(timer.nsecsElapsed()) / 1e6;
+            if (sinceMain) {
+                const qsizetype at = out.indexOf("first frame ") + qsizetype(sizeof("first frame ") - 1);
+                *sinceMain = out.mid(at, out.indexOf(' ', at) - at).toDouble();
+            }
         }
     });
     // The event loop runs meanwhile: the platform server in this process answers the client.
@@ -102,6 +107,8 @@ double firstFrame(const QString& program, const QStringList& arguments) {
 }
 
 PairedTimes g_rounds("lanxu signed in", "bare window", "ms", "lanxu/bare");
+// The client's time before main (loading its libraries) against its time from main on.
+PairedTimes g_split("lanxu before main", "lanxu from main", "ms", "before/after");
 World* g_world = nullptr; // made by main, so its home is removed at the end
 
 void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
@@ -119,13 +126,15 @@ void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
     }
     for (auto _ : state) {
         const bool lanxuFirst = g_rounds.firstGoesFirst();
-        const double a = lanxuFirst ? firstFrame(lanxu, lanxuArguments) : firstFrame(bare, {});
-        const double b = lanxuFirst ? firstFrame(bare, {}) : firstFrame(lanxu, lanxuArguments);
+        double fromMain = 0;
+        const double a = lanxuFirst ? firstFrame(lanxu, lanxuArguments, &fromMain) : firstFrame(bare, {});
+        const double b = lanxuFirst ? firstFrame(bare, {}) : firstFrame(lanxu, lanxuArguments, &fromMain);
         if (a < 0 || b < 0) {
             state.SkipWithError("no first frame");
             return;
         }
         g_rounds.add(lanxuFirst ? a : b, lanxuFirst ? b : a);
+        g_split.add((lanxuFirst ? a : b) - fromMain, fromMain);
         state.SetIterationTime((lanxuFirst ? a : b) / 1000.0);
         state.counters["ratio"] += g_rounds.lastRatio();
     }
@@ -143,5 +152,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_rounds.print("process start to the first painted frame");
+    g_split.print("the client's part before main (loading) and from main to its first frame");
     return 0;
 }

@@ -28,6 +28,7 @@ void UserDefaults::reload(const QString& filePath) {
     m_filePath = filePath;
     m_values.clear();
     m_registered.clear();
+    m_unsaved = false;
     load();
 }
 
@@ -100,17 +101,21 @@ QVariantList UserDefaults::arrayForKey(const QString& key) const {
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
     std::lock_guard lock(m_mutex);
     if (!value.isValid()) {
-        m_values.remove(key);
-    } else {
-        m_values.insert(key, value);
+        removeObjectForKey(key);
+        return;
     }
-    save();
+    const auto stored = m_values.constFind(key);
+    if (stored != m_values.constEnd() && stored->typeId() == value.typeId() && *stored == value) {
+        return; // the file already says so
+    }
+    m_values.insert(key, value);
+    saveChange();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key) {
     std::lock_guard lock(m_mutex);
     if (m_values.remove(key) > 0) {
-        save();
+        saveChange();
     }
 }
 
@@ -126,7 +131,7 @@ int UserDefaults::removeKeysWithPrefix(const QString& prefix) {
         }
     }
     if (removed) {
-        save();
+        saveChange();
     }
     return removed;
 }
@@ -154,5 +159,12 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults) {
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(m_mutex);
-    return save();
+    if (m_unsaved) {
+        m_unsaved = !save();
+    }
+    return !m_unsaved;
+}
+
+void UserDefaults::saveChange() {
+    m_unsaved = !save();
 }

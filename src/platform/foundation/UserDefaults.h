@@ -9,7 +9,9 @@
 
 // Key-value settings kept in one JSON file under Library/Preferences. Values: bool, integers
 // (64-bit exact), doubles, strings, and nested maps and lists of those. Reads fall back to the
-// registration domain. Writes go to disk at once (atomically), so nothing is lost at a crash.
+// registration domain. Writes go to disk at once (atomically), so nothing is lost at a crash; a
+// value the file already holds is not written again, and `synchronize` writes only what a failed
+// write left unsaved (each write waits for the disk).
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -49,10 +51,12 @@ public:
 private:
     void load();
     bool save();
+    void saveChange(); // after a change in memory: written, or left for synchronize
     void reload(const QString& filePath);
 
     QString m_filePath;
     mutable std::recursive_mutex m_mutex; // guards m_values and m_registered
     QVariantMap m_values;
     QVariantMap m_registered;
+    bool m_unsaved = false; // a change the last write failed to put on disk
 };

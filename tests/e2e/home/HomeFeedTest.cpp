@@ -23,6 +23,7 @@
 #include "RVPlaceholderView.h"
 #include "RVTabBarController.h"
 #include "RefreshFooter.h"
+#include "RefreshHeader.h"
 #include "UIAccessibilityAudit.h"
 #include "UINavigationBar.h"
 #include "UINavigationItem.h"
@@ -131,6 +132,27 @@ TEST_F(HomeFeed, TheCachedFeedShowsAtStartAndTheFreshOneReplacesIt) {
     EXPECT_FALSE(home()->headerView()->barrageView()->showBarrages().isEmpty());
     EXPECT_TRUE(UIAccessibilityAudit::problems(home()->view()).isEmpty())
         << UIAccessibilityAudit::report(home()->view()).toStdString();
+}
+
+TEST_F(HomeFeed, AnUnchangedFeedIsNotDrawnAgainAndItsBarrageFliesOn) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(homeLoaded());
+    Clock::advance(3);
+    processEvents();
+    const QPointer<HvLiveBarrage> barrage = home()->headerView()->barrageView();
+    const auto flying = barrage->showBarrages().size();
+    ASSERT_GT(flying, 0);
+
+    // A pull-down gets the same feed: the head keeps its barrage mid-flight.
+    RefreshHeader* pull = home()->pagingView()->mainTableView()->refreshHeader();
+    ASSERT_NE(pull, nullptr);
+    pull->beginRefreshing();
+    ASSERT_TRUE(advanceUntil([&] { return !pull->isRefreshing(); })) << "the reply ends the pull";
+    ASSERT_FALSE(barrage.isNull()) << "the head was drawn again";
+    EXPECT_EQ(home()->headerView()->barrageView(), barrage.data());
+    EXPECT_EQ(barrage->showBarrages().size(), flying);
+    EXPECT_EQ(home()->categoryList().size(), 5);
 }
 
 TEST_F(HomeFeed, CategoriesPageByTwentyWithTheFooterAndNeverAskForAPageTwice) {

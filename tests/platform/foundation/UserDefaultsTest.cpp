@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -71,4 +72,41 @@ TEST(UserDefaults, ACorruptFileStartsEmptyAndIsReplacedOnWrite) {
     EXPECT_TRUE(defaults.allKeys().isEmpty());
     defaults.setString("k", "v");
     EXPECT_EQ(UserDefaults(path).stringForKey("k"), "v");
+}
+
+TEST(UserDefaults, OnlyChangesAreWrittenAndAFailedWriteIsLeftForSynchronize) {
+    TempHome home;
+    const QString folder = home.path() + "/prefs";
+    const QString path = folder + "/defaults.json";
+    const auto writeFile = [](const QString& at, const QByteArray& text) {
+        QFile file(at);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const auto readFile = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    UserDefaults defaults(path);
+    defaults.setString("k", "v");
+    // Marked from outside: any write of ours would replace it.
+    writeFile(path, R"({"marker":1})");
+    defaults.setString("k", "v");
+    defaults.removeObjectForKey("absent");
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(readFile(), R"({"marker":1})");
+
+    // A value of another type is a change.
+    defaults.setInteger("k", 1);
+    EXPECT_EQ(UserDefaults(path).integerForKey("k"), 1);
+
+    // A file where the folder should be makes the write fail; synchronize writes it later.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeFile(folder, "in the way");
+    defaults.setString("k", "w");
+    EXPECT_FALSE(defaults.synchronize());
+    ASSERT_TRUE(QFile::remove(folder));
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(UserDefaults(path).stringForKey("k"), "w");
 }

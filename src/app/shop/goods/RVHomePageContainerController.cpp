@@ -129,6 +129,7 @@ void RVHomePageContainerController::readCacheData() {
         return;
     }
     const QVariantMap data = cached.toMap();
+    m_shownData = data;
     m_adsList =
         RVHomePageBannerItem::listFromJson(QJsonValue::fromVariant(data.value(QStringLiteral("adv"))));
     m_rollingList =
@@ -179,7 +180,11 @@ void RVHomePageContainerController::reqForCategoryList() {
             defaults.setObject(kCategoryDataKey, reply.value(QStringLiteral("cate")));
             defaults.setObject(kCacheDataKey, data.typeId() == QMetaType::QVariantMap ? data : QVariant());
             defaults.synchronize();
-            weak->readCacheData();
+            // The feed as it was when the cache was drawn: nothing to draw again, and the award
+            // barrage flies on instead of starting over.
+            if (data.typeId() != QMetaType::QVariantMap || data.toMap() != weak->m_shownData) {
+                weak->readCacheData();
+            }
         });
 }
 
