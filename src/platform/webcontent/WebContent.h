@@ -19,7 +19,7 @@ public:
     // through an OpenGL context shared with the program's own, which Qt makes with the
     // application only when asked first; without it the first page would end the process.
     static void prepareApplication();
-    // The file name of the module: lib<moduleName>.so.
+    // The module's name; its file is lib<name>.so.
     inline static const QString kModuleName = QStringLiteral("lanxu_webengine");
 
     // The view and the page go before the profile they were made with; nothing is reported while

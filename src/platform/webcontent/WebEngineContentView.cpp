@@ -19,7 +19,7 @@ WebEngineContentView::WebEngineContentView(QWidget* parent, WebContentEvents* ev
       m_view(new QWebEngineView(parent)) {
     m_profile->setUrlRequestInterceptor(m_interceptor);
     m_view->setPage(m_page);
-    report(events);
+    reportTo(events);
 }
 
 WebEngineContentView::~WebEngineContentView() {
@@ -29,7 +29,7 @@ WebEngineContentView::~WebEngineContentView() {
     delete m_profile;
 }
 
-void WebEngineContentView::report(WebContentEvents* events) {
+void WebEngineContentView::reportTo(WebContentEvents* events) {
     QObject* receiver = m_receiver.get();
     QObject::connect(m_page, &QWebEnginePage::loadProgress, receiver,
                      [events](int percent) { events->webContentLoadProgress(percent); });

@@ -31,7 +31,8 @@ public:
     void setChannelEnabled(bool enabled) override;
 
 private:
-    void report(WebContentEvents* events);
+    // Passes what the page reports on to `events`.
+    void reportTo(WebContentEvents* events);
 
     // Receives the page's signals; goes first, so nothing is reported while the page goes.
     std::unique_ptr<QObject> m_receiver;
