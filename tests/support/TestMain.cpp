@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     }
+    // As the client's main does (WebContent::prepareApplication): the web engine, opened with a
+    // test's first page, needs the OpenGL context Qt shares when asked before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Tests script the stand-ins; a test of a real device path asks for the real sources itself.
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     QApplication app(argc, argv);

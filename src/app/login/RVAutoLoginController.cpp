@@ -16,7 +16,6 @@
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
-#include "RVWebViewController.h"
 #include "UIActivityIndicatorView.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -318,9 +317,11 @@ bool RVAutoLoginController::shouldInteractWithURL(const QUrl& url) {
         return true;
     }
     if (navigationController()) {
-        auto* web = new RVWebViewController();
-        web->setUrl(RVInterfaceConfig::shared().webSiteUrl(path));
-        navigationController()->pushViewController(web, true);
+        UIViewController* web = RVScreenRegistry::create(QStringLiteral("RVWebViewController"),
+                                                         RVInterfaceConfig::shared().webSiteUrl(path));
+        if (web) {
+            navigationController()->pushViewController(web, true);
+        }
     }
     return false;
 }

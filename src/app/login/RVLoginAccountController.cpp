@@ -8,8 +8,8 @@
 #include "RVCountDownButton.h"
 #include "RVGradientButton.h"
 #include "RVInterfaceConfig.h"
+#include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
-#include "RVWebViewController.h"
 #include "UIBarButtonItem.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -430,9 +430,10 @@ bool RVLoginAccountController::shouldInteractWithURL(const QUrl& url) {
         return true;
     }
     if (navigationController()) {
-        auto* web = new RVWebViewController();
-        web->setUrl(page);
-        navigationController()->pushViewController(web, true);
+        UIViewController* web = RVScreenRegistry::create(QStringLiteral("RVWebViewController"), page);
+        if (web) {
+            navigationController()->pushViewController(web, true);
+        }
     }
     return false;
 }

@@ -2,8 +2,6 @@
 
 #include "Log.h"
 
-#include <QFile>
-
 RVWebJSBridge::RVWebJSBridge(std::function<bool()> pageIsTrusted, QObject* parent)
     : QObject(parent), m_pageIsTrusted(std::move(pageIsTrusted)) {}
 
@@ -24,24 +22,18 @@ QVariant RVWebJSBridge::callHandler(const QString& name, const QVariant& data) {
     return found->second(data);
 }
 
-QString RVWebJSBridge::pageScript() {
-    static const QString script = [] {
-        QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        const QString channelSource =
-            channel.open(QIODevice::ReadOnly) ? QString::fromUtf8(channel.readAll()) : QString();
-        return QStringLiteral("(function () {\n"
-                              "if (typeof qt === 'undefined' || !qt.webChannelTransport) { return; }\n") +
-               channelSource +
-               QStringLiteral(
-                   "\nnew QWebChannel(qt.webChannelTransport, function (channel) {\n"
-                   "  var bridge = channel.objects.%1;\n"
-                   "  window.rvBridge = { callHandler: function (name, data, callback) {\n"
-                   "    bridge.callHandler(name, data === undefined ? null : data, function (answer) {\n"
-                   "      if (callback) { callback(answer); } }); } };\n"
-                   "  document.dispatchEvent(new Event('rvBridgeReady'));\n"
-                   "});\n"
-                   "})();")
-                   .arg(kObjectName);
-    }();
-    return script;
+QString RVWebJSBridge::pageScript(const QString& channelScript) {
+    return QStringLiteral("(function () {\n"
+                          "if (typeof qt === 'undefined' || !qt.webChannelTransport) { return; }\n") +
+           channelScript +
+           QStringLiteral(
+               "\nnew QWebChannel(qt.webChannelTransport, function (channel) {\n"
+               "  var bridge = channel.objects.%1;\n"
+               "  window.rvBridge = { callHandler: function (name, data, callback) {\n"
+               "    bridge.callHandler(name, data === undefined ? null : data, function (answer) {\n"
+               "      if (callback) { callback(answer); } }); } };\n"
+               "  document.dispatchEvent(new Event('rvBridgeReady'));\n"
+               "});\n"
+               "})();")
+               .arg(kObjectName);
 }

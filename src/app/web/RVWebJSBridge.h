@@ -19,9 +19,9 @@ public:
     void registerJavascriptMethod(const QString& name, Handler handler);
     Q_INVOKABLE QVariant callHandler(const QString& name, const QVariant& data);
 
-    // The channel script every page gets: it sets window.rvBridge up when the page has the
-    // channel, and does nothing otherwise.
-    [[nodiscard]] static QString pageScript();
+    // The channel script every page gets, around the web channel's own script: it sets
+    // window.rvBridge up when the page has the channel, and does nothing otherwise.
+    [[nodiscard]] static QString pageScript(const QString& channelScript);
     inline static const QString kObjectName = QStringLiteral("rvBridge");
 
 private:

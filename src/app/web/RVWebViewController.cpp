@@ -11,9 +11,7 @@
 #include "RVShareManager.h"
 #include "RVTelephoneLinkHandler.h"
 #include "RVWebJSBridge.h"
-#include "RVWebPage.h"
 #include "RVWebProgressView.h"
-#include "RVWebRequestInterceptor.h"
 #include "UIBarButtonItem.h"
 #include "UIColorXXKit.h"
 #include "UINavigationController.h"
@@ -23,15 +21,7 @@
 #include "UIViewPlaceholder.h"
 #include "UrlOpener.h"
 #include "WQShareSheetView.h"
-
-#include <QNetworkCookie>
-#include <QWebChannel>
-#include <QWebEngineCookieStore>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
+#include "WebContent.h"
 
 namespace {
 
@@ -46,18 +36,17 @@ QString sessionId() {
     return account ? account->sessionId : QString();
 }
 
+bool isPlatformPage(const QUrl& url) {
+    return RVInterfaceConfig::shared().isPlatformPage(url);
+}
+
 } // namespace
 
 RVWebViewController::RVWebViewController(QObject* parent) : UIViewController(parent) {}
 
 RVWebViewController::~RVWebViewController() {
     delete m_shareSheetView.data();
-    // The view and the page go before the profile they were made with.
-    if (isViewLoaded()) {
-        delete m_webView;
-    }
-    delete m_page;
-    delete m_profile;
+    m_webView.reset();
 }
 
 void RVWebViewController::registerScreen() {
@@ -67,7 +56,7 @@ void RVWebViewController::registerScreen() {
         return controller;
     });
     RVLoginHelper::setPlatformUserAgentSource([](std::function<void(const QString&)> answer) {
-        const QString userAgent = QWebEngineProfile::defaultProfile()->httpUserAgent();
+        const QString userAgent = WebContent::engineUserAgent();
         dispatch::mainAsync([answer, userAgent] { answer(userAgent); });
     });
 }
@@ -107,39 +96,34 @@ void RVWebViewController::viewDidLoad() {
 
 void RVWebViewController::createWebView() {
     RVTelephoneLinkHandler::install();
-    // A profile of its own keeps the session cookie out of every other page of the process.
-    m_profile = new QWebEngineProfile();
-    m_plainUserAgent = m_profile->httpUserAgent();
-    m_interceptor = new RVWebRequestInterceptor(
-        [](const QUrl& url) { return RVInterfaceConfig::shared().isPlatformPage(url); }, m_plainUserAgent,
-        m_profile);
-    m_profile->setUrlRequestInterceptor(m_interceptor);
+    m_jsBridge = new RVWebJSBridge([this] { return m_webView && isPlatformPage(m_webView->url()); }, this);
+    // Without the engine the page shows its failure placeholder when it would load; the reason
+    // is in the log.
+    m_webView = WebContent::create(view());
+    if (!m_webView) {
+        return;
+    }
+    m_plainUserAgent = m_webView->plainUserAgent();
+    m_webView->setRequestUserAgents({isPlatformPage, m_plainUserAgent, QString()});
+    m_webView->setNavigationPolicy(
+        [this](const QUrl& url, bool isMainFrame) { return decidePolicy(url, isMainFrame); });
+    m_webView->publishObject(RVWebJSBridge::kObjectName, m_jsBridge);
+    m_webView->addDocumentCreationScript(QStringLiteral("rvBridge"),
+                                         RVWebJSBridge::pageScript(m_webView->channelScript()));
 
-    m_page = new RVWebPage(
-        m_profile, [this](const QUrl& url, bool isMainFrame) { return decidePolicy(url, isMainFrame); });
-    m_jsBridge = new RVWebJSBridge(
-        [this] { return RVInterfaceConfig::shared().isPlatformPage(m_page->url()); }, m_page);
-    m_channel = new QWebChannel(m_page);
-    m_channel->registerObject(RVWebJSBridge::kObjectName, m_jsBridge);
-
-    QWebEngineScript bridgeScript;
-    bridgeScript.setName(QStringLiteral("rvBridge"));
-    bridgeScript.setSourceCode(RVWebJSBridge::pageScript());
-    bridgeScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    bridgeScript.setWorldId(QWebEngineScript::MainWorld);
-    bridgeScript.setRunsOnSubFrames(false);
-    m_page->scripts().insert(bridgeScript);
-
-    connect(m_page, &QWebEnginePage::loadProgress, this,
+    connect(m_webView.get(), &WebContent::loadProgress, this,
             [this](int percent) { estimatedProgressChanged(percent / 100.0); });
-    connect(m_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) { setTitle(title); });
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &RVWebViewController::loadingChanged);
+    connect(m_webView.get(), &WebContent::titleChanged, this,
+            [this](const QString& title) { setTitle(title); });
+    connect(m_webView.get(), &WebContent::loadStarted, this, [this] { m_finishedLoading = false; });
+    connect(m_webView.get(), &WebContent::loadSucceeded, this, [this] { m_finishedLoading = true; });
+    connect(m_webView.get(), &WebContent::loadFailed, this, &RVWebViewController::loadFailed);
 }
 
 void RVWebViewController::createUI() {
-    m_webView = new QWebEngineView(view());
-    m_webView->setPage(m_page);
-    makeConstraints(m_webView, [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
+    if (m_webView) {
+        makeConstraints(m_webView->widget(), [](ConstraintMaker& make) { make.edges().equalToSuperview(); });
+    }
     m_topProgressView = new RVWebProgressView(view());
     m_topProgressView->setProgressTintColor(UIColorXXKit::textYellowColor());
     makeConstraints(m_topProgressView, [](ConstraintMaker& make) {
@@ -149,28 +133,34 @@ void RVWebViewController::createUI() {
 }
 
 void RVWebViewController::startLoading(const QString& userAgent) {
-    m_interceptor->setSignedInUserAgent(userAgent);
+    m_signedInUserAgent = userAgent;
     const QString session = sessionId();
     const QUrl host(RVInterfaceConfig::shared().hostUrl());
-    if (!session.isEmpty() && host.isValid()) {
-        // Host-only: the cookie goes to the platform's pages and nowhere else.
-        QNetworkCookie cookie(kCookieName.toUtf8(), session.toUtf8());
-        cookie.setPath(QStringLiteral("/"));
-        m_profile->cookieStore()->setCookie(cookie, host);
+    if (m_webView) {
+        m_webView->setRequestUserAgents({isPlatformPage, m_plainUserAgent, m_signedInUserAgent});
+        if (!session.isEmpty() && host.isValid()) {
+            // Host-only: the cookie goes to the platform's pages and nowhere else.
+            m_webView->setHostOnlyCookie(kCookieName.toUtf8(), session.toUtf8(), host);
+        }
     }
-    load(QUrl(m_url));
+    // The line first: a load refused at once takes it back to 0 under its placeholder.
     m_topProgressView->setProgress(kStartProgress, true);
+    load(QUrl(m_url));
 }
 
 void RVWebViewController::load(const QUrl& url) {
     m_request = url;
-    if (!RVWebPage::isWebAddress(url)) {
+    if (!isWebAddress(url)) {
         logWarning(QStringLiteral("web container: refused a page that is not http(s)"));
         showFailPlaceholder();
         return;
     }
+    if (!m_webView) {
+        showFailPlaceholder();
+        return;
+    }
     applyTrust(url);
-    m_page->load(url);
+    m_webView->load(url);
 }
 
 bool RVWebViewController::decidePolicy(const QUrl& url, bool isMainFrame) {
@@ -179,7 +169,7 @@ bool RVWebViewController::decidePolicy(const QUrl& url, bool isMainFrame) {
         UrlOpener::shared().openURL(RVTelephoneLinkHandler::dialUrl(url));
         return false;
     }
-    if (!RVWebPage::isWebAddress(url, isMainFrame)) {
+    if (!isWebAddress(url, isMainFrame)) {
         return false; // the page stays where it was, and a retry never asks for it
     }
     m_request = url;
@@ -190,9 +180,9 @@ bool RVWebViewController::decidePolicy(const QUrl& url, bool isMainFrame) {
 }
 
 void RVWebViewController::applyTrust(const QUrl& url) {
-    const bool platform = RVInterfaceConfig::shared().isPlatformPage(url);
-    m_page->setWebChannel(platform ? m_channel : nullptr);
-    m_profile->setHttpUserAgent(platform ? m_interceptor->signedInUserAgent() : m_plainUserAgent);
+    const bool platform = isPlatformPage(url);
+    m_webView->setChannelEnabled(platform);
+    m_webView->setHttpUserAgent(platform ? m_signedInUserAgent : m_plainUserAgent);
 }
 
 void RVWebViewController::estimatedProgressChanged(double progress) {
@@ -216,21 +206,9 @@ void RVWebViewController::estimatedProgressChanged(double progress) {
     m_topProgressView->setProgress(progress, true);
 }
 
-void RVWebViewController::loadingChanged(const QWebEngineLoadingInfo& info) {
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        m_finishedLoading = false;
-        return;
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        m_finishedLoading = true;
-        return;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        if (info.errorCode() != kAbortedLoad) {
-            showFailPlaceholder();
-        }
-        return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-        return;
+void RVWebViewController::loadFailed(int errorCode) {
+    if (errorCode != kAbortedLoad) {
+        showFailPlaceholder();
     }
 }
 
@@ -242,8 +220,8 @@ void RVWebViewController::showFailPlaceholder() {
             return;
         }
         yf_removePlaceholderView(guard->view());
-        guard->load(guard->m_request);
         guard->m_topProgressView->setProgress(kStartProgress, true);
+        guard->load(guard->m_request);
     });
 }
 
@@ -273,8 +251,11 @@ void RVWebViewController::showShareSheetView() {
         }
         shareItems.append(WQShareSheetItem::itemWithTitle(
             QStringLiteral("在Safari中打开"), QStringLiteral("btn_share_safri"),
-            QStringLiteral("btn_share_safri_pressed"),
-            [this] { UrlOpener::shared().openURL(m_page->url()); }));
+            QStringLiteral("btn_share_safri_pressed"), [this] {
+                if (m_webView) {
+                    UrlOpener::shared().openURL(m_webView->url());
+                }
+            }));
         const QList<WQShareSheetItemPtr> functionItems{
             WQShareSheetItem::itemWithTitle(QStringLiteral("复制链接"), QStringLiteral("btn_share_copylink"),
                                             QStringLiteral("btn_share_copylink_pressed"), [this] {
@@ -293,7 +274,7 @@ void RVWebViewController::didShareUrlWithShareType(int shareType) {
     m_lastShareType = shareType;
     RVShareContentItem item;
     item.contentType = RVShareContentItem::WebPage;
-    item.shareTitle = m_page->title();
+    item.shareTitle = m_webView ? m_webView->title() : QString();
     item.shareUrl = m_url;
     item.thumbImage = ImageAssets::image(QStringLiteral("icon_about_logo"));
     QPointer<RVWebViewController> guard(this);

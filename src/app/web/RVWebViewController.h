@@ -8,18 +8,16 @@
 #include <QString>
 #include <QUrl>
 
-class QWebChannel;
-class QWebEngineLoadingInfo;
-class QWebEngineProfile;
-class QWebEngineView;
+#include <memory>
+
 class RVWebJSBridge;
-class RVWebPage;
 class RVWebProgressView;
-class RVWebRequestInterceptor;
+class WebContent;
 
 // The in-app web page: loads `url` once the web user agent is ready, shows the page's title and
 // a progress line, hands telephone links to the dialler, loads new-window links in place, and
-// covers a failed load with a retry placeholder. Pages of the platform's own H5 host get the
+// covers a failed load with a retry placeholder, as it does when the web engine cannot be opened
+// at all. Pages of the platform's own H5 host get the
 // session cookie, the signed-in user agent and the script bridge, whose "rvWebJSMethodOfNavBack"
 // closes the page; any other address gets none of them. Main thread.
 class RVWebViewController : public UIViewController, public RVWebPageScreen {
@@ -36,7 +34,8 @@ public:
     [[nodiscard]] QString getReqCookieValue() const;
     [[nodiscard]] QString getCookieValue() const;
 
-    [[nodiscard]] QWebEngineView* webView() const { return m_webView; }
+    // The page once the view has loaded; null when the web engine could not be opened.
+    [[nodiscard]] WebContent* webView() const { return m_webView.get(); }
     [[nodiscard]] RVWebProgressView* topProgressView() const { return m_topProgressView; }
     // The most recent navigation's address (sub-frames included): what a retry loads.
     [[nodiscard]] QUrl request() const { return m_request; }
@@ -70,7 +69,7 @@ private:
     void load(const QUrl& url);
     bool decidePolicy(const QUrl& url, bool isMainFrame);
     void applyTrust(const QUrl& url);
-    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void loadFailed(int errorCode);
     void showFailPlaceholder();
     QVariant navBack(const QVariant& data);
 
@@ -81,12 +80,9 @@ private:
     quint64 m_progressResetTask = 0;
     QUrl m_request;
     QString m_plainUserAgent;
-    QWebEngineProfile* m_profile = nullptr;
-    RVWebRequestInterceptor* m_interceptor = nullptr;
-    RVWebPage* m_page = nullptr;
-    QWebChannel* m_channel = nullptr;
+    QString m_signedInUserAgent;
     RVWebJSBridge* m_jsBridge = nullptr;
-    QWebEngineView* m_webView = nullptr; // a child of the view
+    std::unique_ptr<WebContent> m_webView; // its view is a child of the view
     RVWebProgressView* m_topProgressView = nullptr;
     QPointer<WQShareSheetView> m_shareSheetView;
 };

@@ -10,8 +10,10 @@
 #include "RVCountDownButton.h"
 #include "RVGradientButton.h"
 #include "RVIMClientManager.h"
+#include "RVInterfaceConfig.h"
 #include "RVLoginAccountController.h"
 #include "RVTabBarController.h"
+#include "RVWebViewController.h"
 #include "UIAlertController.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
@@ -62,6 +64,31 @@ TEST_F(LoginFlow, OneTapLoginSignsInAndShowsTheTabBar) {
     EXPECT_EQ(requests(RVAutoLoginController::kLoginInterface).size(), 1);
     EXPECT_EQ(presented(), nullptr);
     EXPECT_EQ(carrierPage(), nullptr);
+}
+
+// The agreement links of the one-tap login open the platform's pages in the web page the screen
+// registry makes; any other address is left to the link itself.
+TEST_F(LoginFlow, TheOneTapAgreementLinksOpenThePlatformsPages) {
+    VirtualTimeScope time;
+    launch();
+    RVAutoLoginController* screen = autoLogin();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->shouldInteractWithURL(QUrl("https://example.test/")));
+    const struct {
+        const char* link;
+        const char* path;
+    } links[] = {{"privateProtocol", "/about/privacyProtocol.htm"},
+                 {"userProtocol", "/about/userAgreement.htm"}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.link);
+        EXPECT_FALSE(screen->shouldInteractWithURL(QUrl(link.link)));
+        settle();
+        auto* web = qobject_cast<RVWebViewController*>(screen->navigationController()->topViewController());
+        ASSERT_NE(web, nullptr);
+        EXPECT_EQ(web->url(), RVInterfaceConfig::shared().webSiteUrl(link.path));
+        screen->navigationController()->popViewController(false);
+        settle();
+    }
 }
 
 // Signing out while the contact sync still waits for its branch list: the late answer belongs to

@@ -17,6 +17,7 @@
 #include "UIViewPlaceholder.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
+#include "WebContent.h"
 #include "WebEngineAccessibility.h"
 #include "YFPlaceholderContainer.h"
 
@@ -25,8 +26,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 using namespace testing_support;
 
@@ -88,7 +87,7 @@ protected:
     static bool tap(RVWebViewController* web, const char* elementId) {
         QRect box;
         bool answered = false;
-        web->webView()->page()->runJavaScript(
+        web->webView()->runJavaScript(
             QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
                            "return [r.left,r.top,r.width,r.height];})()")
                 .arg(elementId),
@@ -102,13 +101,13 @@ protected:
         if (!waitFor([&] { return answered; }, kPageTimeoutMs) || box.isEmpty()) {
             return false;
         }
-        QWidget* surface = web->webView()->focusProxy();
-        const QPoint point = surface->mapFrom(web->webView(), box.center());
+        QWidget* surface = web->webView()->widget()->focusProxy();
+        const QPoint point = surface->mapFrom(web->webView()->widget(), box.center());
         QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, point);
         return true;
     }
     static void click(RVWebViewController* web, const char* elementId) {
-        web->webView()->page()->runJavaScript(
+        web->webView()->runJavaScript(
             QStringLiteral("document.getElementById('%1').click();").arg(elementId));
     }
     QString thirdPartyAddress(const QString& path) {
@@ -166,8 +165,8 @@ TEST_F(WebPage, AnotherSiteGetsNeitherCookieNorSignedInUserAgentNorBridge) {
 
     // Not even the channel's transport is there to call the bridge by hand.
     QString transport = "unanswered";
-    web->webView()->page()->runJavaScript("typeof qt",
-                                          [&](const QVariant& answer) { transport = answer.toString(); });
+    web->webView()->runJavaScript("typeof qt",
+                                  [&](const QVariant& answer) { transport = answer.toString(); });
     ASSERT_TRUE(waitFor([&] { return transport != "unanswered"; }, kPageTimeoutMs));
     EXPECT_EQ(transport, "undefined");
     click(web, "back");
@@ -237,6 +236,7 @@ TEST_F(WebPage, AddressesOtherThanHttpAreRefusedWithTheFailureTextAndNothingOfTh
         auto* placeholder = yf_placeholderContainer(web->view())->findChild<RVPlaceholderView*>();
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->titleLabel()->text(), RVWebViewController::kFailureText);
+        EXPECT_EQ(web->topProgressView()->progress(), 0.0) << address.toStdString();
         // Its retry asks again and is refused again.
         QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
         processEvents(20);
@@ -357,7 +357,7 @@ TEST_F(WebPage, APagesHeadingTextLinksAndButtonsAreInTheAccessibleTree) {
     const bool complete = waitFor(
         [&] {
             found.clear();
-            collectTexts(QAccessible::queryAccessibleInterface(web->webView()), found);
+            collectTexts(QAccessible::queryAccessibleInterface(web->webView()->widget()), found);
             return has(QAccessible::Link, QStringLiteral("客服电话 10086")) &&
                    has(QAccessible::StaticText, QStringLiteral("采取措施保护您的个人信息安全"));
         },

@@ -13,6 +13,7 @@
 #include "RVLoggerManager.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "WebContent.h"
 #include "WebEngineAccessibility.h"
 #include "WebEngineSandbox.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lanxu: running as root, web pages open without the browser sandbox\n");
     }
     web_engine_accessibility::prepare();
+    WebContent::prepareApplication();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lanxu"));

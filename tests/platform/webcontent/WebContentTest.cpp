@@ -1,0 +1,126 @@
+// A web view from the web engine's module, on its own: what its page reports, what its policy
+// is asked, and that it goes in either order with the widget it was made for.
+#include "WebContent.h"
+#include "TestSupport.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kPageTimeoutMs = 30000;
+
+// Lines Qt logged at warning level or above while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { s_previous = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings() { qInstallMessageHandler(s_previous); }
+    [[nodiscard]] static QStringList lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            s_lines << text;
+        }
+        s_previous(type, context, text);
+    }
+    inline static QtMessageHandler s_previous = nullptr;
+    inline static QStringList s_lines;
+};
+
+QString page(const QString& title, const QString& body = {}) {
+    return QStringLiteral("data:text/html,<title>%1</title>%2").arg(title, body);
+}
+
+} // namespace
+
+TEST(WebContent, ThePageReportsItsLoadAndTitleAndAnswersScripts) {
+    QWidget parent;
+    std::unique_ptr<WebContent> web = WebContent::create(&parent);
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(web->widget(), nullptr);
+    EXPECT_EQ(web->widget()->parentWidget(), &parent);
+    EXPECT_FALSE(web->plainUserAgent().isEmpty());
+    EXPECT_EQ(WebContent::engineUserAgent(), web->plainUserAgent());
+    EXPECT_TRUE(web->channelScript().contains(QLatin1String("QWebChannel")));
+
+    QSignalSpy started(web.get(), &WebContent::loadStarted);
+    QSignalSpy succeeded(web.get(), &WebContent::loadSucceeded);
+    QSignalSpy progress(web.get(), &WebContent::loadProgress);
+    QSignalSpy titles(web.get(), &WebContent::titleChanged);
+    web->load(QUrl(page(QStringLiteral("first"))));
+    ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kPageTimeoutMs));
+    EXPECT_EQ(started.count(), 1);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toInt(), 100);
+    EXPECT_EQ(web->title(), QStringLiteral("first"));
+    EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("first"));
+
+    QVariant answer;
+    web->runJavaScript(QStringLiteral("document.title = 'second'; 6 * 7"),
+                       [&](const QVariant& result) { answer = result; });
+    ASSERT_TRUE(waitFor([&] { return answer.isValid(); }, kPageTimeoutMs));
+    EXPECT_EQ(answer.toInt(), 42);
+    ASSERT_TRUE(waitFor([&] { return web->title() == QStringLiteral("second"); }, kPageTimeoutMs));
+    EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("second"));
+}
+
+TEST(WebContent, ThePolicyIsAskedAndARefusedNavigationLeavesThePageWhereItWas) {
+    QWidget parent;
+    std::unique_ptr<WebContent> web = WebContent::create(&parent);
+    ASSERT_NE(web, nullptr);
+    QList<QPair<QUrl, bool>> asked;
+    web->setNavigationPolicy([&](const QUrl& url, bool isMainFrame) {
+        asked.append({url, isMainFrame});
+        return url.scheme() == QLatin1String("data");
+    });
+    QSignalSpy succeeded(web.get(), &WebContent::loadSucceeded);
+    const QUrl first(page(QStringLiteral("kept")));
+    web->load(first);
+    ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kPageTimeoutMs));
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.first().first.scheme(), QStringLiteral("data"));
+    EXPECT_TRUE(asked.first().second);
+
+    web->runJavaScript(QStringLiteral("location.href = 'http://refused.example.test/'"), {});
+    ASSERT_TRUE(waitFor([&] { return asked.last().first.host() == QLatin1String("refused.example.test"); },
+                        kPageTimeoutMs));
+    processEvents();
+    EXPECT_EQ(web->url().scheme(), QStringLiteral("data"));
+    EXPECT_EQ(web->title(), QStringLiteral("kept"));
+}
+
+// The view is its parent's child; the page and the profile are the object's. Either may go
+// first, and the page always goes before its profile (the engine warns otherwise).
+TEST(WebContent, TheViewGoesWithItsParentOrWithTheObjectAndThePageBeforeItsProfile) {
+    QtWarnings warnings;
+    {
+        auto parent = std::make_unique<QWidget>();
+        std::unique_ptr<WebContent> web = WebContent::create(parent.get());
+        ASSERT_NE(web, nullptr);
+        QSignalSpy succeeded(web.get(), &WebContent::loadSucceeded);
+        web->load(QUrl(page(QStringLiteral("parent first"))));
+        ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kPageTimeoutMs));
+        parent.reset();
+        EXPECT_EQ(web->widget(), nullptr);
+        EXPECT_EQ(web->title(), QStringLiteral("parent first"));
+    }
+    {
+        QWidget parent;
+        std::unique_ptr<WebContent> web = WebContent::create(&parent);
+        ASSERT_NE(web, nullptr);
+        QPointer<QWidget> view(web->widget());
+        web.reset();
+        EXPECT_TRUE(view.isNull());
+        EXPECT_EQ(parent.findChild<QWidget*>(), nullptr);
+    }
+    processEvents();
+    for (const QString& line : QtWarnings::lines()) {
+        EXPECT_FALSE(line.contains(QLatin1String("profile"), Qt::CaseInsensitive)) << line.toStdString();
+    }
+}
