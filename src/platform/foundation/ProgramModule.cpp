@@ -47,7 +47,9 @@ Opened open(const QString& name) {
             failures << QStringLiteral("%1 has no module entry").arg(path);
             continue;
         }
-        return Opened{function(), {}};
+        // A module that opens is the answer, even one that hands out nothing.
+        void* object = function();
+        return Opened{object, object ? QString() : QStringLiteral("%1 handed out nothing").arg(path)};
     }
     if (failures.isEmpty()) {
         failures << QStringLiteral("lib%1.so was not found (%2)")
