@@ -65,9 +65,15 @@ set(LANXU_MODULE_DIR ${CMAKE_BINARY_DIR}/lib)
 function(lanxu_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
-    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # ProgramModule.h gives the entry its form.
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                                               ${PROJECT_SOURCE_DIR}/src/platform/foundation)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # clang links the sanitizers' runtime into programs only (the fuzz build), so there a module's
+    # calls into it stay open until the program loads it.
+    if(NOT LANXU_FUZZ)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${LANXU_MODULE_DIR}
                                              CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()

@@ -6,12 +6,10 @@
 #include <memory>
 #include <vector>
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
+class AdtsAudioEncoder;
 
-// Encodes 16-bit mono samples to AAC (FFmpeg's own encoder) in an ADTS stream, as they come.
+// Encodes 16-bit mono samples to AAC (FFmpeg's own encoder, in the codecs module) in an ADTS
+// stream, as they come. Without the module nothing opens.
 class AacAdtsWriter {
 public:
     AacAdtsWriter();
@@ -24,17 +22,8 @@ public:
     bool write(const std::vector<int16_t>& samples);
     // Encodes what is buffered and finishes the file. Also run by the destructor.
     bool close();
-    [[nodiscard]] bool isOpen() const { return m_output != nullptr; }
+    [[nodiscard]] bool isOpen() const;
 
 private:
-    bool encodeFrame(int count);
-    bool drain(bool flushing);
-    void release();
-
-    AVFormatContext* m_output = nullptr;
-    AVCodecContext* m_encoder = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
-    std::vector<float> m_pending;
-    int64_t m_nextPts = 0;
+    std::unique_ptr<AdtsAudioEncoder> m_encoder; // made by the module on the first open
 };

@@ -10,8 +10,9 @@
 #include <memory>
 
 // Writes one MPEG-4 file from capture samples through FFmpeg: H.264 picture (libx264) scaled to
-// the output size with aspect fill, AAC sound, and the track's display matrix. Not thread-safe:
-// one caller (a serial queue) drives it from start to finish.
+// the output size with aspect fill, AAC sound, and the track's display matrix. Without the codecs
+// module no video input is accepted and startWriting fails, saying so. Not thread-safe: one
+// caller (a serial queue) drives it from start to finish.
 class AssetWriter {
 public:
     enum class Status { Unknown, Writing, Completed, Failed, Cancelled };

@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// What a video file holds and a still of it, read through FFmpeg.
+// What a video file holds and a still of it, read through FFmpeg (the codecs module; without it
+// every reading fails as for an unreadable file).
 class MediaProbe {
 public:
     struct VideoInfo {
