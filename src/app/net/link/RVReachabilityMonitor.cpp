@@ -29,18 +29,27 @@ int codeFor(QNetworkInformation* info) {
 class SystemMonitor : public RVReachabilityMonitor {
 public:
     void startMonitoring(Handler handler) override {
-        dispatch::mainAsync([this, handler = std::move(handler)] {
-            if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-                logInfo(QStringLiteral("no network information backend: treating the network as wired"));
-                handler(kWifi);
-                return;
-            }
-            auto* info = QNetworkInformation::instance();
-            auto report = [info, handler] { handler(codeFor(info)); };
-            QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, report);
-            QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, report);
-            report();
+        // Finding the backends loads every backend plugin, and one of them waits on the system
+        // bus: tens of milliseconds that a worker spends instead of the main thread, which then
+        // only makes the backend it picks.
+        dispatch::globalAsync([handler = std::move(handler)]() mutable {
+            QNetworkInformation::availableBackends();
+            dispatch::mainAsync([handler = std::move(handler)] { start(handler); });
         });
+    }
+
+private:
+    static void start(const Handler& handler) {
+        if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+            logInfo(QStringLiteral("no network information backend: treating the network as wired"));
+            handler(kWifi);
+            return;
+        }
+        auto* info = QNetworkInformation::instance();
+        auto report = [info, handler] { handler(codeFor(info)); };
+        QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, report);
+        QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, report);
+        report();
     }
 };
 

@@ -3,7 +3,12 @@
 #include "RVNetworkNotifications.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace testing_support;
 
@@ -33,4 +38,22 @@ TEST(Reachability, MonitorCodesBecomeStatusesAndNotificationsOnTheMainThread) {
         EXPECT_EQ(manager.networkStatus(), c.status);
         EXPECT_EQ(posted, c.posts ? QVariantList{c.status} : QVariantList{});
     }
+}
+
+// The machine's own monitor: its backends are found on a worker, and the first report still
+// comes on the main thread, with a code the manager knows.
+TEST(Reachability, TheSystemMonitorReportsOnTheMainThread) {
+    auto monitor = RVReachabilityMonitor::makeSystemMonitor();
+    std::optional<int> code;
+    bool onMain = false;
+    monitor->startMonitoring([&](int reported) {
+        if (!code) {
+            code = reported;
+            onMain = QThread::currentThread() == qApp->thread();
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return code.has_value(); }, 20'000));
+    EXPECT_TRUE(onMain);
+    EXPECT_GE(*code, -1);
+    EXPECT_LE(*code, 5);
 }
