@@ -10,7 +10,14 @@ HvLiveBarrage::HvLiveBarrage(QWidget* parent) : QWidget(parent) {}
 
 HvLiveBarrage::~HvLiveBarrage() {
     Clock::cancelAll(this);
-    qDeleteAll(m_dataArray);
+    dropWaiting();
+}
+
+void HvLiveBarrage::dropWaiting() {
+    for (const Waiting& waiting : std::as_const(m_dataArray)) {
+        delete waiting.cell.data();
+    }
+    m_dataArray.clear();
 }
 
 void HvLiveBarrage::insertBarrages(const QList<HvLiveBarrageCell*>& cells) {
@@ -18,7 +25,14 @@ void HvLiveBarrage::insertBarrages(const QList<HvLiveBarrageCell*>& cells) {
     for (HvLiveBarrageCell* cell : cells) {
         cell->setParent(this);
         cell->hide();
-        m_dataArray.append(cell);
+        m_dataArray.append(Waiting{cell, {}});
+    }
+}
+
+void HvLiveBarrage::insertBarrageMakers(const QList<CellMaker>& makers) {
+    m_count += int(makers.size());
+    for (const CellMaker& make : makers) {
+        m_dataArray.append(Waiting{nullptr, make});
     }
 }
 
@@ -46,8 +60,7 @@ void HvLiveBarrage::stop() {
         }
     }
     m_showBarrages.clear();
-    qDeleteAll(m_dataArray);
-    m_dataArray.clear();
+    dropWaiting();
     m_channelArray.clear();
     m_channelCount = 0;
     m_count = 0;
@@ -117,8 +130,19 @@ void HvLiveBarrage::creatBarrage() {
     if (m_status != Running) {
         return;
     }
-    if (!m_dataArray.isEmpty()) {
-        HvLiveBarrageCell* cell = m_dataArray.first();
+    if (!m_dataArray.isEmpty() && !m_dataArray.first().cell) {
+        Waiting& first = m_dataArray.first();
+        if (HvLiveBarrageCell* made = first.make ? first.make() : nullptr) {
+            made->setParent(this);
+            made->hide();
+            first.cell = made;
+        } else {
+            m_dataArray.removeFirst(); // nothing to make, or a cell deleted while it waited
+            --m_count;
+        }
+    }
+    if (!m_dataArray.isEmpty() && m_dataArray.first().cell) {
+        HvLiveBarrageCell* cell = m_dataArray.first().cell;
         const double width = this->width();
         cell->setGeometry(int(width), 0, int(cell->barrageSize.width()), int(cell->barrageSize.height()));
         m_margin = cell->margin;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <variant>
 
 class HvLiveBarrage;
@@ -39,6 +40,9 @@ public:
     void setDelegate(HvLiveBarrageDelegate* delegate) { m_delegate = delegate; }
     // Queues the cells (the barrage owns them from here on).
     void insertBarrages(const QList<HvLiveBarrageCell*>& cells);
+    // Queues cells made only when their turn comes: a long queue costs nothing until it flies.
+    using CellMaker = std::function<HvLiveBarrageCell*()>;
+    void insertBarrageMakers(const QList<CellMaker>& makers);
     void start();
     void stop();
     void setChannelCount(int count);
@@ -53,7 +57,7 @@ public:
     [[nodiscard]] unsigned status() const { return m_status; }
     [[nodiscard]] int count() const { return m_count; }
     [[nodiscard]] int channelCount() const { return m_channelCount; }
-    [[nodiscard]] const QList<HvLiveBarrageCell*>& waitingCells() const { return m_dataArray; }
+    [[nodiscard]] int waitingCount() const { return int(m_dataArray.size()); }
     [[nodiscard]] QList<HvLiveBarrageCell*> showBarrages() const;
 
     // One dispatch step (normally run by the barrage's own schedule).
@@ -76,7 +80,13 @@ private:
     double m_margin = 0;
     // Per channel: free, or the cell last sent into it.
     QList<std::variant<std::monostate, QPointer<HvLiveBarrageCell>>> m_channelArray;
-    QList<HvLiveBarrageCell*> m_dataArray;
+    // A waiting cell, or what makes it; made once it is first in line.
+    struct Waiting {
+        QPointer<HvLiveBarrageCell> cell;
+        CellMaker make;
+    };
+    void dropWaiting();
+    QList<Waiting> m_dataArray;
     QList<QPointer<HvLiveBarrageCell>> m_showBarrages;
     quint64 m_stepTask = 0;
     quint64 m_tickTask = 0;

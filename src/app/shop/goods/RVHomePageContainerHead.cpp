@@ -144,12 +144,17 @@ void RVHomePageContainerHead::reloadHeadWithAdsList(const QList<RVHomePageBanner
 }
 
 void RVHomePageContainerHead::queueAward(const RVHomePageRollingItem& item) {
-    auto* cell = new HvTestLiveBarrageCell();
-    cell->barrageShowDuration = HvBarrageRandom::pick(4, 7);
-    cell->channelCount = 2;
-    cell->margin = 6;
-    cell->setTestModel(item);
-    m_barrageView->insertBarrages({cell});
+    // Made when its turn to fly comes: the head shows at once however many awards wait. The
+    // duration is drawn now, so the random draws keep their order.
+    const int duration = HvBarrageRandom::pick(4, 7);
+    m_barrageView->insertBarrageMakers({[item, duration]() -> HvLiveBarrageCell* {
+        auto* cell = new HvTestLiveBarrageCell();
+        cell->barrageShowDuration = duration;
+        cell->channelCount = 2;
+        cell->margin = 6;
+        cell->setTestModel(item);
+        return cell;
+    }});
 }
 
 void RVHomePageContainerHead::hv_barrageViewDidEndDisplayingCell(HvLiveBarrage* barrage,

@@ -92,11 +92,38 @@ TEST(HomeViewsTest, TheBarrageFillsChannelsInOrderAndStopsForGood) {
     EXPECT_EQ(shown[1]->y(), 24 + 6) << "channel 1 under channel 0 and its margin";
     barrage.stop();
     EXPECT_TRUE(barrage.showBarrages().isEmpty());
-    EXPECT_TRUE(barrage.waitingCells().isEmpty());
+    EXPECT_EQ(barrage.waitingCount(), 0);
     const int pending = Clock::pendingCount();
     Clock::advance(10);
     EXPECT_LE(Clock::pendingCount(), pending) << "no dispatch step runs after stop";
     EXPECT_EQ(barrage.count(), 0);
+}
+
+TEST(HomeViewsTest, AQueuedCellIsMadeOnlyWhenItsTurnComesAndNotAfterAStop) {
+    VirtualTimeScope time;
+    HvBarrageRandom::seed(3);
+    HvLiveBarrage barrage;
+    barrage.resize(375, 74);
+    QList<int> made;
+    const auto maker = [&made](int index) -> HvLiveBarrage::CellMaker {
+        return [&made, index] {
+            made << index;
+            return cell(100, 4);
+        };
+    };
+    barrage.insertBarrageMakers({maker(0), maker(1), maker(2), maker(3)});
+    barrage.insertBarrageMakers({[] { return nullptr; }, maker(4)}); // nothing made: passed over
+    EXPECT_TRUE(made.isEmpty());
+    barrage.start();
+    EXPECT_EQ(made, QList<int>{0});
+    Clock::advance(1.5);
+    EXPECT_EQ(made, (QList<int>{0, 1}));
+    ASSERT_EQ(barrage.showBarrages().size(), 2);
+    EXPECT_EQ(barrage.waitingCount(), 4);
+    barrage.stop();
+    Clock::advance(10);
+    EXPECT_EQ(made, (QList<int>{0, 1})) << "the rest are dropped unmade";
+    EXPECT_EQ(barrage.waitingCount(), 0);
 }
 
 TEST(HomeViewsTest, ABarrageCellIsAsWideAsItsTextPlus38AndReadsAsPlainText) {
