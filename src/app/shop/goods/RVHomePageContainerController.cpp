@@ -129,7 +129,6 @@ void RVHomePageContainerController::readCacheData() {
         return;
     }
     const QVariantMap data = cached.toMap();
-    m_shownData = data;
     m_adsList =
         RVHomePageBannerItem::listFromJson(QJsonValue::fromVariant(data.value(QStringLiteral("adv"))));
     m_rollingList =
@@ -177,12 +176,14 @@ void RVHomePageContainerController::reqForCategoryList() {
             yf_removePlaceholderView(weak->view());
             const QVariantMap reply = data.toMap();
             UserDefaults& defaults = UserDefaults::standard();
+            const QVariant feed = data.typeId() == QMetaType::QVariantMap ? data : QVariant();
+            // The cache is what the head and categories show: a feed equal to it has nothing to
+            // draw again, and the award barrage flies on instead of starting over.
+            const bool unchanged = feed.isValid() && defaults.objectForKey(kCacheDataKey) == feed;
             defaults.setObject(kCategoryDataKey, reply.value(QStringLiteral("cate")));
-            defaults.setObject(kCacheDataKey, data.typeId() == QMetaType::QVariantMap ? data : QVariant());
+            defaults.setObject(kCacheDataKey, feed);
             defaults.synchronize();
-            // The feed as it was when the cache was drawn: nothing to draw again, and the award
-            // barrage flies on instead of starting over.
-            if (data.typeId() != QMetaType::QVariantMap || data.toMap() != weak->m_shownData) {
+            if (!unchanged) {
                 weak->readCacheData();
             }
         });

@@ -68,5 +68,4 @@ private:
     int m_tableHeaderViewHeightWithoutJob = 289;
     int m_tableHeaderDistance = 48;
     quint64 m_requestTag = 0;
-    QVariantMap m_shownData; // the feed the head and categories show
 };
