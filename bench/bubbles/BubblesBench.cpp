@@ -10,6 +10,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
 #include "RVSignedInAccount.h"
+#include "SystemFont.h"
 #include "UITableView.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
@@ -227,6 +228,7 @@ BENCHMARK(BM_PaintMediaRows)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    system_font::install();
     QTemporaryDir home;
     qputenv("LANXU_HOME", home.path().toUtf8());
     auto account = std::make_shared<RVAccount>();

@@ -4,6 +4,8 @@
 // chose one, an application object for the whole run, then the benchmarks and, after them, any
 // summary the program prints.
 
+#include "SystemFont.h"
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -16,6 +18,7 @@ inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    system_font::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,6 +5,7 @@
 #include "PhotoLibraryFixture.h"
 #include "RVPhotoPickerConfig.h"
 #include "RVPhotoPickerManager.h"
+#include "SystemFont.h"
 #include "ThumbnailCache.h"
 
 #include <QApplication>
@@ -84,6 +85,7 @@ BENCHMARK(BM_FirstScreenOfThumbnails)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    system_font::install();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "DeviceSources.h"
 #include "FailureSummary.h"
 #include "Log.h"
+#include "SystemFont.h"
 
 #include <QApplication>
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // Tests script the stand-ins; a test of a real device path asks for the real sources itself.
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     QApplication app(argc, argv);
+    system_font::install();
     ::testing::InitGoogleMock(&argc, argv);
     // Owned by gtest's listener list once appended.
     auto* failures = new testing_support::FailureSummary;

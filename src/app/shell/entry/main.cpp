@@ -11,6 +11,7 @@
 #include "PlatformServer.h"
 #include "RVBootingProtection.h"
 #include "RVLoggerManager.h"
+#include "SystemFont.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "WebContent.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     WebContent::prepareApplication();
 
     QApplication app(argc, argv);
+    system_font::install();
     QApplication::setApplicationName(QStringLiteral("lanxu"));
     QApplication::setOrganizationName(QStringLiteral("lanxutong"));
     QApplication::setApplicationVersion(QStringLiteral(LANXU_VERSION));

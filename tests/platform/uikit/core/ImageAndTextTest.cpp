@@ -1,10 +1,14 @@
 #include "AttributedLabel.h"
 #include "AttributedString.h"
 #include "ImageUtilities.h"
+#include "SystemFont.h"
 #include "TestSupport.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,32 @@ QImage twoHalves(int width, int height) {
     image.fill(Qt::blue);
     QPainter(&image).fillRect(0, 0, width / 2, height, Qt::red);
     return image;
+}
+
+// The families whose glyphs draw the text in the default font (the test program installs the
+// system font as the client's main does).
+QStringList familiesDrawing(const QString& text) {
+    QTextLayout layout(text, QFont());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        families << run.rawFont().familyName();
+    }
+    return families;
+}
+
+// Han characters take their simplified-Chinese forms (the Japanese face, Fontconfig's fallback
+// for a Latin family, draws some of them differently), and Latin in the same line needs no
+// second face.
+TEST(SystemFontTest, HanAndLatinTextAreDrawnFromTheSimplifiedChineseFace) {
+    if (!QFontDatabase::hasFamily(QString::fromLatin1(system_font::kFamily))) {
+        GTEST_SKIP() << system_font::kFamily << " is not installed";
+    }
+    const QStringList expected{QString::fromLatin1(system_font::kFamily)};
+    EXPECT_EQ(familiesDrawing(QStringLiteral("消息设置")), expected);
+    EXPECT_EQ(familiesDrawing(QStringLiteral("澜序通 Lanxu 2026")), expected);
 }
 
 TEST(ImageUtilitiesTest, SolidResizedAndCroppedImages) {

@@ -1,0 +1,14 @@
+#pragma once
+
+// The interface's typeface: the simplified-Chinese sans, whose Latin letters and digits serve
+// the interface too. One family for both scripts draws Han characters in their simplified
+// forms (left to Fontconfig, text in a Latin family falls back to the Japanese face), and a
+// size needs one font engine instead of two.
+namespace system_font {
+
+inline constexpr const char* kFamily = "Noto Sans CJK SC";
+
+// Makes it the application's default family, at the default size; before the first widget.
+void install();
+
+} // namespace system_font
