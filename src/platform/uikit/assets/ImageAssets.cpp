@@ -5,15 +5,18 @@
 #include <QColor>
 #include <QFile>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QTextLayout>
 
 #include <mutex>
 #include <optional>
@@ -22,11 +25,49 @@ namespace {
 
 const QString kIconFontFamily = QStringLiteral("Material Icons");
 
+// An icon's ligature shaped once in the icon font at kOutlinePixelSize: its outline with the
+// baseline at y = 0 and the pen starting at x = 0, and the line's metrics.
+struct GlyphOutline {
+    QPainterPath path;
+    double width = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+
+// Icons come in a dozen sizes. Drawn as text, each size would make its own font engine, at the
+// cost of a Fontconfig match and a face set-up; one outline scales to all of them.
+constexpr int kOutlinePixelSize = 96;
+
+GlyphOutline shapeOutline(const QString& ligature) {
+    QFont font(kIconFontFamily);
+    font.setPixelSize(kOutlinePixelSize);
+    QTextLayout layout(ligature, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    GlyphOutline outline;
+    outline.width = line.naturalTextWidth();
+    outline.ascent = line.ascent();
+    outline.descent = line.descent();
+    const double baseline = line.y() + line.ascent();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            outline.path.addPath(
+                raw.pathForGlyph(indexes.at(i)).translated(positions.at(i) - QPointF(0, baseline)));
+        }
+    }
+    return outline;
+}
+
 struct AssetState {
     std::mutex mutex; // guards everything below
     QString root = QStringLiteral(":/lanxu");
     std::optional<QJsonObject> table;
     QHash<QString, QImage> cache;
+    QHash<QString, GlyphOutline> outlines;
     QSet<QString> missing;
 };
 
@@ -83,7 +124,28 @@ std::optional<std::pair<QJsonObject, int>> findEntry(const QJsonObject& icons, c
     return std::make_pair(entry, index);
 }
 
-QImage drawGlyph(const QJsonObject& entry, int sequenceIndex) {
+const GlyphOutline& outlineOf(AssetState& s, const QString& ligature) {
+    auto it = s.outlines.constFind(ligature);
+    if (it == s.outlines.constEnd()) {
+        it = s.outlines.insert(ligature, shapeOutline(ligature));
+    }
+    return *it;
+}
+
+// Where drawText(bounds, Qt::AlignCenter, ligature) at the pixel size would put the glyphs.
+void fillCentred(QPainter& painter, const GlyphOutline& outline, const QRectF& bounds, double pixelSize) {
+    const double scale = pixelSize / kOutlinePixelSize;
+    const QPointF pen(bounds.center().x() - outline.width * scale / 2,
+                      bounds.center().y() - (outline.ascent + outline.descent) * scale / 2 +
+                          outline.ascent * scale);
+    painter.save();
+    painter.translate(pen);
+    painter.scale(scale, scale);
+    painter.fillPath(outline.path, painter.pen().color());
+    painter.restore();
+}
+
+QImage drawGlyph(AssetState& s, const QJsonObject& entry, int sequenceIndex) {
     const QSizeF size = sizeOf(entry.value(QStringLiteral("size")));
     QImage image((size * ImageAssets::kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -110,10 +172,8 @@ QImage drawGlyph(const QJsonObject& entry, int sequenceIndex) {
 
     const QString glyph = entry.value(QStringLiteral("glyph")).toString();
     if (!glyph.isEmpty()) {
-        QFont font(kIconFontFamily);
-        font.setPixelSize(
-            int(entry.value(QStringLiteral("glyphSize")).toDouble(std::min(size.width(), size.height()))));
-        painter.setFont(font);
+        const int pixelSize =
+            int(entry.value(QStringLiteral("glyphSize")).toDouble(std::min(size.width(), size.height())));
         painter.setPen(QColor(entry.value(QStringLiteral("color")).toString(QStringLiteral("#1C1919"))));
         const double rotation = entry.value(QStringLiteral("rotate")).toDouble(0) +
                                 entry.value(QStringLiteral("rotateStep")).toDouble(0) * sequenceIndex;
@@ -122,7 +182,7 @@ QImage drawGlyph(const QJsonObject& entry, int sequenceIndex) {
             painter.rotate(rotation);
             painter.translate(-bounds.center());
         }
-        painter.drawText(bounds, Qt::AlignCenter, glyph);
+        fillCentred(painter, outlineOf(s, glyph), bounds, pixelSize);
     }
     return image;
 }
@@ -164,7 +224,7 @@ QImage ImageAssets::image(const QString& name) {
     QImage image = loadPicture(s.root, name);
     if (image.isNull()) {
         if (auto entry = findEntry(table(s), name)) {
-            image = drawGlyph(entry->first, entry->second);
+            image = drawGlyph(s, entry->first, entry->second);
         }
     }
     if (image.isNull()) {
@@ -210,6 +270,7 @@ void ImageAssets::setRoot(const QString& root) {
     s.root = root;
     s.table.reset();
     s.cache.clear();
+    s.outlines.clear();
     s.missing.clear();
 }
 

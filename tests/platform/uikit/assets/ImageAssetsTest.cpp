@@ -2,6 +2,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -32,6 +34,51 @@ TEST(ImageAssets, GlyphEntriesPicturesAndSequencesResolve) {
         EXPECT_TRUE(painted) << qPrintable(row.name);
     }
     EXPECT_NE(ImageAssets::image("icon_loading_progress_1"), ImageAssets::image("icon_loading_progress_2"));
+}
+
+// Glyph icons are filled from one outline scaled to their size; they must look as the ligature
+// drawn as text at that size does: the same pixels within antialiasing, not shifted or resized.
+TEST(ImageAssets, AGlyphIconMatchesItsLigatureDrawnAsText) {
+    struct Row {
+        const char* name;
+        const char* glyph;
+        QSizeF points;
+        int glyphSize;
+    };
+    const Row rows[] = {
+        {"btn_tabbar_home_selected", "redeem", {24, 24}, 24},
+        {"icon_photoPicker_icloud@2x.png", "cloud_download", {22, 22}, 16},
+        {"icon_photo_picker_original_normal", "radio_button_unchecked", {16, 16}, 16},
+    };
+    for (const auto& row : rows) {
+        const QImage icon = ImageAssets::image(QString::fromLatin1(row.name))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(icon.isNull()) << row.name;
+        QImage text(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        text.fill(Qt::transparent);
+        text.setDevicePixelRatio(ImageAssets::kPixelRatio);
+        {
+            QPainter painter(&text);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QFont font(QStringLiteral("Material Icons"));
+            font.setPixelSize(row.glyphSize);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(QPointF(0, 0), row.points), Qt::AlignCenter,
+                             QString::fromLatin1(row.glyph));
+        }
+        long difference = 0;
+        long covered = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                difference += std::abs(qAlpha(icon.pixel(x, y)) - qAlpha(text.pixel(x, y)));
+                covered += qAlpha(text.pixel(x, y));
+            }
+        }
+        ASSERT_GT(covered, 0) << row.name;
+        // Hinting and antialiasing differ a little at the edges; a shift by a pixel is far more.
+        EXPECT_LT(double(difference) / double(covered), 0.12) << row.name;
+    }
 }
 
 TEST(ImageAssets, UnknownAndUnsafeNamesAreNullAndRemembered) {
