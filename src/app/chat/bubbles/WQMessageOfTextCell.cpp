@@ -18,6 +18,7 @@
 #include "UIViewController.h"
 #include "UrlOpener.h"
 #include "WQChatMessageCellDelegate.h"
+#include "WQChatTextMeasure.h"
 #include "WQStretchableImageView.h"
 #include "WQTableViewCellUtility.h"
 
@@ -34,6 +35,18 @@ const QColor kOthersInactiveLinkColor(0x00, 0x79, 0xFE);
 constexpr double kOneLineHeight = 25; // below this a text is one line, drawn centred
 constexpr double kNarrowWidth = 50;   // a quote and a message both narrower are centred
 constexpr int kBubbleMaxWidthMargin = 126;
+
+// A measured height below this is one line. The figure suits a face whose line at the text's size
+// is at most 23 points; the system face's line is taller (one line measures 25), so there its own
+// one line is the limit, or every one-line message would be laid out as several.
+double oneLineLimit() {
+    static const double limit =
+        std::max(kOneLineHeight, WQChatTextMeasure::preferredSize(WQTableViewCellUtility::kTextFontSize,
+                                                                  QStringLiteral("好"), 1000)
+                                         .height() +
+                                     1);
+    return limit;
+}
 
 } // namespace
 
@@ -99,7 +112,7 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
     // Shown and measured as the same display text, so the row height fits what is drawn.
     const QString text = cache.contentCacheWithMessage(*message, 0);
     m_textSize = cache.sizeCacheWithFont(WQTableViewCellUtility::kTextFontSize, text, width);
-    const bool oneLine = m_textSize.height() < kOneLineHeight;
+    const bool oneLine = m_textSize.height() < oneLineLimit();
     m_labelMessageContent->setOrigin_y(oneLine ? 3 : 0);
     m_labelMessageContent->setTextAlignment(oneLine ? TextAlignment::Center : TextAlignment::Left);
     m_labelMessageContent->setText(text);
@@ -115,7 +128,7 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
             m_labelApplyMessageContent->setTextAlignment(TextAlignment::Center);
             m_labelMessageContent->setTextAlignment(TextAlignment::Center);
         } else {
-            m_labelApplyMessageContent->setOrigin_y(m_applySize.height() < kOneLineHeight ? 4 : 0);
+            m_labelApplyMessageContent->setOrigin_y(m_applySize.height() < oneLineLimit() ? 4 : 0);
             m_labelMessageContent->setOrigin_y(0);
             m_labelApplyMessageContent->setTextAlignment(TextAlignment::Left);
             m_labelMessageContent->setTextAlignment(TextAlignment::Left);

@@ -144,7 +144,8 @@ TEST_F(EmojiLabel, ATapOnEachKindOfLinkReachesTheDelegateWithItsKind) {
         SCOPED_TRACE(tap.link.toStdString());
         const qsizetype at = label->text().indexOf(tap.link);
         ASSERT_GE(at, 0);
-        const QRectF rect = label->boundingRectForCharacterRange({at, tap.link.size()});
+        // The link's first character: a link that wraps has its rectangle's centre between its lines.
+        const QRectF rect = label->boundingRectForCharacterRange({at, 1});
         ASSERT_FALSE(rect.isEmpty());
         delegate.taps.clear();
         QTest::mouseClick(label.get(), Qt::LeftButton, {}, rect.center().toPoint());

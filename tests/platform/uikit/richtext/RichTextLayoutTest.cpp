@@ -223,7 +223,9 @@ TEST_F(LabelLayoutTest, MeasuredSizeIsDrawnSize) {
 }
 
 TEST_F(LabelLayoutTest, VerticalAlignmentPlacesTheTextRectangle) {
-    // Two lines of 20 points in a label 100 high: 60 points to spare.
+    // Two lines of 20 points in a label 100 high: 60 points to spare. At 12 points the glyphs
+    // fit in a line of 20.
+    label.setFont(fontOfSize(12));
     label.setNumberOfLines(0);
     label.setMinimumLineHeight(20);
     label.setMaximumLineHeight(20);
@@ -270,8 +272,10 @@ TEST_F(LabelLayoutTest, TruncationCases) {
              ASSERT_EQ(lines.size(), 2);
              EXPECT_EQ(lines[1], QStringLiteral("two two two") + ellipsis);
          }},
+        // Han characters fill the line to within one character, so the token does not fit after
+        // them whatever the face's widths.
         {"head on one line",
-         longText,
+         QStringLiteral("敏捷的棕色狐狸跳过了懒狗").repeated(3),
          1,
          LineBreakMode::TruncatingHead,
          {150, 40},
