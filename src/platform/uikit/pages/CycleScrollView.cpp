@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 // The strip of pages; a press that does not become a drag is a tap on the page.
 class CycleScrollView::PagesScrollView : public UIScrollView {
@@ -41,7 +42,11 @@ UIScrollView* CycleScrollView::scrollView() const {
 }
 
 void CycleScrollView::setDelegate(CycleScrollViewDelegate* delegate) {
+    // Pages another delegate made are not this one's to fill.
+    qDeleteAll(std::exchange(m_pageViews, {}));
     m_delegate = delegate;
+    m_customPages = false;
+    m_customPagesKnown = false;
     rebuildPages();
 }
 
@@ -139,13 +144,28 @@ int CycleScrollView::currentIndex() const {
 }
 
 void CycleScrollView::rebuildPages() {
-    qDeleteAll(m_pageViews);
-    m_pageViews.clear();
-    QWidget* probe = m_delegate ? m_delegate->customPageViewForCycleScrollView(this) : nullptr;
-    m_customPages = probe != nullptr;
-    delete probe;
-    for (int slot = 0; slot < slotCount(); ++slot) {
-        QWidget* page = m_customPages ? m_delegate->customPageViewForCycleScrollView(this) : nullptr;
+    // Custom pages are filled again rather than made again (one can be a whole widget tree);
+    // image pages are cheap and start clean.
+    QList<QWidget*> spare = std::exchange(m_pageViews, {});
+    if (!m_customPages) {
+        qDeleteAll(spare);
+        spare.clear();
+    }
+    const int slotTotal = slotCount();
+    if (!m_customPagesKnown && slotTotal > 0) {
+        // Whether the delegate makes its own pages shows in its first one, which a slot keeps.
+        QWidget* first = m_delegate ? m_delegate->customPageViewForCycleScrollView(this) : nullptr;
+        m_customPages = first != nullptr;
+        m_customPagesKnown = true;
+        if (first) {
+            spare.append(first);
+        }
+    }
+    for (int slot = 0; slot < slotTotal; ++slot) {
+        QWidget* page = spare.isEmpty() ? nullptr : spare.takeFirst();
+        if (!page && m_customPages) {
+            page = m_delegate->customPageViewForCycleScrollView(this);
+        }
         if (!page) {
             auto* image = new UIImageView;
             image->setContentMode(m_contentMode);
@@ -157,6 +177,7 @@ void CycleScrollView::rebuildPages() {
         page->show();
         m_pageViews.append(page);
     }
+    qDeleteAll(spare);
     m_pageControl->setNumberOfPages(m_pageCount);
     m_lastReported = -1;
     layoutPages();

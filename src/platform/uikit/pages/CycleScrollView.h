@@ -137,5 +137,6 @@ private:
     bool m_autoScroll = true;
     bool m_infiniteLoop = true;
     bool m_showPageControl = true;
-    bool m_customPages = false;
+    bool m_customPages = false;      // the delegate makes the pages
+    bool m_customPagesKnown = false; // asked of this delegate, with a page to show
 };

@@ -108,16 +108,25 @@ TEST_F(CarouselTest, DraggingHoldsTheAutoScrollAndOnePageNeitherScrollsNorShowsD
 // A custom page view per item, set up with the index it shows.
 class JobCardDelegate : public CycleScrollViewDelegate {
 public:
-    QWidget* customPageViewForCycleScrollView(CycleScrollView*) override { return new QLabel; }
+    QWidget* customPageViewForCycleScrollView(CycleScrollView*) override {
+        ++made;
+        return new QLabel;
+    }
     void setupCustomPageView(QWidget* page, int index, CycleScrollView*) override {
         static_cast<QLabel*>(page)->setText(QStringLiteral("岗位 %1").arg(index));
     }
+    int made = 0;
 };
 
 TEST_F(CarouselTest, CustomPageViewsAreSetUpForTheirIndexIncludingTheWrapCopies) {
     JobCardDelegate jobs;
     carousel->setDelegate(&jobs);
+    // A card is a whole widget tree: none is made only to be thrown away, and new items refill
+    // the cards there are.
+    EXPECT_EQ(jobs.made, carousel->pageViews().size());
+    const int made = jobs.made;
     carousel->setImageURLStringsGroup({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(jobs.made, made);
     QStringList texts;
     for (QWidget* page : carousel->pageViews()) {
         texts << static_cast<QLabel*>(page)->text();
