@@ -27,6 +27,7 @@ void UserDefaults::reload(const QString& filePath) {
     std::lock_guard lock(m_mutex);
     m_filePath = filePath;
     m_values.clear();
+    m_json = {};
     m_registered.clear();
     m_unsaved = false;
     load();
@@ -44,7 +45,8 @@ void UserDefaults::load() {
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
-        m_values = doc.object().toVariantMap();
+        m_json = doc.object();
+        m_values = m_json.toVariantMap();
     }
 }
 
@@ -55,7 +57,7 @@ bool UserDefaults::save() {
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(QJsonObject::fromVariantMap(m_values)).toJson(QJsonDocument::Compact));
+    file.write(QJsonDocument(m_json).toJson(QJsonDocument::Compact));
     return file.commit();
 }
 
@@ -109,12 +111,14 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
         return; // the file already says so
     }
     m_values.insert(key, value);
+    m_json.insert(key, QJsonValue::fromVariant(value));
     saveChange();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key) {
     std::lock_guard lock(m_mutex);
     if (m_values.remove(key) > 0) {
+        m_json.remove(key);
         saveChange();
     }
 }
@@ -124,6 +128,7 @@ int UserDefaults::removeKeysWithPrefix(const QString& prefix) {
     int removed = 0;
     for (auto it = m_values.begin(); it != m_values.end();) {
         if (it.key().startsWith(prefix)) {
+            m_json.remove(it.key());
             it = m_values.erase(it);
             ++removed;
         } else {

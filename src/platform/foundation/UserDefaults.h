@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -55,8 +56,11 @@ private:
     void reload(const QString& filePath);
 
     QString m_filePath;
-    mutable std::recursive_mutex m_mutex; // guards m_values and m_registered
+    mutable std::recursive_mutex m_mutex; // guards the values below
     QVariantMap m_values;
+    // The values as the file holds them, kept beside: a write then converts only what changed
+    // (the home feed's cache makes the file some 20 KB, written at every launch).
+    QJsonObject m_json;
     QVariantMap m_registered;
     bool m_unsaved = false; // a change the last write failed to put on disk
 };

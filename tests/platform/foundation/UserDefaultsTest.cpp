@@ -46,6 +46,13 @@ TEST(UserDefaults, RemovalByPrefixLeavesOtherKeys) {
     QStringList keys = reopened.allKeys();
     keys.sort();
     EXPECT_EQ(keys, QStringList({"XRVUserDefaults", "agreedPrivacy"}));
+    reopened.removeObjectForKey("agreedPrivacy");
+    reopened.setInteger("RVUserDefaultsLaunches", 2);
+    UserDefaults::resetStandard();
+    keys = UserDefaults::standard().allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, QStringList({"RVUserDefaultsLaunches", "XRVUserDefaults"}))
+        << "what the file holds after both";
 }
 
 TEST(UserDefaults, RegistrationDomainAnswersUntilAValueIsStored) {
