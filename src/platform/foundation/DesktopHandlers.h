@@ -7,7 +7,9 @@
 #include <optional>
 
 // The desktop's registered applications (freedesktop .desktop files, through GIO): who handles a
-// URL scheme, who opens a MIME type, and starting one of them with files or addresses.
+// URL scheme, who opens a MIME type, and starting one of them with files or addresses. GIO is
+// reached through the desktop module, opened by the first call; without it the desktop has no
+// applications.
 struct DesktopApp {
     QString id;   // the desktop file id, "org.example.Viewer.desktop"
     QString name; // as the desktop shows it

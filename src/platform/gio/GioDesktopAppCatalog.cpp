@@ -1,0 +1,89 @@
+// The desktop module's entry: the one object through which the program reaches GIO's registry
+// of desktop applications. "Gio" names its class apart from the program's DesktopHandlers.
+#include "DesktopAppCatalog.h"
+#include "ProgramModule.h"
+
+#include <memory>
+
+// GIO's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+namespace {
+
+struct GObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GRef = std::unique_ptr<T, GObjectDeleter>;
+
+DesktopApp describe(GAppInfo* info) {
+    const char* id = g_app_info_get_id(info);
+    const char* name = g_app_info_get_display_name(info);
+    return DesktopApp{QString::fromUtf8(id ? id : ""), QString::fromUtf8(name ? name : "")};
+}
+
+// Stateless: GIO's registry is safe to ask from any thread.
+class GioDesktopAppCatalog final : public DesktopAppCatalog {
+public:
+    std::optional<DesktopApp> defaultForScheme(const QString& lowerCaseScheme) override {
+        const GRef<GAppInfo> info(
+            g_app_info_get_default_for_uri_scheme(lowerCaseScheme.toUtf8().constData()));
+        if (!info) {
+            return std::nullopt;
+        }
+        return describe(info.get());
+    }
+
+    QList<DesktopApp> appsForMimeType(const QString& mimeType) override {
+        QList<DesktopApp> apps;
+        const QByteArray type = mimeType.toUtf8();
+        GList* all = g_app_info_get_all_for_type(type.constData());
+        for (GList* item = all; item; item = item->next) {
+            apps.append(describe(G_APP_INFO(item->data)));
+        }
+        g_list_free_full(all, g_object_unref);
+        return apps;
+    }
+
+    std::optional<DesktopApp> appWithId(const QString& id) override {
+        const GRef<GDesktopAppInfo> info(g_desktop_app_info_new(id.toUtf8().constData()));
+        if (!info) {
+            return std::nullopt;
+        }
+        return describe(G_APP_INFO(info.get()));
+    }
+
+    bool launch(const QString& appId, const QList<QUrl>& urls, QString& error) override {
+        const GRef<GDesktopAppInfo> info(g_desktop_app_info_new(appId.toUtf8().constData()));
+        if (!info) {
+            error = QStringLiteral("not installed");
+            return false;
+        }
+        QList<QByteArray> texts;
+        GList* uris = nullptr;
+        for (const QUrl& url : urls) {
+            texts.append(url.toEncoded());
+        }
+        for (const QByteArray& text : texts) {
+            uris = g_list_append(uris, const_cast<char*>(text.constData()));
+        }
+        GError* failure = nullptr;
+        const bool started = g_app_info_launch_uris(G_APP_INFO(info.get()), uris, nullptr, &failure);
+        g_list_free(uris);
+        if (!started) {
+            error = QString::fromUtf8(failure ? failure->message : "");
+        }
+        g_clear_error(&failure);
+        return started;
+    }
+};
+
+} // namespace
+
+LANXU_MODULE_ENTRY {
+    static GioDesktopAppCatalog catalog;
+    return static_cast<DesktopAppCatalog*>(&catalog);
+}
