@@ -1,44 +1,87 @@
 #include "DesktopHandlers.h"
 
-#include "DesktopAppCatalog.h"
-#include "ProgramModule.h"
+#include <memory>
+
+// GIO's headers name struct members "signals", which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#pragma pop_macro("signals")
 
 namespace {
 
-const QString kModuleName = QStringLiteral("lanxu_gio");
+struct GObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T> using GRef = std::unique_ptr<T, GObjectDeleter>;
 
-// Without the module the desktop has no applications to offer (the loader logs why, once).
-DesktopAppCatalog* catalog() {
-    return program_module::open<DesktopAppCatalog>(kModuleName);
+DesktopApp describe(GAppInfo* info) {
+    const char* id = g_app_info_get_id(info);
+    const char* name = g_app_info_get_display_name(info);
+    return DesktopApp{QString::fromUtf8(id ? id : ""), QString::fromUtf8(name ? name : "")};
 }
 
 } // namespace
 
 std::optional<DesktopApp> DesktopHandlers::defaultForScheme(const QString& scheme) {
-    DesktopAppCatalog* apps = scheme.isEmpty() ? nullptr : catalog();
-    return apps ? apps->defaultForScheme(scheme.toLower()) : std::nullopt;
+    if (scheme.isEmpty()) {
+        return std::nullopt;
+    }
+    const GRef<GAppInfo> info(g_app_info_get_default_for_uri_scheme(scheme.toLower().toUtf8().constData()));
+    if (!info) {
+        return std::nullopt;
+    }
+    return describe(info.get());
 }
 
 QList<DesktopApp> DesktopHandlers::appsForMimeType(const QString& mimeType) {
-    DesktopAppCatalog* apps = mimeType.isEmpty() ? nullptr : catalog();
-    return apps ? apps->appsForMimeType(mimeType) : QList<DesktopApp>();
+    QList<DesktopApp> apps;
+    if (mimeType.isEmpty()) {
+        return apps;
+    }
+    const QByteArray type = mimeType.toUtf8();
+    GList* all = g_app_info_get_all_for_type(type.constData());
+    for (GList* item = all; item; item = item->next) {
+        apps.append(describe(G_APP_INFO(item->data)));
+    }
+    g_list_free_full(all, g_object_unref);
+    return apps;
 }
 
 std::optional<DesktopApp> DesktopHandlers::appWithId(const QString& id) {
-    DesktopAppCatalog* apps = id.isEmpty() ? nullptr : catalog();
-    return apps ? apps->appWithId(id) : std::nullopt;
+    if (id.isEmpty()) {
+        return std::nullopt;
+    }
+    const GRef<GDesktopAppInfo> info(g_desktop_app_info_new(id.toUtf8().constData()));
+    if (!info) {
+        return std::nullopt;
+    }
+    return describe(G_APP_INFO(info.get()));
 }
 
 bool DesktopHandlers::launch(const QString& appId, const QList<QUrl>& urls, QString* error) {
-    QString failure;
-    bool started = false;
-    if (DesktopAppCatalog* apps = program_module::open<DesktopAppCatalog>(kModuleName, &failure)) {
-        started = apps->launch(appId, urls, failure);
-    } else {
-        failure = QStringLiteral("the desktop module is missing: ") + failure;
+    const GRef<GDesktopAppInfo> info(g_desktop_app_info_new(appId.toUtf8().constData()));
+    if (!info) {
+        if (error) {
+            *error = QStringLiteral("not installed");
+        }
+        return false;
     }
+    QList<QByteArray> texts;
+    GList* uris = nullptr;
+    for (const QUrl& url : urls) {
+        texts.append(url.toEncoded());
+    }
+    for (const QByteArray& text : texts) {
+        uris = g_list_append(uris, const_cast<char*>(text.constData()));
+    }
+    GError* failure = nullptr;
+    const bool started = g_app_info_launch_uris(G_APP_INFO(info.get()), uris, nullptr, &failure);
+    g_list_free(uris);
     if (!started && error) {
-        *error = failure;
+        *error = QString::fromUtf8(failure ? failure->message : "");
     }
+    g_clear_error(&failure);
     return started;
 }

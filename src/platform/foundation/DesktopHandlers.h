@@ -7,9 +7,7 @@
 #include <optional>
 
 // The desktop's registered applications (freedesktop .desktop files, through GIO): who handles a
-// URL scheme, who opens a MIME type, and starting one of them with files or addresses. GIO is
-// reached through the desktop module, opened by the first call; without it the desktop has no
-// applications.
+// URL scheme, who opens a MIME type, and starting one of them with files or addresses.
 struct DesktopApp {
     QString id;   // the desktop file id, "org.example.Viewer.desktop"
     QString name; // as the desktop shows it
