@@ -80,8 +80,8 @@ void LocationReplay::start() {
 
 bool LocationReplay::startSystemSource() {
     // QtPositioning's GeoClue source says nothing when the service is not there: ask the bus.
-    PositionSources* sources = positionSources();
-    if (!sources || !systemBusHasGeoClue()) {
+    PositionSources* sources = systemBusHasGeoClue() ? positionSources() : nullptr;
+    if (!sources) {
         return false;
     }
     m_system = sources->systemFeed([this](const CLLocation& fix) { onFix(fix); },
