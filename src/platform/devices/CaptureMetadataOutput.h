@@ -46,7 +46,8 @@ struct CaptureMetadataObject {
 // running is read for codes (zxing-cpp) inside the rect of interest, on a pool thread, one frame
 // at a time (frames that come while one is read are skipped). What it finds goes to the delegate
 // on the delegate's queue. The rect of interest is normalised to the landscape frame: x along its
-// width, y along its height.
+// width, y along its height. zxing-cpp is reached through the code module, opened by the first
+// read; without it no code is found.
 class CaptureMetadataOutput : public std::enable_shared_from_this<CaptureMetadataOutput> {
 public:
     using Delegate = std::function<void(const QList<CaptureMetadataObject>& objects)>;

@@ -1,6 +1,8 @@
 #include "FilePreviewView.h"
 
 #include "ImageAssets.h"
+#include "PdfModule.h"
+#include "PdfReaders.h"
 #include "TextFileDecoder.h"
 
 #include <QAudioOutput>
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMediaPlayer>
-#include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -168,13 +169,15 @@ void FilePreviewView::showText() {
 }
 
 void FilePreviewView::showPdf() {
-    QPdfDocument document;
-    if (document.load(m_path) != QPdfDocument::Error::None || document.pageCount() == 0) {
+    // Without the PDF module a document shows as one that does not load.
+    PdfReaders* readers = PdfModule::readers();
+    const std::unique_ptr<PdfDocumentReader> document = readers ? readers->open(m_path) : nullptr;
+    if (!document || document->pageCount() == 0) {
         showCard(QStringLiteral("PDF 文件已损坏"));
         return;
     }
     m_kind = Kind::Pdf;
-    m_pageCount = document.pageCount();
+    m_pageCount = document->pageCount();
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -184,10 +187,10 @@ void FilePreviewView::showPdf() {
     layout->setContentsMargins(kPageGap, kPageGap, kPageGap, kPageGap);
     const int pageWidth = std::max(100, width() > 0 ? width() - 2 * kPageGap : 359);
     for (int i = 0; i < std::min(m_pageCount, kMaxPdfPages); ++i) {
-        const QSizeF points = document.pagePointSize(i);
+        const QSizeF points = document->pagePointSize(i);
         const int pageHeight =
             points.width() > 0 ? int(pageWidth * points.height() / points.width()) : pageWidth;
-        const QImage image = document.render(i, QSize(pageWidth * 2, pageHeight * 2));
+        const QImage image = document->render(i, QSize(pageWidth * 2, pageHeight * 2));
         auto* page = new QLabel(pages);
         page->setPixmap(QPixmap::fromImage(image).scaled(pageWidth, pageHeight, Qt::IgnoreAspectRatio,
                                                          Qt::SmoothTransformation));

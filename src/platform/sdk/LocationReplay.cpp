@@ -3,14 +3,14 @@
 #include "DeviceSources.h"
 #include "Log.h"
 #include "Paths.h"
+#include "PositionSources.h"
+#include "ProgramModule.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QFile>
 #include <QFileInfo>
-#include <QGeoPositionInfo>
-#include <QNmeaPositionInfoSource>
 
 namespace {
 
@@ -32,6 +32,11 @@ bool systemBusHasGeoClue() {
     }
     const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
     return activatable.isValid() && activatable.value().contains(service);
+}
+
+// Without the module there is no position (the loader logs why, once).
+PositionSources* positionSources() {
+    return program_module::open<PositionSources>(QStringLiteral("lanxu_positioning"));
 }
 
 } // namespace
@@ -75,72 +80,60 @@ void LocationReplay::start() {
 
 bool LocationReplay::startSystemSource() {
     // QtPositioning's GeoClue source says nothing when the service is not there: ask the bus.
-    if (!systemBusHasGeoClue()) {
+    PositionSources* sources = systemBusHasGeoClue() ? positionSources() : nullptr;
+    if (!sources) {
         return false;
     }
-    m_system.reset(QGeoPositionInfoSource::createDefaultSource(nullptr));
+    m_system = sources->systemFeed([this](const CLLocation& fix) { onFix(fix); },
+                                   [this](PositionFeed::Error error) { onSystemError(error); });
     if (!m_system) {
         return false;
     }
-    connect(m_system.get(), &QGeoPositionInfoSource::positionUpdated, this, &LocationReplay::onPosition);
-    connect(
-        m_system.get(), &QGeoPositionInfoSource::errorOccurred, this,
-        [this](QGeoPositionInfoSource::Error error) {
-            // A machine without a source fails at once; a source that has given fixes, or is
-            // only slow to find one, is kept (the locating timeout answers for it).
-            if (error == QGeoPositionInfoSource::UpdateTimeoutError || m_lastFix) {
-                return;
-            }
-            logWarning(
-                QStringLiteral("position: no system source (error %1); replaying the track").arg(int(error)));
-            // The source is inside its own signal: it goes once the call returns.
-            m_system.release()->deleteLater();
-            startReplay();
-        });
     m_system->startUpdates();
-    if (m_system && m_system->error() != QGeoPositionInfoSource::NoError) {
+    if (m_system && m_system->error() != PositionFeed::Error::None) {
         dropSystemSource();
         return false;
     }
     return m_system != nullptr;
 }
 
+void LocationReplay::onSystemError(PositionFeed::Error error) {
+    // A machine without a source fails at once; a source that has given fixes, or is only slow to
+    // find one, is kept (the locating timeout answers for it).
+    if (error == PositionFeed::Error::UpdateTimeout || m_lastFix) {
+        return;
+    }
+    logWarning(QStringLiteral("position: no system source (error %1); replaying the track").arg(int(error)));
+    // The feed is inside its own handler: it goes once the call returns.
+    m_system.release()->deleteLater();
+    startReplay();
+}
+
 void LocationReplay::dropSystemSource() {
     if (m_system) {
-        m_system->disconnect(this);
         m_system->stopUpdates();
         m_system.release()->deleteLater();
     }
 }
 
 void LocationReplay::startReplay() {
-    if (m_source) {
+    PositionSources* sources = positionSources();
+    if (m_source || !sources) {
         return;
     }
-    auto* file = new QFile(m_trackFile.isEmpty() ? defaultTrackFile() : m_trackFile);
+    auto file = std::make_unique<QFile>(m_trackFile.isEmpty() ? defaultTrackFile() : m_trackFile);
     if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
         return;
     }
-    m_source = std::make_unique<QNmeaPositionInfoSource>(QNmeaPositionInfoSource::SimulationMode);
-    file->setParent(m_source.get());
-    m_source->setDevice(file);
-    connect(m_source.get(), &QGeoPositionInfoSource::positionUpdated, this, &LocationReplay::onPosition);
-    m_source->startUpdates();
+    m_source = sources->replayFeed(std::move(file), [this](const CLLocation& fix) { onFix(fix); });
+    if (m_source) {
+        m_source->startUpdates();
+    }
 }
 
-void LocationReplay::onPosition(const QGeoPositionInfo& info) {
-    if (!info.isValid()) {
-        return;
-    }
-    CLLocation fix;
-    fix.coordinate = {info.coordinate().latitude(), info.coordinate().longitude()};
-    fix.timestamp = info.timestamp();
-    if (info.hasAttribute(QGeoPositionInfo::Direction)) {
-        fix.course = info.attribute(QGeoPositionInfo::Direction);
-    }
-    m_lastFix = fix;
-    emit positionUpdated(fix);
+void LocationReplay::onFix(const CLLocation& wgs84) {
+    m_lastFix = wgs84;
+    emit positionUpdated(wgs84);
 }
 
 void LocationReplay::setHeading(double degrees) {

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "MapTypes.h"
+#include "PositionSources.h"
 
-#include <QGeoPositionInfoSource>
-#include <QNmeaPositionInfoSource>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 #include <optional>
-
-class QGeoPositionInfo;
 
 // The device's position: with the real devices, the system's own source (GeoClue, through
 // QGeoPositionInfoSource::createDefaultSource) when the machine has one; otherwise, with the
@@ -18,7 +15,8 @@ class QGeoPositionInfo;
 // Location/track.nmea under the home, else the built-in demo walk around People's Square in
 // Shanghai). A system source that fails (no GeoClue, no system bus) hands over to the replay.
 // The compass heading is one that tests and demos set. Positions are WGS-84 as a receiver gives
-// them. Main thread only.
+// them. Qt Positioning is reached through the positioning module, opened by the first start;
+// without it there is no position. Main thread only.
 class LocationReplay : public QObject {
     Q_OBJECT
 public:
@@ -41,13 +39,14 @@ signals:
 
 private:
     LocationReplay() = default;
-    void onPosition(const QGeoPositionInfo& info);
+    void onFix(const CLLocation& wgs84);
+    void onSystemError(PositionFeed::Error error);
     bool startSystemSource();
     void startReplay();
     void dropSystemSource();
 
-    std::unique_ptr<QGeoPositionInfoSource> m_system;
-    std::unique_ptr<QNmeaPositionInfoSource> m_source;
+    std::unique_ptr<PositionFeed> m_system;
+    std::unique_ptr<PositionFeed> m_source;
     QString m_trackFile;
     std::optional<CLLocation> m_lastFix;
     CLHeading m_heading;

@@ -1,6 +1,7 @@
 // The files screens as a person uses them: the file-type table, the file picker's ticks, limit,
 // send button and source menu; the document import's copy; the received-file screen's middle
-// by kind and its safe paths; the preview of a GB 18030 text that stays as it was; and the
+// by kind and its safe paths; the preview of a GB 18030 text that stays as it was, and of a
+// PDF's pages; and the
 // location map's route sheet with the URL each map app gets.
 #include "AttributedLabel.h"
 #include "Clock.h"
@@ -41,6 +42,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QStringEncoder>
 
@@ -505,6 +509,39 @@ TEST_F(FilesScreens, AGb18030TextPreviewsInChineseAndTheFileIsNotRewritten) {
                                         {"a.gif", false}}) {
         EXPECT_EQ(WQScanFileVC::isSavablePicture(QString::fromUtf8(name)), savable) << name;
     }
+}
+
+TEST_F(FilesScreens, APdfPreviewsItsPagesAndADamagedOneShowsTheNotice) {
+    const QString path = home.path() + "/Documents/10001/downLoadFiles/report.pdf";
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72); // painting in points
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 48));
+        painter.drawText(QPointF(72, 144), QStringLiteral("第一页"));
+        writer.newPage();
+        painter.drawText(QPointF(72, 144), QStringLiteral("第二页"));
+    }
+    auto* scan = new WQScanFileVC(fileMessage("report.pdf", QFileInfo(path).size(), 1'765'000'000, 1));
+    scan->setFilepath(path);
+    push(scan);
+    ASSERT_NE(scan->previewVC(), nullptr);
+    FilePreviewView* preview = scan->previewVC()->previewView();
+    EXPECT_EQ(preview->kind(), FilePreviewView::Kind::Pdf);
+    EXPECT_EQ(preview->pageCount(), 2);
+    saveScreenshot(window.get(), "files-preview-pdf-x");
+    expectAccessible(window.get());
+
+    // A file that only starts like a PDF gets the card with the reason.
+    writeFile(home.path() + "/damaged.pdf", "%PDF-1.4 nothing more");
+    FilePreviewView damaged;
+    damaged.setFilePath(home.path() + "/damaged.pdf");
+    EXPECT_EQ(damaged.kind(), FilePreviewView::Kind::Card);
+    EXPECT_EQ(damaged.pageCount(), 0);
+    const auto* reason = damaged.findChild<QLabel*>(QStringLiteral("reason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QStringLiteral("PDF 文件已损坏"));
 }
 
 TEST_F(FilesScreens, TheRouteSheetListsInstalledAppsAndEachGetsItsExactUrl) {
