@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
@@ -112,6 +113,8 @@ void FilePreviewView::clear() {
     m_kind = Kind::None;
     m_encoding.clear();
     m_pageCount = 0;
+    m_pdf.reset();
+    m_pdfPageWidth = 0;
 }
 
 QString FilePreviewView::text() const {
@@ -171,13 +174,14 @@ void FilePreviewView::showText() {
 void FilePreviewView::showPdf() {
     // Without the PDF module a document shows as one that does not load.
     PdfReaders* readers = PdfModule::readers();
-    const std::unique_ptr<PdfDocumentReader> document = readers ? readers->open(m_path) : nullptr;
+    std::unique_ptr<PdfDocumentReader> document = readers ? readers->open(m_path) : nullptr;
     if (!document || document->pageCount() == 0) {
         showCard(QStringLiteral("PDF 文件已损坏"));
         return;
     }
     m_kind = Kind::Pdf;
     m_pageCount = document->pageCount();
+    m_pdf = std::move(document);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -185,15 +189,8 @@ void FilePreviewView::showPdf() {
     auto* layout = new QVBoxLayout(pages);
     layout->setSpacing(kPageGap);
     layout->setContentsMargins(kPageGap, kPageGap, kPageGap, kPageGap);
-    const int pageWidth = std::max(100, width() > 0 ? width() - 2 * kPageGap : 359);
     for (int i = 0; i < std::min(m_pageCount, kMaxPdfPages); ++i) {
-        const QSizeF points = document->pagePointSize(i);
-        const int pageHeight =
-            points.width() > 0 ? int(pageWidth * points.height() / points.width()) : pageWidth;
-        const QImage image = document->render(i, QSize(pageWidth * 2, pageHeight * 2));
         auto* page = new QLabel(pages);
-        page->setPixmap(QPixmap::fromImage(image).scaled(pageWidth, pageHeight, Qt::IgnoreAspectRatio,
-                                                         Qt::SmoothTransformation));
         page->setAccessibleName(QStringLiteral("第%1页").arg(i + 1));
         layout->addWidget(page, 0, Qt::AlignHCenter);
     }
@@ -203,6 +200,27 @@ void FilePreviewView::showPdf() {
     m_scroll = scroll;
     m_content->show();
     resizeEvent(nullptr);
+}
+
+// The pages at the view's width, drawn again when it changes: a screen often gives the view its
+// width after the file, and pages drawn before then stayed at the narrowest size.
+void FilePreviewView::renderPdfPages() {
+    // Beside the scroll bar a document of several pages shows, so that none scrolls sideways.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int pageWidth = std::max(100, width() > 0 ? width() - 2 * kPageGap - scrollBar : 359);
+    if (!m_pdf || !m_scroll || !m_scroll->widget() || pageWidth == m_pdfPageWidth) {
+        return;
+    }
+    m_pdfPageWidth = pageWidth;
+    const QList<QLabel*> pages = m_scroll->widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QSizeF points = m_pdf->pagePointSize(i);
+        const int pageHeight =
+            points.width() > 0 ? int(pageWidth * points.height() / points.width()) : pageWidth;
+        const QImage image = m_pdf->render(i, QSize(pageWidth * 2, pageHeight * 2));
+        pages.at(i)->setPixmap(QPixmap::fromImage(image).scaled(pageWidth, pageHeight, Qt::IgnoreAspectRatio,
+                                                                Qt::SmoothTransformation));
+    }
 }
 
 void FilePreviewView::showMedia(bool video) {
@@ -290,6 +308,9 @@ void FilePreviewView::resizeEvent(QResizeEvent*) {
         return;
     }
     m_content->setGeometry(rect());
+    if (m_kind == Kind::Pdf) {
+        renderPdfPages();
+    }
     if (m_kind == Kind::Image) {
         auto* label = static_cast<QLabel*>(m_content.data());
         const QImage image = label->property("sourceImage").value<QImage>();

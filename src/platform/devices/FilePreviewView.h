@@ -5,6 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class PdfDocumentReader;
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
@@ -43,6 +46,7 @@ private:
     void showImage();
     void showText();
     void showPdf();
+    void renderPdfPages();
     void showMedia(bool video);
     void showCard(const QString& reason);
     void togglePlay();
@@ -52,6 +56,8 @@ private:
     QString m_encoding;
     int m_pageCount = 0;
     QPointer<QWidget> m_content;
+    std::unique_ptr<PdfDocumentReader> m_pdf; // open while its pages show
+    int m_pdfPageWidth = 0;                   // the width they were drawn at
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_playButton = nullptr;
     QVideoWidget* m_videoWidget = nullptr;

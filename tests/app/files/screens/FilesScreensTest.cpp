@@ -46,6 +46,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
@@ -530,6 +532,19 @@ TEST_F(FilesScreens, APdfPreviewsItsPagesAndADamagedOneShowsTheNotice) {
     FilePreviewView* preview = scan->previewVC()->previewView();
     EXPECT_EQ(preview->kind(), FilePreviewView::Kind::Pdf);
     EXPECT_EQ(preview->pageCount(), 2);
+    // The pages span the view, though the screen gives the view its width after the file.
+    QLabel* firstPage = nullptr;
+    for (QLabel* label : preview->findChildren<QLabel*>()) {
+        if (label->accessibleName() == QStringLiteral("第1页")) {
+            firstPage = label;
+        }
+    }
+    ASSERT_NE(firstPage, nullptr);
+    auto* pageScroll = preview->findChild<QScrollArea*>();
+    ASSERT_NE(pageScroll, nullptr);
+    ASSERT_GT(pageScroll->viewport()->width(), 200);
+    EXPECT_GE(firstPage->pixmap().width(), pageScroll->viewport()->width() - 2 * 8 - 1);
+    EXPECT_EQ(pageScroll->horizontalScrollBar()->maximum(), 0) << "no page scrolls sideways";
     saveScreenshot(window.get(), "files-preview-pdf-x");
     expectAccessible(window.get());
 
