@@ -102,9 +102,9 @@ void RVHomePageListController::reqForListData(bool isAdd) {
 
 void RVHomePageListController::handleReply(const RVPagedListLoader::Request& request, unsigned int status,
                                            const QString& msg, const QVariant& data) {
+    const QJsonValue reply = status == 0 ? QJsonValue::fromVariant(data) : QJsonValue();
     const QList<RVHomePageListItem> rows =
-        status == 0 ? RVHomePageListItem::rowsOfReply(QJsonValue::fromVariant(data))
-                    : QList<RVHomePageListItem>();
+        status == 0 ? RVHomePageListItem::rowsOfReply(reply) : QList<RVHomePageListItem>();
     // A reply that a pull-down, a retry or a new sort has overtaken shows nothing.
     if (!m_pager.finish(request, status == 0, int(rows.size())) || !m_listTableView) {
         return;
@@ -129,7 +129,7 @@ void RVHomePageListController::handleReply(const RVPagedListLoader::Request& req
         m_dataList.append(rows);
     } else {
         m_dataList = rows;
-        didReceiveFirstPage(QJsonValue::fromVariant(data).toObject());
+        didReceiveFirstPage(reply.toObject());
     }
     if (!m_dataList.isEmpty()) {
         yf_removePlaceholderView(view());
