@@ -5,7 +5,10 @@
 
 void system_font::install() {
     QFont font = QGuiApplication::font();
-    // Where the family is missing, Fontconfig's match for it is the old default.
-    font.setFamilies({QString::fromLatin1(kFamily)});
+    // Written as Qt writes a family it substitutes for an alias (in lower case): font engines are
+    // keyed by the family as written, so the brand aliases of this family share the system
+    // font's engines instead of making their own at each size. Where the family is missing,
+    // Fontconfig's match for it is the old default.
+    font.setFamilies({QString::fromLatin1(kFamily).toLower()});
     QGuiApplication::setFont(font);
 }

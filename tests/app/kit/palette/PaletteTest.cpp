@@ -139,7 +139,7 @@ TEST(Palette, BrandFontsAreAliasesOfTheCjkFamily) {
         EXPECT_EQ(row.font.family(), row.family);
         EXPECT_EQ(row.font.weight(), row.weight);
         EXPECT_EQ(row.font.pixelSize(), 15);
-        EXPECT_TRUE(QFontInfo(row.font).family().startsWith("Noto Sans CJK"))
+        EXPECT_TRUE(QFontInfo(row.font).family().startsWith("Noto Sans CJK", Qt::CaseInsensitive))
             << qPrintable(QFontInfo(row.font).family());
     }
 }

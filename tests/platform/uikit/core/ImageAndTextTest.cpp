@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ QStringList familiesDrawing(const QString& text) {
     layout.endLayout();
     QStringList families;
     for (const QGlyphRun& run : layout.glyphRuns()) {
-        families << run.rawFont().familyName();
+        families << run.rawFont().familyName().toLower(); // as the font names it
     }
     return families;
 }
@@ -45,9 +46,19 @@ TEST(SystemFontTest, HanAndLatinTextAreDrawnFromTheSimplifiedChineseFace) {
     if (!QFontDatabase::hasFamily(QString::fromLatin1(system_font::kFamily))) {
         GTEST_SKIP() << system_font::kFamily << " is not installed";
     }
-    const QStringList expected{QString::fromLatin1(system_font::kFamily)};
+    const QStringList expected{QString::fromLatin1(system_font::kFamily).toLower()};
     EXPECT_EQ(familiesDrawing(QStringLiteral("消息设置")), expected);
     EXPECT_EQ(familiesDrawing(QStringLiteral("澜序通 Lanxu 2026")), expected);
+
+    // An alias of the family (as the brand fonts are) draws with the system font's own engine.
+    QFont::insertSubstitution(QStringLiteral("Test-Brand-Regular"),
+                              QString::fromLatin1(system_font::kFamily));
+    QFont alias(QStringLiteral("Test-Brand-Regular"));
+    alias.setPixelSize(15);
+    QFont system;
+    system.setPixelSize(15);
+    EXPECT_EQ(QRawFont::fromFont(alias), QRawFont::fromFont(system));
+    QFont::removeSubstitutions(QStringLiteral("Test-Brand-Regular"));
 }
 
 TEST(ImageUtilitiesTest, SolidResizedAndCroppedImages) {
