@@ -79,8 +79,7 @@ void CaptureMetadataOutput::processFrame(const QImage& frame) {
 }
 
 void CaptureMetadataOutput::deliver(const QList<CaptureMetadataObject>& objects) {
-    // Queued under the lock, so once the delegate is cleared nothing more reaches
-    // it.
+    // Queued under the lock, so once the delegate is cleared nothing more reaches it.
     std::lock_guard lock(m_mutex);
     if (m_delegate && m_queue) {
         m_queue->async([delegate = m_delegate, objects] { delegate(objects); });
