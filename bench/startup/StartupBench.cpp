@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,7 +31,8 @@ constexpr int kUid = 10001;
 constexpr int kConversations = 40;
 constexpr int kRounds = 11;
 
-// A home in which user 10001 signed in during an earlier run, with conversations stored.
+// A home in which user 10001 signed in during an earlier run, with conversations stored (the
+// home feed is cached by running the client once, see runUntilTheFeedIsCached).
 struct World {
     QTemporaryDir home;
     PlatformServer server{PlatformServer::Options{QStringLiteral("demo"), {}}};
@@ -106,6 +108,35 @@ double firstFrame(const QString& program, const QStringList& arguments, double* 
     return ms;
 }
 
+// The returning user's earlier run, which left the home feed cached: the client runs until its
+// settings hold the feed, then is stopped. Answers wait for the first frame, so a run that quits
+// at the first frame never caches it. False when the feed never came.
+bool runUntilTheFeedIsCached(const QString& program, const QStringList& arguments) {
+    QFile defaults(Paths::preferences() + QStringLiteral("/defaults.json"));
+    const auto cached = [&defaults] {
+        const bool open = defaults.open(QIODevice::ReadOnly);
+        const bool found = open && defaults.readAll().contains("RVUserDefaultsOfHomePageCacheData");
+        defaults.close();
+        return found;
+    };
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    QElapsedTimer timer;
+    timer.start();
+    // The event loop runs meanwhile: the platform server in this process answers the client.
+    while (!cached() && timer.elapsed() < 30'000 && process.state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    process.kill();
+    process.waitForFinished();
+    return cached();
+}
+
 PairedTimes g_rounds("lanxu signed in", "bare window", "ms", "lanxu/bare");
 // The client's time before main (loading its libraries) against its time from main on.
 PairedTimes g_split("lanxu before main", "lanxu from main", "ms", "before/after");
@@ -119,6 +150,12 @@ void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
                                      QStringLiteral("--server"),    w.server.baseUrl().toString(),
                                      QStringLiteral("--home"),      w.home.path()};
     const QString bare = dir + QStringLiteral("/bench_bare_window");
+    QStringList earlierRunArguments = lanxuArguments;
+    earlierRunArguments.removeAll(QStringLiteral("--first-frame"));
+    if (!runUntilTheFeedIsCached(lanxu, earlierRunArguments)) {
+        state.SkipWithError("the home feed was never cached");
+        return;
+    }
     // Uncounted: the first starts bring the libraries and fonts into the page cache.
     if (firstFrame(lanxu, lanxuArguments) < 0 || firstFrame(bare, {}) < 0) {
         state.SkipWithError("no first frame");

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <vector>
+
 namespace dispatch {
 
 bool isMainThread() {
@@ -32,6 +34,66 @@ void mainAsync(std::function<void()> fn, const QObject* context) {
     } else {
         QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
     }
+}
+
+namespace {
+
+struct FirstFrameGate {
+    std::mutex mutex; // guards both below
+    bool held = false;
+    std::vector<std::function<void()>> waiting;
+};
+
+FirstFrameGate& firstFrameGate() {
+    static FirstFrameGate gate;
+    return gate;
+}
+
+} // namespace
+
+void holdUntilFirstFrame() {
+    auto& gate = firstFrameGate();
+    std::lock_guard lock(gate.mutex);
+    gate.held = true;
+}
+
+void openFirstFrameGate() {
+    auto& gate = firstFrameGate();
+    // Queued under the lock, so work handed over meanwhile on another thread comes after it.
+    std::lock_guard lock(gate.mutex);
+    gate.held = false;
+    for (auto& fn : gate.waiting) {
+        mainAsync(std::move(fn));
+    }
+    gate.waiting.clear();
+}
+
+bool isFirstFrameGateHeld() {
+    auto& gate = firstFrameGate();
+    std::lock_guard lock(gate.mutex);
+    return gate.held;
+}
+
+void afterFirstFrame(std::function<void()> fn, const QObject* context) {
+    if (!fn) {
+        return;
+    }
+    auto& gate = firstFrameGate();
+    std::unique_lock lock(gate.mutex);
+    if (!gate.held) {
+        lock.unlock();
+        mainAsync(std::move(fn), context);
+        return;
+    }
+    if (context) {
+        QPointer<const QObject> guard(context);
+        fn = [guard, fn = std::move(fn)] {
+            if (guard) {
+                fn();
+            }
+        };
+    }
+    gate.waiting.push_back(std::move(fn));
 }
 
 void onMain(std::function<void()> fn) {

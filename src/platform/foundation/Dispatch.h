@@ -16,6 +16,17 @@ namespace dispatch {
 // dropped when the context is destroyed before the main loop reaches it.
 void mainAsync(std::function<void()> fn, const QObject* context = nullptr);
 
+// Start-up. While the client's first frame is being made, work handed to the main thread with
+// afterFirstFrame waits for that frame, so answers the frame does not show cannot delay it. Only
+// the client's entry holds the gate; elsewhere (tests, tools) afterFirstFrame is mainAsync.
+void holdUntilFirstFrame();
+// Queues what waited on the main thread, oldest first, and lets later work through at once.
+void openFirstFrameGate();
+[[nodiscard]] bool isFirstFrameGateHeld();
+// Like mainAsync, but waits for the first frame while the gate is held. Work handed over this
+// way keeps its order among itself.
+void afterFirstFrame(std::function<void()> fn, const QObject* context = nullptr);
+
 // Runs fn at once when called on the main thread, else queues it there (for work that may be
 // reported from any thread but must touch main-thread state).
 void onMain(std::function<void()> fn);

@@ -157,3 +157,27 @@ TEST(Dispatch, OnMainRunsAtOnceOnTheMainThreadAndQueuesFromOthers) {
     EXPECT_FALSE(ranInsideWorker);
     ASSERT_TRUE(waitFor([&] { return onMain.load(); }));
 }
+
+// The start-up gate: work handed over with afterFirstFrame while it is held waits, in order,
+// and a destroyed context still drops its work; open, it is mainAsync.
+TEST(Dispatch, AfterFirstFrameWaitsWhileTheGateIsHeldAndKeepsItsOrder) {
+    QStringList ran;
+    {
+        QObject gone;
+        dispatch::holdUntilFirstFrame();
+        dispatch::afterFirstFrame([&] { ran << "main"; });
+        std::thread([&] { dispatch::afterFirstFrame([&] { ran << "worker"; }); }).join();
+        dispatch::afterFirstFrame([&] { ran << "dropped"; }, &gone);
+    }
+    dispatch::afterFirstFrame([&] { ran << "last"; });
+    processEvents();
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(dispatch::isFirstFrameGateHeld());
+
+    dispatch::openFirstFrameGate();
+    EXPECT_TRUE(ran.isEmpty()) << "never inside the call that opens";
+    dispatch::afterFirstFrame([&] { ran << "after opening"; });
+    ASSERT_TRUE(waitFor([&] { return ran.size() == 4; }));
+    EXPECT_EQ(ran, QStringList({"main", "worker", "last", "after opening"}));
+    EXPECT_FALSE(dispatch::isFirstFrameGateHeld());
+}

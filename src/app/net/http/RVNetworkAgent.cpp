@@ -357,7 +357,8 @@ void RVNetworkAgent::handleRequestResult(quint64 taskId, RVHttpTaskResult result
 
 void RVNetworkAgent::requestDidSucceedWithRequest(const RVBaseRequest::Ptr& request) {
     const quint64 taskId = request->m_taskIdentifier;
-    dispatch::mainAsync([this, request, taskId] {
+    // An answer waits for the client's first frame at launch; that frame shows none.
+    dispatch::afterFirstFrame([this, request, taskId] {
         // A request stopped after its transfer ended is no longer recorded: it hears nothing.
         if (!takeFromRecord(taskId)) {
             return;
@@ -392,7 +393,7 @@ void RVNetworkAgent::requestDidFailWithRequest(const RVBaseRequest::Ptr& request
         request->m_responseObject.clear();
     }
     const quint64 taskId = request->m_taskIdentifier;
-    dispatch::mainAsync([this, request, taskId] {
+    dispatch::afterFirstFrame([this, request, taskId] {
         // Never recorded (it failed before its task) or stopped meanwhile.
         if (taskId != 0 && !takeFromRecord(taskId)) {
             return;

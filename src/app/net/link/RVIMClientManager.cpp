@@ -108,9 +108,10 @@ void RVIMClientManager::outputLog(const QString& line) const {
 void RVIMClientManager::onNetStat(unsigned int state) {
     outputLog(QStringLiteral("😃😃😃😃😃😃😃😃😃😃😃😃登录回调=%1").arg(state));
     auto& center = NotificationCenter::defaultCenter();
+    // Through the first-frame gate like the request replies, so both keep their order.
     switch (state) {
     case 0:
-        dispatch::mainAsync([this, &center] {
+        dispatch::afterFirstFrame([this, &center] {
             if (auto* delegate = m_callbackDelegate.load()) {
                 delegate->imClientDidOk();
             }
@@ -124,10 +125,10 @@ void RVIMClientManager::onNetStat(unsigned int state) {
         }
         break;
     case 2:
-        dispatch::mainAsync([&center] { center.post(RVUserDidExistForReqErrorNotification); });
+        dispatch::afterFirstFrame([&center] { center.post(RVUserDidExistForReqErrorNotification); });
         break;
     case 3:
-        dispatch::mainAsync([this, &center] {
+        dispatch::afterFirstFrame([this, &center] {
             m_identityBeforeLogout.reset();
             if (auto* delegate = m_callbackDelegate.load()) {
                 delegate->imClientDidLoginOut();
@@ -136,11 +137,11 @@ void RVIMClientManager::onNetStat(unsigned int state) {
         });
         break;
     case 6:
-        dispatch::mainAsync(
+        dispatch::afterFirstFrame(
             [&center] { center.post(RVUserDidExistForReqErrorNotification, kOutdatedClientText); });
         break;
     case 7:
-        dispatch::mainAsync([this, &center] {
+        dispatch::afterFirstFrame([this, &center] {
             restoreIdentityAfterFailedLogout();
             center.post(RVUserDidUDPExistFailNotification);
         });
@@ -158,6 +159,6 @@ void RVIMClientManager::onMessage(const QString& text) {
 
 void RVIMClientManager::onOtherLogin(const QString& text) {
     Q_UNUSED(text);
-    dispatch::mainAsync(
+    dispatch::afterFirstFrame(
         [] { NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification); });
 }

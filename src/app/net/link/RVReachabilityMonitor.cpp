@@ -34,7 +34,7 @@ public:
         // only makes the backend it picks.
         dispatch::globalAsync([handler = std::move(handler)]() mutable {
             QNetworkInformation::availableBackends();
-            dispatch::mainAsync([handler = std::move(handler)] { start(handler); });
+            dispatch::afterFirstFrame([handler = std::move(handler)] { start(handler); });
         });
     }
 

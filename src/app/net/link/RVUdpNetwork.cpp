@@ -253,7 +253,8 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
         return;
     }
     // One hop to the main thread per burst of replies rather than one per reply: a reply that
-    // arrives while a drain is queued and not yet begun rides along with it.
+    // arrives while a drain is queued and not yet begun rides along with it. At launch the
+    // replies wait for the first frame, which shows none of them.
     bool queueDrain = false;
     {
         std::lock_guard lock(m_inboxLock);
@@ -261,7 +262,7 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
         queueDrain = !std::exchange(m_inboxDrainQueued, true);
     }
     if (queueDrain) {
-        dispatch::mainAsync([this] { finishWaitingReplies(); });
+        dispatch::afterFirstFrame([this] { finishWaitingReplies(); });
     }
 }
 

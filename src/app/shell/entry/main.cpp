@@ -5,6 +5,8 @@
 #include "AppState.h"
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
+#include "Dispatch.h"
+#include "FirstFrameGateOpener.h"
 #include "FirstFrameReporter.h"
 #include "Log.h"
 #include "Paths.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    system_font::prepareInBackground();
     if (options->offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
     WebContent::prepareApplication();
 
     QApplication app(argc, argv);
+    // Answers from the link and the web, and what they set off, come after the first frame.
+    dispatch::holdUntilFirstFrame();
     system_font::install();
     QApplication::setApplicationName(QStringLiteral("lanxu"));
     QApplication::setOrganizationName(QStringLiteral("lanxutong"));
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
     delegate.didFinishLaunchingWithOptions();
     AppState::shared().becomeActive();
     QWidget& window = *delegate.window();
+    FirstFrameGateOpener gateOpener(&window);
     std::unique_ptr<FirstFrameReporter> firstFrame;
     if (options->firstFrame) {
         // Nothing is painted before the event loop runs.

@@ -38,10 +38,25 @@ struct GlyphOutline {
 // cost of a Fontconfig match and a face set-up; one outline scales to all of them.
 constexpr int kOutlinePixelSize = 96;
 
-GlyphOutline shapeOutline(const QString& ligature) {
-    QFont font(kIconFontFamily);
-    font.setPixelSize(kOutlinePixelSize);
-    QTextLayout layout(ligature, font);
+// The package's TrueType file, read directly: Fontconfig matches the family to its WOFF2 file,
+// whose Brotli unpacking alone costs more than all the icons a launch draws.
+const QString kIconFontFile =
+    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+
+// Invalid where the file is elsewhere: the family is then matched as any font is.
+QRawFont loadIconFont() {
+    return QFile::exists(kIconFontFile) ? QRawFont(kIconFontFile, kOutlinePixelSize) : QRawFont();
+}
+
+GlyphOutline shapeOutline(const QString& ligature, const QRawFont& iconFont) {
+    QTextLayout layout(ligature);
+    if (iconFont.isValid()) {
+        layout.setRawFont(iconFont);
+    } else {
+        QFont font(kIconFontFamily);
+        font.setPixelSize(kOutlinePixelSize);
+        layout.setFont(font);
+    }
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
@@ -68,6 +83,7 @@ struct AssetState {
     std::optional<QJsonObject> table;
     QHash<QString, QImage> cache;
     QHash<QString, GlyphOutline> outlines;
+    std::optional<QRawFont> iconFont;
     QSet<QString> missing;
 };
 
@@ -127,7 +143,10 @@ std::optional<std::pair<QJsonObject, int>> findEntry(const QJsonObject& icons, c
 const GlyphOutline& outlineOf(AssetState& s, const QString& ligature) {
     auto it = s.outlines.constFind(ligature);
     if (it == s.outlines.constEnd()) {
-        it = s.outlines.insert(ligature, shapeOutline(ligature));
+        if (!s.iconFont) {
+            s.iconFont = loadIconFont();
+        }
+        it = s.outlines.insert(ligature, shapeOutline(ligature, *s.iconFont));
     }
     return *it;
 }

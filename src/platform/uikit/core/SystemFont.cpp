@@ -3,6 +3,16 @@
 #include <QFont>
 #include <QGuiApplication>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
+void system_font::prepareInBackground() {
+    // Fontconfig makes its default configuration once for the process, whichever thread asks
+    // first; a thread that asks meanwhile makes its own and keeps the first one finished.
+    std::thread([] { FcInit(); }).detach();
+}
+
 void system_font::install() {
     QFont font = QGuiApplication::font();
     // Written as Qt writes a family it substitutes for an alias (in lower case): font engines are

@@ -8,6 +8,10 @@ namespace system_font {
 
 inline constexpr const char* kFamily = "Noto Sans CJK SC";
 
+// Loads Fontconfig's configuration and font caches on a worker, so the first text the main
+// thread lays out finds them ready. Call first thing in main; safe to call once only.
+void prepareInBackground();
+
 // Makes it the application's default family, at the default size; before the first widget.
 void install();
 

@@ -262,3 +262,22 @@ TEST(RequestText, ParameterTextIsExactlyWhatQJsonDocumentWritesIndented) {
 }
 
 } // namespace
+
+// At launch the replies wait for the first frame; once it is shown they come in the order they
+// arrived, the held ones before any that came after.
+TEST_F(RequestClient, RepliesWaitForTheFirstFrameWhileTheLaunchHoldsIt) {
+    Answer first;
+    Answer second;
+    const int firstId = send(&first);
+    const int secondId = send(&second);
+    dispatch::holdUntilFirstFrame();
+    replyFromLibraryThread(firstId, 0, R"({"code":0,"msg":"first"})");
+    processEvents();
+    EXPECT_EQ(first.calls, 0);
+
+    dispatch::openFirstFrameGate();
+    replyFromLibraryThread(secondId, 0, R"({"code":0,"msg":"second"})");
+    ASSERT_TRUE(waitFor([&] { return first.calls == 1 && second.calls == 1; }));
+    EXPECT_EQ(first.msg, "first");
+    EXPECT_EQ(second.msg, "second");
+}
