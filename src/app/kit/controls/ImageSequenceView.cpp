@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 ImageSequenceView::ImageSequenceView(QWidget* parent) : QWidget(parent) {}
 
 ImageSequenceView::~ImageSequenceView() {
@@ -18,21 +20,40 @@ void ImageSequenceView::setImage(const QImage& image) {
 }
 
 void ImageSequenceView::setAnimationImagesNamed(const QString& format, int first, int last) {
-    QList<QImage> frames;
+    QStringList names;
     for (int i = first; i <= last; ++i) {
-        const QString name = QString(format).replace(QLatin1String("%d"), QString::number(i));
-        const QImage frame = ImageAssets::image(name);
+        names << QString(format).replace(QLatin1String("%d"), QString::number(i));
+    }
+    setAnimationImages({});
+    m_waitingNames = names;
+    // The first picture there is: what a still sequence shows and sizes itself by.
+    while (m_frames.isEmpty() && !m_waitingNames.isEmpty()) {
+        const QImage frame = ImageAssets::image(m_waitingNames.takeFirst());
         if (!frame.isNull()) {
-            frames.append(frame);
+            m_frames.append(frame);
         }
     }
-    setAnimationImages(frames);
 }
 
 void ImageSequenceView::setAnimationImages(const QList<QImage>& frames) {
     m_frames = frames;
+    m_waitingNames.clear();
     m_frameIndex = 0;
     update();
+}
+
+const QList<QImage>& ImageSequenceView::animationImages() const {
+    drawWaitingFrames();
+    return m_frames;
+}
+
+void ImageSequenceView::drawWaitingFrames() const {
+    for (const QString& name : std::exchange(m_waitingNames, {})) {
+        const QImage frame = ImageAssets::image(name);
+        if (!frame.isNull()) {
+            m_frames.append(frame);
+        }
+    }
 }
 
 void ImageSequenceView::startAnimating() {
@@ -57,7 +78,9 @@ void ImageSequenceView::stopAnimating() {
 }
 
 void ImageSequenceView::scheduleNextFrame() {
-    const double perFrame = m_duration > 0 ? m_duration / m_frames.size() : 1.0 / 30.0;
+    // Until they are drawn, every waiting name counts as a frame.
+    const auto frames = double(m_frames.size() + m_waitingNames.size());
+    const double perFrame = m_duration > 0 ? m_duration / frames : 1.0 / 30.0;
     m_task = Clock::schedule(
         perFrame,
         [this] {
@@ -65,6 +88,7 @@ void ImageSequenceView::scheduleNextFrame() {
             if (!m_animating || m_frames.isEmpty()) {
                 return;
             }
+            drawWaitingFrames();
             m_frameIndex = (m_frameIndex + 1) % int(m_frames.size());
             update();
             scheduleNextFrame();

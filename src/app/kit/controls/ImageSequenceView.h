@@ -16,10 +16,12 @@ public:
     // The picture shown while the sequence is not running.
     void setImage(const QImage& image);
     [[nodiscard]] const QImage& image() const { return m_image; }
-    // Frames named by a "%d" format for first..last; names without a picture are skipped.
+    // Frames named by a "%d" format for first..last; names without a picture are skipped. Only
+    // the first is drawn now, the others when the sequence first moves on or they are asked for:
+    // a view made and never animated draws one.
     void setAnimationImagesNamed(const QString& format, int first, int last);
     void setAnimationImages(const QList<QImage>& frames);
-    [[nodiscard]] const QList<QImage>& animationImages() const { return m_frames; }
+    [[nodiscard]] const QList<QImage>& animationImages() const;
     // Seconds for one cycle.
     void setAnimationDuration(double seconds) { m_duration = seconds; }
     [[nodiscard]] double animationDuration() const { return m_duration; }
@@ -38,9 +40,11 @@ protected:
 
 private:
     void scheduleNextFrame();
+    void drawWaitingFrames() const;
 
     QImage m_image;
-    QList<QImage> m_frames;
+    mutable QList<QImage> m_frames;
+    mutable QStringList m_waitingNames; // named frames after the first, not drawn yet
     double m_duration = 0;
     bool m_animating = false;
     int m_frameIndex = 0;

@@ -40,7 +40,11 @@ void setTextColor(QLabel* label, const QColor& color) {
 
 } // namespace
 
-RVPlaceholderView::RVPlaceholderView(QWidget* parent) : QWidget(parent) {
+RVPlaceholderView::RVPlaceholderView(QWidget* parent) : RVPlaceholderView(ViewsOnly{}, parent) {
+    applyDefaultLook();
+}
+
+RVPlaceholderView::RVPlaceholderView(ViewsOnly, QWidget* parent) : QWidget(parent) {
     m_indicatorView = new ImageSequenceView(this);
     m_titleLabel = new QLabel(this);
     m_titleLabel->setWordWrap(true);
@@ -56,8 +60,15 @@ RVPlaceholderView::RVPlaceholderView(QWidget* parent) : QWidget(parent) {
     m_animationView = new ImageSequenceView(this);
     m_animationView->setImage(ImageAssets::image(QStringLiteral("icon_refresh_gif_1")));
     m_animationView->hide();
+}
+
+void RVPlaceholderView::applyDefaultLook() {
     setPicture(QStringLiteral("pic_placeholder_noNet"));
     setTitle(QStringLiteral("网络连接失败"));
+}
+
+bool RVPlaceholderView::typeHasALook(qint64 type) {
+    return type == RVPlaceholderTypeLoading || (type >= 1 && type <= 8);
 }
 
 RVPlaceholderView* RVPlaceholderView::placeholderWithType(qint64 type, const QString& title) {
@@ -70,7 +81,11 @@ RVPlaceholderView* RVPlaceholderView::placeholderWithType(qint64 type, Handler e
 
 RVPlaceholderView* RVPlaceholderView::placeholderWithType(qint64 type, const QString& title,
                                                           Handler expandHandle) {
-    auto* view = new RVPlaceholderView;
+    // Drawn once, in the type's look: the default picture and text would be thrown away.
+    auto* view = new RVPlaceholderView(ViewsOnly{}, nullptr);
+    if (!typeHasALook(type)) {
+        view->applyDefaultLook();
+    }
     view->setExpandTapHandler(std::move(expandHandle)); // before the type, which reads it
     view->setType(type);
     if (!title.isEmpty()) {

@@ -54,6 +54,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The views without a look yet, for a placeholder whose type gives it one at once.
+    struct ViewsOnly {};
+    RVPlaceholderView(ViewsOnly, QWidget* parent);
+    // The look of a placeholder made without a type: no network.
+    void applyDefaultLook();
+    [[nodiscard]] static bool typeHasALook(qint64 type);
     void setPicture(const QString& name);
     void setTitle(const QString& text);
     void relayout();

@@ -6,7 +6,8 @@
 
 FirstFrameGateOpener::FirstFrameGateOpener(QWidget* window) : m_window(window) {
     window->installEventFilter(this);
-    dispatch::mainAfter(kLatestOpenSeconds, [this] { open(); }, this);
+    dispatch::mainAfter(
+        kLatestOpenSeconds, [this] { open(); }, this);
 }
 
 FirstFrameGateOpener::~FirstFrameGateOpener() {

@@ -1,5 +1,6 @@
 #include "RVHomePageContainerHead.h"
 
+#include "AttributedLabel.h"
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
 #include "HvTestLiveBarrageCell.h"
@@ -11,7 +12,6 @@
 #include "UIFontCustomFont.h"
 #include "UIView.h"
 
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,11 +21,19 @@ namespace {
 constexpr int kPanelRadius = 10;
 constexpr int kJobCarouselHeight = 142;
 
-QString sectionTitle(const QString& title, const QString& tagline) {
-    return QStringLiteral("<span style=\"font-size:18px; font-weight:bold; color:%1;\">%2</span>"
-                          "<span style=\"font-size:12px; color:%3;\">%4</span>")
-        .arg(UIColorXXKit::textBlackColor().name(), title.toHtmlEscaped(),
-             UIColorXXKit::textDarkGrayColor().name(), tagline.toHtmlEscaped());
+// Painted from runs, not rich text: a rich-text label makes and lays out a whole text document.
+AttributedLabel* sectionTitle(const QString& title, const QString& tagline, QWidget* parent) {
+    auto* label = new AttributedLabel(parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setAttributedText(AttributedStringBuilder()
+                                 .append(title)
+                                 .font(UIFontCustomFont::boldSystemFontOfSize(18))
+                                 .color(UIColorXXKit::textBlackColor())
+                                 .append(tagline)
+                                 .font(UIFontCustomFont::systemFontOfSize(12))
+                                 .color(UIColorXXKit::textDarkGrayColor())
+                                 .build());
+    return label;
 }
 
 RVButton* moreButton(QWidget* parent) {
@@ -67,8 +75,8 @@ RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(pare
     m_cycleView->setAccessibleName(QStringLiteral("广告"));
 
     m_bottomContainerView = new HeadPanel(this);
-    m_jobTitleLabel = new QLabel(sectionTitle(QStringLiteral("找兼职 "), QStringLiteral("日进斗金")),
-                                 m_bottomContainerView);
+    m_jobTitleLabel =
+        sectionTitle(QStringLiteral("找兼职 "), QStringLiteral("日进斗金"), m_bottomContainerView);
     m_jobMoreBtn = moreButton(m_bottomContainerView);
     m_jobMoreBtn->setAccessibleName(QStringLiteral("更多兼职"));
     connect(m_jobMoreBtn, &RVButton::clicked, this, [this] {
@@ -76,8 +84,8 @@ RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(pare
             clickMoreJobBlock();
         }
     });
-    m_earnTitleLabel = new QLabel(sectionTitle(QStringLiteral("赚奖金 "), QStringLiteral("分享产品就能赚")),
-                                  m_bottomContainerView);
+    m_earnTitleLabel =
+        sectionTitle(QStringLiteral("赚奖金 "), QStringLiteral("分享产品就能赚"), m_bottomContainerView);
     m_earnMoreBtn = moreButton(m_bottomContainerView);
     m_earnMoreBtn->setAccessibleName(QStringLiteral("更多赚奖金商品"));
     connect(m_earnMoreBtn, &RVButton::clicked, this, [this] {

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-class QLabel;
+class AttributedLabel;
 class RVButton;
 
 // The head of the home tab: the advert carousel, the award barrage over its lower part, and a
@@ -38,8 +38,8 @@ public:
     HvLiveBarrage* barrageView();
     [[nodiscard]] CycleScrollView* cycleView() const { return m_cycleView; }
     [[nodiscard]] CycleScrollView* jobCycleView() const { return m_jobCycleView; }
-    [[nodiscard]] QLabel* jobTitleLabel() const { return m_jobTitleLabel; }
-    [[nodiscard]] QLabel* earnTitleLabel() const { return m_earnTitleLabel; }
+    [[nodiscard]] AttributedLabel* jobTitleLabel() const { return m_jobTitleLabel; }
+    [[nodiscard]] AttributedLabel* earnTitleLabel() const { return m_earnTitleLabel; }
     [[nodiscard]] RVButton* jobMoreBtn() const { return m_jobMoreBtn; }
     [[nodiscard]] RVButton* earnMoreBtn() const { return m_earnMoreBtn; }
 
@@ -60,10 +60,10 @@ private:
 
     CycleScrollView* m_cycleView;
     QWidget* m_bottomContainerView;
-    QLabel* m_jobTitleLabel;
+    AttributedLabel* m_jobTitleLabel;
     RVButton* m_jobMoreBtn;
     CycleScrollView* m_jobCycleView;
-    QLabel* m_earnTitleLabel;
+    AttributedLabel* m_earnTitleLabel;
     RVButton* m_earnMoreBtn;
     QPointer<HvLiveBarrage> m_barrageView;
     QList<RVHomePageBannerItem> m_adsList;

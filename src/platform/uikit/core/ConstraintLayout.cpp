@@ -93,6 +93,9 @@ struct Axis {
         }
     }
 
+    // Whether the length follows from what was given, so the intrinsic length is never read.
+    [[nodiscard]] bool fixesLength() const { return length || (start && end); }
+
     // Returns (position, length) from what was given and the intrinsic length.
     std::pair<double, double> solve(double intrinsic, double current) const {
         double size = length ? *length : 0.0;
@@ -242,10 +245,13 @@ void ConstraintLayout::place(QWidget* view, const QList<Constraint>& constraints
             }
         }
     }
-    const QSize hint = view->sizeHint();
+    // A label's size hint lays out its text: asked only of a view whose constraints leave a
+    // length open.
+    const bool fixed = horizontal.fixesLength() && vertical.fixesLength();
+    const QSize hint = fixed ? QSize() : view->sizeHint();
     const auto [x, width] = horizontal.solve(hint.width(), view->width());
     double intrinsicHeight = hint.height();
-    if (view->hasHeightForWidth()) {
+    if (!vertical.fixesLength() && view->hasHeightForWidth()) {
         const int forWidth = view->heightForWidth(int(std::lround(width)));
         if (forWidth >= 0) {
             intrinsicHeight = forWidth;
