@@ -6,6 +6,8 @@
 #include "CellularDataMonitor.h"
 #include "Clock.h"
 #include "CrashReporter.h"
+#include "Dispatch.h"
+#include "FirstFrameGateOpener.h"
 #include "KeyboardManager.h"
 #include "MapManager.h"
 #include "NotificationCenter.h"
@@ -21,6 +23,7 @@
 #include "RVIMClientManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
+#include "RVMessageParserManager.h"
 #include "RVNavigationController.h"
 #include "RVNetworkConfig.h"
 #include "RVNetworkNotifications.h"
@@ -139,6 +142,26 @@ TEST_F(ShellLaunch, SignedInLaunchShowsTabsLogsInMarksUnsentFailedAndCreatesTheS
         const QColor pixel = bar.pixelColor(x, 0);
         EXPECT_LT(pixel.red() - pixel.green(), 40) << "red at x " << x;
     }
+}
+
+// As the program launches: the answers of the link and the web wait for the window's first
+// frame, then come with everything they set off.
+TEST_F(ShellLaunch, AnswersHeldForTheFirstFrameComeOnceTheWindowHasPaintedIt) {
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    dispatch::holdUntilFirstFrame();
+    delegate = std::make_unique<AppDelegate>();
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+    ASSERT_TRUE(waitFor([&] { return requests(RVAccountManager::kUserInfoInterface).size() == 1; }));
+    EXPECT_FALSE(waitFor([] { return RVMessageParserManager::shared().parserState() == "1"; }, 1000))
+        << "the link signed in before the first frame";
+    EXPECT_EQ(RVAccountManager::currentAccountSeller(), nullptr) << "the user info was applied";
+
+    FirstFrameGateOpener opener(delegate->window());
+    delegate->window()->update();
+    ASSERT_TRUE(waitForSignedInLink());
+    ASSERT_TRUE(advanceUntil([] { return RVAccountManager::currentAccountSeller() != nullptr; }));
+    EXPECT_FALSE(dispatch::isFirstFrameGateHeld());
 }
 
 TEST_F(ShellLaunch, LaunchWithoutAccountShowsTheLoginScreenInANavigationController) {
