@@ -1,11 +1,10 @@
 #include "ImageAssets.h"
 
+#include "GlyphOutline.h"
 #include "Log.h"
 
 #include <QColor>
 #include <QFile>
-#include <QFont>
-#include <QGlyphRun>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,65 +15,16 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
-#include <QTextLayout>
 
 #include <mutex>
 #include <optional>
 
 namespace {
 
-const QString kIconFontFamily = QStringLiteral("Material Icons");
-
-// An icon's ligature shaped once in the icon font at kOutlinePixelSize: its outline with the
-// baseline at y = 0 and the pen starting at x = 0, and the line's metrics.
-struct GlyphOutline {
-    QPainterPath path;
-    double width = 0;
-    double ascent = 0;
-    double descent = 0;
-};
-
-// Icons come in a dozen sizes. Drawn as text, each size would make its own font engine, at the
-// cost of a Fontconfig match and a face set-up; one outline scales to all of them.
-constexpr int kOutlinePixelSize = 96;
-
-// The package's TrueType file, read directly: Fontconfig matches the family to its WOFF2 file,
-// whose Brotli unpacking alone costs more than all the icons a launch draws.
-const QString kIconFontFile =
-    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
-
-// Invalid where the file is elsewhere: the family is then matched as any font is.
-QRawFont loadIconFont() {
-    return QFile::exists(kIconFontFile) ? QRawFont(kIconFontFile, kOutlinePixelSize) : QRawFont();
-}
-
-GlyphOutline shapeOutline(const QString& ligature, const QRawFont& iconFont) {
-    QTextLayout layout(ligature);
-    if (iconFont.isValid()) {
-        layout.setRawFont(iconFont);
-    } else {
-        QFont font(kIconFontFamily);
-        font.setPixelSize(kOutlinePixelSize);
-        layout.setFont(font);
-    }
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    GlyphOutline outline;
-    outline.width = line.naturalTextWidth();
-    outline.ascent = line.ascent();
-    outline.descent = line.descent();
-    const double baseline = line.y() + line.ascent();
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            outline.path.addPath(
-                raw.pathForGlyph(indexes.at(i)).translated(positions.at(i) - QPointF(0, baseline)));
-        }
-    }
-    return outline;
+// A ligature a kept outline may be named by (a file name of assets/outlines).
+bool isOutlineName(const QString& ligature) {
+    static const QRegularExpression name(QStringLiteral("^[a-z0-9_]+$"));
+    return name.match(ligature).hasMatch();
 }
 
 struct AssetState {
@@ -83,7 +33,7 @@ struct AssetState {
     std::optional<QJsonObject> table;
     QHash<QString, QImage> cache;
     QHash<QString, GlyphOutline> outlines;
-    std::optional<QRawFont> iconFont;
+    std::optional<QRawFont> iconFont; // loaded for the first ligature no kept outline has
     QSet<QString> missing;
 };
 
@@ -140,20 +90,40 @@ std::optional<std::pair<QJsonObject, int>> findEntry(const QJsonObject& icons, c
     return std::make_pair(entry, index);
 }
 
+std::optional<GlyphOutline> keptOutline(const AssetState& s, const QString& ligature) {
+    if (!isOutlineName(ligature)) {
+        return std::nullopt;
+    }
+    QFile file(s.root + QStringLiteral("/outlines/") + ligature + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    auto outline = GlyphOutline::fromText(file.readAll());
+    if (!outline) {
+        logError(
+            QStringLiteral("outlines/%1.txt cannot be read: the icon is shaped in the font").arg(ligature));
+    }
+    return outline;
+}
+
 const GlyphOutline& outlineOf(AssetState& s, const QString& ligature) {
     auto it = s.outlines.constFind(ligature);
     if (it == s.outlines.constEnd()) {
-        if (!s.iconFont) {
-            s.iconFont = loadIconFont();
+        std::optional<GlyphOutline> outline = keptOutline(s, ligature);
+        if (!outline) {
+            if (!s.iconFont) {
+                s.iconFont = GlyphOutline::loadIconFont();
+            }
+            outline = GlyphOutline::shape(ligature, *s.iconFont);
         }
-        it = s.outlines.insert(ligature, shapeOutline(ligature, *s.iconFont));
+        it = s.outlines.insert(ligature, *outline);
     }
     return *it;
 }
 
 // Where drawText(bounds, Qt::AlignCenter, ligature) at the pixel size would put the glyphs.
 void fillCentred(QPainter& painter, const GlyphOutline& outline, const QRectF& bounds, double pixelSize) {
-    const double scale = pixelSize / kOutlinePixelSize;
+    const double scale = pixelSize / GlyphOutline::kPixelSize;
     const QPointF pen(bounds.center().x() - outline.width * scale / 2,
                       bounds.center().y() - (outline.ascent + outline.descent) * scale / 2 +
                           outline.ascent * scale);

@@ -1,9 +1,13 @@
 #include "ImageAssets.h"
+#include "GlyphOutline.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -112,4 +116,52 @@ TEST(ImageAssets, EveryNameTheCodeAsksForExists) {
         }
     }
     EXPECT_TRUE(missing.isEmpty()) << qPrintable(QStringList(missing.begin(), missing.end()).join(", "));
+}
+
+// Every glyph of the table has its outline kept, as this machine's icon font shapes it now: a
+// glyph added without scripts/generate-glyph-outlines, or a changed font, fails here.
+TEST(GlyphOutlines, TheKeptOutlinesAreTheIconFontsOwn) {
+    QFile table(QStringLiteral(":/lanxu/icons.json"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QRawFont font = GlyphOutline::loadIconFont();
+    ASSERT_TRUE(font.isValid());
+    QSet<QString> glyphs;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(table.readAll()).object()) {
+        glyphs.insert(entry.toObject().value(QStringLiteral("glyph")).toString());
+    }
+    glyphs.remove(QString());
+    ASSERT_FALSE(glyphs.isEmpty());
+    for (const QString& glyph : glyphs) {
+        QFile kept(QStringLiteral(":/lanxu/outlines/%1.txt").arg(glyph));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << qPrintable(glyph);
+        const QByteArray text = kept.readAll();
+        EXPECT_EQ(text, GlyphOutline::shape(glyph, font).toText()) << qPrintable(glyph);
+        const auto read = GlyphOutline::fromText(text);
+        ASSERT_TRUE(read.has_value()) << qPrintable(glyph);
+        EXPECT_EQ(read->toText(), text) << qPrintable(glyph);
+    }
+}
+
+TEST(GlyphOutlines, ATextThatIsNoOutlineIsRefused) {
+    const char* const texts[] = {
+        "",
+        "48 96 96 0 winding\nM 1 2\n",           // another size
+        "96 96 96 0 evenodd\nM 1 2\n",           // no such fill
+        "96 96 96 winding\nM 1 2\n",             // a metric missing
+        "96 nan 96 0 winding\nM 1 2\n",          // not finite
+        "96 96 96 0 winding\nM 1\n",             // a coordinate missing
+        "96 96 96 0 winding\nL 1 2 3\n",         // one too many
+        "96 96 96 0 winding\nQ 1 2 3 4\n",       // no such element
+        "96 96 96 0 winding\nC 1 2 3 4 5 six\n", // not a number
+    };
+    for (const char* text : texts) {
+        EXPECT_FALSE(GlyphOutline::fromText(text).has_value()) << text;
+    }
+    const auto square =
+        GlyphOutline::fromText("96 10.5 8 -1.25 winding\nM 0 0\nL 4 0\nC 4 1 4 3 4 4\nL 0 4\n");
+    ASSERT_TRUE(square.has_value());
+    EXPECT_EQ(square->width, 10.5);
+    EXPECT_EQ(square->descent, -1.25);
+    EXPECT_EQ(square->path.fillRule(), Qt::WindingFill);
+    EXPECT_EQ(square->path.boundingRect(), QRectF(0, 0, 4, 4));
 }
