@@ -1,9 +1,11 @@
 #include "AudioPlayerEngine.h"
 
 #include "Clock.h"
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -81,39 +83,31 @@ private:
 
 class MultimediaAudioEngine final : public AudioPlayerEngine {
 public:
-    MultimediaAudioEngine(const QString& path, double duration) : m_duration(duration) {
-        m_player.setAudioOutput(&m_output);
-        m_player.setSource(QUrl::fromLocalFile(path));
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
-                         [this](QMediaPlayer::MediaStatus status) {
-                             if (status == QMediaPlayer::EndOfMedia) {
-                                 finish(true);
-                             } else if (status == QMediaPlayer::InvalidMedia) {
-                                 finish(false);
-                             }
-                         });
-        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
-                         [this](QMediaPlayer::Error error, const QString&) {
-                             if (error != QMediaPlayer::NoError) {
-                                 finish(false);
-                             }
-                         });
+    MultimediaAudioEngine(std::unique_ptr<MediaPlayback> player, const QString& path, double duration)
+        : m_duration(duration), m_player(std::move(player)) {
+        m_player->setSource(QUrl::fromLocalFile(path));
+        m_player->setStatusHandler([this](MediaPlayback::Status status) {
+            if (status == MediaPlayback::Status::EndOfMedia) {
+                finish(true);
+            } else if (status == MediaPlayback::Status::Invalid) {
+                finish(false);
+            }
+        });
+        m_player->setErrorHandler([this](const QString&) { finish(false); });
     }
 
     void setFinishHandler(std::function<void(bool)> handler) override { m_finish = std::move(handler); }
     void play() override {
         m_finished = false;
-        m_player.play();
+        m_player->play();
     }
-    void pause() override { m_player.pause(); }
-    [[nodiscard]] bool isPlaying() const override {
-        return m_player.playbackState() == QMediaPlayer::PlayingState;
-    }
+    void pause() override { m_player->pause(); }
+    [[nodiscard]] bool isPlaying() const override { return m_player->isPlaying(); }
     [[nodiscard]] double position() const override {
-        return std::min(m_duration, double(m_player.position()) / 1000.0);
+        return std::min(m_duration, double(m_player->position()) / 1000.0);
     }
-    void setPosition(double seconds) override { m_player.setPosition(qint64(seconds * 1000)); }
-    void setVolume(double volume) override { m_output.setVolume(float(volume)); }
+    void setPosition(double seconds) override { m_player->setPosition(qint64(seconds * 1000)); }
+    void setVolume(double volume) override { m_player->setVolume(volume); }
 
 private:
     void finish(bool successfully) {
@@ -121,23 +115,49 @@ private:
             return;
         }
         m_finished = true;
-        m_player.stop();
+        m_player->stop();
         if (m_finish) {
             m_finish(successfully);
         }
     }
 
     double m_duration;
-    QMediaPlayer m_player;
-    QAudioOutput m_output;
+    std::unique_ptr<MediaPlayback> m_player;
     bool m_finished = false;
+    std::function<void(bool)> m_finish;
+};
+
+// Without the multimedia module: every play breaks down, reported after the call as a player's
+// error would be.
+class UnavailableAudioEngine final : public AudioPlayerEngine {
+public:
+    void setFinishHandler(std::function<void(bool)> handler) override { m_finish = std::move(handler); }
+    void play() override {
+        QTimer::singleShot(0, &m_context, [this] {
+            if (m_finish) {
+                m_finish(false);
+            }
+        });
+    }
+    void pause() override {}
+    [[nodiscard]] bool isPlaying() const override { return false; }
+    [[nodiscard]] double position() const override { return 0; }
+    void setPosition(double) override {}
+    void setVolume(double) override {}
+
+private:
+    QObject m_context; // ends the pending report with the engine
     std::function<void(bool)> m_finish;
 };
 
 } // namespace
 
 std::unique_ptr<AudioPlayerEngine> makeMultimediaAudioEngine(const QString& path, double duration) {
-    return std::make_unique<MultimediaAudioEngine>(path, duration);
+    MultimediaBackend* backend = MultimediaModule::backend();
+    if (!backend) {
+        return std::make_unique<UnavailableAudioEngine>();
+    }
+    return std::make_unique<MultimediaAudioEngine>(backend->makePlayback(true), path, duration);
 }
 
 std::unique_ptr<AudioPlayerEngine> makeVirtualAudioEngine(double duration) {

@@ -19,7 +19,8 @@ public:
     virtual void setVolume(double volume) = 0;
 };
 
-// Real sound through QtMultimedia (GStreamer).
+// Real sound through the multimedia module (GStreamer); without the module an engine whose every
+// play breaks down.
 std::unique_ptr<AudioPlayerEngine> makeMultimediaAudioEngine(const QString& path, double duration);
 // A position that follows the foundation clock; the end comes as a clock task.
 std::unique_ptr<AudioPlayerEngine> makeVirtualAudioEngine(double duration);

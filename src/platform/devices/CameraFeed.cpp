@@ -1,106 +1,62 @@
 #include "CameraFeed.h"
 
 #include "Log.h"
-
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The capture coordinators work on pictures of about this size, as a phone's preset gives them.
-constexpr int kLargestArea = 1280 * 720;
-
-QCameraFormat formatFor(const QCameraDevice& camera) {
-    QCameraFormat best;
-    for (const QCameraFormat& format : camera.videoFormats()) {
-        const QSize size = format.resolution();
-        if (size.width() * size.height() > kLargestArea || format.maxFrameRate() < 15) {
-            continue;
-        }
-        const QSize bestSize = best.resolution();
-        if (best.isNull() || size.width() * size.height() > bestSize.width() * bestSize.height()) {
-            best = format;
-        }
-    }
-    return best;
-}
-
-QCamera::TorchMode qtTorch(CaptureTorchMode mode) {
+CameraTorch torchOf(CaptureTorchMode mode) {
     switch (mode) {
     case CaptureTorchMode::On:
-        return QCamera::TorchOn;
+        return CameraTorch::On;
     case CaptureTorchMode::Auto:
-        return QCamera::TorchAuto;
+        return CameraTorch::Auto;
     case CaptureTorchMode::Off:
         break;
     }
-    return QCamera::TorchOff;
+    return CameraTorch::Off;
 }
 
 } // namespace
 
 CameraFeed::CameraFeed(CaptureDevicePtr device, FrameHandler handler)
     : m_device(std::move(device)), m_handler(std::move(handler)) {
-    QCameraDevice chosen;
-    for (const QCameraDevice& camera : QMediaDevices::videoInputs()) {
-        if (m_device && camera.id() == m_device->systemId()) {
-            chosen = camera;
-        }
+    MultimediaBackend* backend = MultimediaModule::backend();
+    if (!backend) {
+        return; // the loader said why
     }
-    if (chosen.isNull()) {
+    CameraHandlers handlers;
+    handlers.frame = [this](const QImage& image) { onFrame(image); };
+    handlers.active = [this](bool torchSupported) { m_device->setTorchAvailable(torchSupported); };
+    handlers.error = [](const QString& text) { logWarning(QStringLiteral("camera: ") + text); };
+    if (m_device) {
+        m_stream = backend->openCamera(m_device->systemId(), std::move(handlers));
+    }
+    if (!m_stream) {
         logWarning(QStringLiteral("camera: the device is gone"));
-        return;
-    }
-    m_camera = new QCamera(chosen, this);
-    if (const QCameraFormat format = formatFor(chosen); !format.isNull()) {
-        m_camera->setCameraFormat(format);
-    }
-    m_capture = new QMediaCaptureSession(this);
-    m_sink = new QVideoSink(this);
-    m_capture->setCamera(m_camera);
-    m_capture->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &CameraFeed::onFrame);
-    connect(m_camera, &QCamera::activeChanged, this, [this](bool active) {
-        if (active) {
-            m_device->setTorchAvailable(m_camera->isTorchModeSupported(QCamera::TorchOn));
-        }
-    });
-    connect(m_camera, &QCamera::errorOccurred, this,
-            [](QCamera::Error, const QString& text) { logWarning(QStringLiteral("camera: ") + text); });
-    m_camera->start();
-}
-
-CameraFeed::~CameraFeed() {
-    if (m_camera) {
-        m_camera->stop();
     }
 }
 
-void CameraFeed::onFrame(const QVideoFrame& frame) {
-    if (!frame.isValid() || !m_handler) {
+CameraFeed::~CameraFeed() = default;
+
+void CameraFeed::onFrame(const QImage& image) {
+    if (!m_handler) {
         return;
     }
     applyTorch();
-    const QImage image = frame.toImage();
-    if (image.isNull()) {
-        return;
-    }
     m_handler(zoomed(image.convertToFormat(QImage::Format_RGB32), m_device->videoZoomFactor()));
 }
 
 void CameraFeed::applyTorch() {
     const CaptureTorchMode wanted = m_device->torchMode();
-    if (wanted == m_appliedTorch || !m_camera->isTorchModeSupported(qtTorch(wanted))) {
+    if (!m_stream || wanted == m_appliedTorch || !m_stream->isTorchModeSupported(torchOf(wanted))) {
         return;
     }
-    m_camera->setTorchMode(qtTorch(wanted));
+    m_stream->setTorchMode(torchOf(wanted));
     m_appliedTorch = wanted;
 }
 

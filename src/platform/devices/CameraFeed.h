@@ -7,20 +7,19 @@
 
 #include <functional>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoFrame;
-class QVideoSink;
+#include <memory>
 
-// The pictures of one of the machine's cameras (QCamera into a QVideoSink of a
-// QMediaCaptureSession), each handed on as a QImage on the main thread, with the
-// device's zoom applied to the picture and its torch mode to the camera. Main thread.
+class CameraStream;
+
+// The pictures of one of the machine's cameras (through the multimedia module), each handed on
+// as a QImage on the main thread, with the device's zoom applied to the picture and its torch
+// mode to the camera. Main thread.
 class CameraFeed : public QObject {
 public:
     using FrameHandler = std::function<void(const QImage& frame)>;
 
-    // Opens the live device's camera at once; a camera that cannot be opened gives no frames
-    // (its error is logged).
+    // Opens the live device's camera at once; a camera that cannot be opened, or no module,
+    // gives no frames (the reason is logged).
     CameraFeed(CaptureDevicePtr device, FrameHandler handler);
     ~CameraFeed() override;
     CameraFeed(const CameraFeed&) = delete;
@@ -32,13 +31,11 @@ public:
     [[nodiscard]] static QImage zoomed(const QImage& frame, double factor);
 
 private:
-    void onFrame(const QVideoFrame& frame);
+    void onFrame(const QImage& image);
     void applyTorch();
 
     CaptureDevicePtr m_device;
     FrameHandler m_handler;
-    QCamera* m_camera = nullptr; // children
-    QMediaCaptureSession* m_capture = nullptr;
-    QVideoSink* m_sink = nullptr;
+    std::unique_ptr<CameraStream> m_stream;
     CaptureTorchMode m_appliedTorch = CaptureTorchMode::Off;
 };

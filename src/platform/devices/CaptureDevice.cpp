@@ -2,11 +2,10 @@
 
 #include "DeviceSources.h"
 #include "LiveMicrophone.h"
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 #include "Permissions.h"
 #include "SyntheticCamera.h"
-
-#include <QCameraDevice>
-#include <QMediaDevices>
 
 #include <algorithm>
 #include <map>
@@ -31,29 +30,29 @@ QList<CaptureDevicePtr> CaptureDevice::liveDevices(CaptureMediaType type) {
                    ? QList<CaptureDevicePtr>{deviceFor(type, CaptureDevicePosition::Unspecified, "default")}
                    : QList<CaptureDevicePtr>{};
     }
-    QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-    const QCameraDevice preferred = QMediaDevices::defaultVideoInput();
+    MultimediaBackend* backend = MultimediaModule::backend();
+    std::vector<CameraInput> inputs = backend ? backend->cameras() : std::vector<CameraInput>{};
     std::stable_partition(inputs.begin(), inputs.end(),
-                          [&](const QCameraDevice& camera) { return camera == preferred; });
+                          [](const CameraInput& camera) { return camera.isDefault; });
     CaptureDevicePtr back;
     CaptureDevicePtr front;
-    for (const QCameraDevice& camera : std::as_const(inputs)) {
-        if (camera.position() == QCameraDevice::BackFace && !back) {
-            back = deviceFor(type, CaptureDevicePosition::Back, camera.id());
-        } else if (camera.position() == QCameraDevice::FrontFace && !front) {
-            front = deviceFor(type, CaptureDevicePosition::Front, camera.id());
+    for (const CameraInput& camera : inputs) {
+        if (camera.facing == CameraFacing::Back && !back) {
+            back = deviceFor(type, CaptureDevicePosition::Back, camera.id);
+        } else if (camera.facing == CameraFacing::Front && !front) {
+            front = deviceFor(type, CaptureDevicePosition::Front, camera.id);
         }
     }
     // A desktop's cameras rarely say which way they face: the default one stands for the back
     // camera (the one a capture starts with), the next for the front one.
-    for (const QCameraDevice& camera : std::as_const(inputs)) {
-        if (camera.position() != QCameraDevice::UnspecifiedPosition) {
+    for (const CameraInput& camera : inputs) {
+        if (camera.facing != CameraFacing::Unspecified) {
             continue;
         }
         if (!back) {
-            back = deviceFor(type, CaptureDevicePosition::Back, camera.id());
+            back = deviceFor(type, CaptureDevicePosition::Back, camera.id);
         } else if (!front) {
-            front = deviceFor(type, CaptureDevicePosition::Front, camera.id());
+            front = deviceFor(type, CaptureDevicePosition::Front, camera.id);
         }
     }
     QList<CaptureDevicePtr> list;

@@ -14,12 +14,12 @@ enum class CaptureDevicePosition { Unspecified = 0, Back = 1, Front = 2 };
 enum class CaptureFocusMode { Locked, AutoFocus, ContinuousAutoFocus };
 enum class CaptureTorchMode { Off = 0, On = 1, Auto = 2 };
 
-// A camera or microphone: one of the machine's own (a live device, read through QtMultimedia) or
-// one of the synthetic capture hardware (see SyntheticCamera). Its settings are read by the
-// session's frame source from another thread, hence the lock.
+// A camera or microphone: one of the machine's own (a live device, read through the multimedia
+// module; none without it) or one of the synthetic capture hardware (see SyntheticCamera). Its
+// settings are read by the session's frame source from another thread, hence the lock.
 class CaptureDevice {
 public:
-    // systemId: the QtMultimedia id of a live camera, or "default" for the live microphone;
+    // systemId: the multimedia module's id of a live camera, or "default" for the live microphone;
     // empty for a synthetic device.
     CaptureDevice(CaptureMediaType type, CaptureDevicePosition position, QByteArray systemId = {});
 

@@ -1,45 +1,47 @@
 #include "ClipPlayer.h"
 
 #include "Dispatch.h"
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 
-#include <QMediaPlayer>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 
-ClipPlayer::ClipPlayer() : m_player(std::make_unique<QMediaPlayer>()) {
-    m_sink = new QVideoSink(this);
-    m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (m_frameHandler && frame.isValid()) {
-            m_frameHandler(frame.toImage());
+ClipPlayer::ClipPlayer() {
+    if (MultimediaBackend* backend = MultimediaModule::backend()) {
+        m_player = backend->makePlayback(false);
+    }
+    if (!m_player) {
+        return;
+    }
+    m_player->setFrameHandler([this](const QImage& frame) {
+        if (m_frameHandler) {
+            m_frameHandler(frame);
         }
     });
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::EndOfMedia) {
-                    m_playing = false;
-                    reportDidPlayToEnd();
-                }
-            });
+    m_player->setStatusHandler([this](MediaPlayback::Status status) {
+        if (status == MediaPlayback::Status::EndOfMedia) {
+            m_playing = false;
+            reportDidPlayToEnd();
+        }
+    });
 }
 
-ClipPlayer::~ClipPlayer() {
-    m_player->stop();
-}
+ClipPlayer::~ClipPlayer() = default;
 
 void ClipPlayer::setSource(const QString& path) {
     m_playing = false;
-    m_player->stop();
     m_source = path;
-    m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource(path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    }
     if (m_itemChanged) {
         m_itemChanged();
     }
 }
 
 void ClipPlayer::play() {
-    if (m_source.isEmpty()) {
+    if (m_source.isEmpty() || !m_player) {
         return;
     }
     m_playing = true;
@@ -48,21 +50,26 @@ void ClipPlayer::play() {
 
 void ClipPlayer::pause() {
     m_playing = false;
-    m_player->pause();
+    if (m_player) {
+        m_player->pause();
+    }
 }
 
 bool ClipPlayer::hasError() const {
-    return m_player->error() != QMediaPlayer::NoError;
+    return !m_player || m_player->hasError();
 }
 
 double ClipPlayer::currentTime() const {
-    return double(m_player->position()) / 1000.0;
+    return m_player ? double(m_player->position()) / 1000.0 : 0.0;
 }
 
 void ClipPlayer::seek(double seconds, std::function<void(bool)> completion) {
-    m_player->setPosition(qint64(seconds * 1000));
+    if (m_player) {
+        m_player->setPosition(qint64(seconds * 1000));
+    }
     if (completion) {
-        dispatch::mainAsync([completion] { completion(true); }, this);
+        const bool moved = m_player != nullptr;
+        dispatch::mainAsync([completion, moved] { completion(moved); }, this);
     }
 }
 

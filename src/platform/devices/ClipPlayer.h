@@ -6,12 +6,11 @@
 #include <functional>
 #include <memory>
 
-class QMediaPlayer;
-class QVideoSink;
+class MediaPlayback;
 
-// Plays one video file for a preview through QtMultimedia, handing each picture to the view that
-// draws it. At the end of the file it stays there and says so; looping is the caller's choice.
-// Main thread only.
+// Plays one video file for a preview through the multimedia module, handing each picture to the
+// view that draws it. At the end of the file it stays there and says so; looping is the caller's
+// choice. Without the module it has an error and never plays. Main thread only.
 class ClipPlayer : public QObject {
 public:
     ClipPlayer();
@@ -37,8 +36,7 @@ public:
     void reportDidPlayToEnd();
 
 private:
-    std::unique_ptr<QMediaPlayer> m_player;
-    QVideoSink* m_sink = nullptr;
+    std::unique_ptr<MediaPlayback> m_player; // null without the module
     QString m_source;
     bool m_playing = false;
     std::function<void(const QImage&)> m_frameHandler;

@@ -1,24 +1,24 @@
 #include "FilePreviewView.h"
 
 #include "ImageAssets.h"
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 #include "PdfModule.h"
 #include "PdfReaders.h"
 #include "TextFileDecoder.h"
 
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
-#include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
@@ -43,11 +43,7 @@ FilePreviewView::FilePreviewView(QWidget* parent) : QWidget(parent) {
     setPalette(palette);
 }
 
-FilePreviewView::~FilePreviewView() {
-    if (m_player) {
-        m_player->stop();
-    }
-}
+FilePreviewView::~FilePreviewView() = default;
 
 FilePreviewView::Kind FilePreviewView::kindOfFile(const QString& path) {
     const QString extension = QFileInfo(path).suffix().toLower();
@@ -100,15 +96,9 @@ void FilePreviewView::setFilePath(const QString& path) {
 }
 
 void FilePreviewView::clear() {
-    if (m_player) {
-        m_player->stop();
-        m_player->deleteLater();
-        m_player = nullptr;
-        m_audioOutput = nullptr;
-    }
+    m_player.reset();
     delete m_content;
     m_playButton = nullptr;
-    m_videoWidget = nullptr;
     m_scroll = nullptr;
     m_kind = Kind::None;
     m_encoding.clear();
@@ -224,16 +214,17 @@ void FilePreviewView::renderPdfPages() {
 }
 
 void FilePreviewView::showMedia(bool video) {
+    MultimediaBackend* backend = MultimediaModule::backend();
+    if (!backend) {
+        showCard(QStringLiteral("此文件暂时无法预览，可用其他应用打开"));
+        return;
+    }
     m_kind = video ? Kind::Video : Kind::Audio;
     auto* holder = new QWidget(this);
     auto* layout = new QVBoxLayout(holder);
-    m_player = new QMediaPlayer(this);
-    m_audioOutput = new QAudioOutput(m_player);
-    m_player->setAudioOutput(m_audioOutput);
+    m_player = backend->makePlayback(true);
     if (video) {
-        m_videoWidget = new QVideoWidget(holder);
-        m_player->setVideoOutput(m_videoWidget);
-        layout->addWidget(m_videoWidget, 1);
+        layout->addWidget(m_player->createVideoWidget(holder), 1);
     } else {
         auto* icon = new QLabel(holder);
         icon->setPixmap(ImageAssets::pixmap(QStringLiteral("file_type_music")));
@@ -246,9 +237,8 @@ void FilePreviewView::showMedia(bool video) {
     m_playButton = new QPushButton(QStringLiteral("播放"), holder);
     m_playButton->setAccessibleName(QStringLiteral("播放"));
     connect(m_playButton, &QPushButton::clicked, this, &FilePreviewView::togglePlay);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        const QString title =
-            state == QMediaPlayer::PlayingState ? QStringLiteral("暂停") : QStringLiteral("播放");
+    m_player->setPlayingHandler([this](bool playing) {
+        const QString title = playing ? QStringLiteral("暂停") : QStringLiteral("播放");
         m_playButton->setText(title);
         m_playButton->setAccessibleName(title);
     });
@@ -263,7 +253,7 @@ void FilePreviewView::togglePlay() {
     if (!m_player) {
         return;
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
+    if (m_player->isPlaying()) {
         m_player->pause();
     } else {
         m_player->play();

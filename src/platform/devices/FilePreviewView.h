@@ -7,17 +7,16 @@
 
 #include <memory>
 
+class MediaPlayback;
 class PdfDocumentReader;
-class QAudioOutput;
 class QLabel;
-class QMediaPlayer;
 class QPushButton;
 class QScrollArea;
-class QVideoWidget;
 
 // The system's document preview for one local file: pictures, texts in the usual Chinese
 // encodings (read, never rewritten), PDF pages, audio and video with a play button, and a card
-// with the file's name and size for anything no library here can show.
+// with the file's name and size for anything no library here can show (audio and video too
+// when the multimedia module is missing).
 class FilePreviewView : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +33,7 @@ public:
     [[nodiscard]] const QString& textEncoding() const { return m_encoding; }
     [[nodiscard]] int pageCount() const { return m_pageCount; }
     [[nodiscard]] QPushButton* playButton() const { return m_playButton; }
-    [[nodiscard]] QMediaPlayer* player() const { return m_player; }
+    [[nodiscard]] MediaPlayback* player() const { return m_player.get(); }
     // Which kind a file gets, from its extension (and, for pictures, its content).
     [[nodiscard]] static Kind kindOfFile(const QString& path);
 
@@ -60,7 +59,5 @@ private:
     int m_pdfPageWidth = 0;                   // the width they were drawn at
     QScrollArea* m_scroll = nullptr;
     QPushButton* m_playButton = nullptr;
-    QVideoWidget* m_videoWidget = nullptr;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audioOutput = nullptr;
+    std::unique_ptr<MediaPlayback> m_player;
 };

@@ -1,9 +1,9 @@
 #include "LiveMicrophone.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QMediaDevices>
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
+
+#include <QIODevice>
 
 #include <cstring>
 
@@ -15,31 +15,26 @@ constexpr double kBufferSeconds = 0.1;
 } // namespace
 
 bool LiveMicrophone::hasInputDevice() {
-    return !QMediaDevices::defaultAudioInput().isNull();
+    MultimediaBackend* backend = MultimediaModule::backend();
+    return backend && backend->hasAudioInput();
 }
 
 std::unique_ptr<LiveMicrophone> LiveMicrophone::open(int sampleRate, QString* error) {
-    auto fail = [error](const QString& text) {
+    MultimediaBackend* backend = MultimediaModule::backend();
+    if (!backend) {
         if (error) {
-            *error = text;
+            *error = QStringLiteral("No microphone is available.");
         }
         return nullptr;
-    };
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull() || sampleRate <= 0) {
-        return fail(QStringLiteral("No microphone is available."));
     }
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
+    std::unique_ptr<AudioInputStream> stream =
+        backend->openAudioInput(sampleRate, int(sampleRate * kBufferSeconds) * 2, error);
+    if (!stream) {
+        return nullptr;
+    }
     std::unique_ptr<LiveMicrophone> microphone(new LiveMicrophone(sampleRate));
-    microphone->m_source = new QAudioSource(device, format, microphone.get());
-    microphone->m_source->setBufferSize(int(sampleRate * kBufferSeconds) * 2);
-    microphone->m_device = microphone->m_source->start();
-    if (!microphone->m_device || microphone->m_source->error() != QAudio::NoError) {
-        return fail(QStringLiteral("The microphone could not be opened."));
-    }
+    microphone->m_device = stream->device();
+    microphone->m_stream = std::move(stream);
     LiveMicrophone* self = microphone.get();
     connect(microphone->m_device, &QIODevice::readyRead, self, [self] {
         if (self->readAvailable() && self->m_ready) {
@@ -56,9 +51,7 @@ LiveMicrophone::~LiveMicrophone() {
         m_device->disconnect(this);
         m_device = nullptr;
     }
-    if (m_source) {
-        m_source->stop();
-    }
+    m_stream.reset();
 }
 
 bool LiveMicrophone::readAvailable() {

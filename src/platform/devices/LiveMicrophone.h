@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-class QAudioSource;
+class AudioInputStream;
 class QIODevice;
 
-// The system's default audio input (PulseAudio or PipeWire through QtMultimedia), read as mono
-// 16-bit samples at the asked rate. It reads in pull mode, on readyRead: a QAudioSource pushing
-// into a buffer of ours delivers nothing on Qt 6.4. Main thread.
+// The system's default audio input (PulseAudio or PipeWire through the multimedia module), read
+// as mono 16-bit samples at the asked rate, on readyRead. Without the module there is no input.
+// Main thread.
 class LiveMicrophone : public QObject {
 public:
     // Whether the machine offers an audio input at all.
@@ -38,8 +38,8 @@ private:
     bool readAvailable();
 
     int m_sampleRate;
-    QAudioSource* m_source = nullptr; // child
-    QIODevice* m_device = nullptr;    // owned by the source
+    std::unique_ptr<AudioInputStream> m_stream;
+    QIODevice* m_device = nullptr; // owned by the stream
     std::vector<int16_t> m_pending;
     QByteArray m_partial; // an odd byte left between two reads
     std::function<void()> m_ready;

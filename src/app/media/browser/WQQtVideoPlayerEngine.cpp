@@ -1,9 +1,7 @@
 #include "WQQtVideoPlayerEngine.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 
 namespace {
 
@@ -25,58 +23,46 @@ void WQVideoPlayerEngine::setMaker(Maker value) {
     maker() = std::move(value);
 }
 
-WQQtVideoPlayerEngine::WQQtVideoPlayerEngine(QObject* parent)
-    : WQVideoPlayerEngine(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)),
-      m_sink(new QVideoSink(this)) {
-    m_player->setAudioOutput(m_audio);
-    m_player->setVideoSink(m_sink);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        const QImage image = frame.toImage();
-        if (!image.isNull()) {
-            emit frameChanged(image);
-        }
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+WQQtVideoPlayerEngine::WQQtVideoPlayerEngine(QObject* parent) : WQVideoPlayerEngine(parent) {
+    if (MultimediaBackend* backend = MultimediaModule::backend()) {
+        m_player = backend->makePlayback(true);
+    }
+    if (!m_player) {
+        return;
+    }
+    m_player->setFrameHandler([this](const QImage& frame) { emit frameChanged(frame); });
+    m_player->setStatusHandler([this](MediaPlayback::Status status) {
         switch (status) {
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferedMedia:
+        case MediaPlayback::Status::Loaded:
+        case MediaPlayback::Status::Buffered:
             setStatus(ItemStatus::ReadyToPlay);
             emit bufferEmptyChanged(false);
             break;
-        case QMediaPlayer::BufferingMedia:
-        case QMediaPlayer::StalledMedia:
+        case MediaPlayback::Status::Buffering:
+        case MediaPlayback::Status::Stalled:
             emit bufferEmptyChanged(true);
             break;
-        case QMediaPlayer::InvalidMedia:
+        case MediaPlayback::Status::Invalid:
             setStatus(ItemStatus::Failed);
             break;
-        case QMediaPlayer::EndOfMedia:
+        case MediaPlayback::Status::EndOfMedia:
             emit playedToEnd();
             break;
         default:
             break;
         }
     });
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError) {
-            setStatus(ItemStatus::Failed);
-        }
-    });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        emit playingChanged(state == QMediaPlayer::PlayingState);
-    });
-    connect(m_player, &QMediaPlayer::positionChanged, this,
-            [this](qint64 position) { emit timeChanged(double(position) / 1000.0); });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64) {
+    m_player->setErrorHandler([this](const QString&) { setStatus(ItemStatus::Failed); });
+    m_player->setPlayingHandler([this](bool playing) { emit playingChanged(playing); });
+    m_player->setPositionHandler([this](qint64 position) { emit timeChanged(double(position) / 1000.0); });
+    m_player->setDurationHandler([this](qint64) {
         if (m_status == ItemStatus::ReadyToPlay) {
             emit statusChanged(m_status);
         }
     });
 }
 
-WQQtVideoPlayerEngine::~WQQtVideoPlayerEngine() {
-    m_player->stop();
-}
+WQQtVideoPlayerEngine::~WQQtVideoPlayerEngine() = default;
 
 void WQQtVideoPlayerEngine::setStatus(ItemStatus status) {
     if (m_status != status) {
@@ -87,41 +73,55 @@ void WQQtVideoPlayerEngine::setStatus(ItemStatus status) {
 
 void WQQtVideoPlayerEngine::setSource(const QUrl& url) {
     m_status = ItemStatus::Unknown;
-    m_player->setSource(url);
+    if (m_player) {
+        m_player->setSource(url);
+        return;
+    }
+    // As a player reports an item it cannot load: after the call.
+    QMetaObject::invokeMethod(
+        this, [this] { setStatus(ItemStatus::Failed); }, Qt::QueuedConnection);
 }
 
 void WQQtVideoPlayerEngine::play() {
-    m_player->play();
+    if (m_player) {
+        m_player->play();
+    }
 }
 
 void WQQtVideoPlayerEngine::pause() {
-    m_player->pause();
+    if (m_player) {
+        m_player->pause();
+    }
 }
 
 void WQQtVideoPlayerEngine::seek(double seconds, std::function<void(bool finished)> completion) {
-    m_player->setPosition(qint64(seconds * 1000));
+    if (m_player) {
+        m_player->setPosition(qint64(seconds * 1000));
+    }
     if (completion) {
         QMetaObject::invokeMethod(
-            this, [completion] { completion(true); }, Qt::QueuedConnection);
+            this, [completion, moved = m_player != nullptr] { completion(moved); }, Qt::QueuedConnection);
     }
 }
 
 void WQQtVideoPlayerEngine::setMuted(bool muted) {
-    m_audio->setMuted(muted);
+    if (m_player) {
+        m_player->setMuted(muted);
+    }
 }
 
 bool WQQtVideoPlayerEngine::isMuted() const {
-    return m_audio->isMuted();
+    return m_player && m_player->isMuted();
 }
 
 bool WQQtVideoPlayerEngine::isPlaying() const {
-    return m_player->playbackState() == QMediaPlayer::PlayingState;
+    return m_player && m_player->isPlaying();
 }
 
 double WQQtVideoPlayerEngine::currentTime() const {
-    return double(m_player->position()) / 1000.0;
+    return m_player ? double(m_player->position()) / 1000.0 : 0.0;
 }
 
 double WQQtVideoPlayerEngine::duration() const {
-    return double(m_player->duration()) / 1000.0;
+    return m_player ? double(m_player->duration()) / 1000.0 : 0.0;
 }

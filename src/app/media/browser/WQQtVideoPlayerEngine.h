@@ -2,12 +2,13 @@
 
 #include "WQVideoPlayerEngine.h"
 
-class QAudioOutput;
-class QMediaPlayer;
-class QVideoSink;
+#include <memory>
 
-// The engine on QtMultimedia (GStreamer backend): frames come through a video sink, so they
-// can be drawn by a plain widget and grabbed on the offscreen platform.
+class MediaPlayback;
+
+// The engine on the multimedia module (GStreamer backend): frames come through a video sink, so
+// they can be drawn by a plain widget and grabbed on the offscreen platform. Without the module
+// every item fails.
 class WQQtVideoPlayerEngine : public WQVideoPlayerEngine {
     Q_OBJECT
 public:
@@ -28,8 +29,6 @@ public:
 private:
     void setStatus(ItemStatus status);
 
-    QMediaPlayer* m_player;
-    QAudioOutput* m_audio;
-    QVideoSink* m_sink;
+    std::unique_ptr<MediaPlayback> m_player; // null without the module
     ItemStatus m_status = ItemStatus::Unknown;
 };

@@ -1,0 +1,123 @@
+#include "QtMediaPlayback.h"
+
+#include <QAudioOutput>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+namespace {
+
+MediaPlayback::Status statusOf(QMediaPlayer::MediaStatus status) {
+    switch (status) {
+    case QMediaPlayer::NoMedia:
+        return MediaPlayback::Status::NoMedia;
+    case QMediaPlayer::LoadingMedia:
+        return MediaPlayback::Status::Loading;
+    case QMediaPlayer::LoadedMedia:
+        return MediaPlayback::Status::Loaded;
+    case QMediaPlayer::BufferingMedia:
+        return MediaPlayback::Status::Buffering;
+    case QMediaPlayer::StalledMedia:
+        return MediaPlayback::Status::Stalled;
+    case QMediaPlayer::BufferedMedia:
+        return MediaPlayback::Status::Buffered;
+    case QMediaPlayer::EndOfMedia:
+        return MediaPlayback::Status::EndOfMedia;
+    case QMediaPlayer::InvalidMedia:
+        break;
+    }
+    return MediaPlayback::Status::Invalid;
+}
+
+} // namespace
+
+QtMediaPlayback::QtMediaPlayback(bool withSound) {
+    if (withSound) {
+        m_output = new QAudioOutput(&m_player);
+        m_player.setAudioOutput(m_output);
+    }
+    QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (m_status) {
+                             m_status(statusOf(status));
+                         }
+                     });
+    QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
+                     [this](QMediaPlayer::Error error, const QString& text) {
+                         if (error != QMediaPlayer::NoError && m_error) {
+                             m_error(text);
+                         }
+                     });
+    QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
+                     [this](QMediaPlayer::PlaybackState state) {
+                         if (m_playing) {
+                             m_playing(state == QMediaPlayer::PlayingState);
+                         }
+                     });
+    QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 position) {
+        if (m_position) {
+            m_position(position);
+        }
+    });
+    QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64 duration) {
+        if (m_duration) {
+            m_duration(duration);
+        }
+    });
+}
+
+// The owner is going away: what stopping reports is for nobody.
+QtMediaPlayback::~QtMediaPlayback() {
+    m_status = nullptr;
+    m_error = nullptr;
+    m_playing = nullptr;
+    m_position = nullptr;
+    m_duration = nullptr;
+    m_frame = nullptr;
+    m_player.stop();
+}
+
+void QtMediaPlayback::setFrameHandler(std::function<void(const QImage&)> handler) {
+    m_frame = std::move(handler);
+    if (m_sink) {
+        return;
+    }
+    m_sink = new QVideoSink(&m_player);
+    m_player.setVideoSink(m_sink);
+    QObject::connect(m_sink, &QVideoSink::videoFrameChanged, &m_player, [this](const QVideoFrame& frame) {
+        if (!m_frame || !frame.isValid()) {
+            return;
+        }
+        const QImage image = frame.toImage();
+        if (!image.isNull()) {
+            m_frame(image);
+        }
+    });
+}
+
+QWidget* QtMediaPlayback::createVideoWidget(QWidget* parent) {
+    auto* widget = new QVideoWidget(parent);
+    m_player.setVideoOutput(widget);
+    m_sink = nullptr; // the player let go of it for the widget's
+    return widget;
+}
+
+bool QtMediaPlayback::isPlaying() const {
+    return m_player.playbackState() == QMediaPlayer::PlayingState;
+}
+
+void QtMediaPlayback::setVolume(double volume) {
+    if (m_output) {
+        m_output->setVolume(float(volume));
+    }
+}
+
+void QtMediaPlayback::setMuted(bool muted) {
+    if (m_output) {
+        m_output->setMuted(muted);
+    }
+}
+
+bool QtMediaPlayback::isMuted() const {
+    return m_output && m_output->isMuted();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "MultimediaBackend.h"
+
+#include <QMediaPlayer>
+
+class QAudioOutput;
+class QVideoSink;
+
+// A playback on QMediaPlayer (GStreamer backend): sound through an audio output when asked for,
+// pictures through a video sink or a video widget.
+class QtMediaPlayback final : public MediaPlayback {
+public:
+    explicit QtMediaPlayback(bool withSound);
+    ~QtMediaPlayback() override;
+    QtMediaPlayback(const QtMediaPlayback&) = delete;
+    QtMediaPlayback& operator=(const QtMediaPlayback&) = delete;
+
+    void setStatusHandler(std::function<void(Status)> handler) override { m_status = std::move(handler); }
+    void setErrorHandler(std::function<void(const QString&)> handler) override {
+        m_error = std::move(handler);
+    }
+    void setPlayingHandler(std::function<void(bool)> handler) override { m_playing = std::move(handler); }
+    void setPositionHandler(std::function<void(qint64)> handler) override { m_position = std::move(handler); }
+    void setDurationHandler(std::function<void(qint64)> handler) override { m_duration = std::move(handler); }
+    void setFrameHandler(std::function<void(const QImage&)> handler) override;
+    QWidget* createVideoWidget(QWidget* parent) override;
+
+    void setSource(const QUrl& url) override { m_player.setSource(url); }
+    void play() override { m_player.play(); }
+    void pause() override { m_player.pause(); }
+    void stop() override { m_player.stop(); }
+    [[nodiscard]] bool isPlaying() const override;
+    [[nodiscard]] bool hasError() const override { return m_player.error() != QMediaPlayer::NoError; }
+    [[nodiscard]] qint64 position() const override { return m_player.position(); }
+    [[nodiscard]] qint64 duration() const override { return m_player.duration(); }
+    void setPosition(qint64 milliseconds) override { m_player.setPosition(milliseconds); }
+    void setVolume(double volume) override;
+    void setMuted(bool muted) override;
+    [[nodiscard]] bool isMuted() const override;
+
+private:
+    QMediaPlayer m_player;
+    QAudioOutput* m_output = nullptr; // child of the player
+    QVideoSink* m_sink = nullptr;     // child of the player
+    std::function<void(Status)> m_status;
+    std::function<void(const QString&)> m_error;
+    std::function<void(bool)> m_playing;
+    std::function<void(qint64)> m_position;
+    std::function<void(qint64)> m_duration;
+    std::function<void(const QImage&)> m_frame;
+};
