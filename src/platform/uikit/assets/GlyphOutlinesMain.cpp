@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     }
     for (const QString& glyph : glyphs) {
         QSaveFile file(outlines.filePath(glyph + QStringLiteral(".txt")));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(GlyphOutline::shape(glyph, font).toText()) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(GlyphOutline::shape(glyph, font).toText()) < 0 ||
+            !file.commit()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
             return 1;
         }
