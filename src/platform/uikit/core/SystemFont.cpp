@@ -8,8 +8,9 @@
 #include <thread>
 
 void system_font::prepareInBackground() {
-    // Fontconfig makes its default configuration once for the process, whichever thread asks
-    // first; a thread that asks meanwhile makes its own and keeps the first one finished.
+    // Fontconfig keeps one default configuration for the process, made by whichever thread asks
+    // first; a thread that asks while it is being made builds one too, and the first finished
+    // is kept. Either way the main thread never waits on this one.
     std::thread([] { FcInit(); }).detach();
 }
 
