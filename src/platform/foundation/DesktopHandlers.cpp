@@ -1,25 +1,13 @@
 #include "DesktopHandlers.h"
 
-#include <memory>
-
-// GIO's headers name struct members "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include "DesktopHandlersBackend.h"
+#include "ProgramModule.h"
 
 namespace {
 
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GRef = std::unique_ptr<T, GObjectDeleter>;
-
-DesktopApp describe(GAppInfo* info) {
-    const char* id = g_app_info_get_id(info);
-    const char* name = g_app_info_get_display_name(info);
-    return DesktopApp{QString::fromUtf8(id ? id : ""), QString::fromUtf8(name ? name : "")};
+// Without the module no application is known, so nothing handles anything.
+DesktopHandlersBackend* backend(QString* error = nullptr) {
+    return program_module::open<DesktopHandlersBackend>(QStringLiteral("lanxu_desktop"), error);
 }
 
 } // namespace
@@ -28,60 +16,34 @@ std::optional<DesktopApp> DesktopHandlers::defaultForScheme(const QString& schem
     if (scheme.isEmpty()) {
         return std::nullopt;
     }
-    const GRef<GAppInfo> info(g_app_info_get_default_for_uri_scheme(scheme.toLower().toUtf8().constData()));
-    if (!info) {
-        return std::nullopt;
-    }
-    return describe(info.get());
+    auto* handlers = backend();
+    return handlers ? handlers->defaultForScheme(scheme) : std::nullopt;
 }
 
 QList<DesktopApp> DesktopHandlers::appsForMimeType(const QString& mimeType) {
-    QList<DesktopApp> apps;
     if (mimeType.isEmpty()) {
-        return apps;
+        return {};
     }
-    const QByteArray type = mimeType.toUtf8();
-    GList* all = g_app_info_get_all_for_type(type.constData());
-    for (GList* item = all; item; item = item->next) {
-        apps.append(describe(G_APP_INFO(item->data)));
-    }
-    g_list_free_full(all, g_object_unref);
-    return apps;
+    auto* handlers = backend();
+    return handlers ? handlers->appsForMimeType(mimeType) : QList<DesktopApp>();
 }
 
 std::optional<DesktopApp> DesktopHandlers::appWithId(const QString& id) {
     if (id.isEmpty()) {
         return std::nullopt;
     }
-    const GRef<GDesktopAppInfo> info(g_desktop_app_info_new(id.toUtf8().constData()));
-    if (!info) {
-        return std::nullopt;
-    }
-    return describe(G_APP_INFO(info.get()));
+    auto* handlers = backend();
+    return handlers ? handlers->appWithId(id) : std::nullopt;
 }
 
 bool DesktopHandlers::launch(const QString& appId, const QList<QUrl>& urls, QString* error) {
-    const GRef<GDesktopAppInfo> info(g_desktop_app_info_new(appId.toUtf8().constData()));
-    if (!info) {
+    QString missing;
+    auto* handlers = backend(&missing);
+    if (!handlers) {
         if (error) {
-            *error = QStringLiteral("not installed");
+            *error = QStringLiteral("the desktop module is missing: %1").arg(missing);
         }
         return false;
     }
-    QList<QByteArray> texts;
-    GList* uris = nullptr;
-    for (const QUrl& url : urls) {
-        texts.append(url.toEncoded());
-    }
-    for (const QByteArray& text : texts) {
-        uris = g_list_append(uris, const_cast<char*>(text.constData()));
-    }
-    GError* failure = nullptr;
-    const bool started = g_app_info_launch_uris(G_APP_INFO(info.get()), uris, nullptr, &failure);
-    g_list_free(uris);
-    if (!started && error) {
-        *error = QString::fromUtf8(failure ? failure->message : "");
-    }
-    g_clear_error(&failure);
-    return started;
+    return handlers->launch(appId, urls, error);
 }

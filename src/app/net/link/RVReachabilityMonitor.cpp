@@ -29,12 +29,15 @@ int codeFor(QNetworkInformation* info) {
 class SystemMonitor : public RVReachabilityMonitor {
 public:
     void startMonitoring(Handler handler) override {
-        // Finding the backends loads every backend plugin, and one of them waits on the system
-        // bus: tens of milliseconds that a worker spends instead of the main thread, which then
-        // only makes the backend it picks.
-        dispatch::globalAsync([handler = std::move(handler)]() mutable {
-            QNetworkInformation::availableBackends();
-            dispatch::afterFirstFrame([handler = std::move(handler)] { start(handler); });
+        // Finding the backends loads every backend plugin (GLib's with GIO and its libraries),
+        // and one of them waits on the system bus: tens of milliseconds that a worker spends
+        // instead of the main thread, which then only makes the backend it picks. The search
+        // begins after the first frame, whose loading of libraries it would otherwise hold up.
+        dispatch::afterFirstFrame([handler = std::move(handler)]() mutable {
+            dispatch::globalAsync([handler = std::move(handler)]() mutable {
+                QNetworkInformation::availableBackends();
+                dispatch::mainAsync([handler = std::move(handler)] { start(handler); });
+            });
         });
     }
 
