@@ -56,6 +56,7 @@
 #include "RVVoiceScreens.h"
 #include "RVWebViewController.h"
 #include "RemoteNotifications.h"
+#include "SystemFont.h"
 #include "UIAccessibility.h"
 #include "UIAlertController.h"
 #include "UIColorXXKit.h"
@@ -210,7 +211,10 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     CellularDataMonitor::shared().start();
     CellularDataMonitor::shared().setAlertEnabled(true);
 
-    if (RVBootingProtection::factoryOnLaunchNeedToReport(3, 4, 15.0)) {
+    const bool repair = RVBootingProtection::factoryOnLaunchNeedToReport(3, 4, 15.0);
+    // The first screen lays out text at once; the fonts are being prepared on a worker.
+    system_font::waitUntilPrepared();
+    if (repair) {
         showRepairScreen();
     } else {
         configRootController();
