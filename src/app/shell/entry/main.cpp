@@ -8,6 +8,7 @@
 #include "Dispatch.h"
 #include "FirstFrameGateOpener.h"
 #include "FirstFrameReporter.h"
+#include "LaunchImages.h"
 #include "Log.h"
 #include "Paths.h"
 #include "PlatformServer.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("lanxutong"));
     QApplication::setApplicationVersion(QStringLiteral(LANXU_VERSION));
     Paths::setHome(options->home);
+    const QString launchImages = Paths::caches() + QStringLiteral("/launch-images.txt");
+    LaunchImages::prepareInBackground(launchImages);
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
     const auto configured =
         DeviceSources::parse(AppConfig::string(QStringLiteral("devices"), QStringLiteral("real")));
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
     AppState::shared().becomeActive();
     QWidget& window = *delegate.window();
     FirstFrameGateOpener gateOpener(&window);
+    dispatch::afterFirstFrame([launchImages] { LaunchImages::keep(launchImages); });
     std::unique_ptr<FirstFrameReporter> firstFrame;
     if (options->firstFrame) {
         // Nothing is painted before the event loop runs.

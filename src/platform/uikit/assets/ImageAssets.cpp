@@ -1,5 +1,6 @@
 #include "ImageAssets.h"
 
+#include "Dispatch.h"
 #include "GlyphOutline.h"
 #include "Log.h"
 
@@ -18,6 +19,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,8 @@ struct AssetState {
     QHash<QString, GlyphOutline> outlines;
     std::optional<QRawFont> iconFont; // loaded for the first ligature no kept outline has
     QSet<QString> missing;
+    QStringList noted;
+    bool noting = false;
 };
 
 AssetState& state() {
@@ -198,33 +202,77 @@ QImage loadPicture(const QString& root, const QString& name) {
     return {};
 }
 
-} // namespace
+void note(AssetState& s, const QString& name) {
+    if (!s.noting) {
+        return;
+    }
+    if (!dispatch::isFirstFrameGateHeld() || s.noted.size() == ImageAssets::kMostNotedNames) {
+        s.noting = false;
+    } else if (!s.noted.contains(name)) {
+        s.noted.append(name);
+    }
+}
 
-QImage ImageAssets::image(const QString& name) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    if (auto it = s.cache.constFind(name); it != s.cache.constEnd()) {
-        return *it;
-    }
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String(".."))) {
-        s.missing.insert(name);
-        return {};
-    }
+bool isSafeName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1String(".."));
+}
+
+// The picture of the name, drawn and cached; null when there is none. Called under the lock.
+QImage draw(AssetState& s, const QString& name) {
     QImage image = loadPicture(s.root, name);
     if (image.isNull()) {
         if (auto entry = findEntry(table(s), name)) {
             image = drawGlyph(s, entry->first, entry->second);
         }
     }
+    if (!image.isNull()) {
+        s.cache.insert(name, image);
+    }
+    return image;
+}
+
+} // namespace
+
+QImage ImageAssets::image(const QString& name) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    note(s, name);
+    if (auto it = s.cache.constFind(name); it != s.cache.constEnd()) {
+        return *it;
+    }
+    QImage image = isSafeName(name) ? draw(s, name) : QImage();
     if (image.isNull()) {
-        if (!s.missing.contains(name)) {
+        if (isSafeName(name) && !s.missing.contains(name)) {
             logError(QStringLiteral("no image named \"%1\"").arg(name));
         }
         s.missing.insert(name);
-        return {};
     }
-    s.cache.insert(name, image);
     return image;
+}
+
+void ImageAssets::prefetch(const QStringList& names) {
+    auto& s = state();
+    for (const QString& name : names) {
+        // One picture at a time, so a thread asking for another waits for one picture at most.
+        std::lock_guard lock(s.mutex);
+        if (isSafeName(name) && !s.cache.contains(name)) {
+            (void)draw(s, name);
+        }
+    }
+}
+
+void ImageAssets::noteNamesBeforeFirstFrame() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.noted.clear();
+    s.noting = true;
+}
+
+QStringList ImageAssets::takeNotedNames() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.noting = false;
+    return std::exchange(s.noted, {});
 }
 
 QPixmap ImageAssets::pixmap(const QString& name) {

@@ -18,6 +18,17 @@ public:
     [[nodiscard]] static QPixmap pixmap(const QString& name);
     [[nodiscard]] static bool contains(const QString& name);
 
+    // Draws the pictures of these names into the cache (on the calling thread), so that asking
+    // for them later costs nothing. Names that are not found are skipped without a word: a list
+    // kept by an older version may name pictures since removed.
+    static void prefetch(const QStringList& names);
+    // From now until the first frame (dispatch's gate opens) notes the names asked for, each
+    // once, in the order first asked; at most kMostNotedNames.
+    static void noteNamesBeforeFirstFrame();
+    // The names noted; noting stops.
+    [[nodiscard]] static QStringList takeNotedNames();
+    static constexpr int kMostNotedNames = 256;
+
     // Names asked for that no picture or table entry has, since the last reset.
     [[nodiscard]] static QStringList missingNames();
     static void resetMissingNames();

@@ -1,6 +1,8 @@
 #include "ImageAssets.h"
+#include "Dispatch.h"
 #include "GlyphOutline.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFont>
@@ -10,6 +12,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,46 @@ TEST(ImageAssets, UnknownAndUnsafeNamesAreNullAndRemembered) {
     EXPECT_TRUE(ImageAssets::image("../icons").isNull());
     EXPECT_EQ(ImageAssets::missingNames(),
               QStringList({"../icons", "icon_does_not_exist", "icon_loading_progress_18"}));
+    ImageAssets::resetMissingNames();
+}
+
+// A prefetched picture is served from the cache (here after its file is gone); names that are
+// not found pass without being remembered as missing.
+TEST(ImageAssets, PrefetchedPicturesAreCachedAndUnknownNamesPassQuietly) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("images")));
+    const QString svg = root.filePath(QStringLiteral("images/probe.svg"));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="12">)"
+               R"(<rect width="20" height="12" fill="#f00"/></svg>)");
+    file.close();
+    const QString previousRoot = ImageAssets::root();
+    ImageAssets::setRoot(root.path());
+
+    ImageAssets::prefetch(
+        {QStringLiteral("probe"), QStringLiteral("no_such_picture"), QStringLiteral("../probe")});
+    ASSERT_TRUE(QFile::remove(svg));
+    const QImage probe = ImageAssets::image(QStringLiteral("probe"));
+    EXPECT_EQ(probe.deviceIndependentSize().toSize(), QSize(20, 12));
+    EXPECT_EQ(QColor(probe.pixel(4, 4)), QColor(Qt::red));
+    EXPECT_TRUE(ImageAssets::missingNames().isEmpty());
+    ImageAssets::setRoot(previousRoot);
+}
+
+// Each name asked for while the first frame is awaited is noted once, in the order first asked.
+TEST(ImageAssets, NotesTheNamesAskedForUntilTheFirstFrame) {
+    dispatch::holdUntilFirstFrame();
+    ImageAssets::noteNamesBeforeFirstFrame();
+    for (const char* name : {"btn_tabbar_home_selected", "icon_common_logo", "btn_tabbar_home_selected",
+                             "icon_does_not_exist"}) {
+        (void)ImageAssets::image(QString::fromLatin1(name));
+    }
+    dispatch::openFirstFrameGate();
+    (void)ImageAssets::image(QStringLiteral("icon_loading_progress_1"));
+    EXPECT_EQ(ImageAssets::takeNotedNames(),
+              QStringList({"btn_tabbar_home_selected", "icon_common_logo", "icon_does_not_exist"}));
+    EXPECT_TRUE(ImageAssets::takeNotedNames().isEmpty());
     ImageAssets::resetMissingNames();
 }
 
