@@ -109,15 +109,17 @@ double firstFrame(const QString& program, const QStringList& arguments, double* 
 }
 
 // The returning user's earlier run, which left the home feed cached: the client runs until its
-// settings hold the feed, then is stopped. Answers wait for the first frame, so a run that quits
-// at the first frame never caches it. False when the feed never came.
+// settings hold the feed and it has kept the pictures of its launch, then is stopped. Answers
+// wait for the first frame, so a run that quits at the first frame never caches the feed. False
+// when the feed never came.
 bool runUntilTheFeedIsCached(const QString& program, const QStringList& arguments) {
     QFile defaults(Paths::preferences() + QStringLiteral("/defaults.json"));
-    const auto cached = [&defaults] {
+    const QString launchImages = Paths::caches() + QStringLiteral("/launch-images.txt");
+    const auto cached = [&defaults, &launchImages] {
         const bool open = defaults.open(QIODevice::ReadOnly);
         const bool found = open && defaults.readAll().contains("RVUserDefaultsOfHomePageCacheData");
         defaults.close();
-        return found;
+        return found && QFile::exists(launchImages);
     };
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

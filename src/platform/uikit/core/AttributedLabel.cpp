@@ -27,6 +27,7 @@ void AttributedLabel::setTextColor(const QColor& color) {
 
 void AttributedLabel::setAlignment(Qt::Alignment alignment) {
     m_alignment = alignment;
+    m_measured.clear();
     update();
 }
 
@@ -36,24 +37,37 @@ void AttributedLabel::setNumberOfLines(int lines) {
 }
 
 void AttributedLabel::textChanged() {
+    m_measured.clear();
     updateGeometry();
     update();
     QAccessibleEvent event(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 
+QSizeF AttributedLabel::measured(double width) const {
+    if (auto it = m_measured.constFind(width); it != m_measured.constEnd()) {
+        return *it;
+    }
+    // A label resized through many widths keeps only the latest few.
+    constexpr qsizetype kMostWidths = 8;
+    if (m_measured.size() == kMostWidths) {
+        m_measured.clear();
+    }
+    return *m_measured.insert(width, m_text.boundingSize(width, base()));
+}
+
 QSize AttributedLabel::sizeHint() const {
-    return m_text.boundingSize(0, base()).toSize();
+    return measured(0).toSize();
 }
 
 int AttributedLabel::heightForWidth(int width) const {
-    return int(m_text.boundingSize(width, base()).height());
+    return int(measured(width).height());
 }
 
 void AttributedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QSizeF size = m_text.boundingSize(width(), base());
+    const QSizeF size = measured(width());
     // Vertically centred, as a label draws its text, also when the text is taller than the
     // label: a line box's leading then overflows on both sides. Drawn from the top instead, a
     // tall line lost its lowest pixels, the bottom strokes of small Chinese glyphs, which left

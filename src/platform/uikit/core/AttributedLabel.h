@@ -3,6 +3,7 @@
 #include "AttributedString.h"
 #include "PaintedAccessible.h"
 
+#include <QHash>
 #include <QWidget>
 
 // A label that shows an AttributedString. Its own font and colour are the base that runs without
@@ -36,10 +37,14 @@ protected:
 
 private:
     [[nodiscard]] AttributedString::Base base() const;
+    // The text's size at the width, measured once per text, font and width: layouts ask for it
+    // over and over, and each measuring shapes the text anew.
+    [[nodiscard]] QSizeF measured(double width) const;
     void textChanged();
 
     AttributedString m_text;
     QColor m_textColor = Qt::black;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     int m_lines = 1;
+    mutable QHash<double, QSizeF> m_measured;
 };

@@ -236,3 +236,24 @@ TEST(AttributedStringTest, LineSpacingAddsBetweenLinesAndMeasureMatchesTheLabel)
 }
 
 } // namespace
+
+// A label's measure is kept per width, and every change that moves its text measures it anew.
+TEST(AttributedStringTest, ALabelsMeasureFollowsItsTextFontAndLines) {
+    AttributedLabel label;
+    label.setText(QStringLiteral("短"));
+    const QSize one = label.sizeHint();
+    EXPECT_EQ(label.sizeHint(), one);
+
+    label.setText(QStringLiteral("短短短短"));
+    const QSize four = label.sizeHint();
+    EXPECT_GT(four.width(), one.width() * 3);
+
+    QFont larger = label.font();
+    larger.setPixelSize(40);
+    label.setFont(larger);
+    EXPECT_GT(label.sizeHint().height(), four.height());
+
+    const int oneLine = label.heightForWidth(60);
+    label.setNumberOfLines(0);
+    EXPECT_GT(label.heightForWidth(60), oneLine) << "four glyphs of 40 px wrap within 60 px";
+}
