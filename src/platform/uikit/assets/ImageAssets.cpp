@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,7 +16,6 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSvgRenderer>
 
 #include <mutex>
 #include <optional>
@@ -183,13 +183,15 @@ QImage drawGlyph(AssetState& s, const QJsonObject& entry, int sequenceIndex) {
 QImage loadPicture(const QString& root, const QString& name) {
     const QString svgPath = root + QStringLiteral("/images/") + name + QStringLiteral(".svg");
     if (QFile::exists(svgPath)) {
-        QSvgRenderer renderer(svgPath);
-        const QSizeF size = renderer.defaultSize();
-        QImage image((size * ImageAssets::kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        painter.end();
+        // Through Qt's SVG image plugin, which loads Qt Svg with the first picture instead of at
+        // start (a launch's pictures are drawn on a worker).
+        QImageReader reader(svgPath, "svg");
+        reader.setScaledSize(reader.size() * ImageAssets::kPixelRatio);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            logError(QStringLiteral("images/%1.svg cannot be drawn: %2").arg(name, reader.errorString()));
+            return {};
+        }
         image.setDevicePixelRatio(ImageAssets::kPixelRatio);
         return image;
     }
