@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr int kConversations = 40;
 constexpr int kRounds = 11;
 
 // A home in which user 10001 signed in during an earlier run, with conversations stored (the
-// home feed is cached by running the client once, see runUntilTheFeedIsCached).
+// home feed is cached by running the client once, see runAsTheReturningUsersEarlierLaunches).
 struct World {
     QTemporaryDir home;
     PlatformServer server{PlatformServer::Options{QStringLiteral("demo"), {}}};
@@ -108,19 +109,9 @@ double firstFrame(const QString& program, const QStringList& arguments, double* 
     return ms;
 }
 
-// The returning user's earlier run, which left the home feed cached: the client runs until its
-// settings hold the feed and it has kept the pictures of its launch, then is stopped. Answers
-// wait for the first frame, so a run that quits at the first frame never caches the feed. False
-// when the feed never came.
-bool runUntilTheFeedIsCached(const QString& program, const QStringList& arguments) {
-    QFile defaults(Paths::preferences() + QStringLiteral("/defaults.json"));
-    const QString launchImages = Paths::caches() + QStringLiteral("/launch-images.txt");
-    const auto cached = [&defaults, &launchImages] {
-        const bool open = defaults.open(QIODevice::ReadOnly);
-        const bool found = open && defaults.readAll().contains("RVUserDefaultsOfHomePageCacheData");
-        defaults.close();
-        return found && QFile::exists(launchImages);
-    };
+// Runs the client until `done` holds (checked every 50 ms, 30 s at most), then stops it. The event
+// loop runs meanwhile: the platform server in this process answers the client.
+bool runUntil(const QString& program, const QStringList& arguments, const std::function<bool()>& done) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -128,15 +119,32 @@ bool runUntilTheFeedIsCached(const QString& program, const QStringList& argument
     process.start(program, arguments);
     QElapsedTimer timer;
     timer.start();
-    // The event loop runs meanwhile: the platform server in this process answers the client.
-    while (!cached() && timer.elapsed() < 30'000 && process.state() != QProcess::NotRunning) {
+    while (!done() && timer.elapsed() < 30'000 && process.state() != QProcess::NotRunning) {
         QEventLoop loop;
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
     }
     process.kill();
     process.waitForFinished();
-    return cached();
+    return done();
+}
+
+// The returning user's earlier runs: the first until the client's settings hold the home feed
+// (answers wait for the first frame, so a run that quits at its first frame never caches it),
+// the second, which starts with that feed, until it has kept the pictures its launch asked for.
+// False when either never came.
+bool runAsTheReturningUsersEarlierLaunches(const QString& program, const QStringList& arguments) {
+    const auto feedCached = [] {
+        QFile defaults(Paths::preferences() + QStringLiteral("/defaults.json"));
+        return defaults.open(QIODevice::ReadOnly) &&
+               defaults.readAll().contains("RVUserDefaultsOfHomePageCacheData");
+    };
+    const QString launchImages = Paths::caches() + QStringLiteral("/launch-images.txt");
+    if (!runUntil(program, arguments, feedCached)) {
+        return false;
+    }
+    QFile::remove(launchImages);
+    return runUntil(program, arguments, [&launchImages] { return QFile::exists(launchImages); });
 }
 
 PairedTimes g_rounds("lanxu signed in", "bare window", "ms", "lanxu/bare");
@@ -154,8 +162,8 @@ void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
     const QString bare = dir + QStringLiteral("/bench_bare_window");
     QStringList earlierRunArguments = lanxuArguments;
     earlierRunArguments.removeAll(QStringLiteral("--first-frame"));
-    if (!runUntilTheFeedIsCached(lanxu, earlierRunArguments)) {
-        state.SkipWithError("the home feed was never cached");
+    if (!runAsTheReturningUsersEarlierLaunches(lanxu, earlierRunArguments)) {
+        state.SkipWithError("the home feed or the launch's pictures were never kept");
         return;
     }
     // Uncounted: the first starts bring the libraries and fonts into the page cache.

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -39,6 +40,8 @@ struct AssetState {
     QSet<QString> missing;
     QStringList noted;
     bool noting = false;
+    QSet<QString> drawing;                // names a thread is drawing outside the lock
+    std::condition_variable drawingEnded; // one of them is done
 };
 
 AssetState& state() {
@@ -138,7 +141,7 @@ void fillCentred(QPainter& painter, const GlyphOutline& outline, const QRectF& b
     painter.restore();
 }
 
-QImage drawGlyph(AssetState& s, const QJsonObject& entry, int sequenceIndex) {
+QImage drawGlyph(const QJsonObject& entry, int sequenceIndex, const GlyphOutline* outline) {
     const QSizeF size = sizeOf(entry.value(QStringLiteral("size")));
     QImage image((size * ImageAssets::kPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -163,8 +166,7 @@ QImage drawGlyph(AssetState& s, const QJsonObject& entry, int sequenceIndex) {
         }
     }
 
-    const QString glyph = entry.value(QStringLiteral("glyph")).toString();
-    if (!glyph.isEmpty()) {
+    if (outline) {
         const int pixelSize =
             int(entry.value(QStringLiteral("glyphSize")).toDouble(std::min(size.width(), size.height())));
         painter.setPen(QColor(entry.value(QStringLiteral("color")).toString(QStringLiteral("#1C1919"))));
@@ -175,7 +177,7 @@ QImage drawGlyph(AssetState& s, const QJsonObject& entry, int sequenceIndex) {
             painter.rotate(rotation);
             painter.translate(-bounds.center());
         }
-        fillCentred(painter, outlineOf(s, glyph), bounds, pixelSize);
+        fillCentred(painter, *outline, bounds, pixelSize);
     }
     return image;
 }
@@ -219,15 +221,58 @@ bool isSafeName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1String(".."));
 }
 
-// The picture of the name, drawn and cached; null when there is none. Called under the lock.
-QImage draw(AssetState& s, const QString& name) {
-    QImage image = loadPicture(s.root, name);
-    if (image.isNull()) {
-        if (auto entry = findEntry(table(s), name)) {
-            image = drawGlyph(s, entry->first, entry->second);
+// What drawing a name needs of the state, taken under the lock so that the drawing need not be.
+struct Recipe {
+    QString root;
+    std::optional<std::pair<QJsonObject, int>> entry;
+    std::optional<GlyphOutline> outline;
+};
+
+Recipe recipeFor(AssetState& s, const QString& name) {
+    Recipe recipe{s.root, findEntry(table(s), name), std::nullopt};
+    if (recipe.entry) {
+        const QString glyph = recipe.entry->first.value(QStringLiteral("glyph")).toString();
+        if (!glyph.isEmpty()) {
+            recipe.outline = outlineOf(s, glyph);
         }
     }
-    if (!image.isNull()) {
+    return recipe;
+}
+
+QImage draw(const Recipe& recipe, const QString& name) {
+    QImage image = loadPicture(recipe.root, name);
+    if (image.isNull() && recipe.entry) {
+        image =
+            drawGlyph(recipe.entry->first, recipe.entry->second, recipe.outline ? &*recipe.outline : nullptr);
+    }
+    return image;
+}
+
+// The picture of the name from the cache, or drawn and cached; null when there is none. Drawn
+// outside the lock, so a thread asking for another picture meanwhile does not wait for this one;
+// a thread asking for the same one waits for it instead of drawing it twice.
+QImage obtain(AssetState& s, std::unique_lock<std::mutex>& lock, const QString& name) {
+    for (;;) {
+        if (auto it = s.cache.constFind(name); it != s.cache.constEnd()) {
+            return *it;
+        }
+        if (!s.drawing.contains(name)) {
+            break;
+        }
+        s.drawingEnded.wait(lock);
+    }
+    if (!isSafeName(name)) {
+        return {};
+    }
+    const Recipe recipe = recipeFor(s, name);
+    s.drawing.insert(name);
+    lock.unlock();
+    const QImage image = draw(recipe, name);
+    lock.lock();
+    s.drawing.remove(name);
+    s.drawingEnded.notify_all();
+    // Unless the root changed meanwhile: then the picture is of the old assets.
+    if (!image.isNull() && s.root == recipe.root) {
         s.cache.insert(name, image);
     }
     return image;
@@ -237,12 +282,9 @@ QImage draw(AssetState& s, const QString& name) {
 
 QImage ImageAssets::image(const QString& name) {
     auto& s = state();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     note(s, name);
-    if (auto it = s.cache.constFind(name); it != s.cache.constEnd()) {
-        return *it;
-    }
-    QImage image = isSafeName(name) ? draw(s, name) : QImage();
+    const QImage image = obtain(s, lock, name);
     if (image.isNull()) {
         if (isSafeName(name) && !s.missing.contains(name)) {
             logError(QStringLiteral("no image named \"%1\"").arg(name));
@@ -254,12 +296,9 @@ QImage ImageAssets::image(const QString& name) {
 
 void ImageAssets::prefetch(const QStringList& names) {
     auto& s = state();
+    std::unique_lock lock(s.mutex);
     for (const QString& name : names) {
-        // One picture at a time, so a thread asking for another waits for one picture at most.
-        std::lock_guard lock(s.mutex);
-        if (isSafeName(name) && !s.cache.contains(name)) {
-            (void)draw(s, name);
-        }
+        (void)obtain(s, lock, name);
     }
 }
 

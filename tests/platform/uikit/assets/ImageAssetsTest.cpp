@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 TEST(ImageAssets, GlyphEntriesPicturesAndSequencesResolve) {
     struct Row {
         QString name;
@@ -120,6 +123,31 @@ TEST(ImageAssets, PrefetchedPicturesAreCachedAndUnknownNamesPassQuietly) {
     EXPECT_EQ(QColor(probe.pixel(4, 4)), QColor(Qt::red));
     EXPECT_TRUE(ImageAssets::missingNames().isEmpty());
     ImageAssets::setRoot(previousRoot);
+}
+
+// Threads asking for the same pictures at once get the same images: each is drawn once, by the
+// first to ask, while the others wait for it.
+TEST(ImageAssets, PicturesAskedForAtOnceAreDrawnOnce) {
+    ImageAssets::setRoot(ImageAssets::root()); // nothing cached
+    const QStringList names{"btn_tabbar_home_selected", "icon_common_logo", "icon_loading_progress_3",
+                            "btn_tabbar_my_normal"};
+    constexpr int kThreads = 4;
+    std::vector<QList<qint64>> keys(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&names, &keys, t] {
+            for (const QString& name : names) {
+                keys[t].append(ImageAssets::image(name).cacheKey());
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (int t = 1; t < kThreads; ++t) {
+        EXPECT_EQ(keys[t], keys[0]);
+    }
+    EXPECT_FALSE(keys[0].contains(0)) << "every picture was drawn";
 }
 
 // Each name asked for while the first frame is awaited is noted once, in the order first asked.
