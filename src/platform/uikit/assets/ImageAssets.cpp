@@ -271,7 +271,7 @@ QImage obtain(AssetState& s, std::unique_lock<std::mutex>& lock, const QString& 
     lock.lock();
     s.drawing.remove(name);
     s.drawingEnded.notify_all();
-    // Unless the root changed meanwhile: then the picture is of the old assets.
+    // Not kept when the root changed meanwhile: the picture is of the old assets.
     if (!image.isNull() && s.root == recipe.root) {
         s.cache.insert(name, image);
     }
