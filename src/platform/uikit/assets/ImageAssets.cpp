@@ -323,9 +323,9 @@ QPixmap ImageAssets::pixmap(const QString& name) {
 
 bool ImageAssets::contains(const QString& name) {
     auto& s = state();
-    std::lock_guard lock(s.mutex);
-    return s.cache.contains(name) || !loadPicture(s.root, name).isNull() ||
-           findEntry(table(s), name).has_value();
+    std::unique_lock lock(s.mutex);
+    // Drawn and kept as image() would: callers that find a picture ask for it next.
+    return !obtain(s, lock, name).isNull() || (isSafeName(name) && findEntry(table(s), name).has_value());
 }
 
 QStringList ImageAssets::missingNames() {
