@@ -8,6 +8,7 @@
 #include "Dispatch.h"
 #include "FirstFrameGateOpener.h"
 #include "FirstFrameReporter.h"
+#include "HeapWarmup.h"
 #include "LaunchImages.h"
 #include "Log.h"
 #include "Paths.h"
@@ -34,6 +35,9 @@
 int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
     sinceMain.start();
+    // The main thread takes some 4.5 MB of fresh memory up to the first frame (at one pixel a
+    // point, backing store included).
+    heap_warmup::warmInBackground(6 * 1024 * 1024);
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
