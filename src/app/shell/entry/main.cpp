@@ -14,10 +14,12 @@
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "RVBootingProtection.h"
+#include "RVDatabaseManager.h"
 #include "RVLoggerManager.h"
 #include "SystemFont.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
+#include "UserDefaults.h"
 #include "WebContent.h"
 #include "WebEngineAccessibility.h"
 #include "WebEngineSandbox.h"
@@ -57,15 +59,20 @@ int main(int argc, char** argv) {
     }
     web_engine_accessibility::prepare();
     WebContent::prepareApplication();
+    QApplication::setApplicationName(QStringLiteral("lanxu"));
+    QApplication::setOrganizationName(QStringLiteral("lanxutong"));
+    QApplication::setApplicationVersion(QStringLiteral(LANXU_VERSION));
+    Paths::setHome(options->home);
+    // Read on a worker while the application is made; the first to ask waits for it.
+    dispatch::globalAsync([] { (void)UserDefaults::standard(); });
 
     QApplication app(argc, argv);
     // Answers from the link and the web, and what they set off, come after the first frame.
     dispatch::holdUntilFirstFrame();
     system_font::install();
-    QApplication::setApplicationName(QStringLiteral("lanxu"));
-    QApplication::setOrganizationName(QStringLiteral("lanxutong"));
-    QApplication::setApplicationVersion(QStringLiteral(LANXU_VERSION));
-    Paths::setHome(options->home);
+    // Opened on a worker while the launch goes on. Not before the application exists: a damaged
+    // file replaced on opening is announced on the main loop.
+    dispatch::globalAsync([] { (void)RVDatabaseManager::sharedManager().commonDatabase(); });
     const QString launchImages = Paths::caches() + QStringLiteral("/launch-images.txt");
     LaunchImages::prepareInBackground(launchImages);
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
