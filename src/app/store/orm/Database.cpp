@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "Log.h"
+#include "WalCheckpointer.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -83,6 +84,10 @@ Database::Database(QString path) : m_path(std::move(path)) {
         // A conversation of 100,000 messages with its indexes is a few tens of megabytes; keep
         // the hot pages in memory instead of reading them again for every page and look-up.
         m_db->exec("PRAGMA cache_size=-16384");
+        // Replaces SQLite's own copying of the log at its threshold (set last: the pragmas of
+        // the log would replace it).
+        m_checkpointer = std::make_unique<WalCheckpointer>(m_path);
+        sqlite3_wal_hook(m_db->getHandle(), &Database::onCommitToLog, this);
     } catch (const std::exception& error) {
         logError(QStringLiteral("cannot open database %1: %2")
                      .arg(QFileInfo(m_path).fileName(), QString::fromUtf8(error.what())));
@@ -155,8 +160,25 @@ bool Database::isOpen() const {
     return m_db != nullptr;
 }
 
+int Database::onCommitToLog(void* database, sqlite3* connection, const char* name, int frames) {
+    // SQLite's own threshold, in pages of the log.
+    constexpr int kFramesBeforeCopy = 1000;
+    // Past this the checkpointer has not caught up (commits without a pause, or a long read that
+    // holds the log): the commit copies what is left itself, as SQLite would, and the log starts
+    // over at the next commit.
+    constexpr int kFramesAtMost = 2 * kFramesBeforeCopy;
+    if (frames >= kFramesAtMost) {
+        sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (frames >= kFramesBeforeCopy) {
+        static_cast<Database*>(database)->m_checkpointer->request();
+    }
+    return SQLITE_OK;
+}
+
 void Database::close() {
     std::lock_guard lock(m_mutex);
+    // First: the last connection to close copies the whole log back and removes it.
+    m_checkpointer.reset();
     m_lastStatement.reset();
     m_lastSql.clear();
     m_statements.clear();

@@ -16,7 +16,11 @@ class Database;
 class Statement;
 } // namespace SQLite
 
+struct sqlite3;
+
 namespace orm {
+
+class WalCheckpointer;
 
 // One SQLite connection, usable from any thread: every statement and every transaction holds
 // the connection's recursive mutex, so a transaction is never interleaved with another
@@ -77,11 +81,15 @@ private:
     // Logs a failed statement and marks the connection damaged when the failure says so.
     void noteFailure(const QString& sql, const std::exception& error);
     void markDamaged();
+    // SQLite's hook after each commit in WAL mode: past a threshold, the log is copied back into
+    // the file on the checkpointer's thread instead of in this commit.
+    static int onCommitToLog(void* database, sqlite3* connection, const char* name, int frames);
 
     const QString m_path;
     mutable std::recursive_mutex m_mutex; // guards everything below
     std::unique_ptr<SQLite::Database> m_db;
-    QHash<QString, CachedStatement> m_statements; // at most kMaxCachedStatements
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // closed before m_db
+    QHash<QString, CachedStatement> m_statements;    // at most kMaxCachedStatements
     quint64 m_useCount = 0;
     // A batch runs one statement text many times: skip hashing it while it repeats.
     QString m_lastSql;

@@ -1,0 +1,74 @@
+#include "orm/Database.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 kFrameBytes = 4096 + 24; // a page of the log with its frame header
+
+class DatabaseLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_database = std::make_unique<orm::Database>(path());
+        ASSERT_TRUE(m_database->execute(QStringLiteral("CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT)")));
+    }
+
+    [[nodiscard]] QString path() const { return m_dir.path() + QStringLiteral("/test.db"); }
+    [[nodiscard]] qint64 logFrames() const { return QFileInfo(path() + QStringLiteral("-wal")).size() / kFrameBytes; }
+
+    // Each insert its own commit, as the send line stores a message.
+    void insertRows(int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(m_database->execute(QStringLiteral("INSERT INTO rows (text) VALUES (?)"),
+                                            {QStringLiteral("row %1").arg(m_inserted++)}));
+        }
+    }
+
+    [[nodiscard]] qint64 rowCount(orm::Database& database) const {
+        qint64 count = -1;
+        database.query(QStringLiteral("SELECT count(*) FROM rows"), {},
+                       [&count](const orm::SqlRow& row) { count = std::get<qint64>(row.at(0)); });
+        return count;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<orm::Database> m_database;
+    int m_inserted = 0;
+};
+
+// Commits in bursts with pauses, as people send: the checkpointer copies each burst's log back
+// during the pause, the next commit starts the log over, and no commit had to copy it itself
+// (which it does only once the log is twice its threshold).
+TEST_F(DatabaseLogTest, TheLogIsCopiedBackBetweenBurstsAndStartsOver) {
+    qint64 longest = 0;
+    for (int burst = 0; burst < 4; ++burst) {
+        insertRows(1500);
+        longest = std::max(longest, logFrames());
+        QThread::msleep(300);
+    }
+    EXPECT_GE(m_inserted, 6000);
+    EXPECT_LT(longest, 1900) << "frames in the log";
+    EXPECT_EQ(rowCount(*m_database), m_inserted);
+}
+
+// Commits without a pause never let the checkpointer catch up; the log still stays bounded.
+TEST_F(DatabaseLogTest, CommitsWithoutAPauseKeepTheLogBounded) {
+    insertRows(6000);
+    EXPECT_LT(logFrames(), 2600) << "frames in the log";
+}
+
+// Closing right after a burst, while the checkpointer may be copying, keeps every row.
+TEST_F(DatabaseLogTest, ClosingDuringACopyKeepsEveryRow) {
+    insertRows(2500);
+    m_database->close();
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal"))) << "the last connection removes the log";
+    orm::Database reopened(path());
+    EXPECT_EQ(rowCount(reopened), 2500);
+}
+
+} // namespace
