@@ -1,22 +1,28 @@
 #pragma once
 
+#include "Dispatch.h"
+
 #include <QString>
 
-#include <condition_variable>
+#include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+namespace SQLite {
+class Database;
+} // namespace SQLite
 
 namespace orm {
 
-// Copies a database's write-ahead log back into its file on a thread of its own, through a
+// Copies a database's write-ahead log back into its file on a queue of its own, through a
 // connection of its own, so that the commit that fills the log does not wait for the copy and
 // the disk. SQLite would otherwise do it in whichever commit crosses the log's threshold: in the
 // client that is the main thread's, some hundred pages and two syncs. A passive copy never
-// waits for the connection's readers or writers. The thread starts with the first request.
+// waits for the connection's readers or writers. The queue starts with the first request.
 class WalCheckpointer {
 public:
     explicit WalCheckpointer(QString path);
-    // Waits for a copy under way, then closes the thread's connection.
+    // Waits for a copy under way, then closes the queue's connection.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
@@ -25,14 +31,20 @@ public:
     void request();
 
 private:
-    void run();
+    struct Progress {
+        int logFrames = 0;
+        int copiedFrames = 0;
+    };
+    // On the queue: copies what it can of the log (nothing on a failure).
+    Progress copy();
+    void copyUntilCaughtUp();
 
     const QString m_path;
-    std::mutex m_mutex; // guards everything below
-    std::condition_variable m_wake;
-    std::thread m_thread;
-    bool m_requested = false;
-    bool m_stopping = false;
+    std::atomic<bool> m_queued{false};
+    std::atomic<bool> m_stopping{false};
+    std::unique_ptr<SQLite::Database> m_connection; // the queue's
+    std::mutex m_mutex;                             // guards m_queue
+    std::unique_ptr<dispatch::SerialQueue> m_queue;
 };
 
 } // namespace orm

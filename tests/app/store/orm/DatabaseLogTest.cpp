@@ -15,11 +15,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_database = std::make_unique<orm::Database>(path());
-        ASSERT_TRUE(m_database->execute(QStringLiteral("CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT)")));
+        ASSERT_TRUE(
+            m_database->execute(QStringLiteral("CREATE TABLE rows (id INTEGER PRIMARY KEY, text TEXT)")));
     }
 
     [[nodiscard]] QString path() const { return m_dir.path() + QStringLiteral("/test.db"); }
-    [[nodiscard]] qint64 logFrames() const { return QFileInfo(path() + QStringLiteral("-wal")).size() / kFrameBytes; }
+    [[nodiscard]] qint64 logFrames() const {
+        return QFileInfo(path() + QStringLiteral("-wal")).size() / kFrameBytes;
+    }
 
     // Each insert its own commit, as the send line stores a message.
     void insertRows(int count) {
