@@ -167,10 +167,11 @@ int Database::onCommitToLog(void* database, sqlite3* connection, const char* nam
     // holds the log): the commit copies what is left itself, as SQLite would, and the log starts
     // over at the next commit.
     constexpr int kFramesAtMost = 2 * kFramesBeforeCopy;
+    WalCheckpointer& checkpointer = *static_cast<Database*>(database)->m_checkpointer;
     if (frames >= kFramesAtMost) {
-        sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        checkpointer.copyNow(connection, name);
     } else if (frames >= kFramesBeforeCopy) {
-        static_cast<Database*>(database)->m_checkpointer->request();
+        checkpointer.request();
     }
     return SQLITE_OK;
 }

@@ -34,6 +34,11 @@ void WalCheckpointer::request() {
     m_queue->async([this] { copyUntilCaughtUp(); });
 }
 
+void WalCheckpointer::copyNow(sqlite3* connection, const char* name) {
+    std::lock_guard copying(m_copying);
+    sqlite3_wal_checkpoint_v2(connection, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 void WalCheckpointer::copyUntilCaughtUp() {
     // Commits that go on while the log is copied add frames past the copy. The log starts over
     // only once a commit finds all of it copied, so the queue comes back for the rest, a little
@@ -61,6 +66,7 @@ WalCheckpointer::Progress WalCheckpointer::copy() {
             // A connection finds the log at its first read; until then it has none to copy.
             (void)m_connection->execAndGet("SELECT count(*) FROM sqlite_master");
         }
+        std::lock_guard copying(m_copying);
         const int result =
             sqlite3_wal_checkpoint_v2(m_connection->getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
                                       &progress.logFrames, &progress.copiedFrames);

@@ -12,6 +12,8 @@ namespace SQLite {
 class Database;
 } // namespace SQLite
 
+struct sqlite3;
+
 namespace orm {
 
 // Copies a database's write-ahead log back into its file on a queue of its own, through a
@@ -29,6 +31,11 @@ public:
 
     // Asks for a copy of the log as it stands; several asks before it runs make one copy.
     void request();
+    // Copies what is left of the log through the owner's connection, after a copy of the queue
+    // under way: for a commit that finds the log grown past what the queue keeps up with. Only
+    // such a copy, with no commit coming in meanwhile, lets the log start over in a run of
+    // commits without a pause.
+    void copyNow(sqlite3* connection, const char* name);
 
 private:
     struct Progress {
@@ -43,6 +50,7 @@ private:
     std::atomic<bool> m_queued{false};
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<SQLite::Database> m_connection; // the queue's
+    std::mutex m_copying;                           // held by whichever copy runs
     std::mutex m_mutex;                             // guards m_queue
     std::unique_ptr<dispatch::SerialQueue> m_queue;
 };

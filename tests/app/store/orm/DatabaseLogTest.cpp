@@ -32,6 +32,18 @@ protected:
         }
     }
 
+    // A pause long enough for the checkpointer, however busy the machine: until the file holds
+    // every page of the database (the copy writes the last page last), then a moment for its sync.
+    void pauseUntilCopiedBack() {
+        qint64 pages = 0;
+        m_database->query(QStringLiteral("PRAGMA page_count"), {},
+                          [&pages](const orm::SqlRow& row) { pages = std::get<qint64>(row.at(0)); });
+        for (int waited = 0; waited < 10'000 && QFileInfo(path()).size() < pages * 4096; waited += 10) {
+            QThread::msleep(10);
+        }
+        QThread::msleep(200);
+    }
+
     [[nodiscard]] qint64 rowCount(orm::Database& database) const {
         qint64 count = -1;
         database.query(QStringLiteral("SELECT count(*) FROM rows"), {},
@@ -52,7 +64,7 @@ TEST_F(DatabaseLogTest, TheLogIsCopiedBackBetweenBurstsAndStartsOver) {
     for (int burst = 0; burst < 4; ++burst) {
         insertRows(1500);
         longest = std::max(longest, logFrames());
-        QThread::msleep(300);
+        pauseUntilCopiedBack();
     }
     EXPECT_GE(m_inserted, 6000);
     EXPECT_LT(longest, 1900) << "frames in the log";
