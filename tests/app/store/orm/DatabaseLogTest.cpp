@@ -8,7 +8,15 @@
 
 namespace {
 
-constexpr qint64 kFrameBytes = 4096 + 24; // a page of the log with its frame header
+constexpr qint64 kPageBytes = 4096;
+constexpr qint64 kFrameBytes = kPageBytes + 24; // a page of the log with its frame header
+
+// The one number a query answers; -1 when it fails.
+qint64 integerOf(orm::Database& database, const QString& sql) {
+    qint64 value = -1;
+    database.query(sql, {}, [&value](const orm::SqlRow& row) { value = std::get<qint64>(row.at(0)); });
+    return value;
+}
 
 class DatabaseLogTest : public ::testing::Test {
 protected:
@@ -35,20 +43,11 @@ protected:
     // A pause long enough for the checkpointer, however busy the machine: until the file holds
     // every page of the database (the copy writes the last page last), then a moment for its sync.
     void pauseUntilCopiedBack() {
-        qint64 pages = 0;
-        m_database->query(QStringLiteral("PRAGMA page_count"), {},
-                          [&pages](const orm::SqlRow& row) { pages = std::get<qint64>(row.at(0)); });
-        for (int waited = 0; waited < 10'000 && QFileInfo(path()).size() < pages * 4096; waited += 10) {
+        const qint64 pages = integerOf(*m_database, QStringLiteral("PRAGMA page_count"));
+        for (int waited = 0; waited < 10'000 && QFileInfo(path()).size() < pages * kPageBytes; waited += 10) {
             QThread::msleep(10);
         }
         QThread::msleep(200);
-    }
-
-    [[nodiscard]] qint64 rowCount(orm::Database& database) const {
-        qint64 count = -1;
-        database.query(QStringLiteral("SELECT count(*) FROM rows"), {},
-                       [&count](const orm::SqlRow& row) { count = std::get<qint64>(row.at(0)); });
-        return count;
     }
 
     QTemporaryDir m_dir;
@@ -68,7 +67,7 @@ TEST_F(DatabaseLogTest, TheLogIsCopiedBackBetweenBurstsAndStartsOver) {
     }
     EXPECT_GE(m_inserted, 6000);
     EXPECT_LT(longest, 1900) << "frames in the log";
-    EXPECT_EQ(rowCount(*m_database), m_inserted);
+    EXPECT_EQ(integerOf(*m_database, QStringLiteral("SELECT count(*) FROM rows")), m_inserted);
 }
 
 // Commits without a pause never let the checkpointer catch up; the log still stays bounded.
@@ -83,7 +82,7 @@ TEST_F(DatabaseLogTest, ClosingDuringACopyKeepsEveryRow) {
     m_database->close();
     EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral("-wal"))) << "the last connection removes the log";
     orm::Database reopened(path());
-    EXPECT_EQ(rowCount(reopened), 2500);
+    EXPECT_EQ(integerOf(reopened, QStringLiteral("SELECT count(*) FROM rows")), 2500);
 }
 
 } // namespace
