@@ -188,6 +188,8 @@ void PdfPagesView::paintEvent(QPaintEvent*) {
     if (first >= 0) {
         for (int page = first; page <= last; ++page) {
             drawPage(page); // what shows is never left blank
+            // A page's own background is transparent where it draws nothing.
+            painter.fillRect(pageRect(page), Qt::white);
             painter.drawImage(pageRect(page), m_images[page]);
         }
     }
