@@ -20,6 +20,7 @@ class QPushButton;
 class FilePreviewView : public QWidget {
     Q_OBJECT
 public:
+    // Converting: an office document on its way to PDF pages (then Pdf, or Card when it fails).
     enum class Kind { None, Image, Text, Pdf, Converting, Audio, Video, Card };
 
     inline static const QString kNoPreviewText = QStringLiteral("此文件暂时无法预览，可用其他应用打开");
