@@ -9,6 +9,8 @@
 #include "Paths.h"
 #include "PdfPagesView.h"
 #include "TestSupport.h"
+#include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +133,12 @@ private:
 
 class DocumentPreview : public ::testing::Test {
 protected:
+    void SetUp() override { UIAccessibility::install(); }
     void TearDown() override { processEvents(); }
+    static void expectAccessible(QWidget* root) {
+        EXPECT_TRUE(UIAccessibilityAudit::problems(root).isEmpty())
+            << qPrintable(UIAccessibilityAudit::report(root));
+    }
     TempHome home;
 };
 
@@ -153,6 +160,7 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
         EXPECT_EQ(busy->accessibleName(), FilePreviewView::kConvertingText);
         if (fixture.format == "docx") {
             saveScreenshot(&view, "document-converting-x");
+            expectAccessible(&view);
         }
         ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 60000));
         ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
@@ -167,6 +175,7 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
         saveScreenshot(&view, "document-" + fixture.format + "-x");
         const QRect page = view.pdfPages()->pageRect(0).translated(view.pdfPages()->viewport()->pos());
         EXPECT_GT(darkPixels(shot, page), 50);
+        expectAccessible(&view);
 
         // The same content under another name opens from the kept PDF, at once.
         const QString again = made.path() + "/again." + fixture.format;

@@ -49,8 +49,6 @@
 #include <QPdfSelection>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTest>
 
