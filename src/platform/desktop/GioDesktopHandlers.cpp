@@ -41,12 +41,20 @@ std::optional<DesktopApp> GioDesktopHandlers::defaultForScheme(const QString& sc
     return describe(info.get());
 }
 
+// The default comes first and on its own: a default chosen in mimeapps.list is only there, not in
+// the type index (mimeinfo.cache) that the list of all applications reads, and `gio open` starts it.
 QList<DesktopApp> GioDesktopHandlers::appsForMimeType(const QString& mimeType) {
     QList<DesktopApp> apps;
     const QByteArray type = mimeType.toUtf8();
+    if (const GRef<GAppInfo> chosen(g_app_info_get_default_for_type(type.constData(), FALSE)); chosen) {
+        apps.append(describe(chosen.get()));
+    }
     GList* all = g_app_info_get_all_for_type(type.constData());
     for (GList* item = all; item; item = item->next) {
-        apps.append(describe(G_APP_INFO(item->data)));
+        const DesktopApp app = describe(G_APP_INFO(item->data));
+        if (apps.isEmpty() || apps.first().id != app.id) {
+            apps.append(app);
+        }
     }
     g_list_free_full(all, g_object_unref);
     return apps;

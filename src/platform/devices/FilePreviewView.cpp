@@ -3,7 +3,9 @@
 #include "ImageAssets.h"
 #include "MultimediaBackend.h"
 #include "MultimediaModule.h"
+#include "OfficeDocumentConverter.h"
 #include "PdfModule.h"
+#include "PdfPagesView.h"
 #include "PdfReaders.h"
 #include "TextFileDecoder.h"
 
@@ -13,10 +15,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSet>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,13 +31,10 @@ const QSet<QString> kAudioExtensions{QStringLiteral("mp3"), QStringLiteral("wav"
 const QSet<QString> kVideoExtensions{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi"),
                                      QStringLiteral("mkv"), QStringLiteral("3gp"), QStringLiteral("wmv"),
                                      QStringLiteral("flv")};
-// A long document is shown by its first pages; the rest is for an app that edits it.
-constexpr int kMaxPdfPages = 30;
-constexpr int kPageGap = 8;
-
 } // namespace
 
-FilePreviewView::FilePreviewView(QWidget* parent) : QWidget(parent) {
+FilePreviewView::FilePreviewView(QWidget* parent)
+    : QWidget(parent), m_converter(new OfficeDocumentConverter(this)) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -52,6 +50,9 @@ FilePreviewView::Kind FilePreviewView::kindOfFile(const QString& path) {
     }
     if (extension == QLatin1String("pdf")) {
         return Kind::Pdf;
+    }
+    if (OfficeDocumentConverter::handles(path)) {
+        return Kind::Converting;
     }
     if (kAudioExtensions.contains(extension)) {
         return Kind::Audio;
@@ -81,7 +82,10 @@ void FilePreviewView::setFilePath(const QString& path) {
         showText();
         break;
     case Kind::Pdf:
-        showPdf();
+        showPdf(path);
+        break;
+    case Kind::Converting:
+        showDocument();
         break;
     case Kind::Audio:
         showMedia(false);
@@ -90,21 +94,33 @@ void FilePreviewView::setFilePath(const QString& path) {
         showMedia(true);
         break;
     default:
-        showCard(QStringLiteral("此文件暂时无法预览，可用其他应用打开"));
+        showCard(kNoPreviewText);
         break;
     }
 }
 
 void FilePreviewView::clear() {
+    m_converter->cancel();
     m_player.reset();
     delete m_content;
     m_playButton = nullptr;
-    m_scroll = nullptr;
+    m_pdfPages = nullptr;
     m_kind = Kind::None;
     m_encoding.clear();
     m_pageCount = 0;
-    m_pdf.reset();
-    m_pdfPageWidth = 0;
+}
+
+QString FilePreviewView::cardText() const {
+    if (m_kind != Kind::Card || !m_content) {
+        return {};
+    }
+    QStringList lines;
+    for (const char* name : {"reason", "hint"}) {
+        if (const auto* label = m_content->findChild<QLabel*>(QLatin1String(name))) {
+            lines.append(label->text());
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FilePreviewView::text() const {
@@ -161,62 +177,86 @@ void FilePreviewView::showText() {
     resizeEvent(nullptr);
 }
 
-void FilePreviewView::showPdf() {
+void FilePreviewView::showPdf(const QString& pdfPath) {
     // Without the PDF module a document shows as one that does not load.
     PdfReaders* readers = PdfModule::readers();
-    std::unique_ptr<PdfDocumentReader> document = readers ? readers->open(m_path) : nullptr;
+    std::unique_ptr<PdfDocumentReader> document = readers ? readers->open(pdfPath) : nullptr;
     if (!document || document->pageCount() == 0) {
         showCard(QStringLiteral("PDF 文件已损坏"));
         return;
     }
     m_kind = Kind::Pdf;
     m_pageCount = document->pageCount();
-    m_pdf = std::move(document);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* pages = new QWidget();
-    auto* layout = new QVBoxLayout(pages);
-    layout->setSpacing(kPageGap);
-    layout->setContentsMargins(kPageGap, kPageGap, kPageGap, kPageGap);
-    for (int i = 0; i < std::min(m_pageCount, kMaxPdfPages); ++i) {
-        auto* page = new QLabel(pages);
-        page->setAccessibleName(QStringLiteral("第%1页").arg(i + 1));
-        layout->addWidget(page, 0, Qt::AlignHCenter);
-    }
-    layout->addStretch();
-    scroll->setWidget(pages);
-    m_content = scroll;
-    m_scroll = scroll;
+    m_pdfPages = new PdfPagesView(std::move(document), this);
+    m_pdfPages->setAccessibleName(QFileInfo(m_path).fileName());
+    m_content = m_pdfPages;
     m_content->show();
     resizeEvent(nullptr);
 }
 
-// The pages at the view's width, drawn again when it changes: a screen often gives the view its
-// width after the file, and pages drawn before then stayed at the narrowest size.
-void FilePreviewView::renderPdfPages() {
-    // Beside the scroll bar a document of several pages shows, so that none scrolls sideways.
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int pageWidth = std::max(100, width() > 0 ? width() - 2 * kPageGap - scrollBar : 359);
-    if (!m_pdf || !m_scroll || !m_scroll->widget() || pageWidth == m_pdfPageWidth) {
+void FilePreviewView::showDocument() {
+    // A document converted before shows at once, with or without the suite.
+    if (const QString kept = m_converter->cachedPdf(m_path); !kept.isEmpty()) {
+        showPdf(kept);
         return;
     }
-    m_pdfPageWidth = pageWidth;
-    const QList<QLabel*> pages = m_scroll->widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    for (int i = 0; i < pages.size(); ++i) {
-        const QSizeF points = m_pdf->pagePointSize(i);
-        const int pageHeight =
-            points.width() > 0 ? int(pageWidth * points.height() / points.width()) : pageWidth;
-        const QImage image = m_pdf->render(i, QSize(pageWidth * 2, pageHeight * 2));
-        pages.at(i)->setPixmap(QPixmap::fromImage(image).scaled(pageWidth, pageHeight, Qt::IgnoreAspectRatio,
-                                                                Qt::SmoothTransformation));
+    if (!m_converter->isInstalled()) {
+        showCard(kNoPreviewText, kNoOfficeSuiteText);
+        return;
     }
+    showConverting();
+    m_converter->convert(m_path, [this](const OfficeDocumentConverter::Result& result) {
+        if (m_kind != Kind::Converting) {
+            return;
+        }
+        clear();
+        switch (result.outcome) {
+        case OfficeDocumentConverter::Outcome::Converted:
+            showPdf(result.pdfPath);
+            break;
+        case OfficeDocumentConverter::Outcome::NotInstalled:
+            showCard(kNoPreviewText, kNoOfficeSuiteText);
+            break;
+        default:
+            showCard(kDocumentFailedText);
+            break;
+        }
+    });
+}
+
+void FilePreviewView::showConverting() {
+    m_kind = Kind::Converting;
+    auto* holder = new QWidget(this);
+    auto* layout = new QVBoxLayout(holder);
+    layout->addStretch();
+    auto* icon = new QLabel(holder);
+    icon->setPixmap(ImageAssets::pixmap(QStringLiteral("file_type_unknow")));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    auto* name = new QLabel(QFileInfo(m_path).fileName(), holder);
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    layout->addWidget(name);
+    auto* busy = new QProgressBar(holder);
+    busy->setRange(0, 0); // moving, with no end known
+    busy->setTextVisible(false);
+    busy->setFixedWidth(160);
+    busy->setAccessibleName(kConvertingText);
+    layout->addWidget(busy, 0, Qt::AlignHCenter);
+    auto* note = new QLabel(kConvertingText, holder);
+    note->setObjectName(QStringLiteral("reason"));
+    note->setAlignment(Qt::AlignCenter);
+    layout->addWidget(note);
+    layout->addStretch();
+    m_content = holder;
+    m_content->show();
+    resizeEvent(nullptr);
 }
 
 void FilePreviewView::showMedia(bool video) {
     MultimediaBackend* backend = MultimediaModule::backend();
     if (!backend) {
-        showCard(QStringLiteral("此文件暂时无法预览，可用其他应用打开"));
+        showCard(kNoPreviewText);
         return;
     }
     m_kind = video ? Kind::Video : Kind::Audio;
@@ -260,7 +300,7 @@ void FilePreviewView::togglePlay() {
     }
 }
 
-void FilePreviewView::showCard(const QString& reason) {
+void FilePreviewView::showCard(const QString& reason, const QString& hint) {
     m_kind = Kind::Card;
     auto* card = new QWidget(this);
     auto* layout = new QVBoxLayout(card);
@@ -287,6 +327,14 @@ void FilePreviewView::showCard(const QString& reason) {
     grey.setColor(QPalette::WindowText, QColor(0x8C, 0x8C, 0x8C));
     note->setPalette(grey);
     layout->addWidget(note);
+    if (!hint.isEmpty()) {
+        auto* line = new QLabel(hint, card);
+        line->setObjectName(QStringLiteral("hint"));
+        line->setAlignment(Qt::AlignCenter);
+        line->setWordWrap(true);
+        line->setPalette(grey);
+        layout->addWidget(line);
+    }
     layout->addStretch();
     m_content = card;
     m_content->show();
@@ -298,9 +346,6 @@ void FilePreviewView::resizeEvent(QResizeEvent*) {
         return;
     }
     m_content->setGeometry(rect());
-    if (m_kind == Kind::Pdf) {
-        renderPdfPages();
-    }
     if (m_kind == Kind::Image) {
         auto* label = static_cast<QLabel*>(m_content.data());
         const QImage image = label->property("sourceImage").value<QImage>();

@@ -8,19 +8,25 @@
 #include <memory>
 
 class MediaPlayback;
-class PdfDocumentReader;
-class QLabel;
+class OfficeDocumentConverter;
+class PdfPagesView;
 class QPushButton;
-class QScrollArea;
 
 // The system's document preview for one local file: pictures, texts in the usual Chinese
-// encodings (read, never rewritten), PDF pages, audio and video with a play button, and a card
-// with the file's name and size for anything no library here can show (audio and video too
-// when the multimedia module is missing).
+// encodings (read, never rewritten), PDF pages of any number, office documents as the PDF that
+// the office suite makes of them (with a progress state meanwhile), audio and video with a play
+// button, and a card with the file's name and size for anything no library here can show (audio
+// and video too when the multimedia module is missing, office documents without the suite).
 class FilePreviewView : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { None, Image, Text, Pdf, Audio, Video, Card };
+    // Converting: an office document on its way to PDF pages (then Pdf, or Card when it fails).
+    enum class Kind { None, Image, Text, Pdf, Converting, Audio, Video, Card };
+
+    inline static const QString kNoPreviewText = QStringLiteral("此文件暂时无法预览，可用其他应用打开");
+    inline static const QString kNoOfficeSuiteText = QStringLiteral("安装 LibreOffice 后可在此预览此类文档");
+    inline static const QString kConvertingText = QStringLiteral("正在打开文档…");
+    inline static const QString kDocumentFailedText = QStringLiteral("此文档无法显示，可用其他应用打开");
 
     explicit FilePreviewView(QWidget* parent = nullptr);
     ~FilePreviewView() override;
@@ -32,6 +38,12 @@ public:
     [[nodiscard]] QString text() const;
     [[nodiscard]] const QString& textEncoding() const { return m_encoding; }
     [[nodiscard]] int pageCount() const { return m_pageCount; }
+    // The PDF's pages (an office document's once converted); null for other kinds.
+    [[nodiscard]] PdfPagesView* pdfPages() const { return m_pdfPages; }
+    // What turns office documents into PDFs; set it up before the file.
+    [[nodiscard]] OfficeDocumentConverter& documentConverter() { return *m_converter; }
+    // The card's reason and its second line, when the card shows.
+    [[nodiscard]] QString cardText() const;
     [[nodiscard]] QPushButton* playButton() const { return m_playButton; }
     [[nodiscard]] MediaPlayback* player() const { return m_player.get(); }
     // Which kind a file gets, from its extension (and, for pictures, its content).
@@ -44,10 +56,11 @@ private:
     void clear();
     void showImage();
     void showText();
-    void showPdf();
-    void renderPdfPages();
+    void showPdf(const QString& pdfPath);
+    void showDocument();
+    void showConverting();
     void showMedia(bool video);
-    void showCard(const QString& reason);
+    void showCard(const QString& reason, const QString& hint = {});
     void togglePlay();
 
     QString m_path;
@@ -55,9 +68,8 @@ private:
     QString m_encoding;
     int m_pageCount = 0;
     QPointer<QWidget> m_content;
-    std::unique_ptr<PdfDocumentReader> m_pdf; // open while its pages show
-    int m_pdfPageWidth = 0;                   // the width they were drawn at
-    QScrollArea* m_scroll = nullptr;
+    PdfPagesView* m_pdfPages = nullptr;
+    OfficeDocumentConverter* m_converter = nullptr; // owned as a child
     QPushButton* m_playButton = nullptr;
     std::unique_ptr<MediaPlayback> m_player;
 };

@@ -1,7 +1,7 @@
 // The files screens as a person uses them: the file-type table, the file picker's ticks, limit,
 // send button and source menu; the document import's copy; the received-file screen's middle
 // by kind and its safe paths; the preview of a GB 18030 text that stays as it was, and of a
-// PDF's pages; and the
+// PDF's forty pages scrolled to the last; and the
 // location map's route sheet with the URL each map app gets.
 #include "AttributedLabel.h"
 #include "Clock.h"
@@ -10,6 +10,7 @@
 #include "DocumentProviders.h"
 #include "FilePreviewView.h"
 #include "MapView.h"
+#include "PdfPagesView.h"
 #include "QuickLookPreviewController.h"
 #include "RVDatabaseManager.h"
 #include "RVDocumentManager.h"
@@ -44,11 +45,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStringEncoder>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -513,7 +515,8 @@ TEST_F(FilesScreens, AGb18030TextPreviewsInChineseAndTheFileIsNotRewritten) {
     }
 }
 
-TEST_F(FilesScreens, APdfPreviewsItsPagesAndADamagedOneShowsTheNotice) {
+TEST_F(FilesScreens, APdfOfFortyPagesScrollsToItsLastPageDrawingOnlyAroundTheScreen) {
+    constexpr int kPages = 40;
     const QString path = home.path() + "/Documents/10001/downLoadFiles/report.pdf";
     QDir().mkpath(QFileInfo(path).path());
     {
@@ -521,9 +524,12 @@ TEST_F(FilesScreens, APdfPreviewsItsPagesAndADamagedOneShowsTheNotice) {
         writer.setResolution(72); // painting in points
         QPainter painter(&writer);
         painter.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 48));
-        painter.drawText(QPointF(72, 144), QStringLiteral("第一页"));
-        writer.newPage();
-        painter.drawText(QPointF(72, 144), QStringLiteral("第二页"));
+        for (int page = 1; page <= kPages; ++page) {
+            if (page > 1) {
+                writer.newPage();
+            }
+            painter.drawText(QPointF(72, 144), QStringLiteral("第%1页").arg(page));
+        }
     }
     auto* scan = new WQScanFileVC(fileMessage("report.pdf", QFileInfo(path).size(), 1'765'000'000, 1));
     scan->setFilepath(path);
@@ -531,22 +537,51 @@ TEST_F(FilesScreens, APdfPreviewsItsPagesAndADamagedOneShowsTheNotice) {
     ASSERT_NE(scan->previewVC(), nullptr);
     FilePreviewView* preview = scan->previewVC()->previewView();
     EXPECT_EQ(preview->kind(), FilePreviewView::Kind::Pdf);
-    EXPECT_EQ(preview->pageCount(), 2);
+    EXPECT_EQ(preview->pageCount(), kPages);
+    PdfPagesView* pages = preview->pdfPages();
+    ASSERT_NE(pages, nullptr);
+    processEvents(10);
     // The pages span the view, though the screen gives the view its width after the file.
-    QLabel* firstPage = nullptr;
-    for (QLabel* label : preview->findChildren<QLabel*>()) {
-        if (label->accessibleName() == QStringLiteral("第1页")) {
-            firstPage = label;
-        }
-    }
-    ASSERT_NE(firstPage, nullptr);
-    auto* pageScroll = preview->findChild<QScrollArea*>();
-    ASSERT_NE(pageScroll, nullptr);
-    ASSERT_GT(pageScroll->viewport()->width(), 200);
-    EXPECT_GE(firstPage->pixmap().width(), pageScroll->viewport()->width() - 2 * 8 - 1);
-    EXPECT_EQ(pageScroll->horizontalScrollBar()->maximum(), 0) << "no page scrolls sideways";
+    ASSERT_GT(pages->viewport()->width(), 200);
+    EXPECT_GE(pages->pageRect(0).width(), pages->viewport()->width() - 2 * PdfPagesView::kPageGap - 1);
+    EXPECT_EQ(pages->pageIndicatorText(), "1 / 40");
+    const QList<int> atStart = pages->drawnPages();
+    ASSERT_FALSE(atStart.isEmpty());
+    EXPECT_EQ(atStart.first(), 0);
+    EXPECT_LE(atStart.last(), 1 + PdfPagesView::kPagesAround);
     saveScreenshot(window.get(), "files-preview-pdf-x");
     expectAccessible(window.get());
+
+    // Page by page with the keyboard, as a reader goes, to the last page.
+    pages->setFocus();
+    for (int i = 0; i < 200 && pages->currentPage() < kPages - 1; ++i) {
+        QTest::keyClick(pages, Qt::Key_PageDown);
+        processEvents(1);
+    }
+    processEvents(10);
+    EXPECT_EQ(pages->currentPage(), kPages - 1);
+    EXPECT_EQ(pages->pageIndicatorText(), "40 / 40");
+    const QList<int> atEnd = pages->drawnPages();
+    ASSERT_FALSE(atEnd.isEmpty());
+    EXPECT_EQ(atEnd.last(), kPages - 1);
+    EXPECT_GE(atEnd.first(), kPages - 2 - 2 * PdfPagesView::kPagesAround) << "far pages are let go";
+    // What shows is page 40's own drawing.
+    QPdfDocument document;
+    ASSERT_EQ(document.load(path), QPdfDocument::Error::None);
+    // (The text layer gives the font's own code for 页, so only the number is compared.)
+    const QString shown = document.getAllText(pages->currentPage()).text().simplified();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("第40"))) << shown.toStdString();
+    const QRect last = pages->pageRect(kPages - 1);
+    ASSERT_TRUE(pages->viewport()->rect().intersects(last));
+    const QImage shot = pages->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = std::max(0, last.top()); y < std::min(shot.height(), last.top() + last.height() / 3); ++y) {
+        for (int x = last.left(); x < last.right(); ++x) {
+            dark += qGray(shot.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 100) << "page 40's title is drawn";
+    saveScreenshot(window.get(), "files-preview-pdf-page40-x");
 
     // A file that only starts like a PDF gets the card with the reason.
     writeFile(home.path() + "/damaged.pdf", "%PDF-1.4 nothing more");
