@@ -12,6 +12,9 @@
 // The server's data, in memory: tables of JSON rows seeded from fixtures (one file per table,
 // fixtures/<seed>/<table>.json holding an array), and each user's stored pushes (chat messages
 // and notices) with the server's message ids and per-user versions.
+// The table of users whose next offline sync starts over with "clear" set.
+inline const QString kSyncClearTable = QStringLiteral("sync_clear");
+
 class DataStore {
 public:
     // "empty" loads nothing; any other name loads the fixture folder of that name.

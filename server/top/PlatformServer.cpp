@@ -4,6 +4,7 @@
 #include "ContactControlRoutes.h"
 #include "ControlRoutes.h"
 #include "DemoVoiceFiles.h"
+#include "Domains.h"
 #include "FileRoutes.h"
 #include "GoodsPictureRoutes.h"
 #include "HttpServer.h"
@@ -20,7 +21,6 @@
 #include "SpeechRoutes.h"
 #include "StaticMapRoutes.h"
 #include "WebPageRoutes.h"
-#include "domains/Domains.h"
 
 #include <QHostAddress>
 #include <QTemporaryDir>

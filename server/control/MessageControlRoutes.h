@@ -1,13 +1,8 @@
 #pragma once
 
-#include <QString>
-
 class HttpServer;
 struct ServerContext;
 
 // Control calls of the message centre: POST /control/syncclear {"uid"} makes the user's next
 // offline sync start from the first version with "clear" set, so the client replaces its store.
 void installMessageControlRoutes(HttpServer& http, ServerContext& context);
-
-// The data-store table holding the users whose next sync clears.
-inline const QString kSyncClearTable = QStringLiteral("sync_clear");

@@ -1,5 +1,6 @@
 #include "MessageControlRoutes.h"
 
+#include "DataStore.h"
 #include "HttpServer.h"
 #include "ServerContext.h"
 
