@@ -17,7 +17,7 @@ constexpr qint64 kReadPieceBytes = 256 * 1024;
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
-    : QObject(&server), m_socket(socket), m_server(server) {
+    : QObject(&server), m_socket(socket), m_server(server), m_idleSince(Clock::nowSeconds()) {
     m_socket->setParent(this);
     // Bodies are taken a piece at a time: what the peer sends beyond waits in its own buffers.
     m_socket->setReadBufferSize(2 * kReadPieceBytes);
@@ -30,9 +30,30 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
 }
 
 HttpConnection::~HttpConnection() {
-    Clock::cancel(m_idleTask);
+    Clock::cancel(m_timer);
     releaseReservation();
+    if (m_counted) {
+        m_server.connectionClosed();
+    }
+}
+
+bool HttpConnection::idle() const {
+    return m_state == State::Head && m_answering.expired() && m_socket && m_socket->bytesToWrite() == 0;
+}
+
+void HttpConnection::giveWay() {
+    m_state = State::Closed;
+    Clock::cancel(std::exchange(m_timer, 0));
+    m_counted = false;
     m_server.connectionClosed();
+    m_socket->abort();
+    deleteLater();
+}
+
+HttpReply HttpConnection::reply() {
+    auto inFlight = std::make_shared<char>();
+    m_answering = inFlight;
+    return HttpReply(m_socket, std::move(inFlight));
 }
 
 void HttpConnection::releaseReservation() {
@@ -40,6 +61,7 @@ void HttpConnection::releaseReservation() {
 }
 
 void HttpConnection::onReadyRead() {
+    m_lastRead = Clock::nowSeconds();
     bool more = true;
     while (more && m_state != State::Closed) {
         switch (m_state) {
@@ -61,7 +83,7 @@ void HttpConnection::onReadyRead() {
         // Whatever comes after a refusal is dropped as it arrives.
         m_socket->skip(m_socket->bytesAvailable());
     }
-    rearmIdleTimer();
+    rearmTimer();
 }
 
 bool HttpConnection::readHead() {
@@ -102,6 +124,7 @@ bool HttpConnection::readHead() {
 }
 
 void HttpConnection::startRequest(HttpRequest request) {
+    m_headStarted = -1;
     m_request = std::move(request);
     if (const auto why = m_server.refusal(m_request)) {
         refuse(403, *why);
@@ -125,7 +148,7 @@ void HttpConnection::startRequest(HttpRequest request) {
     m_remaining = length;
     const bool expectsContinue = m_request.value("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
     if (const auto* handler = m_server.streamHandlerFor(m_request)) {
-        m_sink = (*handler)(m_request, HttpReply(m_socket));
+        m_sink = (*handler)(m_request, reply());
         if (!m_sink) {
             close();
             return;
@@ -165,7 +188,8 @@ bool HttpConnection::readBody() {
     releaseReservation();
     m_state = State::Head;
     const HttpRequest request = std::move(m_request);
-    m_server.dispatch(request, HttpReply(m_socket));
+    m_idleSince = Clock::nowSeconds();
+    m_server.dispatch(request, reply());
     return true;
 }
 
@@ -187,6 +211,7 @@ bool HttpConnection::readStream() {
     }
     const std::unique_ptr<BodySink> sink = std::move(m_sink);
     m_state = State::Head;
+    m_idleSince = Clock::nowSeconds();
     sink->finish();
     return true;
 }
@@ -210,8 +235,7 @@ void HttpConnection::close() {
 
 void HttpConnection::handOverWebSocket(qint64 headBytes) {
     m_state = State::Closed;
-    Clock::cancel(m_idleTask);
-    m_idleTask = 0;
+    Clock::cancel(std::exchange(m_timer, 0));
     m_socket->disconnect(this);
     m_socket->setParent(nullptr);
     m_socket->setReadBufferSize(0);
@@ -220,21 +244,55 @@ void HttpConnection::handOverWebSocket(qint64 headBytes) {
     deleteLater();
 }
 
-void HttpConnection::rearmIdleTimer() {
-    Clock::cancel(m_idleTask);
-    m_idleTask = 0;
-    const bool halfSent = m_state == State::Body || m_state == State::Stream ||
-                          (m_state == State::Head && m_socket && m_socket->bytesAvailable() > 0);
-    if (!halfSent) {
+double HttpConnection::deadline() {
+    if (m_state == State::Body || m_state == State::Stream) {
+        return m_lastRead + kBodyStallSeconds;
+    }
+    if (m_socket->bytesAvailable() > 0) {
+        // A head counts from its first byte, so a trickle does not keep it alive.
+        if (m_headStarted < 0) {
+            m_headStarted = Clock::nowSeconds();
+        }
+        return m_headStarted + kHeadSeconds;
+    }
+    m_headStarted = -1;
+    return m_idleSince + kKeepAliveSeconds;
+}
+
+void HttpConnection::rearmTimer() {
+    if (m_state == State::Closed || !m_socket) {
+        Clock::cancel(std::exchange(m_timer, 0));
         return;
     }
+    const double due = deadline();
+    if (m_timer != 0 && m_timerEpoch == Clock::epoch() && m_timerDue <= due) {
+        return; // it fires first and looks again: no new timer for every read
+    }
+    Clock::cancel(m_timer);
+    m_timerDue = due;
+    m_timerEpoch = Clock::epoch();
     // The clock runs its tasks on the main thread; the connection may live on another one.
-    m_idleTask = Clock::schedule(
-        kIdleSeconds, [this] { QMetaObject::invokeMethod(this, [this] { timeOut(); }); }, this);
+    m_timer = Clock::schedule(
+        std::max(due - Clock::nowSeconds(), 0.0),
+        [this] { QMetaObject::invokeMethod(this, [this] { timeOut(); }); }, this);
 }
 
 void HttpConnection::timeOut() {
-    m_idleTask = 0;
+    m_timer = 0;
+    if (m_state == State::Closed) {
+        return;
+    }
+    if (Clock::nowSeconds() < deadline()) {
+        rearmTimer();
+        return;
+    }
+    if (m_state == State::Head && m_socket->bytesAvailable() == 0 && !idle()) {
+        // An answer is still to come or still going out: the wait for the next request starts
+        // once it is done.
+        m_idleSince = Clock::nowSeconds();
+        rearmTimer();
+        return;
+    }
     m_sink.reset();
     m_body.clear();
     releaseReservation();

@@ -46,6 +46,8 @@ QByteArray reasonPhrase(int status) {
         return "Content Too Large";
     case 416:
         return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
     case 431:
         return "Request Header Fields Too Large";
     case 500:
@@ -59,7 +61,8 @@ QByteArray reasonPhrase(int status) {
 
 } // namespace
 
-HttpReply::HttpReply(QTcpSocket* socket) : m_socket(socket) {}
+HttpReply::HttpReply(QTcpSocket* socket, std::shared_ptr<void> inFlight)
+    : m_socket(socket), m_inFlight(std::move(inFlight)) {}
 
 void HttpReply::send(int status, const QByteArray& contentType, const QByteArray& body,
                      const Headers& headers) const {
@@ -106,7 +109,7 @@ HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObj
                                                QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
     connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
-            if (m_connections >= kMaxConnections) {
+            if (m_connections >= kMaxConnections && !makeRoom()) {
                 shed(socket);
                 continue;
             }
@@ -124,6 +127,20 @@ HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObj
 HttpServer::~HttpServer() {
     // Connections (children) go before the listening socket and the WebSocket side.
     qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
+}
+
+bool HttpServer::makeRoom() {
+    HttpConnection* oldest = nullptr;
+    for (auto* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly)) {
+        if (connection->idle() && (!oldest || connection->idleSince() < oldest->idleSince())) {
+            oldest = connection;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    oldest->giveWay();
+    return true;
 }
 
 void HttpServer::shed(QTcpSocket* socket) {

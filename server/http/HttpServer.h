@@ -27,7 +27,8 @@ class HttpReply {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    explicit HttpReply(QTcpSocket* socket);
+    // inFlight: held by every copy, so the connection knows while an answer is still to come.
+    explicit HttpReply(QTcpSocket* socket, std::shared_ptr<void> inFlight = {});
 
     void send(int status, const QByteArray& contentType, const QByteArray& body,
               const Headers& headers = {}) const;
@@ -42,6 +43,7 @@ public:
 
 private:
     QPointer<QTcpSocket> m_socket;
+    std::shared_ptr<void> m_inFlight;
 };
 
 // The server's HTTP front: its own listening socket and request reader (HttpConnection), a small
@@ -69,9 +71,11 @@ public:
                      std::function<bool(const HttpRequest&)> accepts = {});
     void guard(const QString& pathPrefix, Guard check);
 
-    // Load shedding: past kMaxConnections open connections a new one is answered 503 and closed;
-    // the whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
-    // request whose body would pass it is answered 503. Memory stays bounded whatever the peers do.
+    // Load shedding: with kMaxConnections open, the connection idle the longest (no request under
+    // way) gives way to a new one; only when every one is busy is the new one answered 503 and
+    // closed. The whole bodies held in memory across all connections stay within
+    // kMaxBufferedBytes, a request whose body would pass it is answered 503. Memory stays bounded
+    // whatever the peers do, and idle peers cannot keep working ones out.
     static constexpr int kMaxConnections = 128;
     static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
 
@@ -79,6 +83,7 @@ public:
     [[nodiscard]] bool reserveBodyBytes(qint64 bytes);
     void releaseBodyBytes(qint64 bytes);
     void connectionClosed() { --m_connections; }
+    [[nodiscard]] int connectionCount() const { return m_connections; }
     [[nodiscard]] bool isWebSocketPath(const QString& path) const { return path == m_webSocketPath; }
     // headBytes: the upgrade request, still unread in the socket.
     void acceptWebSocket(QTcpSocket* socket, qint64 headBytes);
@@ -103,6 +108,8 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
+    // Closes the connection idle the longest; false when every one is busy.
+    bool makeRoom();
     // Answers a connection past the bound and lets it go.
     void shed(QTcpSocket* socket);
 

@@ -51,7 +51,7 @@ LinkHub::~LinkHub() {
 
 void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     QWebSocket* raw = socket.get();
-    if (m_peers.size() >= size_t(kMaxPeers)) {
+    if (m_peers.size() >= size_t(kMaxPeers) && !makeRoom()) {
         QWebSocket* shed = socket.release();
         connect(shed, &QWebSocket::disconnected, shed, &QObject::deleteLater);
         shed->close(QWebSocketProtocol::CloseCode(kBusyCloseCode), QStringLiteral("busy"));
@@ -68,7 +68,60 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
             m_peers.erase(it);
         }
     });
-    m_peers[raw].socket = std::move(socket);
+    Peer& peer = m_peers[raw];
+    peer.socket = std::move(socket);
+    peer.lastFrameAt = Clock::nowSeconds();
+    watchSignIn(raw, kSignInSeconds);
+}
+
+void LinkHub::watchSignIn(QWebSocket* socket, double seconds) {
+    QPointer<QWebSocket> guard(socket);
+    // The clock runs its tasks on the main thread; the hub may live on another one.
+    Clock::schedule(
+        seconds,
+        [this, guard] {
+            QMetaObject::invokeMethod(this, [this, guard] {
+                const auto it = guard ? m_peers.find(guard.data()) : m_peers.end();
+                if (it == m_peers.end()) {
+                    return;
+                }
+                const double quiet = Clock::nowSeconds() - it->second.lastFrameAt;
+                if (!it->second.loggedIn && quiet >= kSignInSeconds) {
+                    drop(guard.data());
+                    return;
+                }
+                watchSignIn(guard.data(), it->second.loggedIn ? kSignInSeconds : kSignInSeconds - quiet);
+            });
+        },
+        this);
+}
+
+bool LinkHub::makeRoom() {
+    QWebSocket* quietest = nullptr;
+    double since = 0;
+    for (const auto& [socket, peer] : m_peers) {
+        if (!peer.loggedIn && !peer.dropping && (!quietest || peer.lastFrameAt < since)) {
+            quietest = socket;
+            since = peer.lastFrameAt;
+        }
+    }
+    if (!quietest) {
+        return false;
+    }
+    drop(quietest);
+    return true;
+}
+
+void LinkHub::drop(QWebSocket* socket) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end()) {
+        return;
+    }
+    QWebSocket* gone = it->second.socket.release();
+    m_peers.erase(it);
+    gone->disconnect(this);
+    gone->abort();
+    gone->deleteLater();
 }
 
 void LinkHub::write(QWebSocket* socket, const QString& frame) {
@@ -128,6 +181,7 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
         return;
     }
     Peer& peer = it->second;
+    peer.lastFrameAt = Clock::nowSeconds();
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isObject()) {
         return;

@@ -21,10 +21,14 @@ public:
     static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
     // A peer that lets more than this wait unsent is not reading: it is dropped.
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
-    // Past this many peers a new one is closed at once with kBusyCloseCode: 1013 (try again
-    // later) would say it best, but Qt's clients take it for a protocol error.
+    // With this many peers a new one takes the place of the one not signed in that has been
+    // quiet the longest; only when every peer is signed in is the new one closed at once with
+    // kBusyCloseCode: 1013 (try again later) would say it best, but Qt's clients take it for a
+    // protocol error.
     static constexpr int kMaxPeers = 256;
     static constexpr int kBusyCloseCode = 4503;
+    // A peer not signed in that sends nothing for this long is closed (clock seconds).
+    static constexpr double kSignInSeconds = 60.0;
 
     explicit LinkHub(ServerContext& context, QObject* parent = nullptr);
     ~LinkHub() override;
@@ -54,9 +58,16 @@ private:
         bool background = false;
         QString deviceId;
         bool dropping = false;
+        double lastFrameAt = 0; // clock seconds
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
+    // Closes the peer after kSignInSeconds without a frame while it is not signed in.
+    void watchSignIn(QWebSocket* socket, double seconds);
+    // Closes the quietest peer not signed in; false when every peer is signed in.
+    bool makeRoom();
+    // Forgets the peer and closes its connection at once.
+    void drop(QWebSocket* socket);
     void onHello(Peer& peer, const QJsonObject& frame);
     void onLogin(Peer& peer, const QJsonObject& frame);
     void onRequest(Peer& peer, const QJsonObject& frame);

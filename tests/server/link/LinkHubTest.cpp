@@ -1,4 +1,5 @@
 #include "LinkHub.h"
+#include "Clock.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
@@ -8,6 +9,8 @@
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -20,6 +23,26 @@ protected:
         socket->open(harness.server().linkUrl());
         EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
         return socket;
+    }
+    // A link that has signed in with the session (state 0 came back).
+    std::unique_ptr<QWebSocket> signedIn(const QString& session) {
+        auto socket = connectLink();
+        bool in = false;
+        const auto watch =
+            QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&in](const QString& text) {
+                in = in || text.contains(QStringLiteral(R"("state":0)"));
+            });
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(session));
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"d1"}})")
+                .arg(session));
+        EXPECT_TRUE(waitFor([&] { return in; }));
+        QObject::disconnect(watch);
+        return socket;
+    }
+    static bool open(const std::unique_ptr<QWebSocket>& socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
     }
 
     TempHome home;
@@ -129,10 +152,52 @@ TEST_F(LinkLimits, APeerThatDoesNotReadIsDroppedInsteadOfQueuedWithoutEnd) {
     EXPECT_TRUE(raw.waitClosed());
 }
 
-TEST_F(LinkLimits, PeersPastTheBoundAreClosedAsBusy) {
+TEST_F(LinkLimits, APeerThatDoesNotSignInIsClosedAfterItsQuietLimit) {
+    VirtualTimeScope time;
+    const QString session = harness.issueSession(10001);
+    auto quiet = connectLink();
+    auto talking = connectLink();
+    auto in = signedIn(session);
+
+    Clock::advance(LinkHub::kSignInSeconds / 2);
+    talking->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"no.such","data":""})"));
+    processEvents(10);
+    Clock::advance(LinkHub::kSignInSeconds / 2 + 0.5);
+    EXPECT_TRUE(waitFor([&] { return !open(quiet); })) << "silent since it connected";
+    processEvents(10);
+    EXPECT_TRUE(open(talking)) << "its last frame is recent";
+    Clock::advance(LinkHub::kSignInSeconds / 2);
+    EXPECT_TRUE(waitFor([&] { return !open(talking); }));
+    Clock::advance(10 * LinkHub::kSignInSeconds);
+    processEvents(10);
+    EXPECT_TRUE(open(in)) << "a signed-in peer has no such limit";
+}
+
+TEST_F(LinkLimits, WithEveryPlaceTakenTheQuietestPeerNotSignedInGivesWay) {
+    VirtualTimeScope time;
+    const QString session = harness.issueSession(10001);
+    std::vector<std::unique_ptr<QWebSocket>> peers;
+    peers.push_back(signedIn(session)); // the oldest, but signed in
+    Clock::advance(1);
+    peers.push_back(connectLink()); // the quietest not signed in
+    Clock::advance(1);
+    while (int(peers.size()) < LinkHub::kMaxPeers) {
+        peers.push_back(connectLink());
+    }
+    processEvents(20);
+
+    auto newcomer = signedIn(session);
+    EXPECT_TRUE(open(newcomer));
+    EXPECT_TRUE(waitFor([&] { return !open(peers[1]); }));
+    EXPECT_TRUE(open(peers[0]));
+    EXPECT_TRUE(std::all_of(peers.begin() + 2, peers.end(), [](const auto& peer) { return open(peer); }));
+}
+
+TEST_F(LinkLimits, OnlyWhenEveryPeerHasSignedInIsANewOneClosedAsBusy) {
+    const QString session = harness.issueSession(10001);
     std::vector<std::unique_ptr<QWebSocket>> peers;
     for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
-        peers.push_back(connectLink());
+        peers.push_back(signedIn(session));
     }
     processEvents(20);
     QWebSocket extra;
