@@ -1,12 +1,56 @@
 #include "SignupCodes.h"
 
+#include "ServerText.h"
+
 #include <QRandomGenerator>
 
-QString SignupCodes::issue(qint64 uid, const QString& phone, const QString& jobId, double now) {
+SignupCodes::Result SignupCodes::issue(qint64 uid, const QString& phone, const QString& jobId, double now) {
+    if (QString why = refusal(phone, jobId, now); !why.isEmpty()) {
+        return {QString(), why};
+    }
     const QString code = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
     m_codes[Key{uid, phone, jobId}] = Issued{code, now, 0, ++m_issued};
+    m_sentToPhone[phone].add(now);
+    m_sentForJob[jobId].add(now);
     dropOldestBeyondLimit(uid);
-    return code;
+    return {code, QString()};
+}
+
+QString SignupCodes::refusal(const QString& phone, const QString& jobId, double now) {
+    if (lockedOut(phone, now)) {
+        return str("验证码错误次数过多，请明天再试");
+    }
+    if (reached(m_sentToPhone, phone, now, kMaxPerPhonePerDay, kResendSeconds) ||
+        reached(m_sentForJob, jobId, now, kMaxPerJobPerDay, 0)) {
+        // The same words as the login code's: clients know "频繁" as "too often".
+        return str("验证码获取太频繁，请稍后再试");
+    }
+    return {};
+}
+
+bool SignupCodes::reached(std::map<QString, RecentEvents>& log, const QString& key, double now, int perDay,
+                          double gap) {
+    const auto found = log.find(key);
+    if (found == log.end()) {
+        return false;
+    }
+    const auto last = found->second.last();
+    if (last && now - *last < gap) {
+        return true;
+    }
+    const int today = found->second.countAfter(now - kDaySeconds);
+    if (today == 0) {
+        log.erase(found);
+    }
+    return today >= perDay;
+}
+
+bool SignupCodes::lockedOut(const QString& phone, double now) {
+    return reached(m_wrongByPhone, phone, now, kMaxWrongPerPhonePerDay, 0);
+}
+
+void SignupCodes::dropCodesOf(const QString& phone) {
+    std::erase_if(m_codes, [&phone](const auto& entry) { return std::get<1>(entry.first) == phone; });
 }
 
 bool SignupCodes::take(qint64 uid, const QString& phone, const QString& jobId, const QString& code,
@@ -15,12 +59,15 @@ bool SignupCodes::take(qint64 uid, const QString& phone, const QString& jobId, c
     if (found == m_codes.end()) {
         return false;
     }
-    if (now - found->second.sentAt > kLifetime) {
+    if (now - found->second.sentAt > kLifetime || lockedOut(phone, now)) {
         m_codes.erase(found);
         return false;
     }
     if (code.isEmpty() || found->second.code != code) {
-        if (++found->second.wrongTries >= kMaxAttempts) {
+        m_wrongByPhone[phone].add(now);
+        if (lockedOut(phone, now)) {
+            dropCodesOf(phone);
+        } else if (++found->second.wrongTries >= kMaxAttempts) {
             m_codes.erase(found);
         }
         return false;

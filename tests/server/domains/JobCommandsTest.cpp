@@ -130,6 +130,7 @@ TEST_F(JobCommands, ACodeIsDroppedAfterFiveWrongTriesAndWhenItIsOld) {
     EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).msg, "验证码错误")
         << "the right code no longer works once guessing has begun in earnest";
 
+    Clock::advance(SignupCodes::kResendSeconds);
     code = smsCode("1001", phone);
     Clock::advance(SignupCodes::kLifetime + 1);
     EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).msg, "验证码错误");
@@ -148,6 +149,78 @@ TEST_F(JobCommands, EachUserKeepsABoundedNumberOfCodes) {
     const QString lastPhone =
         QStringLiteral("139%1").arg(3 * SignupCodes::kMaxPerUser - 1, 8, 10, QLatin1Char('0'));
     EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", lastPhone, newest)).code.toInt(), 0);
+}
+
+TEST_F(JobCommands, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {
+    const QString phone = "13912345678";
+    const auto ask = [&](const QString& jobId) {
+        return call("tamrino.job.sendSignupSms", {{"job_id", jobId}, {"phone", phone}});
+    };
+    EXPECT_EQ(ask("1001").code.toInt(), 0);
+    for (const char* job : {"1001", "1003"}) {
+        const Envelope again = ask(job);
+        EXPECT_NE(again.code.toInt(), 0) << job;
+        EXPECT_TRUE(again.msg.contains("频繁")) << again.msg.toStdString();
+    }
+    EXPECT_FALSE(smsCode("1001", "13912345679").isEmpty()) << "another phone is not held back";
+
+    // Who waits a minute gets a code, up to ten a day.
+    for (int sent = 1; sent < SignupCodes::kMaxPerPhonePerDay; ++sent) {
+        Clock::advance(SignupCodes::kResendSeconds - 1);
+        EXPECT_NE(ask("1001").code.toInt(), 0) << sent;
+        Clock::advance(1);
+        EXPECT_EQ(ask("1001").code.toInt(), 0) << sent;
+    }
+    Clock::advance(SignupCodes::kResendSeconds);
+    EXPECT_TRUE(ask("1001").msg.contains("频繁"));
+    Clock::advance(SignupCodes::kDaySeconds);
+    const QString code = smsCode("1001", phone);
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).code.toInt(), 0);
+}
+
+TEST_F(JobCommands, AJobHandsOutABoundedNumberOfCodesADay) {
+    const auto phone = [](int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); };
+    for (int i = 0; i < SignupCodes::kMaxPerJobPerDay; ++i) {
+        ASSERT_FALSE(smsCode("1001", phone(i)).isEmpty()) << i;
+    }
+    const Envelope refused = call("tamrino.job.sendSignupSms",
+                                  {{"job_id", "1001"}, {"phone", phone(SignupCodes::kMaxPerJobPerDay)}});
+    EXPECT_TRUE(refused.msg.contains("频繁")) << refused.msg.toStdString();
+    EXPECT_FALSE(smsCode("1003", phone(SignupCodes::kMaxPerJobPerDay)).isEmpty()) << "another job";
+}
+
+TEST_F(JobCommands, WrongTriesCountPerPhoneAcrossItsCodes) {
+    const QString phone = "13912345678";
+    const auto guessWrong = [&](const QString& jobId, const QString& code, int times) {
+        for (int i = 0; i < times; ++i) {
+            const QString wrong = QString::number((code.toInt() + 1 + i) % 900000 + 100000);
+            call("tamrino.job.signup", signupParams(jobId, phone, wrong));
+        }
+    };
+    // Each code takes fewer wrong tries than its own limit, but together they reach the phone's.
+    int wrong = 0;
+    QString code;
+    for (const char* job : {"1001", "1003", "1004", "1005"}) {
+        code = smsCode(job, phone);
+        ASSERT_FALSE(code.isEmpty()) << job;
+        const int tries =
+            std::min(SignupCodes::kMaxAttempts - 1, SignupCodes::kMaxWrongPerPhonePerDay - wrong);
+        guessWrong(job, code, tries);
+        wrong += tries;
+        if (wrong == SignupCodes::kMaxWrongPerPhonePerDay) {
+            break;
+        }
+        Clock::advance(SignupCodes::kResendSeconds);
+    }
+    ASSERT_EQ(wrong, SignupCodes::kMaxWrongPerPhonePerDay);
+    EXPECT_NE(call("tamrino.job.signup", signupParams("1004", phone, code)).code.toInt(), 0)
+        << "the right code no longer works once the phone has been guessed at too often";
+    Clock::advance(SignupCodes::kResendSeconds);
+    EXPECT_NE(call("tamrino.job.sendSignupSms", {{"job_id", "1001"}, {"phone", phone}}).code.toInt(), 0);
+
+    Clock::advance(SignupCodes::kDaySeconds);
+    code = smsCode("1001", phone);
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, code)).code.toInt(), 0);
 }
 
 TEST_F(JobCommands, TheOwnPhoneNeedsNoCodeAndBadFormsAreRefused) {
