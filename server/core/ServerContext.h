@@ -8,6 +8,7 @@
 #include "SessionStore.h"
 #include "ShareRecorder.h"
 #include "SignupCodes.h"
+#include "UploadAllowance.h"
 
 #include <QString>
 #include <QUrl>
@@ -24,6 +25,7 @@ struct ServerContext {
     LoginState login;        // verification codes and one-tap tokens
     SignupCodes signupCodes; // the job sign-up's codes for another phone
     ShareRecorder shares;    // what the messaging app was handed
+    UploadAllowance uploads; // each user's upload quota and rate
     LinkHub* link = nullptr;
     QUrl baseUrl;
     QString filesDir;                  // uploaded files

@@ -99,16 +99,31 @@ void answerUpload(const HttpRequest& request, const HttpReply& reply, ServerCont
         reply.json(QJsonObject{{str("error"), str("请先登录")}}, 401);
         return;
     }
+    const qint64 size = file->data.size();
+    const auto verdict = context.uploads.begin(owner, size, Clock::nowSeconds());
+    if (verdict != UploadAllowance::Verdict::Granted) {
+        reply.json(QJsonObject{{str("error"), UploadAllowance::refusalText(verdict)}},
+                   verdict == UploadAllowance::Verdict::TooOften ? 429 : 413);
+        return;
+    }
     const QString safe = Paths::safeFileName(file->fileName);
     const QString name = QStringLiteral("%1%2")
                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
                              .arg(safe.isEmpty() ? QString() : QLatin1Char('_') + safe);
     QDir().mkpath(context.filesDir);
     QFile out(QDir(context.filesDir).filePath(name));
-    if (!out.open(QIODevice::WriteOnly) || out.write(file->data) != file->data.size()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(file->data) != size ||
+        !out.flush()) {
+        // Nothing half-written stays behind.
+        if (out.isOpen()) {
+            out.close();
+            out.remove();
+        }
+        context.uploads.end(owner, size, 0);
         reply.json(QJsonObject{{str("error"), str("cannot store")}}, 500);
         return;
     }
+    context.uploads.end(owner, size, size);
     reply.json(QJsonObject{{str("img_path"), str("files/") + name}});
 }
 

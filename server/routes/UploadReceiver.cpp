@@ -1,5 +1,6 @@
 #include "UploadReceiver.h"
 
+#include "Clock.h"
 #include "Paths.h"
 #include "ServerContext.h"
 #include "ServerText.h"
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <utility>
 
 namespace {
 
@@ -93,7 +96,15 @@ std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const Ht
         answer(reply, 400, kUploadRejected, str("不是有效的表单"));
         return nullptr;
     }
-    return std::make_unique<UploadReceiver>(boundary, reply, context);
+    const qint64 uid = context.sessions.userOf(session);
+    const qint64 length = head.value("content-length").toLongLong();
+    const auto verdict = context.uploads.begin(uid, length, Clock::nowSeconds());
+    if (verdict != UploadAllowance::Verdict::Granted) {
+        answer(reply, verdict == UploadAllowance::Verdict::TooOften ? 429 : 413, kUploadRejected,
+               UploadAllowance::refusalText(verdict));
+        return nullptr;
+    }
+    return std::make_unique<UploadReceiver>(boundary, reply, context, uid, length);
 }
 
 bool UploadReceiver::acceptableName(const QString& sentName) {
@@ -109,15 +120,18 @@ QString UploadReceiver::storedName(const QString& sentName) {
     return safe.isEmpty() ? prefix : prefix + QLatin1Char('_') + safe;
 }
 
-UploadReceiver::UploadReceiver(const QByteArray& boundary, const HttpReply& reply, ServerContext& context)
+UploadReceiver::UploadReceiver(const QByteArray& boundary, const HttpReply& reply, ServerContext& context,
+                               qint64 uid, qint64 heldBytes)
     : m_reply(reply), m_context(context),
       m_reader(boundary,
                {[this](const QString& name, const QString& fileName) { return beginPart(name, fileName); },
                 [this](QByteArrayView data) { return partData(data); }, [this] { return endPart(); }}),
-      m_incomingDir(QDir(context.filesDir).filePath(str(".incoming"))) {}
+      m_incomingDir(QDir(context.filesDir).filePath(str(".incoming"))), m_uid(uid), m_heldBytes(heldBytes) {}
 
 UploadReceiver::~UploadReceiver() {
     removeWritten();
+    // Unless it finished well, nothing of the upload is left: its whole hold goes back.
+    m_context.uploads.end(m_uid, m_heldBytes, 0);
 }
 
 bool UploadReceiver::write(QByteArrayView piece) {
@@ -151,6 +165,7 @@ void UploadReceiver::finish() {
                     QString::fromUtf8(QUrl::toPercentEncoding(part.name)));
     }
     m_parts.clear();
+    m_context.uploads.end(m_uid, std::exchange(m_heldBytes, 0), m_storedBytes);
     m_answered = true;
     m_reply.json(QJsonObject{{str("code"), kUploadOk}, {str("urls"), urls}});
 }
@@ -191,6 +206,7 @@ bool UploadReceiver::partData(QByteArrayView data) {
     if (!m_current || m_current->write(data.data(), data.size()) != data.size()) {
         return refuse(500, kUploadFailed, str("文件保存失败"));
     }
+    m_storedBytes += data.size();
     return true;
 }
 

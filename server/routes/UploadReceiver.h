@@ -17,6 +17,8 @@ struct ServerContext;
 // file as it arrives, and only when the whole body has come in well are they all moved to
 // their stored names; any failure, or a peer that leaves, removes every part written so far.
 // Names with control characters are refused; long names are shortened, keeping the extension.
+// Each upload draws on its user's allowance (quota and rate, ServerContext::uploads): one past it
+// is refused before anything is written, and only the stored files stay counted.
 class UploadReceiver : public BodySink {
 public:
     static constexpr qint64 kMaxBodyBytes = 2LL * 1024 * 1024 * 1024;
@@ -27,7 +29,8 @@ public:
     static constexpr qsizetype kMaxNameBytes = 120;
 
     // The sink for an upload request, or null when it has been answered already: no
-    // signed-in session (cookie "session_id"), not a form, too large, or a failure set by tests.
+    // signed-in session (cookie "session_id"), not a form, too large, past the user's allowance,
+    // or a failure set by tests.
     static std::unique_ptr<BodySink> open(const HttpRequest& head, const HttpReply& reply,
                                           ServerContext& context);
 
@@ -36,7 +39,9 @@ public:
     // False for names that hold control characters.
     [[nodiscard]] static bool acceptableName(const QString& sentName);
 
-    UploadReceiver(const QByteArray& boundary, const HttpReply& reply, ServerContext& context);
+    // uid: the uploading user, whose allowance holds heldBytes for this upload.
+    UploadReceiver(const QByteArray& boundary, const HttpReply& reply, ServerContext& context, qint64 uid,
+                   qint64 heldBytes);
     ~UploadReceiver() override;
 
     bool write(QByteArrayView piece) override;
@@ -65,4 +70,7 @@ private:
     qsizetype m_fieldBytes = -1; // -1 when the current part is a file
     int m_partCount = 0;
     bool m_answered = false;
+    qint64 m_uid;
+    qint64 m_heldBytes;
+    qint64 m_storedBytes = 0; // of file data written
 };

@@ -1,9 +1,11 @@
+#include "UploadReceiver.h"
+#include "Clock.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
-#include "UploadReceiver.h"
+#include "UploadAllowance.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -190,6 +192,60 @@ TEST_F(Upload, APeerThatLeavesHalfWayLeavesNoFileBehind) {
     processEvents();
     client.socket().abort();
     EXPECT_TRUE(waitFor([&] { return storedFiles() == before; }));
+}
+
+TEST_F(Upload, EachUserKeepsWithinItsQuotaAndWhatIsRefusedLeavesNoFile) {
+    UploadAllowance& allowance = harness.server().context().uploads;
+    allowance.setLimits({.storedBytes = 100 * 1024, .uploadsPerMinute = 100});
+    const QByteArray piece(40 * 1024, 'q');
+    ASSERT_EQ(upload(form({{"one.bin", piece}})).json().value("code").toInt(), 100);
+    // A failed upload gives its share back.
+    EXPECT_EQ(upload(form({{"bad\x01name.bin", piece}})).status, 400);
+    ASSERT_EQ(upload(form({{"two.bin", piece}})).json().value("code").toInt(), 100);
+    const std::string kept = storedFiles();
+
+    const auto refused = upload(form({{"three.bin", piece}}));
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.json().value("code").toInt(), 104);
+    EXPECT_EQ(refused.json().value("msg").toString(),
+              UploadAllowance::refusalText(UploadAllowance::Verdict::OverQuota));
+    const QByteArray apiForm =
+        "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n10001\r\n--" + kBoundary +
+        "\r\nContent-Disposition: form-data; name=\"session_token\"\r\n\r\n" + session.toUtf8() + "\r\n--" +
+        kBoundary + "\r\nContent-Disposition: form-data; name=\"filename\"; filename=\"a.png\"\r\n\r\n" +
+        piece + "\r\n--" + kBoundary + "--\r\n";
+    EXPECT_EQ(harness
+                  .http("POST", "/api?c=file&m=upFile&dataType=json", apiForm,
+                        {{"Content-Type", "multipart/form-data; boundary=" + kBoundary}})
+                  .status,
+              413)
+        << "the API file host draws on the same quota";
+    EXPECT_EQ(storedFiles(), kept);
+    EXPECT_LE(allowance.usedBytes(10001), allowance.limits().storedBytes);
+
+    // Another user has a quota of its own.
+    EXPECT_EQ(upload(form({{"theirs.bin", piece}}), harness.issueSession(10002).toUtf8())
+                  .json()
+                  .value("code")
+                  .toInt(),
+              100);
+}
+
+TEST_F(Upload, EachUserUploadsAtABoundedRateAndWhoWaitsUploadsAgain) {
+    VirtualTimeScope time;
+    harness.server().context().uploads.setLimits({.storedBytes = 1024 * 1024, .uploadsPerMinute = 3});
+    const QByteArray body = form({{"a.txt", "hello"}});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(upload(body).json().value("code").toInt(), 100) << i;
+    }
+    const std::string kept = storedFiles();
+    const auto refused = upload(body);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_TRUE(refused.json().value("msg").toString().contains("频繁"));
+    EXPECT_EQ(storedFiles(), kept);
+
+    Clock::advance(60);
+    EXPECT_EQ(upload(body).json().value("code").toInt(), 100);
 }
 
 TEST_F(Upload, LongAndOddNamesAreStoredUnderSafeShortNames) {
