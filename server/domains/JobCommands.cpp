@@ -130,9 +130,12 @@ Envelope sendSignupSms(const CommandRequest& request) {
     if (!isPhone(phone)) {
         return Envelope::error(1, str("手机号格式不正确"));
     }
-    const QString code = request.context.signupCodes.issue(
+    const auto issued = request.context.signupCodes.issue(
         request.uid, phone, job.value(str("job_id")).toString(), Clock::nowSeconds());
-    return Envelope::ok(QJsonObject{{str("code"), code}}, str("验证码已发送"));
+    if (issued.code.isEmpty()) {
+        return Envelope::error(1, issued.error);
+    }
+    return Envelope::ok(QJsonObject{{str("code"), issued.code}}, str("验证码已发送"));
 }
 
 bool isKnownAge(const ServerContext& context, const QString& jobAge) {

@@ -1,10 +1,10 @@
 #include "Domains.h"
-#include "ServerText.h"
 
 #include "CommandRegistry.h"
+#include "DataStore.h"
 #include "LinkHub.h"
-#include "MessageControlRoutes.h"
 #include "ServerContext.h"
+#include "ServerText.h"
 
 #include "Clock.h"
 

@@ -1,0 +1,28 @@
+#include "MessageControlRoutes.h"
+
+#include "DataStore.h"
+#include "HttpServer.h"
+#include "ServerContext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+void installMessageControlRoutes(HttpServer& http, ServerContext& context) {
+    http.route(HttpRequest::Method::Post, QStringLiteral("/control/syncclear"),
+               [&context](const HttpRequest& request, const HttpReply& reply) {
+                   const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                   const QJsonValue uidValue = body.value(QStringLiteral("uid"));
+                   const qint64 uid =
+                       uidValue.isString() ? uidValue.toString().toLongLong() : uidValue.toInteger();
+                   if (uid <= 0) {
+                       reply.json(QJsonObject{{QStringLiteral("error"),
+                                               QStringLiteral("uid must be a positive number")}},
+                                  400);
+                       return;
+                   }
+                   QJsonArray rows = context.store.table(kSyncClearTable);
+                   rows.append(QJsonObject{{QStringLiteral("uid"), uid}});
+                   context.store.setTable(kSyncClearTable, rows);
+                   reply.json(QJsonObject{{QStringLiteral("ok"), true}});
+               });
+}

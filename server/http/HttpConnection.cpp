@@ -1,0 +1,301 @@
+#include "HttpConnection.h"
+
+#include "BodySink.h"
+#include "HttpServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr qint64 kReadPieceBytes = 256 * 1024;
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
+    : QObject(&server), m_socket(socket), m_server(server), m_idleSince(Clock::nowSeconds()) {
+    m_socket->setParent(this);
+    // Bodies are taken a piece at a time: what the peer sends beyond waits in its own buffers.
+    m_socket->setReadBufferSize(2 * kReadPieceBytes);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_state = State::Closed;
+        deleteLater();
+    });
+    onReadyRead();
+}
+
+HttpConnection::~HttpConnection() {
+    Clock::cancel(m_timer);
+    releaseReservation();
+    if (m_counted) {
+        m_server.connectionClosed();
+    }
+}
+
+bool HttpConnection::idle() const {
+    return m_state == State::Head && m_answering.expired() && m_socket && m_socket->bytesToWrite() == 0;
+}
+
+void HttpConnection::giveWay() {
+    m_state = State::Closed;
+    Clock::cancel(std::exchange(m_timer, 0));
+    m_counted = false;
+    m_server.connectionClosed();
+    m_socket->abort();
+    deleteLater();
+}
+
+HttpReply HttpConnection::reply() {
+    auto inFlight = std::make_shared<char>();
+    m_answering = inFlight;
+    return HttpReply(m_socket, std::move(inFlight));
+}
+
+void HttpConnection::releaseReservation() {
+    m_server.releaseBodyBytes(std::exchange(m_reserved, 0));
+}
+
+void HttpConnection::onReadyRead() {
+    m_lastRead = Clock::nowSeconds();
+    bool more = true;
+    while (more && m_state != State::Closed) {
+        switch (m_state) {
+        case State::Head:
+            more = readHead();
+            break;
+        case State::Body:
+            more = readBody();
+            break;
+        case State::Stream:
+            more = readStream();
+            break;
+        case State::Closed:
+            more = false;
+            break;
+        }
+    }
+    if (m_state == State::Closed && m_socket) {
+        // Whatever comes after a refusal is dropped as it arrives.
+        m_socket->skip(m_socket->bytesAvailable());
+    }
+    rearmTimer();
+}
+
+bool HttpConnection::readHead() {
+    // Blank lines between requests are allowed before a request line.
+    while (m_socket->bytesAvailable() > 0) {
+        char c = 0;
+        if (!m_socket->peek(&c, 1) || (c != '\r' && c != '\n')) {
+            break;
+        }
+        m_socket->read(&c, 1);
+    }
+    // Peeked, not read: a WebSocket upgrade is handed over with its head still unread.
+    const QByteArray pending = m_socket->peek(kMaxHeadBytes + 4);
+    const qsizetype end = pending.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (pending.size() > kMaxHeadBytes) {
+            refuse(431, QStringLiteral("the request head is too large"));
+        }
+        return false;
+    }
+    auto request = HttpRequest::parseHead(pending.left(end));
+    if (!request) {
+        refuse(400, QStringLiteral("malformed request"));
+        return false;
+    }
+    if (request->value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (request->method() == HttpRequest::Method::Get &&
+            m_server.isWebSocketPath(request->url().path())) {
+            handOverWebSocket(end + 4);
+        } else {
+            refuse(404, QStringLiteral("not found"));
+        }
+        return false;
+    }
+    m_socket->skip(end + 4);
+    startRequest(std::move(*request));
+    return m_state != State::Closed;
+}
+
+void HttpConnection::startRequest(HttpRequest request) {
+    m_headStarted = -1;
+    m_request = std::move(request);
+    if (const auto why = m_server.refusal(m_request)) {
+        refuse(403, *why);
+        return;
+    }
+    if (m_request.hasHeader("transfer-encoding")) {
+        refuse(411, QStringLiteral("a body needs a Content-Length"));
+        return;
+    }
+    qint64 length = 0;
+    if (m_request.hasHeader("content-length")) {
+        bool ok = false;
+        const QByteArray text = m_request.value("content-length");
+        length = text.toLongLong(&ok);
+        if (!ok || length < 0 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            refuse(400, QStringLiteral("bad Content-Length"));
+            return;
+        }
+    }
+    m_remaining = length;
+    const bool expectsContinue = m_request.value("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
+    if (const auto* handler = m_server.streamHandlerFor(m_request)) {
+        m_sink = (*handler)(m_request, reply());
+        if (!m_sink) {
+            close();
+            return;
+        }
+        if (expectsContinue && length > 0) {
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+        m_state = State::Stream;
+        return;
+    }
+    if (length > kMaxBufferedBodyBytes) {
+        refuse(413, QStringLiteral("the body is too large"));
+        return;
+    }
+    if (!m_server.reserveBodyBytes(length)) {
+        refuse(503, QStringLiteral("busy"));
+        return;
+    }
+    m_reserved = length;
+    if (expectsContinue && length > 0) {
+        m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    m_body.clear();
+    m_state = State::Body;
+}
+
+bool HttpConnection::readBody() {
+    if (m_remaining > 0) {
+        const QByteArray piece = m_socket->read(std::min(m_remaining, kReadPieceBytes));
+        m_body += piece;
+        m_remaining -= piece.size();
+        if (m_remaining > 0) {
+            return !piece.isEmpty();
+        }
+    }
+    m_request.setBody(std::exchange(m_body, {}));
+    releaseReservation();
+    m_state = State::Head;
+    const HttpRequest request = std::move(m_request);
+    m_idleSince = Clock::nowSeconds();
+    m_server.dispatch(request, reply());
+    return true;
+}
+
+bool HttpConnection::readStream() {
+    if (m_remaining > 0) {
+        const QByteArray piece = m_socket->read(std::min(m_remaining, kReadPieceBytes));
+        if (piece.isEmpty()) {
+            return false;
+        }
+        m_remaining -= piece.size();
+        if (!m_sink->write(piece)) {
+            m_sink.reset();
+            close();
+            return false;
+        }
+        if (m_remaining > 0) {
+            return true;
+        }
+    }
+    const std::unique_ptr<BodySink> sink = std::move(m_sink);
+    m_state = State::Head;
+    m_idleSince = Clock::nowSeconds();
+    sink->finish();
+    return true;
+}
+
+void HttpConnection::refuse(int status, const QString& why) {
+    HttpReply(m_socket).send(
+        status, "application/json",
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), why}}).toJson(QJsonDocument::Compact),
+        {{"Connection", "close"}});
+    close();
+}
+
+void HttpConnection::close() {
+    m_state = State::Closed;
+    m_sink.reset();
+    m_body.clear();
+    releaseReservation();
+    // Unread request bytes stay where they are: the answer goes out, then the connection ends.
+    m_socket->disconnectFromHost();
+}
+
+void HttpConnection::handOverWebSocket(qint64 headBytes) {
+    m_state = State::Closed;
+    Clock::cancel(std::exchange(m_timer, 0));
+    m_socket->disconnect(this);
+    m_socket->setParent(nullptr);
+    m_socket->setReadBufferSize(0);
+    QTcpSocket* socket = std::exchange(m_socket, nullptr);
+    m_server.acceptWebSocket(socket, headBytes);
+    deleteLater();
+}
+
+double HttpConnection::deadline() {
+    if (m_state == State::Body || m_state == State::Stream) {
+        return m_lastRead + kBodyStallSeconds;
+    }
+    if (m_socket->bytesAvailable() > 0) {
+        // A head counts from its first byte, so a trickle does not keep it alive.
+        if (m_headStarted < 0) {
+            m_headStarted = Clock::nowSeconds();
+        }
+        return m_headStarted + kHeadSeconds;
+    }
+    m_headStarted = -1;
+    return m_idleSince + kKeepAliveSeconds;
+}
+
+void HttpConnection::rearmTimer() {
+    if (m_state == State::Closed || !m_socket) {
+        Clock::cancel(std::exchange(m_timer, 0));
+        return;
+    }
+    const double due = deadline();
+    if (m_timer != 0 && m_timerEpoch == Clock::epoch() && m_timerDue <= due) {
+        return; // it fires first and looks again: no new timer for every read
+    }
+    Clock::cancel(m_timer);
+    m_timerDue = due;
+    m_timerEpoch = Clock::epoch();
+    // The clock runs its tasks on the main thread; the connection may live on another one.
+    m_timer = Clock::schedule(
+        std::max(due - Clock::nowSeconds(), 0.0),
+        [this] { QMetaObject::invokeMethod(this, [this] { timeOut(); }); }, this);
+}
+
+void HttpConnection::timeOut() {
+    m_timer = 0;
+    if (m_state == State::Closed) {
+        return;
+    }
+    if (Clock::nowSeconds() < deadline()) {
+        rearmTimer();
+        return;
+    }
+    if (m_state == State::Head && m_socket->bytesAvailable() == 0 && !idle()) {
+        // An answer is still to come or still going out: the wait for the next request starts
+        // once it is done.
+        m_idleSince = Clock::nowSeconds();
+        rearmTimer();
+        return;
+    }
+    m_sink.reset();
+    m_body.clear();
+    releaseReservation();
+    m_state = State::Closed;
+    m_socket->abort();
+}

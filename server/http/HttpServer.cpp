@@ -1,0 +1,242 @@
+#include "HttpServer.h"
+
+#include "HttpConnection.h"
+#include "MaskCheckingSocket.h"
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+// Every connection can become a WebSocket, whose client frames must then be checked.
+class Listener : public QTcpServer {
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new MaskCheckingSocket(this);
+        if (socket->setSocketDescriptor(descriptor)) {
+            addPendingConnection(socket);
+        } else {
+            delete socket;
+        }
+    }
+};
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Content Too Large";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+HttpReply::HttpReply(QTcpSocket* socket, std::shared_ptr<void> inFlight)
+    : m_socket(socket), m_inFlight(std::move(inFlight)) {}
+
+void HttpReply::send(int status, const QByteArray& contentType, const QByteArray& body,
+                     const Headers& headers) const {
+    Headers all = headers;
+    all.append({"Content-Type", contentType});
+    all.append({"Content-Length", QByteArray::number(body.size())});
+    beginBody(status, all);
+    writeBody(body);
+}
+
+void HttpReply::json(const QJsonObject& body, int status) const {
+    send(status, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+void HttpReply::beginBody(int status, const Headers& headers) const {
+    if (!alive()) {
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    for (const auto& [name, value] : headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "\r\n";
+    m_socket->write(head);
+}
+
+void HttpReply::writeBody(const QByteArray& piece) const {
+    if (alive() && !piece.isEmpty()) {
+        m_socket->write(piece);
+    }
+}
+
+bool HttpReply::alive() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+qint64 HttpReply::pendingBytes() const {
+    return m_socket ? m_socket->bytesToWrite() : 0;
+}
+
+HttpServer::HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObject* parent)
+    : QObject(parent), m_webSocketPath(std::move(webSocketPath)), m_onWebSocket(std::move(onWebSocket)),
+      m_tcp(std::make_unique<Listener>()), m_webSockets(std::make_unique<QWebSocketServer>(
+                                               QStringLiteral("lanxu"), QWebSocketServer::NonSecureMode)) {
+    connect(m_tcp.get(), &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_tcp->nextPendingConnection()) {
+            if (m_connections >= kMaxConnections && !makeRoom()) {
+                shed(socket);
+                continue;
+            }
+            ++m_connections;
+            new HttpConnection(socket, *this);
+        }
+    });
+    connect(m_webSockets.get(), &QWebSocketServer::newConnection, this, [this] {
+        while (m_webSockets->hasPendingConnections()) {
+            m_onWebSocket(std::unique_ptr<QWebSocket>(m_webSockets->nextPendingConnection()));
+        }
+    });
+}
+
+HttpServer::~HttpServer() {
+    // Connections (children) go before the listening socket and the WebSocket side.
+    qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
+}
+
+bool HttpServer::makeRoom() {
+    HttpConnection* oldest = nullptr;
+    for (auto* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly)) {
+        if (connection->idle() && (!oldest || connection->idleSince() < oldest->idleSince())) {
+            oldest = connection;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    oldest->giveWay();
+    return true;
+}
+
+void HttpServer::shed(QTcpSocket* socket) {
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    HttpReply(socket).send(503, "application/json", R"({"error":"busy"})",
+                           {{"Connection", "close"}, {"Retry-After", "1"}});
+    socket->disconnectFromHost();
+}
+
+bool HttpServer::reserveBodyBytes(qint64 bytes) {
+    if (bytes > kMaxBufferedBytes - m_bufferedBytes) {
+        return false;
+    }
+    m_bufferedBytes += bytes;
+    return true;
+}
+
+void HttpServer::releaseBodyBytes(qint64 bytes) {
+    m_bufferedBytes -= bytes;
+}
+
+quint16 HttpServer::listen(const QHostAddress& address, quint16 port) {
+    return m_tcp->listen(address, port) ? m_tcp->serverPort() : 0;
+}
+
+void HttpServer::route(HttpRequest::Method method, const QString& path, Handler handler) {
+    m_routes.push_back(Route{method, path, std::move(handler)});
+}
+
+void HttpServer::streamRoute(HttpRequest::Method method, const QString& path, StreamHandler handler,
+                             std::function<bool(const HttpRequest&)> accepts) {
+    m_streamRoutes.push_back(StreamRoute{method, path, std::move(handler), std::move(accepts)});
+}
+
+void HttpServer::guard(const QString& pathPrefix, Guard check) {
+    m_guards.push_back(PrefixGuard{pathPrefix, std::move(check)});
+}
+
+bool HttpServer::matches(const QString& routePath, const QString& path) {
+    return routePath.endsWith(QLatin1Char('/')) ? path.startsWith(routePath) : path == routePath;
+}
+
+void HttpServer::acceptWebSocket(QTcpSocket* socket, qint64 headBytes) {
+    // Link frames are small and answered one by one: without this, a reply that follows an
+    // unacknowledged one waits for the peer's delayed acknowledgement (about 40 ms).
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // QWebSocket does not check that a client masks its frames; the socket does, before it reads.
+    if (auto* checked = qobject_cast<MaskCheckingSocket*>(socket)) {
+        checked->checkClientFrames(headBytes);
+    }
+    m_webSockets->handleConnection(socket);
+}
+
+std::optional<QString> HttpServer::refusal(const HttpRequest& request) const {
+    const QString path = request.url().path();
+    for (const auto& guard : m_guards) {
+        if (path.startsWith(guard.prefix)) {
+            if (auto why = guard.check(request)) {
+                return why;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+const HttpServer::StreamHandler* HttpServer::streamHandlerFor(const HttpRequest& request) const {
+    const QString path = request.url().path();
+    for (const auto& route : m_streamRoutes) {
+        if (route.method == request.method() && matches(route.path, path) &&
+            (!route.accepts || route.accepts(request))) {
+            return &route.handler;
+        }
+    }
+    return nullptr;
+}
+
+void HttpServer::dispatch(const HttpRequest& request, const HttpReply& reply) const {
+    const QString path = request.url().path();
+    bool pathKnown = false;
+    for (const auto& route : m_routes) {
+        if (!matches(route.path, path)) {
+            continue;
+        }
+        pathKnown = true;
+        if (route.method == request.method()) {
+            route.handler(request, reply);
+            return;
+        }
+    }
+    for (const auto& route : m_streamRoutes) {
+        pathKnown = pathKnown || matches(route.path, path);
+    }
+    if (pathKnown) {
+        reply.json(QJsonObject{{QStringLiteral("error"), QStringLiteral("method not allowed")}}, 405);
+        return;
+    }
+    reply.json(QJsonObject{{QStringLiteral("error"), QStringLiteral("not found")}}, 404);
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "BodySink.h"
+#include "HttpRequest.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTcpServer;
+class QWebSocket;
+class QWebSocketServer;
+
+// One answer to one HTTP request, written straight to the connection. It may be kept and used
+// later (delayed or streamed answers); once the client has gone, writes do nothing.
+class HttpReply {
+public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    // inFlight: held by every copy, so the connection knows while an answer is still to come.
+    explicit HttpReply(QTcpSocket* socket, std::shared_ptr<void> inFlight = {});
+
+    void send(int status, const QByteArray& contentType, const QByteArray& body,
+              const Headers& headers = {}) const;
+    void json(const QJsonObject& body, int status = 200) const;
+    // For streamed bodies: the status line and headers now, the body in pieces afterwards.
+    void beginBody(int status, const Headers& headers) const;
+    void writeBody(const QByteArray& piece) const;
+    [[nodiscard]] bool alive() const;
+    [[nodiscard]] qint64 pendingBytes() const;
+    // The connection, for writers that pace themselves by what it has sent; null once gone.
+    [[nodiscard]] QTcpSocket* connection() const { return m_socket; }
+
+private:
+    QPointer<QTcpSocket> m_socket;
+    std::shared_ptr<void> m_inFlight;
+};
+
+// The server's HTTP front: its own listening socket and request reader (HttpConnection), a small
+// router by method and path (exact, or a prefix ending in "/"), guards on path prefixes, routes
+// that take their body as it streams in, and the WebSocket hand-over for the link path.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const HttpRequest&, const HttpReply&)>;
+    // Makes the sink for a streamed body from the request head; nullptr when it has refused
+    // the request (after answering it).
+    using StreamHandler = std::function<std::unique_ptr<BodySink>(const HttpRequest&, const HttpReply&)>;
+    // Why a request under the guarded prefix is refused; nullopt lets it through.
+    using Guard = std::function<std::optional<QString>(const HttpRequest&)>;
+    using WebSocketHandler = std::function<void(std::unique_ptr<QWebSocket>)>;
+
+    HttpServer(QString webSocketPath, WebSocketHandler onWebSocket, QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    // The bound port, 0 when it cannot listen.
+    quint16 listen(const QHostAddress& address, quint16 port);
+    void route(HttpRequest::Method method, const QString& path, Handler handler);
+    // `accepts` picks which requests of the path stream (all when empty); the others go to route().
+    void streamRoute(HttpRequest::Method method, const QString& path, StreamHandler handler,
+                     std::function<bool(const HttpRequest&)> accepts = {});
+    void guard(const QString& pathPrefix, Guard check);
+
+    // Load shedding: with kMaxConnections open, the connection idle the longest (no request under
+    // way) gives way to a new one; only when every one is busy is the new one answered 503 and
+    // closed. The whole bodies held in memory across all connections stay within
+    // kMaxBufferedBytes, a request whose body would pass it is answered 503. Memory stays bounded
+    // whatever the peers do, and idle peers cannot keep working ones out.
+    static constexpr int kMaxConnections = 128;
+    static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
+
+    // For the connections.
+    [[nodiscard]] bool reserveBodyBytes(qint64 bytes);
+    void releaseBodyBytes(qint64 bytes);
+    void connectionClosed() { --m_connections; }
+    [[nodiscard]] int connectionCount() const { return m_connections; }
+    [[nodiscard]] bool isWebSocketPath(const QString& path) const { return path == m_webSocketPath; }
+    // headBytes: the upgrade request, still unread in the socket.
+    void acceptWebSocket(QTcpSocket* socket, qint64 headBytes);
+    [[nodiscard]] std::optional<QString> refusal(const HttpRequest& request) const;
+    [[nodiscard]] const StreamHandler* streamHandlerFor(const HttpRequest& request) const;
+    void dispatch(const HttpRequest& request, const HttpReply& reply) const;
+
+private:
+    struct Route {
+        HttpRequest::Method method;
+        QString path;
+        Handler handler;
+    };
+    struct StreamRoute {
+        HttpRequest::Method method;
+        QString path;
+        StreamHandler handler;
+        std::function<bool(const HttpRequest&)> accepts;
+    };
+    struct PrefixGuard {
+        QString prefix;
+        Guard check;
+    };
+    [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
+    // Closes the connection idle the longest; false when every one is busy.
+    bool makeRoom();
+    // Answers a connection past the bound and lets it go.
+    void shed(QTcpSocket* socket);
+
+    QString m_webSocketPath;
+    WebSocketHandler m_onWebSocket;
+    std::unique_ptr<QTcpServer> m_tcp;
+    std::unique_ptr<QWebSocketServer> m_webSockets;
+    std::vector<Route> m_routes;
+    std::vector<StreamRoute> m_streamRoutes;
+    std::vector<PrefixGuard> m_guards;
+    int m_connections = 0;
+    qint64 m_bufferedBytes = 0; // reserved by the connections reading a whole body
+};

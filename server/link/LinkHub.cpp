@@ -1,0 +1,371 @@
+#include "LinkHub.h"
+#include "ServerText.h"
+
+#include "Clock.h"
+#include "JsonText.h"
+#include "ServerContext.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWebSocket>
+
+#include <vector>
+
+namespace {
+
+QString compact(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The JSON text of a request id, so that it goes back as it came: whole numbers stay exact
+// (never through a double), strings stay strings.
+QString idText(const QJsonValue& id) {
+    // toInteger() answers its default for anything but a whole number.
+    if (id.isDouble() && id.toInteger(0) == id.toInteger(1)) {
+        return QString::number(id.toInteger());
+    }
+    if (id.isString()) {
+        QString text;
+        JsonText::appendString(text, id.toString());
+        return text;
+    }
+    if (id.isUndefined()) {
+        return QStringLiteral("null");
+    }
+    const QByteArray wrapped = QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+} // namespace
+
+LinkHub::LinkHub(ServerContext& context, QObject* parent) : QObject(parent), m_context(context) {}
+
+LinkHub::~LinkHub() {
+    // A socket being destroyed still signals; it must not reach the map while it is torn down.
+    for (auto& [socket, peer] : m_peers) {
+        socket->disconnect(this);
+    }
+    m_peers.clear();
+}
+
+void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
+    QWebSocket* raw = socket.get();
+    if (m_peers.size() >= size_t(kMaxPeers) && !makeRoom()) {
+        QWebSocket* shed = socket.release();
+        connect(shed, &QWebSocket::disconnected, shed, &QObject::deleteLater);
+        shed->close(QWebSocketProtocol::CloseCode(kBusyCloseCode), QStringLiteral("busy"));
+        return;
+    }
+    raw->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    raw->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
+    connect(raw, &QWebSocket::textMessageReceived, this,
+            [this, raw](const QString& text) { onFrame(raw, text); });
+    connect(raw, &QWebSocket::disconnected, this, [this, raw] {
+        auto it = m_peers.find(raw);
+        if (it != m_peers.end()) {
+            it->second.socket.release()->deleteLater();
+            m_peers.erase(it);
+        }
+    });
+    Peer& peer = m_peers[raw];
+    peer.socket = std::move(socket);
+    peer.lastFrameAt = Clock::nowSeconds();
+    watchSignIn(raw, kSignInSeconds);
+}
+
+void LinkHub::watchSignIn(QWebSocket* socket, double seconds) {
+    QPointer<QWebSocket> guard(socket);
+    // The clock runs its tasks on the main thread; the hub may live on another one.
+    Clock::schedule(
+        seconds,
+        [this, guard] {
+            QMetaObject::invokeMethod(this, [this, guard] {
+                const auto it = guard ? m_peers.find(guard.data()) : m_peers.end();
+                if (it == m_peers.end()) {
+                    return;
+                }
+                const double quiet = Clock::nowSeconds() - it->second.lastFrameAt;
+                if (!it->second.loggedIn && quiet >= kSignInSeconds) {
+                    drop(guard.data());
+                    return;
+                }
+                watchSignIn(guard.data(), it->second.loggedIn ? kSignInSeconds : kSignInSeconds - quiet);
+            });
+        },
+        this);
+}
+
+bool LinkHub::makeRoom() {
+    QWebSocket* quietest = nullptr;
+    double since = 0;
+    for (const auto& [socket, peer] : m_peers) {
+        if (!peer.loggedIn && !peer.dropping && (!quietest || peer.lastFrameAt < since)) {
+            quietest = socket;
+            since = peer.lastFrameAt;
+        }
+    }
+    if (!quietest) {
+        return false;
+    }
+    drop(quietest);
+    return true;
+}
+
+void LinkHub::drop(QWebSocket* socket) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end()) {
+        return;
+    }
+    QWebSocket* gone = it->second.socket.release();
+    m_peers.erase(it);
+    gone->disconnect(this);
+    gone->abort();
+    gone->deleteLater();
+}
+
+void LinkHub::write(QWebSocket* socket, const QString& frame) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end() || it->second.dropping) {
+        return;
+    }
+    socket->sendTextMessage(frame);
+    if (socket->bytesToWrite() > kMaxQueuedBytes) {
+        // Dropped on the next turn: the caller may be walking the peers.
+        it->second.dropping = true;
+        QPointer<QWebSocket> guard(socket);
+        QMetaObject::invokeMethod(
+            this,
+            [guard] {
+                if (guard) {
+                    guard->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void LinkHub::send(QWebSocket* socket, const QJsonObject& frame) {
+    write(socket, compact(frame));
+}
+
+void LinkHub::reply(QWebSocket* socket, const QString& reqId, int code, const QString& data) {
+    // Written out by hand, as QJsonDocument would write {"code","data","id","t"}: replies are the
+    // busiest frame, and building an object for each cost more than answering the request.
+    QString frame;
+    frame.reserve(data.size() + 48);
+    frame += u'{';
+    JsonText::appendKey(frame, QLatin1StringView("code"));
+    frame += QString::number(code);
+    frame += u',';
+    JsonText::appendKey(frame, QLatin1StringView("data"));
+    JsonText::appendString(frame, data);
+    frame += u',';
+    JsonText::appendKey(frame, QLatin1StringView("id"));
+    frame += reqId;
+    frame += QLatin1StringView(R"(,"t":"reply"})");
+    write(socket, frame);
+}
+
+qint64 LinkHub::checkedUser(const Peer& peer) const {
+    if (peer.sessionId.isEmpty()) {
+        return 0;
+    }
+    const qint64 uid = m_context.sessions.userOf(peer.sessionId);
+    return (uid != 0 && uid == peer.uid) ? uid : -1;
+}
+
+void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end()) {
+        return;
+    }
+    Peer& peer = it->second;
+    peer.lastFrameAt = Clock::nowSeconds();
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject()) {
+        return;
+    }
+    const QJsonObject frame = document.object();
+    const QString type = frame.value(str("t")).toString();
+    if (type == str("hello")) {
+        onHello(peer, frame);
+    } else if (type == str("login")) {
+        onLogin(peer, frame);
+    } else if (type == str("logout")) {
+        // A failure rule for "logout" makes the logout fail (state 7); the login stays.
+        if (m_context.faults.takeFailure(str("logout"))) {
+            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 7}});
+            return;
+        }
+        peer.loggedIn = false;
+        send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 3}});
+    } else if (type == str("req")) {
+        onRequest(peer, frame);
+    } else if (type == str("bg") || type == str("fg")) {
+        peer.background = type == str("bg");
+    }
+}
+
+void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
+    peer.sessionId = SessionStore::fromCookie(frame.value(str("cookie")).toString(), str("session_id"));
+    peer.uid = frame.value(str("uid")).toInteger();
+    if (peer.sessionId.isEmpty()) {
+        peer.uid = 0;
+    }
+}
+
+void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
+    const QJsonObject record = frame.value(str("record")).toObject();
+    const QString token = record.value(str("token")).toString();
+    const qint64 uid = record.value(str("uid")).toInteger();
+    const qint64 sessionUser = token.isEmpty() ? 0 : m_context.sessions.userOf(token);
+    // Tests read what clients sent at login; the session token itself is not kept.
+    QJsonObject logged = record;
+    logged.remove(str("token"));
+    logged.insert(str("token_valid"), uid > 0 && sessionUser == uid);
+    m_context.requests.record(str("link.login"), std::max<qint64>(uid, 0), logged);
+    if (uid <= 0 || sessionUser != uid) {
+        peer.loggedIn = false;
+        send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
+        return;
+    }
+    peer.deviceId = record.value(str("deviceid")).toString();
+    peer.sessionId = token;
+    peer.uid = uid;
+    peer.loggedIn = true;
+    // One device per account: an earlier login of this user on another device is told so.
+    for (auto& [socket, other] : m_peers) {
+        if (&other != &peer && other.loggedIn && other.uid == uid && other.deviceId != peer.deviceId) {
+            other.loggedIn = false;
+            send(socket,
+                 QJsonObject{{str("t"), str("other_login")}, {str("text"), str("您的账号已在其他设备登录")}});
+        }
+    }
+    send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 0}});
+    emit userLoggedIn(uid);
+}
+
+void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
+    QWebSocket* socket = peer.socket.get();
+    const QString reqId = idText(frame.value(str("id")));
+    const QString cmd = frame.value(str("cmd")).toString();
+    const QString dataText = frame.value(str("data")).toString();
+    QJsonObject params;
+    if (!dataText.trimmed().isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(dataText.toUtf8());
+        if (!document.isObject()) {
+            reply(socket, reqId, 1, {});
+            return;
+        }
+        params = document.object();
+    }
+    const qint64 uid = checkedUser(peer);
+    m_context.requests.record(cmd, std::max<qint64>(uid, 0), params);
+    if (uid < 0) {
+        reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("登录已失效，请重新登录")).toText());
+        return;
+    }
+    const double delay = m_context.faults.delayFor(cmd);
+    if (delay > 0) {
+        QPointer<QWebSocket> guard(socket);
+        Clock::schedule(
+            delay,
+            [this, guard, reqId, cmd, uid, params] {
+                if (guard) {
+                    answer(guard, reqId, cmd, uid, params);
+                }
+            },
+            this);
+        return;
+    }
+    answer(socket, reqId, cmd, uid, params);
+}
+
+void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
+                     const QJsonObject& params) {
+    if (auto failure = m_context.faults.takeFailure(cmd)) {
+        if (failure->drop) {
+            return;
+        }
+        if (failure->transport != 0) {
+            reply(socket, reqId, failure->transport, {});
+            return;
+        }
+        reply(socket, reqId, 0,
+              failure->hasRaw ? failure->raw : Envelope::error(failure->code, failure->msg).toText());
+        return;
+    }
+    const auto* command = m_context.commands.find(cmd);
+    if (!command) {
+        reply(socket, reqId, 0, Envelope::error(1, str("接口不存在")).toText());
+        return;
+    }
+    if (command->needsUser && uid == 0) {
+        reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("请先登录")).toText());
+        return;
+    }
+    const CommandRequest request{uid, params, m_context};
+    reply(socket, reqId, 0, command->handler(request).toText());
+}
+
+bool LinkHub::push(qint64 uid, const QString& text) {
+    QString pushFrame = QStringLiteral(R"({"t":"push",)");
+    JsonText::appendKey(pushFrame, QLatin1StringView("text"));
+    JsonText::appendString(pushFrame, text);
+    pushFrame += u'}';
+    bool delivered = false;
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.loggedIn && peer.uid == uid && checkedUser(peer) == uid) {
+            write(socket, pushFrame);
+            delivered = true;
+        }
+    }
+    return delivered;
+}
+
+void LinkHub::kick(qint64 uid) {
+    m_context.sessions.revokeUser(uid);
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.uid == uid && peer.loggedIn) {
+            peer.loggedIn = false;
+            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
+        }
+    }
+}
+
+bool LinkHub::sendState(qint64 uid, int state) {
+    bool sent = false;
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.uid == uid) {
+            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), state}});
+            sent = true;
+        }
+    }
+    return sent;
+}
+
+int LinkHub::disconnectUser(qint64 uid) {
+    // Closing signals at once and removes the peer, so the sockets are gathered first.
+    std::vector<QPointer<QWebSocket>> sockets;
+    for (auto& [socket, peer] : m_peers) {
+        if (peer.uid == uid) {
+            sockets.emplace_back(socket);
+        }
+    }
+    for (const auto& socket : sockets) {
+        if (socket) {
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway, str("closed by the control API"));
+        }
+    }
+    return int(sockets.size());
+}
+
+bool LinkHub::isOnline(qint64 uid) const {
+    for (const auto& [socket, peer] : m_peers) {
+        if (peer.loggedIn && peer.uid == uid) {
+            return true;
+        }
+    }
+    return false;
+}

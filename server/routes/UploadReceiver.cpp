@@ -1,0 +1,241 @@
+#include "UploadReceiver.h"
+
+#include "Clock.h"
+#include "Paths.h"
+#include "ServerContext.h"
+#include "ServerText.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+
+constexpr int kUploadOk = 100;
+constexpr int kUploadFailed = 102;
+constexpr int kUploadRejected = 104;
+constexpr qsizetype kMaxExtensionChars = 16;
+
+QString randomHex() {
+    return QStringLiteral("%1%2")
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+// The longest head of text, in whole characters, whose UTF-8 takes at most maxBytes.
+QString utf8Head(const QString& text, qsizetype maxBytes) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        bytes += pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        if (bytes > maxBytes) {
+            return text.left(i);
+        }
+        i += pair ? 1 : 0;
+    }
+    return text;
+}
+
+QString shortened(const QString& name) {
+    if (name.toUtf8().size() <= UploadReceiver::kMaxNameBytes) {
+        return name;
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= kMaxExtensionChars ? name.mid(dot) : QString();
+    const QString base = name.left(name.size() - extension.size());
+    return utf8Head(base, UploadReceiver::kMaxNameBytes - extension.toUtf8().size()) + extension;
+}
+
+void answer(const HttpReply& reply, int status, int code, const QString& msg) {
+    reply.json(QJsonObject{{str("code"), code}, {str("msg"), msg}}, status);
+}
+
+// Swallows a body and answers (or not) when it is in, for the failures tests ask for.
+class CannedAnswer : public BodySink {
+public:
+    CannedAnswer(const HttpReply& reply, std::optional<QJsonObject> body)
+        : m_reply(reply), m_body(std::move(body)) {}
+    bool write(QByteArrayView) override { return true; }
+    void finish() override {
+        if (m_body) {
+            m_reply.json(*m_body);
+        }
+    }
+
+private:
+    HttpReply m_reply;
+    std::optional<QJsonObject> m_body;
+};
+
+} // namespace
+
+std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const HttpReply& reply,
+                                               ServerContext& context) {
+    const QString session =
+        SessionStore::fromCookie(QString::fromUtf8(head.value("cookie")), str("session_id"));
+    if (session.isEmpty() || context.sessions.userOf(session) == 0) {
+        answer(reply, 401, kUploadRejected, str("请先登录"));
+        return nullptr;
+    }
+    if (head.value("content-length").toLongLong() > kMaxBodyBytes) {
+        answer(reply, 413, kUploadRejected, str("文件太大"));
+        return nullptr;
+    }
+    if (auto failure = context.faults.takeFailure(str("upload"))) {
+        return std::make_unique<CannedAnswer>(
+            reply, failure->drop ? std::nullopt
+                                 : std::optional<QJsonObject>(QJsonObject{{str("code"), failure->code},
+                                                                          {str("msg"), failure->msg}}));
+    }
+    const QByteArray boundary = MultipartReader::boundaryOf(head.value("content-type"));
+    if (boundary.isEmpty()) {
+        answer(reply, 400, kUploadRejected, str("不是有效的表单"));
+        return nullptr;
+    }
+    const qint64 uid = context.sessions.userOf(session);
+    const qint64 length = head.value("content-length").toLongLong();
+    const auto verdict = context.uploads.begin(uid, length, Clock::nowSeconds());
+    if (verdict != UploadAllowance::Verdict::Granted) {
+        answer(reply, verdict == UploadAllowance::Verdict::TooOften ? 429 : 413, kUploadRejected,
+               UploadAllowance::refusalText(verdict));
+        return nullptr;
+    }
+    return std::make_unique<UploadReceiver>(boundary, reply, context, uid, length);
+}
+
+bool UploadReceiver::acceptableName(const QString& sentName) {
+    return std::none_of(sentName.begin(), sentName.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+}
+
+QString UploadReceiver::storedName(const QString& sentName) {
+    const QString safe = shortened(Paths::safeFileName(sentName));
+    const QString prefix = randomHex();
+    return safe.isEmpty() ? prefix : prefix + QLatin1Char('_') + safe;
+}
+
+UploadReceiver::UploadReceiver(const QByteArray& boundary, const HttpReply& reply, ServerContext& context,
+                               qint64 uid, qint64 heldBytes)
+    : m_reply(reply), m_context(context),
+      m_reader(boundary,
+               {[this](const QString& name, const QString& fileName) { return beginPart(name, fileName); },
+                [this](QByteArrayView data) { return partData(data); }, [this] { return endPart(); }}),
+      m_incomingDir(QDir(context.filesDir).filePath(str(".incoming"))), m_uid(uid), m_heldBytes(heldBytes) {}
+
+UploadReceiver::~UploadReceiver() {
+    removeWritten();
+    // Unless it finished well, nothing of the upload is left: its whole hold goes back.
+    m_context.uploads.end(m_uid, m_heldBytes, 0);
+}
+
+bool UploadReceiver::write(QByteArrayView piece) {
+    if (!m_reader.feed(piece)) {
+        if (!m_answered) {
+            refuse(400, kUploadRejected, str("不是有效的表单"));
+        }
+        return false;
+    }
+    return true;
+}
+
+void UploadReceiver::finish() {
+    if (!m_reader.complete()) {
+        refuse(400, kUploadRejected, str("不是有效的表单"));
+        return;
+    }
+    if (m_parts.empty()) {
+        refuse(400, kUploadRejected, str("没有文件"));
+        return;
+    }
+    QJsonArray urls;
+    const QDir files(m_context.filesDir);
+    for (auto& part : m_parts) {
+        if (!QFile::rename(part.tempPath, files.filePath(part.name))) {
+            refuse(500, kUploadFailed, str("文件保存失败"));
+            return;
+        }
+        part.moved = true;
+        urls.append(m_context.baseUrl.toString() + str("/files/") +
+                    QString::fromUtf8(QUrl::toPercentEncoding(part.name)));
+    }
+    m_parts.clear();
+    m_context.uploads.end(m_uid, std::exchange(m_heldBytes, 0), m_storedBytes);
+    m_answered = true;
+    m_reply.json(QJsonObject{{str("code"), kUploadOk}, {str("urls"), urls}});
+}
+
+bool UploadReceiver::beginPart(const QString& fieldName, const QString& fileName) {
+    Q_UNUSED(fieldName);
+    if (++m_partCount > kMaxParts) {
+        return refuse(400, kUploadRejected, str("表单的部分太多"));
+    }
+    if (fileName.isEmpty()) {
+        m_fieldBytes = 0;
+        return true;
+    }
+    m_fieldBytes = -1;
+    if (int(m_parts.size()) >= kMaxFiles) {
+        return refuse(400, kUploadRejected, str("文件太多"));
+    }
+    if (!acceptableName(fileName)) {
+        return refuse(400, kUploadRejected, str("文件名不合法"));
+    }
+    QDir().mkpath(m_incomingDir);
+    const QString tempPath = QDir(m_incomingDir).filePath(randomHex() + str(".part"));
+    m_current = std::make_unique<QFile>(tempPath);
+    if (!m_current->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_current.reset();
+        return refuse(500, kUploadFailed, str("文件保存失败"));
+    }
+    m_parts.push_back(StoredPart{tempPath, storedName(fileName)});
+    return true;
+}
+
+bool UploadReceiver::partData(QByteArrayView data) {
+    if (m_fieldBytes >= 0) {
+        // Plain fields (uid, guid) are not kept; they only must stay small.
+        m_fieldBytes += data.size();
+        return m_fieldBytes <= kMaxFieldBytes ? true : refuse(400, kUploadRejected, str("字段太长"));
+    }
+    if (!m_current || m_current->write(data.data(), data.size()) != data.size()) {
+        return refuse(500, kUploadFailed, str("文件保存失败"));
+    }
+    m_storedBytes += data.size();
+    return true;
+}
+
+bool UploadReceiver::endPart() {
+    if (m_current) {
+        const bool flushed = m_current->flush();
+        m_current->close();
+        m_current.reset();
+        if (!flushed) {
+            return refuse(500, kUploadFailed, str("文件保存失败"));
+        }
+    }
+    return true;
+}
+
+bool UploadReceiver::refuse(int status, int code, const QString& msg) {
+    removeWritten();
+    if (!m_answered) {
+        m_answered = true;
+        answer(m_reply, status, code, msg);
+    }
+    return false;
+}
+
+void UploadReceiver::removeWritten() {
+    m_current.reset();
+    const QDir files(m_context.filesDir);
+    for (const auto& part : m_parts) {
+        QFile::remove(part.moved ? files.filePath(part.name) : part.tempPath);
+    }
+    m_parts.clear();
+}

@@ -1,0 +1,111 @@
+#include "PlatformServer.h"
+
+#include "ApiRoutes.h"
+#include "ContactControlRoutes.h"
+#include "ControlRoutes.h"
+#include "DemoVoiceFiles.h"
+#include "Domains.h"
+#include "FileRoutes.h"
+#include "GoodsPictureRoutes.h"
+#include "HttpServer.h"
+#include "JsonValues.h"
+#include "LinkHub.h"
+#include "LogPullControlRoutes.h"
+#include "MapRoutes.h"
+#include "MessageControlRoutes.h"
+#include "NoticeControlRoutes.h"
+#include "NoticeTemplates.h"
+#include "OutsideAppRoutes.h"
+#include "ServerContext.h"
+#include "ShellControlRoutes.h"
+#include "SpeechRoutes.h"
+#include "StaticMapRoutes.h"
+#include "WebPageRoutes.h"
+
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+namespace {
+// Keeps a temporary data folder for as long as the server lives.
+class TempDirHolder : public QObject {
+public:
+    QTemporaryDir dir;
+};
+} // namespace
+
+PlatformServer::PlatformServer(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_context(std::make_unique<ServerContext>()),
+      m_link(std::make_unique<LinkHub>(*m_context)),
+      m_http(
+          std::make_unique<HttpServer>(QStringLiteral("/link"), [this](std::unique_ptr<QWebSocket> socket) {
+              m_link->accept(std::move(socket));
+          })) {
+    QString dataDir = m_options.dataDir;
+    if (dataDir.isEmpty()) {
+        auto holder = std::make_unique<TempDirHolder>();
+        dataDir = holder->dir.path();
+        m_tempDirHolder = std::move(holder);
+    }
+    m_context->filesDir = dataDir + QStringLiteral("/files");
+    m_context->link = m_link.get();
+    if (!m_context->store.loadSeed(m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
+        m_seedError = QStringLiteral("cannot load the seed");
+    }
+    registerAllDomains(m_context->commands);
+    installControlRoutes(*m_http, *m_context);
+    installMessageControlRoutes(*m_http, *m_context);
+    installNoticeControlRoutes(*m_http, *m_context);
+    installFileRoutes(*m_http, *m_context);
+    installApiRoutes(*m_http, *m_context);
+    installContactControlRoutes(*m_http, *m_context);
+    installOutsideAppRoutes(*m_http, *m_context);
+    installSpeechRoutes(*m_http, *m_context);
+    installWebPageRoutes(*m_http, *m_context);
+    installShellControlRoutes(*m_http, *m_context);
+    installGoodsPictureRoutes(*m_http);
+    installMapRoutes(*m_http);
+    installStaticMapRoutes(*m_http, *m_context);
+    installLogPullControlRoutes(*m_http, *m_context);
+    if (m_options.seed == QStringLiteral("demo")) {
+        writeDemoVoiceFiles(m_context->filesDir);
+        notice_templates::writeDemoNoticeBanner(m_context->filesDir);
+    }
+}
+
+PlatformServer::~PlatformServer() {
+    // Connections go first, then the peers, before the context they point into.
+    m_http.reset();
+    m_link.reset();
+}
+
+bool PlatformServer::listen(quint16 port) {
+    const quint16 bound = m_http->listen(QHostAddress::LocalHost, port);
+    if (bound == 0) {
+        return false;
+    }
+    m_port = bound;
+    m_context->baseUrl = baseUrl();
+    if (m_options.demoNotices && m_options.seed == QStringLiteral("demo") && !m_demoNoticesSeeded) {
+        m_demoNoticesSeeded = true;
+        for (const QJsonValue& user : m_context->store.table(QStringLiteral("users"))) {
+            const qint64 uid = integer(user.toObject().value(QStringLiteral("uid")));
+            if (uid > 0) {
+                notice_templates::seedDemoNotices(m_context->store, uid, m_context->baseUrl.toString());
+            }
+        }
+    }
+    return true;
+}
+
+QUrl PlatformServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QUrl PlatformServer::linkUrl() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/link").arg(m_port));
+}
+
+CommandRegistry& PlatformServer::commands() {
+    return m_context->commands;
+}

@@ -1,0 +1,220 @@
+#include "LinkHub.h"
+#include "Clock.h"
+#include "PlatformServer.h"
+#include "RawHttpClient.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace testing_support;
+
+namespace {
+
+class LinkLimits : public ::testing::Test {
+protected:
+    std::unique_ptr<QWebSocket> connectLink() {
+        auto socket = std::make_unique<QWebSocket>();
+        socket->open(harness.server().linkUrl());
+        EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        return socket;
+    }
+    // A link that has signed in with the session (state 0 came back).
+    std::unique_ptr<QWebSocket> signedIn(const QString& session) {
+        auto socket = connectLink();
+        bool in = false;
+        const auto watch =
+            QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [&in](const QString& text) {
+                in = in || text.contains(QStringLiteral(R"("state":0)"));
+            });
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(session));
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"d1"}})")
+                .arg(session));
+        EXPECT_TRUE(waitFor([&] { return in; }));
+        QObject::disconnect(watch);
+        return socket;
+    }
+    static bool open(const std::unique_ptr<QWebSocket>& socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }
+
+    TempHome home;
+    ServerHarness harness;
+};
+
+// A client text frame with a zero mask (a valid mask that leaves the payload as it is).
+QByteArray maskedTextFrame(const QByteArray& payload) {
+    QByteArray frame;
+    frame += char(0x81);
+    if (payload.size() < 126) {
+        frame += char(0x80 | payload.size());
+    } else {
+        frame += char(0x80 | 126);
+        frame += char((payload.size() >> 8) & 0xff);
+        frame += char(payload.size() & 0xff);
+    }
+    return frame + QByteArray(4, '\0') + payload;
+}
+
+} // namespace
+
+TEST_F(LinkLimits, FramesAndMessagesPastTheLimitCloseWithTooBig) {
+    const struct {
+        const char* name;
+        qint64 frameSize;
+        qsizetype messageSize;
+    } cases[] = {
+        {"one frame of 2 MB", 4 * 1024 * 1024, 2 * 1024 * 1024},
+        {"a message of 1.5 MB in 512 kB frames", 512 * 1024, 1536 * 1024},
+    };
+    for (const auto& c : cases) {
+        auto socket = connectLink();
+        socket->setOutgoingFrameSize(quint64(c.frameSize));
+        socket->sendTextMessage(QString(c.messageSize, QLatin1Char('a')));
+        EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000))
+            << c.name;
+        EXPECT_EQ(socket->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData) << c.name;
+    }
+
+    // Just under the limit is answered as usual.
+    auto socket = connectLink();
+    QString answer;
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                     [&](const QString& text) { answer = text; });
+    socket->sendTextMessage(QStringLiteral(R"({"t":"req","id":5,"cmd":"no.such","data":"","pad":"%1"})")
+                                .arg(QString(900 * 1024, QLatin1Char('p'))));
+    ASSERT_TRUE(waitFor([&] { return !answer.isEmpty(); }, 10000));
+    EXPECT_TRUE(answer.contains(QStringLiteral(R"("id":5,)")));
+}
+
+TEST_F(LinkLimits, RequestIdsComeBackExactlyAsSent) {
+    auto socket = connectLink();
+    QStringList answers;
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
+                     [&](const QString& text) { answers << text; });
+    const QStringList ids{QStringLiteral("7"),
+                          QStringLiteral("2147483648"),
+                          QStringLiteral("9007199254740993"),
+                          QStringLiteral("9223372036854775807"),
+                          QStringLiteral("-42"),
+                          QStringLiteral("0"),
+                          QStringLiteral(R"("a-string-id")"),
+                          QStringLiteral(R"("12")"),
+                          QStringLiteral(R"("quote \" and \\ back")"),
+                          QStringLiteral("1.5")};
+    for (const QString& id : ids) {
+        socket->sendTextMessage(QStringLiteral(R"({"t":"req","id":%1,"cmd":"no.such","data":""})").arg(id));
+    }
+    ASSERT_TRUE(waitFor([&] { return answers.size() == ids.size(); }));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        EXPECT_TRUE(answers.at(i).contains(QStringLiteral(R"("id":%1,)").arg(ids.at(i))))
+            << ids.at(i).toStdString() << " -> " << answers.at(i).toStdString();
+    }
+}
+
+TEST_F(LinkLimits, APeerThatDoesNotReadIsDroppedInsteadOfQueuedWithoutEnd) {
+    const QString session = harness.issueSession(10001);
+    RawHttpClient raw(harness.server().port());
+    raw.send("GET /link HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    QByteArray handshake;
+    ASSERT_TRUE(waitFor([&] {
+        handshake += raw.socket().readAll();
+        return handshake.contains("\r\n\r\n");
+    }));
+    ASSERT_TRUE(handshake.startsWith("HTTP/1.1 101"));
+    // From here on the peer reads nothing: what the server sends piles up.
+    raw.socket().setReadBufferSize(1024);
+    raw.send(maskedTextFrame(
+        QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(session).toUtf8()));
+    raw.send(
+        maskedTextFrame(QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"d1"}})")
+                            .arg(session)
+                            .toUtf8()));
+    LinkHub& link = *harness.server().context().link;
+    ASSERT_TRUE(waitFor([&] { return link.isOnline(10001); }));
+
+    const QString bulky(256 * 1024, QLatin1Char('m'));
+    int pushes = 0;
+    for (; pushes < 200 && link.isOnline(10001); ++pushes) {
+        link.push(10001, bulky);
+        processEvents(1);
+    }
+    EXPECT_FALSE(link.isOnline(10001)) << "still online after " << pushes << " pushes";
+    raw.socket().setReadBufferSize(0);
+    EXPECT_TRUE(raw.waitClosed());
+}
+
+TEST_F(LinkLimits, APeerThatDoesNotSignInIsClosedAfterItsQuietLimit) {
+    VirtualTimeScope time;
+    const QString session = harness.issueSession(10001);
+    auto quiet = connectLink();
+    auto talking = connectLink();
+    auto in = signedIn(session);
+
+    Clock::advance(LinkHub::kSignInSeconds / 2);
+    talking->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"no.such","data":""})"));
+    processEvents(10);
+    Clock::advance(LinkHub::kSignInSeconds / 2 + 0.5);
+    EXPECT_TRUE(waitFor([&] { return !open(quiet); })) << "silent since it connected";
+    processEvents(10);
+    EXPECT_TRUE(open(talking)) << "its last frame is recent";
+    Clock::advance(LinkHub::kSignInSeconds / 2);
+    EXPECT_TRUE(waitFor([&] { return !open(talking); }));
+    Clock::advance(10 * LinkHub::kSignInSeconds);
+    processEvents(10);
+    EXPECT_TRUE(open(in)) << "a signed-in peer has no such limit";
+}
+
+TEST_F(LinkLimits, WithEveryPlaceTakenTheQuietestPeerNotSignedInGivesWay) {
+    VirtualTimeScope time;
+    const QString session = harness.issueSession(10001);
+    std::vector<std::unique_ptr<QWebSocket>> peers;
+    peers.push_back(signedIn(session)); // the oldest, but signed in
+    Clock::advance(1);
+    peers.push_back(connectLink()); // the quietest not signed in
+    Clock::advance(1);
+    while (int(peers.size()) < LinkHub::kMaxPeers) {
+        peers.push_back(connectLink());
+    }
+    processEvents(20);
+
+    auto newcomer = signedIn(session);
+    EXPECT_TRUE(open(newcomer));
+    EXPECT_TRUE(waitFor([&] { return !open(peers[1]); }));
+    EXPECT_TRUE(open(peers[0]));
+    EXPECT_TRUE(std::all_of(peers.begin() + 2, peers.end(), [](const auto& peer) { return open(peer); }));
+}
+
+TEST_F(LinkLimits, OnlyWhenEveryPeerHasSignedInIsANewOneClosedAsBusy) {
+    const QString session = harness.issueSession(10001);
+    std::vector<std::unique_ptr<QWebSocket>> peers;
+    for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
+        peers.push_back(signedIn(session));
+    }
+    processEvents(20);
+    QWebSocket extra;
+    extra.open(harness.server().linkUrl());
+    ASSERT_TRUE(waitFor([&] {
+        return extra.closeCode() == QWebSocketProtocol::CloseCode(LinkHub::kBusyCloseCode);
+    })) << extra.closeCode()
+        << " " << extra.state() << " " << extra.closeReason().toStdString();
+    EXPECT_TRUE(waitFor([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
+
+    peers.pop_back();
+    EXPECT_TRUE(waitFor([&] {
+        auto again = std::make_unique<QWebSocket>();
+        again->open(harness.server().linkUrl());
+        waitFor([&] { return again->state() == QAbstractSocket::ConnectedState; }, 2000);
+        processEvents(5);
+        return again->state() == QAbstractSocket::ConnectedState &&
+               again->closeCode() != LinkHub::kBusyCloseCode;
+    }));
+}
