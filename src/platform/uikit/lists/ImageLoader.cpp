@@ -345,6 +345,9 @@ void ImageLoader::download(const QUrl& url, ImageKind kind) {
         fetch->reply = reply;
     }
     const qint64 limit = byteLimit(kind);
+    // The network thread reads ahead of the progress reports; a full buffer stops it reading, so
+    // an endless body costs at most the kind's bound before it is given up.
+    reply->setReadBufferSize(limit + 1);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, key, limit](qint64 received, qint64 total) {
         auto fetch = m_fetches.value(key);
         if (!fetch) {
