@@ -1,3 +1,6 @@
+// First sign-in on a fresh home: the time the signing-in thread spends on the seller's
+// customer-service contact and welcome (in this process, before anything built ICU's rules).
+//
 // Cold start: from starting the process to the first painted frame of the signed-in tab bar
 // (`lanxu --first-frame`, against the platform server in this process), against a bare Qt
 // Widgets program that shows one window (`bench_bare_window`), in paired rounds whose first side
@@ -9,6 +12,8 @@
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
 #include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+#include "RVCustomerServiceWelcome.h"
 #include "RVDatabaseManager.h"
 #include "ServerContext.h"
 #include "UserDefaults.h"
@@ -151,6 +156,40 @@ PairedTimes g_rounds("lanxu signed in", "bare window", "ms", "lanxu/bare");
 // The client's time before main (loading its libraries) against its time from main on.
 PairedTimes g_split("lanxu before main", "lanxu from main", "ms", "before/after");
 World* g_world = nullptr; // made by main, so its home is removed at the end
+
+// The first sign-in's service contact, timed on the thread that signs in. One round: ICU keeps
+// its rules for the rest of the process, and only the first making builds them.
+void BM_FirstSignInServiceContact(benchmark::State& state) {
+    World& w = *g_world;
+    RVAccountSellerItem seller;
+    seller.serviceUid = QStringLiteral("90001");
+    seller.serviceGid = QStringLiteral("90001");
+    seller.serviceName = QStringLiteral("澜序通客服");
+    for (auto _ : state) {
+        RVAccountManager::setupAccountInfo(
+            QVariantMap{{QStringLiteral("guid"), kUid},
+                        {QStringLiteral("session_id"), w.server.context().sessions.issue(kUid)},
+                        {QStringLiteral("user_type"), 1},
+                        {QStringLiteral("nickname"), QStringLiteral("林晓")}});
+        RVContactListDBHelper::deleteContactList();
+        QElapsedTimer timer;
+        timer.start();
+        RVCustomerServiceWelcome::setupWithSeller(seller);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        // The pinyin made meanwhile is stored on this thread's next turns.
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+        state.counters["pinyin stored"] =
+            RVContactListDBHelper::selectContactList().empty()
+                ? 0
+                : double(!RVContactListDBHelper::selectContactList().front()->mSearchPinYin.isEmpty());
+        RVAccountManager::sharedAccountManager().clearAccountInfo();
+        RVDatabaseManager::closeUserTableDatabase();
+        RVDatabaseManager::sharedManager().closeCommonDB();
+    }
+}
+BENCHMARK(BM_FirstSignInServiceContact)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_ColdStartAgainstBareWindow(benchmark::State& state) {
     World& w = *g_world;

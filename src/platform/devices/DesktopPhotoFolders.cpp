@@ -5,7 +5,7 @@
 #include "Log.h"
 
 #include <QDir>
-#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,8 +14,15 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +49,173 @@ QDateTime creationDateOf(const QFileInfo& file, PhotoAsset::MediaType type) {
     // Copies keep the modification time of the original; their birth time is the copy's.
     return file.lastModified();
 }
+
+std::optional<PhotoAsset> assetOf(const QMimeDatabase& mimes, const QFileInfo& info) {
+    const auto type = mediaTypeOf(mimes, info);
+    if (!type) {
+        return std::nullopt;
+    }
+    PhotoAsset asset;
+    asset.localIdentifier = info.absoluteFilePath();
+    asset.filePath = info.absoluteFilePath();
+    asset.fileName = info.fileName();
+    asset.mediaType = *type;
+    asset.creationDate = creationDateOf(info, *type);
+    return asset;
+}
+
+// The library a list of found assets makes: the smart albums and one album per folder with media.
+DesktopPhotoFolders::Scan assemble(std::vector<PhotoAsset> assets, const QStringList& folders,
+                                   const QHash<QString, QString>& titleOfFolder, bool complete) {
+    DesktopPhotoFolders::Scan scan;
+    scan.assets = std::move(assets);
+    scan.folders = folders;
+    scan.complete = complete;
+    std::stable_sort(scan.assets.begin(), scan.assets.end(), [](const PhotoAsset& a, const PhotoAsset& b) {
+        return a.creationDate != b.creationDate ? a.creationDate < b.creationDate
+                                                : a.localIdentifier < b.localIdentifier;
+    });
+    QMap<QString, QStringList> byFolder; // folder -> asset ids
+    QStringList all;
+    QStringList videos;
+    for (const PhotoAsset& asset : scan.assets) {
+        all.append(asset.localIdentifier);
+        if (asset.isVideo()) {
+            videos.append(asset.localIdentifier);
+        }
+        const QString folder = QFileInfo(asset.filePath).absolutePath();
+        if (titleOfFolder.contains(folder)) {
+            byFolder[folder].append(asset.localIdentifier);
+        }
+    }
+    scan.collections.append({QStringLiteral("smart:all"), QStringLiteral("All Photos"),
+                             PhotoAssetCollection::Type::SmartAlbum,
+                             PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary, all});
+    scan.collections.append({QStringLiteral("smart:videos"), QStringLiteral("Videos"),
+                             PhotoAssetCollection::Type::SmartAlbum,
+                             PhotoAssetCollection::kSubtypeSmartAlbumVideos, videos});
+    for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder) {
+        scan.collections.append({QStringLiteral("folder:") + folder.key(), titleOfFolder.value(folder.key()),
+                                 PhotoAssetCollection::Type::Album,
+                                 PhotoAssetCollection::kSubtypeAlbumRegular, folder.value()});
+    }
+    return scan;
+}
+
+// Reads folder trees once each, within the limits, reporting what it found every so often.
+class FolderWalker {
+public:
+    FolderWalker(const DesktopPhotoFolders::Limits& limits, const DesktopPhotoFolders::Measure& measure,
+                 const DesktopPhotoFolders::Progress& progress)
+        : m_limits(limits), m_measure(measure), m_progress(progress) {
+        m_sinceReport.start();
+        report(); // the empty library at once, so a reader never waits for the first folder
+    }
+
+    void walkRoot(const QString& root) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(root).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            !firstVisit(status)) {
+            return;
+        }
+        m_folders.append(root);
+        walk(root, QString(), 0);
+    }
+
+    [[nodiscard]] DesktopPhotoFolders::Scan result() const {
+        return assemble(m_assets, m_folders, m_titleOfFolder, !m_cut);
+    }
+
+private:
+    bool firstVisit(const struct stat& status) {
+        return m_visited.insert({quint64(status.st_dev), quint64(status.st_ino)}).second;
+    }
+
+    void walk(const QString& folder, const QString& relative, int depth) {
+        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+        if (!dir) {
+            return;
+        }
+        QStringList files;
+        QStringList subfolders;
+        while (const dirent* entry = ::readdir(dir)) {
+            const bool selfOrParent =
+                std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+            if (selfOrParent) {
+                continue;
+            }
+            if (++m_entries > m_limits.maxEntries) {
+                m_cut = true;
+                break;
+            }
+            if (entry->d_name[0] == '.') {
+                continue; // hidden
+            }
+            // Follows links: a link to a folder is read like the folder, once.
+            struct stat status {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0 || !firstVisit(status)) {
+                continue;
+            }
+            const QString name = QFile::decodeName(entry->d_name);
+            if (S_ISDIR(status.st_mode)) {
+                subfolders.append(name);
+            } else if (S_ISREG(status.st_mode)) {
+                files.append(name);
+            }
+        }
+        ::closedir(dir);
+        for (const QString& name : files) {
+            add(folder + QLatin1Char('/') + name);
+        }
+        for (const QString& name : subfolders) {
+            if (m_cut) {
+                return;
+            }
+            if (depth + 1 > m_limits.maxDepth) {
+                m_cut = true;
+                continue;
+            }
+            const QString path = folder + QLatin1Char('/') + name;
+            const QString title = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            m_folders.append(path);
+            m_titleOfFolder.insert(path, title);
+            walk(path, title, depth + 1);
+        }
+    }
+
+    void add(const QString& path) {
+        auto asset = assetOf(m_mimes, QFileInfo(path));
+        if (!asset) {
+            return;
+        }
+        if (m_measure) {
+            m_measure(*asset);
+        }
+        m_assets.push_back(std::move(*asset));
+        if (m_sinceReport.elapsed() >= m_limits.reportEveryMs) {
+            report();
+        }
+    }
+
+    void report() {
+        if (m_progress) {
+            m_progress(assemble(m_assets, m_folders, m_titleOfFolder, false));
+        }
+        m_sinceReport.restart();
+    }
+
+    DesktopPhotoFolders::Limits m_limits;
+    const DesktopPhotoFolders::Measure& m_measure;
+    const DesktopPhotoFolders::Progress& m_progress;
+    const QMimeDatabase m_mimes;
+    std::set<std::pair<quint64, quint64>> m_visited; // device and inode of every folder and file read
+    std::vector<PhotoAsset> m_assets;
+    QStringList m_folders;
+    QHash<QString, QString> m_titleOfFolder;
+    qint64 m_entries = 0;
+    bool m_cut = false;
+    QElapsedTimer m_sinceReport;
+};
 
 QString safeExtension(const QString& extension) {
     QString safe;
@@ -107,70 +281,32 @@ QStringList DesktopPhotoFolders::roots() {
     return roots;
 }
 
-DesktopPhotoFolders::Scan DesktopPhotoFolders::scan(const QStringList& roots) {
-    Scan scan;
-    const QMimeDatabase mimes;
-    QMap<QString, QStringList> byFolder; // folder -> asset ids
-    QHash<QString, QString> titleOfFolder;
+DesktopPhotoFolders::Scan DesktopPhotoFolders::scan(const QStringList& roots, const Limits& limits,
+                                                    const Measure& measure, const Progress& progress) {
+    FolderWalker walker(limits, measure, progress);
     for (const QString& root : roots) {
-        scan.folders.append(root);
-        QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.fileName().startsWith(QLatin1Char('.')) || info.isSymLink()) {
-                continue;
-            }
-            const QString relative = QDir(root).relativeFilePath(info.absoluteFilePath());
-            if (relative.split(QLatin1Char('/')).first().startsWith(QLatin1Char('.'))) {
-                continue; // inside a hidden folder
-            }
-            if (info.isDir()) {
-                scan.folders.append(info.absoluteFilePath());
-                titleOfFolder.insert(info.absoluteFilePath(), relative);
-                continue;
-            }
-            const auto type = mediaTypeOf(mimes, info);
-            if (!type) {
-                continue;
-            }
-            PhotoAsset asset;
-            asset.localIdentifier = info.absoluteFilePath();
-            asset.filePath = info.absoluteFilePath();
-            asset.fileName = info.fileName();
-            asset.mediaType = *type;
-            asset.creationDate = creationDateOf(info, *type);
-            scan.assets.push_back(std::move(asset));
-        }
+        walker.walkRoot(QDir::cleanPath(root));
     }
-    std::stable_sort(scan.assets.begin(), scan.assets.end(), [](const PhotoAsset& a, const PhotoAsset& b) {
-        return a.creationDate != b.creationDate ? a.creationDate < b.creationDate
-                                                : a.localIdentifier < b.localIdentifier;
+    return walker.result();
+}
+
+DesktopPhotoFolders::Scan DesktopPhotoFolders::scan(const QStringList& roots) {
+    return scan(roots, Limits{});
+}
+
+std::optional<PhotoAsset> DesktopPhotoFolders::assetAt(const QStringList& roots, const QString& path) {
+    const QString clean = QDir::cleanPath(path);
+    const bool below = std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
+        const QString prefix = QDir::cleanPath(root) + QLatin1Char('/');
+        return clean.startsWith(prefix) && !clean.mid(prefix.size()).startsWith(QLatin1Char('.')) &&
+               !clean.mid(prefix.size()).contains(QLatin1String("/."));
     });
-    QStringList all;
-    QStringList videos;
-    for (const PhotoAsset& asset : scan.assets) {
-        all.append(asset.localIdentifier);
-        if (asset.isVideo()) {
-            videos.append(asset.localIdentifier);
-        }
-        const QString folder = QFileInfo(asset.filePath).absolutePath();
-        if (titleOfFolder.contains(folder)) {
-            byFolder[folder].append(asset.localIdentifier);
-        }
+    struct stat status {};
+    if (!below || ::stat(QFile::encodeName(clean).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
     }
-    scan.collections.append({QStringLiteral("smart:all"), QStringLiteral("All Photos"),
-                             PhotoAssetCollection::Type::SmartAlbum,
-                             PhotoAssetCollection::kSubtypeSmartAlbumUserLibrary, all});
-    scan.collections.append({QStringLiteral("smart:videos"), QStringLiteral("Videos"),
-                             PhotoAssetCollection::Type::SmartAlbum,
-                             PhotoAssetCollection::kSubtypeSmartAlbumVideos, videos});
-    for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder) {
-        scan.collections.append({QStringLiteral("folder:") + folder.key(), titleOfFolder.value(folder.key()),
-                                 PhotoAssetCollection::Type::Album,
-                                 PhotoAssetCollection::kSubtypeAlbumRegular, folder.value()});
-    }
-    return scan;
+    const QMimeDatabase mimes;
+    return assetOf(mimes, QFileInfo(clean));
 }
 
 QString DesktopPhotoFolders::saveFolder() {

@@ -7,24 +7,47 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 // The user's Pictures and Videos folders (XDG user folders) read as a photo library: every
 // picture and video below them, typed by content and name, dated by EXIF or else by the file's
 // time, with "All Photos" and "Videos" as smart albums and each subfolder holding media as an
 // album of its own. An asset's identifier is its absolute path.
+//
+// The folders are the user's and may hold anything: linked folders are followed, but a folder
+// (by device and inode) is read once, so links that loop end; the depth and the number of
+// entries read are bounded; only regular files are opened (a FIFO, socket or device named
+// "x.jpg" is passed over).
 class DesktopPhotoFolders {
 public:
     struct Scan {
         std::vector<PhotoAsset> assets; // oldest first
         QList<PhotoAssetCollection> collections;
-        QStringList folders; // every folder read, for a watcher
+        QStringList folders;   // every folder read, for a watcher
+        bool complete = false; // false in a progress report, and when a bound cut the reading short
     };
+    struct Limits {
+        int maxDepth = 24;          // folders below a root
+        qint64 maxEntries = 200000; // directory entries looked at, over all roots
+        qint64 reportEveryMs = 150; // the least time between two progress reports
+    };
+    // Completes a found asset (its size, a video's duration) before it is reported.
+    using Measure = std::function<void(PhotoAsset&)>;
+    // Everything found so far, as a library would show it.
+    using Progress = std::function<void(const Scan& soFar)>;
 
     // Pictures, then Videos when it is another folder; only folders that exist, never the home
     // folder itself (where the desktop has no such folder configured).
     [[nodiscard]] static QStringList roots();
+    // Reads the folders on the calling thread; progress, when given, hears of what was found at
+    // the start and then every so often while the reading goes on.
+    [[nodiscard]] static Scan scan(const QStringList& roots, const Limits& limits,
+                                   const Measure& measure = {}, const Progress& progress = {});
     [[nodiscard]] static Scan scan(const QStringList& roots);
+    // The asset a scan would make of this one file, when it is a picture or video below a root.
+    [[nodiscard]] static std::optional<PhotoAsset> assetAt(const QStringList& roots, const QString& path);
 
     // Where "save to album" writes: the 澜序通 folder under Pictures.
     [[nodiscard]] static QString saveFolder();

@@ -5,6 +5,7 @@
 #include "MediaCodecsModule.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -33,6 +34,42 @@ QString ImageDataType::contentType(const QByteArray& data) {
     default:
         return QStringLiteral("JPG");
     }
+}
+
+QString ImageDataType::fileExtension(const QByteArray& data, const QString& originalName) {
+    QStringList names; // the format's extensions, the usual one first
+    if (data.startsWith("\xFF\xD8\xFF")) {
+        names = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")};
+    } else if (data.startsWith("\x89PNG\r\n\x1A\n")) {
+        names = {QStringLiteral("png")};
+    } else if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) {
+        names = {QStringLiteral("gif")};
+    } else if (data.startsWith(QByteArray("II*\0", 4)) || data.startsWith(QByteArray("MM\0*", 4))) {
+        names = {QStringLiteral("tiff"), QStringLiteral("tif")};
+    } else if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") {
+        names = {QStringLiteral("webp")};
+    } else if (isHeif(data)) {
+        names = {QStringLiteral("heic"), QStringLiteral("heif")};
+    } else {
+        return {};
+    }
+    const QString own = QFileInfo(originalName).suffix().toLower();
+    return names.contains(own) ? own : names.first();
+}
+
+QSize ImageDataType::uprightSize(const QByteArray& data) {
+    if (isHeif(data)) {
+        return decode(data).size();
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90)) {
+        size.transpose();
+    }
+    return size;
 }
 
 bool ImageDataType::isHeif(const QByteArray& data) {

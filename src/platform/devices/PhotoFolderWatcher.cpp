@@ -1,43 +1,74 @@
 #include "PhotoFolderWatcher.h"
 
+#include "Clock.h"
 #include "Dispatch.h"
 
 #include <QPointer>
 
-PhotoFolderWatcher::PhotoFolderWatcher(std::function<void()> changed) : m_changed(std::move(changed)) {
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (m_pending) {
-            return;
-        }
-        m_pending = true;
-        QPointer<PhotoFolderWatcher> self(this);
-        dispatch::mainAsync([self] {
-            if (self) {
-                self->m_pending = false;
-                self->m_changed();
-            }
-        });
-    });
-}
+namespace {
 
-void PhotoFolderWatcher::watch(const QStringList& folders) {
-    const QStringList watched = m_watcher.directories();
+// Replaces what a watcher watches of one kind with the wanted list.
+void replaceWatched(QFileSystemWatcher& watcher, const QStringList& watched, const QStringList& wanted) {
     QStringList gone;
-    for (const QString& folder : watched) {
-        if (!folders.contains(folder)) {
-            gone.append(folder);
+    for (const QString& path : watched) {
+        if (!wanted.contains(path)) {
+            gone.append(path);
         }
     }
     if (!gone.isEmpty()) {
-        m_watcher.removePaths(gone);
+        watcher.removePaths(gone);
     }
     QStringList added;
-    for (const QString& folder : folders) {
-        if (!watched.contains(folder)) {
-            added.append(folder);
+    for (const QString& path : wanted) {
+        if (!watched.contains(path)) {
+            added.append(path);
         }
     }
     if (!added.isEmpty()) {
-        m_watcher.addPaths(added);
+        watcher.addPaths(added);
     }
+}
+
+} // namespace
+
+PhotoFolderWatcher::PhotoFolderWatcher(std::function<void()> changed) : m_changed(std::move(changed)) {
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { announceSoon(); });
+    // Each write moves the moment on; the file counts as whole once the writes stop.
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        if (m_settleTask != 0) {
+            Clock::cancel(m_settleTask);
+        }
+        m_settleTask = Clock::schedule(
+            kSettleSeconds,
+            [this] {
+                m_settleTask = 0;
+                announceSoon();
+            },
+            this);
+    });
+}
+
+PhotoFolderWatcher::~PhotoFolderWatcher() {
+    if (m_settleTask != 0) {
+        Clock::cancel(m_settleTask);
+    }
+}
+
+void PhotoFolderWatcher::announceSoon() {
+    if (m_pending) {
+        return;
+    }
+    m_pending = true;
+    QPointer<PhotoFolderWatcher> self(this);
+    dispatch::mainAsync([self] {
+        if (self) {
+            self->m_pending = false;
+            self->m_changed();
+        }
+    });
+}
+
+void PhotoFolderWatcher::watch(const QStringList& folders, const QStringList& freshFiles) {
+    replaceWatched(m_watcher, m_watcher.directories(), folders);
+    replaceWatched(m_watcher, m_watcher.files(), freshFiles);
 }

@@ -62,8 +62,7 @@ PhotoImageManager::RequestId PhotoImageManager::requestImage(const PhotoAsset& a
             false);
         return id;
     }
-    const bool cachedFinal =
-        target.isValid() && !ThumbnailCache::shared().cached(asset.localIdentifier, target).isNull();
+    const bool cachedFinal = target.isValid() && !ThumbnailCache::shared().cached(asset, target).isNull();
     if (options.deliveryMode == DeliveryMode::Opportunistic && target.isValid() && !cachedFinal) {
         const QSize small(std::max(1, target.width() / kDegradedDivisor),
                           std::max(1, target.height() / kDegradedDivisor));

@@ -25,6 +25,9 @@
 namespace {
 
 const QString kManifest = QStringLiteral("library.json");
+// A file changed this recently may still be being written.
+constexpr qint64 kFreshSeconds = 60;
+constexpr qsizetype kMaxFreshFiles = 256; // each is a watch of the system's limited number
 
 QString defaultRoot() {
     return Paths::home() + QStringLiteral("/PhotoLibrary");
@@ -147,6 +150,12 @@ PhotoLibrary& PhotoLibrary::shared() {
 void PhotoLibrary::setRoot(const QString& folder) {
     std::lock_guard lock(m_mutex);
     m_root = folder;
+    if (DeviceSources::useReal()) {
+        // The folders are read when first asked for, on a worker.
+        m_contents.reset();
+        m_publishedScan = ++m_scans; // what a read under way finds is not shown
+        return;
+    }
     loadLocked();
 }
 
@@ -160,24 +169,128 @@ QString PhotoLibrary::folderLocked() const {
 }
 
 bool PhotoLibrary::reload() {
+    std::unique_lock lock(m_mutex);
+    if (!DeviceSources::useReal()) {
+        return loadLocked();
+    }
+    const quint64 scan = ++m_scans;
+    m_stale = false;
+    lock.unlock();
+    return scanFolders(scan);
+}
+
+bool PhotoLibrary::isScanning() const {
     std::lock_guard lock(m_mutex);
-    return loadLocked();
+    return DeviceSources::useReal() &&
+           (m_backgroundScan || !m_contents || !m_contents->complete || m_publishedScan < m_scans);
 }
 
 std::shared_ptr<const PhotoLibrary::Contents> PhotoLibrary::contents() const {
     std::lock_guard lock(m_mutex);
+    auto* self = const_cast<PhotoLibrary*>(this);
+    if (DeviceSources::useReal()) {
+        if (!m_contents || m_stale.exchange(false)) {
+            self->startScanLocked();
+        }
+        if (!m_contents) {
+            // Its albums, empty until the reading finds something.
+            auto empty = std::make_shared<Contents>();
+            empty->complete = false;
+            empty->collections = DesktopPhotoFolders::scan({}).collections;
+            m_contents = empty;
+        }
+        return m_contents;
+    }
     if (!m_contents || m_stale.exchange(false)) {
-        const_cast<PhotoLibrary*>(this)->loadLocked();
+        self->loadLocked();
     }
     return m_contents;
+}
+
+void PhotoLibrary::startScanLocked() {
+    if (m_backgroundScan) {
+        m_stale = true; // read again when this read ends
+        return;
+    }
+    m_backgroundScan = true;
+    const quint64 scan = ++m_scans;
+    dispatch::globalAsync([this, scan] {
+        scanFolders(scan);
+        std::lock_guard lock(m_mutex);
+        m_backgroundScan = false;
+        if (m_stale.exchange(false)) {
+            startScanLocked();
+        }
+    });
+}
+
+bool PhotoLibrary::scanFolders(quint64 scan) {
+    const auto publish = [this, scan](const DesktopPhotoFolders::Scan& found, bool final) {
+        auto contents = std::make_shared<Contents>();
+        contents->complete = final;
+        auto assets = std::make_shared<std::vector<PhotoAsset>>(found.assets);
+        for (size_t i = 0; i < assets->size(); ++i) {
+            contents->indexById.insert((*assets)[i].localIdentifier, int(i));
+        }
+        contents->assets = assets;
+        contents->collections = found.collections;
+        {
+            std::lock_guard lock(m_mutex);
+            // A read that a later one overtook, or a partial read over a whole one, shows nothing.
+            if (scan < m_publishedScan || (!final && m_contents && m_contents->complete)) {
+                return;
+            }
+            if (final) {
+                m_publishedScan = scan;
+            }
+            m_contents = contents;
+        }
+        announceChange();
+    };
+    const QStringList roots = DesktopPhotoFolders::roots();
+    const DesktopPhotoFolders::Scan found =
+        DesktopPhotoFolders::scan(roots, DesktopPhotoFolders::Limits{}, fillMissingMeasures,
+                                  [&](const DesktopPhotoFolders::Scan& soFar) { publish(soFar, false); });
+    if (!found.complete) {
+        logWarning(QStringLiteral("photo library: the folders hold more than is read; the rest is left out"));
+    }
+    // Files written lately may still be being written (a copy in progress): they are watched
+    // until a later read finds them settled.
+    QStringList freshFiles;
+    const QDateTime lately = QDateTime::currentDateTimeUtc().addSecs(-kFreshSeconds);
+    for (auto asset = found.assets.rbegin();
+         asset != found.assets.rend() && freshFiles.size() < kMaxFreshFiles; ++asset) {
+        if (QFileInfo(asset->filePath).lastModified().toUTC() >= lately) {
+            freshFiles.append(asset->filePath);
+        }
+    }
+    // Shown on the main thread once its folders are watched there, so a file added after a reader
+    // saw the result is heard of.
+    const auto show = [this, publish, found, freshFiles] {
+        watch(found.folders, freshFiles);
+        publish(found, true);
+    };
+    if (!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        show();
+    } else {
+        dispatch::mainAsync(show);
+    }
+    return !found.folders.isEmpty();
+}
+
+void PhotoLibrary::announceChange() {
+    if (!QCoreApplication::instance() || m_announcePending.exchange(true)) {
+        return;
+    }
+    dispatch::mainAsync([this] {
+        m_announcePending = false;
+        NotificationCenter::defaultCenter().post(PhotoLibraryDidChangeNotification);
+    });
 }
 
 bool PhotoLibrary::loadLocked() {
     auto contents = std::make_shared<Contents>();
     m_contents = contents;
-    if (DeviceSources::useReal()) {
-        return loadFoldersLocked(*contents);
-    }
     const QString folder = folderLocked();
     QFile file(folder + QLatin1Char('/') + kManifest);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -214,26 +327,12 @@ bool PhotoLibrary::loadLocked() {
     return true;
 }
 
-bool PhotoLibrary::loadFoldersLocked(Contents& contents) {
-    m_stale = false;
-    DesktopPhotoFolders::Scan scan = DesktopPhotoFolders::scan(DesktopPhotoFolders::roots());
-    auto assets = std::make_shared<std::vector<PhotoAsset>>(std::move(scan.assets));
-    for (size_t i = 0; i < assets->size(); ++i) {
-        fillMissingMeasures((*assets)[i]);
-        contents.indexById.insert((*assets)[i].localIdentifier, int(i));
-    }
-    contents.assets = assets;
-    contents.collections = scan.collections;
-    watch(scan.folders);
-    return !scan.folders.isEmpty();
-}
-
-void PhotoLibrary::watch(const QStringList& folders) {
-    auto apply = [this, folders] {
+void PhotoLibrary::watch(const QStringList& folders, const QStringList& freshFiles) {
+    auto apply = [this, folders, freshFiles] {
         if (!m_watcher) {
             m_watcher = new PhotoFolderWatcher([this] { foldersChanged(); });
         }
-        m_watcher->watch(folders);
+        m_watcher->watch(folders, freshFiles);
     };
     // Set up at once on the main thread, so a file added right after this read is seen.
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
@@ -275,7 +374,15 @@ std::optional<PhotoAsset> PhotoLibrary::fetchAsset(const QString& localIdentifie
     const auto snapshot = contents();
     const auto found = snapshot->indexById.constFind(localIdentifier);
     if (found == snapshot->indexById.constEnd()) {
-        return std::nullopt;
+        // A picture of the folders that the reading has not reached, or that came in since.
+        if (!DeviceSources::useReal()) {
+            return std::nullopt;
+        }
+        auto asset = DesktopPhotoFolders::assetAt(DesktopPhotoFolders::roots(), localIdentifier);
+        if (asset) {
+            fillMissingMeasures(*asset);
+        }
+        return asset;
     }
     const PhotoAsset& asset = (*snapshot->assets)[size_t(*found)];
     // A file deleted behind the manifest's back is an asset that no longer exists.
@@ -361,7 +468,13 @@ void PhotoLibrary::saveFile(const QString& sourcePath, const QByteArray& data, c
                                      ? DesktopPhotoFolders::saveCopy(folder, sourcePath, extension)
                                      : DesktopPhotoFolders::saveData(folder, data, extension);
             if (!path.isEmpty()) {
-                m_stale = true;
+                // Read again here, so the saved file is in the library when the caller hears.
+                quint64 scan = 0;
+                {
+                    std::lock_guard lock(m_mutex);
+                    scan = ++m_scans;
+                }
+                scanFolders(scan);
             }
             dispatch::mainAsync([completion, path] {
                 if (completion) {

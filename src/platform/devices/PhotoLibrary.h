@@ -37,7 +37,9 @@ inline const QString PhotoLibraryDidChangeNotification = QStringLiteral("PhotoLi
 // name; a missing width, height or video duration is read from the file. "authorization",
 // when given, is the answer of the photos permission; else the permission provider answers.
 // The manifest is read when the folder is set and again by reload(); readers get a snapshot,
-// so fetch results made earlier stay as they were.
+// so fetch results made earlier stay as they were. The photo folders are read on a worker:
+// a reader never waits for them, gets what was found so far, and hears of more through
+// PhotoLibraryDidChangeNotification; isScanning() tells an empty library from one being read.
 class PhotoLibrary {
 public:
     // The legacy shape of an album, for callers that only need titles and ids.
@@ -52,9 +54,12 @@ public:
     // The library folder; by default "PhotoLibrary" under the home folder.
     void setRoot(const QString& folder);
     [[nodiscard]] QString root() const;
-    // Reads the manifest (or the photo folders) again; false (and an empty library) when it is
-    // missing or unreadable.
+    // Reads the manifest (or the photo folders) again, on the calling thread; false (and an
+    // empty library) when it is missing or unreadable. Read on another thread, the photo folders
+    // show once the main thread has turned.
     bool reload();
+    // Whether the photo folders are being read and the library may not hold all of them yet.
+    [[nodiscard]] bool isScanning() const;
 
     [[nodiscard]] AuthorizationStatus authorizationStatus() const;
     // The completion runs on the main thread, never inside this call.
@@ -86,13 +91,18 @@ private:
         QHash<QString, int> indexById;
         QList<PhotoAssetCollection> collections;
         std::optional<AuthorizationStatus> authorization;
+        bool complete = true; // false while the photo folders are still being read
     };
 
     [[nodiscard]] std::shared_ptr<const Contents> contents() const;
     [[nodiscard]] QString folderLocked() const;
     bool loadLocked();
-    bool loadFoldersLocked(Contents& contents);
-    void watch(const QStringList& folders);
+    // Reads the photo folders on the calling thread, publishing what it finds; a read that a
+    // later one overtook publishes nothing. False when there was no folder to read.
+    bool scanFolders(quint64 scan);
+    void startScanLocked();
+    void announceChange();
+    void watch(const QStringList& folders, const QStringList& freshFiles);
     void foldersChanged();
     void saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
                   PhotoAsset::MediaType type, SaveCompletion completion);
@@ -101,5 +111,9 @@ private:
     QString m_root;
     mutable std::shared_ptr<const Contents> m_contents;
     mutable std::atomic<bool> m_stale{false}; // the photo folders changed since the last read
-    PhotoFolderWatcher* m_watcher = nullptr;  // main thread only; lives as long as the process
+    quint64 m_scans = 0;                      // guarded by m_mutex: the number of the newest read begun
+    quint64 m_publishedScan = 0;              // guarded by m_mutex: the read whose result is on show
+    bool m_backgroundScan = false;            // guarded by m_mutex: a worker is reading the folders
+    std::atomic<bool> m_announcePending{false};
+    PhotoFolderWatcher* m_watcher = nullptr; // main thread only; lives as long as the process
 };

@@ -4,7 +4,9 @@
 #include "MediaProbe.h"
 #include "MemoryRelease.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace {
@@ -74,26 +76,34 @@ QImage ThumbnailCache::decode(const PhotoAsset& asset, QSize target) {
     return decodePicture(asset.filePath, target);
 }
 
-QImage ThumbnailCache::cached(const QString& localIdentifier, QSize target) const {
+QString ThumbnailCache::versionOf(const PhotoAsset& asset) {
+    const QFileInfo file(asset.filePath);
+    return QStringLiteral("%1:%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
+}
+
+QImage ThumbnailCache::cached(const PhotoAsset& asset, QSize target) const {
+    const QString version = versionOf(asset);
     std::lock_guard lock(m_mutex);
-    const QImage* image = m_cache.object(key(localIdentifier, target));
-    return image ? *image : QImage();
+    const Entry* entry = m_cache.object(key(asset.localIdentifier, target));
+    return entry && entry->version == version ? entry->image : QImage();
 }
 
 void ThumbnailCache::request(const PhotoAsset& asset, QSize target, std::function<void(const QImage&)> done) {
     m_pool.start([this, asset, target, done = std::move(done)] {
         const bool cacheable = target.isValid();
         if (cacheable) {
-            const QImage hit = cached(asset.localIdentifier, target);
+            const QImage hit = cached(asset, target);
             if (!hit.isNull()) {
                 done(hit);
                 return;
             }
         }
+        // Taken before the decode: a file that changes meanwhile is decoded again next time.
+        const QString version = cacheable ? versionOf(asset) : QString();
         const QImage image = decode(asset, target);
         if (cacheable && !image.isNull()) {
             std::lock_guard lock(m_mutex);
-            m_cache.insert(key(asset.localIdentifier, target), new QImage(image),
+            m_cache.insert(key(asset.localIdentifier, target), new Entry{image, version},
                            std::max<qsizetype>(1, image.sizeInBytes() / 1024));
         }
         done(image);

@@ -13,7 +13,9 @@
 
 // Pictures of library assets decoded at about the size they are shown (JPEG decodes at a
 // reduced scale; HEIC, GIF, PNG and video posters are scaled after decoding) on a pool of
-// worker threads, and kept in a memory cache keyed by asset and size.
+// worker threads, and kept in a memory cache keyed by asset and size. A cached picture holds
+// for the file as it was decoded (its length and time): a file written since, such as one that
+// was still being copied, is decoded again.
 class ThumbnailCache {
 public:
     static ThumbnailCache& shared();
@@ -21,8 +23,8 @@ public:
     // Decodes (or takes from the cache) on a worker thread and calls done there. A target of
     // an empty size means the full picture, which is not cached.
     void request(const PhotoAsset& asset, QSize target, std::function<void(const QImage& image)> done);
-    // The cached picture for the asset at that size; null when none.
-    [[nodiscard]] QImage cached(const QString& localIdentifier, QSize target) const;
+    // The cached picture for the asset's file as it is now, at that size; null when none.
+    [[nodiscard]] QImage cached(const PhotoAsset& asset, QSize target) const;
     // The decode itself, on the calling thread: the picture covering target (aspect fill), never
     // larger than the original.
     [[nodiscard]] static QImage decode(const PhotoAsset& asset, QSize target);
@@ -31,9 +33,14 @@ public:
 private:
     ThumbnailCache();
     ~ThumbnailCache();
+    struct Entry {
+        QImage image;
+        QString version; // the file's length and time when it was decoded
+    };
     [[nodiscard]] static QString key(const QString& localIdentifier, QSize target);
+    [[nodiscard]] static QString versionOf(const PhotoAsset& asset);
 
     QThreadPool m_pool;
-    mutable std::mutex m_mutex;      // guards m_cache
-    QCache<QString, QImage> m_cache; // cost in kilobytes
+    mutable std::mutex m_mutex;     // guards m_cache
+    QCache<QString, Entry> m_cache; // cost in kilobytes
 };

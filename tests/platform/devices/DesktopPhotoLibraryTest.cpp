@@ -6,6 +6,7 @@
 #include "NotificationCenter.h"
 #include "PhotoLibrary.h"
 #include "TestMedia.h"
+#include "ThumbnailCache.h"
 
 #include "Clock.h"
 #include "TestSupport.h"
@@ -18,6 +19,13 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -224,6 +232,143 @@ TEST_F(DesktopPhotoLibrary, AFileAddedLaterIsAnnouncedAndSeenByTheNextFetch) {
     QFile::remove(pictures + "/a.png");
     EXPECT_TRUE(waitFor([&] { return library.fetchAllAssets({}).count() == 2; }));
     EXPECT_FALSE(library.fetchAsset(pictures + "/a.png"));
+}
+
+TEST_F(DesktopPhotoLibrary, LinkedLoopsAreReadOnceAndAFifoNamedLikeAPictureIsNeverOpened) {
+    writeFile(pictures + "/a.png", png());
+    writeFile(pictures + "/相册/b.png", png());
+    const QString outside = QFileInfo(pictures).absolutePath() + "/外部";
+    writeFile(outside + "/c.png", png());
+    // Links back up the tree, to the folder itself, to a folder outside, and a link cycle.
+    ASSERT_TRUE(QFile::link("..", pictures + "/相册/回环"));
+    ASSERT_TRUE(QFile::link(".", pictures + "/自身"));
+    ASSERT_TRUE(QFile::link(outside, pictures + "/外部链接"));
+    ASSERT_TRUE(QFile::link(pictures + "/甲", pictures + "/乙"));
+    ASSERT_TRUE(QFile::link(pictures + "/乙", pictures + "/甲"));
+    const QString fifo = pictures + "/管道.jpg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    auto reading = std::async(std::launch::async, [] { return PhotoLibrary::shared().reload(); });
+    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) {
+        // Something opened the FIFO and waits for a writer: let it go, and fail.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+        }
+    }
+    ASSERT_TRUE(ended) << "the reading hangs on the FIFO or the loops";
+    EXPECT_TRUE(reading.get());
+    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }));
+    QStringList names = namesOf(PhotoLibrary::shared().fetchAllAssets({}));
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.png", "b.png", "c.png"})) << "each once, the FIFO left out";
+}
+
+TEST_F(DesktopPhotoLibrary, AReadingStopsAtItsBoundsAndReportsWhatItFoundAsItGoes) {
+    QString deep = pictures;
+    for (int level = 0; level < 5; ++level) {
+        writeFile(deep + QStringLiteral("/p%1.png").arg(level), png());
+        deep += QStringLiteral("/d%1").arg(level);
+    }
+    struct Case {
+        DesktopPhotoFolders::Limits limits;
+        int found;
+        bool complete;
+    };
+    const Case cases[] = {
+        {{24, 200000, 0}, 5, true},
+        {{2, 200000, 0}, 3, false}, // p0 at the root, p1 and p2 in the two folders below
+        {{24, 4, 0}, 2, false},     // four entries: p0, d0, then p1 and d1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits.maxDepth * 1000 + c.limits.maxEntries);
+        std::vector<int> reported;
+        const auto scan =
+            DesktopPhotoFolders::scan({pictures}, c.limits, {}, [&](const DesktopPhotoFolders::Scan& soFar) {
+                reported.push_back(int(soFar.assets.size()));
+            });
+        EXPECT_EQ(int(scan.assets.size()), c.found);
+        EXPECT_EQ(scan.complete, c.complete);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.front(), 0) << "the empty library at once";
+        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        EXPECT_EQ(reported.back(), c.found) << "each picture reported as it is found";
+    }
+}
+
+TEST_F(DesktopPhotoLibrary, AReaderNeverWaitsForTheFoldersAndHearsOfWhatIsFound) {
+    for (int i = 0; i < 40; ++i) {
+        writeFile(pictures + QStringLiteral("/相册%1/p%2.png").arg(i % 4).arg(i), png());
+    }
+    auto& library = PhotoLibrary::shared();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    library.setRoot({}); // forgets what it read; the next reader starts the reading
+    int announced = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(PhotoLibraryDidChangeNotification, &context,
+                                                    [&](const Notification&) { ++announced; });
+    const int first = library.fetchAllAssets({}).count();
+    EXPECT_LE(first, 40);
+    // A picture the reading has not reached yet is still found by its path (a message sends it).
+    EXPECT_TRUE(library.fetchAsset(pictures + "/相册3/p39.png").has_value());
+    EXPECT_FALSE(library.fetchAsset(pictures + "/../outside.png").has_value());
+    ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
+    ASSERT_TRUE(waitFor([&] { return announced > 0; }));
+    EXPECT_EQ(library.fetchAllAssets({}).count(), 40);
+}
+
+TEST_F(DesktopPhotoLibrary, APictureStillBeingCopiedInGetsItsWholeThumbnailOnceTheCopyEnds) {
+    QImage picture(120, 120, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 60; y < 120; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 95);
+    const QString path = pictures + "/copying.jpg";
+    QFile copy(path);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(jpeg.left(jpeg.size() / 3));
+    copy.flush();
+
+    auto& library = PhotoLibrary::shared();
+    library.reload();
+    ASSERT_TRUE(waitFor([&] { return library.fetchAsset(path).has_value(); }));
+    const auto bottomOf = [&](const PhotoAsset& asset) {
+        std::optional<QImage> shown;
+        ThumbnailCache::shared().request(asset, {60, 60}, [&](const QImage& image) { shown = image; });
+        EXPECT_TRUE(waitFor([&] { return shown.has_value(); }));
+        return shown && !shown->isNull() ? shown->pixelColor(shown->width() / 2, shown->height() - 2)
+                                         : QColor();
+    };
+    EXPECT_NE(bottomOf(*library.fetchAsset(path)).blue(), 255) << "half the file: no blue yet";
+
+    int announced = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(PhotoLibraryDidChangeNotification, &context,
+                                                    [&](const Notification&) { ++announced; });
+    // What the file's creation announced is over before the rest is written.
+    ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
+    processEvents(20);
+    announced = 0;
+    copy.write(jpeg.mid(jpeg.size() / 3));
+    copy.close();
+    // No folder changed: only the file did, and the library hears of it once it stays still.
+    ASSERT_TRUE(waitFor([&] { return announced > 0; }, 10000));
+    // As the picker does when it hears: the folders are read again.
+    EXPECT_LE(library.fetchAllAssets({}).count(), 1);
+    ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
+    const auto whole = library.fetchAsset(path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(QSize(whole->pixelWidth, whole->pixelHeight), QSize(120, 120));
+    const QColor bottom = bottomOf(*whole);
+    EXPECT_GT(bottom.blue(), 200);
+    EXPECT_LT(bottom.red(), 60);
 }
 
 TEST_F(DesktopPhotoLibrary, SaveToAlbumWritesNewNamesUnderPicturesAndNeverOverwrites) {

@@ -113,7 +113,7 @@ TEST_F(FixtureLibrary, PicturesArriveDegradedThenFinalUprightAndSmall) {
     // Orientation 6 turns the stored picture a quarter clockwise: its white top bar is on the right.
     EXPECT_GT(final.pixelColor(final.width() - 2, final.height() / 2).lightness(), 200);
     EXPECT_LT(final.pixelColor(1, final.height() / 2).lightness(), 200);
-    EXPECT_FALSE(ThumbnailCache::shared().cached("jpeg-right", {60, 60}).isNull());
+    EXPECT_FALSE(ThumbnailCache::shared().cached(asset("jpeg-right"), {60, 60}).isNull());
 
     // From the cache the final picture comes alone.
     deliveries.clear();

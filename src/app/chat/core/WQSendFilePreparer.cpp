@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "ImageDataType.h"
 #include "Log.h"
+#include "MediaProbe.h"
 #include "Paths.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
@@ -128,6 +129,9 @@ void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& mess
                 const bool completed = session->status() == VideoExportSession::Status::Completed;
                 if (completed) {
                     message->filesize = QFileInfo(output).size();
+                    if (const auto info = MediaProbe::videoInfo(output)) {
+                        message->duration = info->seconds;
+                    }
                     message->setFilepath(output);
                     RVMessageDBHelper::updateMessageFilepath(*message);
                 }
@@ -163,13 +167,22 @@ void WQSendFilePreparer::preparePicture(const std::shared_ptr<RVMessageItem>& me
                         finish(generation, false);
                         return;
                     }
-                    const QString path = WQMessageUtility::saveImageData(files.body, name);
+                    // The message names and measures the file it sends, not the library's picture.
+                    const QString extension = ImageDataType::fileExtension(files.body, name);
+                    if (!extension.isEmpty() && QFileInfo(name).suffix().toLower() != extension) {
+                        message->filename = QFileInfo(name).completeBaseName() + QLatin1Char('.') + extension;
+                    }
+                    if (const QSize size = ImageDataType::uprightSize(files.body); size.isValid()) {
+                        message->width = size.width();
+                        message->height = size.height();
+                    }
+                    const QString path = WQMessageUtility::saveImageData(files.body, message->filename);
                     if (path.isEmpty() || !QFileInfo::exists(path)) {
                         finish(generation, false);
                         return;
                     }
                     if (!files.thumbnail.isEmpty()) {
-                        WQMessageUtility::saveSmallImageData(files.thumbnail, name);
+                        WQMessageUtility::saveSmallImageData(files.thumbnail, message->filename);
                     }
                     message->filesize = files.body.size();
                     message->setFilepath(path);

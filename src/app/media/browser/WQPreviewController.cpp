@@ -6,6 +6,7 @@
 #include "MemoryRelease.h"
 #include "PhotoLibrary.h"
 #include "RVForwardMessageScreen.h"
+#include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 #include "RVPaintEditorScreen.h"
 #include "RVSafeTimer.h"
@@ -20,6 +21,7 @@
 #include <QBuffer>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -36,6 +38,43 @@ QByteArray pngData(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return data;
+}
+
+// The picture's bytes as they came: the page's when it shows the original, else its file or the
+// loader's copy of its address; empty when none is at hand.
+QByteArray originalPictureBytes(const WQAsset& asset) {
+    if (asset.showsOriginImage() && !asset.imageData().isEmpty()) {
+        return asset.imageData();
+    }
+    const QUrl url = asset.assetURL();
+    for (const QString& path : {asset.localFilePath(), url.isLocalFile() ? url.toLocalFile() : QString()}) {
+        QFile file(path);
+        const qint64 limit = ImageLoader::byteLimit(ImageKind::Original);
+        if (!path.isEmpty() && QFileInfo(path).isFile() && file.size() <= limit &&
+            file.open(QIODevice::ReadOnly)) {
+            return file.read(limit);
+        }
+    }
+    return url.isEmpty() || url.isLocalFile() ? QByteArray() : ImageLoader::shared().diskDataForURL(url);
+}
+
+// Saves the bytes as they are, under the extension of their format (the original name's when
+// it names that format), and says how it went on the page while it is there.
+void savePicture(const QPointer<QWidget>& page, const QByteArray& data, const QString& originalName) {
+    QString extension = ImageDataType::fileExtension(data, originalName);
+    if (extension.isEmpty()) {
+        extension = QStringLiteral("png");
+    }
+    PhotoLibrary::shared().saveImageData(data, extension, [page](bool success, const QString&) {
+        if (!page) {
+            return;
+        }
+        if (success) {
+            rv_showSuccess(page, kSavedText, 0.8);
+        } else {
+            rv_showError(page, kSaveFailedText, 0.8);
+        }
+    });
 }
 
 } // namespace
@@ -199,27 +238,24 @@ void WQPreviewController::saveToAlbumHandle() {
         rv_showMessage(view(), kWaitText, 1.2);
         return;
     }
-    QByteArray data = current->imageData();
-    if (data.isEmpty()) {
-        QFile file(current->localFilePath());
-        if (file.open(QIODevice::ReadOnly)) {
-            data = file.readAll();
-        }
+    const QByteArray data = originalPictureBytes(*current);
+    const QUrl url = current->assetURL();
+    const QString name = current->fileName();
+    if (!data.isEmpty() || url.isEmpty() || url.isLocalFile()) {
+        savePicture(page, data.isEmpty() ? pngData(current->underlyingImage()) : data, name);
+        return;
     }
-    if (data.isEmpty()) {
-        data = pngData(current->underlyingImage());
-    }
-    PhotoLibrary::shared().saveImageData(data, ImageDataType::contentType(data).toLower(),
-                                         [page](bool success, const QString&) {
-                                             if (!page) {
-                                                 return;
-                                             }
-                                             if (success) {
-                                                 rv_showSuccess(page, kSavedText, 0.8);
-                                             } else {
-                                                 rv_showError(page, kSaveFailedText, 0.8);
-                                             }
-                                         });
+    // Only a reduced copy was shown: the original is fetched (or read from the cache) first.
+    ImageLoader::shared().loadImage(
+        url, {},
+        [page, url, name](const QImage& image, const QByteArray& bytes, const QString&, ImageCacheType) {
+            QByteArray original = bytes.isEmpty() ? ImageLoader::shared().diskDataForURL(url) : bytes;
+            if (original.isEmpty()) {
+                original = pngData(image);
+            }
+            savePicture(page, original, name);
+        },
+        this, ImageKind::Original);
 }
 
 void WQPreviewController::pushScreen(UIViewController* screen) {
@@ -246,21 +282,20 @@ void WQPreviewController::sendToFriend() {
     if (!current) {
         return;
     }
-    auto message = std::make_shared<RVMessageItem>();
-    message->fromId = RVSignedInUser::uid();
-    message->fileurl = current->assetURL().toString();
-    message->setFilepath(current->localFilePath());
-    message->filename = current->fileName();
-    QSizeF size = current->originResolution();
-    if (size.isEmpty()) {
-        size = current->originImage().size();
+    WQAssetFields fields;
+    fields.type = current->type() == WQAsset::Video ? WQAssetFields::kVideo
+                  : current->type() == WQAsset::Gif ? WQAssetFields::kGif
+                                                    : WQAssetFields::kImage;
+    fields.assetURL = current->assetURL();
+    fields.localFilePath = current->localFilePath();
+    fields.fileName = current->fileName();
+    // An asset without a resolution holds an invalid size; the record's "none" is zero.
+    if (current->originResolution().isValid()) {
+        fields.originResolution = current->originResolution();
     }
-    message->width = int(size.width());
-    message->height = int(size.height());
-    message->filesize = current->fileSize().toLongLong();
-    message->msgType =
-        stored(current->type() == WQAsset::Video ? RVMessageKind::ShortVideo : RVMessageKind::Picture);
-    forwardMessage(message);
+    fields.originImage = current->originImage();
+    fields.fileSize = current->fileSize();
+    forwardMessage(RVMessageFactory::messageModelFromIDAsset(fields));
 }
 
 void WQPreviewController::doodle() {

@@ -24,6 +24,15 @@ QByteArray convertedFromHeif(const QByteArray& data) {
     return ImageDataType::jpegData(ImageDataType::decode(data), RVPhotoPickerExport::kHeifJpegQuality);
 }
 
+// The extension of a picture file's format, from its first bytes; empty when unknown.
+QString extensionOfFile(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return ImageDataType::fileExtension(file.read(64), path);
+}
+
 struct Tally {
     RVPhotoPickerExport::Result result;
     int waiting = 0;
@@ -155,8 +164,12 @@ QList<RVPhotoItemPtr> RVPhotoPickerExport::itemsWithoutOperation(const QList<RVP
                     png, QString(name).replace(QLatin1String(".mp4"), QLatin1String(".PNG")));
             }
         } else {
-            name = RVPhotoPickerHelper::createHashName(
-                QStringLiteral("%1.%2").arg(i).arg(RVPhotoPickerHelper::contentTypeForImageData(png)));
+            // Named after the picture's own format (a JPEG is never named .PNG after its thumbnail).
+            QString extension = item->asset ? extensionOfFile(item->asset->filePath) : QString();
+            if (extension.isEmpty()) {
+                extension = RVPhotoPickerHelper::contentTypeForImageData(png);
+            }
+            name = RVPhotoPickerHelper::createHashName(QStringLiteral("%1.%2").arg(i).arg(extension));
             if (!png.isEmpty()) {
                 RVPhotoPickerHelper::saveSmallImageData(png, name);
             }

@@ -232,6 +232,15 @@ void RVPhotoPickerPicListVC::showNoLibrary() {
     yf_showPlaceholderViewWithType(view(), kPlaceholderNoData, kNoLibraryTitle, nullptr);
 }
 
+void RVPhotoPickerPicListVC::showWhetherEmpty() {
+    // An album still being read may fill in a moment: it says nothing until the reading ends.
+    if (m_allArray.isEmpty() && !PhotoLibrary::shared().isScanning()) {
+        yf_showPlaceholderViewWithType(view(), kPlaceholderNoData, kNoPhotosTitle, nullptr);
+    } else {
+        yf_removePlaceholderView(view());
+    }
+}
+
 void RVPhotoPickerPicListVC::getPhotoList() {
     QPointer<RVPhotoPickerPicListVC> self(this);
     m_manager->getPhotoListWithAlbum(m_albumItem, [self](const RVPhotoPickerManager::PhotoList& list) {
@@ -240,6 +249,7 @@ void RVPhotoPickerPicListVC::getPhotoList() {
         }
         self->m_allArray = list.all;
         rv_hideHUD(self->view());
+        self->showWhetherEmpty();
         self->m_photoListView->reloadData();
         UIView::setAlpha(self->m_photoListView, kFadeFrom);
         UIView::animate(kFadeDuration, kFadeDelay, UIViewAnimationCurve::EaseInOut,

@@ -45,6 +45,7 @@ public:
     inline static const QString kAllPhotosTitle = QStringLiteral("所有照片");
     inline static const QString kNoAccessTitle = QStringLiteral("无法访问相册");
     inline static const QString kNoLibraryTitle = QStringLiteral("没有可选的照片");
+    inline static const QString kNoPhotosTitle = QStringLiteral("相册中还没有照片或视频");
     inline static const QString kNoAccessMessage = QStringLiteral("请在设置-隐私-相册中允许访问相册");
     inline static const QString kNotDownloadedText =
         QStringLiteral("尚未从iCloud上下载，请至系统相册下载完毕后选择");
@@ -121,6 +122,8 @@ private:
     // Files came into or left the photo folders: the shown album is fetched again.
     void libraryDidChange();
     void showNoLibrary();
+    // The grid says so when the shown album has nothing and the library is not still being read.
+    void showWhetherEmpty();
     void refreshBar();
     void storeOriginalFlag();
     void showRefusal(const QString& title);

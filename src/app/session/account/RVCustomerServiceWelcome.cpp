@@ -10,6 +10,8 @@
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
+#include "RVPinyin.h"
+#include "UserSession.h"
 
 namespace {
 
@@ -43,6 +45,28 @@ void insertWelcomeMessage(qint64 groupId) {
     });
 }
 
+// The pinyin of a new name on a worker: its first making builds ICU's transliteration rules, which
+// takes over 100 ms. The keys are stored on the main thread, while the session and the name last.
+void makeSearchKeysLater(qint64 groupId, qint64 contactId, const QString& name) {
+    const UserSession::Token session = UserSession::currentToken();
+    dispatch::globalAsync([session, groupId, contactId, name] {
+        const QString pinyin = RVPinyin::fullPinyin(name);
+        const QString head = RVPinyin::initials(name);
+        dispatch::mainAsync([session, groupId, contactId, name, pinyin, head] {
+            if (!UserSession::isCurrent(session)) {
+                return;
+            }
+            const auto current = RVContactListDBHelper::selectContactWithGroupId(groupId, contactId);
+            if (!current || current->nickname() != name) {
+                return;
+            }
+            RVContactItem contact = *current;
+            contact.setNicknameWithSearchKeys(name, pinyin, head);
+            RVContactListDBHelper::insertOrReplaceContact(contact);
+        });
+    });
+}
+
 } // namespace
 
 bool RVCustomerServiceWelcome::setupWithSeller(const RVAccountSellerItem& seller) {
@@ -57,12 +81,13 @@ bool RVCustomerServiceWelcome::setupWithSeller(const RVAccountSellerItem& seller
     contact.groupId = groupId;
     contact.contactId = contactId;
     contact.phone = seller.servicePhone;
-    // This runs at every launch, before the first frame: a name that stays keeps its stored
-    // pinyin, whose making would first build ICU's transliteration rules.
-    if (stored && stored->nickname() == seller.serviceName) {
-        contact.takeNicknameFrom(*stored);
+    // This runs at every launch and at sign-in, before the first frame: a name that stays keeps
+    // its stored pinyin, a new one gets it from a worker.
+    const bool renamed = !stored || stored->nickname() != seller.serviceName;
+    if (renamed) {
+        contact.setNicknameWithSearchKeys(seller.serviceName, {}, {});
     } else {
-        contact.setNickname(seller.serviceName);
+        contact.takeNicknameFrom(*stored);
     }
     contact.avatarUrl = seller.serviceLogo;
     RVContactListDBHelper::insertOrReplaceContact(contact);
@@ -74,6 +99,9 @@ bool RVCustomerServiceWelcome::setupWithSeller(const RVAccountSellerItem& seller
     row.avatarUrl = contact.avatarUrl;
     RVChatListDBHelper::updateChatListInfo(row);
 
+    if (renamed) {
+        makeSearchKeysLater(groupId, contactId, seller.serviceName);
+    }
     if (!stored || stored->contactId < 1) {
         insertWelcomeMessage(groupId);
     }

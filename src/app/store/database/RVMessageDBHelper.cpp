@@ -67,7 +67,8 @@ bool RVMessageDBHelper::updateMessageUrl(const QString& url, const QString& guid
 }
 
 bool RVMessageDBHelper::updateMessageFilepath(const RVMessageItem& message) {
-    return updateByGuid(message, {C::filepath, C::filesize}, message.guid);
+    return updateByGuid(message, {C::filepath, C::filesize, C::filename, C::width, C::height, C::duration},
+                        message.guid);
 }
 
 bool RVMessageDBHelper::updateMessageRevoke(const RVMessageItem& message) {

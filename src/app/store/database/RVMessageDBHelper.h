@@ -30,6 +30,7 @@ public:
     static bool deleteMessagesWithGuids(const QString& guids);
 
     static bool updateMessageUrl(const QString& url, const QString& guid);
+    // The file a message sends, once made: its path, size, name, picture size and duration.
     static bool updateMessageFilepath(const RVMessageItem& message);
     static bool updateMessageRevoke(const RVMessageItem& message);
     static bool updateMessageStatus(RVMessageStatus status, const QString& guid);

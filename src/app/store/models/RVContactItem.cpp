@@ -14,6 +14,13 @@ void RVContactItem::takeNicknameFrom(const RVContactItem& other) {
     mSearchPinYinHead = other.mSearchPinYinHead;
 }
 
+void RVContactItem::setNicknameWithSearchKeys(const QString& nickname, const QString& pinyin,
+                                              const QString& head) {
+    m_nickname = nickname;
+    mSearchPinYin = pinyin;
+    mSearchPinYinHead = head;
+}
+
 void RVContactItem::setUserSearchPinYin() {
     mSearchPinYin = RVPinyin::fullPinyin(m_nickname);
     mSearchPinYinHead = RVPinyin::initials(m_nickname);

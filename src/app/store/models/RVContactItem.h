@@ -24,6 +24,8 @@ struct RVContactItem {
     void setNickname(const QString& nickname);
     // The other's nickname with the search keys already made for it.
     void takeNicknameFrom(const RVContactItem& other);
+    // A nickname whose search keys were made elsewhere (on a worker), or are still to come (empty).
+    void setNicknameWithSearchKeys(const QString& nickname, const QString& pinyin, const QString& head);
     void setUserSearchPinYin();
 
     // Maps one contact of a contact-sync reply; null when the input is not a JSON object.

@@ -65,6 +65,7 @@ void record(QObject* target, const QByteArray& property, const QVariant& value) 
         ViewAnimator::applyValue(target, property, value);
         return;
     }
+    ViewAnimator::addView(*rec.run, target);
     ViewAnimator::Tween tween;
     tween.target = target;
     tween.property = property;

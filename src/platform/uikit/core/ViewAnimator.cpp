@@ -58,7 +58,7 @@ ViewAnimator::RunPtr ViewAnimator::start(RunPtr run) {
     }
     if (run->duration <= 0.0 && run->delay <= 0.0) {
         apply(*run, 1.0);
-        if (run->completion) {
+        if (run->completion && !viewsGone(*run)) {
             run->completion(true);
         }
         return run;
@@ -156,6 +156,17 @@ QVariant ViewAnimator::currentValue(QObject* target, const QByteArray& property)
     return target->property(property.constData());
 }
 
+void ViewAnimator::addView(Run& run, QObject* target) {
+    if (target && std::find(run.views.begin(), run.views.end(), target) == run.views.end()) {
+        run.views.emplace_back(target);
+    }
+}
+
+bool ViewAnimator::viewsGone(const Run& run) {
+    return !run.views.empty() && std::all_of(run.views.begin(), run.views.end(),
+                                             [](const QPointer<QObject>& view) { return !view; });
+}
+
 void ViewAnimator::dropStaleRuns() {
     // A change of time base dropped the frame task, and runs never cross time bases.
     if (m_epoch != Clock::epoch()) {
@@ -216,8 +227,9 @@ void ViewAnimator::tick() {
 
 void ViewAnimator::finish(const RunPtr& run, bool finished) {
     m_runs.erase(std::remove(m_runs.begin(), m_runs.end(), run), m_runs.end());
-    if (run->completion) {
-        auto completion = std::move(run->completion);
+    auto completion = std::move(run->completion);
+    run->completion = nullptr;
+    if (completion && !viewsGone(*run)) {
         completion(finished);
     }
 }

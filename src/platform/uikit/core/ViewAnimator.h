@@ -36,6 +36,10 @@ public:
         double delay = 0.0;
         Curve curve;
         std::vector<Tween> tweens;
+        // Every object the block animated, kept when a later block takes its tweens over. When
+        // all of them are destroyed before the end, the completion is dropped: it was written
+        // for those views and would touch freed memory.
+        std::vector<QPointer<QObject>> views;
         Completion completion;
         double startTime = 0.0; // seconds on the Clock when the delay began
         bool paused = false;
@@ -61,6 +65,10 @@ public:
     static void apply(const Run& run, double fraction);
     static void applyValue(QObject* target, const QByteArray& property, const QVariant& value);
     static QVariant currentValue(QObject* target, const QByteArray& property);
+    // Records the target among the run's views (once).
+    static void addView(Run& run, QObject* target);
+    // Whether the run animated views and every one of them is gone.
+    [[nodiscard]] static bool viewsGone(const Run& run);
 
     [[nodiscard]] int runningCount() const { return int(m_runs.size()); }
 

@@ -112,6 +112,7 @@ void UICollectionViewFlowLayout::prepareLayout(UICollectionView* collectionView)
         }
         int first = 0;
         bool firstLine = true;
+        double lineGap = -1; // the gap between items of the line above, once one had two
         while (first < items) {
             // Fill the line: at least one item, more while they fit with the minimum spacing.
             int last = first;
@@ -131,7 +132,18 @@ void UICollectionViewFlowLayout::prepareLayout(UICollectionView* collectionView)
                 lengths.push_back(axes.u(sizes[size_t(i)]));
                 lineThickness = std::max(lineThickness, axes.v(sizes[size_t(i)]));
             }
-            const std::vector<double> positions = arrangeLine(lengths, available, itemSpacing);
+            std::vector<double> positions = arrangeLine(lengths, available, itemSpacing);
+            // The section's last line, when it is not its only one, keeps the gap of the line
+            // above from the leading edge, as the platform does, instead of spreading its items.
+            if (last == items - 1 && lineGap >= 0) {
+                double at = 0;
+                for (size_t k = 0; k < lengths.size(); ++k) {
+                    positions[k] = at;
+                    at += lengths[k] + lineGap;
+                }
+            } else if (lengths.size() > 1) {
+                lineGap = positions[1] - positions[0] - lengths[0];
+            }
             for (int i = first; i <= last; ++i) {
                 const QSizeF size = sizes[size_t(i)];
                 const double u = axes.uBefore(inset) + positions[size_t(i - first)];

@@ -148,9 +148,44 @@ TEST_F(LibrarySendTest, APickedPictureIsCompressedIntoTheUsersFoldersThenUploade
     EXPECT_LE(stored->filesize, 150 * kKiB);
     EXPECT_EQ(QFileInfo(stored->filepath()).absoluteFilePath(), QFileInfo(expected).absoluteFilePath());
 
+    // The message states the size of the file it sends, not the one it was picked with.
+    QFile sent(expected);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QSize sentSize = ImageDataType::uprightSize(sent.readAll());
+    EXPECT_EQ(QSize(stored->width, stored->height), sentSize);
+    EXPECT_EQ(QSize(picture->width, picture->height), sentSize);
+
     m_transport->finishUpload(100, {"http://files.test/p1.jpg"});
     m_transport->succeed(11);
     EXPECT_EQ(storedStatus(picture), 0u);
+}
+
+TEST_F(LibrarySendTest, APictureIsUploadedUnderTheExtensionOfItsBytes) {
+    struct Case {
+        const char* name;
+        bool original;
+        const char* uploaded;
+    };
+    const Case cases[] = {
+        {"shot.PNG", true, "shot.jpg"},    // a JPEG named as a PNG
+        {"shot2.png", false, "shot2.jpg"}, // a compressed copy is JPEG whatever it was
+        {"IMG_2.JPEG", true, "IMG_2.JPEG"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("x%1").arg(n++);
+        addAsset(id, c.name, jpegOfLength(60'000));
+        const auto picture = picked(3, id, c.name, c.original);
+        const size_t before = m_transport->uploads.size();
+        m_manager->sendMessage(picture, 1);
+        ASSERT_TRUE(testing_support::waitFor([&] { return m_transport->uploads.size() > before; }));
+        EXPECT_EQ(QFileInfo(m_transport->uploads.back().path).fileName(), c.uploaded);
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(picture->guid)->filename, c.uploaded);
+        m_transport->finishUpload(100, {"http://files.test/x.jpg"});
+        ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->pendingRequests.empty(); }));
+        m_transport->succeed(11 + n);
+    }
 }
 
 TEST_F(LibrarySendTest, MissingOrUndecodableAssetsFailAndTheNextMessageGoes) {
@@ -181,7 +216,11 @@ TEST_F(LibrarySendTest, APickedVideoIsExportedToMpeg4ThenUploaded) {
               QFileInfo(RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + "/VIDEO_0001.mp4")
                   .absoluteFilePath());
     EXPECT_EQ(test_media::probe(exported).size, QSize(960, 540));
-    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(video->guid)->filesize, QFileInfo(exported).size());
+    const auto stored = RVMessageDBHelper::selectMessageWithGuid(video->guid);
+    EXPECT_EQ(stored->filesize, QFileInfo(exported).size());
+    // Its real length (25 frames at 25 a second), which the picker did not state.
+    EXPECT_NEAR(stored->duration, 1.0, 0.1);
+    EXPECT_NEAR(video->duration, 1.0, 0.1);
 }
 
 TEST_F(LibrarySendTest, CancellingAVideoWhileItIsExportedStopsItBeforeAnyUpload) {

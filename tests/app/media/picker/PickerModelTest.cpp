@@ -461,9 +461,14 @@ TEST_F(PickerModel, FullSizeExportKeepsFormatsButConvertsHeif) {
     video->thumbPhoto = QImage(30, 20, QImage::Format_RGB32);
     const auto png = byId(list.all, "png");
     png->thumbPhoto = QImage(30, 20, QImage::Format_RGB32);
-    const auto handed = RVPhotoPickerExport::itemsWithoutOperation({png, video}, true);
-    ASSERT_EQ(handed.size(), 2);
-    EXPECT_TRUE(png->filename.endsWith(".PNG"));
+    // Named after the picture's own bytes, never after its PNG thumbnail.
+    const auto jpeg = byId(list.all, "jpeg-up");
+    jpeg->thumbPhoto = QImage(30, 20, QImage::Format_RGB32);
+    const auto handed = RVPhotoPickerExport::itemsWithoutOperation({png, jpeg, video}, true);
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_TRUE(png->filename.endsWith(".png")) << png->filename.toStdString();
+    EXPECT_TRUE(jpeg->filename.endsWith(".jpg") || jpeg->filename.endsWith(".jpeg"))
+        << jpeg->filename.toStdString();
     EXPECT_TRUE(video->filename.endsWith(".mp4"));
     EXPECT_EQ(png->filesize, QFileInfo(png->asset->filePath).size());
     const QString small = RVFileManagerHelper::thumbnailDirectoryPathOfCurrentUser();

@@ -370,3 +370,42 @@ TEST_F(DesktopPickerScreens, APictureAddedWhileThePickerIsOpenAppearsAndAPickSur
         processEvents();
     }
 }
+
+TEST_F(DesktopPickerScreens, WithNoPicturesAtAllThePickerSaysSo) {
+    PhotoLibrary::shared().setRoot({});
+    auto* picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return yf_placeholderContainer(picker->view()) != nullptr;
+    }));
+    auto* placeholder =
+        qobject_cast<RVPlaceholderView*>(yf_placeholderContainer(picker->view())->placeHolderView());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->titleLabel()->text(), RVPhotoPickerPicListVC::kNoPhotosTitle);
+    EXPECT_EQ(ProgressHUD::HUDForView(picker->view()), nullptr);
+    saveScreenshot(window.get(), QStringLiteral("picker-no-pictures"));
+
+    // A picture coming in takes the line away.
+    addPicture("a.png", Qt::darkGreen);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 1;
+    }));
+    EXPECT_EQ(yf_placeholderContainer(picker->view()), nullptr);
+}
+
+// A cloud item finishing its download as the picker closes: the progress view's shrink ends
+// after the view is gone, and nothing touches it.
+TEST(PickerDownloadProgress, AViewFreedDuringItsShrinkIsNotTouchedWhenItEnds) {
+    VirtualTimeScope time;
+    auto* host = new QWidget;
+    host->resize(90, 90);
+    auto* progress = new RVDownloadProgressView(host);
+    progress->setGeometry(host->rect());
+    host->show();
+    progress->startAnima();
+    progress->setProgress(1.0);
+    Clock::schedule(0.05, [host] { delete host; });
+    Clock::advance(1.0);
+    SUCCEED();
+}

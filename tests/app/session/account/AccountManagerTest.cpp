@@ -234,8 +234,9 @@ TEST_F(AccountRefresh, TheServiceConversationGetsOneWelcomeUnlessItsContactWasLo
     EXPECT_EQ(RVAccountDBHelper::selectLastLoginAccount()->loginTime, loginTime);
 }
 
-// Every launch refreshes the service contact: a name that stays keeps the stored pinyin (making
-// it would hold the first frame), a new name gets its own.
+// Every launch refreshes the service contact: a name that stays keeps the stored pinyin, a new
+// name gets its own from a worker (making it first builds ICU's rules, which would hold the
+// first frame), stored once it is made.
 TEST_F(AccountRefresh, TheServiceContactMakesItsPinyinOnlyForANewName) {
     struct Row {
         const char* name;
@@ -252,6 +253,11 @@ TEST_F(AccountRefresh, TheServiceContactMakesItsPinyinOnlyForANewName) {
          QStringLiteral("lanxutongkefu"), QStringLiteral("lxtkf")},
     };
     ASSERT_EQ(refresh(), true);
+    // The first sign-in's keys, made on a worker, are stored before the rows below change them.
+    ASSERT_TRUE(waitFor([] {
+        const auto contacts = RVContactListDBHelper::selectContactList();
+        return contacts.size() == 1u && contacts.front()->mSearchPinYin == QStringLiteral("lanxutongkefu");
+    }));
     const auto contacts = RVContactListDBHelper::selectContactList();
     ASSERT_EQ(contacts.size(), 1u);
     const auto service = contacts.front();
@@ -262,9 +268,21 @@ TEST_F(AccountRefresh, TheServiceContactMakesItsPinyinOnlyForANewName) {
         stored.mSearchPinYin = row.storedPinyin;
         stored.mSearchPinYinHead = row.storedHead;
         ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(stored));
-        ASSERT_EQ(refresh(), true);
-        const auto refreshed = RVContactListDBHelper::selectContactWithGroupId(service->groupId, kService);
-        ASSERT_TRUE(refreshed);
+        std::optional<bool> answer;
+        RVAccountManager::reqCurrentUserInfoComplicationBlock([&](bool ok) {
+            answer = ok;
+            // At once, on the thread that signed in: a new name has no keys yet.
+            const auto now = RVContactListDBHelper::selectContactWithGroupId(service->groupId, kService);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(now->mSearchPinYin, row.pinyin == row.storedPinyin ? row.pinyin : QString());
+        });
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 10000));
+        ASSERT_EQ(answer, true);
+        const auto latest = [&] {
+            return RVContactListDBHelper::selectContactWithGroupId(service->groupId, kService);
+        };
+        ASSERT_TRUE(waitFor([&] { return latest() && latest()->mSearchPinYin == row.pinyin; }));
+        const auto refreshed = latest();
         EXPECT_EQ(refreshed->nickname(), QStringLiteral("澜序通客服"));
         EXPECT_EQ(refreshed->mSearchPinYin, row.pinyin);
         EXPECT_EQ(refreshed->mSearchPinYinHead, row.head);

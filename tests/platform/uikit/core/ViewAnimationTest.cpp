@@ -3,10 +3,28 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Fades out on its own and hides itself at the end, capturing a bare this as a caller may.
+class SelfHidingView : public QWidget {
+public:
+    SelfHidingView(QWidget* parent, int* completions) : QWidget(parent), m_completions(completions) {}
+    void fadeOut() {
+        UIView::animate(
+            0.3, [this] { UIView::setAlpha(this, 0.0); },
+            [this](bool) {
+                ++*m_completions;
+                hide();
+            });
+    }
+
+private:
+    int* m_completions;
+};
 
 class ViewAnimationTest : public ::testing::Test {
 protected:
@@ -115,6 +133,37 @@ TEST_F(ViewAnimationTest, KeyframesRunInTheirOwnWindows) {
     EXPECT_NEAR(UIView::alpha(view), 0.0, 0.05);
     Clock::advance(0.3);
     EXPECT_EQ(view->geometry(), QRect(100, 200, 100, 100));
+}
+
+TEST_F(ViewAnimationTest, AViewFreedDuringItsAnimationIsNotTouchedWhenItEnds) {
+    int completions = 0;
+    auto* host = new QWidget(&parent);
+    auto* badge = new SelfHidingView(host, &completions);
+    badge->fadeOut();
+    Clock::schedule(0.05, [host] { delete host; });
+    Clock::advance(1.0);
+    EXPECT_EQ(completions, 0) << "the completion would hide a freed view";
+
+    // While one of its views lives, a run still completes (a transition whose outgoing view
+    // went still has to finish), and so does a run that animated no view at all.
+    QPointer<QWidget> gone = new QWidget(&parent);
+    bool bothDone = false;
+    UIView::animate(
+        0.3,
+        [&] {
+            UIView::setFrame(view, QRect(50, 0, 100, 100));
+            UIView::setAlpha(gone, 0.0);
+        },
+        [&](bool) { bothDone = true; });
+    bool emptyDone = false;
+    UIView::animate(
+        0.3, [] {}, [&](bool) { emptyDone = true; });
+    Clock::advance(0.1);
+    delete gone.data();
+    Clock::advance(1.0);
+    EXPECT_TRUE(bothDone);
+    EXPECT_TRUE(emptyDone);
+    EXPECT_EQ(view->x(), 50);
 }
 
 TEST_F(ViewAnimationTest, ASnapshotLooksLikeTheView) {

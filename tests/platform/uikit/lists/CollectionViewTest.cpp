@@ -97,15 +97,16 @@ TEST_P(PickerGridTest, SquaresFillTheWidth) {
     flow->setSectionInset({0, 2, 0, 2});
     flow->setHeaderReferenceSize({0, 3});
     flow->setFooterReferenceSize({0, 3});
-    items.counts = {c.columns * 3};
+    items.counts = {c.columns * 3 + c.columns - 1};
     make(flow, {c.screenWidth, 600});
     const double gap = (c.screenWidth - 4 - c.columns * side) / (c.columns - 1);
-    for (int i = 0; i < c.columns * 3; ++i) {
+    // The last row, one short, starts at the left with the same spacing as the rows above.
+    for (int i = 0; i < c.columns * 4 - 1; ++i) {
         const QRectF f = view->frameForItemAtIndexPath({0, i});
         EXPECT_DOUBLE_EQ(f.left(), 2 + (i % c.columns) * (side + gap)) << i;
         EXPECT_DOUBLE_EQ(f.top(), 3 + (i / c.columns) * (side + 3)) << i;
     }
-    EXPECT_DOUBLE_EQ(view->contentSize().height(), 3 + 3 * side + 2 * 3 + 3);
+    EXPECT_DOUBLE_EQ(view->contentSize().height(), 3 + 4 * side + 3 * 3 + 3);
     EXPECT_NE(view->supplementaryViewForElementKind(UICollectionElementKindSectionHeader, {0, 0}), nullptr);
 }
 
@@ -137,16 +138,25 @@ TEST_F(CollectionTest, LeftAlignedLinesPackItemsFromTheStart) {
     testing_support::saveScreenshot(view.get(), "collection-left-aligned");
 }
 
-TEST_F(CollectionTest, FlowJustifiesFullLinesAndCentresALoneItem) {
+TEST_F(CollectionTest, FlowJustifiesFullLinesAndStartsTheLastLineWithTheirSpacing) {
     flow->setItemSize({100, 40});
     flow->setMinimumInteritemSpacing(10);
     flow->setSectionInset({0, 10, 0, 10});
-    items.counts = {4};
+    items.counts = {4, 1, 8};
     make(flow);
-    // 355 available: three items per line with 27.5 between them; the fourth alone, centred.
+    // 355 available: three items per line with 27.5 between them; the fourth, on the section's
+    // last line, at the leading edge.
     EXPECT_DOUBLE_EQ(view->frameForItemAtIndexPath({0, 1}).left(), 137.5);
     EXPECT_DOUBLE_EQ(view->frameForItemAtIndexPath({0, 2}).right(), 365);
-    EXPECT_DOUBLE_EQ(view->frameForItemAtIndexPath({0, 3}).left(), 10 + (355 - 100) / 2.0);
+    EXPECT_DOUBLE_EQ(view->frameForItemAtIndexPath({0, 3}).left(), 10);
+    // A section of one line: a lone item is centred.
+    EXPECT_DOUBLE_EQ(view->frameForItemAtIndexPath({1, 0}).left(), 10 + (355 - 100) / 2.0);
+    // Two left over: in the first two places of the lines above, not at the two edges.
+    for (int i = 6; i < 8; ++i) {
+        EXPECT_DOUBLE_EQ(view->frameForItemAtIndexPath({2, i}).left(),
+                         view->frameForItemAtIndexPath({2, i - 3}).left())
+            << i;
+    }
 }
 
 TEST_F(CollectionTest, HorizontalFlowFillsColumnsAndScrollsSideways) {
