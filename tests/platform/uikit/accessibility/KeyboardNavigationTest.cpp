@@ -1,9 +1,9 @@
 // The kit used with the keyboard alone: Tab order, arrows in lists and tab bars, Return and
 // Space, Escape, the menu key, the focus ring, modal alerts, and the order of rows in the tree.
+#include "../core/KitTestHelpers.h"
+#include "../core/RecordingController.h"
 #include "../lists/ListTestSupport.h"
-#include "KitTestHelpers.h"
 #include "PaintedAccessible.h"
-#include "RecordingController.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"

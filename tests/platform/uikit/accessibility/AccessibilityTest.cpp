@@ -1,6 +1,6 @@
+#include "../core/KitTestHelpers.h"
+#include "../core/RecordingController.h"
 #include "AttributedLabel.h"
-#include "KitTestHelpers.h"
-#include "RecordingController.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
