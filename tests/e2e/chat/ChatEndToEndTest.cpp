@@ -204,8 +204,8 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
 
     const Message picture = outgoingPicture();
     const Message text = outgoingText(QStringLiteral("图片收到了吗"));
-    screen->sendMessage(picture, 1);
-    screen->sendMessage(text, 1);
+    screen->conversation()->send(picture);
+    screen->conversation()->send(text);
     EXPECT_EQ(bubbles().at(bubbles().size() - 2)->guid, picture->guid);
     EXPECT_EQ(bubbles().last()->guid, text->guid);
     EXPECT_EQ(bubbles().last()->status, 3u);
@@ -320,7 +320,7 @@ TEST_F(ChatEndToEnd, ARecallAnsweredAfterTheRowsChangedTouchesOnlyTheRecalledMes
     openChat(kService);
     ASSERT_NE(screen, nullptr);
     const Message text = outgoingText(QStringLiteral("这句要撤回"));
-    screen->sendMessage(text, 1);
+    screen->conversation()->send(text);
     ASSERT_TRUE(advanceUntil([&] { return bubbles().last()->status == 0; }, 30));
     const int row = int(screen->messageArray().size()) - 1;
     screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),

@@ -1,5 +1,7 @@
 #include "WQChatLongPressMenu.h"
 
+#include "ChatConversation.h"
+
 #include "Clock.h"
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
@@ -129,12 +131,12 @@ void WQChatLongPressMenu::operationRevoke() {
             if (weak) {
                 rv_hideHUD(weak->view());
                 if (const int index = weak->searchMessageIndexWithGuid(guid); index >= 0) {
-                    weak->revokeOneMessage(IndexPath(0, index));
+                    weak->conversation()->recall(index);
                     return;
                 }
             }
             if (UserSession::isCurrent(session)) {
-                WQMT_TableViewController::revokeStoredMessage(guid);
+                ChatConversation::recallStored(guid);
             }
         });
 }

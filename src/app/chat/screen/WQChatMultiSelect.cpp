@@ -1,5 +1,7 @@
 #include "WQChatMultiSelect.h"
 
+#include "ChatConversation.h"
+
 #include "RVForwardMessageScreen.h"
 #include "RVScreenRegistry.h"
 #include "UINavigationController.h"
@@ -86,7 +88,7 @@ void WQChatMultiSelect::editDeleteBtnClick() {
     if (m_screen->mSelectedMsgArray().isEmpty()) {
         return;
     }
-    const MessageList chosen = m_screen->configSelectedMessages();
+    const MessageList chosen = m_screen->conversation()->selectedMessages();
     if (chosen.isEmpty()) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "WQChatVoicePlayback.h"
 
+#include "ChatConversation.h"
+
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
 #include "RVChatLoadManager.h"
@@ -65,7 +67,6 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
     if (!message || !m_screen) {
         return;
     }
-    const std::optional<IndexPath> path = m_screen->messageTableView()->indexPathForCell(cell);
     if (!fileExists(*message) && !message->fileurl.isEmpty()) {
         // Playback does not follow the download by itself: the user taps again.
         RVChatLoadManager::shared().loadAudioMessage(message);
@@ -94,7 +95,7 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
             }
         });
     }
-    m_screen->readMessage(message, path.value_or(IndexPath()));
+    m_screen->conversation()->markRead(message);
 }
 
 void WQChatVoicePlayback::manualAudioPlayWithStatus(int status, const Item& audio, bool finish) {
@@ -108,7 +109,7 @@ void WQChatVoicePlayback::manualAudioPlayWithStatus(int status, const Item& audi
         if (cell) {
             const Message message = m_screen->messageArray().at(row);
             if (!message->isMyMsg && fileExists(*message)) {
-                m_screen->readMessage(message, IndexPath::forRow(row, 0));
+                m_screen->conversation()->markRead(message);
                 reconfigure(cell, message, row);
             }
             startCell(cell);
@@ -128,7 +129,7 @@ void WQChatVoicePlayback::aotoAudioPlayWithStatus(int status, const Item& audio,
         const int row = m_screen->searchMessageIndexWithGuid(audio->guid);
         if (row >= 0) {
             const Message message = m_screen->messageArray().at(row);
-            m_screen->readMessage(message, IndexPath::forRow(row, 0));
+            m_screen->conversation()->markRead(message);
             if (WQBaseMessageCell* cell = cellAtRow(row)) {
                 reconfigure(cell, message, row);
                 startCell(cell);
@@ -170,10 +171,10 @@ void WQChatVoicePlayback::updateTheVoice(const Message& message) {
     message->isRead = shown->isRead;
     message->viewed = shown->viewed;
     {
-        std::lock_guard lock(m_screen->messageArrayLock());
+        std::lock_guard lock(m_screen->conversation()->rowsLock());
         WQMT_TableViewController::MessageList replaced = rows;
         replaced[row] = message;
-        m_screen->setMessageArray(std::move(replaced));
+        m_screen->conversation()->setRows(std::move(replaced));
     }
     if (auto* cell = qobject_cast<WQMessageOfVoiceCell*>(cellAtRow(row))) {
         reconfigure(cell, message, row);

@@ -1,5 +1,7 @@
 #include "WQChatVoiceTranslation.h"
 
+#include "ChatConversation.h"
+
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "RVChatVoiceLists.h"
@@ -146,7 +148,7 @@ void WQChatVoiceTranslation::aotoTranslateVoiceWithStatus(int status, const Item
     const Message message = m_screen->messageArray().at(row);
     if (status == RVVoiceTranslateManager::kDone) {
         if (!message->isMyMsg && !message->isRead) {
-            m_screen->readMessage(message, IndexPath::forRow(row, 0));
+            m_screen->conversation()->markRead(message);
         }
         message->voiceTranslateText = audio->translateText;
     }

@@ -1,5 +1,7 @@
 #include "WQMT_BaseChatController.h"
 
+#include "ChatConversation.h"
+
 #include "AppState.h"
 #include "Clock.h"
 #include "ConstraintMaker.h"
@@ -78,12 +80,16 @@ WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent)
       m_multiSelect(new WQChatMultiSelect(this, [this] { configNavigationItem(); })),
       m_longPressMenu(new WQChatLongPressMenu(this, m_voicePlayback, m_voiceTranslation, m_multiSelect)) {
     setHidesBottomBarWhenPushed(true);
+    connect(conversation(), &ChatConversation::firstPageNeeded, this, [this] {
+        if (messageTableView()) {
+            initMessageData();
+        }
+    });
 }
 
 WQMT_BaseChatController::~WQMT_BaseChatController() {
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
-    WQSendMessageManager::shared().clearSendCommonMessageDelegate(this);
     stopVoiceWork();
     delete m_longPressMenu;
 }
@@ -110,7 +116,7 @@ void WQMT_BaseChatController::configCurrentChatViewController(const RVContactIte
     setChatUser(std::make_shared<RVContactItem>(contact));
     setChatType(chatType);
     configData();
-    readMessageWithUid(0, chatType, false);
+    conversation()->reportReadUpToRows();
 }
 
 void WQMT_BaseChatController::viewDidLoad() {
@@ -122,7 +128,7 @@ void WQMT_BaseChatController::viewDidLoad() {
     setMt_ScrollVCViewDelegate(this);
     m_emojiDataManager = &WQEmojiDataManager::sharedEmojiManager();
     configData();
-    readMessageWithUid(0, currentChatType(), false);
+    conversation()->reportReadUpToRows();
     QPointer<WQMT_BaseChatController> weak(this);
     m_emojiDataManager->emojiGroupDataByUserID(QString::number(RVAccountManager::currentUid()),
                                                currentChatType(), [weak](const auto& groups) {
@@ -134,7 +140,6 @@ void WQMT_BaseChatController::viewDidLoad() {
 }
 
 void WQMT_BaseChatController::configData() {
-    WQSendMessageManager::shared().setSendCommonMessageDelegate(this);
     configNavigationItem();
     configChatBackgroundSkin();
     if (m_emojiDataManager) {
@@ -147,12 +152,8 @@ void WQMT_BaseChatController::configData() {
     initMessageData();
     initChatlistData();
 
-    if (currentChatUser()) {
-        const std::shared_ptr<RVChatListItem> row =
-            RVChatListDBHelper::selectChatListItemWithContactId(currentChatUser()->groupId);
-        if (row && row->remindState == 1 && !row->content.isEmpty()) {
-            setInputText(row->content);
-        }
+    if (const QString draft = conversation()->storedDraft(); !draft.isEmpty()) {
+        setInputText(draft);
     }
     WQMessageCellGestureManager& gestures = WQMessageCellGestureManager::sharedManager();
     gestures.setDelegate(this);
@@ -169,21 +170,8 @@ void WQMT_BaseChatController::initMessageData() {
     setIsFirstLoadData(true);
     setIsShouldRunToBottom(true);
     setNoRunBottomMessageNumber(0);
-    setMCurrenMsgNum(0);
-    setLocalNotExistMsg(false);
-    const qint64 chatId = currentUserID();
-    const RVMessageList unviewed = RVMessageDBHelper::selectUnViewMessageListWithChatId(chatId);
-    setAllUnreadMessage(MessageList(unviewed.begin(), unviewed.end()));
-    const RVMessageList unsent = RVMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId);
-    setMCurrenMsgNum(qint64(unsent.size()));
-    const RVMessagePage page = m_paging->startConversation(chatId);
-    MessageList combined(unsent.begin(), unsent.end());
-    combined.append(MessageList(page.messages.begin(), page.messages.end()));
-    {
-        std::lock_guard lock(messageArrayLock());
-        setMessageArray(insertDateMessage(combined));
-    }
-    setMCurrenMsgNum(mCurrenMsgNum() + qint64(page.messages.size()));
+    const RVMessagePage page = m_paging->startConversation(currentUserID());
+    conversation()->startFromStore(MessageList(page.messages.begin(), page.messages.end()));
     messageTableView()->reloadData();
     scrollToBottomAnimated(false);
 }
@@ -242,7 +230,7 @@ void WQMT_BaseChatController::didSelectChatlist(const IndexPath& indexPath) {
     setChatType(1);
     configData();
     if (row->unReadCount != 0) {
-        readMessageWithUid(0, 1, false);
+        conversation()->reportReadUpToRows();
     }
     createATOrNewMessageReminderView();
 }
@@ -256,8 +244,8 @@ void WQMT_BaseChatController::removeOldState() {
     hideChatReminderView();
     hideNoMsgLabel();
     saveDraftMessage(true, false);
-    readMessageWithUid(0, currentChatType(), false);
-    readChatUserAllMessage();
+    conversation()->reportReadUpToRows();
+    conversation()->markAllViewed();
 }
 
 void WQMT_BaseChatController::removeOldData() {
@@ -292,42 +280,24 @@ void WQMT_BaseChatController::setInputText(const QString& text) {
 }
 
 void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGround) {
-    const QString text = inputText();
-    // What the row is written from is taken now: the screen may show another conversation by
-    // the time the worker runs.
-    const std::shared_ptr<RVContactItem> user = currentChatUser();
-    Message last;
-    {
-        std::lock_guard lock(messageArrayLock());
-        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
-    }
     const bool voiceMode = textViewInputViewType() == 4;
-    auto write = [text, user, last, voiceMode] { WQChatDraftRow::write(text, user, last, voiceMode); };
     if (clearInput && isBackGround) {
         QPointer<WQMT_BaseChatController> weak(this);
-        dispatch::globalAsync([write, weak] {
-            write();
-            dispatch::mainAsync([weak] {
-                if (weak) {
-                    weak->setInputText(QString());
-                }
-            });
+        conversation()->saveDraft(inputText(), voiceMode, [weak] {
+            if (weak) {
+                weak->setInputText(QString());
+            }
         });
         return;
     }
-    dispatch::globalAsync(write);
+    conversation()->saveDraft(inputText(), voiceMode);
     if (clearInput) {
         setInputText(QString());
     }
 }
 
 void WQMT_BaseChatController::updateChatlistLastMessage(const QString& text) {
-    Message last;
-    {
-        std::lock_guard lock(messageArrayLock());
-        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
-    }
-    WQChatDraftRow::write(text, currentChatUser(), last, textViewInputViewType() == 4);
+    conversation()->writeDraftNow(text, textViewInputViewType() == 4);
 }
 
 void WQMT_BaseChatController::configMenuCtlItems() {}
@@ -369,7 +339,7 @@ void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {
     didMessageUnReadCountChanged();
     if (message->chatId == currentUserID()) {
         m_isReceivedNewMessageInserting = true;
-        if (!isExistMessage(message)) {
+        if (!conversation()->contains(message)) {
             configCouldPullDown(true);
             insertOneDataMessage(message, false);
             timerFireHideInputState();
@@ -394,7 +364,7 @@ void WQMT_BaseChatController::syncChatlistFinish(const MessageList& stored) {
         const qint64 anchor = WQChatHistoryAnchors::syncAnchorMsgid(messageArray());
         const RVMessageList newer = RVMessageDBHelper::selectMessagesBiggerThanMsgid(anchor, currentUserID());
         if (!newer.empty()) {
-            insertMessageList(MessageList(newer.rbegin(), newer.rend()));
+            conversation()->appendSynced(MessageList(newer.rbegin(), newer.rend()));
         }
     } else {
         MessageList mine;
@@ -404,76 +374,27 @@ void WQMT_BaseChatController::syncChatlistFinish(const MessageList& stored) {
             }
         }
         if (!mine.isEmpty()) {
-            insertMessageList(mine);
+            conversation()->appendSynced(mine);
         }
     }
     initChatlistData();
 }
 
 void WQMT_BaseChatController::revokeMsg(const Message& note) {
-    if (!note || note->guid.isEmpty()) {
-        return;
-    }
-    QList<IndexPath> changed;
-    {
-        std::lock_guard lock(messageArrayLock());
-        for (int i = int(m_messageArray.size()) - 1; i >= 0; --i) {
-            const Message& row = m_messageArray.at(i);
-            if (row->categoryType() != 0 || row->guid != note->guid) {
-                continue;
-            }
-            note->chatId = row->chatId;
-            note->fromId = row->fromId;
-            note->msgTime = row->msgTime;
-            note->status = row->status;
-            m_messageArray[i] = note;
-            changed.append(IndexPath(0, i));
-        }
-    }
-    if (!changed.isEmpty()) {
-        messageTableView()->reloadRowsAtIndexPaths(changed, UITableViewRowAnimation::Automatic);
-    }
-}
-
-void WQMT_BaseChatController::readMessageWithUid(qint64 uid, qint64 chatType, bool isMainThread) {
-    (void)uid, (void)chatType;
-    if (isMainThread) {
-        reqForReadChatUserAllMessage(0);
-        return;
-    }
-    MessageList rows;
-    {
-        std::lock_guard lock(messageArrayLock());
-        rows = messageArray();
-    }
-    const std::shared_ptr<RVContactItem> user = currentChatUser();
-    if (!user) {
-        return;
-    }
-    // The report names the conversation it scanned and goes out even when the screen has been
-    // popped or moved on meanwhile; only a change of account drops it.
-    const qint64 chatId = user->groupId;
-    dispatch::globalAsync([rows, chatId, session = UserSession::currentToken()] {
-        const qint64 msgid = WQChatHistoryAnchors::readScanMsgid(rows);
-        dispatch::mainAsync([chatId, msgid, session] {
-            if (UserSession::isCurrent(session)) {
-                reqForReadChatUserAllMessage(chatId, msgid);
-            }
-        });
-    });
+    conversation()->applyRecallNotice(note);
 }
 
 void WQMT_BaseChatController::didEnterBackgroundAndReadMessage() {
     m_voicePlayback->stopAudio();
     UINavigationController* navigation = navigationController();
     if (navigation && navigation->topViewController() == this) {
-        readMessageWithUid(0, currentChatType(), false);
-        readChatUserAllMessage();
+        conversation()->reportReadUpToRows();
+        conversation()->markAllViewed();
     }
 }
 
 void WQMT_BaseChatController::applicationWillTerminate() {
-    readMessageWithUid(0, currentChatType(), true);
+    conversation()->reportReadNow();
     saveDraftMessage(false, false);
 }
 
@@ -500,26 +421,26 @@ bool WQMT_BaseChatController::historyIsGroup() const {
 }
 
 WQMT_BaseChatController::MessageList WQMT_BaseChatController::historyRows() const {
-    std::lock_guard lock(messageArrayLock());
+    std::lock_guard lock(conversation()->rowsLock());
     return messageArray();
 }
 
 void WQMT_BaseChatController::historyReplaceRows(
     const std::function<MessageList(const MessageList& now)>& make) {
-    std::lock_guard lock(messageArrayLock());
-    setMessageArray(make(messageArray()));
+    std::lock_guard lock(conversation()->rowsLock());
+    conversation()->setRows(make(messageArray()));
 }
 
 bool WQMT_BaseChatController::historyStoreDry() const {
-    return localNotExistMsg();
+    return conversation()->storeDry();
 }
 
 void WQMT_BaseChatController::setHistoryStoreDry() {
-    setLocalNotExistMsg(true);
+    conversation()->setStoreDry(true);
 }
 
 void WQMT_BaseChatController::historyStoredMessagesLoaded(qint64 count) {
-    setMCurrenMsgNum(mCurrenMsgNum() + count);
+    conversation()->setLoadedCount(conversation()->loadedCount() + count);
 }
 
 void WQMT_BaseChatController::historyPageShown(bool scrollToBottom) {
@@ -539,115 +460,18 @@ void WQMT_BaseChatController::historyReachedStart() {
 // ---- Sending ----
 
 void WQMT_BaseChatController::sendMessage(const Message& message, qint64 chatType) {
-    if (!message) {
-        return;
-    }
-    if (message->msgType != RVMessageKind::Voice || !updateVoiceMessage(message)) {
-        insertOneDataMessage(message, true);
-    }
-    readMessageWithUid(0, chatType, false);
-    WQSendMessageManager::shared().sendMessage(message, chatType == 2 ? 2 : 1);
-    setMCurrenMsgNum(mCurrenMsgNum() + 1);
-}
-
-void WQMT_BaseChatController::sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) {
-    (void)indexId;
-    reloadMessageCellWithSuccess(RVMessageStatus::Sending, 0, 0, guid, !isUploading);
-}
-
-void WQMT_BaseChatController::sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
-                                                        int indexId) {
-    (void)indexId;
-    reloadMessageCellWithSuccess(RVMessageStatus::Sent, msgid, recordId, guid, false);
-}
-
-void WQMT_BaseChatController::sendMessageFailWithGuid(const QString& guid, int indexId) {
-    (void)indexId;
-    reloadMessageCellWithSuccess(RVMessageStatus::Failed, 0, 0, guid, false);
-}
-
-void WQMT_BaseChatController::sendMessageUploadingFileProgress(double progress, const QString& guid,
-                                                               int indexId) {
-    (void)indexId;
-    QPointer<WQMT_BaseChatController> weak(this);
-    dispatch::onMain([weak, progress, guid] {
-        if (!weak || guid.isEmpty()) {
-            return;
-        }
-        const MessageList rows = weak->messageArray();
-        for (int i = int(rows.size()) - 1; i >= 0; --i) {
-            if (rows.at(i)->guid == guid) {
-                if (auto* cell = qobject_cast<WQBaseMessageCell*>(
-                        weak->messageTableView()->cellForRowAtIndexPath(IndexPath(0, i)))) {
-                    cell->setProgress(progress, true);
-                }
-                return;
-            }
-        }
-    });
-}
-
-void WQMT_BaseChatController::reloadMessageCellWithSuccess(RVMessageStatus status, qint64 msgid,
-                                                           qint64 recordId, const QString& guid,
-                                                           bool shouldUpdateProgress) {
-    QPointer<WQMT_BaseChatController> weak(this);
-    dispatch::onMain([weak, status, msgid, recordId, guid, shouldUpdateProgress] {
-        if (!weak || guid.isEmpty()) {
-            return;
-        }
-        const MessageList& rows = weak->messageArray();
-        for (int i = int(rows.size()) - 1; i >= 0; --i) {
-            const Message& row = rows.at(i);
-            if (row->guid != guid) {
-                continue;
-            }
-            row->status = stored(status);
-            row->msgid = msgid;
-            row->recordId = recordId;
-            const IndexPath path(0, i);
-            if (auto* cell =
-                    qobject_cast<WQBaseMessageCell*>(weak->messageTableView()->cellForRowAtIndexPath(path))) {
-                cell->configChateMessageCell(row, path, weak->currentChatType(), false);
-                if (shouldUpdateProgress) {
-                    cell->setProgress(0.99, true);
-                }
-            }
-            return;
-        }
-        const std::shared_ptr<RVMessageItem> stored = RVMessageDBHelper::selectMessageWithGuid(guid);
-        if (stored && stored->chatId == weak->currentUserID()) {
-            weak->initMessageData();
-        }
-    });
+    (void)chatType; // the conversation's own
+    conversation()->send(message);
 }
 
 void WQMT_BaseChatController::cellGetureClickResendMessage(const Message& message) {
-    if (!message || message->guid.isEmpty()) {
-        return;
-    }
-    bool canSend = true;
-    if (message->msgType == RVMessageKind::Picture || message->msgType == RVMessageKind::ShortVideo) {
-        canSend = !message->filepath().isEmpty() || !message->localIdentifier.isEmpty();
-        if (canSend && message->filepath().isEmpty()) {
-            canSend = PhotoLibrary::shared().fetchAsset(message->localIdentifier).has_value();
-        }
-    }
-    if (!canSend) {
+    if (conversation()->resend(message) == ChatConversation::ResendResult::FileDeleted) {
         WQChatAlert::show(this, kFileDeleted, {{WQChatAlert::kConfirm, {}}});
-        return;
     }
-    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
-    reloadMessageCellWithSuccess(RVMessageStatus::Queued, 0, 0, message->guid, false);
-    WQSendMessageManager::shared().sendMessage(message, quint64(currentChatType()));
 }
 
 void WQMT_BaseChatController::cellGetureClickCancelMessage(const Message& message) {
-    if (!message || message->msgType != RVMessageKind::ShortVideo ||
-        message->status == RVMessageStatus::Sent) {
-        return;
-    }
-    WQSendMessageManager::shared().deleteSendMessageWithGuid(message->guid);
-    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, message->guid);
+    conversation()->cancel(message);
 }
 
 // ---- Bubble gestures ----
@@ -777,7 +601,7 @@ void WQMT_BaseChatController::viewWillDisappear(bool animated) {
 
 void WQMT_BaseChatController::viewDidDisappear(bool animated) {
     WQMT_TableViewController::viewDidDisappear(animated);
-    readMessageWithUid(0, currentChatType(), false);
+    conversation()->reportReadUpToRows();
     if (!isInNavigationStack()) {
         leaveConversation();
     }
@@ -788,7 +612,7 @@ void WQMT_BaseChatController::leaveConversation() {
     dispatch::cancelAll(this);
     stopVoiceWork();
     m_isShouldShowATSliderView = true;
-    readChatUserAllMessage();
+    conversation()->markAllViewed();
 }
 
 // ---- Navigation bar ----
@@ -947,8 +771,8 @@ void WQMT_BaseChatController::back() {
 
 void WQMT_BaseChatController::didClickPersonDetailBtn() {
     resetInputView();
-    readMessageWithUid(0, currentChatType(), false);
-    readChatUserAllMessage();
+    conversation()->reportReadUpToRows();
+    conversation()->markAllViewed();
 }
 
 // ---- Long-press menu and multi-select ----

@@ -8,7 +8,6 @@
 #include "WQMT_ScrollViewControllerViewDelegate.h"
 #include "WQMT_TableViewController.h"
 #include "WQMT_TableViewControllerDelegte.h"
-#include "WQSendMessageManagerDelegate.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -24,9 +23,9 @@ struct Notification;
 
 // The chat screen the rest of the app opens: the last layer of the chain. It points the layers
 // below at one conversation (re-pointable without being made again), loads its first page,
-// appends pushed and synced messages, shows a banner for other conversations, reports what the
-// user has seen, sends through the send manager and follows each message's state, saves and
-// restores drafts and builds its navigation bar. Older pages (WQChatHistoryPaging), the
+// appends pushed and synced messages, shows a banner for other conversations, and builds its
+// navigation bar; the conversation model (ChatConversation) holds the rows, read reports, draft
+// and sends. Older pages (WQChatHistoryPaging), the
 // long-press menu (WQChatLongPressMenu), multi-select (WQChatMultiSelect) and voice
 // (WQChatVoicePlayback, WQChatVoiceTranslation) are helpers it owns and passes its hooks to.
 // Registered as "WQMT_BaseChatController". Main thread, except the store reads of paging and
@@ -35,7 +34,6 @@ class WQMT_BaseChatController : public WQMT_TableViewController,
                                 public RVChatScreen,
                                 public WQMT_TableViewControllerDelegte,
                                 public WQMT_ScrollViewControllerViewDelegate,
-                                public WQSendMessageManagerDelegate,
                                 private WQChatHistoryPagingHost {
     Q_OBJECT
 public:
@@ -84,14 +82,6 @@ public:
     [[nodiscard]] WQChatVoicePlayback* voicePlayback() const { return m_voicePlayback; }
     [[nodiscard]] WQChatVoiceTranslation* voiceTranslation() const { return m_voiceTranslation; }
 
-    // Send states.
-    void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;
-    void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int indexId) override;
-    void sendMessageFailWithGuid(const QString& guid, int indexId) override;
-    void sendMessageUploadingFileProgress(double progress, const QString& guid, int indexId) override;
-    void reloadMessageCellWithSuccess(RVMessageStatus status, qint64 msgid, qint64 recordId,
-                                      const QString& guid, bool shouldUpdateProgress);
-
     // Conversation.
     void configData();
     void initMessageData();
@@ -108,7 +98,6 @@ public:
     void receivedNewMessageNoti(const Message& message);
     void syncChatlistFinish(const MessageList& stored);
     void revokeMsg(const Message& note);
-    void readMessageWithUid(qint64 uid, qint64 chatType, bool isMainThread);
     void didEnterBackgroundAndReadMessage();
     void applicationWillTerminate();
     virtual void timerFireHideInputState() {}

@@ -16,7 +16,6 @@
 #include "RVFilePickerScreen.h"
 #include "RVImageHelper.h"
 #include "RVLocationSearchScreen.h"
-#include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
 #include "RVPhotoPickerPreviewScreen.h"
@@ -472,8 +471,7 @@ void WQMT_InputBarController::sendNormalMessage(const RichAttributedString& text
         }
     }
     const QString content = WQComposerTextRules::messageContent(text, bar->emojiFetchList(), quote);
-    handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(0, *currentChatUser(), content, {}, {}, 0, 0,
-                                                                0, {}, false, {}));
+    conversation()->sendText(content);
     bar->inputTextView()->setAttributedText(RichAttributedString());
     bar->textViewDidChange();
     updateEmojiDeleteButton();
@@ -582,12 +580,6 @@ void WQMT_InputBarController::updateEmojiDeleteButton() {
     }
 }
 
-void WQMT_InputBarController::handOn(const Message& message) {
-    if (message && m_inputBarDelegate) {
-        m_inputBarDelegate->sendMessage(message, currentChatType());
-    }
-}
-
 // ---- More panel ----
 
 void WQMT_InputBarController::didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) {
@@ -650,9 +642,8 @@ void WQMT_InputBarController::didClickMoreTypeFile() {
         }
         RVDocumentManager::shared().pickerICloundFile(
             [weak](const QString& path, const QString& filename, qint64 size) {
-                if (weak && weak->currentChatUser()) {
-                    weak->handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-                        6, *weak->currentChatUser(), {}, filename, path, size, 0, 0, {}, false, {}));
+                if (weak) {
+                    weak->conversation()->sendFile(RVMessageKind::File, filename, path, size, 0, 0);
                 }
             },
             weak);
@@ -718,9 +709,6 @@ RVSendEditedPhotoBlock WQMT_InputBarController::sendEditedPhotoBlock() {
 
 void WQMT_InputBarController::didSendPhotoList(const QList<RVPickedMedia>& items, int messageType,
                                                bool isOriginal) {
-    if (!currentChatUser()) {
-        return;
-    }
     for (const RVPickedMedia& item : items) {
         RVMessageKind type = RVMessageKind::Picture;
         if (item.isVideo) {
@@ -729,19 +717,16 @@ void WQMT_InputBarController::didSendPhotoList(const QList<RVPickedMedia>& items
         } else if (item.filesize > kPictureSizeLimit) {
             type = RVMessageKind::File;
         }
-        handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            stored(type), *currentChatUser(), {}, item.filename, item.filepath, item.filesize,
-            int(item.imageSize.width()), int(item.imageSize.height()), item.localIdentifier, isOriginal, {}));
+        conversation()->sendFile(type, item.filename, item.filepath, item.filesize,
+                                 int(item.imageSize.width()), int(item.imageSize.height()),
+                                 item.localIdentifier, isOriginal);
     }
 }
 
 void WQMT_InputBarController::didSendEditPhoto(const RVPickedMedia& photo, int messageType) {
     Q_UNUSED(messageType);
-    if (currentChatUser()) {
-        handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            3, *currentChatUser(), {}, photo.filename, photo.filepath, photo.filesize,
-            int(photo.imageSize.width()), int(photo.imageSize.height()), {}, false, {}));
-    }
+    conversation()->sendFile(RVMessageKind::Picture, photo.filename, photo.filepath, photo.filesize,
+                             int(photo.imageSize.width()), int(photo.imageSize.height()));
 }
 
 void WQMT_InputBarController::sendMessage(const WQCaptureMediaItem& item) {
@@ -750,9 +735,9 @@ void WQMT_InputBarController::sendMessage(const WQCaptureMediaItem& item) {
     }
     if (item.type != WQCaptureMediaItem::Photo) {
         const QString path = item.filePath.isLocalFile() ? item.filePath.toLocalFile() : item.filePath.path();
-        handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            8, *currentChatUser(), {}, QFileInfo(path).fileName(), path, qint64(item.fileSize),
-            int(item.resolution.width()), int(item.resolution.height()), {}, false, {}));
+        conversation()->sendFile(RVMessageKind::ShortVideo, QFileInfo(path).fileName(), path,
+                                 qint64(item.fileSize), int(item.resolution.width()),
+                                 int(item.resolution.height()));
         return;
     }
     QByteArray jpeg;
@@ -767,38 +752,26 @@ void WQMT_InputBarController::sendMessage(const WQCaptureMediaItem& item) {
         WQMessageUtility::saveSmallImageData(small, name);
     }
     const QSize size = item.captureImage.deviceIndependentSize().toSize();
-    handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-        3, *currentChatUser(), {}, name, path, jpeg.size(), size.width(), size.height(), {}, false, {}));
+    conversation()->sendFile(RVMessageKind::Picture, name, path, jpeg.size(), size.width(), size.height());
 }
 
 void WQMT_InputBarController::sendFileMessages(const QList<std::shared_ptr<RVMessageItem>>& files) {
-    if (!currentChatUser()) {
-        return;
-    }
     for (const auto& file : files) {
         if (file) {
-            handOn(RVMessageFactory::factoryForwardMessage(*file, *currentChatUser()));
+            conversation()->sendCopyOf(*file);
         }
     }
 }
 
 void WQMT_InputBarController::sendLocation(double latitude, double longitude, const QString& name,
                                            const QString& address) {
-    if (!currentChatUser()) {
-        return;
-    }
-    const QVariantMap content{{QStringLiteral("content"), name},
-                              {QStringLiteral("filename"), address},
-                              {QStringLiteral("longitude"), QString::number(longitude)},
-                              {QStringLiteral("latitude"), QString::number(latitude)}};
-    handOn(RVMessageFactory::factoryAndInsertMapMessageWithContactItem(*currentChatUser(), name, address,
-                                                                       longitude, latitude, content));
+    conversation()->sendLocation(latitude, longitude, name, address);
 }
 
 // ---- Voice ----
 
 void WQMT_InputBarController::didEndRecordingVoice(const Message& message) {
-    handOn(message);
+    conversation()->send(message);
 }
 
 void WQMT_InputBarController::didCancelRecordingVoice(const Message& message) {

@@ -151,7 +151,6 @@ private:
     void showPanel(QWidget* panel, bool shown);
     void applyBarHeight();
     void updateEmojiDeleteButton();
-    void handOn(const Message& message);
     // The picker's results go to the chat while it is still there.
     [[nodiscard]] RVSendPickedMediaBlock sendPickedMediaBlock();
     [[nodiscard]] RVSendEditedPhotoBlock sendEditedPhotoBlock();

@@ -1,5 +1,7 @@
 #include "WQMT_ScrollViewController.h"
 
+#include "ChatConversation.h"
+
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
 #include "Dispatch.h"
@@ -50,7 +52,8 @@ bool hasHomeIndicatorInset() {
     return DeviceProfile::current().hasBottomInset();
 }
 
-WQMT_ScrollViewController::WQMT_ScrollViewController(QObject* parent) : UIViewController(parent) {
+WQMT_ScrollViewController::WQMT_ScrollViewController(QObject* parent)
+    : UIViewController(parent), m_conversation(new ChatConversation(this)) {
     scrollCtlCommonInit();
 }
 
@@ -312,7 +315,7 @@ void WQMT_ScrollViewController::registerVoice() {
         return;
     }
     RVChatVoiceRecording::Hooks hooks;
-    hooks.chatUser = [this] { return m_chatUser; };
+    hooks.chatUser = [this] { return m_conversation->chatUser(); };
     hooks.insertOneDataMessage = [this](const RVChatVoiceRecording::Message& message) {
         if (m_scrollDelegate) {
             m_scrollDelegate->insertOneDataMessage(message, true);
@@ -506,48 +509,6 @@ void WQMT_ScrollViewController::viewWillDisappear(bool animated) {
 void WQMT_ScrollViewController::viewDidDisappear(bool animated) {
     UIViewController::viewDidDisappear(animated);
     m_isViewDidAppear = false;
-}
-
-// ---- Read marking ----
-
-void WQMT_ScrollViewController::readMessage(const Message& message, const IndexPath& index) {
-    (void)index;
-    if (m_chatType == 1 && message && !message->isMyMsg && !message->isRead) {
-        message->isRead = true;
-        insertMessageForReadStatus(message);
-    }
-}
-
-void WQMT_ScrollViewController::insertMessageForReadStatus(const Message& message) {
-    RVMessageReadManager::shared().insertRecordForRead(message);
-}
-
-void WQMT_ScrollViewController::readChatUserAllMessage() {
-    if (m_chatUser) {
-        RVMessageDBHelper::updateMessagesViewedWithChatId(m_chatUser->groupId);
-    }
-}
-
-void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 msgid) {
-    reqForReadChatUserAllMessage(m_chatUser ? m_chatUser->groupId : 0, msgid);
-}
-
-void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 chatId, qint64 msgid) {
-    RVMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactId(chatId, msgid, 0);
-    dispatch::onMain(
-        [] { NotificationCenter::defaultCenter().post(RVMessageCenterDidMessageReadNotification); });
-}
-
-int WQMT_ScrollViewController::searchMessageIndexWithGuid(const QString& guid) const {
-    if (guid.isEmpty()) {
-        return -1;
-    }
-    for (int i = 0; i < m_messageArray.size(); ++i) {
-        if (m_messageArray.at(i)->guid == guid) {
-            return i;
-        }
-    }
-    return -1;
 }
 
 void WQMT_ScrollViewController::backToRootViewController() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChatConversation.h"
 #include "IndexPath.h"
 #include "UITableViewDelegate.h"
 #include "UIViewController.h"
@@ -71,18 +72,21 @@ public:
     [[nodiscard]] bool allowsChatlistDisplay() const { return m_allowsChatlistDisplay; }
     // Shows the side-list toggle button exactly when allowed.
     void setAllowsChatlistDisplay(bool allows);
-    [[nodiscard]] const std::shared_ptr<RVContactItem>& currentChatUser() const { return m_chatUser; }
-    void setChatUser(std::shared_ptr<RVContactItem> chatUser) { m_chatUser = std::move(chatUser); }
+    // The conversation shown: its rows, history state, read reports, draft and sends.
+    [[nodiscard]] ChatConversation* conversation() const { return m_conversation; }
+    [[nodiscard]] const std::shared_ptr<RVContactItem>& currentChatUser() const {
+        return m_conversation->chatUser();
+    }
+    void setChatUser(std::shared_ptr<RVContactItem> chatUser) {
+        m_conversation->setChatUser(std::move(chatUser));
+    }
     // 1 one-to-one, 2 group.
-    [[nodiscard]] qint64 currentChatType() const { return m_chatType; }
-    void setChatType(qint64 chatType) { m_chatType = chatType; }
+    [[nodiscard]] qint64 currentChatType() const { return m_conversation->chatType(); }
+    void setChatType(qint64 chatType) { m_conversation->setChatType(chatType); }
     [[nodiscard]] bool isChatBackgroundSkinEnable() const { return m_isChatBackgroundSkinEnable; }
 
-    // Shared rows. messageArray is read and replaced on the main thread; paging, the read scan
-    // and row removals also take messageArrayLock().
-    [[nodiscard]] const MessageList& messageArray() const { return m_messageArray; }
-    void setMessageArray(MessageList rows) { m_messageArray = std::move(rows); }
-    [[nodiscard]] std::recursive_mutex& messageArrayLock() const { return m_messageArrayLock; }
+    // The conversation's rows.
+    [[nodiscard]] const MessageList& messageArray() const { return m_conversation->rows(); }
     [[nodiscard]] const QList<std::shared_ptr<RVChatListItem>>& chatlistArray() const {
         return m_chatlistArray;
     }
@@ -146,8 +150,6 @@ public:
     [[nodiscard]] bool isUserDidDragged() const { return m_isUserDidDragged; }
     [[nodiscard]] bool isViewWillDisappear() const { return m_isViewWillDisappear; }
     [[nodiscard]] bool isViewDidAppear() const { return m_isViewDidAppear; }
-    [[nodiscard]] bool isNeedRecordRead() const { return m_isNeedRecordRead; }
-    void setIsNeedRecordRead(bool on) { m_isNeedRecordRead = on; }
     [[nodiscard]] bool isEditingState() const { return m_isEditingState; }
     void setIsEditingState(bool on) { m_isEditingState = on; }
     [[nodiscard]] bool isRecordingVoice() const { return m_isRecordingVoice; }
@@ -181,17 +183,10 @@ public:
     virtual void configChatBackgroundSkin() {}
     virtual void didUserTouchScreenForReCountTime() {}
 
-    // Read marking. readMessage ignores the index path.
-    void readMessage(const Message& message, const IndexPath& index);
-    void insertMessageForReadStatus(const Message& message);
-    void readChatUserAllMessage();
-    // Clears the conversation's unread count and reports it arrived up to msgid; callable from
-    // any thread, the read notification is always posted on the main thread.
-    void reqForReadChatUserAllMessage(qint64 msgid);
-    // The same for a conversation named by id, so a report outlives the screen that asked.
-    static void reqForReadChatUserAllMessage(qint64 chatId, qint64 msgid);
     // Index of the first row with the guid; -1 for an empty or absent guid.
-    [[nodiscard]] int searchMessageIndexWithGuid(const QString& guid) const;
+    [[nodiscard]] int searchMessageIndexWithGuid(const QString& guid) const {
+        return m_conversation->indexOfGuid(guid);
+    }
     void backToRootViewController();
 
     // More panel and recent-photo offer: forwarded to the input-bar layer, which overrides both.
@@ -268,7 +263,6 @@ protected:
     [[nodiscard]] double topBarHeight() const;
 
     // The built views, for the later layers.
-    MessageList m_messageArray;
     QList<std::shared_ptr<RVChatListItem>> m_chatlistArray;
     MessageList m_selectedMsgArray;
 
@@ -294,10 +288,8 @@ private:
     bool m_allowSideMenu = true;
     bool m_allowsChatlistDisplay = false;
     bool m_isChatBackgroundSkinEnable = false;
-    std::shared_ptr<RVContactItem> m_chatUser;
-    qint64 m_chatType = 0;
+    ChatConversation* m_conversation;
 
-    mutable std::recursive_mutex m_messageArrayLock;
     QVariantMap m_voiceDictionary;
     QPointer<WQBaseMessageCell> m_currentCell;
     QPointer<WQBaseMessageCell> m_topAudioCell;
@@ -340,7 +332,6 @@ private:
     bool m_isUserDidDragged = false;
     bool m_isViewWillDisappear = false;
     bool m_isViewDidAppear = false;
-    bool m_isNeedRecordRead = false;
     bool m_isEditingState = false;
     bool m_isRecordingVoice = false;
     bool m_isNoMoreChatMsg = false;

@@ -1,13 +1,13 @@
 #include "WQMT_TableViewController.h"
 
+#include "ChatConversation.h"
+
 #include "Dispatch.h"
 #include "ImageAssets.h"
 #include "RVButton.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVContactItem.h"
-#include "RVMessageDBHelper.h"
-#include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
@@ -24,15 +24,9 @@
 #include "WQTableViewCellUtility.h"
 #include <QLabel>
 
-namespace {
-
-bool sameGuid(const RVMessageItem& row, const QString& guid) {
-    return !guid.isEmpty() && row.guid == guid;
+WQMT_TableViewController::WQMT_TableViewController(QObject* parent) : WQMT_InputBarController(parent) {
+    followConversation();
 }
-
-} // namespace
-
-WQMT_TableViewController::WQMT_TableViewController(QObject* parent) : WQMT_InputBarController(parent) {}
 
 WQMT_TableViewController::~WQMT_TableViewController() {
     dispatch::cancelAll(this);
@@ -81,27 +75,22 @@ void WQMT_TableViewController::viewDidLayoutSubviews() {
 // ---- Read marking ----
 
 void WQMT_TableViewController::startRecordReadAction() {
-    setIsNeedRecordRead(true);
+    conversation()->setReadsShownRows(true);
     readVisibleCells();
 }
 
 void WQMT_TableViewController::closeRecordReadAction() {
-    setIsNeedRecordRead(false);
+    conversation()->setReadsShownRows(false);
 }
 
 void WQMT_TableViewController::readVisibleCells() {
-    if (currentChatType() != 1 || !messageTableView()) {
+    if (!messageTableView()) {
         return;
     }
+    const MessageList& rows = messageArray();
     for (const IndexPath& path : messageTableView()->indexPathsForVisibleRows()) {
-        if (path.row < 0 || path.row >= m_messageArray.size()) {
-            continue;
-        }
-        const Message& row = m_messageArray.at(path.row);
-        if (row->categoryType() == 0 && !row->isRead && !row->isMyMsg &&
-            row->msgType != RVMessageKind::Voice) {
-            row->isRead = true;
-            insertMessageForReadStatus(row);
+        if (path.row >= 0 && path.row < rows.size()) {
+            conversation()->markShownRowRead(rows.at(path.row));
         }
     }
 }
@@ -156,58 +145,71 @@ void WQMT_TableViewController::reloadMyTabel() {
 
 // ---- Row list ----
 
-bool WQMT_TableViewController::needsTimeRow(qint64 previousTime, qint64 time) {
-    return time - previousTime >= kTimeRowGap;
-}
-
-WQMT_TableViewController::MessageList WQMT_TableViewController::insertDateMessage(const MessageList& page) {
-    MessageList rows;
-    rows.reserve(page.size() * 2);
-    qint64 previous = 0;
-    for (auto it = page.crbegin(); it != page.crend(); ++it) {
-        const Message& message = *it;
-        if (it == page.crbegin() || needsTimeRow(previous, message->msgTime)) {
-            rows.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
+void WQMT_TableViewController::followConversation() {
+    ChatConversation* model = conversation();
+    connect(model, &ChatConversation::rowsAppended, this, &WQMT_TableViewController::showAppendedRows);
+    connect(model, &ChatConversation::rowsSynced, this, &WQMT_TableViewController::showSyncedRows);
+    connect(model, &ChatConversation::rowsRemoved, this, [this] {
+        if (messageTableView()) {
+            messageTableView()->reloadData();
+            rv_hideHUD(view());
         }
-        rows.append(message);
-        previous = message->msgTime;
-    }
-    return rows;
+    });
+    connect(model, &ChatConversation::rowStateChanged, this, &WQMT_TableViewController::showRowState);
+    connect(model, &ChatConversation::rowProgress, this, &WQMT_TableViewController::showRowProgress);
+    connect(model, &ChatConversation::rowReplaced, this,
+            [this](int row) { reloadRows({row}, UITableViewRowAnimation::None); });
+    connect(model, &ChatConversation::rowsChanged, this,
+            [this](const QList<int>& rows) { reloadRows(rows, UITableViewRowAnimation::Automatic); });
+    connect(model, &ChatConversation::rowRecalled, this, [this](int row) {
+        reloadRows({row}, UITableViewRowAnimation::Automatic);
+        if (row == messageArray().size() - 1) {
+            scrollToBottomAnimated(true);
+        }
+    });
 }
 
 void WQMT_TableViewController::insertOneDataMessage(const Message& message, bool isSend) {
-    if (!message) {
-        return;
-    }
-    const int before = int(m_messageArray.size());
-    QList<IndexPath> paths;
-    const qint64 previous = m_messageArray.isEmpty() ? 0 : m_messageArray.constLast()->msgTime;
-    if (needsTimeRow(previous, message->msgTime)) {
-        m_messageArray.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
-        paths.append(IndexPath(0, int(m_messageArray.size()) - 1));
-    }
-    m_messageArray.append(message);
-    paths.append(IndexPath(0, int(m_messageArray.size()) - 1));
-    insertRowsAtIndexPathsAndWaitForAnimationDone(paths, isSend, before, true);
+    conversation()->append(message, isSend);
 }
 
-void WQMT_TableViewController::insertRowsAtIndexPathsAndWaitForAnimationDone(
-    const QList<IndexPath>& indexPaths, bool isSend, int beforeUpdataCount, bool animated) {
+void WQMT_TableViewController::deleteOneMessage(const Message& message) {
+    conversation()->remove(message);
+}
+
+void WQMT_TableViewController::showAppendedRows(int first, int count, bool mine) {
     UITableView* table = messageTableView();
-    const int count = int(m_messageArray.size());
-    const bool appendsAtEnd = !indexPaths.isEmpty() && indexPaths.constLast().row + 1 == count &&
-                              beforeUpdataCount + int(indexPaths.size()) == count &&
-                              table->numberOfSections() > 0 &&
-                              table->numberOfRowsInSection(0) == beforeUpdataCount;
+    if (!table) {
+        return;
+    }
+    const int rows = int(messageArray().size());
+    const bool appendsAtEnd = count > 0 && first + count == rows && table->numberOfSections() > 0 &&
+                              table->numberOfRowsInSection(0) == first;
     if (appendsAtEnd) {
-        table->insertRowsAtIndexPaths(indexPaths, UITableViewRowAnimation::None);
+        QList<IndexPath> paths;
+        for (int row = first; row < rows; ++row) {
+            paths.append(IndexPath(0, row));
+        }
+        table->insertRowsAtIndexPaths(paths, UITableViewRowAnimation::None);
     } else {
         table->reloadData();
     }
-    if (isShouldRunToBottom() || isSend) {
-        scrollToBottomAnimated(animated);
+    if (isShouldRunToBottom() || mine) {
+        scrollToBottomAnimated(true);
     } else {
         raiseNewMessageCounter(1);
+    }
+}
+
+void WQMT_TableViewController::showSyncedRows(qint64 received) {
+    if (!messageTableView()) {
+        return;
+    }
+    messageTableView()->reloadData();
+    if (received == 0 || isShouldRunToBottom()) {
+        scrollToBottomAnimated(true);
+    } else {
+        raiseNewMessageCounter(received);
     }
 }
 
@@ -219,151 +221,39 @@ void WQMT_TableViewController::raiseNewMessageCounter(qint64 count) {
     button->setTitle(QString::number(noRunBottomMessageNumber()));
 }
 
-void WQMT_TableViewController::insertMessageList(const MessageList& messages) {
-    MessageList pending;
-    qint64 received = 0;
-    for (const Message& message : messages) {
-        if (!message) {
-            continue;
-        }
-        if (!isExistMessage(message)) {
-            const Message& last = pending.isEmpty()
-                                      ? (m_messageArray.isEmpty() ? Message() : m_messageArray.constLast())
-                                      : pending.constLast();
-            if (needsTimeRow(last ? last->msgTime : 0, message->msgTime)) {
-                pending.append(RVMessageFactory::factoryDateMessageWithDate(message->msgTime));
-            }
-            pending.append(message);
-        } else if (message->isMyMsg) {
-            for (const Message& row : std::as_const(m_messageArray)) {
-                if (sameGuid(*row, message->guid) && !row->isRead) {
-                    row->isRead = message->isRead;
-                    row->readTime = message->readTime;
-                    break;
-                }
-            }
-        }
-        if (!message->isMyMsg) {
-            ++received;
-        }
-    }
-    m_messageArray.append(pending);
-    messageTableView()->reloadData();
-    if (received == 0 || isShouldRunToBottom()) {
-        scrollToBottomAnimated(true);
-    } else {
-        raiseNewMessageCounter(received);
-    }
-}
-
-bool WQMT_TableViewController::isExistMessage(const Message& message) const {
-    if (!message || message->guid.isEmpty()) {
-        return false;
-    }
-    const MessageList rows = m_messageArray;
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if ((*it)->categoryType() != 1 && (*it)->guid == message->guid) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void WQMT_TableViewController::deleteOneMessage(const Message& message) {
-    if (!message) {
+void WQMT_TableViewController::showRowState(int row, bool showFullProgress) {
+    const Message message = messageArray().value(row);
+    if (!message || !messageTableView()) {
         return;
     }
-    if (message->categoryType() == 0) {
-        RVMessageDBHelper::deleteMessageWithGuid(message->guid);
-    }
-    {
-        std::lock_guard lock(messageArrayLock());
-        int index = -1;
-        for (int i = 0; i < m_messageArray.size(); ++i) {
-            const RVMessageItem& row = *m_messageArray.at(i);
-            if (row.categoryType() == 0 && sameGuid(row, message->guid)) {
-                index = i;
-                break;
-            }
-        }
-        if (index >= 0) {
-            m_messageArray.removeAt(index);
-            if (index < m_messageArray.size() && index > 0 &&
-                m_messageArray.at(index - 1)->categoryType() == 1 &&
-                m_messageArray.at(index)->categoryType() == 1) {
-                m_messageArray.removeAt(index - 1);
-            }
-            while (!m_messageArray.isEmpty() && m_messageArray.constLast()->categoryType() == 1) {
-                m_messageArray.removeLast();
-            }
+    const IndexPath path(0, row);
+    if (auto* cell = qobject_cast<WQBaseMessageCell*>(messageTableView()->cellForRowAtIndexPath(path))) {
+        cell->configChateMessageCell(message, path, currentChatType(), false);
+        if (showFullProgress) {
+            cell->setProgress(0.99, true);
         }
     }
-    messageTableView()->reloadData();
-    rv_hideHUD(view());
 }
 
-bool WQMT_TableViewController::updateVoiceMessage(const Message& message) {
-    if (!message) {
-        return false;
-    }
-    const int same = int(m_messageArray.indexOf(message));
-    if (same >= 0) {
-        messageTableView()->reloadRowsAtIndexPaths({IndexPath(0, same)}, UITableViewRowAnimation::None);
-        return true;
-    }
-    int found = -1;
-    {
-        std::lock_guard lock(messageArrayLock());
-        for (int i = int(m_messageArray.size()) - 1; i >= 0; --i) {
-            if (sameGuid(*m_messageArray.at(i), message->guid)) {
-                m_messageArray[i] = message;
-                found = i;
-                break;
-            }
-        }
-    }
-    if (found < 0) {
-        return false;
-    }
-    messageTableView()->reloadRowsAtIndexPaths({IndexPath(0, found)}, UITableViewRowAnimation::None);
-    return true;
-}
-
-void WQMT_TableViewController::revokeOneMessage(const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= m_messageArray.size()) {
+void WQMT_TableViewController::showRowProgress(int row, double progress) {
+    if (!messageTableView()) {
         return;
     }
-    const Message row = m_messageArray.at(indexPath.row);
-    row->msgType = stored(RVMessageKind::RevokeNote);
-    row->content = kRevokedByMe;
-    RVMessageDBHelper::updateMessageRevoke(*row);
-    m_messageArray[indexPath.row] = row;
-    messageTableView()->reloadRowsAtIndexPaths({IndexPath(0, indexPath.row)},
-                                               UITableViewRowAnimation::Automatic);
-    if (indexPath.row == m_messageArray.size() - 1) {
-        scrollToBottomAnimated(true);
+    if (auto* cell =
+            qobject_cast<WQBaseMessageCell*>(messageTableView()->cellForRowAtIndexPath(IndexPath(0, row)))) {
+        cell->setProgress(progress, true);
     }
 }
 
-void WQMT_TableViewController::revokeStoredMessage(const QString& guid) {
-    if (guid.isEmpty()) {
+void WQMT_TableViewController::reloadRows(const QList<int>& rows, UITableViewRowAnimation animation) {
+    if (!messageTableView()) {
         return;
     }
-    RVMessageItem note;
-    note.guid = guid;
-    note.msgType = stored(RVMessageKind::RevokeNote);
-    note.content = kRevokedByMe;
-    RVMessageDBHelper::updateMessageRevoke(note);
-}
-
-WQMT_TableViewController::MessageList WQMT_TableViewController::configSelectedMessages() const {
-    MessageList selected;
-    for (const Message& row : m_messageArray) {
-        if (row->categoryType() == 0 && row->isSelectedWhenEditing) {
-            selected.append(row);
-        }
+    QList<IndexPath> paths;
+    for (int row : rows) {
+        paths.append(IndexPath(0, row));
     }
-    return selected;
+    messageTableView()->reloadRowsAtIndexPaths(paths, animation);
 }
 
 // ---- Tables ----
@@ -371,17 +261,17 @@ WQMT_TableViewController::MessageList WQMT_TableViewController::configSelectedMe
 int WQMT_TableViewController::numberOfRowsInSection(UITableView* tableView, int section) {
     (void)section;
     if (tableView == messageTableView()) {
-        return int(m_messageArray.size());
+        return int(messageArray().size());
     }
     return int(m_chatlistArray.size());
 }
 
 double WQMT_TableViewController::heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
     if (tableView == messageTableView()) {
-        if (indexPath.row < 0 || indexPath.row >= m_messageArray.size()) {
+        if (indexPath.row < 0 || indexPath.row >= messageArray().size()) {
             return 0;
         }
-        return WQTableViewCellUtility::heightForRowWithMessage(*m_messageArray.at(indexPath.row),
+        return WQTableViewCellUtility::heightForRowWithMessage(*messageArray().at(indexPath.row),
                                                                currentChatType());
     }
     return kChatlistRowHeight;
@@ -431,7 +321,7 @@ UITableViewCell* WQMT_TableViewController::cellForRowAtIndexPath(UITableView* ta
 }
 
 UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, const IndexPath& indexPath) {
-    const Message row = m_messageArray.value(indexPath.row);
+    const Message row = messageArray().value(indexPath.row);
     if (!row) {
         return new UITableViewCell;
     }
@@ -463,13 +353,8 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
 
 void WQMT_TableViewController::willDisplayCell(UITableView* tableView, UITableViewCell*,
                                                const IndexPath& indexPath) {
-    if (tableView != messageTableView() || currentChatType() != 1 || !isNeedRecordRead()) {
-        return;
-    }
-    const Message row = m_messageArray.value(indexPath.row);
-    if (row && row->categoryType() == 0 && !row->isMyMsg && !row->isRead &&
-        row->msgType != RVMessageKind::Voice) {
-        readMessage(row, indexPath);
+    if (tableView == messageTableView()) {
+        conversation()->markShownRowRead(messageArray().value(indexPath.row));
     }
 }
 
@@ -485,7 +370,7 @@ void WQMT_TableViewController::didSelectRowAtIndexPath(UITableView* tableView, c
 
 void WQMT_TableViewController::selectMessageRow(const IndexPath& indexPath) {
     resetInputView();
-    const Message row = m_messageArray.value(indexPath.row);
+    const Message row = messageArray().value(indexPath.row);
     if (!row) {
         return;
     }

@@ -34,13 +34,6 @@ public:
     [[nodiscard]] WQMT_TableViewControllerDelegte* mt_TableViewControllerDelegate() const {
         return m_tableDelegate;
     }
-    // How many stored messages are loaded: the offset of the next local page.
-    [[nodiscard]] qint64 mCurrenMsgNum() const { return m_currenMsgNum; }
-    void setMCurrenMsgNum(qint64 number) { m_currenMsgNum = number; }
-    [[nodiscard]] bool localNotExistMsg() const { return m_localNotExistMsg; }
-    void setLocalNotExistMsg(bool on) { m_localNotExistMsg = on; }
-    [[nodiscard]] const MessageList& allUnreadMessage() const { return m_allUnreadMessage; }
-    void setAllUnreadMessage(MessageList messages) { m_allUnreadMessage = std::move(messages); }
     // Reminder slots: nothing fills them, the chat screen clears them.
     [[nodiscard]] QWidget* messageRemindView() const { return m_messageRemindView; }
     void setMessageRemindView(QWidget* view) { m_messageRemindView = view; }
@@ -54,7 +47,7 @@ public:
     [[nodiscard]] qint64 chatType() const override { return currentChatType(); }
     [[nodiscard]] std::shared_ptr<const RVContactItem> chatUser() const override { return currentChatUser(); }
 
-    // Read marking.
+    // Rows on screen count as read from start to close.
     void startRecordReadAction();
     void closeRecordReadAction();
     void readVisibleCells();
@@ -78,21 +71,9 @@ public:
     virtual void didScrollATMessage(const Message& message) { (void)message; }
     virtual void didScrollTopUnreadMessage(const Message& message) { (void)message; }
 
-    // The row list. A page comes newest first and goes out oldest first with time rows.
-    [[nodiscard]] static MessageList insertDateMessage(const MessageList& page);
-    // Whether a message at time needs a time row after a message at previousTime (0: none).
-    [[nodiscard]] static bool needsTimeRow(qint64 previousTime, qint64 time);
+    // Row changes go through the conversation, whose signals bring them to the table.
     void insertOneDataMessage(const Message& message, bool isSend) override;
-    void insertRowsAtIndexPathsAndWaitForAnimationDone(const QList<IndexPath>& indexPaths, bool isSend,
-                                                       int beforeUpdataCount, bool animated);
-    void insertMessageList(const MessageList& messages);
     void deleteOneMessage(const Message& message) override;
-    bool updateVoiceMessage(const Message& message);
-    void revokeOneMessage(const IndexPath& indexPath);
-    // A recalled message that no row of this screen shows any more: only its stored row changes.
-    static void revokeStoredMessage(const QString& guid);
-    [[nodiscard]] bool isExistMessage(const Message& message) const;
-    [[nodiscard]] MessageList configSelectedMessages() const;
 
     // Tables.
     int numberOfRowsInSection(UITableView* tableView, int section) override;
@@ -112,10 +93,8 @@ public:
     void scrollViewDidEndDecelerating(UIScrollView* scrollView) override;
     void scrollViewDidScroll(UIScrollView* scrollView) override;
 
-    static constexpr qint64 kTimeRowGap = 120;
     static constexpr double kChatlistRowHeight = 77;
     static constexpr double kReloadDelay = 3.0;
-    inline static const QString kRevokedByMe = QStringLiteral("你撤回了一条消息");
     inline static const QString kRecentContactCell = QStringLiteral("WQRecentContactCell");
 
 protected:
@@ -131,17 +110,20 @@ protected:
     }
 
 private:
+    void followConversation();
+    void showAppendedRows(int first, int count, bool mine);
+    void showSyncedRows(qint64 received);
+    void showRowState(int row, bool showFullProgress);
+    void showRowProgress(int row, double progress);
+    void reloadRows(const QList<int>& rows, UITableViewRowAnimation animation);
     void selectMessageRow(const IndexPath& indexPath);
     void raiseNewMessageCounter(qint64 count);
     [[nodiscard]] UITableViewCell* messageCell(UITableView* tableView, const IndexPath& indexPath);
 
     WQMT_TableViewControllerDelegte* m_tableDelegate = nullptr;
-    qint64 m_currenMsgNum = 0;
-    bool m_localNotExistMsg = false;
     IndexPath m_menuIndexPath;
     QPointer<QWidget> m_messageRemindView;
     QList<QPointer<QWidget>> m_atRemindViewArray;
-    MessageList m_allUnreadMessage;
 
     double m_laidOutTableHeight = 0;
     bool m_isReloadMyTabel = false;

@@ -1,5 +1,6 @@
 // The chat screen's pure rules: which long-press items a message offers, the recall window,
 // the back-button badge, the time rows of a page and the anchors of history and sync loads.
+#include "ChatConversation.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageItem.h"
 #include "WQChatHistoryAnchors.h"
@@ -94,13 +95,13 @@ TEST(ChatRules, UnreadBadgeTextAndWidth) {
 TEST(ChatRules, PageGetsTimeRowsOldestFirst) {
     // A page comes newest first: gaps of 119 s share a row, 120 s get one.
     const Rows page{at(1239), at(1119), at(1000)};
-    const Rows rows = WQMT_TableViewController::insertDateMessage(page);
+    const Rows rows = ChatConversation::withTimeRows(page);
     QStringList shape;
     for (const Message& m : rows) {
         shape << (m->categoryType() == 1 ? QStringLiteral("T") : m->guid);
     }
     EXPECT_EQ(shape.join(' '), "T 1000 1119 T 1239");
-    EXPECT_TRUE(WQMT_TableViewController::insertDateMessage({}).isEmpty());
+    EXPECT_TRUE(ChatConversation::withTimeRows({}).isEmpty());
 }
 
 TEST(ChatRules, ServerHistoryAnchor) {

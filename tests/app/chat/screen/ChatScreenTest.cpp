@@ -3,6 +3,8 @@
 // side list, the container's views on both devices, the navigation bar and the send states.
 #include "ChatScreenTestFixture.h"
 
+#include "ChatConversation.h"
+
 #include "NotificationCenter.h"
 #include "RVButton.h"
 #include "RVChatListDBHelper.h"
@@ -42,7 +44,7 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     open(peer);
     QList<Message> shown = bubbles();
     ASSERT_EQ(shown.size(), 23);
-    EXPECT_EQ(screen->mCurrenMsgNum(), 23);
+    EXPECT_EQ(screen->conversation()->loadedCount(), 23);
     EXPECT_EQ(shown.first()->msgid, 1034); // the 20 newest sent ones, oldest first
     EXPECT_EQ(shown.at(19)->msgid, 1053);
     for (int i = 20; i < 23; ++i) {
@@ -57,7 +59,7 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     pullForOlder();
     ASSERT_TRUE(settleUntil([&] { return bubbles().size() == 56; }));
     EXPECT_EQ(bubbles().first()->msgid, 1001);
-    EXPECT_EQ(screen->mCurrenMsgNum(), 56);
+    EXPECT_EQ(screen->conversation()->loadedCount(), 56);
     // Rows stay in time order with a time row first.
     qint64 previous = 0;
     for (const Message& m : bubbles()) {
@@ -68,7 +70,7 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     // The store is dry: the next pull turns to the server, which is not there; loading ends when
     // the link gives up on the request.
     pullForOlder();
-    ASSERT_TRUE(settleUntil([&] { return screen->localNotExistMsg() && !screen->isLoading(); }));
+    ASSERT_TRUE(settleUntil([&] { return screen->conversation()->storeDry() && !screen->isLoading(); }));
     EXPECT_EQ(bubbles().size(), 56);
 }
 
@@ -173,7 +175,7 @@ TEST_F(ChatScreenTest, SyncRecallAndDeleteKeepTheRowsInShape) {
     screen->deleteOneMessage(screen->messageArray().at(4));
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04");
     const Message late = store(kPeer, 6, false, 0, kStart + 5000);
-    screen->WQMT_TableViewController::insertOneDataMessage(late, false);
+    screen->conversation()->append(late, false);
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04 T 06");
     screen->deleteOneMessage(late);
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04");
@@ -219,7 +221,7 @@ TEST_F(ChatScreenTest, RepointingSavesTheDraftRowAndStartsTheHistoryAfresh) {
     EXPECT_EQ(screen->currentUserID(), kOther);
     EXPECT_EQ(bubbles().size(), 2);
     EXPECT_FALSE(screen->isPersonMessageFreshed());
-    EXPECT_EQ(screen->mCurrenMsgNum(), 2);
+    EXPECT_EQ(screen->conversation()->loadedCount(), 2);
     // Leaving the first conversation wrote its chat-list row with its last message.
     ASSERT_TRUE(
         settleUntil([] { return RVChatListDBHelper::selectChatListItemWithContactId(kPeer) != nullptr; }));
@@ -271,17 +273,16 @@ TEST_F(ChatScreenTest, SendStatesMoveThroughTheRow) {
     open(peer);
     const Message outgoing = RVMessageFactory::factoryAndInsertMessageWithMsgType(
         0, peer, QStringLiteral("你好"), {}, {}, 0, 0, 0, {}, false, {});
-    WQSendMessageManager::shared().setSendCommonMessageDelegate(nullptr);
-    screen->WQMT_TableViewController::insertOneDataMessage(outgoing, true);
+    screen->conversation()->append(outgoing, true);
     EXPECT_EQ(bubbles().last()->guid, outgoing->guid);
     EXPECT_EQ(bubbles().last()->status, 3u);
-    screen->sendMessageBeginSending(outgoing->guid, 0, false);
+    screen->conversation()->sendLineObserver().sendMessageBeginSending(outgoing->guid, 0, false);
     EXPECT_EQ(bubbles().last()->status, 2u);
-    screen->sendMessageFinishWithGuid(outgoing->guid, 5555, 77, 0);
+    screen->conversation()->sendLineObserver().sendMessageFinishWithGuid(outgoing->guid, 5555, 77, 0);
     EXPECT_EQ(bubbles().last()->status, 0u);
     EXPECT_EQ(bubbles().last()->msgid, 5555);
     EXPECT_EQ(bubbles().last()->recordId, 77);
-    screen->sendMessageFailWithGuid(outgoing->guid, 0);
+    screen->conversation()->sendLineObserver().sendMessageFailWithGuid(outgoing->guid, 0);
     EXPECT_EQ(bubbles().last()->status, 1u);
     EXPECT_EQ(bubbles().last()->msgid, 0);
 }
