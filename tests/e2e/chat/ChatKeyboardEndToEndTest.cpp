@@ -34,8 +34,8 @@ protected:
         ShellFixture::SetUp();
     }
     void TearDown() override {
-        if (m_chat && m_chat->inputView()) {
-            m_chat->inputView()->inputTextView()->clearFocus();
+        if (m_chat && m_chat->inputBar()->inputView()) {
+            m_chat->inputBar()->inputView()->inputTextView()->clearFocus();
         }
         settle(1);
         ShellFixture::TearDown();
@@ -60,7 +60,7 @@ protected:
         QApplication::setActiveWindow(delegate->window());
     }
     [[nodiscard]] QWidget* window() const { return delegate->window(); }
-    [[nodiscard]] WQMessageInputView* bar() const { return m_chat->inputView(); }
+    [[nodiscard]] WQMessageInputView* bar() const { return m_chat->inputBar()->inputView(); }
     // Where the newest row is drawn in the window, or an empty rectangle when it has no widget
     // on screen.
     [[nodiscard]] QRect newestRowInWindow() const {

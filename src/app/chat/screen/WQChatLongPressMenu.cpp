@@ -16,12 +16,12 @@
 #include "WQChatMultiSelect.h"
 #include "WQChatVoicePlayback.h"
 #include "WQChatVoiceTranslation.h"
-#include "WQMT_TableViewController.h"
+#include "WQMT_BaseChatController.h"
 
 #include <QApplication>
 #include <QClipboard>
 
-WQChatLongPressMenu::WQChatLongPressMenu(WQMT_TableViewController* screen, WQChatVoicePlayback* voicePlayback,
+WQChatLongPressMenu::WQChatLongPressMenu(WQMT_BaseChatController* screen, WQChatVoicePlayback* voicePlayback,
                                          WQChatVoiceTranslation* voiceTranslation,
                                          WQChatMultiSelect* multiSelect)
     : QObject(screen), m_screen(screen), m_voicePlayback(voicePlayback), m_voiceTranslation(voiceTranslation),
@@ -36,7 +36,7 @@ WQChatLongPressMenu::Message WQChatLongPressMenu::menuMessage() const {
 }
 
 void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) {
-    m_screen->configisUserOperateWithKeyboardState();
+    m_screen->inputBar()->configisUserOperateWithKeyboardState();
     if (!cell || !cell->message()) {
         return;
     }
@@ -114,7 +114,7 @@ void WQChatLongPressMenu::operationRevoke() {
         return;
     }
     rv_showKJSMessage(m_screen->view(), kRevoking);
-    QPointer<WQMT_TableViewController> weak = m_screen;
+    QPointer<WQMT_BaseChatController> weak = m_screen;
     const QString guid = row->guid;
     RVUdpNetwork::shared().reqWithInterface(
         kRecallInterface, {{QStringLiteral("msgid"), QString::number(row->msgid)}},
@@ -130,7 +130,7 @@ void WQChatLongPressMenu::operationRevoke() {
             // conversation): only the row of that guid is the recalled one.
             if (weak) {
                 rv_hideHUD(weak->view());
-                if (const int index = weak->searchMessageIndexWithGuid(guid); index >= 0) {
+                if (const int index = weak->conversation()->indexOfGuid(guid); index >= 0) {
                     weak->conversation()->recall(index);
                     return;
                 }

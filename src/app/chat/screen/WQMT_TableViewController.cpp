@@ -15,7 +15,6 @@
 #include "UIView.h"
 #include "UIViewHUD.h"
 #include "WQBaseMessageCell.h"
-#include "WQMT_TableViewControllerDelegte.h"
 #include "WQMessageCellGestureManager.h"
 #include "WQNameUtility.h"
 #include "WQOtherMessageOfRedPacketCell.h"
@@ -24,49 +23,45 @@
 #include "WQTableViewCellUtility.h"
 #include <QLabel>
 
-WQMT_TableViewController::WQMT_TableViewController(QObject* parent) : WQMT_InputBarController(parent) {
+WQMT_TableViewController::WQMT_TableViewController(UIViewController* screen, ChatConversation* conversation,
+                                                   WQMT_ScrollViewController* container)
+    : QObject(screen), m_screen(screen), m_conversation(conversation), m_container(container) {
     followConversation();
 }
 
 WQMT_TableViewController::~WQMT_TableViewController() {
     dispatch::cancelAll(this);
-    if (UITableView* table = messageTableView()) {
-        table->setDelegate(nullptr);
-        table->setDataSource(nullptr);
+    for (UITableView* table : {m_container->messageTableView(), m_container->chatlistTableView()}) {
+        if (table && table->dataSource() == this) {
+            table->setDelegate(nullptr);
+            table->setDataSource(nullptr);
+        }
     }
-    if (WQMessageCellGestureManager::sharedManager().delegate() == this) {
-        WQMessageCellGestureManager::sharedManager().setDelegate(nullptr);
-    }
+}
+
+const WQMT_TableViewController::MessageList& WQMT_TableViewController::messageArray() const {
+    return m_conversation->rows();
 }
 
 void WQMT_TableViewController::viewDidLoad() {
-    WQMT_InputBarController::viewDidLoad();
-    messageTableView()->setDelegate(this);
-    messageTableView()->setDataSource(this);
-    UITableView* sideList = chatlistTableView();
-    sideList->setDelegate(this);
-    sideList->setDataSource(this);
-    sideList->registerClass<WQRecentContactCell>(kRecentContactCell);
+    m_container->chatlistTableView()->registerClass<WQRecentContactCell>(kRecentContactCell);
 }
 
-void WQMT_TableViewController::viewDidAppear(bool animated) {
-    WQMT_InputBarController::viewDidAppear(animated);
+void WQMT_TableViewController::viewDidAppear() {
     startRecordReadAction();
 }
 
-void WQMT_TableViewController::viewDidDisappear(bool animated) {
-    WQMT_InputBarController::viewDidDisappear(animated);
+void WQMT_TableViewController::viewDidDisappear() {
     closeRecordReadAction();
 }
 
 // The first page scrolls to the bottom before the table has its final height; while the
 // reader is still at the bottom, a new height keeps the newest row in view.
 void WQMT_TableViewController::viewDidLayoutSubviews() {
-    WQMT_InputBarController::viewDidLayoutSubviews();
     UITableView* table = messageTableView();
     if (table && table->height() != m_laidOutTableHeight) {
         m_laidOutTableHeight = table->height();
-        if (isShouldRunToBottom()) {
+        if (m_container->isShouldRunToBottom()) {
             scrollToBottomAnimated(false);
         }
     }
@@ -75,12 +70,12 @@ void WQMT_TableViewController::viewDidLayoutSubviews() {
 // ---- Read marking ----
 
 void WQMT_TableViewController::startRecordReadAction() {
-    conversation()->setReadsShownRows(true);
+    m_conversation->setReadsShownRows(true);
     readVisibleCells();
 }
 
 void WQMT_TableViewController::closeRecordReadAction() {
-    conversation()->setReadsShownRows(false);
+    m_conversation->setReadsShownRows(false);
 }
 
 void WQMT_TableViewController::readVisibleCells() {
@@ -90,7 +85,7 @@ void WQMT_TableViewController::readVisibleCells() {
     const MessageList& rows = messageArray();
     for (const IndexPath& path : messageTableView()->indexPathsForVisibleRows()) {
         if (path.row >= 0 && path.row < rows.size()) {
-            conversation()->markShownRowRead(rows.at(path.row));
+            m_conversation->markShownRowRead(rows.at(path.row));
         }
     }
 }
@@ -98,7 +93,7 @@ void WQMT_TableViewController::readVisibleCells() {
 // ---- Scrolling ----
 
 bool WQMT_TableViewController::shouldAllowScroll() const {
-    return !isUserScrolling();
+    return !m_container->isUserScrolling();
 }
 
 void WQMT_TableViewController::scrollToBottomAnimated(bool animated) {
@@ -120,7 +115,7 @@ void WQMT_TableViewController::scrollToRowAtIndexPath(const IndexPath& indexPath
 }
 
 void WQMT_TableViewController::configCouldPullDown(bool could) {
-    setIsNoMoreChatMsg(!could);
+    m_container->setIsNoMoreChatMsg(!could);
     if (messageTableView()) {
         messageTableView()->setTableHeaderView(nullptr);
     }
@@ -146,13 +141,13 @@ void WQMT_TableViewController::reloadMyTabel() {
 // ---- Row list ----
 
 void WQMT_TableViewController::followConversation() {
-    ChatConversation* model = conversation();
+    ChatConversation* model = m_conversation;
     connect(model, &ChatConversation::rowsAppended, this, &WQMT_TableViewController::showAppendedRows);
     connect(model, &ChatConversation::rowsSynced, this, &WQMT_TableViewController::showSyncedRows);
     connect(model, &ChatConversation::rowsRemoved, this, [this] {
         if (messageTableView()) {
             messageTableView()->reloadData();
-            rv_hideHUD(view());
+            rv_hideHUD(m_screen->view());
         }
     });
     connect(model, &ChatConversation::rowStateChanged, this, &WQMT_TableViewController::showRowState);
@@ -167,14 +162,6 @@ void WQMT_TableViewController::followConversation() {
             scrollToBottomAnimated(true);
         }
     });
-}
-
-void WQMT_TableViewController::insertOneDataMessage(const Message& message, bool isSend) {
-    conversation()->append(message, isSend);
-}
-
-void WQMT_TableViewController::deleteOneMessage(const Message& message) {
-    conversation()->remove(message);
 }
 
 void WQMT_TableViewController::showAppendedRows(int first, int count, bool mine) {
@@ -194,7 +181,7 @@ void WQMT_TableViewController::showAppendedRows(int first, int count, bool mine)
     } else {
         table->reloadData();
     }
-    if (isShouldRunToBottom() || mine) {
+    if (m_container->isShouldRunToBottom() || mine) {
         scrollToBottomAnimated(true);
     } else {
         raiseNewMessageCounter(1);
@@ -206,7 +193,7 @@ void WQMT_TableViewController::showSyncedRows(qint64 received) {
         return;
     }
     messageTableView()->reloadData();
-    if (received == 0 || isShouldRunToBottom()) {
+    if (received == 0 || m_container->isShouldRunToBottom()) {
         scrollToBottomAnimated(true);
     } else {
         raiseNewMessageCounter(received);
@@ -214,11 +201,11 @@ void WQMT_TableViewController::showSyncedRows(qint64 received) {
 }
 
 void WQMT_TableViewController::raiseNewMessageCounter(qint64 count) {
-    setNoRunBottomMessageNumber(noRunBottomMessageNumber() + count);
-    RVButton* button = noRunToBottomMessageButton();
+    m_container->setNoRunBottomMessageNumber(m_container->noRunBottomMessageNumber() + count);
+    RVButton* button = m_container->noRunToBottomMessageButton();
     button->show();
     button->raise();
-    button->setTitle(QString::number(noRunBottomMessageNumber()));
+    button->setTitle(QString::number(m_container->noRunBottomMessageNumber()));
 }
 
 void WQMT_TableViewController::showRowState(int row, bool showFullProgress) {
@@ -228,7 +215,7 @@ void WQMT_TableViewController::showRowState(int row, bool showFullProgress) {
     }
     const IndexPath path(0, row);
     if (auto* cell = qobject_cast<WQBaseMessageCell*>(messageTableView()->cellForRowAtIndexPath(path))) {
-        cell->configChateMessageCell(message, path, currentChatType(), false);
+        cell->configChateMessageCell(message, path, m_conversation->chatType(), false);
         if (showFullProgress) {
             cell->setProgress(0.99, true);
         }
@@ -263,7 +250,7 @@ int WQMT_TableViewController::numberOfRowsInSection(UITableView* tableView, int 
     if (tableView == messageTableView()) {
         return int(messageArray().size());
     }
-    return int(m_chatlistArray.size());
+    return int(m_container->chatlistArray().size());
 }
 
 double WQMT_TableViewController::heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
@@ -272,7 +259,7 @@ double WQMT_TableViewController::heightForRowAtIndexPath(UITableView* tableView,
             return 0;
         }
         return WQTableViewCellUtility::heightForRowWithMessage(*messageArray().at(indexPath.row),
-                                                               currentChatType());
+                                                               m_conversation->chatType());
     }
     return kChatlistRowHeight;
 }
@@ -282,24 +269,24 @@ double WQMT_TableViewController::heightForHeaderInSection(UITableView* tableView
     if (tableView == messageTableView()) {
         return 0;
     }
-    return currentChatUser() ? kChatlistRowHeight : 0;
+    return m_conversation->chatUser() ? kChatlistRowHeight : 0;
 }
 
 QWidget* WQMT_TableViewController::viewForHeaderInSection(UITableView* tableView, int section) {
     (void)section;
-    if (tableView == messageTableView() || !currentChatUser()) {
+    if (tableView == messageTableView() || !m_conversation->chatUser()) {
         return nullptr;
     }
     auto* header = new WQRecentContactCell;
-    header->resize(int(kSideListWidth), int(kChatlistRowHeight));
+    header->resize(int(WQMT_ScrollViewController::kSideListWidth), int(kChatlistRowHeight));
     const std::shared_ptr<RVChatListItem> row =
-        RVChatListDBHelper::selectChatListItemWithContactId(currentChatUser()->groupId);
+        RVChatListDBHelper::selectChatListItemWithContactId(m_conversation->chatUser()->groupId);
     header->setIsHeaderView(true);
     if (row) {
         header->configWithUser(*row);
     }
     // The open conversation may have no chat-list row yet: its partner names the header then.
-    header->setAccessibleName(WQNameUtility::selectNameShow(currentChatUser().get()));
+    header->setAccessibleName(WQNameUtility::selectNameShow(m_conversation->chatUser().get()));
     header->numL()->hide();
     header->numberBackgroudView()->hide();
     UIView::setBackgroundColor(header->contentView(), UIColorXXKit::commonBackgroundColor());
@@ -314,7 +301,7 @@ UITableViewCell* WQMT_TableViewController::cellForRowAtIndexPath(UITableView* ta
     }
     auto* cell = static_cast<WQRecentContactCell*>(
         tableView->dequeueReusableCellWithIdentifier(kRecentContactCell, indexPath));
-    if (const std::shared_ptr<RVChatListItem> row = m_chatlistArray.value(indexPath.row)) {
+    if (const std::shared_ptr<RVChatListItem> row = m_container->chatlistArray().value(indexPath.row)) {
         cell->configWithUser(*row);
     }
     return cell;
@@ -338,15 +325,16 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
                 cell = new WQOtherMessageOfRedPacketCell(UITableViewCellStyle::Default, identifier);
             }
         }
-        cell->configOtherMessage(row, currentChatType(), isEditingState(), isChatBackgroundSkinEnable());
+        cell->configOtherMessage(row, m_conversation->chatType(), m_container->isEditingState(),
+                                 m_container->isChatBackgroundSkinEnable());
         return cell;
     }
     WQBaseMessageCell* cell =
         WQTableViewCellUtility::dequeueReusableWQMessageCellWithMessage(*row, indexPath, tableView);
-    cell->configChateMessageCell(row, indexPath, currentChatType(), isEditingState());
+    cell->configChateMessageCell(row, indexPath, m_conversation->chatType(), m_container->isEditingState());
     cell->setGestureDelegate(&WQMessageCellGestureManager::sharedManager());
-    if (row->msgType == RVMessageKind::Voice) {
-        configVoiceCell(cell, row);
+    if (row->msgType == RVMessageKind::Voice && m_configVoiceCell) {
+        m_configVoiceCell(cell, row);
     }
     return cell;
 }
@@ -354,7 +342,7 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
 void WQMT_TableViewController::willDisplayCell(UITableView* tableView, UITableViewCell*,
                                                const IndexPath& indexPath) {
     if (tableView == messageTableView()) {
-        conversation()->markShownRowRead(messageArray().value(indexPath.row));
+        m_conversation->markShownRowRead(messageArray().value(indexPath.row));
     }
 }
 
@@ -363,70 +351,69 @@ void WQMT_TableViewController::didSelectRowAtIndexPath(UITableView* tableView, c
         selectMessageRow(indexPath);
         return;
     }
-    if (m_tableDelegate) {
-        m_tableDelegate->didSelectChatlist(indexPath);
-    }
+    emit chatlistRowSelected(indexPath);
 }
 
 void WQMT_TableViewController::selectMessageRow(const IndexPath& indexPath) {
-    resetInputView();
+    emit inputResetWanted();
     const Message row = messageArray().value(indexPath.row);
     if (!row) {
         return;
     }
     auto* cell = qobject_cast<WQBaseMessageCell*>(messageTableView()->cellForRowAtIndexPath(indexPath));
-    if (!cell || !isEditingState() || !cell->checkBoxImageView() || !cell->checkBoxImageView()->isVisible() ||
-        !row->isEnableSelected()) {
+    if (!cell || !m_container->isEditingState() || !cell->checkBoxImageView() ||
+        !cell->checkBoxImageView()->isVisible() || !row->isEnableSelected()) {
         return;
     }
     row->isSelectedWhenEditing = !row->isSelectedWhenEditing;
+    MessageList selected = m_container->mSelectedMsgArray();
     if (row->isSelectedWhenEditing) {
-        if (!m_selectedMsgArray.contains(row)) {
-            m_selectedMsgArray.append(row);
+        if (!selected.contains(row)) {
+            selected.append(row);
         }
     } else {
-        m_selectedMsgArray.removeAll(row);
+        selected.removeAll(row);
     }
-    configEditBtnsState(m_selectedMsgArray.isEmpty());
+    m_container->configEditBtnsState(selected.isEmpty());
+    m_container->setMSelectedMsgArray(std::move(selected));
     cell->configEditSelectViewState(row->isSelectedWhenEditing);
 }
 
 // ---- Scroll callbacks ----
 
 void WQMT_TableViewController::scrollViewWillBeginDragging(UIScrollView* scrollView) {
-    WQMT_InputBarController::scrollViewWillBeginDragging(scrollView);
+    m_container->scrollViewWillBeginDragging(scrollView);
     if (scrollView == messageTableView()) {
         m_isShouldScrollToFirstResponder = false;
         m_isUserDragging = true;
     }
-    resetInputView();
+    emit inputResetWanted();
 }
 
 void WQMT_TableViewController::scrollViewWillEndDragging(UIScrollView* scrollView, QPointF velocity,
                                                          QPointF* targetContentOffset) {
-    WQMT_InputBarController::scrollViewWillEndDragging(scrollView, velocity, targetContentOffset);
+    m_container->scrollViewWillEndDragging(scrollView, velocity, targetContentOffset);
     m_isUserDragging = false;
 }
 
 void WQMT_TableViewController::scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) {
-    WQMT_InputBarController::scrollViewDidEndDragging(scrollView, willDecelerate);
-    if (scrollView == messageTableView() && start_y() < scrollView->contentOffset().y()) {
+    m_container->scrollViewDidEndDragging(scrollView, willDecelerate);
+    if (scrollView == messageTableView() && m_container->start_y() < scrollView->contentOffset().y()) {
         m_isShouldScrollToFirstResponder = true;
     }
 }
 
 void WQMT_TableViewController::scrollViewDidEndDecelerating(UIScrollView* scrollView) {
-    WQMT_InputBarController::scrollViewDidEndDecelerating(scrollView);
+    m_container->scrollViewDidEndDecelerating(scrollView);
     m_isUserDragging = false;
     m_isShouldScrollToFirstResponder = false;
     m_isMeetScrollToFirstResponderState = false;
-    didUserTouchScreenForReCountTime();
 }
 
 void WQMT_TableViewController::scrollViewDidScroll(UIScrollView* scrollView) {
-    WQMT_InputBarController::scrollViewDidScroll(scrollView);
-    if (scrollView != messageTableView() || textViewInputViewType() != 0 || !isViewDidAppear() ||
-        isEditingState()) {
+    m_container->scrollViewDidScroll(scrollView);
+    if (scrollView != messageTableView() || m_container->textViewInputViewType() != 0 ||
+        !m_container->isViewDidAppear() || m_container->isEditingState()) {
         return;
     }
     const double y = scrollView->contentOffset().y();
@@ -444,7 +431,6 @@ void WQMT_TableViewController::scrollViewDidScroll(UIScrollView* scrollView) {
         return;
     }
     if (m_isMeetScrollToFirstResponderState) {
-        setIsShouldScrollWithDelegateMethod(true);
-        beginTextInputFromPull();
+        emit pulledPastEnd();
     }
 }

@@ -86,7 +86,7 @@ TEST(ChatRules, UnreadBadgeTextAndWidth) {
     const QList<std::tuple<int, QString, int>> cases{{1, "1", 22},   {9, "9", 22},      {10, "10", 30},
                                                      {99, "99", 30}, {100, "99＋", 42}, {1000, "99＋", 42}};
     for (const auto& [count, text, width] : cases) {
-        const auto badge = WQMT_BaseChatController::unreadBadge(count);
+        const auto badge = WQChatNavigationBar::unreadBadge(count);
         EXPECT_EQ(badge.first, text) << count;
         EXPECT_EQ(badge.second, width) << count;
     }
