@@ -52,6 +52,9 @@ void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, cons
         return;
     }
     QWidget* window = m_screen->view()->window();
+    // The menu key on a focused bubble opens the menu with the bubble holding the focus.
+    QWidget* focused = QApplication::focusWidget();
+    const bool fromKeyboard = focused && (focused == cell || cell->isAncestorOf(focused));
     auto* menu = new RVMenuCtlView;
     menu->setupItemTypes(items);
     const QPoint topLeft = cell->mapTo(window, rect.topLeft().toPoint());
@@ -63,6 +66,9 @@ void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, cons
         }
     });
     m_menuCtlView = menu;
+    if (fromKeyboard) {
+        menu->takeKeyboardFocus(focused);
+    }
 }
 
 void WQChatLongPressMenu::menuCtlClickItem(int type) {
