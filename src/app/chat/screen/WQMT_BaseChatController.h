@@ -108,10 +108,11 @@ public:
     void didEnterBackgroundAndReadMessage();
     void applicationWillTerminate();
 
-    // Navigation bar.
+    // The parts laid over the screen: navigation bar, reminder banner, recent-photo offer.
     [[nodiscard]] WQChatNavigationBar* navigationBar() const { return m_navigationBar; }
     [[nodiscard]] WQChatReminderBanner* reminderBanner() const { return m_reminderBanner; }
     [[nodiscard]] WQChatRecentPhotoOffer* recentPhotoOffer() const { return m_recentPhoto; }
+    // The navigation bar's contact-detail button.
     void didClickPersonDetailBtn();
 
     // Long-press menu and its actions, and multi-select.
