@@ -43,9 +43,9 @@ protected:
         if (!screen) {
             return nullptr;
         }
-        QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+        QTest::mouseClick(screen->container()->messageInputView()->audioBtn(), Qt::LeftButton);
         settle(0.4);
-        panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+        panel = qobject_cast<RVVoiceRecorderView*>(screen->container()->voiceRecordView());
         return panel && panel->isVisible() ? panel->recordView() : nullptr;
     }
     // Virtual time that never runs ahead of real time, so the input has really been heard for

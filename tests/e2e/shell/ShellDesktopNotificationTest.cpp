@@ -73,7 +73,7 @@ TEST_F(ShellDesktopNotification, AMessageInTheBackgroundIsNotifiedAndItsClickOpe
 
     bus().invokeAction(call.id, "default");
     ASSERT_TRUE(advanceUntil([&] { return chatOnTop() != nullptr; }));
-    EXPECT_EQ(chatOnTop()->chatUser()->groupId, kService);
+    EXPECT_EQ(chatOnTop()->currentChatUser()->groupId, kService);
     EXPECT_FALSE(window->isMinimized());
     advanceFor(1.0);
     saveScreenshot(window, "desktop-notification-chat-x");

@@ -14,7 +14,7 @@
 #include "UINavigationController.h"
 #include "UIWindow.h"
 #include "UserNotificationCenter.h"
-#include "WQMT_TableViewController.h"
+#include "WQMT_BaseChatController.h"
 
 #include <QJsonDocument>
 
@@ -72,8 +72,8 @@ bool RVDesktopNotifier::windowInBackground() {
 
 bool RVDesktopNotifier::conversationOnScreen(qint64 chatId) {
     const auto* chat =
-        dynamic_cast<const WQMT_TableViewController*>(RVControllerPushHelper::getCurrentDisplayCtl());
-    return chat && chat->chatUser() && chat->chatUser()->groupId == chatId;
+        dynamic_cast<const WQMT_BaseChatController*>(RVControllerPushHelper::getCurrentDisplayCtl());
+    return chat && chat->currentChatUser() && chat->currentChatUser()->groupId == chatId;
 }
 
 void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {

@@ -5,6 +5,7 @@
 #include "UIKeyboard.h"
 #include "UIView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -24,6 +25,18 @@ QWidget* screenViewOf(QWidget* widget) {
 bool insideTrackingView(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->property(KeyboardManager::kTracksKeyboardProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// As on the phone, a touch on a control is the control's: one tap acts (a button that wants
+// the keyboard down takes the focus or ends editing itself), and the bar it sits on does not
+// slide away under the finger before the touch ends.
+bool isInsideButton(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton*>(w)) {
             return true;
         }
     }
@@ -103,7 +116,7 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focused = QApplication::focusWidget();
     if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(target) ||
         target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
-        focused->isAncestorOf(target)) {
+        focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;
     }
     // The touch still reaches its target; editing just ends first.

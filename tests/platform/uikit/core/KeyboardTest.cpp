@@ -107,3 +107,22 @@ TEST_F(KeyboardTest, ANewKeyboardHeightPostsAChangeOfFrame) {
 }
 
 } // namespace
+
+// A button that takes no focus (an input bar's panel buttons) acts on the first tap with the
+// keyboard up: the touch does not end editing first.
+TEST_F(KeyboardTest, ATapOnAButtonWithoutFocusActsAndLeavesEditingToIt) {
+    auto* panelButton = new QPushButton(QStringLiteral("表情"), screen);
+    panelButton->setFocusPolicy(Qt::NoFocus);
+    panelButton->setGeometry(20, 160, 100, 40);
+    panelButton->show();
+    int taps = 0;
+    QObject::connect(panelButton, &QPushButton::clicked, [&taps] { ++taps; });
+    QTest::mouseClick(field, Qt::LeftButton);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+
+    QTest::mouseClick(panelButton, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(field->hasFocus()) << "the button decides whether editing ends";
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
