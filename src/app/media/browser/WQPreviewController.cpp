@@ -1,5 +1,6 @@
 #include "WQPreviewController.h"
 
+#include "AppState.h"
 #include "Clock.h"
 #include "ImageDataType.h"
 #include "ImageLoader.h"
@@ -44,6 +45,9 @@ WQPreviewController::WQPreviewController(const WQAssetPtr& asset, QObject* paren
     : UIViewController(parent), m_asset(asset) {}
 
 WQPreviewController::~WQPreviewController() {
+    if (m_idleTimer) {
+        finisheIdleHandle(); // a page closed with its window never saw viewWillDisappear
+    }
     if (m_popGestureTask) {
         Clock::cancel(m_popGestureTask);
     }
@@ -84,10 +88,12 @@ bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
 void WQPreviewController::startIdleTimer() {
     m_idleTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
         kIdleSeconds, this, [this](const QVariant&) { finisheIdleHandle(); }, {}, false);
+    AppState::shared().setIdleTimerDisabled(true);
 }
 
 void WQPreviewController::finisheIdleHandle() {
     m_idleTimer.reset();
+    AppState::shared().setIdleTimerDisabled(false);
 }
 
 void WQPreviewController::handleWillChangeStatusBarOrientationNoti() {
