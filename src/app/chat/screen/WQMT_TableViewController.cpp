@@ -14,6 +14,7 @@
 #include "UITableView.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
+#include "UserAttention.h"
 #include "WQBaseMessageCell.h"
 #include "WQMT_TableViewControllerDelegte.h"
 #include "WQMessageCellGestureManager.h"
@@ -53,6 +54,12 @@ void WQMT_TableViewController::viewDidLoad() {
     sideList->setDelegate(this);
     sideList->setDataSource(this);
     sideList->registerClass<WQRecentContactCell>(kRecentContactCell);
+    // Rows that came while the user could not see the window are read once they can.
+    connect(&UserAttention::shared(), &UserAttention::windowSeenChanged, this, [this](bool seen) {
+        if (seen && isNeedRecordRead()) {
+            readVisibleCells();
+        }
+    });
 }
 
 void WQMT_TableViewController::viewDidAppear(bool animated) {
@@ -90,7 +97,7 @@ void WQMT_TableViewController::closeRecordReadAction() {
 }
 
 void WQMT_TableViewController::readVisibleCells() {
-    if (currentChatType() != 1 || !messageTableView()) {
+    if (currentChatType() != 1 || !messageTableView() || !UserAttention::shared().windowSeen()) {
         return;
     }
     for (const IndexPath& path : messageTableView()->indexPathsForVisibleRows()) {
@@ -463,7 +470,8 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
 
 void WQMT_TableViewController::willDisplayCell(UITableView* tableView, UITableViewCell*,
                                                const IndexPath& indexPath) {
-    if (tableView != messageTableView() || currentChatType() != 1 || !isNeedRecordRead()) {
+    if (tableView != messageTableView() || currentChatType() != 1 || !isNeedRecordRead() ||
+        !UserAttention::shared().windowSeen()) {
         return;
     }
     const Message row = m_messageArray.value(indexPath.row);

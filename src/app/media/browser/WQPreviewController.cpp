@@ -86,8 +86,10 @@ bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WQPreviewController::startIdleTimer() {
+    // A video that plays on keeps the screen awake as a touch would.
     m_idleTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
-        kIdleSeconds, this, [this](const QVariant&) { finisheIdleHandle(); }, {}, false);
+        kIdleSeconds, this, [this](const QVariant&) { isPlaying() ? startIdleTimer() : finisheIdleHandle(); },
+        {}, false);
     AppState::shared().setIdleTimerDisabled(true);
 }
 

@@ -397,3 +397,20 @@ TEST_P(BrowserScreens, APageKeepsTheScreenAwakeUntilItGoesOrIsLeftUntouched) {
     processEvents();
     EXPECT_FALSE(AppState::shared().idleTimerDisabled());
 }
+
+TEST_P(BrowserScreens, APlayingVideoKeepsTheScreenAwakePastTheIdleTime) {
+    FakeVideoPlayerEngine::nextDuration = 2.0;
+    const auto assets = makeAssets();
+    auto* browser = open({assets[2]}, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isPlaying()); // looping
+    Clock::advance(WQPreviewController::kIdleSeconds * 2);
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+
+    page->pause();
+    Clock::advance(WQPreviewController::kIdleSeconds + 1);
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+}
