@@ -1,8 +1,8 @@
 // The screen saver's inhibition through the freedesktop service on a private session bus.
+#include "ScreenSaverInhibitor.h"
 #include "AppState.h"
 #include "DeviceSources.h"
 #include "PrivateNotificationBus.h"
-#include "ScreenSaverInhibitor.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -50,8 +50,9 @@ protected:
         recorder = new ScreenSaverRecorder;
         QDBusConnection bus =
             QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), "screen-saver");
-        registered = bus.registerObject(ScreenSaverInhibitor::kPath, recorder, QDBusConnection::ExportAllSlots) &&
-                     bus.registerService(ScreenSaverInhibitor::kService);
+        registered =
+            bus.registerObject(ScreenSaverInhibitor::kPath, recorder, QDBusConnection::ExportAllSlots) &&
+            bus.registerService(ScreenSaverInhibitor::kService);
     }
     void SetUp() override {
         if (!kBusError.isEmpty()) {
