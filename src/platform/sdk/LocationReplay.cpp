@@ -75,7 +75,9 @@ void LocationReplay::start() {
     // A track a test or demo chose is replayed whatever the machine has; on the user's machine a
     // position is the system's or none.
     if (m_trackFile.isEmpty() && DeviceSources::useReal()) {
-        if (!startSystemSource()) {
+        if (startSystemSource()) {
+            m_unavailable = false;
+        } else {
             becomeUnavailable(QStringLiteral("no system source"));
         }
         return;
@@ -85,8 +87,10 @@ void LocationReplay::start() {
 }
 
 void LocationReplay::becomeUnavailable(const QString& why) {
+    if (!m_unavailable) {
+        logWarning(QStringLiteral("position: %1; the position is not available").arg(why));
+    }
     m_unavailable = true;
-    logWarning(QStringLiteral("position: %1; the position is not available").arg(why));
     emit positionUnavailable();
 }
 
