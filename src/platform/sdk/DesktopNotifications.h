@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -32,6 +33,9 @@ public:
     // tapped notification.
     void setActivationHandler(ActivationHandler handler);
     void show(const QString& title, const QString& body, const QVariantMap& userInfo);
+    // The body as sent to a service with these capabilities: shortened, and with its text
+    // escaped where the service reads the body as markup.
+    [[nodiscard]] static QString notificationBody(const QString& text, const QStringList& capabilities);
 
     // What the stand-in was asked to show, oldest first.
     [[nodiscard]] QList<Shown> shown() const { return m_shown; }
@@ -45,6 +49,7 @@ private Q_SLOTS:
 private:
     DesktopNotifications();
     void connectBus();
+    void notify(const QString& title, const QString& body, const QVariantMap& userInfo);
     void activate(const QVariantMap& userInfo);
 
     ActivationHandler m_handler;

@@ -14,6 +14,7 @@
 #include "UITableView.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
+#include "UserAttention.h"
 #include "WQBaseMessageCell.h"
 #include "WQMessageCellGestureManager.h"
 #include "WQNameUtility.h"
@@ -45,6 +46,12 @@ const WQMT_TableViewController::MessageList& WQMT_TableViewController::messageAr
 
 void WQMT_TableViewController::viewDidLoad() {
     m_container->chatlistTableView()->registerClass<WQRecentContactCell>(kRecentContactCell);
+    // Rows that came while the user could not see the window are read once they can.
+    connect(&UserAttention::shared(), &UserAttention::windowSeenChanged, this, [this](bool seen) {
+        if (seen && m_conversation->readsShownRows()) {
+            readVisibleCells();
+        }
+    });
 }
 
 void WQMT_TableViewController::viewDidAppear() {
@@ -79,7 +86,7 @@ void WQMT_TableViewController::closeRecordReadAction() {
 }
 
 void WQMT_TableViewController::readVisibleCells() {
-    if (!messageTableView()) {
+    if (!messageTableView() || !UserAttention::shared().windowSeen()) {
         return;
     }
     const MessageList& rows = messageArray();
@@ -341,7 +348,7 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
 
 void WQMT_TableViewController::willDisplayCell(UITableView* tableView, UITableViewCell*,
                                                const IndexPath& indexPath) {
-    if (tableView == messageTableView()) {
+    if (tableView == messageTableView() && UserAttention::shared().windowSeen()) {
         m_conversation->markShownRowRead(messageArray().value(indexPath.row));
     }
 }

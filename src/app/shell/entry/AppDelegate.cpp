@@ -56,6 +56,7 @@
 #include "RVVoiceScreens.h"
 #include "RVWebViewController.h"
 #include "RemoteNotifications.h"
+#include "ScreenSaverInhibitor.h"
 #include "SystemFont.h"
 #include "UIAccessibility.h"
 #include "UIAlertController.h"
@@ -118,6 +119,7 @@ AppDelegate::~AppDelegate() {
     UrlOpener::shared().setNoticePresenter({});
     if (m_desktopNotifier) {
         m_desktopNotifier->stop();
+        ScreenSaverInhibitor::shared().stop();
     }
     if (m_window) {
         m_window->setRootViewController(nullptr);
@@ -207,6 +209,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     registerRemoteNotifications();
     m_desktopNotifier = std::make_unique<RVDesktopNotifier>();
     m_desktopNotifier->start();
+    ScreenSaverInhibitor::shared().start();
     KeyboardManager::shared().setShouldResignOnTouchOutside(true);
     CellularDataMonitor::shared().start();
     CellularDataMonitor::shared().setAlertEnabled(true);
