@@ -51,9 +51,14 @@ OUTPUTS = {
                   "  low / median / high: 1.87 / 2.45 / 53.50 ms (one frame at 60 Hz: 16.67 ms)\n",
     "bench_kit": "painted full scroll of 10000 rows, 3 paired rounds:\n"
                  "  ratio table/list: median 1.92x (range 1.49-2.16)\n",
+    "bench_pdf_pages": "resident memory of the preview on a 500-page PDF:\n"
+                       "  first page shown 42.5 MiB; after scrolling to page 500 45.1 MiB (ratio 1.06, aim <= 1.5); "
+                       "allocator trimmed 44.0 MiB (1.04); pages held drawn at the end: 4\n",
     "bench_store": "costliest depth: wall median 101.5 us, processor median 90.1 us (aim < 100 us at any depth)\n",
 }
 ENTRIES = {
+    "bench_startup": [{"name": "BM_FirstSignInServiceContact/iterations:1/manual_time", "real_time": 131.4,
+                       "time_unit": "ms"}],
     "bench_chat": [{"name": "BM_ChatOpen", "real_time": 41.23, "time_unit": "ms"}],
     "bench_chatlist": [{"name": "BM_ChatListReload", "real_time": 3.5, "time_unit": "ms"},
                        {"name": "BM_ChatListReload_mean", "run_type": "aggregate", "real_time": 3.6,
@@ -113,6 +118,11 @@ class BenchReportOnStandIns(unittest.TestCase):
             "| opening the chat | — | — | 41.2 ms |",
             "| kit table / QListView | at most 2x | a `QListView` over the same rows | 1.92 (1.49-2.16) |",
             "| BM_ChatListReload | — | — | 3.5 ms |",
+            "| first sign-in: service contact and welcome | — | — | 131 ms |",
+            "| at the last page / first page | at most 1.5x | the resident memory with the first page shown | 1.06 |",
+            "| first page shown | — | — | 42.5 MiB |",
+            "| at the last page | — | — | 45.1 MiB |",
+            "| pages held drawn at the end | — | — | 4 |",
         ):
             self.assertIn(row, page)
         self.assertIn("1.47 (1.45-1.49)", page)
