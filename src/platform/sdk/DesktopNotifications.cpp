@@ -18,6 +18,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 constexpr int kBodyLength = 100;
 constexpr int kExpireDefault = -1; // the service's own time
+constexpr int kExpireNever = 0;
 
 } // namespace
 
@@ -50,9 +51,10 @@ void DesktopNotifications::connectBus() {
                 SLOT(onClosed(uint, uint)));
 }
 
-void DesktopNotifications::show(const QString& title, const QString& body, const QVariantMap& userInfo) {
+void DesktopNotifications::show(const QString& title, const QString& body, const QVariantMap& userInfo,
+                                Lifetime lifetime) {
     if (!DeviceSources::useReal()) {
-        m_shown.append({title, body, userInfo});
+        m_shown.append({title, body, userInfo, lifetime});
         return;
     }
     connectBus();
@@ -66,7 +68,7 @@ void DesktopNotifications::show(const QString& title, const QString& body, const
          << QStringList{kDefaultAction, QStringLiteral("打开")}
          << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")},
                         {QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}}
-         << kExpireDefault;
+         << (lifetime == Lifetime::UntilDismissed ? kExpireNever : kExpireDefault);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, userInfo](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;

@@ -16,10 +16,14 @@
 class DesktopNotifications : public QObject {
     Q_OBJECT
 public:
+    // How long a notification shows: the service's own time, or until the user closes it (a
+    // text message with a code to type in).
+    enum class Lifetime { Default, UntilDismissed };
     struct Shown {
         QString title;
         QString body;
         QVariantMap userInfo;
+        Lifetime lifetime = Lifetime::Default;
     };
     using ActivationHandler = std::function<void(const QVariantMap& userInfo)>;
 
@@ -31,7 +35,8 @@ public:
     // What an activation does; by default the user info goes to the notification centre as a
     // tapped notification.
     void setActivationHandler(ActivationHandler handler);
-    void show(const QString& title, const QString& body, const QVariantMap& userInfo);
+    void show(const QString& title, const QString& body, const QVariantMap& userInfo,
+              Lifetime lifetime = Lifetime::Default);
 
     // What the stand-in was asked to show, oldest first.
     [[nodiscard]] QList<Shown> shown() const { return m_shown; }
