@@ -424,6 +424,10 @@ void UIKeyboardNavigation::resumeAfter(QWidget* left, QWidget* taken) {
             next = i;
         }
     }
+    // The field's own parts (its clear button) are not where the user goes on to.
+    while (next >= 0 && next < order.size() && left->isAncestorOf(order[next].widget)) {
+        ++next;
+    }
     if (next < 0 || next >= order.size()) {
         return;
     }
