@@ -40,6 +40,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIBarItemYLBadge.h"
 #include "UINavigationController.h"
+#include "UITabBar.h"
 #include "UITabBarItem.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -47,6 +48,7 @@
 #include "YLBadge.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -251,6 +253,11 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
     EXPECT_TRUE(noticeRow->redPointView()->isVisible());
     EXPECT_FALSE(noticeRow->bombButton()->isVisible());
     EXPECT_EQ(tabBadge(), "99+");
+    // A screen reader hears the count with the tab.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(
+                  tabBar()->tabBar()->buttonAt(RVTabBarController::kMessagesTabIndex))
+                  ->text(QAccessible::Name),
+              "消息，99+");
 
     // A draft left in the input bar shows in red before its text. The chat screen writes it with
     // the conversation's contact and the time it was left (a bare contact and no time showed a

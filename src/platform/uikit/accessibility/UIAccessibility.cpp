@@ -170,7 +170,8 @@ void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts)
             continue;
         }
         QString text;
-        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget);
+            label && label->accessibleName().isEmpty()) {
             text = Qt::mightBeRichText(label->text())
                        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                        : label->text();

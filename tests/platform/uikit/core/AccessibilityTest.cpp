@@ -64,7 +64,8 @@ TEST(AccessibilityTest, TabsAreNamedSelectableAndPressedLikeATap) {
     for (int i = 0; i < titles.size(); ++i) {
         QAccessibleInterface* tab = accessible(bar->buttonAt(i));
         EXPECT_EQ(tab->role(), QAccessible::PageTab);
-        EXPECT_EQ(tab->text(QAccessible::Name), titles[i]);
+        // The badge's count is said with the title.
+        EXPECT_EQ(tab->text(QAccessible::Name), i == 1 ? titles[i] + QStringLiteral("，3") : titles[i]);
         EXPECT_TRUE(tab->state().selectable);
         EXPECT_EQ(tab->state().selected, i == 0) << i;
     }
