@@ -831,9 +831,21 @@ void UIKeyboardNavigation::updateRing() {
         m_ring = new UIFocusRing(window);
     }
     m_ring->setColor(focusRingColor());
+    // A hidden editor that takes the keys for a view around it (a code's boxes) is ringed as
+    // that view, not as the dot it is.
+    QWidget* owner = nullptr;
+    for (QWidget* up = now.item < 0 ? now.widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (up->focusProxy() == now.widget) {
+            owner = up;
+        }
+    }
     QList<QRect> parts;
-    for (const QRect& local : drawnParts(now, element)) {
-        parts << unclippedInWindow(now.widget, local);
+    if (owner) {
+        parts << unclippedInWindow(owner, owner->rect());
+    } else {
+        for (const QRect& local : drawnParts(now, element)) {
+            parts << unclippedInWindow(now.widget, local);
+        }
     }
     m_ring->surround(parts);
 }
