@@ -21,6 +21,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <iostream>
@@ -46,6 +47,17 @@ void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QTest::keyClick(receiver, key, modifiers);
     processEvents();
+}
+
+// Every visible element under the element, depth first, as a screen reader lists them.
+void flatten(QAccessibleInterface* element, QStringList& labels, int depth = 0) {
+    if (!element || !element->isValid() || element->state().invisible || depth > 40) {
+        return;
+    }
+    labels << UIAccessibilityAudit::label(element);
+    for (int i = 0; i < element->childCount(); ++i) {
+        flatten(element->child(i), labels, depth + 1);
+    }
 }
 
 } // namespace
@@ -202,6 +214,17 @@ TEST_P(ShellKeyboard, HomeTabLeavesTheJobCarouselAndReachesTheGoodsAndTheTabBar)
         << "no goods: " << rest.join(", ").toStdString();
     EXPECT_TRUE(rest.contains(QStringLiteral("PageTab '我的'"))) << rest.join(", ").toStdString();
     EXPECT_EQ(rest.count(QStringLiteral("Button '兼职'")), 1) << rest.join(", ").toStdString();
+
+    // A screen reader meets the page in the same order: banner, jobs, categories, goods.
+    QStringList tree;
+    flatten(QAccessible::queryAccessibleInterface(home()->view()), tree);
+    const qsizetype banner = tree.indexOf(QStringLiteral("Button '广告'"));
+    const qsizetype jobs = tree.indexOf(QStringLiteral("Button '兼职'"));
+    const qsizetype categories = tree.indexOf(QStringLiteral("PageTab '全部'"));
+    const qsizetype goods = tree.indexOf(QRegularExpression(QStringLiteral("ListItem '.*")));
+    EXPECT_TRUE(banner >= 0 && banner < jobs && jobs < categories && categories < goods)
+        << banner << " " << jobs << " " << categories << " " << goods << ": "
+        << tree.join(", ").toStdString();
 }
 
 // Forward Tab meets every control of the goods detail, the bar's back button first.

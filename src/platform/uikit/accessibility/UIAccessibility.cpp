@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
+
 struct GivenRole {
     QAccessible::Role role;
     std::function<void()> press;
@@ -58,6 +60,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (const auto role = UIAccessibility::role(widget)) {
         return new UIAccessibleView(widget, *role);
+    }
+    if (widget->property(kReadingOrderProperty).toBool()) {
+        return new UIAccessibleReadingOrderView(widget);
     }
     if (auto* tab = qobject_cast<UITabBarButton*>(widget)) {
         return new UIAccessibleTab(tab);
@@ -115,6 +120,16 @@ void UIAccessibility::setRole(QWidget* view, QAccessible::Role role, std::functi
         if (made && !dynamic_cast<UIAccessibleView*>(made)) {
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
         }
+    }
+}
+
+void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
+    install();
+    view->setProperty(kReadingOrderProperty, true);
+    // An interface Qt made for the view before would stay in Qt's cache.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+    if (made && !dynamic_cast<UIAccessibleReadingOrderView*>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }
 
