@@ -294,9 +294,15 @@ QString CycleScrollView::accessibleValue() const {
     const QString position =
         QStringLiteral("轮播第 %1 页，共 %2 页").arg(currentIndex() + 1).arg(m_pageCount);
     const int slot = currentSlot();
-    const QString shown = m_customPages && slot >= 0 && slot < m_pageViews.size()
-                              ? UIAccessibility::labelsText(m_pageViews.at(slot))
-                              : QString();
+    QString shown;
+    if (m_customPages && slot >= 0 && slot < m_pageViews.size()) {
+        QWidget* page = m_pageViews.at(slot);
+        shown = UIAccessibility::labelsText(page);
+        if (QAccessibleInterface* own =
+                shown.isEmpty() ? QAccessible::queryAccessibleInterface(page) : nullptr) {
+            shown = own->text(QAccessible::Name); // a card that is a label itself
+        }
+    }
     return shown.isEmpty() ? position : shown + QStringLiteral("，") + position;
 }
 

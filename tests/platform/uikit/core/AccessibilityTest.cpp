@@ -430,3 +430,26 @@ TEST(AccessibilityTest, ARowsNameCarriesItsPaintedFigureAndItsUnreadMark) {
     badge->hide();
     EXPECT_EQ(accessible(&row)->text(QAccessible::Name), QStringLiteral("超市理货员, 150 元/天, 未读"));
 }
+
+// A view made out of order can list its subviews to a screen reader in reading order.
+TEST(AccessibilityTest, AViewCanListItsSubviewsInReadingOrder) {
+    UIAccessibility::install();
+    QWidget page;
+    page.resize(375, 600);
+    auto* list = new QLabel(QStringLiteral("列表"), &page);
+    list->setGeometry(0, 300, 375, 300);
+    auto* head = new QLabel(QStringLiteral("头部"), &page);
+    head->setGeometry(0, 0, 375, 200);
+    auto* tabs = new QLabel(QStringLiteral("分类"), &page);
+    tabs->setGeometry(0, 200, 375, 100);
+    page.show();
+    UIAccessibility::setChildrenInReadingOrder(&page);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&page);
+    ASSERT_EQ(element->childCount(), 3);
+    QStringList read;
+    for (int i = 0; i < element->childCount(); ++i) {
+        read << element->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(element->indexOfChild(element->child(i)), i);
+    }
+    EXPECT_EQ(read, QStringList({"头部", "分类", "列表"}));
+}
