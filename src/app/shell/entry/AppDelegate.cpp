@@ -142,7 +142,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     m_window = std::make_unique<UIWindow>();
     UIView::setBackgroundColor(m_window.get(), Qt::white);
     UIAccessibility::install();
-    UIKeyboardNavigation::shared().setFocusRingColor(UIColorXXKit::mainPrimary());
+    // Near black, between the kit's white halos: at least 3:1 against white pages, the red
+    // buttons and dark pictures alike (the brand red would vanish against its own buttons).
+    UIKeyboardNavigation::shared().setFocusRingColor(UIColorXXKit::textBlackColor());
 
     const QString version = RVTabBarController::shortVersionString();
     CrashReporter::startWithAppId(AppConfig::string(kCrashReporterAppIdKey, QStringLiteral("0b7d93e5a1")));

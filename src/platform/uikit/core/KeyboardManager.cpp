@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // The screen-sized view under the window that holds the widget (the view that is lifted).
@@ -109,6 +111,28 @@ void KeyboardManager::restore() {
 }
 
 bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish) {
+        // A tap on a button leaves the field being edited as it is, as on the phone: taking the
+        // focus on press would close the keyboard before the tap lands.
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && (button->focusPolicy() & Qt::ClickFocus)) {
+            button->setFocusPolicy(Qt::FocusPolicy(button->focusPolicy() & ~Qt::ClickFocus));
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_editingToEnd) {
+        // The touch acts first, on its target where the user saw it: a button raised above the
+        // keyboard would otherwise move down under the finger and miss its tap.
+        QMetaObject::invokeMethod(
+            this,
+            [field = std::exchange(m_editingToEnd, nullptr)] {
+                if (field && field->hasFocus()) {
+                    field->clearFocus();
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress || !m_resignOnTouchOutside || !watched->isWidgetType()) {
         return false;
     }
@@ -119,7 +143,6 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
         focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;
     }
-    // The touch still reaches its target; editing just ends first.
-    focused->clearFocus();
+    m_editingToEnd = focused;
     return false;
 }

@@ -79,12 +79,40 @@ TEST_F(KeyboardTest, FocusBringsTheKeyboardUpWithItsNotificationsAndLiftsTheScre
 
     posted.clear();
     QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(field->hasFocus()) << "a touch outside ends editing";
     EXPECT_EQ(posted,
               QStringList({"UIKeyboardWillChangeFrameNotification", "UIKeyboardWillHideNotification"}));
     Clock::advance(SoftKeyboard::kDuration + 0.05);
     EXPECT_EQ(screen->y(), 0);
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+}
+
+// A button that rides above the keyboard and goes down with it takes the tap that closes it.
+TEST_F(KeyboardTest, ATouchOutsideActsOnItsTargetBeforeEditingEnds) {
+    field->setGeometry(20, 100, 335, 40);
+    button->setGeometry(20, 812 - SoftKeyboard::kDefaultHeight - 50, 335, 44);
+    NotificationCenter::defaultCenter().addObserver(UIKeyboardWillHideNotification, &context,
+                                                    [this](const Notification&) { button->move(20, 760); });
+    int taps = 0;
+    QObject::connect(button, &QPushButton::clicked, &context, [&taps] { ++taps; });
+    QTest::mouseClick(field, Qt::LeftButton);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+
+    // Through the window, as a real touch: it finds its target where it is at each event.
+    const QPoint at = button->geometry().center();
+    int presses = 0;
+    QObject::connect(button, &QPushButton::pressed, &context, [&presses] { ++presses; });
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(presses, 1);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(taps, 1) << "one tap acts";
+    EXPECT_FALSE(field->hasFocus());
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(button->y(), 760);
 }
 
 TEST_F(KeyboardTest, AFieldAlreadyAboveTheKeyboardStaysWhereItIs) {
