@@ -23,6 +23,10 @@ UINavigationController* WQChatBubbleGestures::cellGestureResponseNavigationContr
     return m_screen->navigationController();
 }
 
+UIViewController* WQChatBubbleGestures::cellGestureChatScreen() {
+    return m_screen;
+}
+
 UITableView* WQChatBubbleGestures::cellGestureResponseTableView() {
     return m_screen->messageTableView();
 }

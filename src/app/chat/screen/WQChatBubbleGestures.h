@@ -17,6 +17,7 @@ public:
 
     [[nodiscard]] UINavigationController* cellGestureResponseNavigationController() override;
     [[nodiscard]] UITableView* cellGestureResponseTableView() override;
+    [[nodiscard]] UIViewController* cellGestureChatScreen() override;
     [[nodiscard]] QList<Message> cellGestureResponseDataSource() override;
     void cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) override;
     void cellGetureClickResendMessage(const Message& message) override;
