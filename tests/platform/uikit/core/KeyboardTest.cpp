@@ -7,12 +7,25 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A plain view that counts the touches it gets.
+class TapTarget : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
 
 // A window with a screen view holding a field near the bottom and a button near the top.
 class KeyboardTest : public ::testing::Test {
@@ -78,7 +91,7 @@ TEST_F(KeyboardTest, FocusBringsTheKeyboardUpWithItsNotificationsAndLiftsTheScre
     testing_support::saveScreenshot(&window, QStringLiteral("kit-core-keyboard"));
 
     posted.clear();
-    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(300, 300));
     QCoreApplication::processEvents();
     EXPECT_FALSE(field->hasFocus()) << "a touch outside ends editing";
     EXPECT_EQ(posted,
@@ -88,31 +101,30 @@ TEST_F(KeyboardTest, FocusBringsTheKeyboardUpWithItsNotificationsAndLiftsTheScre
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
 }
 
-// A button that rides above the keyboard and goes down with it takes the tap that closes it.
+// A view that rides above the keyboard and goes down with it (a row, a tappable label) takes
+// the touch that closes the keyboard, where the user saw it.
 TEST_F(KeyboardTest, ATouchOutsideActsOnItsTargetBeforeEditingEnds) {
     field->setGeometry(20, 100, 335, 40);
-    button->setGeometry(20, 812 - SoftKeyboard::kDefaultHeight - 50, 335, 44);
+    auto* row = new TapTarget(screen);
+    row->setGeometry(20, 812 - SoftKeyboard::kDefaultHeight - 50, 335, 44);
+    row->show();
     NotificationCenter::defaultCenter().addObserver(UIKeyboardWillHideNotification, &context,
-                                                    [this](const Notification&) { button->move(20, 760); });
-    int taps = 0;
-    QObject::connect(button, &QPushButton::clicked, &context, [&taps] { ++taps; });
+                                                    [row](const Notification&) { row->move(20, 760); });
     QTest::mouseClick(field, Qt::LeftButton);
     Clock::advance(SoftKeyboard::kDuration + 0.05);
     ASSERT_TRUE(SoftKeyboard::shared().isVisible());
 
     // Through the window, as a real touch: it finds its target where it is at each event.
-    const QPoint at = button->geometry().center();
-    int presses = 0;
-    QObject::connect(button, &QPushButton::pressed, &context, [&presses] { ++presses; });
+    const QPoint at = row->geometry().center();
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(row->presses, 1);
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
-    EXPECT_EQ(taps, 1) << "one tap acts";
+    EXPECT_EQ(row->releases, 1) << "one touch acts";
     EXPECT_FALSE(field->hasFocus());
     Clock::advance(SoftKeyboard::kDuration + 0.05);
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
-    EXPECT_EQ(button->y(), 760);
+    EXPECT_EQ(row->y(), 760);
 }
 
 TEST_F(KeyboardTest, AFieldAlreadyAboveTheKeyboardStaysWhereItIs) {
