@@ -18,19 +18,28 @@ function(lanxu_unity_apart target)
 endfunction()
 
 lanxu_unity_apart(app_chat_bubbles src/app/chat/bubbles/WQMessageOfVoiceCell.cpp)
+lanxu_unity_apart(app_chat_bubbles_tests
+    tests/app/chat/bubbles/GestureDispatchTest.cpp
+    tests/app/chat/bubbles/MediaBubbleScreenshotsTest.cpp)
 lanxu_unity_apart(app_chat_composer
     src/app/chat/composer/RVInputMenuCell.cpp
     src/app/chat/composer/RVInputMenuView.cpp)
+lanxu_unity_apart(app_chat_composer_tests tests/app/chat/composer/ComposerPiecesTest.cpp)
 lanxu_unity_apart(app_chat_contacts
     src/app/chat/contacts/RVContactSearchCell.cpp
     src/app/chat/contacts/RVSelectUsersBaseCell.cpp)
 lanxu_unity_apart(app_chat_emoji src/app/chat/emoji/WQEmojiScrollFaceCell.cpp)
-lanxu_unity_apart(app_chat_screen src/app/chat/screen/WQMT_BaseChatController.cpp)
+lanxu_unity_apart(app_chat_screen
+    src/app/chat/screen/WQChatNavigationBar.cpp
+    src/app/chat/screen/WQChatRecentPhotoOffer.cpp
+    src/app/chat/screen/WQChatReminderBanner.cpp
+    src/app/chat/screen/WQMT_BaseChatController.cpp)
 lanxu_unity_apart(app_files_screens
     src/app/files/screens/RVFilePickerCell.cpp
     src/app/files/screens/RVFilePickerController.cpp
-    src/app/files/screens/RVFileToolBarView.cpp
-    src/app/files/screens/RVNotSupportGuideView.cpp)
+    src/app/files/screens/RVNotSupportGuideView.cpp
+    src/app/files/screens/WQReceivedFilesVC.cpp)
+lanxu_unity_apart(app_kit_tests tests/app/kit/codeinput/CodeInputTest.cpp)
 lanxu_unity_apart(app_media_browser
     src/app/media/browser/RVImageDisplayMenuView.cpp
     src/app/media/browser/WQBrowserContainerController.cpp
@@ -42,7 +51,9 @@ lanxu_unity_apart(app_mine
     src/app/mine/RVEditTextController.cpp
     src/app/mine/RVFeedbackController.cpp
     src/app/mine/RVSetListController.cpp)
+lanxu_unity_apart(app_mine_tests tests/app/mine/MineScreensTest.cpp)
 lanxu_unity_apart(app_net_centre src/app/net/centre/RVMessageReadManager.cpp)
+lanxu_unity_apart(app_net_centre_tests tests/app/net/centre/MessageParserTests.cpp)
 lanxu_unity_apart(app_net_link src/app/net/link/RVAppTypeCodes.cpp)
 lanxu_unity_apart(app_shop_goods
     src/app/shop/goods/RVGoodsDetailBannerCell.cpp
@@ -57,17 +68,12 @@ lanxu_unity_apart(app_store_database
     src/app/store/database/RVEmojiDBHelper.cpp
     src/app/store/database/RVMessageDBHelper.cpp
     src/app/store/database/RVReadRecordDBHelper.cpp)
+lanxu_unity_apart(app_store_database_tests
+    tests/app/store/database/ChatListDBHelperTest.cpp
+    tests/app/store/database/StoreRecoveryTest.cpp)
 lanxu_unity_apart(app_store_models src/app/store/models/RVPinyin.cpp)
-lanxu_unity_apart(app_ui_kit_tests tests/app/kit/codeinput/CodeInputTest.cpp)
-lanxu_unity_apart(centre_tests tests/app/net/centre/MessageParserTests.cpp)
-lanxu_unity_apart(chat_bubbles_tests
-    tests/app/chat/bubbles/GestureDispatchTest.cpp
-    tests/app/chat/bubbles/MediaBubbleScreenshotsTest.cpp)
-lanxu_unity_apart(chat_inputbar_tests tests/app/chat/composer/ComposerPiecesTest.cpp)
-lanxu_unity_apart(chat_screen_tests tests/app/chat/screen/ChatHistoryPagingTest.cpp)
 lanxu_unity_apart(e2e_http_tests tests/e2e/http/ContactSyncEndToEndTest.cpp)
 lanxu_unity_apart(e2e_send_tests tests/e2e/send/SendCommandTest.cpp)
-lanxu_unity_apart(mine_tests tests/app/mine/MineScreensTest.cpp)
 lanxu_unity_apart(platform_devices src/platform/devices/MediaCodecsModule.cpp)
 lanxu_unity_apart(platform_foundation
     src/platform/foundation/AppConfig.cpp
@@ -78,11 +84,8 @@ lanxu_unity_apart(platform_sdk src/platform/sdk/MessagingAppApi.cpp)
 lanxu_unity_apart(platform_uikit
     src/platform/uikit/lists/TableSwipeController.cpp
     src/platform/uikit/lists/UITableView.cpp)
+lanxu_unity_apart(platform_uikit_lists_tests tests/platform/uikit/lists/CachedTextLabelTest.cpp)
 lanxu_unity_apart(server_domains
     server/domains/AccountJson.cpp
     server/domains/MessageCommands.cpp)
 lanxu_unity_apart(server_routes server/routes/GoodsPictureRoutes.cpp)
-lanxu_unity_apart(store_tests
-    tests/app/store/database/ChatListDBHelperTest.cpp
-    tests/app/store/database/StoreRecoveryTest.cpp)
-lanxu_unity_apart(uikit_list_tests tests/platform/uikit/lists/CachedTextLabelTest.cpp)

@@ -107,7 +107,7 @@ void BM_ChatScrollBack200Rows(benchmark::State& state) {
             const double y = table->contentOffset().y() - table->height();
             table->setContentOffset(QPointF(0, std::max(-60.0, y)));
             if (y <= 0) {
-                chat->screen->scrollViewDidEndDecelerating(table);
+                chat->screen->table()->scrollViewDidEndDecelerating(table);
                 QElapsedTimer waited;
                 waited.start();
                 const int before = chat->bubbles();
@@ -187,7 +187,7 @@ void BM_TapToBubble(benchmark::State& state) {
         return;
     }
     ChatOnScreen chat(kPeer);
-    WQAttributedTextView* field = chat.screen->inputView()->inputTextView();
+    WQAttributedTextView* field = chat.screen->inputBar()->inputView()->inputTextView();
     QApplication::setActiveWindow(chat.window.get());
     QTest::mouseClick(field->viewport(), Qt::LeftButton);
     pump([field] { return field->hasFocus(); }, 2'000);

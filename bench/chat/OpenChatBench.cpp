@@ -104,7 +104,7 @@ struct World {
         }
         FirstPaint painted([this, peer]() -> QWidget* {
             WQMT_BaseChatController* screen = chat();
-            return screen && screen->currentUserID() == peer && screen->isViewLoaded()
+            return screen && screen->inputBar()->currentUserID() == peer && screen->isViewLoaded()
                        ? screen->messageTableView()
                        : nullptr;
         });

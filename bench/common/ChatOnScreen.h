@@ -49,8 +49,8 @@ public:
     std::vector<double> flingBack(int rows, double step) {
         UITableView* table = screen->messageTableView();
         // The opening has settled; the finger goes down.
-        screen->scrollViewDidEndDecelerating(table);
-        screen->scrollViewWillBeginDragging(table);
+        screen->table()->scrollViewDidEndDecelerating(table);
+        screen->table()->scrollViewWillBeginDragging(table);
         std::vector<double> frames;
         // Restarted by every frame that moves or brings rows; runs only while stuck at the top.
         QElapsedTimer stalled;
@@ -63,8 +63,8 @@ public:
             table->setContentOffset(QPointF(0, std::max(-60.0, y - step)));
             if (y <= 0) {
                 // At the top: the release asks for the next page.
-                screen->scrollViewDidEndDecelerating(table);
-                screen->scrollViewWillBeginDragging(table);
+                screen->table()->scrollViewDidEndDecelerating(table);
+                screen->table()->scrollViewWillBeginDragging(table);
             }
             QCoreApplication::processEvents();
             frames.push_back(double(frame.nsecsElapsed()) / 1e6);

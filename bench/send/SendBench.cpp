@@ -134,7 +134,7 @@ void BM_SendLineAgainstRawRoundTrips(benchmark::State& state) {
     world();
     Finished finished;
     WQSendMessageManager manager;
-    manager.setSendCommonMessageDelegate(&finished);
+    manager.addSendObserver(&finished);
     // A batch of each side that is not counted: the first messages prepare the statements and
     // the conversation's chat-list row that later ones reuse.
     if (lineBatch(manager, finished) < 0 || rawBatch() < 0) {

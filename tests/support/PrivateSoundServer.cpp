@@ -60,6 +60,10 @@ bool PrivateSoundServer::launch(QString* reason) {
         QStringLiteral("module-null-sink sink_name=out"),
         QStringLiteral("-L"),
         QStringLiteral("module-sine-source source_name=sine rate=16000 frequency=%1").arg(int(kSineHz)),
+        QStringLiteral("-L"),
+        QStringLiteral("module-sine-source source_name=%1 rate=16000 frequency=%2")
+            .arg(kSecondSource)
+            .arg(int(kSecondSineHz)),
     });
     // Its state and cookie stay in the temporary folder, never in the user's own.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -90,6 +94,22 @@ bool PrivateSoundServer::launch(QString* reason) {
         m_process->waitForFinished(50);
     }
     qputenv("PULSE_SERVER", (QStringLiteral("unix:") + socket).toLocal8Bit());
+    // Two sources of one priority: the first is made the default, whatever the server picks.
+    return setDefaultSource(QStringLiteral("sine"), reason);
+}
+
+bool PrivateSoundServer::setDefaultSource(const QString& name, QString* reason) {
+    QProcess pactl;
+    pactl.setProcessChannelMode(QProcess::MergedChannels);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), name});
+    if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0) {
+        if (reason) {
+            *reason = QStringLiteral("pactl set-default-source %1 failed: %2")
+                          .arg(name, QString::fromLocal8Bit(pactl.readAll()) + pactl.errorString());
+        }
+        return false;
+    }
     return true;
 }
 

@@ -8,19 +8,23 @@
 
 namespace testing_support {
 
-// A PulseAudio server of this process's own, whose default input is a 1000 Hz sine source at
-// 16 kHz, reached through PULSE_SERVER. QtMultimedia connects to a sound server once per process,
-// so the server is started once and serves until the program ends; the server also ends when
-// this process dies, however it dies.
+// A PulseAudio server of this process's own with two inputs, sine sources at 16 kHz: "sine" at
+// 1000 Hz, loaded first and the default, and "sine2" at 1200 Hz; reached through PULSE_SERVER. QtMultimedia
+// connects to a sound server once per process, so the server is started once and serves until the program
+// ends; the server also ends when this process dies, however it dies.
 class PrivateSoundServer {
 public:
     static constexpr double kSineHz = 1000.0;
+    static constexpr double kSecondSineHz = 1200.0;
+    inline static const QString kSecondSource = QStringLiteral("sine2");
 
     // Starts the server (once) and points this process at it. False, with the reason, when
     // pulseaudio is missing or does not come up.
     [[nodiscard]] static bool start(QString* reason);
     // Points this process at a server that is not there: a machine without sound devices.
     static void useNone();
+    // Makes the source the server's default, as `pactl set-default-source` does for a user.
+    [[nodiscard]] static bool setDefaultSource(const QString& name, QString* reason);
 
     ~PrivateSoundServer();
 

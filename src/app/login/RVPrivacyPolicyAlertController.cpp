@@ -74,6 +74,8 @@ QString linkedHtml() {
 RVPrivacyPolicyAlertController::RVPrivacyPolicyAlertController(QObject* parent) : UIViewController(parent) {
     setModalPresentationStyle(UIModalPresentationStyle::Custom);
     setPrefersNavigationBarHidden(true);
+    // Only 同意 or 不同意 ends the dialog: no key, gesture or back step leaves it unanswered.
+    setModalInPresentation(true);
 }
 
 void RVPrivacyPolicyAlertController::setTerminateHandler(std::function<void(int status)> handler) {

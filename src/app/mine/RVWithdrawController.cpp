@@ -60,9 +60,9 @@ void RVWithdrawController::createUI() {
     connect(all, &RVButton::clicked, this, &RVWithdrawController::clickAllBtn);
     m_allBtn = all;
     m_line = RVMineViews::hairline(root);
-    m_availableLabel =
-        RVMineViews::label(root, UIFontCustomFont::systemFontOfSize(15), UIColorXXKit::textLightGrayColor(),
-                           QStringLiteral("可提现:￥%1").arg(RVMineViews::displayAmount(m_balance)));
+    m_availableLabel = RVMineViews::label(root, UIFontCustomFont::systemFontOfSize(15),
+                                          UIColorXXKit::textLightGrayColor(), QString());
+    showBalance(m_balance);
     m_commitBtn = new RVGradientButton(root);
     m_commitBtn->setTitle(QStringLiteral("确认提交"));
     m_commitBtn->setEnabled(false);
@@ -140,8 +140,28 @@ void RVWithdrawController::clickCommitBtn() {
                 return;
             }
             rv_hideHUD(guard->view());
-            if (UINavigationController* navigation = guard->navigationController()) {
-                navigation->pushViewController(new RVWithdrawDoneController(), true);
-            }
+            guard->withdrawalDone();
         });
+}
+
+void RVWithdrawController::withdrawalDone() {
+    // The payout is made: the form must not offer to send it a second time, and 完成 comes back
+    // to the balance that is left, not the one before.
+    m_accountTextField->setText(QString());
+    updateCommitBtn();
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->pushViewController(new RVWithdrawDoneController(), true);
+    }
+    QPointer<RVWithdrawController> guard(this);
+    RVAccountManager::reqCurrentUserInfoComplicationBlock([guard](bool refreshed) {
+        const auto account = RVAccountManager::currentAccount();
+        if (guard && refreshed && account) {
+            guard->showBalance(account->amount);
+        }
+    });
+}
+
+void RVWithdrawController::showBalance(const QString& balance) {
+    m_balance = balance;
+    m_availableLabel->setText(QStringLiteral("可提现:￥%1").arg(RVMineViews::displayAmount(m_balance)));
 }

@@ -40,6 +40,8 @@ protected:
 private:
     void createUI();
     void updateCommitBtn();
+    void withdrawalDone();
+    void showBalance(const QString& balance);
 
     QPointer<RVTextField> m_accountTextField;
     QPointer<RVGradientButton> m_commitBtn;
@@ -52,7 +54,7 @@ private:
     QWidget* m_line = nullptr;
     QLabel* m_availableLabel = nullptr;
     QWidget* m_rulesLabel = nullptr;
-    // The balance when the screen was built, exactly as the account holds it.
+    // The balance as the account held it when the screen was built or after a payout.
     QString m_balance;
     bool m_requesting = false;
 };

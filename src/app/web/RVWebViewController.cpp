@@ -22,6 +22,7 @@
 #include "UrlOpener.h"
 #include "WQShareSheetView.h"
 #include "WebContent.h"
+#include "WebViewPlacement.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ void RVWebViewController::createWebView() {
     if (!m_webView) {
         return;
     }
+    new WebViewPlacement(m_webView->widget(), this);
     m_plainUserAgent = m_webView->plainUserAgent();
     m_webView->setRequestUserAgents({isPlatformPage, m_plainUserAgent, QString()});
     m_webView->setNavigationPolicy(

@@ -1,8 +1,6 @@
 #include "AudioSession.h"
 
-#include "DeviceSources.h"
 #include "Dispatch.h"
-#include "LiveMicrophone.h"
 #include "Permissions.h"
 
 AudioSession& AudioSession::shared() {
@@ -54,12 +52,6 @@ bool AudioSession::isOtherAudioPlaying() const {
 }
 
 void AudioSession::requestRecordPermission(const std::function<void(bool granted)>& response) {
-    // A machine without an input answers as a refused microphone does, so the user is told
-    // where access to a microphone is given instead of recording silence.
-    if (DeviceSources::useReal() && !LiveMicrophone::hasInputDevice()) {
-        response(false);
-        return;
-    }
     switch (Permissions::shared().status(PermissionKind::Microphone)) {
     case AuthorizationStatus::Authorized:
         response(true);

@@ -31,8 +31,8 @@ public:
     [[nodiscard]] bool isOtherAudioPlaying() const;
 
     // Asks for the microphone. Like the system, an answer already known is given inside this
-    // call; an unanswered prompt answers later, on the main thread. With the real devices, a
-    // machine without an audio input refuses at once.
+    // call; an unanswered prompt answers later, on the main thread. A machine without an audio
+    // input is no refusal: opening the recorder says that there is none.
     void requestRecordPermission(const std::function<void(bool granted)>& response);
 
     // Test and demo controls.

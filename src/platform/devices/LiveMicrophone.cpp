@@ -1,5 +1,6 @@
 #include "LiveMicrophone.h"
 
+#include "Log.h"
 #include "MultimediaBackend.h"
 #include "MultimediaModule.h"
 
@@ -21,15 +22,20 @@ bool LiveMicrophone::hasInputDevice() {
 
 std::unique_ptr<LiveMicrophone> LiveMicrophone::open(int sampleRate, QString* error) {
     MultimediaBackend* backend = MultimediaModule::backend();
-    if (!backend) {
+    if (!backend || !backend->hasAudioInput()) {
         if (error) {
-            *error = QStringLiteral("No microphone is available.");
+            *error = kNoInputText;
         }
         return nullptr;
     }
+    QString why;
     std::unique_ptr<AudioInputStream> stream =
-        backend->openAudioInput(sampleRate, int(sampleRate * kBufferSeconds) * 2, error);
+        backend->openAudioInput(sampleRate, int(sampleRate * kBufferSeconds) * 2, &why);
     if (!stream) {
+        logWarning(QStringLiteral("microphone: %1").arg(why));
+        if (error) {
+            *error = kCannotOpenText;
+        }
         return nullptr;
     }
     std::unique_ptr<LiveMicrophone> microphone(new LiveMicrophone(sampleRate));

@@ -11,11 +11,16 @@
 class AudioInputStream;
 class QIODevice;
 
-// The system's default audio input (PulseAudio or PipeWire through the multimedia module), read
-// as mono 16-bit samples at the asked rate, on readyRead. Without the module there is no input.
-// Main thread.
+// The system's default audio input (PulseAudio or PipeWire through the multimedia module: the
+// input the user chose as the sound server's default, asked anew at every opening), read as mono
+// 16-bit samples at the asked rate, on readyRead. Without the module there is no input. Main
+// thread.
 class LiveMicrophone : public QObject {
 public:
+    // What the user is told when there is no input to record from.
+    inline static const QString kNoInputText = QStringLiteral("未找到麦克风或声音服务");
+    inline static const QString kCannotOpenText = QStringLiteral("麦克风无法打开");
+
     // Whether the machine offers an audio input at all.
     [[nodiscard]] static bool hasInputDevice();
 

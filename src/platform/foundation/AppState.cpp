@@ -48,3 +48,9 @@ void AppState::terminate() {
     emit willTerminate();
     NotificationCenter::defaultCenter().post(WillTerminateNotification);
 }
+
+void AppState::setIdleTimerDisabled(bool disabled) {
+    if (m_idleTimerDisabled.exchange(disabled) != disabled) {
+        emit idleTimerDisabledChanged(disabled);
+    }
+}

@@ -27,9 +27,10 @@ public:
     [[nodiscard]] int applicationIconBadgeNumber() const { return m_badgeNumber; }
     void setApplicationIconBadgeNumber(int number) { m_badgeNumber = number; }
 
-    // Whether the screen is kept from dimming and locking (recording and playing voice).
+    // Whether the screen is kept from dimming and locking (recording and playing voice, a media
+    // page on screen); a change is signalled, for the desktop's screen saver.
     [[nodiscard]] bool idleTimerDisabled() const { return m_idleTimerDisabled; }
-    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+    void setIdleTimerDisabled(bool disabled);
 
     inline static const QString DidBecomeActiveNotification =
         QStringLiteral("UIApplicationDidBecomeActiveNotification");
@@ -48,6 +49,7 @@ signals:
     void didEnterBackground();
     void willEnterForeground();
     void willTerminate();
+    void idleTimerDisabledChanged(bool disabled);
 
 private:
     State m_state = State::Inactive;

@@ -1,5 +1,6 @@
 #include "MultimediaBackend.h"
 #include "ProgramModule.h"
+#include "PulseDefaultSource.h"
 #include "QtAudioInputStream.h"
 #include "QtCameraStream.h"
 #include "QtMediaPlayback.h"
@@ -10,6 +11,20 @@
 #include <QMediaDevices>
 
 namespace {
+
+// The input the user chose as the sound server's default. Qt Multimedia 6.4 marks none as
+// default on PulseAudio and falls back to the first it lists.
+QAudioDevice defaultAudioInput() {
+    const QString chosen = pulse_default_source::name();
+    if (!chosen.isEmpty()) {
+        for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
+            if (QString::fromUtf8(device.id()) == chosen) {
+                return device;
+            }
+        }
+    }
+    return QMediaDevices::defaultAudioInput();
+}
 
 class QtMultimediaBackend final : public MultimediaBackend {
 public:
@@ -27,7 +42,7 @@ public:
             }
             return nullptr;
         };
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
+        const QAudioDevice device = defaultAudioInput();
         if (device.isNull() || sampleRate <= 0) {
             return fail(QStringLiteral("No microphone is available."));
         }

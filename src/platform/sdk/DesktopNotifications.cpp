@@ -18,6 +18,7 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 constexpr int kBodyLength = 100;
 constexpr int kExpireDefault = -1; // the service's own time
+constexpr int kExpireNever = 0;
 
 } // namespace
 
@@ -50,9 +51,10 @@ void DesktopNotifications::connectBus() {
                 SLOT(onClosed(uint, uint)));
 }
 
-void DesktopNotifications::show(const QString& title, const QString& body, const QVariantMap& userInfo) {
+void DesktopNotifications::show(const QString& title, const QString& body, const QVariantMap& userInfo,
+                                Lifetime lifetime) {
     if (!DeviceSources::useReal()) {
-        m_shown.append({title, body, userInfo});
+        m_shown.append({title, body, userInfo, lifetime});
         return;
     }
     connectBus();
@@ -60,13 +62,54 @@ void DesktopNotifications::show(const QString& title, const QString& body, const
         logWarning(QStringLiteral("no session bus: the notification is not shown"));
         return;
     }
-    const QString shortBody = body.size() > kBodyLength ? body.left(kBodyLength - 1) + QChar(0x2026) : body;
+    // Whether the body is read as markup is the service's choice, so it is asked before each
+    // notification (a service may be replaced while the client runs).
+    const QDBusMessage ask =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, title, body, userInfo, lifetime](QDBusPendingCallWatcher* w) {
+                const QDBusPendingReply<QStringList> reply = *w;
+                w->deleteLater();
+                if (reply.isError()) {
+                    logWarning(QStringLiteral("notification service: %1").arg(reply.error().message()));
+                    return;
+                }
+                notify(title, notificationBody(body, reply.value()), userInfo, lifetime);
+            });
+}
+
+QString DesktopNotifications::notificationBody(const QString& text, const QStringList& capabilities) {
+    const QString shortText = text.size() > kBodyLength ? text.left(kBodyLength - 1) + QChar(0x2026) : text;
+    if (!capabilities.contains(QStringLiteral("body-markup"))) {
+        return shortText;
+    }
+    // The service's markup knows only these three entities; a message's own tags stay text.
+    QString escaped;
+    escaped.reserve(shortText.size());
+    for (const QChar c : shortText) {
+        if (c == QLatin1Char('&')) {
+            escaped += QStringLiteral("&amp;");
+        } else if (c == QLatin1Char('<')) {
+            escaped += QStringLiteral("&lt;");
+        } else if (c == QLatin1Char('>')) {
+            escaped += QStringLiteral("&gt;");
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void DesktopNotifications::notify(const QString& title, const QString& body, const QVariantMap& userInfo,
+                                  Lifetime lifetime) {
+    // The summary is plain text for every service (only the body may be read as markup).
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << uint(0) << QString() << title << shortBody
+    call << QCoreApplication::applicationName() << uint(0) << QString() << title << body
          << QStringList{kDefaultAction, QStringLiteral("打开")}
          << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")},
                         {QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}}
-         << kExpireDefault;
+         << (lifetime == Lifetime::UntilDismissed ? kExpireNever : kExpireDefault);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, userInfo](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;

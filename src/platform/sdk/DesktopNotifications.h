@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -16,10 +17,14 @@
 class DesktopNotifications : public QObject {
     Q_OBJECT
 public:
+    // How long a notification shows: the service's own time, or until the user closes it (a
+    // text message with a code to type in).
+    enum class Lifetime { Default, UntilDismissed };
     struct Shown {
         QString title;
         QString body;
         QVariantMap userInfo;
+        Lifetime lifetime = Lifetime::Default;
     };
     using ActivationHandler = std::function<void(const QVariantMap& userInfo)>;
 
@@ -31,7 +36,11 @@ public:
     // What an activation does; by default the user info goes to the notification centre as a
     // tapped notification.
     void setActivationHandler(ActivationHandler handler);
-    void show(const QString& title, const QString& body, const QVariantMap& userInfo);
+    void show(const QString& title, const QString& body, const QVariantMap& userInfo,
+              Lifetime lifetime = Lifetime::Default);
+    // The body as sent to a service with these capabilities: shortened, and with its text
+    // escaped where the service reads the body as markup.
+    [[nodiscard]] static QString notificationBody(const QString& text, const QStringList& capabilities);
 
     // What the stand-in was asked to show, oldest first.
     [[nodiscard]] QList<Shown> shown() const { return m_shown; }
@@ -45,6 +54,7 @@ private Q_SLOTS:
 private:
     DesktopNotifications();
     void connectBus();
+    void notify(const QString& title, const QString& body, const QVariantMap& userInfo, Lifetime lifetime);
     void activate(const QVariantMap& userInfo);
 
     ActivationHandler m_handler;

@@ -64,6 +64,7 @@ void LocationReplay::setTrackFile(const QString& path) {
     dropSystemSource();
     m_source.reset();
     m_lastFix.reset();
+    m_unavailable = false;
     start();
 }
 
@@ -71,11 +72,26 @@ void LocationReplay::start() {
     if (m_source || m_system) {
         return;
     }
-    // A track a test or demo chose is replayed whatever the machine has.
-    if (m_trackFile.isEmpty() && DeviceSources::useReal() && startSystemSource()) {
+    // A track a test or demo chose is replayed whatever the machine has; on the user's machine a
+    // position is the system's or none.
+    if (m_trackFile.isEmpty() && DeviceSources::useReal()) {
+        if (startSystemSource()) {
+            m_unavailable = false;
+        } else {
+            becomeUnavailable(QStringLiteral("no system source"));
+        }
         return;
     }
+    m_unavailable = false;
     startReplay();
+}
+
+void LocationReplay::becomeUnavailable(const QString& why) {
+    if (!m_unavailable) {
+        logWarning(QStringLiteral("position: %1; the position is not available").arg(why));
+    }
+    m_unavailable = true;
+    emit positionUnavailable();
 }
 
 bool LocationReplay::startSystemSource() {
@@ -103,10 +119,9 @@ void LocationReplay::onSystemError(PositionFeed::Error error) {
     if (error == PositionFeed::Error::UpdateTimeout || m_lastFix) {
         return;
     }
-    logWarning(QStringLiteral("position: no system source (error %1); replaying the track").arg(int(error)));
     // The feed is inside its own handler: it goes once the call returns.
     m_system.release()->deleteLater();
-    startReplay();
+    becomeUnavailable(QStringLiteral("the system source failed (error %1)").arg(int(error)));
 }
 
 void LocationReplay::dropSystemSource() {

@@ -17,6 +17,8 @@ QList<QPointer<MapLocationManager>>& managers() {
     return list;
 }
 
+const QString kNoSourceText = QStringLiteral("位置不可用");
+
 CLLocation toBd09(const CLLocation& wgs84) {
     CLLocation bd = wgs84;
     bd.coordinate = map_coordinates::wgs84ToBd09(wgs84.coordinate);
@@ -42,6 +44,9 @@ MapLocationManager::MapLocationManager(QObject* parent)
         });
     connect(&LocationReplay::shared(), &LocationReplay::positionUpdated, this,
             &MapLocationManager::onReplayPosition);
+    connect(&LocationReplay::shared(), &LocationReplay::positionUnavailable, this, [this] {
+        failPendingOneShot({kErrorNoSource, kNoSourceText});
+    });
     connect(&LocationReplay::shared(), &LocationReplay::headingUpdated, this,
             [this](const CLHeading& heading) {
                 if (m_updatingHeading && m_delegate) {
@@ -108,15 +113,33 @@ void MapLocationManager::requestLocationWithReGeocode(bool withReGeocode, bool,
     m_timeoutTask = Clock::schedule(
         m_locationTimeout,
         [guard] {
-            if (!guard || !guard->m_pendingOneShot) {
-                return;
+            if (guard) {
+                guard->m_timeoutTask = 0;
+                guard->failPendingOneShot({kErrorTimeout, QStringLiteral("定位超时")});
             }
-            guard->m_timeoutTask = 0;
-            auto pending = std::move(guard->m_pendingOneShot);
-            guard->m_pendingOneShot = nullptr;
-            pending(std::nullopt, MapLocationError{kErrorTimeout, QStringLiteral("定位超时")});
         },
         this);
+    if (LocationReplay::shared().unavailable()) {
+        // Said at once, as a missing source fails on a phone, never inside this call.
+        dispatch::mainAsync([guard] {
+            if (guard) {
+                guard->failPendingOneShot({kErrorNoSource, kNoSourceText});
+            }
+        });
+    }
+}
+
+void MapLocationManager::failPendingOneShot(const MapLocationError& error) {
+    if (!m_pendingOneShot) {
+        return;
+    }
+    if (m_timeoutTask) {
+        Clock::cancel(m_timeoutTask);
+        m_timeoutTask = 0;
+    }
+    auto pending = std::move(m_pendingOneShot);
+    m_pendingOneShot = nullptr;
+    pending(std::nullopt, error);
 }
 
 void MapLocationManager::deliverOneShot(const CLLocation& wgs84, bool withReGeocode) {

@@ -62,8 +62,9 @@ public:
     void setAllowsBackgroundLocationUpdates(bool allows) { m_background = allows; }
     [[nodiscard]] int locationTimeout() const { return m_locationTimeout; }
 
-    // Always answers once: a position, or an error (code 2 when locating is not allowed, 4 when
-    // no position came in the location timeout).
+    // Always answers once: a position, or an error (code 1 at once when the machine has no
+    // source of positions, 2 when locating is not allowed, 4 when no position came in the
+    // location timeout).
     void requestLocationWithReGeocode(bool withReGeocode, bool withNetworkState,
                                       LocatingCompletion completion);
     void startUpdatingLocation();
@@ -77,12 +78,14 @@ public:
     // settings page): each delegate hears the new status.
     static void notifyAuthorizationChanged();
 
+    static constexpr int kErrorNoSource = 1;
     static constexpr int kErrorNotAllowed = 2;
     static constexpr int kErrorTimeout = 4;
 
 private:
     void deliverOneShot(const CLLocation& wgs84, bool withReGeocode);
     void onReplayPosition(const CLLocation& wgs84);
+    void failPendingOneShot(const MapLocationError& error);
     [[nodiscard]] static bool allowed();
 
     MapLocationManagerDelegate* m_delegate = nullptr;

@@ -1,5 +1,6 @@
 #include "MapTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,6 +47,34 @@ CLLocationCoordinate2D wgs84ToGcj02(const CLLocationCoordinate2D& wgs) {
     dLat = (dLat * 180.0) / ((kA * (1 - kEE)) / (magic * sqrtMagic) * kPi);
     dLng = (dLng * 180.0) / (kA / sqrtMagic * std::cos(radLat) * kPi);
     return {wgs.latitude + dLat, wgs.longitude + dLng};
+}
+
+CLLocationCoordinate2D gcj02ToWgs84(const CLLocationCoordinate2D& gcj) {
+    if (outsideChina(gcj)) {
+        return gcj;
+    }
+    // The offset changes slowly with the position, so stepping back by the error converges in a
+    // few rounds.
+    CLLocationCoordinate2D wgs = gcj;
+    for (int round = 0; round < 30; ++round) {
+        const CLLocationCoordinate2D there = wgs84ToGcj02(wgs);
+        const double dLat = there.latitude - gcj.latitude;
+        const double dLng = there.longitude - gcj.longitude;
+        wgs.latitude -= dLat;
+        wgs.longitude -= dLng;
+        if (std::abs(dLat) < 1e-10 && std::abs(dLng) < 1e-10) {
+            break;
+        }
+    }
+    return wgs;
+}
+
+CLLocationCoordinate2D bd09ToGcj02(const CLLocationCoordinate2D& bd) {
+    const double x = bd.longitude - 0.0065;
+    const double y = bd.latitude - 0.006;
+    const double z = std::sqrt(x * x + y * y) - 0.00002 * std::sin(y * kXPi);
+    const double theta = std::atan2(y, x) - 0.000003 * std::cos(x * kXPi);
+    return {z * std::sin(theta), z * std::cos(theta)};
 }
 
 CLLocationCoordinate2D gcj02ToBd09(const CLLocationCoordinate2D& gcj) {

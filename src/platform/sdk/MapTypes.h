@@ -50,7 +50,8 @@ struct MapLocationResult {
 };
 
 struct MapLocationError {
-    // 2: the device does not let this app locate; 4: no position in time; 5: network failure.
+    // 1: the machine has no source of positions; 2: the device does not let this app locate;
+    // 4: no position in time; 5: network failure.
     int code = 0;
     QString text;
 };
@@ -64,10 +65,15 @@ struct MapPoiInfo {
     CLLocationCoordinate2D pt;
 };
 
-// The coordinate systems: the device's WGS-84, the national GCJ-02 and the map's BD-09.
+// The coordinate systems: the device's WGS-84 (also geo: handlers' and OpenStreetMap's), the
+// national GCJ-02 (offset from WGS-84 by a few hundred metres inside China, none outside) and
+// the map's BD-09 (a further offset of GCJ-02), with the published conversions. GCJ-02 has no
+// closed inverse: its WGS-84 point is found by iteration, within a millimetre.
 namespace map_coordinates {
 [[nodiscard]] CLLocationCoordinate2D wgs84ToGcj02(const CLLocationCoordinate2D& wgs);
+[[nodiscard]] CLLocationCoordinate2D gcj02ToWgs84(const CLLocationCoordinate2D& gcj);
 [[nodiscard]] CLLocationCoordinate2D gcj02ToBd09(const CLLocationCoordinate2D& gcj);
+[[nodiscard]] CLLocationCoordinate2D bd09ToGcj02(const CLLocationCoordinate2D& bd);
 [[nodiscard]] CLLocationCoordinate2D wgs84ToBd09(const CLLocationCoordinate2D& wgs);
 // Metres between two points of one system.
 [[nodiscard]] double distance(const CLLocationCoordinate2D& a, const CLLocationCoordinate2D& b);

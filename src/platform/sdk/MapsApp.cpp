@@ -1,5 +1,6 @@
 #include "MapsApp.h"
 
+#include "DesktopHandlers.h"
 #include "DeviceSources.h"
 #include "UrlOpener.h"
 
@@ -49,8 +50,9 @@ QUrl MapsApp::geoUrlForItems(const QList<MapItem>& items) {
         return {};
     }
     const MapItem& place = items.last();
-    const QString point = QStringLiteral("%1,%2").arg(QString::number(place.coordinate.latitude, 'f', 6),
-                                                      QString::number(place.coordinate.longitude, 'f', 6));
+    const CLLocationCoordinate2D wgs = map_coordinates::gcj02ToWgs84(place.coordinate);
+    const QString point = QStringLiteral("%1,%2").arg(QString::number(wgs.latitude, 'f', 6),
+                                                      QString::number(wgs.longitude, 'f', 6));
     QString text = QStringLiteral("geo:%1?q=%1").arg(point);
     if (!place.name.isEmpty()) {
         text += QStringLiteral("(%1)").arg(QString::fromLatin1(QUrl::toPercentEncoding(place.name)));
@@ -62,8 +64,9 @@ QUrl MapsApp::webMapUrlForItems(const QList<MapItem>& items) {
     if (items.isEmpty() || items.last().isCurrentLocation) {
         return {};
     }
-    const QString latitude = QString::number(items.last().coordinate.latitude, 'f', 6);
-    const QString longitude = QString::number(items.last().coordinate.longitude, 'f', 6);
+    const CLLocationCoordinate2D wgs = map_coordinates::gcj02ToWgs84(items.last().coordinate);
+    const QString latitude = QString::number(wgs.latitude, 'f', 6);
+    const QString longitude = QString::number(wgs.longitude, 'f', 6);
     QUrl url(QStringLiteral("https://www.openstreetmap.org/"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("mlat"), latitude);
@@ -71,6 +74,18 @@ QUrl MapsApp::webMapUrlForItems(const QList<MapItem>& items) {
     url.setQuery(query);
     url.setFragment(QStringLiteral("map=16/%1/%2").arg(latitude, longitude));
     return url;
+}
+
+QString MapsApp::title() {
+    if (!DeviceSources::useReal()) {
+        return kStandInTitle;
+    }
+    if (const auto handler = DesktopHandlers::defaultForScheme(QStringLiteral("geo"))) {
+        if (!handler->name.isEmpty()) {
+            return handler->name;
+        }
+    }
+    return kWebMapTitle;
 }
 
 bool MapsApp::openMapsWithItems(const QList<MapItem>& items, const LaunchOptions& options) {

@@ -77,7 +77,7 @@ protected:
     void pullForOlder() {
         UITableView* table = screen->messageTableView();
         table->setContentOffset(QPointF(0, -60));
-        screen->scrollViewDidEndDecelerating(table);
+        screen->table()->scrollViewDidEndDecelerating(table);
     }
     Message outgoingText(const QString& text) {
         return RVMessageFactory::factoryAndInsertMessageWithMsgType(0, contact, text, {}, {}, 0, 0, 0, {},
@@ -155,7 +155,7 @@ TEST_F(ChatEndToEnd, OpensOnTwentyAndUnsentThenPagesTheStoreAndThenTheServer) {
 
     // The next page is anchored at the top row and comes back empty: paging ends.
     pullForOlder();
-    ASSERT_TRUE(advanceUntil([&] { return screen->isNoMoreChatMsg(); }, 20));
+    ASSERT_TRUE(advanceUntil([&] { return screen->container()->isNoMoreChatMsg(); }, 20));
     EXPECT_EQ(requests("msg.member.msg.record")
                   .at(1)
                   .toObject()
@@ -164,7 +164,7 @@ TEST_F(ChatEndToEnd, OpensOnTwentyAndUnsentThenPagesTheStoreAndThenTheServer) {
                   .value("msgid")
                   .toString(),
               QString::number(stored[0]->msgid));
-    EXPECT_EQ(screen->messageTableView()->tableHeaderView(), screen->noMessageLabel());
+    EXPECT_EQ(screen->messageTableView()->tableHeaderView(), screen->container()->noMessageLabel());
 }
 
 TEST_F(ChatEndToEnd, PushesAppearAtTheBottomOrRaiseTheBanner) {
@@ -186,14 +186,14 @@ TEST_F(ChatEndToEnd, PushesAppearAtTheBottomOrRaiseTheBanner) {
     ASSERT_TRUE(advanceUntil([&] { return !requests("msg.member.msg.read").isEmpty(); }, 10));
 
     pushFrom(kFriend, 1, QStringLiteral("在吗"));
-    ASSERT_TRUE(advanceUntil([&] { return screen->mChatReminderView()->isVisible(); }));
+    ASSERT_TRUE(advanceUntil([&] { return screen->reminderBanner()->mChatReminderView()->isVisible(); }));
     settle(0.6);
     EXPECT_EQ(bubbles().size(), before + 1);
-    EXPECT_TRUE(screen->mChatReminderLabel()->text().contains(QStringLiteral("在吗1")));
-    EXPECT_EQ(screen->mChatReminderView()->y(), 0);
+    EXPECT_TRUE(screen->reminderBanner()->mChatReminderLabel()->text().contains(QStringLiteral("在吗1")));
+    EXPECT_EQ(screen->reminderBanner()->mChatReminderView()->y(), 0);
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_banner");
     settle(5.6);
-    EXPECT_FALSE(screen->mChatReminderView()->isVisible());
+    EXPECT_FALSE(screen->reminderBanner()->mChatReminderView()->isVisible());
 }
 
 TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBothSides) {
@@ -204,8 +204,8 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
 
     const Message picture = outgoingPicture();
     const Message text = outgoingText(QStringLiteral("图片收到了吗"));
-    screen->sendMessage(picture, 1);
-    screen->sendMessage(text, 1);
+    screen->conversation()->send(picture);
+    screen->conversation()->send(text);
     EXPECT_EQ(bubbles().at(bubbles().size() - 2)->guid, picture->guid);
     EXPECT_EQ(bubbles().last()->guid, text->guid);
     EXPECT_EQ(bubbles().last()->status, 3u);
@@ -267,9 +267,9 @@ TEST_F(ChatEndToEnd, AFinishedRecordingReplacesItsPlaceholderAndIsSent) {
     launchOnMessagesTab(0.6);
     openChat(kService);
     ASSERT_NE(screen, nullptr);
-    QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+    QTest::mouseClick(screen->container()->messageInputView()->audioBtn(), Qt::LeftButton);
     settle(0.4);
-    auto* panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+    auto* panel = qobject_cast<RVVoiceRecorderView*>(screen->container()->voiceRecordView());
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(panel->beginRecordBlock && panel->finishRecordBlock && panel->cancelRecordBlock);
@@ -320,7 +320,7 @@ TEST_F(ChatEndToEnd, ARecallAnsweredAfterTheRowsChangedTouchesOnlyTheRecalledMes
     openChat(kService);
     ASSERT_NE(screen, nullptr);
     const Message text = outgoingText(QStringLiteral("这句要撤回"));
-    screen->sendMessage(text, 1);
+    screen->conversation()->send(text);
     ASSERT_TRUE(advanceUntil([&] { return bubbles().last()->status == 0; }, 30));
     const int row = int(screen->messageArray().size()) - 1;
     screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),

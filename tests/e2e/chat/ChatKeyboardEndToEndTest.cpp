@@ -5,6 +5,7 @@
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "RVButton.h"
 #include "RVMessageItem.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
@@ -18,6 +19,7 @@
 #include "WQStretchableImageView.h"
 
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QTest>
 
 using namespace testing_support;
@@ -34,8 +36,8 @@ protected:
         ShellFixture::SetUp();
     }
     void TearDown() override {
-        if (m_chat && m_chat->inputView()) {
-            m_chat->inputView()->inputTextView()->clearFocus();
+        if (m_chat && m_chat->inputBar()->inputView()) {
+            m_chat->inputBar()->inputView()->inputTextView()->clearFocus();
         }
         settle(1);
         ShellFixture::TearDown();
@@ -60,7 +62,7 @@ protected:
         QApplication::setActiveWindow(delegate->window());
     }
     [[nodiscard]] QWidget* window() const { return delegate->window(); }
-    [[nodiscard]] WQMessageInputView* bar() const { return m_chat->inputView(); }
+    [[nodiscard]] WQMessageInputView* bar() const { return m_chat->inputBar()->inputView(); }
     // Where the newest row is drawn in the window, or an empty rectangle when it has no widget
     // on screen.
     [[nodiscard]] QRect newestRowInWindow() const {
@@ -187,4 +189,114 @@ TEST_P(ChatKeyboardEndToEnd, WrappingTabToTheBackButtonLeavesTheChatWhereItWas) 
     settle(0.5);
     EXPECT_EQ(table->contentOffset().y(), newest) << "the chat jumped on the wrap back";
     expectNewestShown("after Shift+Tab wrapped back");
+}
+
+// With the on-screen keyboard up, one tap on 表情 or 更多 opens its panel, as on the phone: the
+// press does not only close the keyboard. The tap is a press and, a moment later, a release at
+// the same place in the window.
+TEST_P(ChatKeyboardEndToEnd, OneTapOnAPanelButtonActsWhileTheKeyboardIsUp) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    const struct {
+        const char* name;
+        RVButton* button;
+        QWidget* panel;
+        unsigned type;
+    } cases[] = {
+        {"表情", bar()->faceBtn(), m_chat->container()->emojiMenuView(), WQMT_InputBarController::kEmoji},
+        {"更多", bar()->moreBtn(), m_chat->container()->moreMenuView(), WQMT_InputBarController::kMore},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.name;
+        QTest::mouseClick(bar()->inputTextView()->viewport(), Qt::LeftButton);
+        settle(1);
+        ASSERT_TRUE(SoftKeyboard::shared().isVisible()) << c.name;
+        const QPoint at = c.button->mapTo(window(), c.button->rect().center());
+        QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, at);
+        settle(0.1);
+        QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, at);
+        settle(1);
+        EXPECT_EQ(m_chat->container()->textViewInputViewType(), c.type)
+            << c.name << ": one tap opens the panel";
+        EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << c.name;
+        ASSERT_NE(c.panel, nullptr) << c.name;
+        EXPECT_LE(c.panel->mapTo(window(), QPoint(0, c.panel->height())).y(), window()->height()) << c.name;
+        EXPECT_GE(c.panel->mapTo(window(), QPoint(0, 0)).y(), barTop())
+            << c.name << ": the panel sits under the bar";
+        saveScreenshot(window(),
+                       QStringLiteral("e2e-chat-keyboard-one-tap-%1-%2")
+                           .arg(c.type == WQMT_InputBarController::kEmoji ? "face" : "more", device()));
+        m_chat->inputBar()->resetInputView();
+        settle(1);
+    }
+}
+
+// A bubble's menu opened from the keyboard takes the focus: arrows move between its items,
+// Escape closes it and gives the focus back to the bubble, Return picks an item.
+TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    QTest::mouseClick(bar()->inputTextView()->viewport(), Qt::LeftButton);
+    type(QStringLiteral("可撤回的"));
+    QTest::keyClick(bar()->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return newestText() == QStringLiteral("可撤回的"); }));
+    m_chat->inputBar()->resetInputView();
+    settle(1);
+    UITableView* table = m_chat->messageTableView();
+    const int last = table->numberOfRowsInSection(0) - 1;
+    auto* cell = qobject_cast<WQBaseMessageCell*>(table->cellForRowAtIndexPath(IndexPath(0, last)));
+    ASSERT_NE(cell, nullptr);
+    QWidget* bubble = cell->messageBackgroudView();
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto key = [](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        settle(0.5);
+    };
+
+    UIKeyboardNavigation::shared().focus({bubble, -1});
+    key(Qt::Key_Menu);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '复制'")) << "the focus moves into the menu";
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-menu-focus-%1").arg(device()));
+    key(Qt::Key_Right);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '撤回'"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '复制'")) << "Tab stays inside the open menu";
+    key(Qt::Key_Escape);
+    EXPECT_EQ(UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("复制")), nullptr);
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, bubble) << "Escape gives the focus back";
+
+    key(Qt::Key_Menu);
+    key(Qt::Key_Right);
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '撤回'"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return newestText() == QStringLiteral("你撤回了一条消息"); }))
+        << "Return picks the item";
+    EXPECT_EQ(UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("撤回")), nullptr);
+}
+
+// The composer's edit menu also comes with a left button held still on the field (a finger's
+// long press), not only with the right button.
+TEST_P(ChatKeyboardEndToEnd, AHeldPressOnTheComposerOpensItsEditMenu) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    QTest::mouseClick(bar()->inputTextView()->viewport(), Qt::LeftButton);
+    type(QStringLiteral("草稿"));
+    const QPoint at = bar()->inputTextView()->viewport()->mapTo(window(), QPoint(12, 12));
+    QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, at);
+    settle(0.7);
+    QMenu* menu = bar()->inputTextView()->editMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles << action->text();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("拷贝"))) << titles.join(' ').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("换行")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("全屏输入")));
+    QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, at);
+    menu->hide();
 }

@@ -149,7 +149,7 @@ protected:
     }
 
     WQBaseMessageCell* cellOf(const QString& kind) {
-        const int row = screen->searchMessageIndexWithGuid(guids.value(kind));
+        const int row = screen->conversation()->indexOfGuid(guids.value(kind));
         if (row < 0) {
             return nullptr;
         }
@@ -222,7 +222,7 @@ protected:
         ASSERT_TRUE(advanceUntil(
             [&] {
                 return std::all_of(guids.begin(), guids.end(), [this](const QString& guid) {
-                    return screen->searchMessageIndexWithGuid(guid) >= 0;
+                    return screen->conversation()->indexOfGuid(guid) >= 0;
                 });
             },
             30));
@@ -261,7 +261,7 @@ TEST_F(ChatMediaEndToEnd, EveryKindShowsItsRealPixelsHereAndOnASecondDevice) {
     ASSERT_TRUE(advanceUntil(
         [&] {
             return std::all_of(guids.begin(), guids.end(), [this](const QString& guid) {
-                return screen->searchMessageIndexWithGuid(guid) >= 0;
+                return screen->conversation()->indexOfGuid(guid) >= 0;
             });
         },
         30));

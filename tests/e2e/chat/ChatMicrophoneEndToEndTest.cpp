@@ -1,5 +1,5 @@
 // The hold-to-talk button of a chat recording the machine's own microphone: a private sound
-// server's 1000 Hz sine source as the default input, or no input at all.
+// server's 1000 Hz sine source as the default input, or no sound server at all.
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
@@ -8,14 +8,13 @@
 #include "DeviceSources.h"
 #include "LiveMicrophone.h"
 #include "PrivateSoundServer.h"
+#include "ProgressHUD.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVTabBarController.h"
 #include "RVVoiceRecorder.h"
 #include "RVVoiceRecorderView.h"
 #include "TestMedia.h"
-#include "UIAlertAction.h"
-#include "UIAlertController.h"
 #include "UINavigationController.h"
 #include "WQMT_BaseChatController.h"
 #include "WQMessageInputView.h"
@@ -43,9 +42,9 @@ protected:
         if (!screen) {
             return nullptr;
         }
-        QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+        QTest::mouseClick(screen->container()->messageInputView()->audioBtn(), Qt::LeftButton);
         settle(0.4);
-        panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+        panel = qobject_cast<RVVoiceRecorderView*>(screen->container()->voiceRecordView());
         return panel && panel->isVisible() ? panel->recordView() : nullptr;
     }
     // Virtual time that never runs ahead of real time, so the input has really been heard for
@@ -105,7 +104,7 @@ TEST_F(ChatMicrophoneEndToEnd, HoldingTheVoiceButtonSendsWhatTheDefaultInputHear
         << "the recording is sent";
 }
 
-TEST_F(ChatMicrophoneEndToEnd, WithoutAnInputTheButtonExplainsWhereToAllowTheMicrophone) {
+TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicrophoneOnce) {
     PrivateSoundServer::useNone();
     if (LiveMicrophone::hasInputDevice()) {
         GTEST_SKIP() << "this process already reached a sound server with an input";
@@ -118,21 +117,23 @@ TEST_F(ChatMicrophoneEndToEnd, WithoutAnInputTheButtonExplainsWhereToAllowTheMic
 
     const QPoint centre = button->rect().center();
     QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.5);
+    settle(0.3);
+    const ProgressHUD* hud = ProgressHUD::HUDForView(window());
+    ASSERT_NE(hud, nullptr);
+    EXPECT_TRUE(hud->isVisible());
+    const QString shownText =
+        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
+    EXPECT_TRUE(shownText.contains(LiveMicrophone::kNoInputText)) << shownText.toStdString();
+    saveScreenshot(window(), "chat_microphone_e2e_no_input");
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
     settle(0.5);
-    UIAlertController* alert = nullptr;
+    // Nothing was refused, so no alert sends the user to the privacy settings.
     for (UIViewController* presenter : {static_cast<UIViewController*>(screen),
                                         static_cast<UIViewController*>(screen->navigationController()),
                                         static_cast<UIViewController*>(tabBar())}) {
-        if (!alert && presenter) {
-            alert = qobject_cast<UIAlertController*>(presenter->presentedViewController());
-        }
+        EXPECT_EQ(presenter ? presenter->presentedViewController() : nullptr, nullptr);
     }
-    ASSERT_NE(alert, nullptr) << "the refused-microphone alert";
-    saveScreenshot(window(), "chat_microphone_e2e_no_input");
-    EXPECT_EQ(alert->title(), QStringLiteral("无法使用麦克风"));
-    EXPECT_EQ(alert->message(), QStringLiteral("请在设备的 设置-隐私-麦克风 中允许访问麦克风"));
     EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
+    settle(1.0);
     EXPECT_EQ(screen->messageArray().size(), before);
 }

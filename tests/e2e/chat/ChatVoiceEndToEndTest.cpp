@@ -104,10 +104,10 @@ protected:
         return guids;
     }
     [[nodiscard]] Message shown(const QString& guid) const {
-        return screen->messageArray().value(screen->searchMessageIndexWithGuid(guid));
+        return screen->messageArray().value(screen->conversation()->indexOfGuid(guid));
     }
     WQMessageOfVoiceCell* cellOf(const QString& guid) {
-        const int row = screen->searchMessageIndexWithGuid(guid);
+        const int row = screen->conversation()->indexOfGuid(guid);
         screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
                                                            UITableViewScrollPosition::Middle, false);
         processEvents();
@@ -237,7 +237,7 @@ TEST_F(ChatVoiceEndToEnd, AFailedRecognitionShowsTheFailureAndARetryConverts) {
     const QString guid = receiveVoices({1}).first();
 
     // From the long-press menu: the one-time notice first.
-    const int row = screen->searchMessageIndexWithGuid(guid);
+    const int row = screen->conversation()->indexOfGuid(guid);
     screen->setMenuControllerSelectedIndexPath(IndexPath::forRow(row, 0));
     screen->operationTranslateVoice();
     settle(0.4);
@@ -263,9 +263,9 @@ TEST_F(ChatVoiceEndToEnd, HoldingTheVoiceButtonRecordsAndSendsAndAQuickReleaseIs
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnMessagesTab(0.6);
     openServiceChat();
-    QTest::mouseClick(screen->messageInputView()->audioBtn(), Qt::LeftButton);
+    QTest::mouseClick(screen->container()->messageInputView()->audioBtn(), Qt::LeftButton);
     settle(0.4);
-    auto* panel = qobject_cast<RVVoiceRecorderView*>(screen->voiceRecordView());
+    auto* panel = qobject_cast<RVVoiceRecorderView*>(screen->container()->voiceRecordView());
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     const qsizetype before = screen->messageArray().size();

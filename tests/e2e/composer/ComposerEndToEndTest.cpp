@@ -48,7 +48,9 @@ protected:
         ASSERT_NE(bar(), nullptr);
         QApplication::setActiveWindow(delegate->window());
     }
-    [[nodiscard]] WQMessageInputView* bar() const { return m_chat ? m_chat->inputView() : nullptr; }
+    [[nodiscard]] WQMessageInputView* bar() const {
+        return m_chat ? m_chat->inputBar()->inputView() : nullptr;
+    }
     [[nodiscard]] QWidget* screenView() const { return m_chat->view(); }
     [[nodiscard]] int barBottom() const { return bar()->geometry().bottom() + 1; }
     [[nodiscard]] double tableInset() const { return m_chat->messageTableView()->contentInset().bottom; }
@@ -101,7 +103,7 @@ TEST_P(ComposerEndToEnd, AQuotedReplyWithTextAndAFaceGoesOutAsOneMessage) {
     quoted->msgTime = 1700000000;
     quoted->content = QStringLiteral("在吗");
     const int closedHeight = bar()->height();
-    m_chat->configComposeApplyMessage(quoted);
+    m_chat->inputBar()->configComposeApplyMessage(quoted);
     settle();
     EXPECT_EQ(bar()->height(), closedHeight + WQMessageInputView::kReplyStripExtraHeight);
 
@@ -109,10 +111,10 @@ TEST_P(ComposerEndToEnd, AQuotedReplyWithTextAndAFaceGoesOutAsOneMessage) {
     QTest::mouseClick(bar()->inputTextView()->viewport(), Qt::LeftButton);
     settle(1);
     ASSERT_TRUE(SoftKeyboard::shared().isVisible());
-    EXPECT_EQ(m_chat->textViewInputViewType(), 1u);
+    EXPECT_EQ(m_chat->container()->textViewInputViewType(), 1u);
     const QRect keyboard = SoftKeyboard::shared().frame();
     EXPECT_EQ(bar()->mapTo(delegate->window(), QPoint(0, bar()->height())).y(), keyboard.top());
-    EXPECT_DOUBLE_EQ(tableInset(), bar()->height() + m_chat->inputViewBottomLayoutConstraint());
+    EXPECT_DOUBLE_EQ(tableInset(), bar()->height() + m_chat->container()->inputViewBottomLayoutConstraint());
     shot("reply-keyboard");
 
     type(QStringLiteral("ab [微笑]"));
@@ -151,14 +153,14 @@ TEST_P(ComposerEndToEnd, TheBarGrowsWithItsTextAndThePanelsMoveTheTable) {
     EXPECT_EQ(bar()->mapTo(delegate->window(), QPoint(0, bar()->height())).y(),
               SoftKeyboard::shared().frame().top())
         << "growing keeps the bar on the keyboard";
-    EXPECT_DOUBLE_EQ(tableInset(), grown + m_chat->inputViewBottomLayoutConstraint());
+    EXPECT_DOUBLE_EQ(tableInset(), grown + m_chat->container()->inputViewBottomLayoutConstraint());
     EXPECT_FALSE(bar()->fullScreenBtn()->isHidden());
     shot("three-lines");
 
     // Full-screen input takes the screen and gives it back.
     bar()->operationFullScreenItem();
     settle();
-    EXPECT_TRUE(m_chat->isFullScreenInputState());
+    EXPECT_TRUE(m_chat->inputBar()->isFullScreenInputState());
     EXPECT_EQ(bar()->y(), GetParam().hasBottomInset() ? 44 : 20);
     shot("full-screen");
     bar()->operationFullScreenItem();
@@ -174,9 +176,9 @@ TEST_P(ComposerEndToEnd, TheBarGrowsWithItsTextAndThePanelsMoveTheTable) {
     // Keyboard to the emoji keyboard: the bar rides 240 above the bottom allowance.
     QTest::mouseClick(bar()->faceBtn(), Qt::LeftButton);
     settle(1);
-    EXPECT_EQ(m_chat->textViewInputViewType(), 2u);
-    EXPECT_DOUBLE_EQ(m_chat->inputViewBottomLayoutConstraint(), 240);
-    QWidget* emoji = m_chat->emojiMenuView();
+    EXPECT_EQ(m_chat->container()->textViewInputViewType(), 2u);
+    EXPECT_DOUBLE_EQ(m_chat->container()->inputViewBottomLayoutConstraint(), 240);
+    QWidget* emoji = m_chat->container()->emojiMenuView();
     EXPECT_EQ(emoji->geometry().top(), barBottom());
     EXPECT_DOUBLE_EQ(UIView::alpha(emoji), 1);
     EXPECT_DOUBLE_EQ(tableInset(), bar()->height() + 240);
@@ -184,17 +186,17 @@ TEST_P(ComposerEndToEnd, TheBarGrowsWithItsTextAndThePanelsMoveTheTable) {
 
     QTest::mouseClick(bar()->moreBtn(), Qt::LeftButton);
     settle(1);
-    EXPECT_EQ(m_chat->textViewInputViewType(), 3u);
-    EXPECT_EQ(m_chat->moreMenuView()->geometry().top(), barBottom());
+    EXPECT_EQ(m_chat->container()->textViewInputViewType(), 3u);
+    EXPECT_EQ(m_chat->container()->moreMenuView()->geometry().top(), barBottom());
     EXPECT_DOUBLE_EQ(UIView::alpha(emoji), 0);
     EXPECT_GE(emoji->geometry().top(), screenView()->height());
     shot("more");
 
     // A drag on the table closes whatever is open.
-    m_chat->resetInputView();
+    m_chat->inputBar()->resetInputView();
     settle(1);
-    EXPECT_EQ(m_chat->textViewInputViewType(), 0u);
-    EXPECT_DOUBLE_EQ(m_chat->inputViewBottomLayoutConstraint(), 0);
+    EXPECT_EQ(m_chat->container()->textViewInputViewType(), 0u);
+    EXPECT_DOUBLE_EQ(m_chat->container()->inputViewBottomLayoutConstraint(), 0);
     EXPECT_FALSE(bar()->moreBtn()->isChecked());
     EXPECT_DOUBLE_EQ(tableInset(), bar()->height());
 }
@@ -212,11 +214,11 @@ TEST_P(ComposerEndToEnd, PickedMediaBecomeMessagesInPickerOrderByKindAndSize) {
         return photo->pickedMedia();
     };
     const qsizetype before = m_chat->messageArray().size();
-    m_chat->didSendPhotoList({item(RVPhotoItem::kPhoto, 9'000'000, "big.jpg"),
-                              item(RVPhotoItem::kPhoto, 8'388'608, "limit.jpg"),
-                              item(RVPhotoItem::kVideo, 1000, "clip.mp4")},
-                             3, false);
-    m_chat->sendLocation(31.2, 121.5, QStringLiteral("人民广场"), QStringLiteral("上海市黄浦区"));
+    m_chat->inputBar()->didSendPhotoList({item(RVPhotoItem::kPhoto, 9'000'000, "big.jpg"),
+                                          item(RVPhotoItem::kPhoto, 8'388'608, "limit.jpg"),
+                                          item(RVPhotoItem::kVideo, 1000, "clip.mp4")},
+                                         3, false);
+    m_chat->inputBar()->sendLocation(31.2, 121.5, QStringLiteral("人民广场"), QStringLiteral("上海市黄浦区"));
     settle();
     QList<quint64> types;
     QStringList names;

@@ -17,6 +17,7 @@
 #include "RVChatListDBHelper.h"
 #include "RVChatScreen.h"
 #include "RVContactItem.h"
+#include "RVContactListDBHelper.h"
 #include "RVCustomerServiceWelcome.h"
 #include "RVDateHelper.h"
 #include "RVGoodsDetailController.h"
@@ -39,6 +40,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIBarItemYLBadge.h"
 #include "UINavigationController.h"
+#include "UITabBar.h"
 #include "UITabBarItem.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -46,6 +48,7 @@
 #include "YLBadge.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -250,6 +253,11 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
     EXPECT_TRUE(noticeRow->redPointView()->isVisible());
     EXPECT_FALSE(noticeRow->bombButton()->isVisible());
     EXPECT_EQ(tabBadge(), "99+");
+    // A screen reader hears the count with the tab.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(
+                  tabBar()->tabBar()->buttonAt(RVTabBarController::kMessagesTabIndex))
+                  ->text(QAccessible::Name),
+              "消息，99+");
 
     // A draft left in the input bar shows in red before its text. The chat screen writes it with
     // the conversation's contact and the time it was left (a bare contact and no time showed a
@@ -480,4 +488,31 @@ TEST_F(ConversationsEndToEnd, TheTabBadgeIsWhatTheRowsAddUpToAfterAFirstStart) {
     EXPECT_EQ(chatList()->dataList().at(size_t(rowOf(kService)))->unReadCount, 5) << rowsText();
     EXPECT_EQ(tabBadge(), QString::number(rowsSum())) << rowsText();
     EXPECT_EQ(rowsSum(), RVChatListDBHelper::selectUnReadMessageCount());
+}
+
+// A synced contact's conversation carries the contact's name, in the list and in the chat opened
+// from it; a peer who is no contact stands for the seller's customer service.
+TEST_F(ConversationsEndToEnd, AContactsConversationIsNamedForTheContactAndAStrangersForTheService) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnChatList();
+    ASSERT_TRUE(advanceUntil(
+        [] { return RVContactListDBHelper::selectContactWithGroupId(kFriend, kFriend) != nullptr; }, 30))
+        << "the contacts were not synced";
+    constexpr qint64 kStranger = 10004;
+    pushMessages(kFriend, 1);
+    pushMessages(kStranger, 1);
+    ASSERT_TRUE(advanceUntil([&] { return rowOf(kFriend) >= 0 && rowOf(kStranger) >= 0; }, 30)) << rowsText();
+    settle(1);
+    EXPECT_EQ(cellOf(kFriend)->nameLabel()->text(), "王伟");
+    const auto seller = RVAccountManager::currentAccount()->sellerInfo;
+    ASSERT_NE(seller, nullptr);
+    EXPECT_EQ(cellOf(kStranger)->nameLabel()->text(), seller->serviceName);
+    saveScreenshot(delegate->window(), "conversations-contact-and-stranger");
+
+    table()->selectFromUser(IndexPath::forRow(rowOf(kFriend), 0));
+    ASSERT_TRUE(advanceUntil(
+        [&] { return dynamic_cast<ChatScreen*>(messagesStack()->topViewController()) != nullptr; }));
+    auto* chat = dynamic_cast<ChatScreen*>(messagesStack()->topViewController());
+    EXPECT_EQ(chat->groupId, kFriend);
+    EXPECT_EQ(chat->nickname, "王伟");
 }

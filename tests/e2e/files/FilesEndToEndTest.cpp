@@ -4,11 +4,14 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
 #include "FilePreviewView.h"
+#include "LocationReplay.h"
 #include "MapSearch.h"
 #include "NotificationCenter.h"
 #include "Permissions.h"
 #include "PlatformServer.h"
+#include "ProgressHUD.h"
 #include "QuickLookPreviewController.h"
 #include "RVButton.h"
 #include "RVContactItem.h"
@@ -335,6 +338,33 @@ TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeiji
         waitFor([&] { return picker->lastSearchCity() == "上海市" && !picker->tips().isEmpty(); }, 10000));
     Permissions::shared().reset();
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+}
+
+TEST_F(FilesEndToEnd, WithoutAPositionSourceThePickerSaysSoAndListsThePlacesAtTheMapsCentre) {
+    // The user's machine without GeoClue: no system bus here. CTest runs every case in a process
+    // of its own, so nothing has reached the bus before.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray("unix:path=") + home.path().toLocal8Bit() + "/no-bus");
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    LocationReplay::shared().setTrackFile({}); // no replay an earlier case started
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    navigation->pushViewController(picker, false);
+    auto hudText = [&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(picker->view());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    };
+    EXPECT_TRUE(
+        waitFor([&] { return hudText().contains(RVLocationSearchController::kLocateFailedText); }, 3000))
+        << "said at once, not after the locating timeout";
+    // No replayed walk stands in for the user: the places are those at the map's own centre.
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 10000));
+    EXPECT_FALSE(picker->userLocation().has_value());
+    EXPECT_FALSE(LocationReplay::shared().lastFix().has_value());
+    EXPECT_LT(
+        map_coordinates::distance(picker->roundPois().first().pt, picker->mapView()->centerCoordinate()),
+        3000);
+    saveScreenshot(window.get(), "files-location-no-source-x");
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
 }
 
 TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored) {

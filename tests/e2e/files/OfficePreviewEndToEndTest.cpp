@@ -78,8 +78,8 @@ TEST_F(OfficePreviewEndToEnd, AWordFileFromCustomerServicePreviewsItsPagesAfterI
     ASSERT_FALSE(guid.isEmpty());
     WQMT_BaseChatController* chat = openChatWith(kService);
     ASSERT_NE(chat, nullptr);
-    ASSERT_TRUE(advanceUntil([&] { return chat->searchMessageIndexWithGuid(guid) >= 0; }, 30));
-    const int row = chat->searchMessageIndexWithGuid(guid);
+    ASSERT_TRUE(advanceUntil([&] { return chat->conversation()->indexOfGuid(guid) >= 0; }, 30));
+    const int row = chat->conversation()->indexOfGuid(guid);
     chat->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
                                                      UITableViewScrollPosition::Middle, false);
     settle();

@@ -119,7 +119,7 @@ protected:
 
 // The first sync of a seller: the branch list, then contacts 50 a page, 0.5 s apart.
 TEST_F(ContactSyncEndToEnd, FirstSyncFetchesBranchesThenPagesHalfASecondApart) {
-    addChatRow(300001, 20001, QStringLiteral("旧名字"));
+    addChatRow(20001, 20001, QStringLiteral("旧名字"));
     // A selected branch that the server no longer has leaves the first new branch selected.
     RVContactListBranchItem gone;
     gone.branchId = 99;
@@ -160,13 +160,13 @@ TEST_F(ContactSyncEndToEnd, FirstSyncFetchesBranchesThenPagesHalfASecondApart) {
 
     const auto contacts = RVContactListDBHelper::selectContactList();
     EXPECT_EQ(contacts.size(), 120u);
-    const auto first = RVContactListDBHelper::selectContactWithGroupId(300001, 20001);
+    const auto first = RVContactListDBHelper::selectContactWithGroupId(20001, 20001);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->nickname(), QStringLiteral("王伟"));
     EXPECT_EQ(first->mSearchPinYin, RVPinyin::fullPinyin(QStringLiteral("王伟")));
     EXPECT_FALSE(first->mSearchPinYin.isEmpty());
     EXPECT_EQ(first->mSearchPinYinHead, RVPinyin::initials(QStringLiteral("王伟")));
-    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(300001)->nickname, QStringLiteral("王伟"));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20001)->nickname, QStringLiteral("王伟"));
     const auto time = RVSyncTimeDBHelper::selectWithMethod(RVSyncDataManager::kSellerCustomerListType);
     ASSERT_TRUE(time);
     EXPECT_EQ(time->time, QStringLiteral("1"));
@@ -200,7 +200,7 @@ TEST_F(ContactSyncEndToEnd, TheSyncTimeMovesOnOnlyWithTheContactsStored) {
 TEST_F(ContactSyncEndToEnd, LaterSyncAppliesRenamesAndDeletions) {
     syncToTheEnd();
     ASSERT_EQ(syncDone, 1);
-    addChatRow(300003, 20003, QStringLiteral("张娜"));
+    addChatRow(20003, 20003, QStringLiteral("张娜"));
     harness.post(QStringLiteral("contact"), {{QStringLiteral("customer_uid"), 20002},
                                              {QStringLiteral("c_name"), QStringLiteral("李强强")}});
     harness.post(QStringLiteral("contact"),
@@ -215,9 +215,9 @@ TEST_F(ContactSyncEndToEnd, LaterSyncAppliesRenamesAndDeletions) {
     const QJsonObject params = sentParams(kCustomers, int(sent(kCustomers).size()) - 1);
     EXPECT_EQ(params.value(QStringLiteral("time")).toString(), QStringLiteral("1"));
     EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 119u);
-    EXPECT_FALSE(RVContactListDBHelper::selectContactWithGroupId(300003, 20003));
-    EXPECT_FALSE(RVChatListDBHelper::selectChatListItemWithContactId(300003));
-    EXPECT_EQ(RVContactListDBHelper::selectContactWithGroupId(300002, 20002)->nickname(),
+    EXPECT_FALSE(RVContactListDBHelper::selectContactWithGroupId(20003, 20003));
+    EXPECT_FALSE(RVChatListDBHelper::selectChatListItemWithContactId(20003));
+    EXPECT_EQ(RVContactListDBHelper::selectContactWithGroupId(20002, 20002)->nickname(),
               QStringLiteral("李强强"));
     EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(1)->time, QStringLiteral("3"));
     for (const auto& branch : RVContactListDBHelper::selectContactBranchs()) {
@@ -257,7 +257,7 @@ TEST_F(ContactSyncEndToEnd, PagesAreReadOnAWorkerAndAPageOfAnEndedPhaseIsDropped
     }));
     EXPECT_EQ(sent(kCustomers).size(), 4);
     EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 120u);
-    const auto stored = RVContactListDBHelper::selectContactWithGroupId(300001, 20001);
+    const auto stored = RVContactListDBHelper::selectContactWithGroupId(20001, 20001);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->mSearchPinYin, QStringLiteral("wangwei"));
     EXPECT_EQ(stored->mSearchPinYinHead, QStringLiteral("ww"));
@@ -266,12 +266,11 @@ TEST_F(ContactSyncEndToEnd, PagesAreReadOnAWorkerAndAPageOfAnEndedPhaseIsDropped
 }
 
 TEST_F(ContactSyncEndToEnd, WhileMessagesSyncChatRowsKeepTheirNamesAndAFlagIsSet) {
-    addChatRow(300001, 20001, QStringLiteral("旧名字"));
+    addChatRow(20001, 20001, QStringLiteral("旧名字"));
     RVMessageParserManager::shared().updateParserState(2);
     syncToTheEnd();
     ASSERT_EQ(syncDone, 1);
-    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(300001)->nickname,
-              QStringLiteral("旧名字"));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20001)->nickname, QStringLiteral("旧名字"));
     EXPECT_TRUE(UserDefaults::standard().boolForKey(
         QStringLiteral("RVUserDefaultsKeyOfSyncDoneWithFreshContactInfo_10001")));
 }

@@ -4,6 +4,7 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "DesktopNotifications.h"
 #include "DeviceProfile.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
@@ -21,12 +22,14 @@
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QTest>
@@ -387,4 +390,85 @@ TEST_F(JobsEndToEnd, OnTheSmallPhoneTheFieldsTakeTheFocusAndStayAboveTheRaisedBu
     EXPECT_TRUE(SoftKeyboard::shared().isVisible());
     saveScreenshot(window, "jobs-detail-keyboard-code-8");
     EXPECT_EQ(UIAccessibilityAudit::keyboardReport(window).toStdString(), "");
+}
+
+// With the keyboard up after the years sheet, the raised 确认提交 signs up on the first tap.
+TEST_P(JobsOnDevice, TheRaisedSubmitActsOnTheFirstTapWithTheKeyboardUp) {
+    VirtualTimeScope time;
+    openJobsTab(profile().device);
+    openJob(0);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
+    chooseYears(QStringLiteral("1-3年"));
+    ASSERT_TRUE(detail()->applyBtn()->isEnabled());
+    QTest::mouseClick(row(0)->contentTextField(), Qt::LeftButton);
+    advanceFor(1);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    const QRect button(detail()->applyBtn()->mapTo(window, QPoint(0, 0)), detail()->applyBtn()->size());
+    ASSERT_LE(button.bottom(), SoftKeyboard::shared().frame().top()) << "the button rides above the keyboard";
+    saveScreenshot(window, QStringLiteral("jobs-raised-submit-%1").arg(profile().name));
+
+    // A touch on the window where the button shows, as a finger lands.
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, button.center());
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, button.center());
+    ASSERT_TRUE(advanceUntil([this] { return requests("tamrino.job.signup").size() == 1; }))
+        << "the first tap only closed the keyboard";
+    ASSERT_TRUE(advanceUntil(
+        [this] { return qobject_cast<RVFindJobDoneController*>(stack()->topViewController()) != nullptr; }));
+    advanceFor(1);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(requests("tamrino.job.signup").size(), 1);
+}
+
+// 获取验证码 from the keyboard: the code request goes, the focus moves on in the form (not to the
+// bar's back button), and the code also arrives as a desktop notification that stays until it
+// is closed.
+TEST_P(JobsOnDevice, AskingForTheCodeByKeyboardKeepsTheFocusInTheFormAndTheCodeStaysOnTheDesktop) {
+    VirtualTimeScope time;
+    DesktopNotifications::shared().reset();
+    openJobsTab(profile().device);
+    openJob(0);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    UIKeyboardNavigation::shared().focus({row(0)->contentTextField(), -1});
+    typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), row(1)->contentTextField());
+    row(1)->contentTextField()->selectAll();
+    QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
+    processEvents();
+    ASSERT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindCode, Cell::KindAge}));
+    RVFindJobDetailCell* code = row(2);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != code->countBtn(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), code->countBtn()) << "Tab never reached 获取验证码";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return code->countBtn()->isCounting(); }));
+    advanceFor(0.5);
+    EXPECT_EQ(requests("tamrino.job.sendSignupSms").size(), 1);
+    // The button is off while it counts down: the focus goes on to the next row, not to the bar.
+    const auto focused = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    EXPECT_EQ(focused(), QStringLiteral("ListItem '导龄'"));
+    saveScreenshot(window, QStringLiteral("jobs-code-asked-by-keyboard-%1").arg(profile().name));
+
+    // Shift+Tab comes back to the code field, where the code is typed; nothing typed was lost.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), code->contentTextField()) << focused().toStdString();
+    const QString issued = harness.server().context().signupCodes.newestFor("13912345678");
+    QTest::keyClicks(code->contentTextField(), issued);
+    EXPECT_EQ(row(0)->inputContent(), "张伟");
+    EXPECT_EQ(row(1)->inputContent(), "13912345678");
+    EXPECT_EQ(stack()->topViewController(), detail());
+
+    const QList<DesktopNotifications::Shown> shown = DesktopNotifications::shared().shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().body.contains(issued)) << shown.first().body.toStdString();
+    EXPECT_EQ(shown.first().lifetime, DesktopNotifications::Lifetime::UntilDismissed);
 }

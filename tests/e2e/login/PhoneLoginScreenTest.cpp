@@ -4,14 +4,20 @@
 
 #include "CarrierLoginService.h"
 #include "Clock.h"
+#include "DeviceProfile.h"
 #include "KTCodeSplitInputView.h"
 #include "RVCountDownButton.h"
 #include "RVGradientButton.h"
 #include "RVLoginAccountController.h"
 #include "RVWebViewController.h"
+#include "SoftKeyboard.h"
+#include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
+#include "UIWindow.h"
 #include "UrlOpener.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -125,4 +131,55 @@ TEST_F(PhoneLoginScreen, TheAgreementLinksOpenThePlatformsPages) {
     auto* web = qobject_cast<RVWebViewController*>(screen->navigationController()->topViewController());
     ASSERT_NE(web, nullptr);
     EXPECT_TRUE(web->url().endsWith("/mobile/H5/index.html#/pages/other/agreement"));
+}
+
+// By keyboard alone, on both phones: the 11th digit and the 4th code digit give up the soft
+// keyboard but not the focus, which goes on to the next control instead of to nothing.
+class PhoneLoginByKeyboard : public PhoneLoginScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        m_before = DeviceProfile::current();
+        DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+        PhoneLoginScreen::SetUp();
+    }
+    void TearDown() override {
+        PhoneLoginScreen::TearDown();
+        DeviceProfile::setCurrent(m_before);
+    }
+    static QString focused() {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    }
+
+private:
+    DeviceProfile m_before;
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, PhoneLoginByKeyboard, ::testing::Values("x", "8"));
+
+TEST_P(PhoneLoginByKeyboard, TheFullNumberAndTheFullCodeMoveTheFocusOn) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    UIKeyboardNavigation::shared().focus({screen->phoneField(), -1});
+    QTest::keyClicks(screen->phoneField(), "13800000001");
+    settle();
+    EXPECT_FALSE(screen->phoneField()->hasFocus());
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the full number gives up the keyboard";
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the focus was lost";
+    EXPECT_EQ(QApplication::focusWidget(), screen->countBtn()) << focused().toStdString();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([screen] { return screen->countBtn()->isCounting(); }));
+    settle();
+    // The button is off while it counts down: the focus goes on to the code, ready to type.
+    ASSERT_TRUE(screen->codeView()->isEditing()) << focused().toStdString();
+    const QString code = issuedCode("13800000001");
+    QTest::keyClicks(QApplication::focusWidget(), code.left(4));
+    settle();
+    EXPECT_FALSE(screen->codeView()->isEditing());
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the focus was lost after the 4th digit";
+    EXPECT_NE(focused(), QStringLiteral("Button '返回'"));
+    saveScreenshot(delegate->window(), QStringLiteral("login-keyboard-code-%1").arg(GetParam()));
 }

@@ -375,3 +375,43 @@ TEST_F(WebPage, APagesHeadingTextLinksAndButtonsAreInTheAccessibleTree) {
     EXPECT_TRUE(has(QAccessible::Link, QStringLiteral("客服电话 10086")));
     QAccessible::setActive(false);
 }
+
+namespace {
+// The page's document in the accessible tree under the web view, or null.
+QAccessibleInterface* webDocument(QAccessibleInterface* element, int depth = 0) {
+    if (!element || !element->isValid() || depth > 12) {
+        return nullptr;
+    }
+    if (element->role() == QAccessible::WebDocument || element->role() == QAccessible::Document) {
+        return element;
+    }
+    for (int i = 0; i < element->childCount(); ++i) {
+        if (QAccessibleInterface* found = webDocument(element->child(i), depth + 1)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+// A page pushed with the sliding animation is reported where it is drawn once the slide is over,
+// so that a screen reader's highlight and a click on the reported place land on it.
+TEST_F(WebPage, APageSlidInIsReportedWhereItIsDrawn) {
+    auto* web = new RVWebViewController();
+    web->setUrl(RVInterfaceConfig::shared().webSiteUrl(QStringLiteral("/about/legalStatement")));
+    navigation->pushViewController(web, true);
+    QAccessible::setActive(true);
+    QAccessibleInterface* document = nullptr;
+    QRect drawn;
+    const bool placed = waitFor(
+        [&] {
+            document = webDocument(QAccessible::queryAccessibleInterface(web->webView()->widget()));
+            drawn =
+                QRect(web->webView()->widget()->mapToGlobal(QPoint(0, 0)), web->webView()->widget()->size());
+            return document && document->rect().left() == drawn.left();
+        },
+        kPageTimeoutMs);
+    EXPECT_TRUE(placed) << "document at " << (document ? document->rect().left() : -1) << ", drawn at "
+                        << drawn.left();
+    QAccessible::setActive(false);
+}

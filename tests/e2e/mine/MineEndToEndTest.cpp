@@ -331,6 +331,14 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     EXPECT_EQ(payouts.last().toObject().value("params").toObject().value("amount").toString(), "8.50");
     done->clickDoneBtn();
     EXPECT_EQ(top<RVWithdrawController>(), withdraw);
+    // Back on the form, the payout made: the balance left, and nothing armed to send it again.
+    EXPECT_TRUE(advanceUntil([&] { return withdraw->availableLabel()->text() == "可提现:￥4"; }))
+        << withdraw->availableLabel()->text().toStdString();
+    EXPECT_TRUE(withdraw->accountTextField()->text().isEmpty());
+    EXPECT_FALSE(withdraw->commitBtn()->isEnabled());
+    QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(requests("tamrino.Member.user.setUserWithdrawal").size(), 2);
     back();
     ASSERT_TRUE(advanceUntil([&] { return mine()->headerView()->amountLabel()->text() == "余额¥4"; }));
 }
@@ -387,8 +395,15 @@ TEST_P(MineOnPhone, EveryScreen) {
         withdraw->clickAllBtn();
         shoot("withdraw");
         withdraw->clickCommitBtn();
-        ASSERT_NE(top<RVWithdrawDoneController>(), nullptr);
+        auto* done = top<RVWithdrawDoneController>();
+        ASSERT_NE(done, nullptr);
         shoot("withdraw-done");
+        // 完成 goes back to the form, which shows what is left: all of it was paid out.
+        done->clickDoneBtn();
+        ASSERT_EQ(top<RVWithdrawController>(), withdraw);
+        EXPECT_TRUE(advanceUntil([&] { return withdraw->availableLabel()->text() == "可提现:￥0"; }))
+            << withdraw->availableLabel()->text().toStdString();
+        shoot("withdraw-after");
         Clock::advance(15);
         endProcess();
     }

@@ -68,9 +68,9 @@ protected:
         settle(0.6);
     }
     void openMorePanel() {
-        tap(m_chat->inputView()->moreBtn());
+        tap(m_chat->inputBar()->inputView()->moreBtn());
         settle(1);
-        ASSERT_EQ(m_chat->textViewInputViewType(), 3u);
+        ASSERT_EQ(m_chat->container()->textViewInputViewType(), 3u);
     }
     // The picture messages of the conversation, oldest first.
     QList<std::shared_ptr<RVMessageItem>> pictures() const {
@@ -102,7 +102,7 @@ TEST_P(PhotoPreviewEndToEnd, PickedInTheGridChangedInThePreviewAndSentFromIt) {
     openChat();
     openMorePanel();
     WQMoreMenuCell* photos = nullptr;
-    for (UICollectionViewCell* cell : m_chat->moreMenuView()->collectionView()->visibleCells()) {
+    for (UICollectionViewCell* cell : m_chat->container()->moreMenuView()->collectionView()->visibleCells()) {
         auto* more = qobject_cast<WQMoreMenuCell*>(cell);
         if (more && more->item() && more->item()->type == WQMoreMenuItem::Photo) {
             photos = more;
@@ -184,31 +184,31 @@ TEST_P(PhotoPreviewEndToEnd, TheNewestRecentPhotoIsOfferedAndSentFromItsPreview)
     openChat();
     openMorePanel();
     settle(1);
-    RVButton* offer = m_chat->sendImageForecastBackground();
+    RVButton* offer = m_chat->recentPhotoOffer()->sendImageForecastBackground();
     ASSERT_TRUE(offer);
     EXPECT_DOUBLE_EQ(UIView::alpha(offer), 0.0);
     // Without a picture to offer it is not there at all: no focus, no tap, nothing to announce.
     EXPECT_FALSE(offer->isVisible());
-    tap(m_chat->inputView()->moreBtn()); // closed again
+    tap(m_chat->inputBar()->inputView()->moreBtn()); // closed again
 
     // Now the newest photo is 29 minutes old. An answer that comes after the panel closed
     // shows nothing.
     writeLibrary(29);
-    m_chat->inputView()->moreBtn()->click();
-    m_chat->inputView()->moreBtn()->click();
+    m_chat->inputBar()->inputView()->moreBtn()->click();
+    m_chat->inputBar()->inputView()->moreBtn()->click();
     settle(1);
     EXPECT_DOUBLE_EQ(UIView::alpha(offer), 0.0);
     EXPECT_FALSE(offer->isVisible());
 
     // Shown, hidden and shown again at once: two reads in flight, of which only the last counts.
-    m_chat->inputView()->moreBtn()->click();
-    m_chat->inputView()->moreBtn()->click();
+    m_chat->inputBar()->inputView()->moreBtn()->click();
+    m_chat->inputBar()->inputView()->moreBtn()->click();
     openMorePanel();
     ASSERT_TRUE(advanceUntil([&] { return UIView::alpha(offer) == 1.0; }, 5));
     EXPECT_TRUE(offer->isVisible());
-    EXPECT_FALSE(m_chat->sendImageForecastImageView()->image().isNull());
+    EXPECT_FALSE(m_chat->recentPhotoOffer()->sendImageForecastImageView()->image().isNull());
     EXPECT_EQ(offer->geometry().right() + 1, m_chat->view()->width() - 10);
-    EXPECT_EQ(offer->geometry().bottom() + 1, m_chat->inputView()->geometry().bottom() + 1 - 57);
+    EXPECT_EQ(offer->geometry().bottom() + 1, m_chat->inputBar()->inputView()->geometry().bottom() + 1 - 57);
     shot("offer");
 
     tap(offer);

@@ -64,7 +64,7 @@ protected:
                                                         [&online](const Notification&) { online = true; });
         RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
         ASSERT_TRUE(waitFor([&] { return online; }, 10000));
-        manager.setSendCommonMessageDelegate(&log);
+        manager.addSendObserver(&log);
     }
     void TearDown() override {
         RVIMClientManager::shared().logout();

@@ -31,6 +31,7 @@
 #include "RVTabBarController.h"
 #include "RVUserInfoSetController.h"
 #include "RVUserInfoSetHeadCell.h"
+#include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "SyntheticCamera.h"
 #include "TypedText.h"
@@ -38,7 +39,9 @@
 #include "UIAlertController.h"
 #include "UICollectionView.h"
 #include "UIImageView.h"
+#include "UINavigationBar.h"
 #include "UINavigationController.h"
+#include "UINavigationItem.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "WQShortVideoController.h"
@@ -181,28 +184,51 @@ protected:
         EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString()) << name.toStdString();
     }
 
+    // Shoots the screen on top and checks what the picture shows: the window fills the device's
+    // screen, the bar takes the status bar's and its own height with the screen's title first, the
+    // texts are these, in this order, and none is cut or cramped.
+    void shootShowing(const QString& name, const QStringList& texts) {
+        SCOPED_TRACE(name.toStdString());
+        shoot(name);
+        const DeviceProfile device = DeviceProfile::current();
+        QWidget* window = delegate->window();
+        EXPECT_EQ(window->size(), device.screenSize());
+        UINavigationBar* bar = navigation()->navigationBar();
+        EXPECT_TRUE(bar->isVisibleTo(window));
+        EXPECT_EQ(QRect(bar->mapTo(window, QPoint(0, 0)), bar->size()),
+                  QRect(0, 0, device.screenWidth, device.topBarHeight()));
+        EXPECT_EQ(textsOnScreen(window), texts);
+        EXPECT_EQ(clippedTexts(window), QStringList());
+    }
+
     void shootEveryScreen(const DeviceProfile& device) {
         DeviceProfile::setCurrent(device);
         VirtualTimeScope time;
         openMineTab();
         auto* settings = openSettings();
         ASSERT_NE(settings, nullptr);
-        shoot("settings");
+        const QString version = QStringLiteral("版本%1").arg(LANXU_VERSION);
+        shootShowing("settings", {"设置", "账号与安全", "手机号", "13800000001", "支付宝账号(收款账户)",
+                                  "未授权", "隐私政策", "Tamrino", version, "退出登录"});
         settings->setTableView()->selectFromUser({2, 0});
         ASSERT_NE(top<RVPrivacyPolicyController>(), nullptr);
-        shoot("agreements");
+        shootShowing("agreements", {"账号服务与隐私协议", "沃澜奇隐私权政策", "沃澜奇用户协议",
+                                    "沃澜奇法律声明", "沃澜奇网平台服务协议"});
         navigation()->popViewController(false);
         settings->setTableView()->selectFromUser({2, 1});
         auto* about = top<RVAboutController>();
         ASSERT_NE(about, nullptr);
-        shoot("about");
+        shootShowing("about", {"关于", "Tamrino", version, "投诉", "去评分", "注销账号",
+                               "Copyright © 2023 Tamrino. All Rights Reserved."});
         about->tableView()->selectFromUser({0, 0});
         ASSERT_NE(top<RVFeedbackController>(), nullptr);
-        shoot("feedback-empty");
+        shootShowing("feedback-empty",
+                     {"意见反馈", "反馈类型", "功能意见", "界面意见", "新需求", "其他", "备注", "提交意见"});
         navigation()->popToRootViewController(false);
         auto* page = openAccountPage();
         ASSERT_NE(page, nullptr);
-        shoot("account-page");
+        shootShowing("account-page",
+                     {"账号与安全", "头像", "昵称", "林晓", "注册时间", "2023-07-01", "注销账号"});
     }
 
     QTemporaryDir m_library;

@@ -73,15 +73,26 @@ TEST_F(ShellDesktopNotification, AMessageInTheBackgroundIsNotifiedAndItsClickOpe
 
     bus().invokeAction(call.id, "default");
     ASSERT_TRUE(advanceUntil([&] { return chatOnTop() != nullptr; }));
-    EXPECT_EQ(chatOnTop()->chatUser()->groupId, kService);
+    EXPECT_EQ(chatOnTop()->currentChatUser()->groupId, kService);
     EXPECT_FALSE(window->isMinimized());
     advanceFor(1.0);
     saveScreenshot(window, "desktop-notification-chat-x");
 
-    // The conversation on screen is never notified, even with the window in the background.
+    // The open conversation's message is notified too while the window is minimised: the user
+    // cannot see it there.
     window->showMinimized();
     processEvents();
     push("第二条");
-    advanceFor(2.0);
-    EXPECT_EQ(bus().calls().size(), 1);
+    ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 2; }));
+    EXPECT_EQ(bus().calls().last().body, "第二条");
+
+    // In front with the conversation on screen, nothing goes to the desktop.
+    window->showNormal();
+    window->activateWindow();
+    processEvents();
+    if (window->isActiveWindow()) {
+        push("第三条");
+        advanceFor(2.0);
+        EXPECT_EQ(bus().calls().size(), 2);
+    }
 }

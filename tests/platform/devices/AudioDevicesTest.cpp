@@ -94,24 +94,51 @@ TEST_F(LiveRecordingTest, RecorderTakesTheDefaultInputWithItsLevelAndStopsAtItsO
         << "the input's tone, not the stand-in's 440 Hz";
 }
 
-TEST_F(LiveRecordingTest, WithoutAnInputTheMicrophoneIsRefusedAndNoRecorderIsMade) {
+TEST_F(LiveRecordingTest, RecordingFollowsTheDefaultInputTheUserChose) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    // The second input is the user's choice; then the first again, between two recordings.
+    const struct {
+        QString source;
+        double hz;
+    } cases[] = {
+        {testing_support::PrivateSoundServer::kSecondSource,
+         testing_support::PrivateSoundServer::kSecondSineHz},
+        {QStringLiteral("sine"), testing_support::PrivateSoundServer::kSineHz},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        ASSERT_TRUE(testing_support::PrivateSoundServer::setDefaultSource(c.source, &reason))
+            << reason.toStdString();
+        QString error;
+        auto recorder =
+            AudioRecorder::create(pathIn(m_home, n++ == 0 ? "first.aac" : "second.aac"), 16000, &error);
+        ASSERT_TRUE(recorder) << error.toStdString();
+        ASSERT_TRUE(recorder->recordForDuration(3.0));
+        ASSERT_TRUE(testing_support::waitFor([&] { return !recorder->isRecording(); }, 15000));
+        const auto frequency = test_media::dominantFrequency(recorder->path());
+        ASSERT_TRUE(frequency);
+        EXPECT_NEAR(*frequency, c.hz, 10.0);
+    }
+}
+
+TEST_F(LiveRecordingTest, WithoutASoundServerTheRecorderSaysSoAndNoPermissionIsRefused) {
     testing_support::PrivateSoundServer::useNone();
     if (LiveMicrophone::hasInputDevice()) {
         GTEST_SKIP() << "this process already reached a sound server with an input";
     }
+    // Nothing was refused: the user is not sent to the privacy settings.
     std::optional<bool> granted;
     AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
-    EXPECT_EQ(granted, std::optional<bool>(false)) << "answered at once, as a refusal";
+    EXPECT_EQ(granted, std::optional<bool>(true));
 
     QString error;
     EXPECT_FALSE(AudioRecorder::create(pathIn(m_home, "none.aac"), 16000, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, LiveMicrophone::kNoInputText);
     EXPECT_FALSE(QFile::exists(pathIn(m_home, "none.aac")));
-
-    DeviceSources::setKind(DeviceSourceKind::Synthetic);
-    granted.reset();
-    AudioSession::shared().requestRecordPermission([&](bool answer) { granted = answer; });
-    EXPECT_EQ(granted, std::optional<bool>(true)) << "the stand-in microphone is always there";
 }
 
 TEST_F(AudioDevicesTest, RecorderWritesAacAtSixteenKilohertzMonoForTheTimeThatPassed) {

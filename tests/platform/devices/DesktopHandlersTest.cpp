@@ -286,22 +286,25 @@ TEST_F(DesktopHandlersTest, SettingsOpenThePrivacyPanelOrExplainWhereToAllowTheD
 }
 
 TEST_F(DesktopHandlersTest, TheRouteGoesToAGeoHandlerOrElseToAWebMap) {
+    // A published GCJ-02 point; both hand-offs take its WGS-84 position.
     const QList<MapItem> route{MapItem::mapItemForCurrentLocation(),
-                               MapItem{false, {31.2374, 121.4817}, "人民 广场"}};
+                               MapItem{false, {31.17530398364597, 121.531541859215}, "人民 广场"}};
     EXPECT_EQ(MapsApp::geoUrlForItems(route).toString(QUrl::FullyEncoded),
-              "geo:31.237400,121.481700?q=31.237400,121.481700(%E4%BA%BA%E6%B0%91%20%E5%B9%BF%E5%9C%BA)");
+              "geo:31.177428,121.527211?q=31.177428,121.527211(%E4%BA%BA%E6%B0%91%20%E5%B9%BF%E5%9C%BA)");
     const QString web =
-        "https://www.openstreetmap.org/?mlat=31.237400&mlon=121.481700#map=16/31.237400/121.481700";
+        "https://www.openstreetmap.org/?mlat=31.177428&mlon=121.527211#map=16/31.177428/121.527211";
     EXPECT_EQ(MapsApp::webMapUrlForItems(route).toString(QUrl::FullyEncoded), web);
 
-    // No geo: handler here: the browser shows the web map.
+    // No geo: handler here: the browser shows the web map, and the choice says so.
     EXPECT_FALSE(UrlOpener::shared().canOpenURL(QUrl("geo:0,0")));
+    EXPECT_EQ(MapsApp::title(), MapsApp::kWebMapTitle);
     EXPECT_TRUE(MapsApp::openMapsWithItems(route, {true, true}));
     EXPECT_EQ(waitLaunched("lanxu-test-browser.desktop"), web);
 
     installApp("lanxu-test-maps.desktop", "Maps", "x-scheme-handler/geo;", "%u");
     ASSERT_TRUE(waitFor([] { return DesktopHandlers::defaultForScheme("geo").has_value(); }, 5000));
     EXPECT_TRUE(UrlOpener::shared().canOpenURL(QUrl("geo:0,0")));
+    EXPECT_EQ(MapsApp::title(), "Maps"); // named by the application it opens
     EXPECT_TRUE(MapsApp::openMapsWithItems(route, {true, true}));
     EXPECT_EQ(waitLaunched("lanxu-test-maps.desktop"),
               MapsApp::geoUrlForItems(route).toString(QUrl::FullyEncoded));

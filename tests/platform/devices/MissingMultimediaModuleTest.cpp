@@ -57,7 +57,7 @@ TEST_F(MissingMultimediaModule, TheMachineHasNoMicrophoneNorCameraAndTheReasonIs
     EXPECT_FALSE(LiveMicrophone::hasInputDevice());
     QString error;
     EXPECT_EQ(LiveMicrophone::open(16000, &error), nullptr);
-    EXPECT_EQ(error, QStringLiteral("No microphone is available."));
+    EXPECT_EQ(error, LiveMicrophone::kNoInputText);
 
     EXPECT_TRUE(CaptureDevice::devices(CaptureMediaType::Video).isEmpty());
     EXPECT_TRUE(CaptureDevice::devices(CaptureMediaType::Audio).isEmpty());

@@ -89,4 +89,40 @@ TEST_F(DesktopNotificationsTest, WithTheStandInsNothingGoesToTheService) {
     EXPECT_TRUE(PrivateNotificationBus::shared().calls().isEmpty());
 }
 
+TEST_F(DesktopNotificationsTest, AMessagesMarkupReachesTheServiceAsText) {
+    const QString hostile = QStringLiteral(
+        "<img src=\"file:///etc/passwd\"/><a href=\"http://evil.example/phish\">点此领取</a> & <b>");
+    const QString escaped = QStringLiteral("&lt;img src=\"file:///etc/passwd\"/&gt;&lt;a "
+                                           "href=\"http://evil.example/phish\"&gt;点此领取&lt;/a&gt; "
+                                           "&amp; &lt;b&gt;");
+    struct Case {
+        QStringList capabilities;
+        QString body;
+    };
+    const Case cases[] = {
+        {{"actions", "body", "body-markup", "body-hyperlinks", "body-images"}, escaped},
+        {{"body", "body-markup"}, escaped},
+        {{"actions", "body"}, hostile}, // a plain-text service shows the text as it is
+        {{}, hostile},
+    };
+    auto& bus = PrivateNotificationBus::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capabilities.join(',').toStdString());
+        bus.clear();
+        bus.setCapabilities(c.capabilities);
+        DesktopNotifications::shared().show("<b>客服</b>", hostile, {});
+        ASSERT_TRUE(waitFor([&] { return bus.calls().size() == 1; }));
+        EXPECT_EQ(bus.calls().first().body, c.body);
+        // The summary is never markup to a service, so it goes as it is.
+        EXPECT_EQ(bus.calls().first().summary, "<b>客服</b>");
+    }
+}
+
+TEST_F(DesktopNotificationsTest, AShortenedBodyIsEscapedAfterItIsCut) {
+    // Cutting after escaping could split an entity; the cut counts the user's characters.
+    const QString text = QString(98, QChar(0x597D)) + "<&>";
+    const QString body = DesktopNotifications::notificationBody(text, {"body-markup"});
+    EXPECT_EQ(body, QString(98, QChar(0x597D)) + "&lt;" + QChar(0x2026));
+}
+
 } // namespace

@@ -48,6 +48,8 @@ class PrivateNotificationBus::Service : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QList<Call> calls;
+    QStringList capabilities = defaultCapabilities();
+    static QStringList defaultCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 
 public Q_SLOTS:
     uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
@@ -59,7 +61,7 @@ public Q_SLOTS:
         calls.append({id, appName, summary, body, actions, hints});
         return id;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities() { return capabilities; }
     void CloseNotification(uint id) { (void)id; }
 };
 
@@ -111,6 +113,11 @@ QList<PrivateNotificationBus::Call> PrivateNotificationBus::calls() const {
 
 void PrivateNotificationBus::clear() {
     m_service->calls.clear();
+    m_service->capabilities = Service::defaultCapabilities();
+}
+
+void PrivateNotificationBus::setCapabilities(const QStringList& capabilities) {
+    m_service->capabilities = capabilities;
 }
 
 void PrivateNotificationBus::invokeAction(uint id, const QString& key) const {

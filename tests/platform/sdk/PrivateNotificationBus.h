@@ -34,7 +34,10 @@ public:
     // Why the service is not up.
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QList<Call> calls() const;
+    // Forgets the calls and announces the default capabilities again ("actions", "body").
     void clear();
+    // What GetCapabilities answers from now on.
+    void setCapabilities(const QStringList& capabilities);
     // Emits ActionInvoked for the notification, as a click does.
     void invokeAction(uint id, const QString& key) const;
 

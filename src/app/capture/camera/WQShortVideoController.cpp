@@ -14,6 +14,7 @@
 #include "VideoExportSession.h"
 #include "WQCapturePreviewView.h"
 #include "WQMessageUtility.h"
+#include "WQNoCameraAlert.h"
 #include "WQVideoPreviewView.h"
 
 #include <QBuffer>
@@ -155,6 +156,24 @@ void WQShortVideoController::viewWillAppear(bool) {
 void WQShortVideoController::viewDidAppear(bool) {
     shortVideoView()->showFocusImageAtPoint(QRectF(view()->rect()).center());
     shortVideoView()->tipLabelAnimation();
+    if (!hasCamera()) {
+        WQNoCameraAlert::present(this);
+    }
+}
+
+bool WQShortVideoController::hasCamera() const {
+    return m_captureCoordinator && m_captureCoordinator->cameraDeviceInput();
+}
+
+void WQShortVideoController::refuseWithoutCamera() {
+    WQNoCameraAlert::present(this);
+    // The overlay hides its buttons after it reports the touch: they come back after that.
+    QPointer<WQShortVideoController> self(this);
+    dispatch::mainAsync([self] {
+        if (self) {
+            self->shortVideoView()->showConfirmView(false);
+        }
+    });
 }
 
 void WQShortVideoController::viewWillDisappear(bool) {
@@ -199,6 +218,29 @@ void WQShortVideoController::shortVideoViewAction(WQShortVideoView*, int action)
         m_captureCoordinator->swapFrontAndBackCameras();
         break;
     case TakePhoto:
+    case StartRecording:
+    case StopRecording:
+        if (!hasCamera()) {
+            // Nothing to take a picture with: no photo, and no clip without pictures.
+            refuseWithoutCamera();
+            break;
+        }
+        captureAction(action);
+        break;
+    case Retake:
+        retake();
+        break;
+    case Send:
+        sendItem();
+        break;
+    default:
+        break;
+    }
+}
+
+void WQShortVideoController::captureAction(int action) {
+    switch (action) {
+    case TakePhoto:
         captureImage();
         m_endCapturing = true;
         break;
@@ -213,12 +255,6 @@ void WQShortVideoController::shortVideoViewAction(WQShortVideoView*, int action)
         displayLink()->setPaused(true);
         m_captureCoordinator->stopRecording();
         m_endCapturing = true;
-        break;
-    case Retake:
-        retake();
-        break;
-    case Send:
-        sendItem();
         break;
     default:
         break;
@@ -322,6 +358,7 @@ void WQShortVideoController::coordinatorDidFinishRecordingToOutputFileURL(
     WQCaptureSessionCoordinator*, const QUrl& url, const std::optional<WQCaptureError>& error) {
     if (error) {
         logWarning(QStringLiteral("recording failed: %1").arg(error->localizedDescription));
+        QFile::remove(url.toLocalFile()); // what the writer left holds no clip
         shortVideoView()->showConfirmView(false);
         return;
     }
@@ -346,11 +383,9 @@ void WQShortVideoController::finishRecordingAsPhoto(const QUrl& url) {
     QPointer<WQShortVideoController> self(this);
     dispatch::globalAsync([self, url] {
         const QImage image = captureLastFrameFromVideoURL(url, 0);
-        WQCaptureMediaItemPtr item;
-        if (!image.isNull()) {
-            QFile::remove(url.toLocalFile());
-            item = photoItem(image);
-        }
+        // The clip goes either way: its picture becomes the photo, or it has none.
+        QFile::remove(url.toLocalFile());
+        const WQCaptureMediaItemPtr item = image.isNull() ? nullptr : photoItem(image);
         dispatch::mainAsync([self, item] {
             if (!self) {
                 return;

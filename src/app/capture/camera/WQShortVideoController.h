@@ -72,6 +72,12 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // The photo and record actions, with a camera to take them.
+    void captureAction(int action);
+    [[nodiscard]] bool hasCamera() const;
+    // A touch that would take a picture, on a machine without a camera: the alert, and the
+    // overlay's controls stay.
+    void refuseWithoutCamera();
     void displayDidRefresh();
     void finishRecordingAsPhoto(const QUrl& url);
     void finishRecordingAsVideo(const QUrl& url, double seconds);

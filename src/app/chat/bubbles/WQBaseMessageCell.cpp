@@ -5,6 +5,7 @@
 #include "RVButton.h"
 #include "RVChatCache.h"
 #include "RVContactItem.h"
+#include "RVDateHelper.h"
 #include "RVMessageItem.h"
 #include "RVSignedInAccount.h"
 #include "UIAccessibility.h"
@@ -425,7 +426,30 @@ void WQBaseMessageCell::updateAccessibility() {
     if (m_messageBackgroudView->accessibleName().isEmpty()) {
         m_messageBackgroudView->setAccessibleName(QStringLiteral("消息"));
     }
-    setAccessibleName(sender.isEmpty() ? QStringLiteral("消息") : sender + QStringLiteral("的消息"));
+    QStringList said;
+    said << (sender.isEmpty() ? QStringLiteral("对方") : sender) << m_messageBackgroudView->accessibleName();
+    if (m_message && m_message->msgTime > 0) {
+        said << RVDateHelper::cellDisplayTime(QString::number(m_message->msgTime));
+    }
+    if (m_message && m_isMyMessage) {
+        switch (RVMessageStatus(m_message->status)) {
+        case RVMessageStatus::Failed:
+            said << QStringLiteral("发送失败");
+            break;
+        case RVMessageStatus::Sending:
+        case RVMessageStatus::Queued:
+            said << QStringLiteral("发送中");
+            break;
+        default:
+            break;
+        }
+    }
+    setAccessibleName(said.join(QStringLiteral("，")));
+}
+
+void WQBaseMessageCell::setBubbleAccessibleName(const QString& name) {
+    m_messageBackgroudView->setAccessibleName(name);
+    updateAccessibility();
 }
 
 void WQBaseMessageCell::configCellHighLighted(bool highlighted) {

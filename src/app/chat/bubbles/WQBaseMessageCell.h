@@ -89,6 +89,10 @@ protected:
     // bubbleTopInset down to kBubbleBottomMargin above the row's bottom.
     void layoutBubbleBesideAvatar(int width);
 
+    // What the bubble says to a screen reader (its text, or its kind); the row then reads as a
+    // chat-list row does: sender, this, time and send state.
+    void setBubbleAccessibleName(const QString& name);
+
     // Runs the report when the delegate is set; the touch is dropped otherwise.
     void report(const std::function<void(WQChatMessageCellDelegate*)>& call) const;
 

@@ -227,8 +227,8 @@ void WQMessageCellGestureManager::pushOverChatScreen(UIViewController* screen) {
     UINavigationController* navigation = d ? d->cellGestureResponseNavigationController() : nullptr;
     UIViewController* top = navigation ? navigation->topViewController() : nullptr;
     // Only from the chat screen itself: a second tap while the new screen comes in opens nothing.
-    const QObject* chatScreen = m_delegateObject.data();
-    if (!top || !chatScreen || !top->metaObject()->inherits(chatScreen->metaObject())) {
+    const UIViewController* chatScreen = d ? d->cellGestureChatScreen() : nullptr;
+    if (!top || !chatScreen || top != chatScreen) {
         delete screen;
         return;
     }

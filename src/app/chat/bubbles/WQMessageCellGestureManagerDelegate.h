@@ -8,6 +8,7 @@
 #include <memory>
 
 class UINavigationController;
+class UIViewController;
 class UITableView;
 class WQBaseMessageCell;
 struct RVContactItem;
@@ -34,6 +35,8 @@ public:
         return nullptr;
     }
     [[nodiscard]] virtual UITableView* cellGestureResponseTableView() { return nullptr; }
+    // The chat screen itself: screens a tap opens are pushed only while it is on top.
+    [[nodiscard]] virtual UIViewController* cellGestureChatScreen() { return nullptr; }
     [[nodiscard]] virtual QList<Message> cellGestureResponseDataSource() { return {}; }
 
     // Shows the long-press menu at the bubble.

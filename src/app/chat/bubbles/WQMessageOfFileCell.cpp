@@ -91,8 +91,7 @@ void WQMessageOfFileCell::configChateMessageCell(const Message& message, const I
         make.bottom().equalToSuperview().offset(-8);
         make.right().equalToSuperview().offset(mine ? -15 : -12);
     });
-    messageBackgroudView()->setAccessibleName(
-        QStringLiteral("文件 %1 %2").arg(message->filename, m_sizeLabel->text()));
+    setBubbleAccessibleName(QStringLiteral("文件 %1 %2").arg(message->filename, m_sizeLabel->text()));
     configMessageStatus();
 }
 

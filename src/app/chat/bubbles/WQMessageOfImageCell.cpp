@@ -69,9 +69,9 @@ void WQMessageOfImageCell::configChateMessageCell(const Message& message, const 
     messageBackgroudView()->clearImages();
     const int width = pictureWidth();
     layoutPictureBubble(m_msgImageView, width);
-    messageBackgroudView()->setAccessibleName(message->filename.toLower().endsWith(QLatin1String(".gif"))
-                                                  ? QStringLiteral("动图")
-                                                  : QStringLiteral("图片"));
+    setBubbleAccessibleName(message->filename.toLower().endsWith(QLatin1String(".gif"))
+                                ? QStringLiteral("动图")
+                                : QStringLiteral("图片"));
     loadImageViewContent();
     configMessageStatus();
 }

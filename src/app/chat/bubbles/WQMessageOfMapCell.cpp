@@ -89,8 +89,8 @@ void WQMessageOfMapCell::configChateMessageCell(const Message& message, const In
     m_locationLabel->setText(message->content);
     m_locationDetailLabel->setText(message->filename);
     const QString place = message->content.isEmpty() ? QStringLiteral("位置") : message->content;
-    messageBackgroudView()->setAccessibleName(
-        message->filename.isEmpty() ? place : place + QLatin1Char(' ') + message->filename);
+    setBubbleAccessibleName(message->filename.isEmpty() ? place
+                                                        : place + QLatin1Char(' ') + message->filename);
     loadMapPicture();
 }
 

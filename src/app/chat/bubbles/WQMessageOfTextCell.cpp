@@ -140,7 +140,7 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
     configApplyMessageContraint(!quoted.isEmpty());
 
     const QString spoken = quoted.isEmpty() ? text : quoted + QLatin1Char('\n') + text;
-    messageBackgroudView()->setAccessibleName(spoken.isEmpty() ? QStringLiteral("消息") : spoken);
+    setBubbleAccessibleName(spoken.isEmpty() ? QStringLiteral("消息") : spoken);
 }
 
 void WQMessageOfTextCell::configApplyMessageContraint(bool hasApply) {

@@ -63,7 +63,7 @@ void WQMessageOfVideoCell::configChateMessageCell(const Message& message, const 
     const int height = int(size.value(1).toFloat());
     loadPoster(width, height);
     layoutPictureBubble(m_videoImageView, width);
-    messageBackgroudView()->setAccessibleName(QStringLiteral("视频"));
+    setBubbleAccessibleName(QStringLiteral("视频"));
     configMessageStatus();
 }
 

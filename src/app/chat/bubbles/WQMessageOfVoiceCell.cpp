@@ -151,7 +151,7 @@ void WQMessageOfVoiceCell::configChateMessageCell(const Message& message, const 
         buildTranslatePanel(translateState);
     }
     layoutVoice(width, translateState);
-    messageBackgroudView()->setAccessibleName(QStringLiteral("语音 %1秒").arg(length.shownSeconds));
+    setBubbleAccessibleName(QStringLiteral("语音 %1秒").arg(length.shownSeconds));
 }
 
 void WQMessageOfVoiceCell::layoutVoice(double width, qint64 translateState) {

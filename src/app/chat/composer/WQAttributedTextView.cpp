@@ -1,5 +1,7 @@
 #include "WQAttributedTextView.h"
 
+#include "UILongPressGestureRecognizer.h"
+
 #include "RichTextTypes.h"
 #include "UIFontCustomFont.h"
 #include "WQTextAttachment.h"
@@ -66,6 +68,13 @@ WQAttributedTextView::WQAttributedTextView(QWidget* parent) : PlaceholderTextVie
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(document(), &QTextDocument::contentsChanged, this, &WQAttributedTextView::checkContentHeight);
+    // A finger, or the left button, held still on the field brings up its edit menu, as the
+    // right button does.
+    addGestureRecognizer(this, new UILongPressGestureRecognizer([this](UIGestureRecognizer* press) {
+                             if (press->state() == UIGestureRecognizer::State::Began) {
+                                 showEditMenu(press->locationInView(this).toPoint());
+                             }
+                         }));
 }
 
 RichAttributedString WQAttributedTextView::attributedText() const {

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -155,9 +156,28 @@ void WQSendMessageManager::setTransport(std::shared_ptr<WQSendMessageTransport> 
     m_transport = std::move(transport);
 }
 
-void WQSendMessageManager::clearSendCommonMessageDelegate(const WQSendMessageManagerDelegate* delegate) {
-    if (m_delegate == delegate) {
-        m_delegate = nullptr;
+void WQSendMessageManager::addSendObserver(WQSendMessageManagerDelegate* observer) {
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) {
+        m_observers.push_back(observer);
+    }
+}
+
+void WQSendMessageManager::removeSendObserver(const WQSendMessageManagerDelegate* observer) {
+    std::erase(m_observers, observer);
+}
+
+bool WQSendMessageManager::hasSendObserver(const WQSendMessageManagerDelegate* observer) const {
+    return std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end();
+}
+
+void WQSendMessageManager::tellObservers(const std::function<void(WQSendMessageManagerDelegate&)>& tell) {
+    // An observer may leave (or another join) while being told: each one still registered when
+    // its turn comes is told once.
+    const std::vector<WQSendMessageManagerDelegate*> observers = m_observers;
+    for (WQSendMessageManagerDelegate* observer : observers) {
+        if (hasSendObserver(observer)) {
+            tell(*observer);
+        }
     }
 }
 
@@ -290,8 +310,8 @@ void WQSendMessageManager::takeUpSendHead() {
     head->message->status = stored(RVMessageStatus::Sending);
     QPointer<QObject> self(this);
     m_heldWrites->add(std::move(mark), [this, self, guid, waitsForUpload] {
-        if (self && m_delegate) {
-            m_delegate->sendMessageBeginSending(guid, 0, waitsForUpload);
+        if (self) {
+            tellObservers([&](auto& observer) { observer.sendMessageBeginSending(guid, 0, waitsForUpload); });
         }
     });
     if (!waitsForUpload) {
@@ -385,9 +405,8 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
             if (!self) {
                 return;
             }
-            if (m_delegate) {
-                m_delegate->sendMessageFinishWithGuid(guid, msgid, recordId, 0);
-            }
+            tellObservers(
+                [&](auto& observer) { observer.sendMessageFinishWithGuid(guid, msgid, recordId, 0); });
             NotificationCenter::defaultCenter().post(RVMessageCenterDidSendMessageCallback);
         });
     // The next message's request leaves before the outcome above is committed.
@@ -402,8 +421,8 @@ void WQSendMessageManager::markFailed(const QString& guid, int indexId, StoreWhe
             RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Failed, 0, 0, guid);
         },
         [this, self, guid, indexId] {
-            if (self && m_delegate) {
-                m_delegate->sendMessageFailWithGuid(guid, indexId);
+            if (self) {
+                tellObservers([&](auto& observer) { observer.sendMessageFailWithGuid(guid, indexId); });
             }
         });
     if (when == StoreWhen::Now) {
@@ -510,9 +529,9 @@ void WQSendMessageManager::fileSendLine_sendTopListItemWithPathExist(const ItemP
             }
             m_uploadGuid = guid;
             m_uploadPercent = std::min(percent, kMaxShownProgress);
-            if (m_delegate) {
-                m_delegate->sendMessageUploadingFileProgress(m_uploadPercent, guid, item->indexId);
-            }
+            tellObservers([&](auto& observer) {
+                observer.sendMessageUploadingFileProgress(m_uploadPercent, guid, item->indexId);
+            });
         },
         [this, self, item, guid, answered](qint64 result, const QStringList& urls) {
             *answered = true;
@@ -548,9 +567,9 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
         item->message->fileurl = fileUrl;
         m_uploadPercent = kMaxShownProgress;
         m_uploadGuid = guid;
-        if (m_delegate) {
-            m_delegate->sendMessageUploadingFileProgress(kMaxShownProgress, guid, item->indexId);
-        }
+        tellObservers([&](auto& observer) {
+            observer.sendMessageUploadingFileProgress(kMaxShownProgress, guid, item->indexId);
+        });
         RVMessageDBHelper::updateMessageUrl(fileUrl, guid);
         fileSendLine_callbackWithGuid(guid, fileUrl, true);
         fileSendLine_removeListItem(guid);
@@ -665,8 +684,8 @@ void WQSendMessageManager::deleteSendMessageWithGuid(const QString& guid) {
             wasSendHead = index == 0;
         }
     }
-    if (wasInSendLine && m_delegate) {
-        m_delegate->sendMessageFailWithGuid(guid, uploadItem->indexId);
+    if (wasInSendLine) {
+        tellObservers([&](auto& observer) { observer.sendMessageFailWithGuid(guid, uploadItem->indexId); });
     }
     if (uploadPosition == 0) {
         fileSendLine_sendTopListItem();

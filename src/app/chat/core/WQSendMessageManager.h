@@ -27,7 +27,7 @@ class WQSendMessageTransport;
 // A message is in the store (queued) before it is handed over, so nothing leaves unstored. What
 // the send line learns after that ("sending", sent, failed) is held while the line's request is in
 // flight and committed in one go when the line falls idle, or after 64 writes or 0.1 s at the
-// latest: a message in a burst costs one commit, not two. Every callback to the delegate and the
+// latest: a message in a burst costs one commit, not two. Every callback to the observers and the
 // sent notification come after the commit that stores what they tell.
 class WQSendMessageManager : public QObject, public UserSessionService {
 public:
@@ -51,10 +51,12 @@ public:
     [[nodiscard]] QString uploadGuid() const { return m_uploadGuid; }
     [[nodiscard]] double uploadPercent() const { return m_uploadPercent; }
 
-    [[nodiscard]] WQSendMessageManagerDelegate* sendCommonMessageDelegate() const { return m_delegate; }
-    void setSendCommonMessageDelegate(WQSendMessageManagerDelegate* delegate) { m_delegate = delegate; }
-    // Clears the slot only when it still holds this delegate (a screen's teardown).
-    void clearSendCommonMessageDelegate(const WQSendMessageManagerDelegate* delegate);
+    // Everyone who follows sends: each open conversation, the chat list, the desktop notifier.
+    // Every observer hears every message's outcome and picks its own; an observer removes itself
+    // before it goes. Main thread only.
+    void addSendObserver(WQSendMessageManagerDelegate* observer);
+    void removeSendObserver(const WQSendMessageManagerDelegate* observer);
+    [[nodiscard]] bool hasSendObserver(const WQSendMessageManagerDelegate* observer) const;
 
     // The content JSON sent for a message.
     [[nodiscard]] static QString factoryContentForMessage(const RVMessageItem& message);
@@ -80,6 +82,7 @@ private:
     void handleSendReply(const ItemPtr& item, int status, qint64 code, const QVariant& data);
     void udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId, const QString& guid);
     void udpSendMessageFailWithGuid(const QString& guid);
+    void tellObservers(const std::function<void(WQSendMessageManagerDelegate&)>& tell);
     void markFailed(const QString& guid, int indexId, StoreWhen when);
 
     // The send line's held writes.
@@ -117,7 +120,7 @@ private:
     QString m_uploadGuid;
     double m_uploadPercent = 0;
     QString m_uploadTaskId; // the running upload, so that a cancel or logout can stop it
-    WQSendMessageManagerDelegate* m_delegate = nullptr;
+    std::vector<WQSendMessageManagerDelegate*> m_observers;
     std::shared_ptr<WQSendMessageTransport> m_transport;
     std::unique_ptr<WQSendFilePreparer> m_preparer;
     std::unique_ptr<WQSendLineWrites> m_heldWrites;

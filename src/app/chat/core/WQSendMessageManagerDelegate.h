@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The open chat screen's view of the sender. Every call arrives on the main thread; indexId is
+// A follower of the sender (see WQSendMessageManager::addSendObserver): told of every message's
+// outcome, it picks the guids it cares for. Every call arrives on the main thread; indexId is
 // always 0.
 class WQSendMessageManagerDelegate {
 public:

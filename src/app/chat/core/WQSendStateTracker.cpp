@@ -6,8 +6,6 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 
-namespace {} // namespace
-
 WQSendStateTracker::WQSendStateTracker(Rows* rows, Hooks hooks) : m_rows(rows), m_hooks(std::move(hooks)) {}
 
 void WQSendStateTracker::sendMessage(WQSendMessageManager& manager,

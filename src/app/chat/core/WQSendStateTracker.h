@@ -3,21 +3,21 @@
 #include "RVMessageKind.h"
 #include "WQSendMessageManagerDelegate.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 struct RVMessageItem;
 class WQSendMessageManager;
 
-// The chat screen's half of sending that needs no widget: it answers the sender's callbacks by
-// writing each new state into the open conversation's rows, and holds the rules of the resend
-// and cancel buttons. The screen supplies its rows and is told what to redraw.
+// A conversation's half of sending: it answers the sender's callbacks by writing each new state
+// into the conversation's rows, and holds the rules of the resend and cancel buttons. Its owner
+// supplies the rows and is told what changed.
 class WQSendStateTracker : public WQSendMessageManagerDelegate {
 public:
-    using Rows = std::vector<std::shared_ptr<RVMessageItem>>;
+    using Rows = QList<std::shared_ptr<RVMessageItem>>;
 
     struct Hooks {
         // A row's state changed; showFullProgress when its bubble's progress should read 0.99.

@@ -107,6 +107,10 @@ void RVMenuCtlView::commonInit() {
     UIView::setBackgroundColor(m_backgroundImageView,
                                UIColorXXKit::colorWithHexString(QStringLiteral("5C5C5C")));
     m_containerView = new QWidget(m_backgroundImageView);
+    // A panel that keeps the keyboard's focus inside, and a list its arrows move through.
+    setAccessibleName(QStringLiteral("消息菜单"));
+    UIAccessibility::setRole(this, QAccessible::Dialog);
+    UIAccessibility::setRole(m_containerView, QAccessible::List);
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const QString& name : {UIApplicationDidTouchBeginNoti, UIKeyboardWillChangeFrameNotification,
@@ -224,6 +228,22 @@ void RVMenuCtlView::setSuperView(QWidget* superView, const QRectF& targetRect) {
     qApp->installEventFilter(this);
 }
 
+void RVMenuCtlView::takeKeyboardFocus(QWidget* returnTo) {
+    m_returnFocus = returnTo;
+    if (!m_buttons.isEmpty()) {
+        UIKeyboardNavigation::shared().focus({m_buttons.first()->button(), -1});
+    }
+}
+
+// Only a focus still in the menu (or lost with it) goes back; one the user moved on stays.
+void RVMenuCtlView::giveFocusBack() {
+    QWidget* focused = QApplication::focusWidget();
+    if (m_returnFocus && m_returnFocus->isVisible() && (!focused || isAncestorOf(focused))) {
+        UIKeyboardNavigation::shared().focus({m_returnFocus, -1});
+    }
+    m_returnFocus = nullptr;
+}
+
 void RVMenuCtlView::removeNow() {
     qApp->removeEventFilter(this);
     hide();
@@ -236,6 +256,7 @@ void RVMenuCtlView::hideMenuCtlView(bool animated) {
         return;
     }
     m_removing = true;
+    giveFocusBack();
     if (!animated) {
         removeNow();
         return;

@@ -40,7 +40,8 @@ private:
 // The dark pop-up menu above (or below) a pressed bubble: up to five icon-and-title buttons
 // per row and an arrow at the bubble. It hides itself when an item is chosen, when a touch
 // begins anywhere else, when the keyboard moves, when text changes and when the message list
-// scrolls. Main thread only.
+// scrolls. To the keyboard and a screen reader it is a modal panel holding a list of items.
+// Main thread only.
 class RVMenuCtlView : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +60,9 @@ public:
     void hideMenuCtlViewNoti();
     void clickItemBtn(int type);
     void setMenuCtlClickItemBlock(ClickItemBlock block) { m_clickItemBlock = std::move(block); }
+    // Opened from the keyboard: the focus goes to the first item, arrows move between the items,
+    // Return picks one, and when the menu goes the focus goes back to returnTo (the bubble).
+    void takeKeyboardFocus(QWidget* returnTo);
 
     [[nodiscard]] int itemCount() const { return m_itemCount; }
     [[nodiscard]] QList<RVMenuCtlItemBtn*> itemButtons() const { return m_buttons; }
@@ -82,6 +86,7 @@ protected:
 private:
     void commonInit();
     void removeNow();
+    void giveFocusBack();
 
     QWidget* m_backgroundImageView = nullptr;
     QWidget* m_containerView = nullptr;
@@ -91,4 +96,5 @@ private:
     int m_itemCount = 0;
     ClickItemBlock m_clickItemBlock;
     bool m_removing = false;
+    QPointer<QWidget> m_returnFocus;
 };

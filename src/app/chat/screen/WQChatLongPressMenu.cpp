@@ -1,5 +1,7 @@
 #include "WQChatLongPressMenu.h"
 
+#include "ChatConversation.h"
+
 #include "Clock.h"
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
@@ -14,12 +16,12 @@
 #include "WQChatMultiSelect.h"
 #include "WQChatVoicePlayback.h"
 #include "WQChatVoiceTranslation.h"
-#include "WQMT_TableViewController.h"
+#include "WQMT_BaseChatController.h"
 
 #include <QApplication>
 #include <QClipboard>
 
-WQChatLongPressMenu::WQChatLongPressMenu(WQMT_TableViewController* screen, WQChatVoicePlayback* voicePlayback,
+WQChatLongPressMenu::WQChatLongPressMenu(WQMT_BaseChatController* screen, WQChatVoicePlayback* voicePlayback,
                                          WQChatVoiceTranslation* voiceTranslation,
                                          WQChatMultiSelect* multiSelect)
     : QObject(screen), m_screen(screen), m_voicePlayback(voicePlayback), m_voiceTranslation(voiceTranslation),
@@ -34,7 +36,7 @@ WQChatLongPressMenu::Message WQChatLongPressMenu::menuMessage() const {
 }
 
 void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) {
-    m_screen->configisUserOperateWithKeyboardState();
+    m_screen->inputBar()->configisUserOperateWithKeyboardState();
     if (!cell || !cell->message()) {
         return;
     }
@@ -50,6 +52,9 @@ void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, cons
         return;
     }
     QWidget* window = m_screen->view()->window();
+    // The menu key on a focused bubble opens the menu with the bubble holding the focus.
+    QWidget* focused = QApplication::focusWidget();
+    const bool fromKeyboard = focused && (focused == cell || cell->isAncestorOf(focused));
     auto* menu = new RVMenuCtlView;
     menu->setupItemTypes(items);
     const QPoint topLeft = cell->mapTo(window, rect.topLeft().toPoint());
@@ -61,6 +66,9 @@ void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, cons
         }
     });
     m_menuCtlView = menu;
+    if (fromKeyboard) {
+        menu->takeKeyboardFocus(focused);
+    }
 }
 
 void WQChatLongPressMenu::menuCtlClickItem(int type) {
@@ -112,7 +120,7 @@ void WQChatLongPressMenu::operationRevoke() {
         return;
     }
     rv_showKJSMessage(m_screen->view(), kRevoking);
-    QPointer<WQMT_TableViewController> weak = m_screen;
+    QPointer<WQMT_BaseChatController> weak = m_screen;
     const QString guid = row->guid;
     RVUdpNetwork::shared().reqWithInterface(
         kRecallInterface, {{QStringLiteral("msgid"), QString::number(row->msgid)}},
@@ -128,13 +136,13 @@ void WQChatLongPressMenu::operationRevoke() {
             // conversation): only the row of that guid is the recalled one.
             if (weak) {
                 rv_hideHUD(weak->view());
-                if (const int index = weak->searchMessageIndexWithGuid(guid); index >= 0) {
-                    weak->revokeOneMessage(IndexPath(0, index));
+                if (const int index = weak->conversation()->indexOfGuid(guid); index >= 0) {
+                    weak->conversation()->recall(index);
                     return;
                 }
             }
             if (UserSession::isCurrent(session)) {
-                WQMT_TableViewController::revokeStoredMessage(guid);
+                ChatConversation::recallStored(guid);
             }
         });
 }

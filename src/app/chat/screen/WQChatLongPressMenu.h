@@ -14,7 +14,7 @@ class WQBaseMessageCell;
 class WQChatMultiSelect;
 class WQChatVoicePlayback;
 class WQChatVoiceTranslation;
-class WQMT_TableViewController;
+class WQMT_BaseChatController;
 
 // The long-press menu of a chat bubble: which items it offers, and what each one does to the
 // message of the menu's row (copy its text, forward it, recall it; the voice items and
@@ -25,7 +25,7 @@ class WQChatLongPressMenu : public QObject {
 public:
     using Message = std::shared_ptr<RVMessageItem>;
 
-    WQChatLongPressMenu(WQMT_TableViewController* screen, WQChatVoicePlayback* voicePlayback,
+    WQChatLongPressMenu(WQMT_BaseChatController* screen, WQChatVoicePlayback* voicePlayback,
                         WQChatVoiceTranslation* voiceTranslation, WQChatMultiSelect* multiSelect);
     ~WQChatLongPressMenu() override;
 
@@ -45,7 +45,7 @@ public:
 private:
     [[nodiscard]] Message menuMessage() const;
 
-    QPointer<WQMT_TableViewController> m_screen;
+    QPointer<WQMT_BaseChatController> m_screen;
     WQChatVoicePlayback* m_voicePlayback;
     WQChatVoiceTranslation* m_voiceTranslation;
     WQChatMultiSelect* m_multiSelect;

@@ -1,33 +1,35 @@
 #include "WQChatMultiSelect.h"
 
+#include "ChatConversation.h"
+
 #include "RVForwardMessageScreen.h"
 #include "RVScreenRegistry.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIViewHUD.h"
 #include "WQChatAlert.h"
-#include "WQMT_TableViewController.h"
+#include "WQMT_BaseChatController.h"
 
 #include <QStringList>
 
-WQChatMultiSelect::WQChatMultiSelect(WQMT_TableViewController* screen,
+WQChatMultiSelect::WQChatMultiSelect(WQMT_BaseChatController* screen,
                                      std::function<void()> rebuildNavigationBar)
     : QObject(screen), m_screen(screen), m_rebuildNavigationBar(std::move(rebuildNavigationBar)) {}
 
 void WQChatMultiSelect::operationMore() {
-    m_screen->resetInputView();
+    m_screen->inputBar()->resetInputView();
     MessageList chosen;
-    QWidget* bar = m_screen->editBottomMenuView();
+    QWidget* bar = m_screen->container()->editBottomMenuView();
     bar->show();
     bar->raise();
-    m_screen->configEditBtnsState(false);
-    m_screen->setIsEditingState(true);
+    m_screen->container()->configEditBtnsState(false);
+    m_screen->container()->setIsEditingState(true);
     const Message row = m_screen->messageArray().value(m_screen->menuControllerSelectedIndexPath().row);
     if (row) {
         row->isSelectedWhenEditing = true;
         chosen.append(row);
     }
-    m_screen->setMSelectedMsgArray(chosen);
+    m_screen->container()->setMSelectedMsgArray(chosen);
     m_rebuildNavigationBar();
     m_screen->messageTableView()->reloadData();
 }
@@ -35,12 +37,12 @@ void WQChatMultiSelect::operationMore() {
 void WQChatMultiSelect::scrollViewEditMenuViewClick(QWidget* button) {
     const int tag = button ? button->property("tag").toInt() : 0;
     switch (tag) {
-    case WQMT_TableViewController::kEditButtonTagBase:
+    case WQMT_ScrollViewController::kEditButtonTagBase:
         editForwardBtnClick();
         break;
-    case WQMT_TableViewController::kEditButtonTagBase + 1: // collecting: offered by no button, does nothing
+    case WQMT_ScrollViewController::kEditButtonTagBase + 1: // collecting: offered by no button, does nothing
         break;
-    case WQMT_TableViewController::kEditButtonTagBase + 2:
+    case WQMT_ScrollViewController::kEditButtonTagBase + 2:
         editDeleteBtnClick();
         break;
     default:
@@ -65,7 +67,7 @@ void WQChatMultiSelect::pushForwardScreen(UINavigationController* navigation, co
 
 void WQChatMultiSelect::editForwardBtnClick() {
     MessageList chosen;
-    for (const Message& message : m_screen->mSelectedMsgArray()) {
+    for (const Message& message : m_screen->container()->mSelectedMsgArray()) {
         if (message->categoryType() == 0) {
             chosen.append(message);
         }
@@ -83,27 +85,26 @@ void WQChatMultiSelect::editForwardBtnClick() {
 }
 
 void WQChatMultiSelect::editDeleteBtnClick() {
-    if (m_screen->mSelectedMsgArray().isEmpty()) {
+    if (m_screen->container()->mSelectedMsgArray().isEmpty()) {
         return;
     }
-    const MessageList chosen = m_screen->configSelectedMessages();
+    const MessageList chosen = m_screen->conversation()->selectedMessages();
     if (chosen.isEmpty()) {
         return;
     }
-    m_screen->setMSelectedMsgArray(chosen);
-    QPointer<WQMT_TableViewController> screen = m_screen;
+    m_screen->container()->setMSelectedMsgArray(chosen);
+    QPointer<WQMT_BaseChatController> screen = m_screen;
     WQChatAlert::show(m_screen, kDeleteConfirm,
-                      {{WQChatAlert::kCancel, {}},
-                       {WQChatAlert::kConfirm, [screen] {
-                            if (screen && screen->mt_InputBarControllerDelegate()) {
-                                screen->mt_InputBarControllerDelegate()->alertClickDeleteMessage();
-                            }
-                        }}});
+                      {{WQChatAlert::kCancel, {}}, {WQChatAlert::kConfirm, [screen] {
+                                                        if (screen) {
+                                                            screen->alertClickDeleteMessage();
+                                                        }
+                                                    }}});
 }
 
 void WQChatMultiSelect::alertClickDeleteMessage() {
     QStringList ids;
-    for (const Message& message : m_screen->mSelectedMsgArray()) {
+    for (const Message& message : m_screen->container()->mSelectedMsgArray()) {
         ids.append(QString::number(message->msgid));
     }
     deleteChatRecords(ids.join(QLatin1Char(',')));
@@ -112,9 +113,9 @@ void WQChatMultiSelect::alertClickDeleteMessage() {
 // What the user confirmed goes: each chosen message leaves the store and the table.
 void WQChatMultiSelect::deleteChatRecords(const QString& msgids) {
     (void)msgids;
-    const MessageList chosen = m_screen->mSelectedMsgArray();
+    const MessageList chosen = m_screen->container()->mSelectedMsgArray();
     for (const Message& message : chosen) {
-        m_screen->deleteOneMessage(message);
+        m_screen->conversation()->remove(message);
     }
     onCancelBtnClick();
 }
@@ -125,9 +126,9 @@ void WQChatMultiSelect::onCancelBtnClick() {
             row->isSelectedWhenEditing = false;
         }
     }
-    m_screen->setMSelectedMsgArray({});
-    m_screen->editBottomMenuView()->hide();
-    m_screen->setIsEditingState(false);
+    m_screen->container()->setMSelectedMsgArray({});
+    m_screen->container()->editBottomMenuView()->hide();
+    m_screen->container()->setIsEditingState(false);
     m_rebuildNavigationBar();
     m_screen->messageTableView()->reloadData();
 }

@@ -12,7 +12,7 @@
 
 class QWidget;
 class UINavigationController;
-class WQMT_TableViewController;
+class WQMT_BaseChatController;
 
 // The chat screen's multi-select mode: entering it from a pressed bubble, the edit bar's taps
 // (forwarding the chosen bubbles; deleting them after a confirmation) and leaving it. The rows'
@@ -24,7 +24,7 @@ public:
     using Message = std::shared_ptr<RVMessageItem>;
     using MessageList = QList<Message>;
 
-    WQChatMultiSelect(WQMT_TableViewController* screen, std::function<void()> rebuildNavigationBar);
+    WQChatMultiSelect(WQMT_BaseChatController* screen, std::function<void()> rebuildNavigationBar);
 
     // Starts the mode with the bubble of the menu's row chosen.
     void operationMore();
@@ -49,6 +49,6 @@ private:
     // msgids: the chosen messages' ids joined by commas.
     void deleteChatRecords(const QString& msgids);
 
-    QPointer<WQMT_TableViewController> m_screen;
+    QPointer<WQMT_BaseChatController> m_screen;
     std::function<void()> m_rebuildNavigationBar;
 };

@@ -1,5 +1,7 @@
 #include "WQChatVoicePlayback.h"
 
+#include "ChatConversation.h"
+
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
 #include "RVChatLoadManager.h"
@@ -9,7 +11,8 @@
 #include "RVVoicePlayModeRemindView.h"
 #include "UITableView.h"
 #include "UserDefaults.h"
-#include "WQMT_TableViewController.h"
+#include "WQChatVoiceTranslation.h"
+#include "WQMT_BaseChatController.h"
 #include "WQMessageOfVoiceCell.h"
 
 namespace {
@@ -21,7 +24,7 @@ bool fileExists(const RVMessageItem& message) {
 
 } // namespace
 
-WQChatVoicePlayback::WQChatVoicePlayback(WQMT_TableViewController* screen)
+WQChatVoicePlayback::WQChatVoicePlayback(WQMT_BaseChatController* screen)
     : QObject(screen), m_screen(screen) {}
 
 WQBaseMessageCell* WQChatVoicePlayback::cellAtRow(int row) const {
@@ -30,34 +33,34 @@ WQBaseMessageCell* WQChatVoicePlayback::cellAtRow(int row) const {
 }
 
 void WQChatVoicePlayback::reconfigure(WQBaseMessageCell* cell, const Message& message, int row) const {
-    cell->configChateMessageCell(message, IndexPath::forRow(row, 0), m_screen->currentChatType(),
-                                 m_screen->isEditingState());
+    cell->configChateMessageCell(message, IndexPath::forRow(row, 0), m_screen->conversation()->chatType(),
+                                 m_screen->container()->isEditingState());
 }
 
 void WQChatVoicePlayback::startCell(WQBaseMessageCell* cell) {
     if (auto* voice = qobject_cast<WQMessageOfVoiceCell*>(cell)) {
         voice->startPlayAudio();
     }
-    m_screen->setCurrentCell(cell);
+    m_screen->container()->setCurrentCell(cell);
 }
 
 void WQChatVoicePlayback::stopCurrentCellFor(const QString& guid) {
-    WQBaseMessageCell* cell = m_screen->currentCell();
+    WQBaseMessageCell* cell = m_screen->container()->currentCell();
     if (!cell || !cell->message() || cell->message()->guid != guid) {
         return;
     }
     if (auto* voice = qobject_cast<WQMessageOfVoiceCell*>(cell)) {
         voice->stopPlayAudio();
     }
-    m_screen->setCurrentCell(nullptr);
+    m_screen->container()->setCurrentCell(nullptr);
 }
 
 void WQChatVoicePlayback::stopAudio() {
     RVAudioPlayer::stopAudio();
-    if (auto* voice = qobject_cast<WQMessageOfVoiceCell*>(m_screen->currentCell())) {
+    if (auto* voice = qobject_cast<WQMessageOfVoiceCell*>(m_screen->container()->currentCell())) {
         voice->stopPlayAudio();
     }
-    m_screen->setCurrentCell(nullptr);
+    m_screen->container()->setCurrentCell(nullptr);
 }
 
 void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell) {
@@ -65,7 +68,6 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
     if (!message || !m_screen) {
         return;
     }
-    const std::optional<IndexPath> path = m_screen->messageTableView()->indexPathForCell(cell);
     if (!fileExists(*message) && !message->fileurl.isEmpty()) {
         // Playback does not follow the download by itself: the user taps again.
         RVChatLoadManager::shared().loadAudioMessage(message);
@@ -77,7 +79,7 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
     }
     stopAudio();
     QPointer<WQChatVoicePlayback> weak(this);
-    if (message->isMyMsg || m_screen->isVoiceRead(message)) {
+    if (message->isMyMsg || m_screen->inputBar()->isVoiceRead(message)) {
         RVAudioPlayer::playAudioWithAudio(RVAudioItem::factoryAudioWithMessage(*message),
                                           [weak](bool finish, int status, const Item& audio) {
                                               if (weak) {
@@ -94,7 +96,7 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
             }
         });
     }
-    m_screen->readMessage(message, path.value_or(IndexPath()));
+    m_screen->conversation()->markRead(message);
 }
 
 void WQChatVoicePlayback::manualAudioPlayWithStatus(int status, const Item& audio, bool finish) {
@@ -103,12 +105,12 @@ void WQChatVoicePlayback::manualAudioPlayWithStatus(int status, const Item& audi
         return;
     }
     if (status == RVAudioPlayer::kStarted) {
-        const int row = m_screen->searchMessageIndexWithGuid(audio->guid);
+        const int row = m_screen->conversation()->indexOfGuid(audio->guid);
         WQBaseMessageCell* cell = row >= 0 ? cellAtRow(row) : nullptr;
         if (cell) {
             const Message message = m_screen->messageArray().at(row);
             if (!message->isMyMsg && fileExists(*message)) {
-                m_screen->readMessage(message, IndexPath::forRow(row, 0));
+                m_screen->conversation()->markRead(message);
                 reconfigure(cell, message, row);
             }
             startCell(cell);
@@ -116,7 +118,7 @@ void WQChatVoicePlayback::manualAudioPlayWithStatus(int status, const Item& audi
     } else {
         stopCurrentCellFor(audio->guid);
     }
-    m_screen->calcuteCurrentUnReadTopAudioCell();
+    m_screen->voiceTranslation()->calcuteCurrentUnReadTopAudioCell();
 }
 
 void WQChatVoicePlayback::aotoAudioPlayWithStatus(int status, const Item& audio, bool finish) {
@@ -125,23 +127,23 @@ void WQChatVoicePlayback::aotoAudioPlayWithStatus(int status, const Item& audio,
     }
     switch (status) {
     case RVAudioPlayer::kStarted: {
-        const int row = m_screen->searchMessageIndexWithGuid(audio->guid);
+        const int row = m_screen->conversation()->indexOfGuid(audio->guid);
         if (row >= 0) {
             const Message message = m_screen->messageArray().at(row);
-            m_screen->readMessage(message, IndexPath::forRow(row, 0));
+            m_screen->conversation()->markRead(message);
             if (WQBaseMessageCell* cell = cellAtRow(row)) {
                 reconfigure(cell, message, row);
                 startCell(cell);
             }
         }
-        m_screen->calcuteCurrentUnReadTopAudioCell();
+        m_screen->voiceTranslation()->calcuteCurrentUnReadTopAudioCell();
         break;
     }
     case RVAudioPlayer::kEnded:
     case RVAudioPlayer::kStopped:
         stopCurrentCellFor(audio->guid);
         if (finish) {
-            m_screen->calcuteCurrentUnReadTopAudioCell();
+            m_screen->voiceTranslation()->calcuteCurrentUnReadTopAudioCell();
         }
         break;
     default:
@@ -170,10 +172,10 @@ void WQChatVoicePlayback::updateTheVoice(const Message& message) {
     message->isRead = shown->isRead;
     message->viewed = shown->viewed;
     {
-        std::lock_guard lock(m_screen->messageArrayLock());
-        WQMT_TableViewController::MessageList replaced = rows;
+        std::lock_guard lock(m_screen->conversation()->rowsLock());
+        QList<std::shared_ptr<RVMessageItem>> replaced = rows;
         replaced[row] = message;
-        m_screen->setMessageArray(std::move(replaced));
+        m_screen->conversation()->setRows(std::move(replaced));
     }
     if (auto* cell = qobject_cast<WQMessageOfVoiceCell*>(cellAtRow(row))) {
         reconfigure(cell, message, row);
@@ -198,8 +200,8 @@ void WQChatVoicePlayback::configVoiceCell(WQBaseMessageCell* cell, const Message
         startCell(voice);
     } else {
         voice->stopPlayAudio();
-        if (m_screen && m_screen->currentCell() == voice) {
-            m_screen->setCurrentCell(nullptr);
+        if (m_screen && m_screen->container()->currentCell() == voice) {
+            m_screen->container()->setCurrentCell(nullptr);
         }
     }
 }

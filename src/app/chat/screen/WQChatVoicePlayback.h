@@ -9,7 +9,7 @@
 
 class QWidget;
 class WQBaseMessageCell;
-class WQMT_TableViewController;
+class WQMT_BaseChatController;
 struct RVMessageItem;
 
 // The chat screen's voice playing on the shared player: a tap plays or stops a voice bubble (a
@@ -23,7 +23,7 @@ public:
     using Message = std::shared_ptr<RVMessageItem>;
     using Item = std::shared_ptr<RVAudioItem>;
 
-    explicit WQChatVoicePlayback(WQMT_TableViewController* screen);
+    explicit WQChatVoicePlayback(WQMT_BaseChatController* screen);
 
     void cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell);
     // Reports of a voice played alone and of a chained run.
@@ -51,5 +51,5 @@ private:
     void reconfigure(WQBaseMessageCell* cell, const Message& message, int row) const;
     [[nodiscard]] WQBaseMessageCell* cellAtRow(int row) const;
 
-    QPointer<WQMT_TableViewController> m_screen;
+    QPointer<WQMT_BaseChatController> m_screen;
 };

@@ -1,5 +1,7 @@
 #include "WQChatVoiceTranslation.h"
 
+#include "ChatConversation.h"
+
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "RVChatVoiceLists.h"
@@ -12,7 +14,7 @@
 #include "UIColorXXKit.h"
 #include "UITableView.h"
 #include "UserDefaults.h"
-#include "WQMT_TableViewController.h"
+#include "WQMT_BaseChatController.h"
 #include "WQMessageInputView.h"
 
 #include <QAbstractButton>
@@ -29,7 +31,7 @@ constexpr double kTopMenuRow = 40;
 
 } // namespace
 
-WQChatVoiceTranslation::WQChatVoiceTranslation(WQMT_TableViewController* screen)
+WQChatVoiceTranslation::WQChatVoiceTranslation(WQMT_BaseChatController* screen)
     : QObject(screen), m_screen(screen) {}
 
 WQChatVoiceTranslation::~WQChatVoiceTranslation() {
@@ -66,7 +68,7 @@ void WQChatVoiceTranslation::operationTranslateVoice() {
     if (!m_screen) {
         return;
     }
-    m_screen->resetInputView();
+    m_screen->inputBar()->resetInputView();
     if (!m_screen->messageArray().value(m_screen->menuControllerSelectedIndexPath().row)) {
         return;
     }
@@ -103,7 +105,7 @@ void WQChatVoiceTranslation::beginFromMenuRow() {
     if (const Message message =
             m_screen->messageArray().value(m_screen->menuControllerSelectedIndexPath().row)) {
         beginTranslateVoiceWithMessage(message);
-        m_screen->calcuteCurrentUnReadTopAudioCell();
+        calcuteCurrentUnReadTopAudioCell();
     }
 }
 
@@ -119,7 +121,7 @@ void WQChatVoiceTranslation::beginTranslateVoiceWithMessage(const Message& messa
         return;
     }
     QList<Item> list;
-    if (message->isMyMsg || m_screen->isVoiceRead(message)) {
+    if (message->isMyMsg || m_screen->inputBar()->isVoiceRead(message)) {
         list.append(RVAudioItem::factoryAudioWithMessage(*message));
     } else {
         list = RVChatVoiceLists::translateListFrom(m_screen->messageArray(), message->guid);
@@ -139,14 +141,14 @@ void WQChatVoiceTranslation::aotoTranslateVoiceWithStatus(int status, const Item
     if (!m_screen || !audio) {
         return;
     }
-    const int row = m_screen->searchMessageIndexWithGuid(audio->guid);
+    const int row = m_screen->conversation()->indexOfGuid(audio->guid);
     if (row < 0) {
         return;
     }
     const Message message = m_screen->messageArray().at(row);
     if (status == RVVoiceTranslateManager::kDone) {
         if (!message->isMyMsg && !message->isRead) {
-            m_screen->readMessage(message, IndexPath::forRow(row, 0));
+            m_screen->conversation()->markRead(message);
         }
         message->voiceTranslateText = audio->translateText;
     }
@@ -160,7 +162,7 @@ void WQChatVoiceTranslation::aotoTranslateVoiceWithStatus(int status, const Item
         revealRow(row);
     }
     if (finish) {
-        m_screen->calcuteCurrentUnReadTopAudioCell();
+        calcuteCurrentUnReadTopAudioCell();
     }
 }
 
@@ -182,7 +184,7 @@ void WQChatVoiceTranslation::revealRow(int row) {
             return;
         }
         const DeviceProfile& device = DeviceProfile::current();
-        WQMessageInputView* bar = m_screen->messageInputView();
+        WQMessageInputView* bar = m_screen->container()->messageInputView();
         const double limit =
             revealLimit(device.screenHeight, device.hasBottomInset(), bar && bar->topMenuDisplay());
         const double bottom = cell->mapTo(m_screen->view(), QPoint(0, 0)).y() + cell->height();
@@ -190,14 +192,62 @@ void WQChatVoiceTranslation::revealRow(int row) {
             return;
         }
     }
-    QPointer<WQMT_TableViewController> screen = m_screen;
+    QPointer<WQMT_BaseChatController> screen = m_screen;
     dispatch::mainAfter(
         kRevealDelay,
         [screen, row] {
             if (screen && row < screen->messageArray().size()) {
-                screen->scrollToRowAtIndexPath(IndexPath::forRow(row, 0), UITableViewScrollPosition::Bottom,
-                                               true);
+                screen->table()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                        UITableViewScrollPosition::Bottom, true);
             }
         },
         this);
+}
+
+// Voice cells answer these two by name, so no voice row of its own is needed here.
+void WQChatVoiceTranslation::setTopAudioCell(WQBaseMessageCell* cell) {
+    if (m_topAudioCell && m_topAudioCell != cell) {
+        QMetaObject::invokeMethod(m_topAudioCell, "hideTranslateStatusView");
+    }
+    if (cell && cell != m_topAudioCell) {
+        QMetaObject::invokeMethod(cell, "showTranslateStatusView");
+    }
+    m_topAudioCell = cell;
+}
+
+void WQChatVoiceTranslation::calcuteCurrentUnReadTopAudioCell() {
+    UITableView* table = m_screen ? m_screen->messageTableView() : nullptr;
+    if (!table) {
+        return;
+    }
+    const QList<UITableViewCell*> cells = table->visibleCells();
+    if (cells.isEmpty() || isTranslating() || m_screen->container()->currentCell()) {
+        if (m_topAudioCell) {
+            QMetaObject::invokeMethod(m_topAudioCell, "hideTranslateStatusView");
+        }
+        m_topAudioCell = nullptr;
+        return;
+    }
+    const QRectF visible = table->visibleContentRect();
+    for (UITableViewCell* cell : cells) {
+        auto* messageCell = qobject_cast<WQBaseMessageCell*>(cell);
+        if (!messageCell || !messageCell->message()) {
+            continue;
+        }
+        const RVMessageItem& message = *messageCell->message();
+        if (message.categoryType() != 0 || message.msgType != RVMessageKind::Voice || message.isMyMsg ||
+            message.isRead) {
+            continue;
+        }
+        const std::optional<IndexPath> path = table->indexPathForCell(cell);
+        if (!path || !visible.contains(table->rectForRowAtIndexPath(*path))) {
+            continue;
+        }
+        const QString topGuid =
+            m_topAudioCell && m_topAudioCell->message() ? m_topAudioCell->message()->guid : QString();
+        if (message.guid != topGuid) {
+            setTopAudioCell(messageCell);
+        }
+        return;
+    }
 }

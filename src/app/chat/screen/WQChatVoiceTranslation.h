@@ -8,7 +8,8 @@
 #include <memory>
 
 class RVVoiceTranslateManager;
-class WQMT_TableViewController;
+class WQBaseMessageCell;
+class WQMT_BaseChatController;
 struct RVMessageItem;
 
 // The chat screen's speech-to-text of voice messages: starts a conversion (after a one-time
@@ -23,7 +24,7 @@ public:
     using Message = std::shared_ptr<RVMessageItem>;
     using Item = std::shared_ptr<RVAudioItem>;
 
-    explicit WQChatVoiceTranslation(WQMT_TableViewController* screen);
+    explicit WQChatVoiceTranslation(WQMT_BaseChatController* screen);
     ~WQChatVoiceTranslation() override;
 
     // The long-press item: the voice of the menu's row.
@@ -32,6 +33,10 @@ public:
     // The queue's report for one voice.
     void aotoTranslateVoiceWithStatus(int status, const Item& audio, bool finish);
     [[nodiscard]] bool isTranslating() const;
+    // The topmost unheard received voice fully on screen offers speech-to-text; none while a
+    // voice plays or a conversion runs.
+    void calcuteCurrentUnReadTopAudioCell();
+    [[nodiscard]] WQBaseMessageCell* topAudioCell() const { return m_topAudioCell; }
     void clearManager();
     [[nodiscard]] RVVoiceTranslateManager* voiceTranslateManager() const { return m_manager.get(); }
 
@@ -46,11 +51,13 @@ public:
     static constexpr double kRevealDelay = 0.1;
 
 private:
+    void setTopAudioCell(WQBaseMessageCell* cell);
     RVVoiceTranslateManager* manager();
     void reloadRow(int row);
     void revealRow(int row);
     void beginFromMenuRow();
 
-    QPointer<WQMT_TableViewController> m_screen;
+    QPointer<WQMT_BaseChatController> m_screen;
+    QPointer<WQBaseMessageCell> m_topAudioCell;
     std::unique_ptr<RVVoiceTranslateManager> m_manager;
 };

@@ -1,50 +1,39 @@
 #include "WQMT_BaseChatController.h"
 
+#include "ChatConversation.h"
+
 #include "AppState.h"
-#include "Clock.h"
-#include "ConstraintMaker.h"
-#include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "NotificationCenter.h"
-#include "PhotoLibrary.h"
 #include "RVAccountManager.h"
-#include "RVAudioPlayer.h"
-#include "RVButton.h"
-#include "RVChatCache.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVChatLoadManager.h"
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
-#include "RVForwardMessageScreen.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
-#include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 #include "RVScreenRegistry.h"
-#include "RVUdpNetwork.h"
 #include "RichTextTypes.h"
-#include "UIAccessibility.h"
-#include "UIAlertAction.h"
-#include "UIAlertController.h"
-#include "UIBarButtonItem.h"
-#include "UIColorXXKit.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 #include "UITableView.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
 #include "UserDefaults.h"
-#include "UserSession.h"
 #include "WQBaseMessageCell.h"
 #include "WQChatAlert.h"
-#include "WQChatDraftRow.h"
+#include "WQChatBubbleGestures.h"
 #include "WQChatHistoryAnchors.h"
 #include "WQChatHistoryPaging.h"
 #include "WQChatLongPressMenu.h"
 #include "WQChatMultiSelect.h"
+#include "WQChatNavigationBar.h"
+#include "WQChatRecentPhotoOffer.h"
+#include "WQChatReminderBanner.h"
 #include "WQChatVoicePlayback.h"
 #include "WQChatVoiceTranslation.h"
 #include "WQEmojiDataManager.h"
@@ -52,7 +41,6 @@
 #include "WQMessageInputView.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
-#include "WQSendMessageManager.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -73,19 +61,104 @@ QFont systemFont(double size) {
 } // namespace
 
 WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent)
-    : WQMT_TableViewController(parent), m_voicePlayback(new WQChatVoicePlayback(this)),
+    : UIViewController(parent), m_conversation(new ChatConversation(this)),
+      m_container(new WQMT_ScrollViewController(this, m_conversation)),
+      m_inputBar(new WQMT_InputBarController(this, m_conversation, m_container)),
+      m_table(new WQMT_TableViewController(this, m_conversation, m_container)),
+      m_navigationBar(new WQChatNavigationBar(this, m_conversation, m_container)),
+      m_reminderBanner(new WQChatReminderBanner(this)),
+      m_recentPhoto(new WQChatRecentPhotoOffer(this, m_container, m_inputBar)),
+      m_bubbleGestures(new WQChatBubbleGestures(this)), m_voicePlayback(new WQChatVoicePlayback(this)),
       m_voiceTranslation(new WQChatVoiceTranslation(this)), m_paging(new WQChatHistoryPaging(this, this)),
-      m_multiSelect(new WQChatMultiSelect(this, [this] { configNavigationItem(); })),
+      m_multiSelect(new WQChatMultiSelect(this, [this] { m_navigationBar->configNavigationItem(); })),
       m_longPressMenu(new WQChatLongPressMenu(this, m_voicePlayback, m_voiceTranslation, m_multiSelect)) {
     setHidesBottomBarWhenPushed(true);
+    connectParts();
 }
 
 WQMT_BaseChatController::~WQMT_BaseChatController() {
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
-    WQSendMessageManager::shared().clearSendCommonMessageDelegate(this);
     stopVoiceWork();
     delete m_longPressMenu;
+    WQMessageCellGestureManager& gestures = WQMessageCellGestureManager::sharedManager();
+    if (gestures.delegate() == m_bubbleGestures) {
+        gestures.setDelegate(nullptr);
+    }
+    delete m_bubbleGestures;
+    // The parts go while the views they follow are still there, the last built first.
+    delete m_table;
+    delete m_inputBar;
+    delete m_container;
+}
+
+// Every part talks to the conversation; what one part asks of another comes here and is
+// handed on.
+void WQMT_BaseChatController::connectParts() {
+    connect(m_conversation, &ChatConversation::firstPageNeeded, this, [this] {
+        if (messageTableView()) {
+            initMessageData();
+        }
+    });
+    connect(m_container, &WQMT_ScrollViewController::moreMenuItemTapped, m_inputBar,
+            &WQMT_InputBarController::didClickMoreMenuFunctionItem);
+    connect(m_inputBar, &WQMT_InputBarController::morePanelShown, m_recentPhoto,
+            [this](bool shown) { m_recentPhoto->readNewestPhoto(!shown); });
+    connect(m_inputBar, &WQMT_InputBarController::morePanelItemChosen, m_recentPhoto,
+            &WQChatRecentPhotoOffer::hide);
+    connect(m_container, &WQMT_ScrollViewController::voiceRecordingCancelled, m_inputBar,
+            &WQMT_InputBarController::didCancelRecordingVoice);
+    connect(m_container, &WQMT_ScrollViewController::editButtonTapped, this,
+            &WQMT_BaseChatController::scrollViewEditMenuViewClick);
+    connect(m_container, &WQMT_ScrollViewController::olderMessagesWanted, this,
+            &WQMT_BaseChatController::freshMoreMessages);
+    connect(m_container, &WQMT_ScrollViewController::visibleRowsSettled, m_voiceTranslation,
+            &WQChatVoiceTranslation::calcuteCurrentUnReadTopAudioCell);
+    connect(m_inputBar, &WQMT_InputBarController::bottomWanted, m_table,
+            &WQMT_TableViewController::scrollToBottomAnimated);
+    connect(m_inputBar, &WQMT_InputBarController::recentEmojiShown, this,
+            &WQMT_BaseChatController::inputBarClickResentEmojiShow);
+    connect(m_table, &WQMT_TableViewController::inputResetWanted, m_inputBar,
+            &WQMT_InputBarController::resetInputView);
+    connect(m_table, &WQMT_TableViewController::pulledPastEnd, m_inputBar,
+            [this] { m_inputBar->setIsShouldScrollWithDelegateMethod(true); });
+    connect(m_table, &WQMT_TableViewController::chatlistRowSelected, this,
+            &WQMT_BaseChatController::didSelectChatlist);
+    connect(m_navigationBar, &WQChatNavigationBar::cancelTapped, this,
+            &WQMT_BaseChatController::onCancelBtnClick);
+    connect(m_navigationBar, &WQChatNavigationBar::detailTapped, this,
+            &WQMT_BaseChatController::didClickPersonDetailBtn);
+    m_table->setVoiceCellConfigurer([this](WQBaseMessageCell* cell, const Message& message) {
+        m_voicePlayback->configVoiceCell(cell, message);
+    });
+}
+
+// The views exist once the parts have built them: the tables, the bar and its panels get the
+// parts that answer them.
+void WQMT_BaseChatController::wireViews() {
+    for (UITableView* table : {m_container->messageTableView(), m_container->chatlistTableView()}) {
+        table->setDelegate(m_table);
+        table->setDataSource(m_table);
+    }
+    m_container->tableViewContainer()->setDelegate(m_container);
+    if (WQMessageInputView* bar = m_container->messageInputView()) {
+        bar->setDelegate(m_inputBar);
+    }
+    if (WQEmojiMenuView* keyboard = m_container->emojiMenuView()) {
+        keyboard->setDelegate(m_inputBar);
+    }
+}
+
+const WQMT_BaseChatController::MessageList& WQMT_BaseChatController::messageArray() const {
+    return m_conversation->rows();
+}
+
+const std::shared_ptr<RVContactItem>& WQMT_BaseChatController::currentChatUser() const {
+    return m_conversation->chatUser();
+}
+
+qint64 WQMT_BaseChatController::currentChatType() const {
+    return m_conversation->chatType();
 }
 
 void WQMT_BaseChatController::registerScreen() {
@@ -97,9 +170,9 @@ void WQMT_BaseChatController::registerScreen() {
 
 void WQMT_BaseChatController::configCurrentChatViewController(const RVContactItem& contact, int chatType) {
     if (m_isFirstLoad) {
-        setIsShowVoiceDefalut(false);
-        setChatUser(std::make_shared<RVContactItem>(contact));
-        setChatType(chatType);
+        m_inputBar->setIsShowVoiceDefalut(false);
+        m_conversation->setChatUser(std::make_shared<RVContactItem>(contact));
+        m_conversation->setChatType(chatType);
         return;
     }
     removeOldState();
@@ -107,101 +180,81 @@ void WQMT_BaseChatController::configCurrentChatViewController(const RVContactIte
     if (m_emojiDataManager) {
         m_emojiDataManager->updateRecentEmoji();
     }
-    setChatUser(std::make_shared<RVContactItem>(contact));
-    setChatType(chatType);
+    m_conversation->setChatUser(std::make_shared<RVContactItem>(contact));
+    m_conversation->setChatType(chatType);
     configData();
-    readMessageWithUid(0, chatType, false);
+    conversation()->reportReadUpToRows();
 }
 
 void WQMT_BaseChatController::viewDidLoad() {
-    WQMT_TableViewController::viewDidLoad();
+    UIViewController::viewDidLoad();
+    m_container->viewDidLoad();
+    wireViews();
+    m_inputBar->viewDidLoad();
+    m_table->viewDidLoad();
     m_isFirstLoad = false;
-    m_isShouldShowATSliderView = true;
-    setMt_InputBarControllerDelegate(this);
-    setMt_TableViewControllerDelegate(this);
-    setMt_ScrollVCViewDelegate(this);
     m_emojiDataManager = &WQEmojiDataManager::sharedEmojiManager();
     configData();
-    readMessageWithUid(0, currentChatType(), false);
+    conversation()->reportReadUpToRows();
     QPointer<WQMT_BaseChatController> weak(this);
     m_emojiDataManager->emojiGroupDataByUserID(QString::number(RVAccountManager::currentUid()),
                                                currentChatType(), [weak](const auto& groups) {
                                                    if (weak) {
-                                                       weak->configEmojiGroups(groups);
+                                                       weak->m_inputBar->configEmojiGroups(groups);
                                                    }
                                                });
-    configMenuCtlItems();
 }
 
 void WQMT_BaseChatController::configData() {
-    WQSendMessageManager::shared().setSendCommonMessageDelegate(this);
-    configNavigationItem();
-    configChatBackgroundSkin();
+    m_navigationBar->configNavigationItem();
     if (m_emojiDataManager) {
         m_emojiDataManager->configMoreMenuViewDataSource(currentChatType(), false);
-        if (moreMenuView()) {
-            moreMenuView()->setDataSource(m_emojiDataManager->moreMenuDataSource());
+        if (m_container->moreMenuView()) {
+            m_container->moreMenuView()->setDataSource(m_emojiDataManager->moreMenuDataSource());
         }
     }
-    atRemindViewArray().clear();
     initMessageData();
     initChatlistData();
 
-    if (currentChatUser()) {
-        const std::shared_ptr<RVChatListItem> row =
-            RVChatListDBHelper::selectChatListItemWithContactId(currentChatUser()->groupId);
-        if (row && row->remindState == 1 && !row->content.isEmpty()) {
-            setInputText(row->content);
-        }
+    if (const QString draft = conversation()->storedDraft(); !draft.isEmpty()) {
+        setInputText(draft);
     }
     WQMessageCellGestureManager& gestures = WQMessageCellGestureManager::sharedManager();
-    gestures.setDelegate(this);
+    gestures.setDelegate(m_bubbleGestures);
     gestures.setChatUser(currentChatUser());
     registerNotificationCenter();
     if (currentChatType() == 1) {
-        startRecordReadAction();
+        m_table->startRecordReadAction();
     }
-    didTextViewRemoveReplyMessageState();
-    refreshInputMenuViewStatus();
+    m_inputBar->didTextViewRemoveReplyMessageState();
+    m_inputBar->refreshInputMenuViewStatus();
 }
 
 void WQMT_BaseChatController::initMessageData() {
-    setIsFirstLoadData(true);
-    setIsShouldRunToBottom(true);
-    setNoRunBottomMessageNumber(0);
-    setMCurrenMsgNum(0);
-    setLocalNotExistMsg(false);
-    const qint64 chatId = currentUserID();
-    const RVMessageList unviewed = RVMessageDBHelper::selectUnViewMessageListWithChatId(chatId);
-    setAllUnreadMessage(MessageList(unviewed.begin(), unviewed.end()));
-    const RVMessageList unsent = RVMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId);
-    setMCurrenMsgNum(qint64(unsent.size()));
-    const RVMessagePage page = m_paging->startConversation(chatId);
-    MessageList combined(unsent.begin(), unsent.end());
-    combined.append(MessageList(page.messages.begin(), page.messages.end()));
-    {
-        std::lock_guard lock(messageArrayLock());
-        setMessageArray(insertDateMessage(combined));
-    }
-    setMCurrenMsgNum(mCurrenMsgNum() + qint64(page.messages.size()));
+    m_container->setIsFirstLoadData(true);
+    m_container->setIsShouldRunToBottom(true);
+    m_container->setNoRunBottomMessageNumber(0);
+    const RVMessagePage page = m_paging->startConversation(m_inputBar->currentUserID());
+    conversation()->startFromStore(MessageList(page.messages.begin(), page.messages.end()));
     messageTableView()->reloadData();
-    scrollToBottomAnimated(false);
+    m_table->scrollToBottomAnimated(false);
 }
 
 void WQMT_BaseChatController::initChatlistData() {
-    if (!allowsChatlistDisplay()) {
+    if (!m_container->allowsChatlistDisplay()) {
         return;
     }
     m_isDelayInitChatlistData = false;
-    if (!mSlidingBtn() || !mSlidingBtn()->isChecked()) {
+    if (!m_container->mSlidingBtn() || !m_container->mSlidingBtn()->isChecked()) {
         return;
     }
     const RVChatList rows = RVChatListDBHelper::selectChatList();
     QPointer<WQMT_BaseChatController> weak(this);
     dispatch::onMain([weak, rows] {
         if (weak) {
-            weak->setChatlistArray(QList<std::shared_ptr<RVChatListItem>>(rows.begin(), rows.end()));
-            weak->chatlistTableView()->reloadData();
+            weak->m_container->setChatlistArray(
+                QList<std::shared_ptr<RVChatListItem>>(rows.begin(), rows.end()));
+            weak->m_container->chatlistTableView()->reloadData();
         }
     });
 }
@@ -228,61 +281,53 @@ void WQMT_BaseChatController::didSelectChatlist(const IndexPath& indexPath) {
     if (m_isReceivedNewMessageInserting) {
         return;
     }
-    const std::shared_ptr<RVChatListItem> row = chatlistArray().value(indexPath.row);
+    const std::shared_ptr<RVChatListItem> row = m_container->chatlistArray().value(indexPath.row);
     const std::shared_ptr<RVContactItem> contact =
         row ? RVContactListDBHelper::selectContactWithGroupId(row->groupId, row->contactId) : nullptr;
     // A row whose contact is unknown would open a chat with nobody.
     if (!contact) {
         return;
     }
-    didUserTouchScreenForReCountTime();
     removeOldState();
     removeOldData();
-    setChatUser(contact);
-    setChatType(1);
+    m_conversation->setChatUser(contact);
+    m_conversation->setChatType(1);
     configData();
     if (row->unReadCount != 0) {
-        readMessageWithUid(0, 1, false);
+        conversation()->reportReadUpToRows();
     }
-    createATOrNewMessageReminderView();
 }
 
 void WQMT_BaseChatController::removeOldState() {
-    if (QWidget* bar = editBottomMenuView()) {
+    if (QWidget* bar = m_container->editBottomMenuView()) {
         bar->hide();
     }
-    setIsEditingState(false);
+    m_container->setIsEditingState(false);
     stopVoiceWork();
-    hideChatReminderView();
-    hideNoMsgLabel();
+    m_reminderBanner->hideChatReminderView();
+    m_container->hideNoMsgLabel();
     saveDraftMessage(true, false);
-    readMessageWithUid(0, currentChatType(), false);
-    readChatUserAllMessage();
+    conversation()->reportReadUpToRows();
+    conversation()->markAllViewed();
 }
 
 void WQMT_BaseChatController::removeOldData() {
     stopVoiceWork();
-    configCouldPullDown(true);
-    resetInputView();
-    for (const QPointer<QWidget>& remind : std::as_const(atRemindViewArray())) {
-        delete remind.data();
-    }
-    delete messageRemindView();
-    setMessageRemindView(nullptr);
-    atRemindViewArray().clear();
+    m_table->configCouldPullDown(true);
+    m_inputBar->resetInputView();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 // ---- Drafts ----
 
 QString WQMT_BaseChatController::inputText() const {
-    WQMessageInputView* bar = const_cast<WQMT_BaseChatController*>(this)->messageInputView();
+    WQMessageInputView* bar = m_container->messageInputView();
     return bar && bar->inputTextView() ? bar->inputTextView()->toPlainText() : QString();
 }
 
 // The bar takes the text's height and send state as after typing.
 void WQMT_BaseChatController::setInputText(const QString& text) {
-    WQMessageInputView* bar = messageInputView();
+    WQMessageInputView* bar = m_container->messageInputView();
     if (!bar || !bar->inputTextView()) {
         return;
     }
@@ -292,52 +337,32 @@ void WQMT_BaseChatController::setInputText(const QString& text) {
 }
 
 void WQMT_BaseChatController::saveDraftMessage(bool clearInput, bool isBackGround) {
-    const QString text = inputText();
-    // What the row is written from is taken now: the screen may show another conversation by
-    // the time the worker runs.
-    const std::shared_ptr<RVContactItem> user = currentChatUser();
-    Message last;
-    {
-        std::lock_guard lock(messageArrayLock());
-        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
-    }
-    const bool voiceMode = textViewInputViewType() == 4;
-    auto write = [text, user, last, voiceMode] { WQChatDraftRow::write(text, user, last, voiceMode); };
+    const bool voiceMode = m_container->textViewInputViewType() == 4;
     if (clearInput && isBackGround) {
         QPointer<WQMT_BaseChatController> weak(this);
-        dispatch::globalAsync([write, weak] {
-            write();
-            dispatch::mainAsync([weak] {
-                if (weak) {
-                    weak->setInputText(QString());
-                }
-            });
+        conversation()->saveDraft(inputText(), voiceMode, [weak] {
+            if (weak) {
+                weak->setInputText(QString());
+            }
         });
         return;
     }
-    dispatch::globalAsync(write);
+    conversation()->saveDraft(inputText(), voiceMode);
     if (clearInput) {
         setInputText(QString());
     }
 }
 
 void WQMT_BaseChatController::updateChatlistLastMessage(const QString& text) {
-    Message last;
-    {
-        std::lock_guard lock(messageArrayLock());
-        last = messageArray().isEmpty() ? Message() : messageArray().constLast();
-    }
-    WQChatDraftRow::write(text, currentChatUser(), last, textViewInputViewType() == 4);
+    conversation()->writeDraftNow(text, m_container->textViewInputViewType() == 4);
 }
-
-void WQMT_BaseChatController::configMenuCtlItems() {}
 
 // ---- Notifications ----
 
 void WQMT_BaseChatController::registerNotificationCenter() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.removeObserver(this);
-    addForeBackgroundChangeNoti();
+    m_inputBar->addForeBackgroundChangeNoti();
     center.addObserver(RVMessageCenterDidReceivedMessageNoti, this, [this](const Notification& note) {
         receivedNewMessageNoti(note.object.value<std::shared_ptr<RVMessageItem>>());
     });
@@ -354,9 +379,9 @@ void WQMT_BaseChatController::registerNotificationCenter() {
     center.addObserver(AppState::WillTerminateNotification, this,
                        [this](const Notification&) { applicationWillTerminate(); });
     center.addObserver(QStringLiteral("kWQFinishDownloadToReloadDataNotification"), this,
-                       [this](const Notification&) { reloadMyTabel(); });
+                       [this](const Notification&) { m_table->reloadMyTabel(); });
     center.addObserver(RVMessageCenterDidMessageReadNotification, this,
-                       [this](const Notification&) { didMessageUnReadCountChanged(); });
+                       [this](const Notification&) { m_navigationBar->didMessageUnReadCountChanged(); });
     center.addObserver(WQNotificationVoiceDownloadFinish, this, [this](const Notification& note) {
         m_voicePlayback->updateTheVoice(note.object.value<std::shared_ptr<RVMessageItem>>());
     });
@@ -366,13 +391,12 @@ void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {
     if (!message) {
         return;
     }
-    didMessageUnReadCountChanged();
-    if (message->chatId == currentUserID()) {
+    m_navigationBar->didMessageUnReadCountChanged();
+    if (message->chatId == m_inputBar->currentUserID()) {
         m_isReceivedNewMessageInserting = true;
-        if (!isExistMessage(message)) {
-            configCouldPullDown(true);
-            insertOneDataMessage(message, false);
-            timerFireHideInputState();
+        if (!conversation()->contains(message)) {
+            m_table->configCouldPullDown(true);
+            m_conversation->append(message, false);
         }
         m_isReceivedNewMessageInserting = false;
         return;
@@ -383,97 +407,49 @@ void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {
     const QString name = WQNameUtility::selectCompanyListNameShow(sender.get());
     const WQReminderText reminder = WQMessageUtility::getChatReminderMessage(*message, name);
     if (!reminder.text.isEmpty()) {
-        setChatReminderUser(sender);
-        showChatReminderView(reminder.text);
+        m_reminderBanner->setChatReminderUser(sender);
+        m_reminderBanner->showChatReminderView(reminder.text);
     }
 }
 
 void WQMT_BaseChatController::syncChatlistFinish(const MessageList& stored) {
-    didMessageUnReadCountChanged();
+    m_navigationBar->didMessageUnReadCountChanged();
     if (!messageArray().isEmpty()) {
         const qint64 anchor = WQChatHistoryAnchors::syncAnchorMsgid(messageArray());
-        const RVMessageList newer = RVMessageDBHelper::selectMessagesBiggerThanMsgid(anchor, currentUserID());
+        const RVMessageList newer =
+            RVMessageDBHelper::selectMessagesBiggerThanMsgid(anchor, m_inputBar->currentUserID());
         if (!newer.empty()) {
-            insertMessageList(MessageList(newer.rbegin(), newer.rend()));
+            conversation()->appendSynced(MessageList(newer.rbegin(), newer.rend()));
         }
     } else {
         MessageList mine;
         for (const Message& message : stored) {
-            if (message && message->chatId == currentUserID()) {
+            if (message && message->chatId == m_inputBar->currentUserID()) {
                 mine.append(message);
             }
         }
         if (!mine.isEmpty()) {
-            insertMessageList(mine);
+            conversation()->appendSynced(mine);
         }
     }
     initChatlistData();
 }
 
 void WQMT_BaseChatController::revokeMsg(const Message& note) {
-    if (!note || note->guid.isEmpty()) {
-        return;
-    }
-    QList<IndexPath> changed;
-    {
-        std::lock_guard lock(messageArrayLock());
-        for (int i = int(m_messageArray.size()) - 1; i >= 0; --i) {
-            const Message& row = m_messageArray.at(i);
-            if (row->categoryType() != 0 || row->guid != note->guid) {
-                continue;
-            }
-            note->chatId = row->chatId;
-            note->fromId = row->fromId;
-            note->msgTime = row->msgTime;
-            note->status = row->status;
-            m_messageArray[i] = note;
-            changed.append(IndexPath(0, i));
-        }
-    }
-    if (!changed.isEmpty()) {
-        messageTableView()->reloadRowsAtIndexPaths(changed, UITableViewRowAnimation::Automatic);
-    }
-}
-
-void WQMT_BaseChatController::readMessageWithUid(qint64 uid, qint64 chatType, bool isMainThread) {
-    (void)uid, (void)chatType;
-    if (isMainThread) {
-        reqForReadChatUserAllMessage(0);
-        return;
-    }
-    MessageList rows;
-    {
-        std::lock_guard lock(messageArrayLock());
-        rows = messageArray();
-    }
-    const std::shared_ptr<RVContactItem> user = currentChatUser();
-    if (!user) {
-        return;
-    }
-    // The report names the conversation it scanned and goes out even when the screen has been
-    // popped or moved on meanwhile; only a change of account drops it.
-    const qint64 chatId = user->groupId;
-    dispatch::globalAsync([rows, chatId, session = UserSession::currentToken()] {
-        const qint64 msgid = WQChatHistoryAnchors::readScanMsgid(rows);
-        dispatch::mainAsync([chatId, msgid, session] {
-            if (UserSession::isCurrent(session)) {
-                reqForReadChatUserAllMessage(chatId, msgid);
-            }
-        });
-    });
+    conversation()->applyRecallNotice(note);
 }
 
 void WQMT_BaseChatController::didEnterBackgroundAndReadMessage() {
     m_voicePlayback->stopAudio();
     UINavigationController* navigation = navigationController();
     if (navigation && navigation->topViewController() == this) {
-        readMessageWithUid(0, currentChatType(), false);
-        readChatUserAllMessage();
+        conversation()->reportReadUpToRows();
+        conversation()->markAllViewed();
     }
 }
 
 void WQMT_BaseChatController::applicationWillTerminate() {
-    readMessageWithUid(0, currentChatType(), true);
+    conversation()->reportReadNow();
     saveDraftMessage(false, false);
 }
 
@@ -492,7 +468,7 @@ bool WQMT_BaseChatController::isPersonMessageFreshed() const {
 }
 
 qint64 WQMT_BaseChatController::historyChatId() const {
-    return currentUserID();
+    return m_inputBar->currentUserID();
 }
 
 bool WQMT_BaseChatController::historyIsGroup() const {
@@ -500,181 +476,61 @@ bool WQMT_BaseChatController::historyIsGroup() const {
 }
 
 WQMT_BaseChatController::MessageList WQMT_BaseChatController::historyRows() const {
-    std::lock_guard lock(messageArrayLock());
+    std::lock_guard lock(conversation()->rowsLock());
     return messageArray();
 }
 
 void WQMT_BaseChatController::historyReplaceRows(
     const std::function<MessageList(const MessageList& now)>& make) {
-    std::lock_guard lock(messageArrayLock());
-    setMessageArray(make(messageArray()));
+    std::lock_guard lock(conversation()->rowsLock());
+    conversation()->setRows(make(messageArray()));
 }
 
 bool WQMT_BaseChatController::historyStoreDry() const {
-    return localNotExistMsg();
+    return conversation()->storeDry();
 }
 
 void WQMT_BaseChatController::setHistoryStoreDry() {
-    setLocalNotExistMsg(true);
+    conversation()->setStoreDry(true);
 }
 
 void WQMT_BaseChatController::historyStoredMessagesLoaded(qint64 count) {
-    setMCurrenMsgNum(mCurrenMsgNum() + count);
+    conversation()->setLoadedCount(conversation()->loadedCount() + count);
 }
 
 void WQMT_BaseChatController::historyPageShown(bool scrollToBottom) {
-    getMoreMsgDoneWithNeedRemeberContentOffset(scrollToBottom);
+    m_container->getMoreMsgDoneWithNeedRemeberContentOffset(scrollToBottom);
 }
 
 void WQMT_BaseChatController::historyLoadEnded() {
-    hideFreshView();
+    m_container->hideFreshView();
 }
 
 void WQMT_BaseChatController::historyReachedStart() {
-    configCouldPullDown(false);
-    getMoreMsgDoneWithNeedRemeberContentOffset(false);
-    showNoMsgLabel();
+    m_table->configCouldPullDown(false);
+    m_container->getMoreMsgDoneWithNeedRemeberContentOffset(false);
+    m_container->showNoMsgLabel();
 }
 
 // ---- Sending ----
 
-void WQMT_BaseChatController::sendMessage(const Message& message, qint64 chatType) {
-    if (!message) {
-        return;
-    }
-    if (message->msgType != RVMessageKind::Voice || !updateVoiceMessage(message)) {
-        insertOneDataMessage(message, true);
-    }
-    readMessageWithUid(0, chatType, false);
-    WQSendMessageManager::shared().sendMessage(message, chatType == 2 ? 2 : 1);
-    setMCurrenMsgNum(mCurrenMsgNum() + 1);
-}
-
-void WQMT_BaseChatController::sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) {
-    (void)indexId;
-    reloadMessageCellWithSuccess(RVMessageStatus::Sending, 0, 0, guid, !isUploading);
-}
-
-void WQMT_BaseChatController::sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
-                                                        int indexId) {
-    (void)indexId;
-    reloadMessageCellWithSuccess(RVMessageStatus::Sent, msgid, recordId, guid, false);
-}
-
-void WQMT_BaseChatController::sendMessageFailWithGuid(const QString& guid, int indexId) {
-    (void)indexId;
-    reloadMessageCellWithSuccess(RVMessageStatus::Failed, 0, 0, guid, false);
-}
-
-void WQMT_BaseChatController::sendMessageUploadingFileProgress(double progress, const QString& guid,
-                                                               int indexId) {
-    (void)indexId;
-    QPointer<WQMT_BaseChatController> weak(this);
-    dispatch::onMain([weak, progress, guid] {
-        if (!weak || guid.isEmpty()) {
-            return;
-        }
-        const MessageList rows = weak->messageArray();
-        for (int i = int(rows.size()) - 1; i >= 0; --i) {
-            if (rows.at(i)->guid == guid) {
-                if (auto* cell = qobject_cast<WQBaseMessageCell*>(
-                        weak->messageTableView()->cellForRowAtIndexPath(IndexPath(0, i)))) {
-                    cell->setProgress(progress, true);
-                }
-                return;
-            }
-        }
-    });
-}
-
-void WQMT_BaseChatController::reloadMessageCellWithSuccess(RVMessageStatus status, qint64 msgid,
-                                                           qint64 recordId, const QString& guid,
-                                                           bool shouldUpdateProgress) {
-    QPointer<WQMT_BaseChatController> weak(this);
-    dispatch::onMain([weak, status, msgid, recordId, guid, shouldUpdateProgress] {
-        if (!weak || guid.isEmpty()) {
-            return;
-        }
-        const MessageList& rows = weak->messageArray();
-        for (int i = int(rows.size()) - 1; i >= 0; --i) {
-            const Message& row = rows.at(i);
-            if (row->guid != guid) {
-                continue;
-            }
-            row->status = stored(status);
-            row->msgid = msgid;
-            row->recordId = recordId;
-            const IndexPath path(0, i);
-            if (auto* cell =
-                    qobject_cast<WQBaseMessageCell*>(weak->messageTableView()->cellForRowAtIndexPath(path))) {
-                cell->configChateMessageCell(row, path, weak->currentChatType(), false);
-                if (shouldUpdateProgress) {
-                    cell->setProgress(0.99, true);
-                }
-            }
-            return;
-        }
-        const std::shared_ptr<RVMessageItem> stored = RVMessageDBHelper::selectMessageWithGuid(guid);
-        if (stored && stored->chatId == weak->currentUserID()) {
-            weak->initMessageData();
-        }
-    });
-}
-
 void WQMT_BaseChatController::cellGetureClickResendMessage(const Message& message) {
-    if (!message || message->guid.isEmpty()) {
-        return;
-    }
-    bool canSend = true;
-    if (message->msgType == RVMessageKind::Picture || message->msgType == RVMessageKind::ShortVideo) {
-        canSend = !message->filepath().isEmpty() || !message->localIdentifier.isEmpty();
-        if (canSend && message->filepath().isEmpty()) {
-            canSend = PhotoLibrary::shared().fetchAsset(message->localIdentifier).has_value();
-        }
-    }
-    if (!canSend) {
+    if (conversation()->resend(message) == ChatConversation::ResendResult::FileDeleted) {
         WQChatAlert::show(this, kFileDeleted, {{WQChatAlert::kConfirm, {}}});
-        return;
     }
-    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
-    reloadMessageCellWithSuccess(RVMessageStatus::Queued, 0, 0, message->guid, false);
-    WQSendMessageManager::shared().sendMessage(message, quint64(currentChatType()));
 }
 
 void WQMT_BaseChatController::cellGetureClickCancelMessage(const Message& message) {
-    if (!message || message->msgType != RVMessageKind::ShortVideo ||
-        message->status == RVMessageStatus::Sent) {
-        return;
-    }
-    WQSendMessageManager::shared().deleteSendMessageWithGuid(message->guid);
-    RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, message->guid);
+    conversation()->cancel(message);
 }
 
 // ---- Bubble gestures ----
 
-UINavigationController* WQMT_BaseChatController::cellGestureResponseNavigationController() {
-    return navigationController();
-}
-
-UITableView* WQMT_BaseChatController::cellGestureResponseTableView() {
-    return messageTableView();
-}
-
-QList<WQMT_BaseChatController::Message> WQMT_BaseChatController::cellGestureResponseDataSource() {
-    return messageArray();
-}
-
 void WQMT_BaseChatController::cellGestureResetInputStatus() {
-    didUserTouchScreenForReCountTime();
-    resetInputView();
+    m_inputBar->resetInputView();
 }
 
-void WQMT_BaseChatController::cellGestureClickApplyMessageWithMsgid(qint64 msgid) {
-    didUserTouchScreenForReCountTime();
-    scrollToMessageWithMsgid(msgid);
-}
-
-bool WQMT_BaseChatController::isTranslating() {
+bool WQMT_BaseChatController::isTranslating() const {
     return m_voiceTranslation->isTranslating();
 }
 
@@ -687,10 +543,6 @@ void WQMT_BaseChatController::stopVoiceWork() {
 
 void WQMT_BaseChatController::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell) {
     m_voicePlayback->cellGesturePlayVoiceOfMessageCell(cell);
-}
-
-void WQMT_BaseChatController::configVoiceCell(WQBaseMessageCell* cell, const Message& message) {
-    m_voicePlayback->configVoiceCell(cell, message);
 }
 
 void WQMT_BaseChatController::operationChangeVoicePlayType() {
@@ -707,26 +559,22 @@ void WQMT_BaseChatController::beginTranslateVoiceWithMessage(const Message& mess
 
 void WQMT_BaseChatController::messageCellDidClickTranslateAudioMessage(const Message& message) {
     beginTranslateVoiceWithMessage(message);
-    calcuteCurrentUnReadTopAudioCell();
+    m_voiceTranslation->calcuteCurrentUnReadTopAudioCell();
 }
 
 void WQMT_BaseChatController::messageCellDidRetryTranslate(const Message& message) {
     (void)message; // the row of the tapped bubble is the one converted again
     beginTranslateVoiceWithMessage(messageArray().value(menuControllerSelectedIndexPath().row));
-    calcuteCurrentUnReadTopAudioCell();
+    m_voiceTranslation->calcuteCurrentUnReadTopAudioCell();
 }
 
 void WQMT_BaseChatController::inputBarClickResentEmojiShow(bool show) {
     if (show && m_emojiDataManager) {
         m_emojiDataManager->updateRecentEmoji();
-        if (emojiMenuView()) {
-            emojiMenuView()->configEmojiDeleteBtnShow(!inputText().isEmpty());
+        if (m_container->emojiMenuView()) {
+            m_container->emojiMenuView()->configEmojiDeleteBtnShow(!inputText().isEmpty());
         }
     }
-}
-
-void WQMT_BaseChatController::chatCtlShouldReconfigMenuItems() {
-    configMenuCtlItems();
 }
 
 // ---- Life cycle ----
@@ -741,214 +589,77 @@ bool WQMT_BaseChatController::isInNavigationStack() const {
 }
 
 void WQMT_BaseChatController::viewWillAppear(bool animated) {
-    WQMT_TableViewController::viewWillAppear(animated);
-    setIsRecordingVoice(false);
+    UIViewController::viewWillAppear(animated);
+    m_container->viewWillAppear();
+    m_inputBar->viewWillAppear();
+    m_container->setIsRecordingVoice(false);
 }
 
 void WQMT_BaseChatController::viewDidAppear(bool animated) {
-    WQMT_TableViewController::viewDidAppear(animated);
-    if (m_isShouldShowATSliderView) {
-        m_isShouldShowATSliderView = false;
-        createATOrNewMessageReminderView();
+    UIViewController::viewDidAppear(animated);
+    m_container->viewDidAppear();
+    m_recentPhoto->create();
+    if (WQMoreMenuView* more = m_container->moreMenuView()) {
+        more->setDelegate(m_container);
     }
-    startRecordReadAction();
-    if (m_isNavigationControllerBarsChanged && currentChatType() == 1 && currentChatUser()) {
-        configWorkRedPointNav(WQNameUtility::selectNameShow(currentChatUser().get()));
+    m_inputBar->viewDidAppear();
+    m_table->viewDidAppear();
+    m_table->startRecordReadAction();
+    if (m_navigationBar->isNavigationControllerBarsChanged() && currentChatType() == 1 && currentChatUser()) {
+        m_navigationBar->configWorkRedPointNav(WQNameUtility::selectNameShow(currentChatUser().get()));
     }
     WQMessageCellGestureManager& gestures = WQMessageCellGestureManager::sharedManager();
-    if (gestures.delegate() != this) {
-        gestures.setDelegate(this);
+    if (gestures.delegate() != m_bubbleGestures) {
+        gestures.setDelegate(m_bubbleGestures);
         gestures.setChatUser(currentChatUser());
     }
     QPointer<WQMT_BaseChatController> weak(this);
     dispatch::mainAsync([weak] {
         if (weak) {
-            weak->calcuteCurrentUnReadTopAudioCell();
+            weak->m_voiceTranslation->calcuteCurrentUnReadTopAudioCell();
         }
     });
 }
 
 void WQMT_BaseChatController::viewWillDisappear(bool animated) {
-    WQMT_TableViewController::viewWillDisappear(animated);
+    UIViewController::viewWillDisappear(animated);
+    m_container->viewWillDisappear();
+    m_inputBar->viewWillDisappear();
     if (!isInNavigationStack()) {
         saveDraftMessage(false, true);
     }
 }
 
 void WQMT_BaseChatController::viewDidDisappear(bool animated) {
-    WQMT_TableViewController::viewDidDisappear(animated);
-    readMessageWithUid(0, currentChatType(), false);
+    UIViewController::viewDidDisappear(animated);
+    m_container->viewDidDisappear();
+    m_table->viewDidDisappear();
+    conversation()->reportReadUpToRows();
     if (!isInNavigationStack()) {
         leaveConversation();
     }
+}
+
+void WQMT_BaseChatController::viewDidLayoutSubviews() {
+    UIViewController::viewDidLayoutSubviews();
+    m_container->viewDidLayoutSubviews();
+    m_inputBar->viewDidLayoutSubviews();
+    m_table->viewDidLayoutSubviews();
 }
 
 void WQMT_BaseChatController::leaveConversation() {
     NotificationCenter::defaultCenter().removeObserver(this);
     dispatch::cancelAll(this);
     stopVoiceWork();
-    m_isShouldShowATSliderView = true;
-    readChatUserAllMessage();
+    conversation()->markAllViewed();
 }
 
 // ---- Navigation bar ----
 
-QPair<QString, int> WQMT_BaseChatController::unreadBadge(int count) {
-    if (count > 99) {
-        return {QStringLiteral("99＋"), 42};
-    }
-    return {QString::number(count), count >= 10 ? 30 : 22};
-}
-
-void WQMT_BaseChatController::configNavigationItem() {
-    const int screenWidth = DeviceProfile::current().screenWidth;
-    const int unread =
-        currentChatUser()
-            ? RVChatListDBHelper::selectUnReadMessageCountWithContactId(currentChatUser()->groupId)
-            : 0;
-    UINavigationItem* item = navigationItem();
-
-    auto* backButton = new RVButton;
-    backButton->setAccessibleName(QStringLiteral("返回"));
-    backButton->resize(40, 44);
-    backButton->setImageNamed(QStringLiteral("icon_nav_back_normal"));
-    backButton->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
-    connect(backButton, &RVButton::clicked, this, [this] { back(); });
-    UIAccessibility::setRole(backButton, QAccessible::Button, [this] { back(); });
-    int titleWidth = screenWidth - 150;
-    if (unread < 1) {
-        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backButton));
-        m_unreadBadgeLabel = nullptr;
-    } else {
-        auto* group = new QWidget;
-        group->resize(85, 44);
-        backButton->setParent(group);
-        backButton->move(0, 0);
-        const auto [text, width] = unreadBadge(unread);
-        auto* badge = new RVButton(group);
-        badge->setObjectName(QStringLiteral("unreadBadge"));
-        badge->setTitle(text);
-        badge->setTitleFont(systemFont(14));
-        badge->setTitleColor(UIColorXXKit::textBlackColor());
-        badge->setBackgroundColor(UIColorXXKit::colorWithHexString(QStringLiteral("E1E1E1")));
-        badge->setCornerRadius(11);
-        badge->setBorder(0.5, Qt::transparent);
-        badge->setGeometry(32, 11, width, 22);
-        badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
-        connect(badge, &RVButton::clicked, this, [this] { back(); });
-        UIAccessibility::setRole(badge, QAccessible::Button, [this] { back(); });
-        m_unreadBadgeLabel = badge;
-        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(group));
-        titleWidth = 180;
-    }
-
-    auto* titleView = new QWidget;
-    titleView->resize(titleWidth, 44);
-    titleView->setFixedSize(titleWidth, 44);
-    auto* label = new QLabel(titleView);
-    label->setObjectName(QStringLiteral("titleLabel"));
-    label->setFont(systemFont(18));
-    label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, UIColorXXKit::textBlackColor());
-    label->setPalette(palette);
-    auto* earpiece = new RVButton(titleView);
-    earpiece->setAccessibleName(QStringLiteral("听筒模式"));
-    earpiece->setImageNamed(QStringLiteral("icon_nav_hearing_normal"));
-    earpiece->setImageNamed(QStringLiteral("icon_nav_hearing_pressed"), RVButton::State::Highlighted);
-    earpiece->hide();
-    m_titleLabel = label;
-    m_navEarpieceModeBtn = earpiece;
-    m_titleView = titleView;
-    item->setTitleView(titleView);
-    configNavigationView();
-
-    if (isEditingState()) {
-        item->setRightBarButtonItem(
-            UIBarButtonItem::withTitle(WQChatAlert::kCancel, [this] { onCancelBtnClick(); }));
-    } else {
-        auto* right = new QWidget;
-        right->resize(80, 44);
-        auto* call = new RVButton(right);
-        call->setAccessibleName(QStringLiteral("拨打电话"));
-        call->setGeometry(0, 0, 40, 44);
-        call->setImageNamed(QStringLiteral("icon_nav_contact_call_normal"));
-        call->setImageNamed(QStringLiteral("icon_nav_contact_call_high"), RVButton::State::Highlighted);
-        call->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
-        UIAccessibility::setRole(call, QAccessible::Button, [] {});
-        auto* detail = new RVButton(right);
-        detail->setAccessibleName(QStringLiteral("联系人详情"));
-        detail->setGeometry(44, 0, 40, 44);
-        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_normal"));
-        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_high"), RVButton::State::Highlighted);
-        detail->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
-        detail->setTitleColor(Qt::white);
-        connect(detail, &RVButton::clicked, this, [this] { didClickPersonDetailBtn(); });
-        UIAccessibility::setRole(detail, QAccessible::Button, [this] { didClickPersonDetailBtn(); });
-        item->setRightBarButtonItem(UIBarButtonItem::withCustomView(right));
-    }
-    refreshVoicePlayModeStatus();
-}
-
-// The label is centred in the title view, the earpiece icon just left of it.
-void WQMT_BaseChatController::configNavigationView() {
-    if (!m_titleLabel || !m_titleView) {
-        return;
-    }
-    const QString name =
-        currentChatUser() ? WQNameUtility::selectNameShow(currentChatUser().get()) : QString();
-    const int maxWidth = m_titleView->width() - 20;
-    const QFontMetrics metrics(m_titleLabel->font());
-    m_titleLabel->setText(metrics.elidedText(name, Qt::ElideMiddle, maxWidth));
-    m_titleLabel->setAccessibleName(name);
-    const int width = std::min(maxWidth, metrics.horizontalAdvance(m_titleLabel->text()) + 2);
-    m_titleLabel->setGeometry((m_titleView->width() - width) / 2, 0, width, 44);
-    if (m_navEarpieceModeBtn) {
-        m_navEarpieceModeBtn->setGeometry(std::max(0, m_titleLabel->x() - 20), 0, 20, 44);
-    }
-}
-
-void WQMT_BaseChatController::configWorkRedPointNav(const QString& text) {
-    if (isViewWillDisappear()) {
-        m_isNavigationControllerBarsChanged = true;
-        return;
-    }
-    if (m_titleLabel) {
-        m_titleLabel->setText(text);
-    }
-    refreshVoicePlayModeStatus();
-}
-
-void WQMT_BaseChatController::didMessageUnReadCountChanged() {
-    dispatch::cancel(m_navigationTask);
-    QPointer<WQMT_BaseChatController> weak(this);
-    m_navigationTask = dispatch::mainAfter(
-        kNavigationDelay,
-        [weak] {
-            if (weak) {
-                weak->m_navigationTask = 0;
-                weak->configNavigationItem();
-            }
-        },
-        this);
-}
-
-void WQMT_BaseChatController::refreshVoicePlayModeStatus() {
-    if (m_navEarpieceModeBtn) {
-        m_navEarpieceModeBtn->setVisible(UserDefaults::standard().boolForKey(kAudioPlayStateKey));
-    }
-}
-
-void WQMT_BaseChatController::back() {
-    if (UINavigationController* navigation = navigationController()) {
-        navigation->popViewController(true);
-    }
-}
-
 void WQMT_BaseChatController::didClickPersonDetailBtn() {
-    resetInputView();
-    readMessageWithUid(0, currentChatType(), false);
-    readChatUserAllMessage();
+    m_inputBar->resetInputView();
+    conversation()->reportReadUpToRows();
+    conversation()->markAllViewed();
 }
 
 // ---- Long-press menu and multi-select ----

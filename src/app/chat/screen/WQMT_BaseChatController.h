@@ -4,16 +4,21 @@
 #include "RVChatScreen.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageKind.h"
+#include "UIViewController.h"
 #include "WQChatHistoryPaging.h"
-#include "WQMT_ScrollViewControllerViewDelegate.h"
+#include "WQChatNavigationBar.h"
+#include "WQChatRecentPhotoOffer.h"
+#include "WQChatReminderBanner.h"
+#include "WQMT_InputBarController.h"
+#include "WQMT_ScrollViewController.h"
 #include "WQMT_TableViewController.h"
-#include "WQMT_TableViewControllerDelegte.h"
-#include "WQSendMessageManagerDelegate.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QStringList>
 
+class ChatConversation;
+class WQChatBubbleGestures;
 class WQChatHistoryPaging;
 class WQChatLongPressMenu;
 class WQChatMultiSelect;
@@ -22,75 +27,68 @@ class WQChatVoiceTranslation;
 class WQEmojiDataManager;
 struct Notification;
 
-// The chat screen the rest of the app opens: the last layer of the chain. It points the layers
-// below at one conversation (re-pointable without being made again), loads its first page,
-// appends pushed and synced messages, shows a banner for other conversations, reports what the
-// user has seen, sends through the send manager and follows each message's state, saves and
-// restores drafts and builds its navigation bar. Older pages (WQChatHistoryPaging), the
-// long-press menu (WQChatLongPressMenu), multi-select (WQChatMultiSelect) and voice
-// (WQChatVoicePlayback, WQChatVoiceTranslation) are helpers it owns and passes its hooks to.
-// Registered as "WQMT_BaseChatController". Main thread, except the store reads of paging and
-// the read scan, which run on the global queue.
-class WQMT_BaseChatController : public WQMT_TableViewController,
+// The chat screen the rest of the app opens. It is composed of parts, each with one job, that
+// follow one conversation model (ChatConversation: rows, history state, read reports, draft,
+// sends): the container builds the views and tracks the table's scrolling, the input bar moves
+// the bar and its panels and composes, the table part is the data source and delegate of the
+// tables, and the bubbles' gestures come in through WQChatBubbleGestures. The screen points them
+// at a conversation (re-pointable without being made again), loads its first page, appends
+// pushed and synced messages, shows a banner for other conversations, and builds its navigation
+// bar. Older pages (WQChatHistoryPaging), the long-press menu (WQChatLongPressMenu),
+// multi-select (WQChatMultiSelect) and voice (WQChatVoicePlayback, WQChatVoiceTranslation) are
+// helpers it owns. Registered as "WQMT_BaseChatController". Main thread, except the store reads
+// of paging and the read scan, which run on the global queue.
+class WQMT_BaseChatController : public UIViewController,
                                 public RVChatScreen,
-                                public WQMT_TableViewControllerDelegte,
-                                public WQMT_ScrollViewControllerViewDelegate,
-                                public WQSendMessageManagerDelegate,
                                 private WQChatHistoryPagingHost {
     Q_OBJECT
 public:
-    using Message = WQMT_TableViewController::Message;
-    using MessageList = WQMT_TableViewController::MessageList;
+    using Message = WQMT_ScrollViewController::Message;
+    using MessageList = WQMT_ScrollViewController::MessageList;
 
     explicit WQMT_BaseChatController(QObject* parent = nullptr);
     ~WQMT_BaseChatController() override;
+
+    // The conversation shown and the parts that show it.
+    [[nodiscard]] ChatConversation* conversation() const { return m_conversation; }
+    [[nodiscard]] WQMT_ScrollViewController* container() const { return m_container; }
+    [[nodiscard]] WQMT_InputBarController* inputBar() const { return m_inputBar; }
+    [[nodiscard]] WQMT_TableViewController* table() const { return m_table; }
+    [[nodiscard]] const MessageList& messageArray() const;
+    [[nodiscard]] UITableView* messageTableView() const { return m_container->messageTableView(); }
+    [[nodiscard]] const std::shared_ptr<RVContactItem>& currentChatUser() const;
+    [[nodiscard]] qint64 currentChatType() const;
 
     static void registerScreen();
 
     // RVChatScreen.
     void configCurrentChatViewController(const RVContactItem& contact, int chatType) override;
-    void setAllowsSendVoice(bool allows) override { WQMT_TableViewController::setAllowsSendVoice(allows); }
-    void didSelectChatlist(const IndexPath& indexPath) override;
+    void setAllowsSendVoice(bool allows) override { m_container->setAllowsSendVoice(allows); }
+    void didSelectChatlist(const IndexPath& indexPath);
 
-    // Container and table answers.
-    void freshMoreMessages() override;
+    // Parts' requests.
+    void freshMoreMessages();
     void freshMorePersonalMessage();
-    [[nodiscard]] bool isTranslating() override;
-    void didClickChatReminderView() override {}
-    void scrollViewEditMenuViewClick(QWidget* button) override;
+    [[nodiscard]] bool isTranslating() const;
+    void scrollViewEditMenuViewClick(QWidget* button);
+    void inputBarClickResentEmojiShow(bool show);
+    void alertClickDeleteMessage();
 
-    // Composer answers.
-    void sendMessage(const Message& message, qint64 chatType) override;
-    void inputBarClickResentEmojiShow(bool show) override;
-    void chatCtlShouldReconfigMenuItems() override;
-    void inputBarContentConstantlyChange(QWidget* textView) override { (void)textView; }
-    void alertClickDeleteMessage() override;
-
-    // Bubble gestures.
-    [[nodiscard]] UINavigationController* cellGestureResponseNavigationController() override;
-    [[nodiscard]] UITableView* cellGestureResponseTableView() override;
-    [[nodiscard]] QList<Message> cellGestureResponseDataSource() override;
-    void cellGestureResetInputStatus() override;
-    void cellGestureClickApplyMessageWithMsgid(qint64 msgid) override;
-    void cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect) override;
-    void cellGetureClickResendMessage(const Message& message) override;
-    void cellGetureClickCancelMessage(const Message& message) override;
-    void cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell) override;
-    void messageCellDidClickTranslateAudioMessage(const Message& message) override;
-    void messageCellDidRetryTranslate(const Message& message) override;
+    // Bubble gestures (what WQChatBubbleGestures hands on), and the row of the active menu.
+    [[nodiscard]] IndexPath menuControllerSelectedIndexPath() const { return m_menuIndexPath; }
+    void setMenuControllerSelectedIndexPath(const IndexPath& indexPath) { m_menuIndexPath = indexPath; }
+    void cellGestureResetInputStatus();
+    void cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF& rect);
+    void cellGetureClickResendMessage(const Message& message);
+    void cellGetureClickCancelMessage(const Message& message);
+    void cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* cell);
+    void messageCellDidClickTranslateAudioMessage(const Message& message);
+    void messageCellDidRetryTranslate(const Message& message);
 
     // Voice playing and speech-to-text.
     void beginTranslateVoiceWithMessage(const Message& message);
     [[nodiscard]] WQChatVoicePlayback* voicePlayback() const { return m_voicePlayback; }
     [[nodiscard]] WQChatVoiceTranslation* voiceTranslation() const { return m_voiceTranslation; }
-
-    // Send states.
-    void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;
-    void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int indexId) override;
-    void sendMessageFailWithGuid(const QString& guid, int indexId) override;
-    void sendMessageUploadingFileProgress(double progress, const QString& guid, int indexId) override;
-    void reloadMessageCellWithSuccess(RVMessageStatus status, qint64 msgid, qint64 recordId,
-                                      const QString& guid, bool shouldUpdateProgress);
 
     // Conversation.
     void configData();
@@ -101,30 +99,21 @@ public:
     void removeOldData();
     void saveDraftMessage(bool clearInput, bool isBackGround);
     void updateChatlistLastMessage(const QString& text);
-    void configMenuCtlItems();
     void registerNotificationCenter();
 
     // Incoming messages and read reports.
     void receivedNewMessageNoti(const Message& message);
     void syncChatlistFinish(const MessageList& stored);
     void revokeMsg(const Message& note);
-    void readMessageWithUid(qint64 uid, qint64 chatType, bool isMainThread);
     void didEnterBackgroundAndReadMessage();
     void applicationWillTerminate();
-    virtual void timerFireHideInputState() {}
 
-    // Navigation bar.
-    void configNavigationItem();
-    void configNavigationView();
-    void configWorkRedPointNav(const QString& text);
-    void didMessageUnReadCountChanged();
-    void refreshVoicePlayModeStatus();
-    void back();
+    // The parts laid over the screen: navigation bar, reminder banner, recent-photo offer.
+    [[nodiscard]] WQChatNavigationBar* navigationBar() const { return m_navigationBar; }
+    [[nodiscard]] WQChatReminderBanner* reminderBanner() const { return m_reminderBanner; }
+    [[nodiscard]] WQChatRecentPhotoOffer* recentPhotoOffer() const { return m_recentPhoto; }
+    // The navigation bar's contact-detail button.
     void didClickPersonDetailBtn();
-    [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
-    [[nodiscard]] RVButton* navEarpieceModeBtn() const { return m_navEarpieceModeBtn; }
-    [[nodiscard]] RVButton* unreadBadgeLabel() const { return m_unreadBadgeLabel; }
-    [[nodiscard]] QWidget* navigationTitleView() const { return m_titleView; }
 
     // Long-press menu and its actions, and multi-select.
     void operationCopy();
@@ -134,27 +123,19 @@ public:
     void operationChangeVoicePlayType();
     void operationMore();
     void editForwardBtnClick();
-    void editCollectBtnClick(QWidget* button) override { (void)button; }
     void editDeleteBtnClick();
     void onCancelBtnClick();
     [[nodiscard]] RVMenuCtlView* menuCtlView() const;
 
-    // Pure rules, for the screen and its tests.
-    // Back-button badge: its text and width for n unread messages elsewhere (n >= 1).
-    [[nodiscard]] static QPair<QString, int> unreadBadge(int count);
-
     [[nodiscard]] bool isFirstLoad() const { return m_isFirstLoad; }
     [[nodiscard]] bool isPersonMessageFreshed() const;
     [[nodiscard]] bool isReceivedNewMessageInserting() const { return m_isReceivedNewMessageInserting; }
-    [[nodiscard]] bool isNavigationControllerBarsChanged() const {
-        return m_isNavigationControllerBarsChanged;
-    }
 
     inline static const QString kScreenName = QStringLiteral("WQMT_BaseChatController");
-    inline static const QString kAudioPlayStateKey = QStringLiteral("RVUserDefaultsOfAudioPlayState");
     inline static const QString kFileDeleted = QStringLiteral("文件已被删除，无法发送");
-    static constexpr double kNavigationDelay = 0.4;
     static constexpr double kChatlistDelay = 0.3;
+
+    [[nodiscard]] bool shouldAutorotate() const override { return true; }
 
 protected:
     void viewDidLoad() override;
@@ -162,7 +143,7 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void configVoiceCell(WQBaseMessageCell* cell, const Message& message) override;
+    void viewDidLayoutSubviews() override;
 
 private:
     // History paging.
@@ -177,6 +158,8 @@ private:
     void historyLoadEnded() override;
     void historyReachedStart() override;
 
+    void connectParts();
+    void wireViews();
     [[nodiscard]] bool isInNavigationStack() const;
     [[nodiscard]] QString inputText() const;
     void setInputText(const QString& text);
@@ -184,20 +167,22 @@ private:
     // Stops the voice playing and drops the speech-to-text queue of the conversation shown.
     void stopVoiceWork();
 
+    ChatConversation* m_conversation;
+    WQMT_ScrollViewController* m_container;
+    WQMT_InputBarController* m_inputBar;
+    WQMT_TableViewController* m_table;
+    WQChatNavigationBar* m_navigationBar;
+    WQChatReminderBanner* m_reminderBanner;
+    WQChatRecentPhotoOffer* m_recentPhoto;
+    WQChatBubbleGestures* m_bubbleGestures;
+    IndexPath m_menuIndexPath;
     WQEmojiDataManager* m_emojiDataManager = nullptr;
     WQChatVoicePlayback* m_voicePlayback;
     WQChatVoiceTranslation* m_voiceTranslation;
     WQChatHistoryPaging* m_paging;
     WQChatMultiSelect* m_multiSelect;
     WQChatLongPressMenu* m_longPressMenu;
-    QPointer<QLabel> m_titleLabel;
-    QPointer<RVButton> m_navEarpieceModeBtn;
-    QPointer<RVButton> m_unreadBadgeLabel;
-    QPointer<QWidget> m_titleView;
     bool m_isFirstLoad = true;
-    bool m_isShouldShowATSliderView = false;
-    bool m_isNavigationControllerBarsChanged = false;
     bool m_isDelayInitChatlistData = false;
     bool m_isReceivedNewMessageInserting = false;
-    quint64 m_navigationTask = 0;
 };

@@ -1,14 +1,12 @@
 #include "WQMT_InputBarController.h"
 
 #include "AppState.h"
-#include "Clock.h"
+#include "ChatConversation.h"
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
 #include "Dispatch.h"
 #include "KeyboardTracker.h"
 #include "NotificationCenter.h"
-#include "PhotoImageManager.h"
-#include "PhotoLibrary.h"
 #include "RVButton.h"
 #include "RVContactItem.h"
 #include "RVDocumentManager.h"
@@ -16,22 +14,17 @@
 #include "RVFilePickerScreen.h"
 #include "RVImageHelper.h"
 #include "RVLocationSearchScreen.h"
-#include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
-#include "RVPhotoPickerPreviewScreen.h"
 #include "RVPhotoPickerScreen.h"
 #include "RVScreenRegistry.h"
 #include "RVShortVideoScreen.h"
-#include "SoftKeyboard.h"
 #include "UIColorXXKit.h"
 #include "UIEdgeInsets.h"
-#include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIView.h"
 #include "WQComposerTextRules.h"
-#include "WQMT_InputBarControllerDelegate.h"
 #include "WQMessageInputView.h"
 #include "WQMessageUtility.h"
 #include "WQMoreMenuView.h"
@@ -50,29 +43,31 @@ constexpr double kFullScreenTopHome = 44;
 constexpr double kFullScreenTop = 20;
 const QString kStatusBarFrameChanged = QStringLiteral("UIApplicationDidChangeStatusBarFrameNotification");
 
-// What the photo picker and the recent photo's preview share in the chat.
-RVPhotoPickerOptions pickerOptions(RVPhotoPickerOptions::Type type) {
+} // namespace
+
+WQMT_InputBarController::WQMT_InputBarController(UIViewController* screen, ChatConversation* conversation,
+                                                 WQMT_ScrollViewController* container)
+    : QObject(screen), m_screen(screen), m_conversation(conversation), m_container(container) {}
+
+WQMT_InputBarController::~WQMT_InputBarController() {
+    removeObservers();
+    NotificationCenter::defaultCenter().removeObserver(this);
+    dispatch::cancelAll(this);
+    if (WQMessageInputView* bar = m_container->messageInputView()) {
+        bar->setDelegate(nullptr);
+        if (bar->inputTextView()) {
+            bar->inputTextView()->disconnect(this);
+        }
+    }
+}
+
+RVPhotoPickerOptions WQMT_InputBarController::pickerOptions(RVPhotoPickerOptions::Type type) {
     RVPhotoPickerOptions options;
     options.type = type;
     options.clarityScale = 1.5;
     options.badgeNumColor = UIColorXXKit::textBlackColor();
     options.badgeNumDisableColor = UIColorXXKit::textDarkGrayColor();
     return options;
-}
-} // namespace
-
-WQMT_InputBarController::WQMT_InputBarController(QObject* parent) : WQMT_ScrollViewController(parent) {}
-
-WQMT_InputBarController::~WQMT_InputBarController() {
-    removeObservers();
-    NotificationCenter::defaultCenter().removeObserver(this);
-    dispatch::cancelAll(this);
-    if (WQMessageInputView* bar = messageInputView()) {
-        bar->setDelegate(nullptr);
-        if (bar->inputTextView()) {
-            bar->inputTextView()->disconnect(this);
-        }
-    }
 }
 
 double WQMT_InputBarController::maxKeyboardHeight() {
@@ -82,29 +77,22 @@ double WQMT_InputBarController::maxKeyboardHeight() {
 // ---- Life cycle ----
 
 void WQMT_InputBarController::viewDidLoad() {
-    WQMT_ScrollViewController::viewDidLoad();
     m_isFirstInit = true;
     m_isDidEnterBackgroundOrDisappear = true;
-    setMt_ScrollVCDelegate(this);
     if (WQMessageInputView* bar = inputView()) {
-        bar->setDelegate(this);
         connect(bar->inputTextView(), &WQAttributedTextView::contentHeightChanged, this,
                 &WQMT_InputBarController::inputTextContentSizeChanged);
-    }
-    if (WQEmojiMenuView* keyboard = emojiKeyboard()) {
-        keyboard->setDelegate(this);
     }
     g_maxKeyboardHeight = 0;
     configToolbarBottomLayoutGuide();
     if (m_isShowVoiceDefalut) {
-        setTextViewInputViewType(kVoice);
-        setToolbarBottomLayoutGuideConstant(kPanelHeight, true);
-        showPanel(voiceRecordView(), true);
+        m_container->setTextViewInputViewType(kVoice);
+        setToolbarBottomLayoutGuideConstant(WQMT_ScrollViewController::kPanelHeight, true);
+        showPanel(m_container->voiceRecordView(), true);
     }
 }
 
-void WQMT_InputBarController::viewWillAppear(bool animated) {
-    WQMT_ScrollViewController::viewWillAppear(animated);
+void WQMT_InputBarController::viewWillAppear() {
     didEnterForeground();
     if (m_isFirstInit) {
         m_isFirstInit = false;
@@ -112,8 +100,7 @@ void WQMT_InputBarController::viewWillAppear(bool animated) {
     }
 }
 
-void WQMT_InputBarController::viewDidAppear(bool animated) {
-    WQMT_ScrollViewController::viewDidAppear(animated);
+void WQMT_InputBarController::viewDidAppear() {
     if (m_isBecomeFirstResponder) {
         m_isBecomeFirstResponder = false;
         if (WQMessageInputView* bar = inputView()) {
@@ -123,15 +110,13 @@ void WQMT_InputBarController::viewDidAppear(bool animated) {
 }
 
 void WQMT_InputBarController::viewDidLayoutSubviews() {
-    WQMT_ScrollViewController::viewDidLayoutSubviews();
     // Full-screen input follows the view when the navigation bar leaves or comes back.
-    if (m_isFullScreenInputState && std::abs(barHeightLimit() - inputBarHeight()) >= 1) {
+    if (m_isFullScreenInputState && std::abs(barHeightLimit() - m_container->inputBarHeight()) >= 1) {
         applyBarHeight();
     }
 }
 
-void WQMT_InputBarController::viewWillDisappear(bool animated) {
-    WQMT_ScrollViewController::viewWillDisappear(animated);
+void WQMT_InputBarController::viewWillDisappear() {
     didEnterBackGround();
 }
 
@@ -157,13 +142,13 @@ void WQMT_InputBarController::didEnterForeground() {
     m_isDidEnterBackgroundOrDisappear = false;
     m_isUserOperateWithKeyboard = false;
     addObservers();
-    if (textViewInputViewType() == kKeyboard) {
+    if (m_container->textViewInputViewType() == kKeyboard) {
         if (WQMessageInputView* bar = inputView()) {
             bar->inputTextView()->setFocus(Qt::OtherFocusReason);
         }
         // The remembered height is already net of the bottom allowance, as the keyboard handler
         // stores it; taking the allowance off again would leave the bar under the keyboard.
-        if (inputViewBottomLayoutConstraint() != g_maxKeyboardHeight) {
+        if (m_container->inputViewBottomLayoutConstraint() != g_maxKeyboardHeight) {
             setToolbarBottomLayoutGuideConstant(g_maxKeyboardHeight, false);
             scrollDelegateToBottom();
         }
@@ -171,12 +156,12 @@ void WQMT_InputBarController::didEnterForeground() {
 }
 
 void WQMT_InputBarController::addObservers() {
-    if (m_isObserving || !isViewLoaded()) {
+    if (m_isObserving || !m_screen->isViewLoaded()) {
         return;
     }
     NotificationCenter::defaultCenter().addObserver(
         kStatusBarFrameChanged, this, [this](const Notification&) { configToolbarBottomLayoutGuide(); });
-    m_keyboardTracker = new KeyboardTracker(view());
+    m_keyboardTracker = new KeyboardTracker(m_screen->view());
     m_keyboardTracker->setHandler([this](const QRect& frame, bool opening, bool closing) {
         keyboardFrameChanged(frame, opening, closing);
     });
@@ -200,10 +185,10 @@ void WQMT_InputBarController::keyboardFrameChanged(const QRect& frame, bool open
     }
     double height = 0;
     if (opening) {
-        height = frame.height() - bottomAllowance();
+        height = frame.height() - m_container->bottomAllowance();
     } else if (closing) {
-        if (textViewInputViewType() == kKeyboard) {
-            setTextViewInputViewType(kNone);
+        if (m_container->textViewInputViewType() == kKeyboard) {
+            m_container->setTextViewInputViewType(kNone);
         }
     } else {
         return;
@@ -218,24 +203,25 @@ void WQMT_InputBarController::keyboardFrameChanged(const QRect& frame, bool open
 }
 
 void WQMT_InputBarController::configToolbarBottomLayoutGuide() {
-    const unsigned type = textViewInputViewType();
-    const double offset = (type == kEmoji || type == kMore || type == kVoice) ? kPanelHeight
-                          : type == kKeyboard                                 ? g_maxKeyboardHeight
-                                                                              : 0;
+    const unsigned type = m_container->textViewInputViewType();
+    const double offset = (type == kEmoji || type == kMore || type == kVoice)
+                              ? WQMT_ScrollViewController::kPanelHeight
+                          : type == kKeyboard ? g_maxKeyboardHeight
+                                              : 0;
     setToolbarBottomLayoutGuideConstant(offset, false);
 }
 
 void WQMT_InputBarController::setToolbarBottomLayoutGuideConstant(double constant, bool forceLayout) {
-    if (constant != inputViewBottomLayoutConstraint() || forceLayout) {
-        setInputViewBottomLayoutConstraint(constant);
+    if (constant != m_container->inputViewBottomLayoutConstraint() || forceLayout) {
+        m_container->setInputViewBottomLayoutConstraint(constant);
         applyBarHeight();
     }
-    setTableViewInsetsTopValue(0, inputBarHeight() + constant);
+    setTableViewInsetsTopValue(0, m_container->inputBarHeight() + constant);
 }
 
 void WQMT_InputBarController::setTableViewInsetsTopValue(double top, double bottom) {
     Q_UNUSED(top);
-    for (UITableView* table : {messageTableView(), chatlistTableView()}) {
+    for (UITableView* table : {m_container->messageTableView(), m_container->chatlistTableView()}) {
         if (table) {
             // The top belongs to the history loader's header.
             UIEdgeInsets insets = table->contentInset();
@@ -243,32 +229,35 @@ void WQMT_InputBarController::setTableViewInsetsTopValue(double top, double bott
             table->setContentInset(insets);
         }
     }
-    if (RVButton* toggle = mSlidingBtn()) {
+    if (RVButton* toggle = m_container->mSlidingBtn()) {
         const DeviceProfile& device = DeviceProfile::current();
-        const double centreY = (device.screenHeight - topBarHeight() - bottomAllowance() - bottom) / 2;
+        const double centreY =
+            (device.screenHeight - m_container->topBarHeight() - m_container->bottomAllowance() - bottom) / 2;
         toggle->move(toggle->x(), int(centreY - toggle->height() / 2.0));
     }
 }
 
 double WQMT_InputBarController::barHeightLimit() const {
-    const double viewHeight = const_cast<WQMT_InputBarController*>(this)->view()->height();
-    return viewHeight - fullScreenInputViewTopConstraint() - bottomAllowance() -
-           inputViewBottomLayoutConstraint();
+    const double viewHeight = m_screen->view()->height();
+    return viewHeight - m_container->fullScreenInputViewTopConstraint() - m_container->bottomAllowance() -
+           m_container->inputViewBottomLayoutConstraint();
 }
 
 void WQMT_InputBarController::applyBarHeight() {
     WQMessageInputView* bar = inputView();
-    double height = std::max(inputTextViewConstraintHeight(), kInputBarHeight);
+    double height =
+        std::max(m_container->inputTextViewConstraintHeight(), WQMT_ScrollViewController::kInputBarHeight);
     if (bar && bar->isReplyMessageState()) {
-        height = std::max(height, kInputBarHeight + WQMessageInputView::kReplyStripExtraHeight);
+        height = std::max(height, WQMT_ScrollViewController::kInputBarHeight +
+                                      WQMessageInputView::kReplyStripExtraHeight);
     }
     if (m_isFullScreenInputState) {
         height = barHeightLimit();
     } else {
         height = std::min(height, barHeightLimit());
     }
-    setInputBarHeight(height);
-    layoutIfNeeded(view());
+    m_container->setInputBarHeight(height);
+    layoutIfNeeded(m_screen->view());
 }
 
 void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
@@ -276,39 +265,40 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
         return;
     }
     UIView::setAlpha(panel, shown ? 1 : 0);
-    setPanelBottomOffset(panel, shown ? -bottomAllowance() : kPanelHeight);
-    layoutIfNeeded(view());
-    if (panel == moreMenuView() && sendImageForecastBackground()) {
-        readPhotoFromSystemPhotoGroupWithHidden(!shown);
+    m_container->setPanelBottomOffset(panel, shown ? -m_container->bottomAllowance()
+                                                   : WQMT_ScrollViewController::kPanelHeight);
+    layoutIfNeeded(m_screen->view());
+    if (panel == m_container->moreMenuView()) {
+        emit morePanelShown(shown);
     }
 }
 
 void WQMT_InputBarController::layoutOtherMenuViewHiden(bool hidden) {
-    didUserTouchScreenForReCountTime();
     m_isUserOperateWithKeyboard = true;
     m_isShouldScrollWithDelegateMethod = true;
     WQMessageInputView* bar = inputView();
     UIView::animate(kSwitchSeconds, [&] {
-        const unsigned type = textViewInputViewType();
+        const unsigned type = m_container->textViewInputViewType();
         if (hidden) {
-            showPanel(type == kEmoji   ? emojiMenuView()
-                      : type == kMore  ? moreMenuView()
-                      : type == kVoice ? voiceRecordView()
+            showPanel(type == kEmoji   ? m_container->emojiMenuView()
+                      : type == kMore  ? m_container->moreMenuView()
+                      : type == kVoice ? m_container->voiceRecordView()
                                        : nullptr,
                       false);
             if (bar && bar->inputTextView()->hasFocus()) {
                 bar->inputTextView()->clearFocus();
             }
-            setTextViewInputViewType(kNone);
+            m_container->setTextViewInputViewType(kNone);
         } else if (type == kKeyboard) {
-            showPanel(emojiMenuView(), false);
-            showPanel(moreMenuView(), false);
-            showPanel(voiceRecordView(), false);
+            showPanel(m_container->emojiMenuView(), false);
+            showPanel(m_container->moreMenuView(), false);
+            showPanel(m_container->voiceRecordView(), false);
             if (bar && !bar->inputTextView()->hasFocus()) {
                 bar->inputTextView()->setFocus(Qt::OtherFocusReason);
             }
         } else {
-            QWidget* panels[] = {emojiMenuView(), moreMenuView(), voiceRecordView()};
+            QWidget* panels[] = {m_container->emojiMenuView(), m_container->moreMenuView(),
+                                 m_container->voiceRecordView()};
             QWidget* shown = type == kEmoji ? panels[0] : type == kMore ? panels[1] : panels[2];
             for (QWidget* panel : panels) {
                 if (panel != shown) {
@@ -320,7 +310,7 @@ void WQMT_InputBarController::layoutOtherMenuViewHiden(bool hidden) {
                 bar->inputTextView()->clearFocus();
             }
         }
-        if (textViewInputViewType() != kKeyboard) {
+        if (m_container->textViewInputViewType() != kKeyboard) {
             configToolbarBottomLayoutGuide();
         }
     });
@@ -334,8 +324,9 @@ void WQMT_InputBarController::inputTextContentSizeChanged(double newHeight, doub
     }
     WQMessageInputView* bar = inputView();
     const double floor = bar && bar->topMenuDisplay() ? kMinimumBarHeightWithMenu : kMinimumBarHeight;
-    setInputTextViewConstraintHeight(std::max(inputTextViewConstraintHeight() + dh, floor));
-    setToolbarBottomLayoutGuideConstant(inputViewBottomLayoutConstraint(), true);
+    m_container->setInputTextViewConstraintHeight(
+        std::max(m_container->inputTextViewConstraintHeight() + dh, floor));
+    setToolbarBottomLayoutGuideConstant(m_container->inputViewBottomLayoutConstraint(), true);
     scrollDelegateToBottom();
 }
 
@@ -352,33 +343,32 @@ void WQMT_InputBarController::refreshInputMenuViewStatus() {
     if (wasShown == bar->topMenuDisplay()) {
         return;
     }
-    setInputTextViewConstraintHeight(inputTextViewConstraintHeight() +
-                                     (bar->topMenuDisplay() ? kTopMenuHeight : -kTopMenuHeight));
-    setToolbarBottomLayoutGuideConstant(inputViewBottomLayoutConstraint(), true);
-    if (!isUserDidDragged() && bar->topMenuDisplay()) {
+    m_container->setInputTextViewConstraintHeight(m_container->inputTextViewConstraintHeight() +
+                                                  (bar->topMenuDisplay() ? kTopMenuHeight : -kTopMenuHeight));
+    setToolbarBottomLayoutGuideConstant(m_container->inputViewBottomLayoutConstraint(), true);
+    if (!m_container->isUserDidDragged() && bar->topMenuDisplay()) {
         scrollDelegateToBottom();
     }
 }
 
 void WQMT_InputBarController::firstScrollToBottomAnimated(bool animated) {
-    UITableView* table = messageTableView();
+    UITableView* table = m_container->messageTableView();
     if (!table || table->numberOfSections() == 0) {
         return;
     }
     const double height = table->contentSize().height();
-    if (height + kInputBarMinimumHeight + topBarHeight() > table->height()) {
+    if (height + WQMT_ScrollViewController::kInputBarMinimumHeight + m_container->topBarHeight() >
+        table->height()) {
         table->setContentOffset(QPointF(0, table->maximumContentOffset().y()), animated);
     }
 }
 
 void WQMT_InputBarController::scrollDelegateToBottom() {
-    if (m_inputBarDelegate) {
-        m_inputBarDelegate->scrollToBottomAnimated(false);
-    }
+    emit bottomWanted(false);
 }
 
 void WQMT_InputBarController::resetInputView() {
-    if (textViewInputViewType() == kNone) {
+    if (m_container->textViewInputViewType() == kNone) {
         return;
     }
     if (WQMessageInputView* bar = inputView()) {
@@ -391,10 +381,7 @@ void WQMT_InputBarController::resetInputView() {
 
 void WQMT_InputBarController::inputTextViewWillBeginEditing(WQAttributedTextView* textView) {
     Q_UNUSED(textView);
-    if (m_inputBarDelegate) {
-        m_inputBarDelegate->chatCtlShouldReconfigMenuItems();
-    }
-    setTextViewInputViewType(kKeyboard);
+    m_container->setTextViewInputViewType(kKeyboard);
     m_isUserOperateWithKeyboard = true;
 }
 
@@ -404,20 +391,20 @@ void WQMT_InputBarController::inputTextViewDidBeginEditing(WQAttributedTextView*
 }
 
 void WQMT_InputBarController::didSendVoiceAction(bool selected) {
-    setTextViewInputViewType(selected ? kVoice : kKeyboard);
-    if (QWidget* panel = voiceRecordView()) {
+    m_container->setTextViewInputViewType(selected ? kVoice : kKeyboard);
+    if (QWidget* panel = m_container->voiceRecordView()) {
         panel->show();
     }
     layoutOtherMenuViewHiden(false);
 }
 
 void WQMT_InputBarController::didSelectedMultipleMediaAction(bool selected) {
-    setTextViewInputViewType(selected ? kMore : kKeyboard);
+    m_container->setTextViewInputViewType(selected ? kMore : kKeyboard);
     layoutOtherMenuViewHiden(false);
 }
 
 void WQMT_InputBarController::didSendFaceAction(bool selected) {
-    setTextViewInputViewType(selected ? kEmoji : kKeyboard);
+    m_container->setTextViewInputViewType(selected ? kEmoji : kKeyboard);
     layoutOtherMenuViewHiden(false);
     if (WQMessageInputView* bar = inputView()) {
         bar->inputTextView()->ensureCursorVisible();
@@ -426,23 +413,26 @@ void WQMT_InputBarController::didSendFaceAction(bool selected) {
 
 void WQMT_InputBarController::inputTextViewDidFullScreenInputChanged(bool fullScreen) {
     m_isFullScreenInputState = fullScreen;
-    setInteractivePopDisabled(fullScreen);
-    if (UINavigationController* navigation = navigationController()) {
+    m_screen->setInteractivePopDisabled(fullScreen);
+    if (UINavigationController* navigation = m_screen->navigationController()) {
         navigation->setNavigationBarHidden(fullScreen, true);
     }
-    setFullScreenInputViewTopConstraint(
-        fullScreen ? (hasHomeIndicatorInset() ? kFullScreenTopHome : kFullScreenTop) : kInputBarLowestTop);
+    m_container->setFullScreenInputViewTopConstraint(
+        fullScreen ? (hasHomeIndicatorInset() ? kFullScreenTopHome : kFullScreenTop)
+                   : WQMT_ScrollViewController::kInputBarLowestTop);
     applyBarHeight();
-    if (QWidget* strip = fullScreenStatusView()) {
+    if (QWidget* strip = m_container->fullScreenStatusView()) {
         strip->setVisible(fullScreen);
         strip->raise();
     }
-    setPreferredStatusBarStyle(fullScreen ? UIStatusBarStyle::Default : UIStatusBarStyle::LightContent);
+    m_screen->setPreferredStatusBarStyle(fullScreen ? UIStatusBarStyle::Default
+                                                    : UIStatusBarStyle::LightContent);
     if (!fullScreen) {
         if (WQMessageInputView* bar = inputView()) {
             bar->inputTextView()->ensureCursorVisible();
         }
-        setTableViewInsetsTopValue(0, inputViewBottomLayoutConstraint() + inputBarHeight());
+        setTableViewInsetsTopValue(0, m_container->inputViewBottomLayoutConstraint() +
+                                          m_container->inputBarHeight());
         scrollDelegateToBottom();
     }
 }
@@ -456,7 +446,7 @@ void WQMT_InputBarController::didSendTextAction(const RichAttributedString& text
 void WQMT_InputBarController::sendNormalMessage(const RichAttributedString& text, bool isScreenShow) {
     Q_UNUSED(isScreenShow);
     WQMessageInputView* bar = inputView();
-    if (text.isEmpty() || !bar || !currentChatUser()) {
+    if (text.isEmpty() || !bar || !m_conversation->chatUser()) {
         return;
     }
     std::optional<WQMessageSplitItem> quote;
@@ -465,15 +455,14 @@ void WQMT_InputBarController::sendNormalMessage(const RichAttributedString& text
         quote = WQComposerTextRules::quoteItem(quoted.fromId, quoted.msgid, quoted.msgTime,
                                                bar->replyMessageLabel()->contentS());
         didTextViewRemoveReplyMessageState();
-        if (UITableView* table = messageTableView();
+        if (UITableView* table = m_container->messageTableView();
             table && table->contentInset().bottom > WQMessageInputView::kReplyStripExtraHeight) {
             setTableViewInsetsTopValue(0, table->contentInset().bottom -
                                               WQMessageInputView::kReplyStripExtraHeight);
         }
     }
     const QString content = WQComposerTextRules::messageContent(text, bar->emojiFetchList(), quote);
-    handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(0, *currentChatUser(), content, {}, {}, 0, 0,
-                                                                0, {}, false, {}));
+    m_conversation->sendText(content);
     bar->inputTextView()->setAttributedText(RichAttributedString());
     bar->textViewDidChange();
     updateEmojiDeleteButton();
@@ -486,10 +475,10 @@ void WQMT_InputBarController::configComposeApplyMessage(const Message& message) 
     }
     bar->replyMessageLabel()->setMessage(message);
     if (!bar->isReplyMessageState()) {
-        bar->configComposeApplyMessageState(true, inputTextViewConstraintHeight());
-        setInputTextViewConstraintHeight(inputTextViewConstraintHeight() +
-                                         WQMessageInputView::kReplyStripExtraHeight);
-        setToolbarBottomLayoutGuideConstant(inputViewBottomLayoutConstraint(), true);
+        bar->configComposeApplyMessageState(true, m_container->inputTextViewConstraintHeight());
+        m_container->setInputTextViewConstraintHeight(m_container->inputTextViewConstraintHeight() +
+                                                      WQMessageInputView::kReplyStripExtraHeight);
+        setToolbarBottomLayoutGuideConstant(m_container->inputViewBottomLayoutConstraint(), true);
     }
 }
 
@@ -500,14 +489,15 @@ void WQMT_InputBarController::didTextViewRemoveReplyMessageState() {
     if (!bar || !bar->isReplyMessageState()) {
         return;
     }
-    setInputTextViewConstraintHeight(std::max(
-        inputTextViewConstraintHeight() - WQMessageInputView::kReplyStripExtraHeight, kMinimumBarHeight));
-    bar->configComposeApplyMessageState(false, inputTextViewConstraintHeight());
-    setToolbarBottomLayoutGuideConstant(inputViewBottomLayoutConstraint(), true);
+    m_container->setInputTextViewConstraintHeight(
+        std::max(m_container->inputTextViewConstraintHeight() - WQMessageInputView::kReplyStripExtraHeight,
+                 kMinimumBarHeight));
+    bar->configComposeApplyMessageState(false, m_container->inputTextViewConstraintHeight());
+    setToolbarBottomLayoutGuideConstant(m_container->inputViewBottomLayoutConstraint(), true);
 }
 
 void WQMT_InputBarController::didSendATTextViewAction() {
-    if (currentChatType() == 2) {
+    if (m_conversation->chatType() == 2) {
         dispatch::mainAfter(
             0.1, [this] { presentATUser(); }, this);
     }
@@ -520,23 +510,15 @@ void WQMT_InputBarController::presentATUser() {
 }
 
 void WQMT_InputBarController::didContentConstantlyChange(QPlainTextEdit* textView) {
-    if (m_inputBarDelegate) {
-        m_inputBarDelegate->inputBarContentConstantlyChange(textView);
-    }
+    Q_UNUSED(textView);
 }
 
 void WQMT_InputBarController::didRecentEmotionViewShow(bool selected) {
-    if (m_inputBarDelegate) {
-        m_inputBarDelegate->inputBarClickResentEmojiShow(selected);
-    }
+    emit recentEmojiShown(selected);
 }
 
-void WQMT_InputBarController::didRecognizedTapReplyMesssageAct() {
-    WQMessageInputView* bar = inputView();
-    if (m_inputBarDelegate && bar && bar->replyMessageLabel()->message()) {
-        m_inputBarDelegate->scrollToMessageWithMsgid(bar->replyMessageLabel()->message()->msgid);
-    }
-}
+// The quoted message is not looked for in the history: a tap on the strip does nothing.
+void WQMT_InputBarController::didRecognizedTapReplyMesssageAct() {}
 
 void WQMT_InputBarController::configEmojiGroups(const WQEmojiGroupList& groups) {
     if (WQEmojiMenuView* keyboard = emojiKeyboard()) {
@@ -548,7 +530,6 @@ void WQMT_InputBarController::configEmojiGroups(const WQEmojiGroupList& groups) 
 void WQMT_InputBarController::emojiKeyboard(WQEmojiMenuView* keyboard,
                                             const std::shared_ptr<const WQEmoji>& item) {
     Q_UNUSED(keyboard);
-    didUserTouchScreenForReCountTime();
     WQMessageInputView* bar = inputView();
     if (!item || !bar || (item->type != 0 && item->type != 1)) {
         return;
@@ -582,16 +563,10 @@ void WQMT_InputBarController::updateEmojiDeleteButton() {
     }
 }
 
-void WQMT_InputBarController::handOn(const Message& message) {
-    if (message && m_inputBarDelegate) {
-        m_inputBarDelegate->sendMessage(message, currentChatType());
-    }
-}
-
 // ---- More panel ----
 
 void WQMT_InputBarController::didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) {
-    hideSendImageForecastBackground();
+    emit morePanelItemChosen();
     switch (item.type) {
     case WQMoreMenuItem::Photo:
         didClickMoreTypePhoto();
@@ -617,7 +592,7 @@ void WQMT_InputBarController::didClickMoreTypePhoto() {
         delete screen;
         return;
     }
-    RVPhotoPickerOptions options = pickerOptions(RVPhotoPickerOptions::kTypeBoth);
+    RVPhotoPickerOptions options = WQMT_InputBarController::pickerOptions(RVPhotoPickerOptions::kTypeBoth);
     options.maxNum = 22;
     options.videoMaxNum = 9;
     options.videoMaxDuration = 7200;
@@ -628,7 +603,7 @@ void WQMT_InputBarController::didClickMoreTypePhoto() {
     picker->setOptions(options);
     picker->setSendPickedMediaBlock(sendPickedMediaBlock());
     picker->setSendEditedPhotoBlock(sendEditedPhotoBlock());
-    presentViewController(new RVNavigationController(screen), true);
+    m_screen->presentViewController(new RVNavigationController(screen), true);
 }
 
 void WQMT_InputBarController::didClickMoreTypeFile() {
@@ -650,14 +625,13 @@ void WQMT_InputBarController::didClickMoreTypeFile() {
         }
         RVDocumentManager::shared().pickerICloundFile(
             [weak](const QString& path, const QString& filename, qint64 size) {
-                if (weak && weak->currentChatUser()) {
-                    weak->handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-                        6, *weak->currentChatUser(), {}, filename, path, size, 0, 0, {}, false, {}));
+                if (weak) {
+                    weak->m_conversation->sendFile(RVMessageKind::File, filename, path, size, 0, 0);
                 }
             },
-            weak);
+            weak->m_screen);
     });
-    presentViewController(new RVNavigationController(screen), true);
+    m_screen->presentViewController(new RVNavigationController(screen), true);
 }
 
 void WQMT_InputBarController::didClickMoreTypeShortVideo() {
@@ -674,17 +648,17 @@ void WQMT_InputBarController::didClickMoreTypeShortVideo() {
         }
     });
     camera->setDidDisappear([weak] {
-        if (weak && weak->m_inputBarDelegate) {
-            weak->m_inputBarDelegate->scrollToBottomAnimated(true);
+        if (weak) {
+            emit weak->bottomWanted(true);
         }
     });
-    presentViewController(screen, true);
+    m_screen->presentViewController(screen, true);
 }
 
 void WQMT_InputBarController::didClickMoreTypeLocation() {
     UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVLocationSearchController"));
     auto* places = dynamic_cast<RVLocationSearchScreen*>(screen);
-    if (!places || !navigationController()) {
+    if (!places || !m_screen->navigationController()) {
         delete screen;
         return;
     }
@@ -695,7 +669,7 @@ void WQMT_InputBarController::didClickMoreTypeLocation() {
                 weak->sendLocation(latitude, longitude, name, address);
             }
         });
-    navigationController()->pushViewController(screen, true);
+    m_screen->navigationController()->pushViewController(screen, true);
 }
 
 RVSendPickedMediaBlock WQMT_InputBarController::sendPickedMediaBlock() {
@@ -718,9 +692,6 @@ RVSendEditedPhotoBlock WQMT_InputBarController::sendEditedPhotoBlock() {
 
 void WQMT_InputBarController::didSendPhotoList(const QList<RVPickedMedia>& items, int messageType,
                                                bool isOriginal) {
-    if (!currentChatUser()) {
-        return;
-    }
     for (const RVPickedMedia& item : items) {
         RVMessageKind type = RVMessageKind::Picture;
         if (item.isVideo) {
@@ -729,30 +700,27 @@ void WQMT_InputBarController::didSendPhotoList(const QList<RVPickedMedia>& items
         } else if (item.filesize > kPictureSizeLimit) {
             type = RVMessageKind::File;
         }
-        handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            stored(type), *currentChatUser(), {}, item.filename, item.filepath, item.filesize,
-            int(item.imageSize.width()), int(item.imageSize.height()), item.localIdentifier, isOriginal, {}));
+        m_conversation->sendFile(type, item.filename, item.filepath, item.filesize,
+                                 int(item.imageSize.width()), int(item.imageSize.height()),
+                                 item.localIdentifier, isOriginal);
     }
 }
 
 void WQMT_InputBarController::didSendEditPhoto(const RVPickedMedia& photo, int messageType) {
     Q_UNUSED(messageType);
-    if (currentChatUser()) {
-        handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            3, *currentChatUser(), {}, photo.filename, photo.filepath, photo.filesize,
-            int(photo.imageSize.width()), int(photo.imageSize.height()), {}, false, {}));
-    }
+    m_conversation->sendFile(RVMessageKind::Picture, photo.filename, photo.filepath, photo.filesize,
+                             int(photo.imageSize.width()), int(photo.imageSize.height()));
 }
 
 void WQMT_InputBarController::sendMessage(const WQCaptureMediaItem& item) {
-    if (!currentChatUser()) {
+    if (!m_conversation->chatUser()) {
         return;
     }
     if (item.type != WQCaptureMediaItem::Photo) {
         const QString path = item.filePath.isLocalFile() ? item.filePath.toLocalFile() : item.filePath.path();
-        handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-            8, *currentChatUser(), {}, QFileInfo(path).fileName(), path, qint64(item.fileSize),
-            int(item.resolution.width()), int(item.resolution.height()), {}, false, {}));
+        m_conversation->sendFile(RVMessageKind::ShortVideo, QFileInfo(path).fileName(), path,
+                                 qint64(item.fileSize), int(item.resolution.width()),
+                                 int(item.resolution.height()));
         return;
     }
     QByteArray jpeg;
@@ -767,49 +735,31 @@ void WQMT_InputBarController::sendMessage(const WQCaptureMediaItem& item) {
         WQMessageUtility::saveSmallImageData(small, name);
     }
     const QSize size = item.captureImage.deviceIndependentSize().toSize();
-    handOn(RVMessageFactory::factoryAndInsertMessageWithMsgType(
-        3, *currentChatUser(), {}, name, path, jpeg.size(), size.width(), size.height(), {}, false, {}));
+    m_conversation->sendFile(RVMessageKind::Picture, name, path, jpeg.size(), size.width(), size.height());
 }
 
 void WQMT_InputBarController::sendFileMessages(const QList<std::shared_ptr<RVMessageItem>>& files) {
-    if (!currentChatUser()) {
-        return;
-    }
     for (const auto& file : files) {
         if (file) {
-            handOn(RVMessageFactory::factoryForwardMessage(*file, *currentChatUser()));
+            m_conversation->sendCopyOf(*file);
         }
     }
 }
 
 void WQMT_InputBarController::sendLocation(double latitude, double longitude, const QString& name,
                                            const QString& address) {
-    if (!currentChatUser()) {
-        return;
-    }
-    const QVariantMap content{{QStringLiteral("content"), name},
-                              {QStringLiteral("filename"), address},
-                              {QStringLiteral("longitude"), QString::number(longitude)},
-                              {QStringLiteral("latitude"), QString::number(latitude)}};
-    handOn(RVMessageFactory::factoryAndInsertMapMessageWithContactItem(*currentChatUser(), name, address,
-                                                                       longitude, latitude, content));
+    m_conversation->sendLocation(latitude, longitude, name, address);
 }
 
 // ---- Voice ----
 
-void WQMT_InputBarController::didEndRecordingVoice(const Message& message) {
-    handOn(message);
-}
-
 void WQMT_InputBarController::didCancelRecordingVoice(const Message& message) {
-    if (m_inputBarDelegate && message) {
-        m_inputBarDelegate->deleteOneMessage(message);
-    }
+    m_conversation->remove(message);
     QPointer<WQMT_InputBarController> weak(this);
     dispatch::mainAfter(
         0.1,
         [weak] {
-            UITableView* table = weak ? weak->messageTableView() : nullptr;
+            UITableView* table = weak ? weak->m_container->messageTableView() : nullptr;
             if (table && table->numberOfSections() > 0 && table->numberOfRowsInSection(0) > 0) {
                 table->scrollToRowAtIndexPath(IndexPath::forRow(table->numberOfRowsInSection(0) - 1, 0),
                                               UITableViewScrollPosition::Bottom, false);
@@ -818,73 +768,10 @@ void WQMT_InputBarController::didCancelRecordingVoice(const Message& message) {
         this);
 }
 
-// ---- Recent-photo offer ----
-
-void WQMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hidden) {
-    RVButton* offer = sendImageForecastBackground();
-    if (!offer) {
-        return;
-    }
-    setAssetShouldDisplay(!hidden);
-    m_topAssetRequest = 0;
-    if (hidden) {
-        UIView::setAlpha(offer, 0);
-        offer->hide();
-        return;
-    }
-    if (PhotoLibrary::shared().authorizationStatus() != AuthorizationStatus::Authorized) {
-        return;
-    }
-    PhotoFetchOptions options;
-    options.mediaType = PhotoAsset::MediaType::Image;
-    options.sortByCreationDateAscending = true;
-    const std::optional<PhotoAsset> newest = PhotoLibrary::shared().fetchAllAssets(options).lastObject();
-    if (!newest || !newest->creationDate.isValid() ||
-        newest->creationDate.secsTo(Clock::now()) >= kRecentPhotoSeconds) {
-        return;
-    }
-    m_topAsset = newest;
-    PhotoImageManager::Options request;
-    request.deliveryMode = PhotoImageManager::DeliveryMode::HighQualityFormat;
-    QPointer<WQMT_InputBarController> weak(this);
-    auto requestId = std::make_shared<PhotoImageManager::RequestId>(0);
-    *requestId = PhotoImageManager::shared().requestImage(
-        *newest, QSize(kRecentPhotoSide, kRecentPhotoSide), request,
-        [weak, requestId](const QImage& image, const PhotoRequestInfo& info) {
-            // Only while the panel is still up and no later read has taken over.
-            if (!weak || image.isNull() || info.cancelled || !weak->assetShouldDisplay() ||
-                weak->m_topAssetRequest != *requestId) {
-                return;
-            }
-            // Shown only with a picture: a clear offer would still take focus and taps.
-            weak->sendImageForecastBackground()->show();
-            UIView::setAlpha(weak->sendImageForecastBackground(), 1);
-            weak->sendImageForecastImageView()->setImage(image);
-        });
-    m_topAssetRequest = *requestId;
-}
-
-void WQMT_InputBarController::didClickImageForecastBtn() {
-    if (!m_topAsset || !navigationController()) {
-        return;
-    }
-    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVPhotoPickerPreviewVC"));
-    auto* preview = dynamic_cast<RVPhotoPickerPreviewScreen*>(screen);
-    if (!preview) {
-        delete screen;
-        return;
-    }
-    preview->setTopPhoto(*m_topAsset, pickerOptions(RVPhotoPickerOptions::kTypePhotos));
-    preview->setSendPickedMediaBlock(sendPickedMediaBlock());
-    preview->setSendEditedPhotoBlock(sendEditedPhotoBlock());
-    navigationController()->pushViewController(screen, true);
-    hideSendImageForecastBackground();
-}
-
 // ---- Misc ----
 
 qint64 WQMT_InputBarController::currentUserID() const {
-    return currentChatUser() ? currentChatUser()->groupId : 0;
+    return m_conversation->chatUser() ? m_conversation->chatUser()->groupId : 0;
 }
 
 bool WQMT_InputBarController::isVoiceRead(const Message& message) const {

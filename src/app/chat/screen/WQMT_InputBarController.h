@@ -1,12 +1,10 @@
 #pragma once
 
-#include "PhotoAsset.h"
-#include "PhotoImageManager.h"
+#include "RVPhotoPickerOptions.h"
 #include "RVPickedMedia.h"
 #include "WQEmojiGroup.h"
 #include "WQEmojiMenuView.h"
 #include "WQMT_ScrollViewController.h"
-#include "WQMT_ScrollViewControllerDelegate.h"
 #include "WQMessageInputViewDelegate.h"
 
 #include <QPointer>
@@ -14,17 +12,17 @@
 #include <optional>
 
 class KeyboardTracker;
-class WQMT_InputBarControllerDelegate;
+class ChatConversation;
+class UIViewController;
 class WQMessageInputView;
 class WQMoreMenuView;
 struct WQCaptureMediaItem;
 
-// The second layer of the chat screen: where the input bar and its panels sit (keyboard
-// tracking, panel switching, text growth, full-screen input), composing and sending text, and
-// the more panel's functions; the composer hands new messages to the later layers through
-// WQMT_InputBarControllerDelegate. The container builds the views; this layer moves them.
-class WQMT_InputBarController : public WQMT_ScrollViewController,
-                                public WQMT_ScrollViewControllerDelegate,
+// The chat screen's input-bar part: where the input bar and its panels sit (keyboard tracking,
+// panel switching, text growth, full-screen input), composing text, and the more panel's
+// functions. What it composes the conversation makes and sends. The container builds the views;
+// this part moves them.
+class WQMT_InputBarController : public QObject,
                                 public WQMessageInputViewDelegate,
                                 public WQEmojiMenuViewDelegate {
     Q_OBJECT
@@ -38,19 +36,18 @@ public:
     static constexpr double kTextGrowthThreshold = 5;
     static constexpr double kSwitchSeconds = 0.3;
     static constexpr qint64 kPictureSizeLimit = 8 * 1024 * 1024;
-    // The newest library photo is offered while it is younger than this.
-    static constexpr qint64 kRecentPhotoSeconds = 1800;
-    static constexpr int kRecentPhotoSide = 140;
 
-    explicit WQMT_InputBarController(QObject* parent = nullptr);
+    // screen presents the pickers and owns the keyboard tracking's view.
+    WQMT_InputBarController(UIViewController* screen, ChatConversation* conversation,
+                            WQMT_ScrollViewController* container);
     ~WQMT_InputBarController() override;
 
-    void setMt_InputBarControllerDelegate(WQMT_InputBarControllerDelegate* delegate) {
-        m_inputBarDelegate = delegate;
-    }
-    [[nodiscard]] WQMT_InputBarControllerDelegate* mt_InputBarControllerDelegate() const {
-        return m_inputBarDelegate;
-    }
+    // The screen's moments, in the order the screen calls its parts.
+    void viewDidLoad();
+    void viewWillAppear();
+    void viewDidAppear();
+    void viewWillDisappear();
+    void viewDidLayoutSubviews();
 
     [[nodiscard]] bool isShowVoiceDefalut() const { return m_isShowVoiceDefalut; }
     void setIsShowVoiceDefalut(bool show) { m_isShowVoiceDefalut = show; }
@@ -66,19 +63,16 @@ public:
     [[nodiscard]] static double maxKeyboardHeight();
 
     // The composer's views.
-    [[nodiscard]] WQMessageInputView* inputView() { return messageInputView(); }
-    [[nodiscard]] WQEmojiMenuView* emojiKeyboard() { return emojiMenuView(); }
-    [[nodiscard]] WQMoreMenuView* morePanel() const { return moreMenuView(); }
+    [[nodiscard]] WQMessageInputView* inputView() { return m_container->messageInputView(); }
+    [[nodiscard]] WQEmojiMenuView* emojiKeyboard() { return m_container->emojiMenuView(); }
+    [[nodiscard]] WQMoreMenuView* morePanel() const { return m_container->moreMenuView(); }
 
-    // WQMT_ScrollViewControllerDelegate (the container hands the more panel's taps on here too).
-    void resetInputView() override;
-    void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) override;
-    void didEndRecordingVoice(const Message& message) override;
-    void didCancelRecordingVoice(const Message& message) override;
-    void didClickImageForecastBtn() override;
-    // Shows the newest library photo when it is recent (panel shown) or hides the offer.
-    void readPhotoFromSystemPhotoGroupWithHidden(bool hidden);
-    [[nodiscard]] const std::optional<PhotoAsset>& topAsset() const { return m_topAsset; }
+    // Closes the keyboard or panel under the bar.
+    void resetInputView();
+    // The container's more panel.
+    void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item);
+    // The voice panel withdrew its placeholder row.
+    void didCancelRecordingVoice(const Message& message);
 
     // Bottom area and bar placement.
     void layoutOtherMenuViewHiden(bool hidden);
@@ -101,7 +95,7 @@ public:
     void sendNormalMessage(const RichAttributedString& text, bool isScreenShow);
     // Puts the bar in the quoted-reply state for the message (the bar grows by the strip).
     void configComposeApplyMessage(const Message& message);
-    virtual void didTextViewRemoveReplyMessageState() override;
+    void didTextViewRemoveReplyMessageState() override;
     void presentATUser();
     // The emoji keyboard's groups, as the data manager builds them.
     void configEmojiGroups(const WQEmojiGroupList& groups);
@@ -137,12 +131,18 @@ public:
     void sendFileMessages(const QList<std::shared_ptr<RVMessageItem>>& files);
     void sendLocation(double latitude, double longitude, const QString& name, const QString& address);
 
-protected:
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidLayoutSubviews() override;
+    // The picker's results go to the chat while it is still there.
+    [[nodiscard]] RVSendPickedMediaBlock sendPickedMediaBlock();
+    [[nodiscard]] RVSendEditedPhotoBlock sendEditedPhotoBlock();
+    // What the photo picker and the recent photo's preview share in the chat.
+    [[nodiscard]] static RVPhotoPickerOptions pickerOptions(RVPhotoPickerOptions::Type type);
+
+signals:
+    void morePanelShown(bool shown);
+    void morePanelItemChosen();
+    // The newest row should come into view.
+    void bottomWanted(bool animated);
+    void recentEmojiShown(bool shown);
 
 private:
     void addObservers();
@@ -151,14 +151,12 @@ private:
     void showPanel(QWidget* panel, bool shown);
     void applyBarHeight();
     void updateEmojiDeleteButton();
-    void handOn(const Message& message);
-    // The picker's results go to the chat while it is still there.
-    [[nodiscard]] RVSendPickedMediaBlock sendPickedMediaBlock();
-    [[nodiscard]] RVSendEditedPhotoBlock sendEditedPhotoBlock();
     void scrollDelegateToBottom();
     [[nodiscard]] double barHeightLimit() const;
 
-    WQMT_InputBarControllerDelegate* m_inputBarDelegate = nullptr;
+    UIViewController* m_screen;
+    ChatConversation* m_conversation;
+    WQMT_ScrollViewController* m_container;
     QPointer<KeyboardTracker> m_keyboardTracker;
     bool m_isShowVoiceDefalut = false;
     bool m_isShouldScrollWithDelegateMethod = false;
@@ -168,6 +166,4 @@ private:
     bool m_isFirstInit = true;
     bool m_isDidEnterBackgroundOrDisappear = true;
     bool m_isObserving = false;
-    std::optional<PhotoAsset> m_topAsset;
-    PhotoImageManager::RequestId m_topAssetRequest = 0; // only the latest read may show the offer
 };

@@ -1,5 +1,7 @@
 #include "WQMT_ScrollViewController.h"
 
+#include "ChatConversation.h"
+
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
 #include "Dispatch.h"
@@ -10,10 +12,7 @@
 #include "RVChatVoiceRecording.h"
 #include "RVContactItem.h"
 #include "RVMenuCtlView.h"
-#include "RVMessageCenterNotifications.h"
-#include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
-#include "RVMessageReadManager.h"
 #include "RVVoiceRecorderView.h"
 #include "UIAccessibility.h"
 #include "UIActivityIndicatorView.h"
@@ -29,8 +28,6 @@
 #include "WQBaseMessageCell.h"
 #include "WQChatEditBar.h"
 #include "WQEmojiDataManager.h"
-#include "WQMT_ScrollViewControllerDelegate.h"
-#include "WQMT_ScrollViewControllerViewDelegate.h"
 
 #include <QLabel>
 
@@ -50,7 +47,8 @@ bool hasHomeIndicatorInset() {
     return DeviceProfile::current().hasBottomInset();
 }
 
-WQMT_ScrollViewController::WQMT_ScrollViewController(QObject* parent) : UIViewController(parent) {
+WQMT_ScrollViewController::WQMT_ScrollViewController(UIViewController* screen, ChatConversation* conversation)
+    : QObject(screen), m_screen(screen), m_conversation(conversation) {
     scrollCtlCommonInit();
 }
 
@@ -94,13 +92,12 @@ double WQMT_ScrollViewController::topBarHeight() const {
 // ---- Building the view ----
 
 void WQMT_ScrollViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
     initilzer();
 }
 
 void WQMT_ScrollViewController::initilzer() {
     const DeviceProfile& device = DeviceProfile::current();
-    QWidget* root = view();
+    QWidget* root = m_screen->view();
     createTableViewContainer();
     chatlistTableView();
     createMessageTableView();
@@ -135,11 +132,10 @@ void WQMT_ScrollViewController::createTableViewContainer() {
         return;
     }
     const DeviceProfile& device = DeviceProfile::current();
-    m_tableViewContainer = new UIScrollView(view());
+    m_tableViewContainer = new UIScrollView(m_screen->view());
     m_tableViewContainer->setGeometry(0, 0, device.screenWidth, int(device.screenHeight - topBarHeight()));
     m_tableViewContainer->setScrollEnabled(false);
     m_tableViewContainer->setBounces(false);
-    m_tableViewContainer->setDelegate(this);
     m_tableViewContainer->setShowsHorizontalScrollIndicator(false);
     m_tableViewContainer->setShowsVerticalScrollIndicator(false);
     m_tableViewContainer->setContentSize(QSizeF(device.screenWidth + kSideListWidth, 0));
@@ -158,7 +154,6 @@ UITableView* WQMT_ScrollViewController::chatlistTableView() {
         m_chatlistTableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
         m_chatlistTableView->setEstimatedRowHeight(0);
         m_chatlistTableView->setSectionFooterHeight(0);
-        m_chatlistTableView->setDelegate(this);
         m_chatlistTableView->show();
         layoutContainerContent();
     }
@@ -177,7 +172,6 @@ void WQMT_ScrollViewController::createMessageTableView() {
     m_messageTableView->setSectionHeaderHeight(0);
     m_messageTableView->setSectionFooterHeight(0);
     m_messageTableView->setAlwaysBounceVertical(true);
-    m_messageTableView->setDelegate(this);
     m_messageTableView->show();
     layoutContainerContent();
 }
@@ -206,13 +200,12 @@ void WQMT_ScrollViewController::layoutContainerContent() {
 }
 
 void WQMT_ScrollViewController::viewDidLayoutSubviews() {
-    UIViewController::viewDidLayoutSubviews();
     layoutContainerContent();
 }
 
 void WQMT_ScrollViewController::setColors() {
     const QColor top = UIColorXXKit::chatTopBackgroundColor();
-    UIView::setBackgroundColor(view(), top);
+    UIView::setBackgroundColor(m_screen->view(), top);
     m_messageTableView->setBackgroundColor(top);
     m_chatlistTableView->setBackgroundColor(top);
     m_tableViewContainer->setBackgroundColor(Qt::white);
@@ -239,8 +232,8 @@ void WQMT_ScrollViewController::setPanelBottomOffset(QWidget* panel, double offs
 }
 
 QWidget* WQMT_ScrollViewController::voiceRecordView() {
-    if (!m_voiceRecordView && isViewLoaded()) {
-        auto* panel = new RVVoiceRecorderView(view());
+    if (!m_voiceRecordView && m_screen->isViewLoaded()) {
+        auto* panel = new RVVoiceRecorderView(m_screen->view());
         panel->setAccessibleName(QStringLiteral("语音面板"));
         placeBottomPanel(panel);
         m_voiceRecordView = panel;
@@ -249,8 +242,8 @@ QWidget* WQMT_ScrollViewController::voiceRecordView() {
 }
 
 WQEmojiMenuView* WQMT_ScrollViewController::emojiMenuView() {
-    if (!m_emojiMenuView && isViewLoaded()) {
-        m_emojiMenuView = new WQEmojiMenuView(view());
+    if (!m_emojiMenuView && m_screen->isViewLoaded()) {
+        m_emojiMenuView = new WQEmojiMenuView(m_screen->view());
         placeBottomPanel(m_emojiMenuView);
     }
     return m_emojiMenuView;
@@ -260,16 +253,15 @@ void WQMT_ScrollViewController::createMoreMenuView() {
     if (m_moreMenuView) {
         return;
     }
-    m_moreMenuView = new WQMoreMenuView(view());
+    m_moreMenuView = new WQMoreMenuView(m_screen->view());
     m_moreMenuView->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
-    m_moreMenuView->setDelegate(this);
     placeBottomPanel(m_moreMenuView);
 }
 
 WQMessageInputView* WQMT_ScrollViewController::messageInputView() {
-    if (!m_isMessageInputViewInit && isViewLoaded()) {
+    if (!m_isMessageInputViewInit && m_screen->isViewLoaded()) {
         m_isMessageInputViewInit = true;
-        QWidget* root = view();
+        QWidget* root = m_screen->view();
         auto* bar = new WQMessageInputView;
         bar->setObjectName(QStringLiteral("messageInputView"));
         bar->setGeometry(0, root->height() - int(kInputBarHeight), root->width(), int(kInputBarHeight));
@@ -312,30 +304,23 @@ void WQMT_ScrollViewController::registerVoice() {
         return;
     }
     RVChatVoiceRecording::Hooks hooks;
-    hooks.chatUser = [this] { return m_chatUser; };
+    hooks.chatUser = [this] { return m_conversation->chatUser(); };
     hooks.insertOneDataMessage = [this](const RVChatVoiceRecording::Message& message) {
-        if (m_scrollDelegate) {
-            m_scrollDelegate->insertOneDataMessage(message, true);
-        }
+        m_conversation->append(message, true);
     };
     hooks.didEndRecordingVoice = [this](const RVChatVoiceRecording::Message& message) {
-        if (m_scrollDelegate) {
-            m_scrollDelegate->didEndRecordingVoice(message);
-        }
+        m_conversation->send(message);
     };
     hooks.didCancelRecordingVoice = [this](const RVChatVoiceRecording::Message& message) {
-        if (m_scrollDelegate) {
-            m_scrollDelegate->didCancelRecordingVoice(message);
-        }
+        emit voiceRecordingCancelled(message);
     };
-    hooks.didUserTouchScreenForReCountTime = [this] { didUserTouchScreenForReCountTime(); };
     m_voiceRecording = new RVChatVoiceRecording(std::move(hooks), this);
     m_voiceRecording->installOn(static_cast<RVVoiceRecorderView*>(m_voiceRecordView));
 }
 
 QWidget* WQMT_ScrollViewController::fullScreenStatusView() {
-    if (!m_fullScreenStatusView && isViewLoaded()) {
-        m_fullScreenStatusView = new QWidget(view());
+    if (!m_fullScreenStatusView && m_screen->isViewLoaded()) {
+        m_fullScreenStatusView = new QWidget(m_screen->view());
         UIView::setBackgroundColor(m_fullScreenStatusView, UIColorXXKit::chatBackgroundColor());
         const double height = hasHomeIndicatorInset() ? 44 : 20;
         makeConstraints(m_fullScreenStatusView, [height](ConstraintMaker& make) {
@@ -345,56 +330,6 @@ QWidget* WQMT_ScrollViewController::fullScreenStatusView() {
         m_fullScreenStatusView->show();
     }
     return m_fullScreenStatusView;
-}
-
-void WQMT_ScrollViewController::createSendImageForecastBackground() {
-    if (m_sendImageForecastBackground) {
-        return;
-    }
-    const DeviceProfile& device = DeviceProfile::current();
-    auto* offer = new RVButton(view());
-    offer->setAccessibleName(QStringLiteral("您可能要发送的照片"));
-    const int barY = m_messageInputView ? m_messageInputView->y() : view()->height();
-    offer->setGeometry(device.screenWidth - 80, barY - 109, 70, 105);
-    offer->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_recent_photo_bg")));
-    offer->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_recent_photo_bg")),
-                              RVButton::State::Highlighted);
-    connect(offer, &RVButton::clicked, this, [this] { didClickImageForecastBtn(); });
-    UIAccessibility::setRole(offer, QAccessible::Button, [this] { didClickImageForecastBtn(); });
-    offer->hide();
-    UIView::applyAlpha(offer, 0);
-    QWidget* bar = m_messageInputView;
-    makeConstraints(offer, [bar](ConstraintMaker& make) {
-        make.width().equalTo(70);
-        make.height().equalTo(105);
-        make.bottom().equalTo(bar, ConstraintAttribute::Bottom).offset(-57);
-        make.right().equalToSuperview().offset(-10);
-    });
-    auto* label = new QLabel(QStringLiteral("您可能要发送的照片:"), offer);
-    label->setGeometry(5, 3, 60, 34);
-    label->setWordWrap(true);
-    label->setFont(systemFont(12));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_sendImageForecastImageView = new UIImageView(offer);
-    m_sendImageForecastImageView->setGeometry(3, label->geometry().bottom() + 1 + 3, 64, 58);
-    m_sendImageForecastImageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    m_sendImageForecastBackground = offer;
-}
-
-void WQMT_ScrollViewController::hideSendImageForecastBackground() {
-    // A picture still being read must not bring back an offer the user has moved past.
-    m_assetShouldDisplay = false;
-    if (m_sendImageForecastBackground) {
-        QPointer<RVButton> offer = m_sendImageForecastBackground;
-        UIView::animate(
-            0.3, [offer] { UIView::setAlpha(offer, 0); },
-            [offer](bool) {
-                // Faded out it leaves the focus chain and the accessibility tree too.
-                if (offer && UIView::alpha(offer) == 0.0) {
-                    offer->hide();
-                }
-            });
-    }
 }
 
 QLabel* WQMT_ScrollViewController::noMessageLabel() {
@@ -450,7 +385,7 @@ UIActivityIndicatorView* WQMT_ScrollViewController::freshActiveView() {
 }
 
 void WQMT_ScrollViewController::setBackgroundColor(const QColor& color) {
-    UIView::setBackgroundColor(view(), color);
+    UIView::setBackgroundColor(m_screen->view(), color);
     m_messageTableView->setBackgroundColor(color);
 }
 
@@ -471,99 +406,40 @@ void WQMT_ScrollViewController::setBackgroundImage(const QImage& image) {
 
 // ---- Life cycle ----
 
-void WQMT_ScrollViewController::viewWillAppear(bool animated) {
-    UIViewController::viewWillAppear(animated);
+void WQMT_ScrollViewController::viewWillAppear() {
     KeyboardManager::shared().setEnabled(false);
-    if (UINavigationController* navigation = navigationController()) {
+    if (UINavigationController* navigation = m_screen->navigationController()) {
         navigation->setNavigationBarHidden(false, false);
         navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
     }
     m_isViewWillDisappear = false;
 }
 
-void WQMT_ScrollViewController::viewDidAppear(bool animated) {
-    UIViewController::viewDidAppear(animated);
-    if (UINavigationController* navigation = navigationController()) {
+void WQMT_ScrollViewController::viewDidAppear() {
+    if (UINavigationController* navigation = m_screen->navigationController()) {
         navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
     }
     m_isViewDidAppear = true;
     if (!m_isMoreMenuInit) {
         m_isMoreMenuInit = true;
         createMoreMenuView();
-        createSendImageForecastBackground();
     }
 }
 
-void WQMT_ScrollViewController::viewWillDisappear(bool animated) {
-    UIViewController::viewWillDisappear(animated);
+void WQMT_ScrollViewController::viewWillDisappear() {
     KeyboardManager::shared().setEnabled(true);
-    if (UINavigationController* navigation = navigationController()) {
+    if (UINavigationController* navigation = m_screen->navigationController()) {
         navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
     }
     m_isViewWillDisappear = true;
 }
 
-void WQMT_ScrollViewController::viewDidDisappear(bool animated) {
-    UIViewController::viewDidDisappear(animated);
+void WQMT_ScrollViewController::viewDidDisappear() {
     m_isViewDidAppear = false;
 }
 
-// ---- Read marking ----
-
-void WQMT_ScrollViewController::readMessage(const Message& message, const IndexPath& index) {
-    (void)index;
-    if (m_chatType == 1 && message && !message->isMyMsg && !message->isRead) {
-        message->isRead = true;
-        insertMessageForReadStatus(message);
-    }
-}
-
-void WQMT_ScrollViewController::insertMessageForReadStatus(const Message& message) {
-    RVMessageReadManager::shared().insertRecordForRead(message);
-}
-
-void WQMT_ScrollViewController::readChatUserAllMessage() {
-    if (m_chatUser) {
-        RVMessageDBHelper::updateMessagesViewedWithChatId(m_chatUser->groupId);
-    }
-}
-
-void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 msgid) {
-    reqForReadChatUserAllMessage(m_chatUser ? m_chatUser->groupId : 0, msgid);
-}
-
-void WQMT_ScrollViewController::reqForReadChatUserAllMessage(qint64 chatId, qint64 msgid) {
-    RVMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactId(chatId, msgid, 0);
-    dispatch::onMain(
-        [] { NotificationCenter::defaultCenter().post(RVMessageCenterDidMessageReadNotification); });
-}
-
-int WQMT_ScrollViewController::searchMessageIndexWithGuid(const QString& guid) const {
-    if (guid.isEmpty()) {
-        return -1;
-    }
-    for (int i = 0; i < m_messageArray.size(); ++i) {
-        if (m_messageArray.at(i)->guid == guid) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-void WQMT_ScrollViewController::backToRootViewController() {
-    dismissViewController(true, [] {});
-}
-
 void WQMT_ScrollViewController::didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) {
-    if (m_scrollDelegate) {
-        m_scrollDelegate->didClickMoreMenuFunctionItem(item);
-    }
-}
-
-void WQMT_ScrollViewController::didClickImageForecastBtn() {
-    if (m_scrollDelegate) {
-        m_scrollDelegate->didClickImageForecastBtn();
-    }
+    emit moreMenuItemTapped(item);
 }
 
 // ---- Side list toggle ----
@@ -617,123 +493,12 @@ void WQMT_ScrollViewController::chatSlidingBtnClick() {
     const bool selected = m_slidingBtn->isChecked();
     m_tableViewContainer->setContentOffset(QPointF(selected ? 0 : kSideListWidth, 0), true);
     setSlidingButtonImage(selected);
-    if (m_scrollViewDelegate) {
-        m_scrollViewDelegate->chatCtlDidSlideChangedWithExpanded(selected);
-    }
-}
-
-// ---- Reminder banner ----
-
-RVButton* WQMT_ScrollViewController::mChatReminderView() {
-    if (!m_chatReminderView && isViewLoaded()) {
-        const int width = DeviceProfile::current().screenWidth;
-        auto* banner = new RVButton(view());
-        banner->setObjectName(QStringLiteral("mChatReminderView"));
-        banner->setBackgroundColor(Qt::white);
-        banner->setGeometry(0, -int(kReminderHeight), width, int(kReminderHeight));
-        connect(banner, &RVButton::clicked, this, [this] { didClickChatReminderView(); });
-        UIAccessibility::setRole(banner, QAccessible::Button, [this] { didClickChatReminderView(); });
-        banner->hide();
-        m_chatReminderLabel = new QLabel(banner);
-        m_chatReminderLabel->setGeometry(10, 12, width - 20, 20);
-        m_chatReminderLabel->setAlignment(Qt::AlignCenter);
-        m_chatReminderLabel->setFont(systemFont(14));
-        QPalette palette = m_chatReminderLabel->palette();
-        palette.setColor(QPalette::WindowText, UIColorXXKit::buttonNormalBackgroundColor());
-        m_chatReminderLabel->setPalette(palette);
-        auto* line = new QWidget(banner);
-        line->setGeometry(0, 43, width, 1);
-        UIView::setBackgroundColor(line, UIColorXXKit::tableViewSeparatorColor());
-        m_chatReminderView = banner;
-        placeReminder(-kReminderHeight);
-    }
-    return m_chatReminderView;
-}
-
-void WQMT_ScrollViewController::placeReminder(double top) {
-    m_reminderTop = top;
-    remakeConstraints(m_chatReminderView, [top](ConstraintMaker& make) {
-        make.height().equalTo(kReminderHeight);
-        make.top().equalToSuperview().offset(top);
-        make.left().right().equalToSuperview();
-    });
-}
-
-void WQMT_ScrollViewController::showChatReminderView(const QString& text) {
-    RVButton* banner = mChatReminderView();
-    if (!banner) {
-        return;
-    }
-    banner->show();
-    banner->raise();
-    dispatch::cancel(m_reminderHideTask);
-    m_reminderHideTask = 0;
-    m_chatReminderLabel->setText(text);
-    m_chatReminderLabel->setFont(systemFont(14));
-    banner->setAccessibleName(text);
-    const QRect shown(0, 0, view()->width(), int(kReminderHeight));
-    placeReminder(0);
-    QPointer<WQMT_ScrollViewController> weak(this);
-    UIView::animate(
-        kReminderSlideSeconds, [banner, shown] { UIView::setFrame(banner, shown); },
-        [weak](bool) {
-            if (weak) {
-                weak->m_reminderHideTask = dispatch::mainAfter(
-                    kReminderSeconds,
-                    [weak] {
-                        if (weak) {
-                            weak->hideChatReminderView();
-                        }
-                    },
-                    weak);
-            }
-        });
-}
-
-void WQMT_ScrollViewController::hideChatReminderView() {
-    if (!m_chatReminderView) {
-        return;
-    }
-    dispatch::cancel(m_reminderHideTask);
-    m_reminderHideTask = 0;
-    RVButton* banner = m_chatReminderView;
-    const QRect parked(0, -int(kReminderHeight), view()->width(), int(kReminderHeight));
-    placeReminder(-kReminderHeight);
-    QPointer<RVButton> weakBanner(banner);
-    UIView::animate(
-        kReminderSlideSeconds, [banner, parked] { UIView::setFrame(banner, parked); },
-        [this, weakBanner](bool) {
-            // A banner shown again while this one slid away stays.
-            if (weakBanner && m_reminderTop < 0) {
-                weakBanner->hide();
-            }
-        });
-}
-
-void WQMT_ScrollViewController::hideChatReminderViewDirect() {
-    if (!m_chatReminderView) {
-        return;
-    }
-    dispatch::cancel(m_reminderHideTask);
-    m_reminderHideTask = 0;
-    placeReminder(-kReminderHeight);
-    UIView::removeAllAnimations(m_chatReminderView);
-    m_chatReminderView->setGeometry(0, -int(kReminderHeight), view()->width(), int(kReminderHeight));
-    m_chatReminderView->hide();
-}
-
-void WQMT_ScrollViewController::didClickChatReminderView() {
-    if (m_scrollViewDelegate) {
-        m_scrollViewDelegate->didClickChatReminderView();
-    }
 }
 
 // ---- Scroll tracking and history loading ----
 
 void WQMT_ScrollViewController::freshMoreMessage() {
-    if (m_scrollViewDelegate) {
-        m_scrollViewDelegate->freshMoreMessages();
-    }
+    emit olderMessagesWanted();
 }
 
 void WQMT_ScrollViewController::scrollViewWillBeginDragging(UIScrollView* scrollView) {
@@ -815,7 +580,7 @@ void WQMT_ScrollViewController::scrollViewDidScroll(UIScrollView* scrollView) {
             kTopAudioCellDelay,
             [weak] {
                 if (weak) {
-                    weak->calcuteCurrentUnReadTopAudioCell();
+                    emit weak->visibleRowsSettled();
                 }
             },
             this);
@@ -854,59 +619,11 @@ void WQMT_ScrollViewController::getMoreMsgDoneWithNeedRemeberContentOffset(bool 
     }
 }
 
-// Voice cells answer these two by name, so the container needs no voice row of its own.
-void WQMT_ScrollViewController::setTopAudioCell(WQBaseMessageCell* cell) {
-    if (m_topAudioCell && m_topAudioCell != cell) {
-        QMetaObject::invokeMethod(m_topAudioCell, "hideTranslateStatusView");
-    }
-    if (cell && cell != m_topAudioCell) {
-        QMetaObject::invokeMethod(cell, "showTranslateStatusView");
-    }
-    m_topAudioCell = cell;
-}
-
-void WQMT_ScrollViewController::calcuteCurrentUnReadTopAudioCell() {
-    if (!m_messageTableView) {
-        return;
-    }
-    const QList<UITableViewCell*> cells = m_messageTableView->visibleCells();
-    const bool translating = m_scrollViewDelegate && m_scrollViewDelegate->isTranslating();
-    if (cells.isEmpty() || translating || m_currentCell) {
-        if (m_topAudioCell) {
-            QMetaObject::invokeMethod(m_topAudioCell, "hideTranslateStatusView");
-        }
-        m_topAudioCell = nullptr;
-        return;
-    }
-    const QRectF visible = m_messageTableView->visibleContentRect();
-    for (UITableViewCell* cell : cells) {
-        auto* messageCell = qobject_cast<WQBaseMessageCell*>(cell);
-        if (!messageCell || !messageCell->message()) {
-            continue;
-        }
-        const RVMessageItem& message = *messageCell->message();
-        if (message.categoryType() != 0 || message.msgType != RVMessageKind::Voice || message.isMyMsg ||
-            message.isRead) {
-            continue;
-        }
-        const std::optional<IndexPath> path = m_messageTableView->indexPathForCell(cell);
-        if (!path || !visible.contains(m_messageTableView->rectForRowAtIndexPath(*path))) {
-            continue;
-        }
-        const QString topGuid =
-            m_topAudioCell && m_topAudioCell->message() ? m_topAudioCell->message()->guid : QString();
-        if (message.guid != topGuid) {
-            setTopAudioCell(messageCell);
-        }
-        return;
-    }
-}
-
 // ---- New-message button ----
 
 RVButton* WQMT_ScrollViewController::noRunToBottomMessageButton() {
-    if (!m_noRunToBottomMessageButton && isViewLoaded()) {
-        auto* button = new RVButton(view());
+    if (!m_noRunToBottomMessageButton && m_screen->isViewLoaded()) {
+        auto* button = new RVButton(m_screen->view());
         button->setObjectName(QStringLiteral("noRunToBottomMessageButton"));
         button->setAccessibleName(QStringLiteral("新消息"));
         button->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_new_message_remind")));
@@ -940,8 +657,8 @@ void WQMT_ScrollViewController::didClickRunToBottomBtn() {
 // ---- Edit bar ----
 
 QWidget* WQMT_ScrollViewController::editBottomMenuView() {
-    if (!m_editBottomMenuView && isViewLoaded()) {
-        m_editBottomMenuView = new WQChatEditBar(view());
+    if (!m_editBottomMenuView && m_screen->isViewLoaded()) {
+        m_editBottomMenuView = new WQChatEditBar(m_screen->view());
         connect(m_editBottomMenuView, &WQChatEditBar::buttonTapped, this,
                 [this](QWidget* button) { editMenuViewClick(button); });
     }
@@ -967,7 +684,5 @@ void WQMT_ScrollViewController::configEditBtnsState(bool none) {
 }
 
 void WQMT_ScrollViewController::editMenuViewClick(QWidget* button) {
-    if (m_scrollViewDelegate) {
-        m_scrollViewDelegate->scrollViewEditMenuViewClick(button);
-    }
+    emit editButtonTapped(button);
 }

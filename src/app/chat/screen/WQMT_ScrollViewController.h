@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ChatConversation.h"
 #include "IndexPath.h"
-#include "UITableViewDelegate.h"
+#include "UIScrollViewDelegate.h"
 #include "UIViewController.h"
 #include "WQBaseMessageCell.h"
 #include "WQEmojiMenuView.h"
@@ -15,8 +16,9 @@
 #include <QSizeF>
 #include <QVariantMap>
 
+#include <functional>
+
 #include <memory>
-#include <mutex>
 
 class QLabel;
 class QWidget;
@@ -27,8 +29,6 @@ class UIScrollView;
 class UITableView;
 class RVChatVoiceRecording;
 class WQChatEditBar;
-class WQMT_ScrollViewControllerDelegate;
-class WQMT_ScrollViewControllerViewDelegate;
 struct RVChatListItem;
 struct RVContactItem;
 struct RVMessageItem;
@@ -38,26 +38,29 @@ struct WQMoreMenuItem;
 // allowance, an 88-point top bar and a 44-point status strip (else 0, 64 and 20).
 [[nodiscard]] bool hasHomeIndicatorInset();
 
-// The first layer of the chat screen: it builds the screen's views (the container that slides
-// the side chat list in beside the message table, the input bar and its three panels, the
-// home-indicator filler, the edit bar, the recent-photo offer, the reminder banner, the
-// new-message button and the loading header), keeps the state the later layers share, and
-// turns the message table's scrolling into history loads, bottom tracking and the voice row
-// that offers speech-to-text. Only the last layer (WQMT_BaseChatController) is ever made; both
-// delegates point at that one object. Main thread only, except reqForReadChatUserAllMessage.
-//
-// The container is the delegate of both tables as well as of its own scroll view, so it takes
-// the table delegate (a scroll delegate) as its base; the table layer answers the table half.
-class WQMT_ScrollViewController : public UIViewController,
-                                  public UITableViewDelegate,
-                                  public WQMoreMenuViewDelegate {
+// The chat screen's container part: it builds the screen's views (the container that slides the
+// side chat list in beside the message table, the input bar and its three panels, the
+// home-indicator filler, the edit bar, the new-message button and the loading header) into the
+// screen's view, keeps the layout state the input bar sets, and turns the message table's
+// scrolling (which the table part hands on) into history loads and bottom tracking. Taps on its
+// own views and the table's settling it reports by signals. Main thread only.
+class WQMT_ScrollViewController : public QObject, public UIScrollViewDelegate, public WQMoreMenuViewDelegate {
     Q_OBJECT
 public:
     using Message = std::shared_ptr<RVMessageItem>;
     using MessageList = QList<Message>;
 
-    explicit WQMT_ScrollViewController(QObject* parent = nullptr);
+    // Builds into screen's view once it loads; the voice panel's recordings go to conversation.
+    WQMT_ScrollViewController(UIViewController* screen, ChatConversation* conversation);
     ~WQMT_ScrollViewController() override;
+
+    // The screen's moments, in the order the screen calls its parts.
+    void viewDidLoad();
+    void viewWillAppear();
+    void viewDidAppear();
+    void viewWillDisappear();
+    void viewDidDisappear();
+    void viewDidLayoutSubviews();
 
     // Configuration, set before the view loads.
     [[nodiscard]] bool allowsSendVoice() const { return m_allowsSendVoice; }
@@ -71,18 +74,8 @@ public:
     [[nodiscard]] bool allowsChatlistDisplay() const { return m_allowsChatlistDisplay; }
     // Shows the side-list toggle button exactly when allowed.
     void setAllowsChatlistDisplay(bool allows);
-    [[nodiscard]] const std::shared_ptr<RVContactItem>& currentChatUser() const { return m_chatUser; }
-    void setChatUser(std::shared_ptr<RVContactItem> chatUser) { m_chatUser = std::move(chatUser); }
-    // 1 one-to-one, 2 group.
-    [[nodiscard]] qint64 currentChatType() const { return m_chatType; }
-    void setChatType(qint64 chatType) { m_chatType = chatType; }
     [[nodiscard]] bool isChatBackgroundSkinEnable() const { return m_isChatBackgroundSkinEnable; }
 
-    // Shared rows. messageArray is read and replaced on the main thread; paging, the read scan
-    // and row removals also take messageArrayLock().
-    [[nodiscard]] const MessageList& messageArray() const { return m_messageArray; }
-    void setMessageArray(MessageList rows) { m_messageArray = std::move(rows); }
-    [[nodiscard]] std::recursive_mutex& messageArrayLock() const { return m_messageArrayLock; }
     [[nodiscard]] const QList<std::shared_ptr<RVChatListItem>>& chatlistArray() const {
         return m_chatlistArray;
     }
@@ -92,15 +85,8 @@ public:
     [[nodiscard]] QVariantMap& voiceDictionary() { return m_voiceDictionary; }
     [[nodiscard]] WQBaseMessageCell* currentCell() const { return m_currentCell; }
     void setCurrentCell(WQBaseMessageCell* cell) { m_currentCell = cell; }
-    [[nodiscard]] WQBaseMessageCell* topAudioCell() const { return m_topAudioCell; }
     [[nodiscard]] const Message& recordingVoiceMsg() const { return m_recordingVoiceMsg; }
     void setRecordingVoiceMsg(Message message) { m_recordingVoiceMsg = std::move(message); }
-    [[nodiscard]] const std::shared_ptr<RVContactItem>& chatReminderUser() const {
-        return m_chatReminderUser;
-    }
-    void setChatReminderUser(std::shared_ptr<RVContactItem> user) { m_chatReminderUser = std::move(user); }
-    [[nodiscard]] bool assetShouldDisplay() const { return m_assetShouldDisplay; }
-    void setAssetShouldDisplay(bool display) { m_assetShouldDisplay = display; }
 
     // Views. The getters marked "made on first use" create their view when first read.
     [[nodiscard]] UIScrollView* tableViewContainer() const { return m_tableViewContainer; }
@@ -117,17 +103,13 @@ public:
     [[nodiscard]] RVButton* editForwardBtn() const;
     [[nodiscard]] RVButton* editCollcetBtn() const;
     [[nodiscard]] RVButton* editDeleteBtn() const;
-    [[nodiscard]] RVButton* sendImageForecastBackground() const { return m_sendImageForecastBackground; }
-    [[nodiscard]] UIImageView* sendImageForecastImageView() const { return m_sendImageForecastImageView; }
     [[nodiscard]] RVButton* mSlidingBtn() const { return m_slidingBtn; }
-    RVButton* mChatReminderView(); // made on first use
-    [[nodiscard]] QLabel* mChatReminderLabel() const { return m_chatReminderLabel; }
     RVButton* noRunToBottomMessageButton(); // made on first use
     QLabel* noMessageLabel();               // made on first use
     QWidget* freshView();                   // made on first use
     UIActivityIndicatorView* freshActiveView();
 
-    // Layout state, written by the input-bar layer.
+    // Layout state, written by the input bar.
     [[nodiscard]] unsigned textViewInputViewType() const { return m_textViewInputViewType; }
     void setTextViewInputViewType(unsigned type) { m_textViewInputViewType = type; }
     [[nodiscard]] double inputViewBottomLayoutConstraint() const { return m_inputViewBottomLayoutConstraint; }
@@ -141,13 +123,11 @@ public:
     void setFullScreenInputViewTopConstraint(double value) { m_fullScreenInputViewTopConstraint = value; }
     [[nodiscard]] double start_y() const { return m_startY; }
 
-    // Flags shared by the layers.
+    // Flags the parts share.
     [[nodiscard]] bool isUserScrolling() const { return m_isUserScrolling; }
     [[nodiscard]] bool isUserDidDragged() const { return m_isUserDidDragged; }
     [[nodiscard]] bool isViewWillDisappear() const { return m_isViewWillDisappear; }
     [[nodiscard]] bool isViewDidAppear() const { return m_isViewDidAppear; }
-    [[nodiscard]] bool isNeedRecordRead() const { return m_isNeedRecordRead; }
-    void setIsNeedRecordRead(bool on) { m_isNeedRecordRead = on; }
     [[nodiscard]] bool isEditingState() const { return m_isEditingState; }
     void setIsEditingState(bool on) { m_isEditingState = on; }
     [[nodiscard]] bool isRecordingVoice() const { return m_isRecordingVoice; }
@@ -164,65 +144,32 @@ public:
     [[nodiscard]] qint64 noRunBottomMessageNumber() const { return m_noRunBottomMessageNumber; }
     void setNoRunBottomMessageNumber(qint64 number) { m_noRunBottomMessageNumber = number; }
 
-    // Delegates, both the same screen object; cleared by nobody since they are the object itself.
-    void setMt_ScrollVCDelegate(WQMT_ScrollViewControllerDelegate* delegate) { m_scrollDelegate = delegate; }
-    [[nodiscard]] WQMT_ScrollViewControllerDelegate* mt_ScrollVCDelegate() const { return m_scrollDelegate; }
-    void setMt_ScrollVCViewDelegate(WQMT_ScrollViewControllerViewDelegate* delegate) {
-        m_scrollViewDelegate = delegate;
-    }
-    [[nodiscard]] WQMT_ScrollViewControllerViewDelegate* mt_ScrollVCViewDelegate() const {
-        return m_scrollViewDelegate;
-    }
-
     // Appearance.
     void setBackgroundColor(const QColor& color);
     // Null removes the background picture.
     void setBackgroundImage(const QImage& image);
-    virtual void configChatBackgroundSkin() {}
-    virtual void didUserTouchScreenForReCountTime() {}
 
-    // Read marking. readMessage ignores the index path.
-    void readMessage(const Message& message, const IndexPath& index);
-    void insertMessageForReadStatus(const Message& message);
-    void readChatUserAllMessage();
-    // Clears the conversation's unread count and reports it arrived up to msgid; callable from
-    // any thread, the read notification is always posted on the main thread.
-    void reqForReadChatUserAllMessage(qint64 msgid);
-    // The same for a conversation named by id, so a report outlives the screen that asked.
-    static void reqForReadChatUserAllMessage(qint64 chatId, qint64 msgid);
-    // Index of the first row with the guid; -1 for an empty or absent guid.
-    [[nodiscard]] int searchMessageIndexWithGuid(const QString& guid) const;
-    void backToRootViewController();
-
-    // More panel and recent-photo offer: forwarded to the input-bar layer, which overrides both.
+    // More panel.
     void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) override;
-    virtual void didClickImageForecastBtn();
-    void hideSendImageForecastBackground();
 
     void showNoMsgLabel();
     void hideNoMsgLabel();
 
-    [[nodiscard]] bool shouldAutorotate() const override { return true; }
-
-    // Side list and reminder banner.
+    // Side list.
     void chatSlidingBtnClick();
-    void showChatReminderView(const QString& text);
-    void hideChatReminderView();
-    void hideChatReminderViewDirect();
-    virtual void didClickChatReminderView();
 
     // History loading, bottom tracking, speech-to-text row and edit bar.
     void freshMoreMessage();
     // A page was put into messageArray; keeps the reading position, or scrolls to the bottom.
     void getMoreMsgDoneWithNeedRemeberContentOffset(bool scrollToBottom);
     void hideFreshView();
-    void calcuteCurrentUnReadTopAudioCell();
     void didClickRunToBottomBtn();
     // none: no message is ticked, so the edit-bar buttons are dimmed and disabled.
     void configEditBtnsState(bool none);
     void editMenuViewClick(QWidget* button);
 
-    // Scroll callbacks of the container, the side list and the message table.
+    // Scroll callbacks of the container, and of the side list and message table as the table
+    // part hands them on.
     void scrollViewWillBeginDragging(UIScrollView* scrollView) override;
     void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(UIScrollView* scrollView) override;
@@ -235,9 +182,6 @@ public:
     static constexpr double kInputBarHeight = 55;
     static constexpr double kInputBarMinimumHeight = 53;
     static constexpr double kInputBarLowestTop = 110;
-    static constexpr double kReminderHeight = 44;
-    static constexpr double kReminderSeconds = 5.0;
-    static constexpr double kReminderSlideSeconds = 0.5;
     static constexpr double kFreshHeaderHeight = 40;
     static constexpr double kPreloadBand = 500;
     static constexpr double kBottomBand = 240;
@@ -249,16 +193,8 @@ public:
         QStringLiteral("WQUserDefaultsKeyOfOpenChatSliderViewNotification");
     inline static const QString kNoMoreMessages = QStringLiteral("没有更多消息了");
 
-protected:
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    void viewDidLayoutSubviews() override;
-
     // Where the bottom panels rest: their bottom this far below the view's bottom (240 parks
-    // them under the screen). The input-bar layer moves them.
+    // them under the screen). The input bar moves them.
     void setPanelBottomOffset(QWidget* panel, double offset);
     // Lays the input bar out again from inputViewBottomLayoutConstraint and its height.
     void setInputBarHeight(double height);
@@ -267,10 +203,14 @@ protected:
     [[nodiscard]] double bottomAllowance() const;
     [[nodiscard]] double topBarHeight() const;
 
-    // The built views, for the later layers.
-    MessageList m_messageArray;
-    QList<std::shared_ptr<RVChatListItem>> m_chatlistArray;
-    MessageList m_selectedMsgArray;
+signals:
+    void moreMenuItemTapped(const WQMoreMenuItem& item);
+    // The voice panel took its finger off without sending.
+    void voiceRecordingCancelled(const Message& placeholder);
+    void editButtonTapped(QWidget* button);
+    void olderMessagesWanted();
+    // The message table has stood still for a moment after scrolling.
+    void visibleRowsSettled();
 
 private:
     void initilzer();
@@ -280,13 +220,10 @@ private:
     void configSlidingImageView();
     void setColors();
     void createMoreMenuView();
-    void createSendImageForecastBackground();
     void registerVoice();
     void layoutContainerContent();
     void placeBottomPanel(QWidget* panel);
     void setSlidingButtonImage(bool expanded);
-    void placeReminder(double top);
-    void setTopAudioCell(WQBaseMessageCell* cell);
 
     bool m_allowsSendVoice = true;
     bool m_allowsSendMultiMedia = true;
@@ -294,16 +231,14 @@ private:
     bool m_allowSideMenu = true;
     bool m_allowsChatlistDisplay = false;
     bool m_isChatBackgroundSkinEnable = false;
-    std::shared_ptr<RVContactItem> m_chatUser;
-    qint64 m_chatType = 0;
+    UIViewController* m_screen;
+    ChatConversation* m_conversation;
+    QList<std::shared_ptr<RVChatListItem>> m_chatlistArray;
+    MessageList m_selectedMsgArray;
 
-    mutable std::recursive_mutex m_messageArrayLock;
     QVariantMap m_voiceDictionary;
     QPointer<WQBaseMessageCell> m_currentCell;
-    QPointer<WQBaseMessageCell> m_topAudioCell;
     Message m_recordingVoiceMsg;
-    std::shared_ptr<RVContactItem> m_chatReminderUser;
-    bool m_assetShouldDisplay = false;
 
     UIScrollView* m_tableViewContainer = nullptr;
     UITableView* m_chatlistTableView = nullptr;
@@ -317,11 +252,7 @@ private:
     QWidget* m_homendicatorView = nullptr;
     QWidget* m_fullScreenStatusView = nullptr;
     WQChatEditBar* m_editBottomMenuView = nullptr;
-    RVButton* m_sendImageForecastBackground = nullptr;
-    UIImageView* m_sendImageForecastImageView = nullptr;
     RVButton* m_slidingBtn = nullptr;
-    RVButton* m_chatReminderView = nullptr;
-    QLabel* m_chatReminderLabel = nullptr;
     RVButton* m_noRunToBottomMessageButton = nullptr;
     QPointer<QLabel> m_noMessageLabel;
     QPointer<QWidget> m_freshView;
@@ -334,13 +265,11 @@ private:
     double m_fullScreenInputViewTopConstraint = kInputBarLowestTop;
     double m_inputBarHeight = kInputBarHeight;
     double m_startY = 0;
-    double m_reminderTop = -kReminderHeight;
 
     bool m_isUserScrolling = false;
     bool m_isUserDidDragged = false;
     bool m_isViewWillDisappear = false;
     bool m_isViewDidAppear = false;
-    bool m_isNeedRecordRead = false;
     bool m_isEditingState = false;
     bool m_isRecordingVoice = false;
     bool m_isNoMoreChatMsg = false;
@@ -355,9 +284,5 @@ private:
     QPointF m_lastContentOffset;
     bool m_isMoreMenuInit = false;
     bool m_isMessageInputViewInit = false;
-    quint64 m_reminderHideTask = 0;
     quint64 m_topAudioCellTask = 0;
-
-    WQMT_ScrollViewControllerDelegate* m_scrollDelegate = nullptr;
-    WQMT_ScrollViewControllerViewDelegate* m_scrollViewDelegate = nullptr;
 };

@@ -2,65 +2,48 @@
 
 #include "UITableView.h"
 #include "UITableViewDataSource.h"
-#include "WQMT_InputBarController.h"
-#include "WQMT_InputBarControllerDelegate.h"
-#include "WQMessageCellGestureManagerDelegate.h"
+#include "UITableViewDelegate.h"
+#include "WQMT_ScrollViewController.h"
 
-#include <QPointer>
+#include <functional>
 
+class ChatConversation;
+class UIViewController;
 class WQBaseMessageCell;
-class WQMT_TableViewControllerDelegte;
 
-// The third layer of the chat screen: data source and delegate of the message table and the
-// side chat list. It picks and fills the row cells, marks received bubbles of a one-to-one chat
-// read while they are on screen, turns an over-scroll past the last message into opening the
-// keyboard, ticks rows in the multi-select mode, and changes the row list (time rows every
-// 120 s, appending, syncing, deleting, recalling).
-class WQMT_TableViewController : public WQMT_InputBarController,
-                                 public UITableViewDataSource,
-                                 public WQMT_InputBarControllerDelegate,
-                                 public WQMessageCellGestureManagerDelegate {
+// The chat screen's table part: data source and delegate of the message table and the side chat
+// list, as the kit's tables have them. It picks and fills the row cells, shows what the
+// conversation announces (rows appended, synced, removed, replaced, recalled, send states and
+// upload progress), reports received bubbles of a one-to-one chat on screen to the conversation
+// as read, ticks rows in the multi-select mode, and hands every scroll of its tables to the
+// container first.
+class WQMT_TableViewController : public QObject, public UITableViewDataSource, public UITableViewDelegate {
     Q_OBJECT
 public:
     using Message = std::shared_ptr<RVMessageItem>;
     using MessageList = WQMT_ScrollViewController::MessageList;
+    using VoiceCellConfigurer = std::function<void(WQBaseMessageCell* cell, const Message& message)>;
 
-    explicit WQMT_TableViewController(QObject* parent = nullptr);
+    WQMT_TableViewController(UIViewController* screen, ChatConversation* conversation,
+                             WQMT_ScrollViewController* container);
     ~WQMT_TableViewController() override;
 
-    void setMt_TableViewControllerDelegate(WQMT_TableViewControllerDelegte* delegate) {
-        m_tableDelegate = delegate;
-    }
-    [[nodiscard]] WQMT_TableViewControllerDelegte* mt_TableViewControllerDelegate() const {
-        return m_tableDelegate;
-    }
-    // How many stored messages are loaded: the offset of the next local page.
-    [[nodiscard]] qint64 mCurrenMsgNum() const { return m_currenMsgNum; }
-    void setMCurrenMsgNum(qint64 number) { m_currenMsgNum = number; }
-    [[nodiscard]] bool localNotExistMsg() const { return m_localNotExistMsg; }
-    void setLocalNotExistMsg(bool on) { m_localNotExistMsg = on; }
-    [[nodiscard]] const MessageList& allUnreadMessage() const { return m_allUnreadMessage; }
-    void setAllUnreadMessage(MessageList messages) { m_allUnreadMessage = std::move(messages); }
-    // Reminder slots: nothing fills them, the chat screen clears them.
-    [[nodiscard]] QWidget* messageRemindView() const { return m_messageRemindView; }
-    void setMessageRemindView(QWidget* view) { m_messageRemindView = view; }
-    [[nodiscard]] QList<QPointer<QWidget>>& atRemindViewArray() { return m_atRemindViewArray; }
+    // The screen's moments, in the order the screen calls its parts.
+    void viewDidLoad();
+    void viewDidAppear();
+    void viewDidDisappear();
+    void viewDidLayoutSubviews();
 
-    // WQMessageCellGestureManagerDelegate: the row of the active menu, and the conversation.
-    [[nodiscard]] IndexPath menuControllerSelectedIndexPath() const override { return m_menuIndexPath; }
-    void setMenuControllerSelectedIndexPath(const IndexPath& indexPath) override {
-        m_menuIndexPath = indexPath;
-    }
-    [[nodiscard]] qint64 chatType() const override { return currentChatType(); }
-    [[nodiscard]] std::shared_ptr<const RVContactItem> chatUser() const override { return currentChatUser(); }
+    // A voice row was configured: the voice side loads its file and shows whether it plays.
+    void setVoiceCellConfigurer(VoiceCellConfigurer configurer) { m_configVoiceCell = std::move(configurer); }
 
-    // Read marking.
+    // Rows on screen count as read from start to close.
     void startRecordReadAction();
     void closeRecordReadAction();
     void readVisibleCells();
 
     // Scrolling, skipped while the user's finger scrolls the table.
-    void scrollToBottomAnimated(bool animated) override;
+    void scrollToBottomAnimated(bool animated);
     void scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
                                 bool animated);
     [[nodiscard]] bool shouldAllowScroll() const;
@@ -70,30 +53,6 @@ public:
     void reloadMyTabel();
     [[nodiscard]] bool isReloadPending() const { return m_isReloadMyTabel; }
 
-    // Hooks without behaviour here, kept for the layers around.
-    void scrollToMessageWithMsgid(qint64 msgid) override { (void)msgid; }
-    virtual void hideReminderView() {}
-    virtual void hideReminderViewDirect() {}
-    virtual void createATOrNewMessageReminderView() {}
-    virtual void didScrollATMessage(const Message& message) { (void)message; }
-    virtual void didScrollTopUnreadMessage(const Message& message) { (void)message; }
-
-    // The row list. A page comes newest first and goes out oldest first with time rows.
-    [[nodiscard]] static MessageList insertDateMessage(const MessageList& page);
-    // Whether a message at time needs a time row after a message at previousTime (0: none).
-    [[nodiscard]] static bool needsTimeRow(qint64 previousTime, qint64 time);
-    void insertOneDataMessage(const Message& message, bool isSend) override;
-    void insertRowsAtIndexPathsAndWaitForAnimationDone(const QList<IndexPath>& indexPaths, bool isSend,
-                                                       int beforeUpdataCount, bool animated);
-    void insertMessageList(const MessageList& messages);
-    void deleteOneMessage(const Message& message) override;
-    bool updateVoiceMessage(const Message& message);
-    void revokeOneMessage(const IndexPath& indexPath);
-    // A recalled message that no row of this screen shows any more: only its stored row changes.
-    static void revokeStoredMessage(const QString& guid);
-    [[nodiscard]] bool isExistMessage(const Message& message) const;
-    [[nodiscard]] MessageList configSelectedMessages() const;
-
     // Tables.
     int numberOfRowsInSection(UITableView* tableView, int section) override;
     UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
@@ -101,7 +60,7 @@ public:
     double heightForHeaderInSection(UITableView* tableView, int section) override;
     QWidget* viewForHeaderInSection(UITableView* tableView, int section) override;
     void didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
-    // A group message is reported read when its row comes on screen.
+    // A received message is reported read when its row comes on screen.
     void willDisplayCell(UITableView* tableView, UITableViewCell* cell, const IndexPath& indexPath) override;
 
     // Scroll callbacks; each runs the container's first.
@@ -112,37 +71,34 @@ public:
     void scrollViewDidEndDecelerating(UIScrollView* scrollView) override;
     void scrollViewDidScroll(UIScrollView* scrollView) override;
 
-    static constexpr qint64 kTimeRowGap = 120;
     static constexpr double kChatlistRowHeight = 77;
     static constexpr double kReloadDelay = 3.0;
-    inline static const QString kRevokedByMe = QStringLiteral("你撤回了一条消息");
     inline static const QString kRecentContactCell = QStringLiteral("WQRecentContactCell");
 
-protected:
-    void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
-    void viewDidDisappear(bool animated) override;
-    void viewDidLayoutSubviews() override;
-    // Opens the keyboard from an over-scroll; the composer makes its text field first responder.
-    virtual void beginTextInputFromPull() {}
-    // A voice row was configured: the voice side loads its file and shows whether it plays.
-    virtual void configVoiceCell(WQBaseMessageCell* cell, const Message& message) {
-        (void)cell, (void)message;
-    }
+signals:
+    // A tap on a message row, or a drag: whatever is under the bar should close.
+    void inputResetWanted();
+    // The reader pulled past the newest message: the keyboard may follow the scroll.
+    void pulledPastEnd();
+    void chatlistRowSelected(const IndexPath& indexPath);
 
 private:
+    void followConversation();
+    void showAppendedRows(int first, int count, bool mine);
+    void showSyncedRows(qint64 received);
+    void showRowState(int row, bool showFullProgress);
+    void showRowProgress(int row, double progress);
+    void reloadRows(const QList<int>& rows, UITableViewRowAnimation animation);
     void selectMessageRow(const IndexPath& indexPath);
     void raiseNewMessageCounter(qint64 count);
     [[nodiscard]] UITableViewCell* messageCell(UITableView* tableView, const IndexPath& indexPath);
+    [[nodiscard]] UITableView* messageTableView() const { return m_container->messageTableView(); }
+    [[nodiscard]] const MessageList& messageArray() const;
 
-    WQMT_TableViewControllerDelegte* m_tableDelegate = nullptr;
-    qint64 m_currenMsgNum = 0;
-    bool m_localNotExistMsg = false;
-    IndexPath m_menuIndexPath;
-    QPointer<QWidget> m_messageRemindView;
-    QList<QPointer<QWidget>> m_atRemindViewArray;
-    MessageList m_allUnreadMessage;
-
+    UIViewController* m_screen;
+    ChatConversation* m_conversation;
+    WQMT_ScrollViewController* m_container;
+    VoiceCellConfigurer m_configVoiceCell;
     double m_laidOutTableHeight = 0;
     bool m_isReloadMyTabel = false;
     bool m_isShouldScrollToFirstResponder = false;

@@ -10,11 +10,10 @@
 #include "UIView.h"
 #include "UrlOpener.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
-constexpr double kXPi = 3.14159265358979324 * 3000.0 / 180.0;
 constexpr double kSpan = 0.0045;
 constexpr int kLocateSide = 49;
 constexpr int kLocateInset = 14;
@@ -52,12 +51,9 @@ int cardHeight() {
 } // namespace
 
 void bd09ToGcj02(double bdLatitude, double bdLongitude, double* gcjLatitude, double* gcjLongitude) {
-    const double x = bdLongitude - 0.0065;
-    const double y = bdLatitude - 0.006;
-    const double z = std::sqrt(x * x + y * y) - 0.00002 * std::sin(y * kXPi);
-    const double theta = std::atan2(y, x) - 0.000003 * std::cos(x * kXPi);
-    *gcjLongitude = z * std::cos(theta);
-    *gcjLatitude = z * std::sin(theta);
+    const CLLocationCoordinate2D gcj = map_coordinates::bd09ToGcj02({bdLatitude, bdLongitude});
+    *gcjLatitude = gcj.latitude;
+    *gcjLongitude = gcj.longitude;
 }
 
 RVMapNavigateController::RVMapNavigateController(QObject* parent) : UIViewController(parent) {}
@@ -226,7 +222,7 @@ void RVMapNavigateController::startLocate() {
 }
 
 QStringList RVMapNavigateController::checkHasOwnApp() const {
-    QStringList titles{kAppleMaps};
+    QStringList titles{MapsApp::title()};
     for (const MapApp& app : kMapApps) {
         if (UrlOpener::shared().canOpenURL(QUrl(QString::fromLatin1(app.probe)))) {
             titles << app.title;
@@ -280,7 +276,7 @@ QUrl RVMapNavigateController::routeUrlForTitle(const QString& title) const {
 }
 
 void RVMapNavigateController::openRouteWithTitle(const QString& title) {
-    if (title == kAppleMaps) {
+    if (title == MapsApp::title()) {
         double gcjLatitude = 0;
         double gcjLongitude = 0;
         bd09ToGcj02(m_bd09Coordinate.latitude, m_bd09Coordinate.longitude, &gcjLatitude, &gcjLongitude);

@@ -53,7 +53,6 @@ public:
     static void registerScreen();
 
     static constexpr double kZoomLevel = 16.5;
-    inline static const QString kAppleMaps = QStringLiteral("苹果地图");
 
 protected:
     void viewDidLoad() override;

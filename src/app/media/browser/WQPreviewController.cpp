@@ -1,5 +1,6 @@
 #include "WQPreviewController.h"
 
+#include "AppState.h"
 #include "Clock.h"
 #include "ImageDataType.h"
 #include "ImageLoader.h"
@@ -83,6 +84,9 @@ WQPreviewController::WQPreviewController(const WQAssetPtr& asset, QObject* paren
     : UIViewController(parent), m_asset(asset) {}
 
 WQPreviewController::~WQPreviewController() {
+    if (m_idleTimer) {
+        finisheIdleHandle(); // a page closed with its window never saw viewWillDisappear
+    }
     if (m_popGestureTask) {
         Clock::cancel(m_popGestureTask);
     }
@@ -121,12 +125,16 @@ bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WQPreviewController::startIdleTimer() {
+    // A video that plays on keeps the screen awake as a touch would.
     m_idleTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
-        kIdleSeconds, this, [this](const QVariant&) { finisheIdleHandle(); }, {}, false);
+        kIdleSeconds, this, [this](const QVariant&) { isPlaying() ? startIdleTimer() : finisheIdleHandle(); },
+        {}, false);
+    AppState::shared().setIdleTimerDisabled(true);
 }
 
 void WQPreviewController::finisheIdleHandle() {
     m_idleTimer.reset();
+    AppState::shared().setIdleTimerDisabled(false);
 }
 
 void WQPreviewController::handleWillChangeStatusBarOrientationNoti() {

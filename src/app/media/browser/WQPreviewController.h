@@ -51,6 +51,8 @@ public:
     // While the page shows and was touched within this time, the screen stays awake.
     static constexpr double kIdleSeconds = 300;
     [[nodiscard]] bool keepsScreenAwake() const { return m_idleTimer != nullptr; }
+    // Whether the page's media is playing (a video page's video).
+    [[nodiscard]] virtual bool isPlaying() const { return false; }
 
 protected:
     void viewDidLoad() override;

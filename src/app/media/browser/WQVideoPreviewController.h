@@ -29,7 +29,7 @@ public:
     void setMuted(bool muted) { m_muted = muted; }
     [[nodiscard]] bool muted() const { return m_muted; }
     void setLoopPlay(bool loop) { m_loopPlay = loop; }
-    [[nodiscard]] bool isPlaying() const;
+    [[nodiscard]] bool isPlaying() const override;
     [[nodiscard]] QWidget* assetPreviewView() const override;
     void play();
     void pause();

@@ -56,6 +56,7 @@
 #include "RVVoiceScreens.h"
 #include "RVWebViewController.h"
 #include "RemoteNotifications.h"
+#include "ScreenSaverInhibitor.h"
 #include "SystemFont.h"
 #include "UIAccessibility.h"
 #include "UIAlertController.h"
@@ -118,6 +119,7 @@ AppDelegate::~AppDelegate() {
     UrlOpener::shared().setNoticePresenter({});
     if (m_desktopNotifier) {
         m_desktopNotifier->stop();
+        ScreenSaverInhibitor::shared().stop();
     }
     if (m_window) {
         m_window->setRootViewController(nullptr);
@@ -140,7 +142,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     m_window = std::make_unique<UIWindow>();
     UIView::setBackgroundColor(m_window.get(), Qt::white);
     UIAccessibility::install();
-    UIKeyboardNavigation::shared().setFocusRingColor(UIColorXXKit::mainPrimary());
+    // Near black, between the kit's white halos: at least 3:1 against white pages, the red
+    // buttons and dark pictures alike (the brand red would vanish against its own buttons).
+    UIKeyboardNavigation::shared().setFocusRingColor(UIColorXXKit::textBlackColor());
 
     const QString version = RVTabBarController::shortVersionString();
     CrashReporter::startWithAppId(AppConfig::string(kCrashReporterAppIdKey, QStringLiteral("0b7d93e5a1")));
@@ -207,6 +211,7 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     registerRemoteNotifications();
     m_desktopNotifier = std::make_unique<RVDesktopNotifier>();
     m_desktopNotifier->start();
+    ScreenSaverInhibitor::shared().start();
     KeyboardManager::shared().setShouldResignOnTouchOutside(true);
     CellularDataMonitor::shared().start();
     CellularDataMonitor::shared().setAlertEnabled(true);

@@ -12,9 +12,8 @@
 #include "RVMessageItem.h"
 #include "RVNoticeMessageItem.h"
 #include "UINavigationController.h"
-#include "UIWindow.h"
+#include "UserAttention.h"
 #include "UserNotificationCenter.h"
-#include "WQMT_TableViewController.h"
 
 #include <QJsonDocument>
 
@@ -66,18 +65,12 @@ void RVDesktopNotifier::stop() {
 }
 
 bool RVDesktopNotifier::windowInBackground() {
-    const UIWindow* window = UIWindow::keyWindow();
-    return !window || window->isMinimized() || !window->isActiveWindow();
-}
-
-bool RVDesktopNotifier::conversationOnScreen(qint64 chatId) {
-    const auto* chat =
-        dynamic_cast<const WQMT_TableViewController*>(RVControllerPushHelper::getCurrentDisplayCtl());
-    return chat && chat->chatUser() && chat->chatUser()->groupId == chatId;
+    return !UserAttention::shared().windowSeen();
 }
 
 void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
-    if (message.isMyMsg || !windowInBackground() || conversationOnScreen(message.chatId)) {
+    // The open conversation's too: its screen reports nothing read while the window is unseen.
+    if (message.isMyMsg || !windowInBackground()) {
         return;
     }
     const RVContactItem contact = contactFor(message.chatId);

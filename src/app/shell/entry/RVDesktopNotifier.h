@@ -6,11 +6,11 @@
 struct RVMessageItem;
 struct RVNoticeMessageItem;
 
-// Puts a chat message or a notice that is pushed while the window is in the background (not
-// active, or minimised) on the desktop as a notification with the sender's name and a short
-// text; never one of the conversation on screen. Activating a chat message's notification
-// opens that conversation; a notice's routes as a tapped remote notification with the
-// notice's route dictionary.
+// Puts a chat message or a notice that is pushed while the user cannot see the window (not
+// active, minimised or covered: UserAttention, which the chat screen's read receipts follow too)
+// on the desktop as a notification with the sender's name and a short text, the open
+// conversation's included. Activating a chat message's notification opens that conversation;
+// a notice's routes as a tapped remote notification with the notice's route dictionary.
 class RVDesktopNotifier : public QObject {
 public:
     // The user info's key of the conversation a chat message belongs to.
@@ -28,5 +28,4 @@ private:
     void messageArrived(const RVMessageItem& message);
     void noticeArrived(const RVNoticeMessageItem& notice);
     static void activated(const QVariantMap& userInfo);
-    static bool conversationOnScreen(qint64 chatId);
 };

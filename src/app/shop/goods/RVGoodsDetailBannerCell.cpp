@@ -128,7 +128,8 @@ void RVGoodsDetailBannerCell::configBannerCell(const RVGoodsDetailItem& item) {
     m_goodsNameLabel->setText(item.infoItem.goods_name);
     m_goodsInfoLabel->setText(item.infoItem.introduction);
     m_priceLabel->setText(RVGoodsPriceText::priceHtml(item.infoItem.price, item.infoItem.market_price));
-    m_priceLabel->setAccessibleName(QStringLiteral("¥%1").arg(RVGoodsPriceText::amount(item.infoItem.price)));
+    m_priceLabel->setAccessibleName(
+        RVGoodsPriceText::priceSpoken(item.infoItem.price, item.infoItem.market_price));
     m_earnLabel->setText(RVGoodsPriceText::bonusHtml(item.skuItem.award));
     m_earnLabel->setAccessibleName(
         QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.skuItem.award)));

@@ -34,6 +34,14 @@ QString RVGoodsPriceText::priceHtml(const QString& price, const QString& marketP
     return html;
 }
 
+QString RVGoodsPriceText::priceSpoken(const QString& price, const QString& marketPrice) {
+    QString spoken = QStringLiteral("¥%1").arg(amount(price));
+    if (marketPrice.toFloat() > 0) {
+        spoken += QStringLiteral("，原价¥%1").arg(amount(marketPrice));
+    }
+    return spoken;
+}
+
 QString RVGoodsPriceText::bonusHtml(const QString& award) {
     const QString red = QStringLiteral("#FF174B");
     return system(12, red, QStringLiteral("奖金:")) +

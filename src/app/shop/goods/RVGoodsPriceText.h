@@ -13,4 +13,7 @@ public:
     [[nodiscard]] static QString bonusHtml(const QString& award);
     // The plain text the screen reader reads for either.
     [[nodiscard]] static QString amount(const QString& text);
+    // What the screen reader says for the price line: the price, then the struck market price
+    // told apart as such ("¥99.9，原价¥129").
+    [[nodiscard]] static QString priceSpoken(const QString& price, const QString& marketPrice);
 };

@@ -7,6 +7,7 @@
 #include "RVButton.h"
 #include "RVHomePageJobCardSlot.h"
 #include "RVShopStyle.h"
+#include "UIAccessibility.h"
 #include "UIButtonWQEdgeInsets.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -68,6 +69,7 @@ protected:
 
 RVHomePageContainerHead::RVHomePageContainerHead(QWidget* parent) : QWidget(parent) {
     UIView::setBackgroundColor(this, Qt::white);
+    UIAccessibility::setChildrenInReadingOrder(this);
     m_cycleView = new CycleScrollView(this);
     m_cycleView->setDelegate(this);
     RVShopStyle::styleCarousel(m_cycleView, UIColorXXKit::commonBackgroundColor());

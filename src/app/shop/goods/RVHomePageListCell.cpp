@@ -82,6 +82,7 @@ void RVHomePageListCell::configList(const RVHomePageListItem& item) {
     m_nameLabel->setText(item.goodsName);
     m_infoLabel->setText(item.introduction);
     m_priceLabel->setText(RVGoodsPriceText::priceHtml(item.discountPrice, item.marketPrice));
+    m_priceLabel->setAccessibleName(RVGoodsPriceText::priceSpoken(item.discountPrice, item.marketPrice));
     m_priceInfoLabel->setText(QStringLiteral("同比市场低%1%").arg(item.lowerRate));
     m_earnLabel->setText(RVGoodsPriceText::bonusHtml(item.leastAward));
     m_earnLabel->setAccessibleName(

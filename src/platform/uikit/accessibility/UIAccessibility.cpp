@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
+
 struct GivenRole {
     QAccessible::Role role;
     std::function<void()> press;
@@ -58,6 +60,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (const auto role = UIAccessibility::role(widget)) {
         return new UIAccessibleView(widget, *role);
+    }
+    if (widget->property(kReadingOrderProperty).toBool()) {
+        return new UIAccessibleReadingOrderView(widget);
     }
     if (auto* tab = qobject_cast<UITabBarButton*>(widget)) {
         return new UIAccessibleTab(tab);
@@ -118,6 +123,16 @@ void UIAccessibility::setRole(QWidget* view, QAccessible::Role role, std::functi
     }
 }
 
+void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
+    install();
+    view->setProperty(kReadingOrderProperty, true);
+    // An interface Qt made for the view before would stay in Qt's cache.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+    if (made && !dynamic_cast<UIAccessibleReadingOrderView*>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
 std::optional<QAccessible::Role> UIAccessibility::role(const QWidget* view) {
     const auto found = roleTable().constFind(view);
     if (found == roleTable().constEnd()) {
@@ -170,7 +185,8 @@ void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts)
             continue;
         }
         QString text;
-        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget);
+            label && label->accessibleName().isEmpty()) {
             text = Qt::mightBeRichText(label->text())
                        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
                        : label->text();

@@ -25,6 +25,11 @@ public:
     // Whether an alert's or a dialog's panel (a view given that role) shows at or inside the view.
     [[nodiscard]] static bool holdsModalPanel(const QWidget* view);
 
+    // Lists the view's subviews to a screen reader in reading order (rows top to bottom, left
+    // to right in a row) instead of the order they were made in: for a view whose parts are
+    // made out of order (a page whose list is made before the head above it).
+    static void setChildrenInReadingOrder(QWidget* view);
+
     // What the view's visible labels say, joined, painted labels and named views (a badge, a dot)
     // included: the name of a row or a painted control that was given none.
     [[nodiscard]] static QString labelsText(const QWidget* view);

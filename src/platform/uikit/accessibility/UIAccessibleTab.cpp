@@ -1,5 +1,6 @@
 #include "UIAccessibleTab.h"
 
+#include "UIAccessibility.h"
 #include "UITabBarButton.h"
 #include "UITabBarItem.h"
 
@@ -22,7 +23,12 @@ QString UIAccessibleTab::text(QAccessible::Text t) const {
         return value;
     }
     if (t == QAccessible::Name) {
-        return tab()->item()->title();
+        // The count on the tab is part of what the tab says ("消息，3"), whether the platform's
+        // badge or a view laid on the button.
+        const QString title = tab()->item()->title();
+        QStringList said = UIAccessibility::labelsText(tab()).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+        said.removeAll(title);
+        return said.isEmpty() ? title : title + QStringLiteral("，") + said.join(QStringLiteral("，"));
     }
     if (t == QAccessible::Description) {
         return tab()->item()->badgeValue();

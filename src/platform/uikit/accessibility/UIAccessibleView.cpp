@@ -4,6 +4,8 @@
 #include "UIAccessibility.h"
 #include "UILongPressGestureRecognizer.h"
 
+#include <algorithm>
+
 namespace {
 
 // The long press the view answers (its menu), offered as the show-menu action.
@@ -66,4 +68,41 @@ void UIAccessibleView::doAction(const QString& actionName) {
         return;
     }
     QAccessibleWidget::doAction(actionName);
+}
+
+UIAccessibleReadingOrderView::UIAccessibleReadingOrderView(QWidget* view)
+    : QAccessibleWidget(view, QAccessible::Client) {}
+
+QList<QWidget*> UIAccessibleReadingOrderView::ordered() const {
+    QList<QWidget*> views;
+    for (QObject* child : widget()->children()) {
+        auto* view = qobject_cast<QWidget*>(child);
+        if (view && !view->isWindow()) {
+            views << view;
+        }
+    }
+    // Hidden views keep their place after the shown ones, as the tree lists them anyway.
+    std::stable_sort(views.begin(), views.end(), [](const QWidget* a, const QWidget* b) {
+        if (a->isVisible() != b->isVisible()) {
+            return a->isVisible();
+        }
+        const QRect ra = a->geometry();
+        const QRect rb = b->geometry();
+        return ra.top() != rb.top() ? ra.top() < rb.top() : ra.left() < rb.left();
+    });
+    return views;
+}
+
+int UIAccessibleReadingOrderView::childCount() const {
+    return int(ordered().size());
+}
+
+QAccessibleInterface* UIAccessibleReadingOrderView::child(int index) const {
+    const QList<QWidget*> views = ordered();
+    return index >= 0 && index < views.size() ? QAccessible::queryAccessibleInterface(views[index]) : nullptr;
+}
+
+int UIAccessibleReadingOrderView::indexOfChild(const QAccessibleInterface* child) const {
+    auto* view = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
+    return view ? int(ordered().indexOf(view)) : -1;
 }

@@ -15,3 +15,17 @@ public:
     [[nodiscard]] QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
 };
+
+// A plain view whose subviews a screen reader meets in reading order (top to bottom, then left
+// to right), whatever order they were made in.
+class UIAccessibleReadingOrderView : public QAccessibleWidget {
+public:
+    explicit UIAccessibleReadingOrderView(QWidget* view);
+
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+
+private:
+    [[nodiscard]] QList<QWidget*> ordered() const;
+};

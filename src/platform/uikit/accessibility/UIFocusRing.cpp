@@ -2,8 +2,14 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace {
 constexpr int kWidth = 2;
+// A white line on either side of the coloured one, so that the ring stands out on any
+// background: where its colour is close to what lies under it, the white is not.
+constexpr int kHalo = 1;
+constexpr int kOutset = kWidth + 2 * kHalo; // the ring's band, just outside the element
 constexpr double kRadius = 4;
 } // namespace
 
@@ -36,11 +42,11 @@ void UIFocusRing::surround(const QList<QRect>& parts) {
         return;
     }
     // The ring lies just outside the element, but inside the window.
-    setGeometry(bounds.adjusted(-kWidth, -kWidth, kWidth, kWidth) & parentWidget()->rect());
+    setGeometry(bounds.adjusted(-kOutset, -kOutset, kOutset, kOutset) & parentWidget()->rect());
     m_parts.clear();
     for (const QRect& part : parts) {
         if (!part.isEmpty()) {
-            m_parts << part.adjusted(-kWidth, -kWidth, kWidth, kWidth).translated(-pos());
+            m_parts << part.adjusted(-kOutset, -kOutset, kOutset, kOutset).translated(-pos());
         }
     }
     raise();
@@ -51,11 +57,15 @@ void UIFocusRing::surround(const QList<QRect>& parts) {
 void UIFocusRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, kWidth);
-    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const double half = kWidth / 2.0;
-    for (const QRect& part : m_parts) {
-        painter.drawRoundedRect(QRectF(part).adjusted(half, half, -half, -half), kRadius, kRadius);
+    // Both pens run along the middle of the band: the white one fills it, the coloured one
+    // leaves a halo on either side.
+    const double middle = kOutset / 2.0;
+    for (const auto& [color, width] : {std::pair{QColor(Qt::white), kOutset}, std::pair{m_color, kWidth}}) {
+        painter.setPen(QPen(color, width));
+        for (const QRect& part : m_parts) {
+            painter.drawRoundedRect(QRectF(part).adjusted(middle, middle, -middle, -middle), kRadius,
+                                    kRadius);
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITabBarController.h"
+#include "UIView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
@@ -21,6 +22,8 @@
 namespace {
 
 using Target = UIKeyboardNavigation::Target;
+
+constexpr double kInvisibleAlpha = 0.01;
 
 QWidget* widgetOf(const QAccessibleInterface* element) {
     return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
@@ -67,6 +70,14 @@ QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
     return lines.isEmpty() ? QList<QRect>{localRect(target, element)} : lines;
 }
 
+// Where the element starts in the text's flow, in global coordinates: a link wrapped over two
+// lines is read where its first line is, not where its bounding box begins.
+QRect readingRect(QAccessibleInterface* element) {
+    const QList<QRect> lines = paintedItemLines(element);
+    QWidget* owner = lines.isEmpty() ? nullptr : widgetOf(element->parent());
+    return owner ? lines.first().translated(owner->mapToGlobal(QPoint(0, 0))) : element->rect();
+}
+
 bool isFocusable(QAccessibleInterface* element, const Target& target) {
     const QAccessible::State state = element->state();
     if (state.disabled || !UIAccessibilityAudit::isInteractiveRole(element->role())) {
@@ -90,8 +101,16 @@ bool shareRow(const QRect& a, const QRect& b) {
 }
 
 void sortReadingOrder(QList<Placed>& placed) {
+    // Of two that begin at one point (a bar laid over a page that runs under it), the smaller is
+    // read first.
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+        if (a.rect.top() != b.rect.top()) {
+            return a.rect.top() < b.rect.top();
+        }
+        if (a.rect.left() != b.rect.left()) {
+            return a.rect.left() < b.rect.left();
+        }
+        return a.rect.height() < b.rect.height();
     });
     QList<Placed> ordered;
     for (qsizetype start = 0; start < placed.size();) {
@@ -114,6 +133,11 @@ QList<Target> orderedTargets(QAccessibleInterface* element) {
     if (!element || !element->isValid() || element->state().invisible) {
         return targets;
     }
+    // A view faded out to nothing is not there for the user, as on the phone (a bar's second
+    // layer before the page scrolls).
+    if (QWidget* widget = widgetOf(element); widget && UIView::alpha(widget) < kInvisibleAlpha) {
+        return targets;
+    }
     const std::optional<Target> own = targetOf(element);
     if (own && isFocusable(element, *own) && !UIKeyboardNavigation::isEditedThroughItsField(element)) {
         targets << *own;
@@ -123,7 +147,7 @@ QList<Target> orderedTargets(QAccessibleInterface* element) {
         QAccessibleInterface* child = element->child(i);
         QList<Target> inside = orderedTargets(child);
         if (!inside.isEmpty()) {
-            children.append({child->rect(), inside});
+            children.append({readingRect(child), inside});
         }
     }
     sortReadingOrder(children);
@@ -205,12 +229,17 @@ void scrollIntoView(const Target& target, QAccessibleInterface* element) {
 // How many times Tab moves a list on by one element's height to find the next row.
 constexpr int kRevealSteps = 8;
 
-// The scrolling list the widget is a row of, or a part of a row of.
-UIScrollView* enclosingList(QWidget* widget) {
+// The nearest view around the widget that scrolls on vertically in that direction: a list whose
+// next rows are not made yet, or a page (a head with a list under it) whose rest lies beyond
+// its edge.
+UIScrollView* enclosingList(QWidget* widget, bool forward) {
     for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
         auto* scroll = qobject_cast<UIScrollView*>(up);
-        QAccessibleInterface* list = scroll ? QAccessible::queryAccessibleInterface(scroll) : nullptr;
-        if (list && list->role() == QAccessible::List && scroll->isScrollEnabled()) {
+        if (!scroll || !scroll->isScrollEnabled()) {
+            continue;
+        }
+        const double y = scroll->contentOffset().y();
+        if (forward ? y < scroll->maximumContentOffset().y() : y > scroll->minimumContentOffset().y()) {
             return scroll;
         }
     }
@@ -219,7 +248,8 @@ UIScrollView* enclosingList(QWidget* widget) {
 
 // Moves the list on by the element's height; false at the list's end.
 bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forward) {
-    const double height = element ? std::max(1, element->rect().height()) : 44.0;
+    // At least a quarter of the view: a page's rest may lie far below a small last control.
+    const double height = std::max(element ? std::max(1, element->rect().height()) : 44, list->height() / 4);
     const QPointF offset = list->contentOffset();
     const double y = std::clamp(offset.y() + (forward ? height : -height), list->minimumContentOffset().y(),
                                 list->maximumContentOffset().y());
@@ -288,6 +318,30 @@ UINavigationController* navigationThatCanPop(QWidget* window) {
     return found;
 }
 
+// Whether a navigation stack on screen is pushing or popping: its screens are on their way.
+bool navigationMoves(QWidget* window) {
+    auto* ui = qobject_cast<UIWindow*>(window);
+    UIViewController* controller = ui ? ui->rootViewController() : nullptr;
+    while (controller) {
+        if (auto* navigation = qobject_cast<UINavigationController*>(controller)) {
+            if (navigation->isTransitioning()) {
+                return true;
+            }
+            controller = navigation->topViewController();
+        } else if (auto* tabs = qobject_cast<UITabBarController*>(controller)) {
+            controller = tabs->selectedViewController();
+        } else {
+            break;
+        }
+    }
+    return false;
+}
+
+// Whether b comes after a in reading order (a later row, or further right in a's row).
+bool readsAfter(const QRect& a, const QRect& b) {
+    return shareRow(a, b) ? b.left() > a.left() : b.top() > a.top();
+}
+
 // Views with an escape, oldest first; an entry goes with its view.
 QList<QPair<QPointer<QWidget>, std::function<void()>>>& escapeTable() {
     static QList<QPair<QPointer<QWidget>, std::function<void()>>> table;
@@ -332,12 +386,52 @@ bool UIKeyboardNavigation::performEscape(QWidget* root) {
 
 UIKeyboardNavigation::UIKeyboardNavigation() {
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (m_current.widget != now) {
             m_current = Target{now, -1};
         }
+        // A field that gives up the keyboard, or a button that turns itself off, would leave
+        // the keyboard's user with no focus or with it thrown elsewhere: go on from there.
+        if (m_keyboardMode && old && old->isVisible() && (!now || !old->isEnabled())) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, left = QPointer<QWidget>(old), taken = QPointer<QWidget>(now)] {
+                    resumeAfter(left, taken);
+                },
+                Qt::QueuedConnection);
+        }
         scheduleRingUpdate();
     });
+}
+
+void UIKeyboardNavigation::resumeAfter(QWidget* left, QWidget* taken) {
+    QWidget* window = left ? left->window() : nullptr;
+    if (!window || !left->isVisible() || QApplication::focusWidget() != taken || navigationMoves(window)) {
+        return;
+    }
+    const QList<Target> order = focusOrder(window);
+    QWidget* scope = focusScope(window);
+    if (order.isEmpty() || !scope || !(scope == left || scope->isAncestorOf(left))) {
+        return;
+    }
+    const QRect at(left->mapTo(window, QPoint(0, 0)), left->size());
+    qsizetype next = -1;
+    for (qsizetype i = 0; i < order.size() && next < 0; ++i) {
+        QWidget* widget = order[i].widget;
+        if (order[i].item < 0 && (widget == left || widget->isAncestorOf(left))) {
+            next = i + 1; // the field itself, or the control its inner editor belongs to
+        } else if (readsAfter(at, QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))) {
+            next = i;
+        }
+    }
+    // The field's own parts (its clear button) are not where the user goes on to.
+    while (next >= 0 && next < order.size() && left->isAncestorOf(order[next].widget)) {
+        ++next;
+    }
+    if (next < 0 || next >= order.size()) {
+        return;
+    }
+    focus(order[next]);
 }
 
 QWidget* UIKeyboardNavigation::focusScope(QWidget* window) {
@@ -467,10 +561,14 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
         }
         moveInOrder(window, event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
         return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
     case Qt::Key_Left:
     case Qt::Key_Right:
+        if (!typing && modifiers == Qt::NoModifier && adjust(event->key() == Qt::Key_Right)) {
+            return true;
+        }
+        [[fallthrough]];
+    case Qt::Key_Up:
+    case Qt::Key_Down:
         return !typing && modifiers == Qt::NoModifier && moveWithin(window, event->key());
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -509,7 +607,7 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
     // The list's next row may lie wholly beyond its edge, not made yet: move the list on until
     // it shows or the list ends.
     for (int step = 0; index >= 0 && step < kRevealSteps; ++step) {
-        UIScrollView* list = enclosingList(order[index].widget);
+        UIScrollView* list = enclosingList(order[index].widget, forward);
         const qsizetype following = index + (forward ? 1 : -1);
         const bool leavesList = following < 0 || following >= order.size() ||
                                 !(list && list->isAncestorOf(order[following].widget));
@@ -650,6 +748,18 @@ bool UIKeyboardNavigation::press() {
     return false;
 }
 
+bool UIKeyboardNavigation::adjust(bool forward) {
+    QAccessibleInterface* element = accessibleOf(current());
+    const QString action =
+        forward ? QAccessibleActionInterface::increaseAction() : QAccessibleActionInterface::decreaseAction();
+    if (!hasAction(element, action)) {
+        return false;
+    }
+    element->actionInterface()->doAction(action);
+    updateRing();
+    return true;
+}
+
 bool UIKeyboardNavigation::showMenu() {
     QAccessibleInterface* element = accessibleOf(current());
     // A bubble's menu hangs on the bubble inside the row that has the focus.
@@ -676,7 +786,13 @@ bool UIKeyboardNavigation::escape(QWidget* window) {
         return true;
     }
     if (UIViewController* top = presentedOnTop(window)) {
-        top->dismissViewController(true);
+        // A page pushed inside what was presented goes back to it first.
+        auto* stack = qobject_cast<UINavigationController*>(top);
+        if (stack && stack->viewControllers().size() > 1) {
+            stack->popViewController(true);
+        } else if (!top->isModalInPresentation()) {
+            top->dismissViewController(true);
+        }
         return true;
     }
     if (UINavigationController* navigation = navigationThatCanPop(window)) {
@@ -715,9 +831,21 @@ void UIKeyboardNavigation::updateRing() {
         m_ring = new UIFocusRing(window);
     }
     m_ring->setColor(focusRingColor());
+    // A hidden editor that takes the keys for a view around it (a code's boxes) is ringed as
+    // that view, not as the dot it is.
+    QWidget* owner = nullptr;
+    for (QWidget* up = now.item < 0 ? now.widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (up->focusProxy() == now.widget) {
+            owner = up;
+        }
+    }
     QList<QRect> parts;
-    for (const QRect& local : drawnParts(now, element)) {
-        parts << unclippedInWindow(now.widget, local);
+    if (owner) {
+        parts << unclippedInWindow(owner, owner->rect());
+    } else {
+        for (const QRect& local : drawnParts(now, element)) {
+            parts << unclippedInWindow(now.widget, local);
+        }
     }
     m_ring->surround(parts);
 }

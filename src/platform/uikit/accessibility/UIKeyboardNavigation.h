@@ -15,9 +15,10 @@ class UIFocusRing;
 // Lets a person use every screen of the kit without a pointer. Tab and Shift+Tab go through the
 // interactive elements of the front-most screen in reading order, links painted inside text
 // included; an alert, a sheet or another modal panel keeps the focus inside itself. Arrows move
-// within a list, grid or tab bar, Return, Enter and Space press what has the focus (as a tap does),
-// Escape closes what lies on top or goes back, and the menu key or Shift+F10 opens an element's
-// long-press menu. The element with the focus carries a ring in the focus colour.
+// within a list, grid or tab bar, left and right turn a carousel, Return, Enter and Space press
+// what has the focus (as a tap does), Escape closes what lies on top or goes back, and the menu
+// key or Shift+F10 opens an element's long-press menu. The element with the focus carries a ring
+// in the focus colour.
 class UIKeyboardNavigation : public QObject {
     Q_OBJECT
 public:
@@ -67,9 +68,14 @@ protected:
 private:
     UIKeyboardNavigation();
     bool handleKey(QWidget* receiver, QKeyEvent* event);
+    // Moves the focus on from a control that lost it to nothing (a field that gave up the
+    // keyboard) or lost it by turning itself off, while `taken` still holds it.
+    void resumeAfter(QWidget* left, QWidget* taken);
     void moveInOrder(QWidget* window, bool forward);
     bool moveWithin(QWidget* window, int key);
     bool press();
+    // Steps what has the focus (a carousel's page); false when it does not step.
+    bool adjust(bool forward);
     bool showMenu();
     bool escape(QWidget* window);
     void updateRing();

@@ -5,9 +5,12 @@
 #include "UIKeyboard.h"
 #include "UIView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <utility>
 
 namespace {
 
@@ -24,6 +27,18 @@ QWidget* screenViewOf(QWidget* widget) {
 bool insideTrackingView(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         if (w->property(KeyboardManager::kTracksKeyboardProperty).toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// As on the phone, a touch on a control is the control's: one tap acts (a button that wants
+// the keyboard down takes the focus or ends editing itself), and the bar it sits on does not
+// slide away under the finger before the touch ends.
+bool isInsideButton(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton*>(w)) {
             return true;
         }
     }
@@ -96,6 +111,28 @@ void KeyboardManager::restore() {
 }
 
 bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Polish) {
+        // A tap on a button leaves the field being edited as it is, as on the phone: taking the
+        // focus on press would close the keyboard before the tap lands.
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && (button->focusPolicy() & Qt::ClickFocus)) {
+            button->setFocusPolicy(Qt::FocusPolicy(button->focusPolicy() & ~Qt::ClickFocus));
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && m_editingToEnd) {
+        // The touch acts first, on its target where the user saw it: a button raised above the
+        // keyboard would otherwise move down under the finger and miss its tap.
+        QMetaObject::invokeMethod(
+            this,
+            [field = std::exchange(m_editingToEnd, nullptr)] {
+                if (field && field->hasFocus()) {
+                    field->clearFocus();
+                }
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress || !m_resignOnTouchOutside || !watched->isWidgetType()) {
         return false;
     }
@@ -103,10 +140,9 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focused = QApplication::focusWidget();
     if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(target) ||
         target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
-        focused->isAncestorOf(target)) {
+        focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;
     }
-    // The touch still reaches its target; editing just ends first.
-    focused->clearFocus();
+    m_editingToEnd = focused;
     return false;
 }

@@ -34,6 +34,8 @@ private:
     void restore();
 
     QPointer<QWidget> m_lifted;
+    // The field whose editing a touch outside it ends once the touch is over.
+    QPointer<QWidget> m_editingToEnd;
     int m_liftedBy = 0;
     int m_restingY = 0;
     int m_distance = 10;

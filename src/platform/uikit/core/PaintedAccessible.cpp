@@ -114,13 +114,14 @@ public:
         if (t == QAccessible::Name && text.isEmpty()) {
             text = m_source->accessibleText();
         }
+        if (t == QAccessible::Value && text.isEmpty()) {
+            text = m_source->accessibleValue();
+        }
         return text;
     }
-    [[nodiscard]] int childCount() const override {
-        return QAccessibleWidget::childCount() + m_source->accessibleItemCount();
-    }
+    [[nodiscard]] int childCount() const override { return widgetCount() + m_source->accessibleItemCount(); }
     [[nodiscard]] QAccessibleInterface* child(int index) const override {
-        const int widgets = QAccessibleWidget::childCount();
+        const int widgets = widgetCount();
         if (index < widgets) {
             return QAccessibleWidget::child(index);
         }
@@ -138,24 +139,27 @@ public:
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
         for (size_t i = 0; i < m_itemIds.size(); ++i) {
             if (QAccessible::accessibleInterface(m_itemIds[i]) == child) {
-                return QAccessibleWidget::childCount() + int(i);
+                return widgetCount() + int(i);
             }
         }
-        return QAccessibleWidget::indexOfChild(child);
+        return m_source->exposesChildViews() ? QAccessibleWidget::indexOfChild(child) : -1;
     }
     [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
         for (int i = 0; i < m_source->accessibleItemCount(); ++i) {
             if (m_source->accessibleItem(i).rect.contains(local)) {
-                return child(QAccessibleWidget::childCount() + i);
+                return child(widgetCount() + i);
             }
         }
-        return QAccessibleWidget::childAt(x, y);
+        return m_source->exposesChildViews() ? QAccessibleWidget::childAt(x, y) : nullptr;
     }
     [[nodiscard]] QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
         if (m_source->hasAccessiblePress() || UIAccessibility::hasPress(widget())) {
             names.prepend(pressAction());
+        }
+        if (m_source->isAccessibleAdjustable()) {
+            names << increaseAction() << decreaseAction();
         }
         return names;
     }
@@ -168,10 +172,18 @@ public:
             m_source->accessiblePress();
             return;
         }
+        if ((name == increaseAction() || name == decreaseAction()) && m_source->isAccessibleAdjustable()) {
+            m_source->accessibleAdjust(name == increaseAction());
+            return;
+        }
         QAccessibleWidget::doAction(name);
     }
 
 private:
+    [[nodiscard]] int widgetCount() const {
+        return m_source->exposesChildViews() ? QAccessibleWidget::childCount() : 0;
+    }
+
     PaintedAccessibleSource* m_source;
     std::vector<QAccessible::Id> m_itemIds;
 };

@@ -23,6 +23,8 @@ public:
     virtual ~PaintedAccessibleSource() = default;
     [[nodiscard]] virtual QAccessible::Role accessibleRole() const = 0;
     [[nodiscard]] virtual QString accessibleText() const { return {}; }
+    // What the control shows now, read after its name (a carousel's page).
+    [[nodiscard]] virtual QString accessibleValue() const { return {}; }
     // The widget's own tap, offered as the press action when there is one.
     [[nodiscard]] virtual bool hasAccessiblePress() const { return false; }
     virtual void accessiblePress() {}
@@ -39,6 +41,13 @@ public:
     }
     // Does exactly what a tap on the item does.
     virtual void accessiblePressItem(int index) { Q_UNUSED(index); }
+    // False for a control that is one element as a whole (a carousel): the views inside it are
+    // not elements of their own.
+    [[nodiscard]] virtual bool exposesChildViews() const { return true; }
+    // A control whose value steps (a carousel's page): offered as the increase and decrease
+    // actions, which the left and right arrows run.
+    [[nodiscard]] virtual bool isAccessibleAdjustable() const { return false; }
+    virtual void accessibleAdjust(bool forward) { Q_UNUSED(forward); }
 };
 
 // The lines a painted element is drawn on (its source's accessibleItemLines()), in its widget's

@@ -4,12 +4,34 @@
 #include "UIActivityIndicatorView.h"
 #include "UIView.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace {
+
+// The narrowest width at which the wrapped text takes no more lines than at `width`: its lines
+// come out even, and no word or character is left alone on the last one.
+int balancedWidth(const QLabel* label, int width) {
+    const int height = label->heightForWidth(width);
+    if (height <= 0) {
+        return width;
+    }
+    int low = width / 2;
+    int high = width;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (label->heightForWidth(middle) <= height) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return high;
+}
+
 constexpr int kSpacing = 4;
 constexpr int kCornerRadius = 5;
 } // namespace
@@ -71,12 +93,31 @@ void ProgressHUD::showAnimated(bool animated) {
     show();
     raise();
     relayout();
+    // Told once its texts are set, which callers do right after showing it.
+    QMetaObject::invokeMethod(
+        this, [this] { announce(); }, Qt::QueuedConnection);
     if (animated) {
         UIView::applyAlpha(this, 0.0);
         UIView::animate(kAnimationDuration, [this] { UIView::setAlpha(this, 1.0); });
     } else {
         UIView::applyAlpha(this, 1.0);
     }
+}
+
+void ProgressHUD::announce() {
+    QStringList texts;
+    for (const QLabel* label : {m_label, m_detailsLabel}) {
+        if (!label->text().isEmpty()) {
+            texts << label->text();
+        }
+    }
+    if (texts.isEmpty() || m_finished || !isVisible()) {
+        return;
+    }
+    // A screen reader speaks a HUD as an alert, without moving the user away from where they are.
+    setAccessibleName(texts.join(QLatin1Char(' ')));
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void ProgressHUD::hideAnimated(bool animated) {
@@ -223,7 +264,10 @@ void ProgressHUD::relayout() {
             size = part->size();
         }
         if (auto* label = qobject_cast<QLabel*>(part)) {
-            const int textWidth = std::min(maxContentWidth, label->sizeHint().width());
+            int textWidth = std::min(maxContentWidth, label->sizeHint().width());
+            if (label->wordWrap()) {
+                textWidth = balancedWidth(label, textWidth);
+            }
             size = QSize(textWidth,
                          label->wordWrap() ? label->heightForWidth(textWidth) : label->sizeHint().height());
             if (size.height() < 0) {

@@ -70,6 +70,8 @@ protected:
 
 private:
     void relayout();
+    // Tells a screen reader what the HUD says.
+    void announce();
     void applyContentColor();
     void done();
 

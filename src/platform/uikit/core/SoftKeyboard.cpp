@@ -72,6 +72,9 @@ QRect SoftKeyboard::frame() const {
 void SoftKeyboard::focusChanged(QWidget*, QWidget* now) {
     if (isTextInput(now)) {
         show(now->window());
+        if (m_view) {
+            m_view->setPad(SoftKeyboardView::padFor(now));
+        }
         return;
     }
     // Focus that leaves a text input for nothing (or a non-text widget) takes the keyboard down.

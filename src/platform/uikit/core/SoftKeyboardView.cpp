@@ -42,8 +42,53 @@ QString SoftKeyboardView::accessibleText() const {
     return QStringLiteral("键盘");
 }
 
+SoftKeyboardView::Pad SoftKeyboardView::padFor(const QWidget* input) {
+    const Qt::InputMethodHints hints = input ? input->inputMethodHints() : Qt::ImhNone;
+    if (hints & Qt::ImhFormattedNumbersOnly) {
+        return Pad::Decimal;
+    }
+    if (hints & (Qt::ImhDigitsOnly | Qt::ImhDialableCharactersOnly)) {
+        return Pad::Digits;
+    }
+    return Pad::Letters;
+}
+
+void SoftKeyboardView::setPad(Pad pad) {
+    if (pad == m_pad) {
+        return;
+    }
+    m_pad = pad;
+    m_symbols = false;
+    layoutKeys();
+    update();
+}
+
+void SoftKeyboardView::layoutNumberPad() {
+    const QStringList rows = {QStringLiteral("123"), QStringLiteral("456"), QStringLiteral("789")};
+    const double keyWidth = (width() - 4 * kGap) / 3.0;
+    const auto place = [&](int row, int column, Key key) {
+        key.rect = QRectF(kGap + column * (keyWidth + kGap), kTop + row * (kKeyHeight + kRowGap), keyWidth,
+                          kKeyHeight);
+        m_keys.append(key);
+    };
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            place(row, column, {QString(rows.at(row).at(column)), KeyKind::Character, {}});
+        }
+    }
+    if (m_pad == Pad::Decimal) {
+        place(3, 0, {QStringLiteral("."), KeyKind::Character, {}});
+    }
+    place(3, 1, {QStringLiteral("0"), KeyKind::Character, {}});
+    place(3, 2, {kBackspace, KeyKind::Backspace, {}});
+}
+
 void SoftKeyboardView::layoutKeys() {
     m_keys.clear();
+    if (m_pad != Pad::Letters) {
+        layoutNumberPad();
+        return;
+    }
     const QStringList rows = characterRows(m_symbols);
     for (int row = 0; row < 4; ++row) {
         QList<Key> line;

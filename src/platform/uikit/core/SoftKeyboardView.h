@@ -6,13 +6,17 @@
 #include <QString>
 #include <QWidget>
 
-// The panel of the simulated keyboard: rows of keys with their captions, letters or symbols.
+// The panel of the simulated keyboard: rows of keys with their captions, letters or symbols, or
+// a number pad for a field that takes digits (a phone number, an amount).
 // A tap on a key types into the focused widget (key press and release with the key's text); the
 // panel never takes focus itself, so the field keeps editing.
 class SoftKeyboardView : public QWidget, public PaintedAccessibleSource {
     Q_OBJECT
 public:
     enum class KeyKind { Character, Backspace, Space, Return, SwitchLayer };
+    // Which keys show: letters (with a layer of digits and symbols), digits alone, or digits
+    // with a decimal point.
+    enum class Pad { Letters, Digits, Decimal };
     struct Key {
         QString caption;
         KeyKind kind = KeyKind::Character;
@@ -23,6 +27,10 @@ public:
 
     [[nodiscard]] const QList<Key>& keys() const { return m_keys; }
     [[nodiscard]] bool showsSymbols() const { return m_symbols; }
+    [[nodiscard]] Pad pad() const { return m_pad; }
+    void setPad(Pad pad);
+    // The pad a text input asks for through its input method hints.
+    [[nodiscard]] static Pad padFor(const QWidget* input);
     // The key under a point of the panel, or -1.
     [[nodiscard]] int keyAt(QPointF point) const;
     // What a tap on the key does.
@@ -42,9 +50,11 @@ protected:
 
 private:
     void layoutKeys();
+    void layoutNumberPad();
     void type(const Key& key);
 
     QList<Key> m_keys;
     int m_pressed = -1;
     bool m_symbols = false;
+    Pad m_pad = Pad::Letters;
 };

@@ -14,6 +14,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 UIViewControllerHooks& installedHooks() {
     static UIViewControllerHooks hooks;
@@ -183,6 +185,15 @@ void UIViewController::dismissViewController(bool animated, Completion completio
     } else if (root->m_presenting) {
         PresentationTransition::dismiss(root->m_presenting, animated, std::move(completion));
     }
+}
+
+bool UIViewController::isModalInPresentation() const {
+    if (m_modalInPresentation) {
+        return true;
+    }
+    const QList<UIViewController*> children = childViewControllers();
+    return std::any_of(children.begin(), children.end(),
+                       [](const UIViewController* child) { return child->isModalInPresentation(); });
 }
 
 UIViewController* UIViewController::presentedViewController() const {

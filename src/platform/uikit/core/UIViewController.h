@@ -126,6 +126,10 @@ public:
     void setPresentationDimming(double alpha) { m_presentationDimming = alpha; }
     [[nodiscard]] bool modalPresentationCapturesStatusBarAppearance() const { return m_capturesStatusBar; }
     void setModalPresentationCapturesStatusBarAppearance(bool captures) { m_capturesStatusBar = captures; }
+    // A presented controller that asks for a choice: nothing but its own controls dismisses it
+    // (Escape leaves it showing). A navigation controller is modal while its root screen is.
+    [[nodiscard]] bool isModalInPresentation() const;
+    void setModalInPresentation(bool modal) { m_modalInPresentation = modal; }
 
     // Valid inside the appearance callbacks.
     [[nodiscard]] bool isMovingToParentViewController() const { return m_movingToParent; }
@@ -190,6 +194,7 @@ private:
     bool m_hidesBottomBarWhenPushed = false;
     bool m_interactivePopDisabled = false;
     bool m_prefersNavigationBarHidden = false;
+    bool m_modalInPresentation = false;
     bool m_capturesStatusBar = false;
     bool m_movingToParent = false;
     bool m_movingFromParent = false;

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "PageControl.h"
+#include "UIAccessibility.h"
 #include "UIScrollView.h"
 
 #include <QUrl>
@@ -235,6 +236,15 @@ void CycleScrollView::showEvent(QShowEvent*) {
     scheduleAutoScroll();
 }
 
+// A page that turns by itself under the keyboard's focus would move what is being read.
+void CycleScrollView::focusInEvent(QFocusEvent*) {
+    stopAutoScroll();
+}
+
+void CycleScrollView::focusOutEvent(QFocusEvent*) {
+    scheduleAutoScroll();
+}
+
 void CycleScrollView::hideEvent(QHideEvent*) {
     stopAutoScroll();
 }
@@ -262,6 +272,8 @@ void CycleScrollView::settle() {
     m_pageControl->setCurrentPage(index);
     if (index != m_lastReported && m_pageCount > 0) {
         m_lastReported = index;
+        QAccessibleValueChangeEvent changed(this, accessibleValue());
+        QAccessible::updateAccessibility(&changed);
         if (m_delegate) {
             m_delegate->cycleScrollViewDidScrollToIndex(this, index);
         }
@@ -275,10 +287,38 @@ void CycleScrollView::pageTapped() {
 }
 
 QString CycleScrollView::accessibleText() const {
-    if (!accessibleName().isEmpty()) {
-        return accessibleName();
+    return accessibleName().isEmpty() ? accessibleValue() : accessibleName();
+}
+
+QString CycleScrollView::accessibleValue() const {
+    const QString position =
+        QStringLiteral("轮播第 %1 页，共 %2 页").arg(currentIndex() + 1).arg(m_pageCount);
+    const int slot = currentSlot();
+    QString shown;
+    if (m_customPages && slot >= 0 && slot < m_pageViews.size()) {
+        QWidget* page = m_pageViews.at(slot);
+        shown = UIAccessibility::labelsText(page);
+        if (QAccessibleInterface* own =
+                shown.isEmpty() ? QAccessible::queryAccessibleInterface(page) : nullptr) {
+            shown = own->text(QAccessible::Name); // a card that is a label itself
+        }
     }
-    return QStringLiteral("轮播第 %1 页，共 %2 页").arg(currentIndex() + 1).arg(m_pageCount);
+    return shown.isEmpty() ? position : shown + QStringLiteral("，") + position;
+}
+
+void CycleScrollView::accessibleAdjust(bool forward) {
+    if (m_pageCount < 2) {
+        return;
+    }
+    const int index = currentIndex() + (forward ? 1 : -1);
+    if (loops()) {
+        // Through the wrap-around copy, so the last page turns to the first as a swipe does.
+        m_scroll->setContentOffset(QPointF((currentSlot() + (forward ? 1 : -1)) * m_scroll->width(), 0),
+                                   false);
+        settle();
+    } else {
+        scrollToIndex(std::clamp(index, 0, m_pageCount - 1), false);
+    }
 }
 
 void CycleScrollView::scheduleAutoScroll() {

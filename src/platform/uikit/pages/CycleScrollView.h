@@ -86,8 +86,14 @@ public:
 
     [[nodiscard]] QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
     [[nodiscard]] QString accessibleText() const override;
+    // The page that shows: what its card says, and where it is among the pages.
+    [[nodiscard]] QString accessibleValue() const override;
     [[nodiscard]] bool hasAccessiblePress() const override { return m_pageCount > 0; }
     void accessiblePress() override { pageTapped(); }
+    // One element, the page that shows; the arrows turn the pages.
+    [[nodiscard]] bool exposesChildViews() const override { return false; }
+    [[nodiscard]] bool isAccessibleAdjustable() const override { return m_pageCount > 1; }
+    void accessibleAdjust(bool forward) override;
 
     static constexpr double kDefaultInterval = 2.0;
 
@@ -95,6 +101,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     class PagesScrollView;

@@ -1,5 +1,6 @@
 #include "PagingView.h"
 
+#include "UIAccessibility.h"
 #include "UIScrollView.h"
 
 class PagingView::MainScrollView : public UIScrollView {
@@ -20,6 +21,8 @@ PagingView::PagingView(PagingViewDelegate* delegate, QWidget* parent)
     m_main->setShowsVerticalScrollIndicator(false);
     m_main->setAlwaysBounceVertical(true);
     m_main->setDelegate(this);
+    // The lists are made before the head above them and the pinned bar over them.
+    UIAccessibility::setChildrenInReadingOrder(m_main->contentView());
 }
 
 PagingView::~PagingView() {

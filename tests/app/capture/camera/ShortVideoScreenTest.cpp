@@ -13,9 +13,12 @@
 #include "RVSignedInUser.h"
 #include "SyntheticCamera.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAlertAction.h"
+#include "UIAlertController.h"
 #include "UIImageView.h"
 #include "UIWindow.h"
 #include "VideoExportSession.h"
+#include "WQNoCameraAlert.h"
 #include "WQShortVideoController.h"
 #include "WQShortVideoView.h"
 #include "WQVideoPreviewView.h"
@@ -329,16 +332,43 @@ TEST_F(ShortVideoScreen, PhotosOnlyIgnoreTheHold) {
     EXPECT_EQ(screen->currentCaptureItem()->type, WQCaptureMediaItem::Photo);
 }
 
-TEST_F(ShortVideoScreen, NoCameraLeavesThePictureDarkAndPhotosFail) {
+TEST_F(ShortVideoScreen, WithoutACameraTheScreenSaysSoKeepsItsControlsAndWritesNoClip) {
     SyntheticCamera::setHasCamera(false);
     auto* screen = present();
+    // Closes the alert the screen shows, after checking that it is the no-camera one.
+    auto closeAlert = [&] {
+        auto* alert = qobject_cast<UIAlertController*>(screen->presentedViewController());
+        if (!alert) {
+            return false;
+        }
+        EXPECT_EQ(alert->title(), WQNoCameraAlert::kTitle);
+        alert->triggerAction(alert->actions().first());
+        settle(1.0);
+        return screen->presentedViewController() == nullptr;
+    };
+    auto controlsShown = [&] {
+        WQShortVideoView* overlay = screen->shortVideoView();
+        return overlay->controlView()->isVisible() && overlay->swapBtn()->isVisible() &&
+               overlay->backBtn()->isVisible();
+    };
+    ASSERT_TRUE(closeAlert()) << "told on opening";
+
     tapRing(screen);
-    ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.05);
-        return !screen->isCapturingImage();
-    }));
+    settle(1.0);
     EXPECT_FALSE(screen->currentCaptureItem());
-    EXPECT_TRUE(screen->shortVideoView()->controlView()->isVisible());
+    EXPECT_TRUE(controlsShown());
+    ASSERT_TRUE(closeAlert()) << "told again on a tap";
+
+    QWidget* ring = screen->shortVideoView()->controlView();
+    mouse(ring, QEvent::MouseButtonPress, ring->rect().center());
+    settle(2.0);
+    release(screen);
+    settle(2.0);
+    EXPECT_TRUE(controlsShown()) << "the overlay keeps its buttons after a hold";
+    EXPECT_TRUE(clips().isEmpty()) << "no clip without pictures";
+    EXPECT_FALSE(screen->currentCaptureItem());
+    ASSERT_TRUE(closeAlert()) << "told on a hold";
+    saveScreenshot(window.get(), "shortvideo_no_camera");
 }
 
 TEST_F(ShortVideoScreen, OverlayZoomFocusAndIconRules) {

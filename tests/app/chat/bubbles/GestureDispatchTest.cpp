@@ -117,6 +117,7 @@ public:
     }
     UINavigationController* cellGestureResponseNavigationController() override { return navigation; }
     UITableView* cellGestureResponseTableView() override { return table; }
+    UIViewController* cellGestureChatScreen() override { return this; }
     QList<Message> cellGestureResponseDataSource() override { return rows; }
     void cellGestureLongPressCell(WQBaseMessageCell* cell, const QRectF&) override {
         calls << QStringLiteral("menu ") + cell->message()->guid;

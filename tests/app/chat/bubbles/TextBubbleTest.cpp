@@ -4,6 +4,8 @@
 #include "Clock.h"
 #include "RVChatCache.h"
 #include "RVControllerPushHelper.h"
+#include "RVDateHelper.h"
+#include "RVMessageKind.h"
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
 #include "UIImageView.h"
@@ -13,6 +15,7 @@
 #include "WQStretchableImageView.h"
 #include "WQTableViewCellUtility.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace bubbles_test;
@@ -139,4 +142,26 @@ TEST_F(TextBubbleTest, LinksOpenTheWebPageOrDialAndTheQuoteReports) {
     EXPECT_EQ(delegate.reports, QStringList{QStringLiteral("quote:") + m->guid});
     RVScreenRegistry::unregisterScreen(RVControllerPushHelper::kWebViewScreen);
     UrlOpener::shared().reset();
+}
+
+// A message row reads as its chat-list row does: who, what, when and, for one's own, how it went.
+TEST_F(TextBubbleTest, ARowReadsLikeAChatListRow) {
+    struct Case {
+        bool mine;
+        RVMessageStatus status;
+        QString ending;
+    };
+    for (const Case& c :
+         {Case{true, RVMessageStatus::Failed, QStringLiteral("，发送失败")},
+          Case{true, RVMessageStatus::Sent, QString()}, Case{false, RVMessageStatus::Sent, QString()}}) {
+        auto m = message(0, c.mine, QStringLiteral("今天发货吗"));
+        m->msgTime = 1700000000;
+        m->status = quint64(c.status);
+        auto row = boundTextRow(m, 1);
+        const QString name = QAccessible::queryAccessibleInterface(row.get())->text(QAccessible::Name);
+        const QString time = RVDateHelper::cellDisplayTime(QStringLiteral("1700000000"));
+        EXPECT_TRUE(name.startsWith(c.mine ? QStringLiteral("我，") : QString())) << name.toStdString();
+        EXPECT_TRUE(name.contains(QStringLiteral("，今天发货吗，") + time)) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(time + c.ending)) << name.toStdString();
+    }
 }

@@ -290,6 +290,42 @@ TEST_P(MessageInputViewTest, TheEditMenuOffersTheBarsItemsAndTheyChangeTheText) 
     EXPECT_EQ(host.delegate.calls, QStringList({"full:1"}));
 }
 
+// The same menu comes with a left button held still on the field (a finger's long press), not
+// with a short click; a held button that moves (selecting text) brings none.
+TEST_P(MessageInputViewTest, AHeldPressOnTheFieldOpensItsEditMenu) {
+    InputBarHost host;
+    focus(host);
+    QTest::keyClicks(host.field(), QStringLiteral("ab"));
+    QWidget* viewport = host.field()->viewport();
+    const auto shown = [&] { return host.field()->editMenu() && host.field()->editMenu()->isVisible(); };
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+    Clock::advance(1.0);
+    processEvents();
+    EXPECT_FALSE(shown()) << "a click is no long press";
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(viewport, QPoint(40, 10));
+    Clock::advance(0.6);
+    processEvents();
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(40, 10));
+    EXPECT_FALSE(shown()) << "a drag is no long press";
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+    Clock::advance(0.6);
+    processEvents();
+    ASSERT_TRUE(shown());
+    QStringList titles;
+    for (QAction* action : host.field()->editMenu()->actions()) {
+        titles << action->text();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("拷贝")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("换行")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("全屏输入")));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+    host.field()->editMenu()->hide();
+}
+
 TEST_P(MessageInputViewTest, TheDeleteKeyRemovesAWholeKnownFaceOnlyAtTheEnd) {
     InputBarHost host;
     focus(host);

@@ -28,7 +28,7 @@ protected:
         m_contact.groupId = kPeer;
         m_manager = std::make_unique<WQSendMessageManager>();
         m_manager->setTransport(m_transport);
-        m_manager->setSendCommonMessageDelegate(&m_delegate);
+        m_manager->addSendObserver(&m_delegate);
     }
     void TearDown() override {
         m_manager.reset();

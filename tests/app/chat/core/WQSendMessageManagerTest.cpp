@@ -138,7 +138,7 @@ TEST_F(SendTest, ABurstStoresEachOutcomeOnItsOwnMessageBeforeTellingIt) {
             }
         }
     } delegate;
-    m_manager->setSendCommonMessageDelegate(&delegate);
+    m_manager->addSendObserver(&delegate);
     const std::vector<std::shared_ptr<RVMessageItem>> burst{text("one"), text("two"), text("three"),
                                                             text("four")};
     for (const auto& message : burst) {
@@ -181,7 +181,7 @@ TEST_F(SendTest, ABurstStoresEachOutcomeOnItsOwnMessageBeforeTellingIt) {
     EXPECT_EQ(row->msgStatus, 0u);
     EXPECT_EQ(row->msgid, 5004);
     EXPECT_EQ(m_manager->sendLineCount(), 0u);
-    m_manager->clearSendCommonMessageDelegate(&delegate);
+    m_manager->removeSendObserver(&delegate);
 }
 
 // An answer that never comes leaves the line's writes held for a moment only: the outcome of the
@@ -507,7 +507,7 @@ TEST_F(SendTest, ANextMessageAlreadyInFlightIsNotDeletedFromTheFinishCallback) {
             manager->deleteSendMessageWithGuid(deleteOnFinish);
         }
     } delegate;
-    m_manager->setSendCommonMessageDelegate(&delegate);
+    m_manager->addSendObserver(&delegate);
     const auto first = text("first");
     const auto second = text("second");
     delegate.manager = m_manager.get();
@@ -522,5 +522,37 @@ TEST_F(SendTest, ANextMessageAlreadyInFlightIsNotDeletedFromTheFinishCallback) {
     m_transport->succeed(4002);
     EXPECT_EQ(storedStatus(second), 0u);
     EXPECT_EQ(m_manager->sendLineCount(), 0u);
-    m_manager->clearSendCommonMessageDelegate(&delegate);
+    m_manager->removeSendObserver(&delegate);
+}
+
+// Several followers at once (two open conversations, the chat list): each hears every outcome,
+// one that leaves while being told is told no more, and one added twice hears each outcome once.
+TEST_F(SendTest, EveryObserverIsToldAndOneThatLeavesIsToldNoMore) {
+    struct LeavingDelegate : RecordingDelegate {
+        WQSendMessageManager* manager = nullptr;
+        void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId,
+                                       int index) override {
+            RecordingDelegate::sendMessageFinishWithGuid(guid, msgid, recordId, index);
+            manager->removeSendObserver(this);
+        }
+    } leaving;
+    leaving.manager = m_manager.get();
+    RecordingDelegate second;
+    m_manager->addSendObserver(&leaving);
+    m_manager->addSendObserver(&second);
+    m_manager->addSendObserver(&second);
+    const auto first = text("first");
+    const auto next = text("next");
+    m_manager->sendMessage(first, 1);
+    m_manager->sendMessage(next, 1);
+    m_transport->succeed(6001);
+    m_transport->succeed(6002);
+
+    const QStringList all{"begin " + first->guid, "finish " + first->guid + " 6001", "begin " + next->guid,
+                          "finish " + next->guid + " 6002"};
+    EXPECT_EQ(m_delegate.events, all);
+    EXPECT_EQ(second.events, all);
+    EXPECT_EQ(leaving.events, all.mid(0, 2));
+    EXPECT_FALSE(m_manager->hasSendObserver(&leaving));
+    m_manager->removeSendObserver(&second);
 }

@@ -28,7 +28,7 @@ protected:
                                       },
                                       [this] { m_changes << QStringLiteral("reload"); }});
         m_tracker->setCurrentChatId(kPeer);
-        m_manager->setSendCommonMessageDelegate(m_tracker.get());
+        m_manager->addSendObserver(m_tracker.get());
     }
 
     WQSendStateTracker::Rows m_rows;

@@ -1,5 +1,6 @@
 // The chat screen's pure rules: which long-press items a message offers, the recall window,
 // the back-button badge, the time rows of a page and the anchors of history and sync loads.
+#include "ChatConversation.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageItem.h"
 #include "WQChatHistoryAnchors.h"
@@ -85,7 +86,7 @@ TEST(ChatRules, UnreadBadgeTextAndWidth) {
     const QList<std::tuple<int, QString, int>> cases{{1, "1", 22},   {9, "9", 22},      {10, "10", 30},
                                                      {99, "99", 30}, {100, "99＋", 42}, {1000, "99＋", 42}};
     for (const auto& [count, text, width] : cases) {
-        const auto badge = WQMT_BaseChatController::unreadBadge(count);
+        const auto badge = WQChatNavigationBar::unreadBadge(count);
         EXPECT_EQ(badge.first, text) << count;
         EXPECT_EQ(badge.second, width) << count;
     }
@@ -94,13 +95,13 @@ TEST(ChatRules, UnreadBadgeTextAndWidth) {
 TEST(ChatRules, PageGetsTimeRowsOldestFirst) {
     // A page comes newest first: gaps of 119 s share a row, 120 s get one.
     const Rows page{at(1239), at(1119), at(1000)};
-    const Rows rows = WQMT_TableViewController::insertDateMessage(page);
+    const Rows rows = ChatConversation::withTimeRows(page);
     QStringList shape;
     for (const Message& m : rows) {
         shape << (m->categoryType() == 1 ? QStringLiteral("T") : m->guid);
     }
     EXPECT_EQ(shape.join(' '), "T 1000 1119 T 1239");
-    EXPECT_TRUE(WQMT_TableViewController::insertDateMessage({}).isEmpty());
+    EXPECT_TRUE(ChatConversation::withTimeRows({}).isEmpty());
 }
 
 TEST(ChatRules, ServerHistoryAnchor) {

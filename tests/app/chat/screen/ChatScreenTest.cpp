@@ -3,6 +3,8 @@
 // side list, the container's views on both devices, the navigation bar and the send states.
 #include "ChatScreenTestFixture.h"
 
+#include "ChatConversation.h"
+
 #include "NotificationCenter.h"
 #include "RVButton.h"
 #include "RVChatListDBHelper.h"
@@ -42,7 +44,7 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     open(peer);
     QList<Message> shown = bubbles();
     ASSERT_EQ(shown.size(), 23);
-    EXPECT_EQ(screen->mCurrenMsgNum(), 23);
+    EXPECT_EQ(screen->conversation()->loadedCount(), 23);
     EXPECT_EQ(shown.first()->msgid, 1034); // the 20 newest sent ones, oldest first
     EXPECT_EQ(shown.at(19)->msgid, 1053);
     for (int i = 20; i < 23; ++i) {
@@ -53,11 +55,11 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     pullForOlder();
     ASSERT_TRUE(settleUntil([&] { return bubbles().size() == 43; }));
     EXPECT_EQ(bubbles().first()->msgid, 1014);
-    EXPECT_FALSE(screen->isLoading());
+    EXPECT_FALSE(screen->container()->isLoading());
     pullForOlder();
     ASSERT_TRUE(settleUntil([&] { return bubbles().size() == 56; }));
     EXPECT_EQ(bubbles().first()->msgid, 1001);
-    EXPECT_EQ(screen->mCurrenMsgNum(), 56);
+    EXPECT_EQ(screen->conversation()->loadedCount(), 56);
     // Rows stay in time order with a time row first.
     qint64 previous = 0;
     for (const Message& m : bubbles()) {
@@ -68,7 +70,8 @@ TEST_F(ChatScreenTest, OpensOnNewestTwentyAndUnsentThenPagesTheStore) {
     // The store is dry: the next pull turns to the server, which is not there; loading ends when
     // the link gives up on the request.
     pullForOlder();
-    ASSERT_TRUE(settleUntil([&] { return screen->localNotExistMsg() && !screen->isLoading(); }));
+    ASSERT_TRUE(
+        settleUntil([&] { return screen->conversation()->storeDry() && !screen->container()->isLoading(); }));
     EXPECT_EQ(bubbles().size(), 56);
 }
 
@@ -84,7 +87,7 @@ TEST_F(ChatScreenTest, PagingAfterMessagesArriveAndGoNeitherRepeatsNorSkips) {
                                                  QVariant::fromValue(pushed));
     }
     settle();
-    screen->deleteOneMessage(bubbles().at(3));
+    screen->conversation()->remove(bubbles().at(3));
     pullForOlder();
     ASSERT_TRUE(settleUntil([&] { return bubbles().size() == 42; }));
 
@@ -122,9 +125,9 @@ TEST_F(ChatScreenTest, ReceivedMessagesAppendOrRaiseTheBanner) {
     centre.post(RVMessageCenterDidReceivedMessageNoti, QVariant::fromValue(elsewhere));
     settle(0.6);
     EXPECT_EQ(bubbles().size(), before + 1);
-    RVButton* banner = screen->mChatReminderView();
+    RVButton* banner = screen->reminderBanner()->mChatReminderView();
     ASSERT_TRUE(banner->isVisible());
-    EXPECT_TRUE(screen->mChatReminderLabel()->text().contains(QStringLiteral("消息 1")));
+    EXPECT_TRUE(screen->reminderBanner()->mChatReminderLabel()->text().contains(QStringLiteral("消息 1")));
     EXPECT_EQ(banner->y(), 0);
     testing_support::saveScreenshot(window, QStringLiteral("chat_screen_banner_x"));
     // A tap does nothing; three seconds later a second reminder restarts the five seconds.
@@ -164,18 +167,18 @@ TEST_F(ChatScreenTest, SyncRecallAndDeleteKeepTheRowsInShape) {
     EXPECT_EQ(screen->messageArray().at(6)->msgTime, kStart + 800);
 
     // Deleting a message between two time rows drops the earlier one.
-    screen->deleteOneMessage(lone);
+    screen->conversation()->remove(lone);
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04 05");
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(lone->guid), nullptr);
-    screen->deleteOneMessage(synced);
+    screen->conversation()->remove(synced);
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04");
     // A notice row is not deleted; a last message takes its time row with it.
-    screen->deleteOneMessage(screen->messageArray().at(4));
+    screen->conversation()->remove(screen->messageArray().at(4));
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04");
     const Message late = store(kPeer, 6, false, 0, kStart + 5000);
-    screen->WQMT_TableViewController::insertOneDataMessage(late, false);
+    screen->conversation()->append(late, false);
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04 T 06");
-    screen->deleteOneMessage(late);
+    screen->conversation()->remove(late);
     EXPECT_EQ(shape(screen->messageArray()), "T 01 02 T 04");
 }
 
@@ -187,14 +190,14 @@ TEST_F(ChatScreenTest, MultiSelectDeletesWhatItConfirms) {
     screen->setMenuControllerSelectedIndexPath(IndexPath::forRow(pressed, 0));
     screen->operationMore();
     settle();
-    EXPECT_TRUE(screen->isEditingState());
-    EXPECT_TRUE(screen->editBottomMenuView()->isVisible());
+    EXPECT_TRUE(screen->container()->isEditingState());
+    EXPECT_TRUE(screen->container()->editBottomMenuView()->isVisible());
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title(), QStringLiteral("取消"));
     // Tick another row, untick nothing: two chosen.
     const int second = int(screen->messageArray().indexOf(before.at(4)));
-    screen->didSelectRowAtIndexPath(screen->messageTableView(), IndexPath::forRow(second, 0));
+    screen->table()->didSelectRowAtIndexPath(screen->messageTableView(), IndexPath::forRow(second, 0));
     settle();
-    EXPECT_EQ(screen->mSelectedMsgArray().size(), 2);
+    EXPECT_EQ(screen->container()->mSelectedMsgArray().size(), 2);
     testing_support::saveScreenshot(window, QStringLiteral("chat_screen_multiselect_x"));
 
     screen->editDeleteBtnClick();
@@ -207,7 +210,7 @@ TEST_F(ChatScreenTest, MultiSelectDeletesWhatItConfirms) {
     EXPECT_EQ(bubbles().size(), before.size() - 2);
     EXPECT_FALSE(bubbles().contains(before.at(1)));
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(before.at(4)->guid), nullptr);
-    EXPECT_FALSE(screen->isEditingState());
+    EXPECT_FALSE(screen->container()->isEditingState());
 }
 
 TEST_F(ChatScreenTest, RepointingSavesTheDraftRowAndStartsTheHistoryAfresh) {
@@ -216,10 +219,10 @@ TEST_F(ChatScreenTest, RepointingSavesTheDraftRowAndStartsTheHistoryAfresh) {
     open(peer);
     screen->configCurrentChatViewController(other, 1);
     settle();
-    EXPECT_EQ(screen->currentUserID(), kOther);
+    EXPECT_EQ(screen->inputBar()->currentUserID(), kOther);
     EXPECT_EQ(bubbles().size(), 2);
     EXPECT_FALSE(screen->isPersonMessageFreshed());
-    EXPECT_EQ(screen->mCurrenMsgNum(), 2);
+    EXPECT_EQ(screen->conversation()->loadedCount(), 2);
     // Leaving the first conversation wrote its chat-list row with its last message.
     ASSERT_TRUE(
         settleUntil([] { return RVChatListDBHelper::selectChatListItemWithContactId(kPeer) != nullptr; }));
@@ -243,14 +246,14 @@ TEST_F(ChatScreenTest, SideListTapWithoutAContactDoesNothing) {
     auto known = std::make_shared<RVChatListItem>();
     known->groupId = kOther;
     known->contactId = kOther;
-    screen->setChatlistArray({unknown, known});
+    screen->container()->setChatlistArray({unknown, known});
     screen->didSelectChatlist(IndexPath::forRow(0, 0));
     settle();
-    EXPECT_EQ(screen->currentUserID(), kPeer);
+    EXPECT_EQ(screen->inputBar()->currentUserID(), kPeer);
     EXPECT_EQ(bubbles().size(), 2);
     screen->didSelectChatlist(IndexPath::forRow(1, 0));
     settle();
-    EXPECT_EQ(screen->currentUserID(), kOther);
+    EXPECT_EQ(screen->inputBar()->currentUserID(), kOther);
 }
 
 TEST_F(ChatScreenTest, ReceivedBubblesOnScreenAreReadButNotVoice) {
@@ -271,17 +274,16 @@ TEST_F(ChatScreenTest, SendStatesMoveThroughTheRow) {
     open(peer);
     const Message outgoing = RVMessageFactory::factoryAndInsertMessageWithMsgType(
         0, peer, QStringLiteral("你好"), {}, {}, 0, 0, 0, {}, false, {});
-    WQSendMessageManager::shared().setSendCommonMessageDelegate(nullptr);
-    screen->WQMT_TableViewController::insertOneDataMessage(outgoing, true);
+    screen->conversation()->append(outgoing, true);
     EXPECT_EQ(bubbles().last()->guid, outgoing->guid);
     EXPECT_EQ(bubbles().last()->status, 3u);
-    screen->sendMessageBeginSending(outgoing->guid, 0, false);
+    screen->conversation()->sendLineObserver().sendMessageBeginSending(outgoing->guid, 0, false);
     EXPECT_EQ(bubbles().last()->status, 2u);
-    screen->sendMessageFinishWithGuid(outgoing->guid, 5555, 77, 0);
+    screen->conversation()->sendLineObserver().sendMessageFinishWithGuid(outgoing->guid, 5555, 77, 0);
     EXPECT_EQ(bubbles().last()->status, 0u);
     EXPECT_EQ(bubbles().last()->msgid, 5555);
     EXPECT_EQ(bubbles().last()->recordId, 77);
-    screen->sendMessageFailWithGuid(outgoing->guid, 0);
+    screen->conversation()->sendLineObserver().sendMessageFailWithGuid(outgoing->guid, 0);
     EXPECT_EQ(bubbles().last()->status, 1u);
     EXPECT_EQ(bubbles().last()->msgid, 0);
 }
@@ -299,23 +301,24 @@ TEST_F(ChatScreenTest, ContainerViewsOnBothDevices) {
         storeSent(8);
         open(peer);
         QWidget* root = screen->view();
-        QWidget* bar = screen->messageInputView();
+        QWidget* bar = screen->container()->messageInputView();
         EXPECT_EQ(root->height() - (bar->y() + bar->height()), c.allowance) << c.name;
-        EXPECT_EQ(screen->homendicatorView()->height(), c.allowance) << c.name;
+        EXPECT_EQ(screen->container()->homendicatorView()->height(), c.allowance) << c.name;
         for (QWidget* panel :
-             QList<QWidget*>{screen->emojiMenuView(), screen->voiceRecordView(), screen->moreMenuView()}) {
+             QList<QWidget*>{screen->container()->emojiMenuView(), screen->container()->voiceRecordView(),
+                             screen->container()->moreMenuView()}) {
             ASSERT_NE(panel, nullptr) << c.name;
             EXPECT_EQ(panel->y(), root->height()) << c.name;
             EXPECT_EQ(panel->height(), 240) << c.name;
         }
-        QWidget* editBar = screen->editBottomMenuView();
+        QWidget* editBar = screen->container()->editBottomMenuView();
         EXPECT_EQ(editBar->height(), c.editBarHeight) << c.name;
-        EXPECT_EQ(screen->editForwardBtn()->x(), 38) << c.name;
-        screen->configEditBtnsState(true);
-        EXPECT_FALSE(screen->editForwardBtn()->isEnabled());
-        screen->configEditBtnsState(false);
-        EXPECT_TRUE(screen->editForwardBtn()->isEnabled());
-        EXPECT_EQ(screen->tableViewContainer()->contentOffset().x(), 54) << c.name;
+        EXPECT_EQ(screen->container()->editForwardBtn()->x(), 38) << c.name;
+        screen->container()->configEditBtnsState(true);
+        EXPECT_FALSE(screen->container()->editForwardBtn()->isEnabled());
+        screen->container()->configEditBtnsState(false);
+        EXPECT_TRUE(screen->container()->editForwardBtn()->isEnabled());
+        EXPECT_EQ(screen->container()->tableViewContainer()->contentOffset().x(), 54) << c.name;
         EXPECT_EQ(UIAccessibilityAudit::report(window), QString()) << c.name;
         testing_support::saveScreenshot(window, QStringLiteral("chat_screen_open_%1").arg(c.name));
         delete window;
@@ -333,18 +336,18 @@ TEST_F(ChatScreenTest, BackButtonCountsUnreadElsewhere) {
     row.unReadCount = 12;
     RVChatListDBHelper::insertOrUpdateChatListItem(row);
     open(peer);
-    ASSERT_NE(screen->unreadBadgeLabel(), nullptr);
-    EXPECT_EQ(screen->unreadBadgeLabel()->title(), QStringLiteral("12"));
-    EXPECT_EQ(screen->unreadBadgeLabel()->width(), 30);
-    EXPECT_EQ(screen->navigationTitleView()->width(), 180);
-    EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("客服小蓝"));
+    ASSERT_NE(screen->navigationBar()->unreadBadgeLabel(), nullptr);
+    EXPECT_EQ(screen->navigationBar()->unreadBadgeLabel()->title(), QStringLiteral("12"));
+    EXPECT_EQ(screen->navigationBar()->unreadBadgeLabel()->width(), 30);
+    EXPECT_EQ(screen->navigationBar()->navigationTitleView()->width(), 180);
+    EXPECT_EQ(screen->navigationBar()->titleLabel()->text(), QStringLiteral("客服小蓝"));
     // Earpiece mode shows the icon after the next rebuild.
-    UserDefaults::standard().setBool(WQMT_BaseChatController::kAudioPlayStateKey, true);
-    screen->didMessageUnReadCountChanged();
-    screen->didMessageUnReadCountChanged();
+    UserDefaults::standard().setBool(WQChatNavigationBar::kAudioPlayStateKey, true);
+    screen->navigationBar()->didMessageUnReadCountChanged();
+    screen->navigationBar()->didMessageUnReadCountChanged();
     settle(0.5);
-    EXPECT_FALSE(screen->navEarpieceModeBtn()->isHidden());
-    UserDefaults::standard().setBool(WQMT_BaseChatController::kAudioPlayStateKey, false);
+    EXPECT_FALSE(screen->navigationBar()->navEarpieceModeBtn()->isHidden());
+    UserDefaults::standard().setBool(WQChatNavigationBar::kAudioPlayStateKey, false);
 }
 
 TEST_F(ChatScreenTest, ScreenshotsOfEachStateOnBothDevices) {
@@ -361,7 +364,7 @@ TEST_F(ChatScreenTest, ScreenshotsOfEachStateOnBothDevices) {
         NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti,
                                                  QVariant::fromValue(store(kOther, 1, false)));
         settle(0.6);
-        EXPECT_TRUE(screen->mChatReminderView()->isVisible()) << name;
+        EXPECT_TRUE(screen->reminderBanner()->mChatReminderView()->isVisible()) << name;
         testing_support::saveScreenshot(window, prefix + "banner");
         settle(6);
 

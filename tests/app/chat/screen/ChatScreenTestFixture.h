@@ -114,7 +114,7 @@ protected:
     void pullForOlder() {
         UITableView* table = screen->messageTableView();
         table->setContentOffset(QPointF(0, -60));
-        screen->scrollViewDidEndDecelerating(table);
+        screen->table()->scrollViewDidEndDecelerating(table);
     }
     [[nodiscard]] QList<Message> bubbles() const {
         QList<Message> rows;

@@ -72,7 +72,7 @@ protected:
     }
     // The row the screen shows for a stored message.
     [[nodiscard]] int rowOf(const Message& stored) const {
-        return screen->searchMessageIndexWithGuid(stored->guid);
+        return screen->conversation()->indexOfGuid(stored->guid);
     }
     [[nodiscard]] Message shown(const Message& stored) const {
         return screen->messageArray().value(rowOf(stored));
@@ -165,7 +165,7 @@ TEST_F(ChatVoiceTest, AnUnheardVoicePlaysWithTheLaterUnheardOnesInTurn) {
     }
     EXPECT_FALSE(cellOf(own)->isPlayingAnimation());
     EXPECT_FALSE(cellOf(heard)->isPlayingAnimation());
-    EXPECT_EQ(screen->currentCell(), nullptr);
+    EXPECT_EQ(screen->container()->currentCell(), nullptr);
 }
 
 TEST_F(ChatVoiceTest, AHeardVoicePlaysAloneAndASecondTapOrAnotherVoiceStopsIt) {
@@ -180,7 +180,7 @@ TEST_F(ChatVoiceTest, AHeardVoicePlaysAloneAndASecondTapOrAnotherVoiceStopsIt) {
     tap(heard);
     EXPECT_TRUE(playing().isEmpty());
     EXPECT_FALSE(cellOf(heard)->isPlayingAnimation());
-    EXPECT_EQ(screen->currentCell(), nullptr);
+    EXPECT_EQ(screen->container()->currentCell(), nullptr);
 
     tap(heard);
     tap(unheard);
@@ -225,7 +225,7 @@ TEST_F(ChatVoiceTest, AnUnreadableVoiceNeitherPlaysNorAnimates) {
     tap(broken);
     EXPECT_TRUE(playing().isEmpty());
     EXPECT_FALSE(cellOf(broken)->isPlayingAnimation());
-    EXPECT_EQ(screen->currentCell(), nullptr);
+    EXPECT_EQ(screen->container()->currentCell(), nullptr);
 }
 
 TEST_F(ChatVoiceTest, AVoiceStillDownloadingIsFetchedNotPlayedAndItsRowTakesTheFile) {

@@ -6,6 +6,7 @@
 #include "RVCustomNavigationView.h"
 #include "RVLogoNavigationView.h"
 #include "RVNavigationController.h"
+#include "ScreenChecks.h"
 #include "TestSupport.h"
 #include "UIAlertController.h"
 #include "UIBarButtonItem.h"
@@ -176,6 +177,8 @@ TEST(NavigationViews, CustomBarsLayOutAndTapOnlyThroughTheirBlocks) {
     EXPECT_EQ(custom.sizeHint(), QSize(90, 40));
 }
 
+// Every bar style on one sheet, as each stands at the top of a notched screen (88 points, the bar
+// in the lower 44): light and dark, with a back button, a right button or a close button.
 TEST(NavigationViews, EachBarStyleOnScreen) {
     QWidget sheet;
     sheet.resize(375, 6 * 96);
@@ -190,11 +193,59 @@ TEST(NavigationViews, EachBarStyleOnScreen) {
     auto* light = new RVCustomNavigationView("照片", 0, row(0, false));
     light->setupRightBtnWithNormalImage("btn_nav_delete_normal", "btn_nav_delete_pressed");
     light->resize(375, 88);
-    (new RVCustomNavigationView("扫一扫", 1, row(1, true)))->resize(375, 88);
-    (new RVCustomCancelNavigationView("选择文件", row(2, false)))->resize(375, 88);
-    new RVLogoNavigationView(QRect(0, 0, 375, 88), 0, row(3, false));
-    new RVLogoNavigationView(QRect(0, 0, 375, 88), 1, row(4, true));
-    (new RVBigLogoNavigationView(QRect(0, 0, 375, 88), 0, row(5, false)))->setRightTitle("邀请好友");
+    auto* dark = new RVCustomNavigationView("扫一扫", 1, row(1, true));
+    dark->resize(375, 88);
+    auto* cancel = new RVCustomCancelNavigationView("选择文件", row(2, false));
+    cancel->resize(375, 88);
+    auto* logo = new RVLogoNavigationView(QRect(0, 0, 375, 88), 0, row(3, false));
+    auto* darkLogo = new RVLogoNavigationView(QRect(0, 0, 375, 88), 1, row(4, true));
+    auto* big = new RVBigLogoNavigationView(QRect(0, 0, 375, 88), 0, row(5, false));
+    big->setRightTitle("邀请好友");
     sheet.show();
     testing_support::saveScreenshot(&sheet, "navigation_bar_custom_styles");
+
+    EXPECT_EQ(testing_support::textsOnScreen(&sheet),
+              QStringList({"照片", "扫一扫", "选择文件", "邀请好友"}));
+    EXPECT_EQ(testing_support::clippedTexts(&sheet), QStringList());
+    const QRect bar(0, 44, 375, 44); // below the status bar
+    for (QWidget* view : std::initializer_list<QWidget*>{light, dark, cancel, logo, darkLogo, big}) {
+        EXPECT_EQ(view->geometry(), QRect(0, 0, 375, 88)) << view->metaObject()->className();
+    }
+    for (QLabel* title : {light->titleLabel(), dark->titleLabel(), cancel->titleLabel()}) {
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_TRUE(bar.contains(title->geometry()));
+        EXPECT_NEAR(title->geometry().center().x(), 375 / 2, 1);
+    }
+    // Every button sits in the bar on the side its job gives it. A logo bar's close button centres
+    // on the logo, so its tap area may reach a point or two below the bar; its glyph stays inside.
+    for (QWidget* button : std::initializer_list<QWidget*>{light->backBtn(), dark->backBtn()}) {
+        EXPECT_TRUE(button->isVisibleTo(&sheet));
+        EXPECT_TRUE(bar.contains(button->geometry()));
+        EXPECT_LT(button->geometry().center().x(), 375 / 4);
+    }
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{light->rightBtn(), cancel->cancelBtn(), logo->cancelBtn(),
+                                         darkLogo->cancelBtn(), big->cancelBtn()}) {
+        EXPECT_TRUE(button->isVisibleTo(&sheet));
+        EXPECT_TRUE(bar.contains(button->geometry().center()));
+        EXPECT_GT(button->geometry().center().x(), 375 * 3 / 4);
+    }
+    EXPECT_FALSE(dark->rightBtn()->isVisibleTo(&sheet)); // no right button was set up
+    // The dark style writes its title in white, the light one in a dark colour, so each reads.
+    const QImage shot = sheet.grab().toImage();
+    const auto titleInk = [&](QLabel* title) {
+        int darkest = 255, lightest = 0;
+        const QRect onSheet(title->mapTo(&sheet, QPoint(0, 0)), title->size());
+        for (int y = onSheet.top(); y <= onSheet.bottom(); ++y) {
+            for (int x = onSheet.left(); x <= onSheet.right(); ++x) {
+                const int grey = qGray(shot.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        }
+        return std::pair(darkest, lightest);
+    };
+    EXPECT_LT(titleInk(light->titleLabel()).first, 80);
+    EXPECT_GT(titleInk(dark->titleLabel()).second, 200);
+    EXPECT_LT(titleInk(big->rightLabel()).first, 80);
 }

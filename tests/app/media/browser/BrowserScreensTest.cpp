@@ -367,3 +367,50 @@ INSTANTIATE_TEST_SUITE_P(Profiles, BrowserScreens,
                          ::testing::Values(Profile{"x", &DeviceProfile::iPhoneX},
                                            Profile{"8", &DeviceProfile::iPhone8}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(BrowserScreens, APageKeepsTheScreenAwakeUntilItGoesOrIsLeftUntouched) {
+    const auto assets = makeAssets();
+    AppState::shared().setIdleTimerDisabled(false);
+    auto* browser = open(assets, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* page = browser->currentPreviewCtl();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->keepsScreenAwake());
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+
+    // Five minutes without a touch let the screen lock again.
+    Clock::advance(WQPreviewController::kIdleSeconds - 1);
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+    Clock::advance(2);
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+
+    // Leaving a page lets it lock too.
+    navigation->popViewController(false);
+    processEvents();
+    open(assets, 0);
+    Clock::advance(1);
+    processEvents();
+    ASSERT_TRUE(AppState::shared().idleTimerDisabled());
+    navigation->popViewController(false);
+    Clock::advance(1);
+    processEvents();
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+}
+
+TEST_P(BrowserScreens, APlayingVideoKeepsTheScreenAwakePastTheIdleTime) {
+    FakeVideoPlayerEngine::nextDuration = 2.0;
+    const auto assets = makeAssets();
+    auto* browser = open({assets[2]}, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isPlaying()); // looping
+    Clock::advance(WQPreviewController::kIdleSeconds * 2);
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+
+    page->pause();
+    Clock::advance(WQPreviewController::kIdleSeconds + 1);
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+}

@@ -175,7 +175,7 @@ TEST(HomeViewsTest, AGoodsRowShowsItsFiguresAndSharesTheGoodsItShowsNow) {
         QString bonus;
     };
     const Case cases[] = {
-        {"99.90", "129.00", "3", "¥99.9¥129", "奖金:¥3起"},
+        {"99.90", "129.00", "3", "¥99.9，原价¥129", "奖金:¥3起"},
         {"100.00", "0", "12.50", "¥100", "奖金:¥12.5起"},
         {"9.99", "", "", "¥9.99", "奖金:¥0起"},
         {"abc", "-1", "x", "¥0", "奖金:¥0起"},

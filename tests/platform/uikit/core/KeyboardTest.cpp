@@ -7,12 +7,25 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A plain view that counts the touches it gets.
+class TapTarget : public QWidget {
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
 
 // A window with a screen view holding a field near the bottom and a button near the top.
 class KeyboardTest : public ::testing::Test {
@@ -78,13 +91,40 @@ TEST_F(KeyboardTest, FocusBringsTheKeyboardUpWithItsNotificationsAndLiftsTheScre
     testing_support::saveScreenshot(&window, QStringLiteral("kit-core-keyboard"));
 
     posted.clear();
-    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(300, 300));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(field->hasFocus()) << "a touch outside ends editing";
     EXPECT_EQ(posted,
               QStringList({"UIKeyboardWillChangeFrameNotification", "UIKeyboardWillHideNotification"}));
     Clock::advance(SoftKeyboard::kDuration + 0.05);
     EXPECT_EQ(screen->y(), 0);
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+}
+
+// A view that rides above the keyboard and goes down with it (a row, a tappable label) takes
+// the touch that closes the keyboard, where the user saw it.
+TEST_F(KeyboardTest, ATouchOutsideActsOnItsTargetBeforeEditingEnds) {
+    field->setGeometry(20, 100, 335, 40);
+    auto* row = new TapTarget(screen);
+    row->setGeometry(20, 812 - SoftKeyboard::kDefaultHeight - 50, 335, 44);
+    row->show();
+    NotificationCenter::defaultCenter().addObserver(UIKeyboardWillHideNotification, &context,
+                                                    [row](const Notification&) { row->move(20, 760); });
+    QTest::mouseClick(field, Qt::LeftButton);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+
+    // Through the window, as a real touch: it finds its target where it is at each event.
+    const QPoint at = row->geometry().center();
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(row->presses, 1);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->releases, 1) << "one touch acts";
+    EXPECT_FALSE(field->hasFocus());
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(row->y(), 760);
 }
 
 TEST_F(KeyboardTest, AFieldAlreadyAboveTheKeyboardStaysWhereItIs) {
@@ -107,3 +147,22 @@ TEST_F(KeyboardTest, ANewKeyboardHeightPostsAChangeOfFrame) {
 }
 
 } // namespace
+
+// A button that takes no focus (an input bar's panel buttons) acts on the first tap with the
+// keyboard up: the touch does not end editing first.
+TEST_F(KeyboardTest, ATapOnAButtonWithoutFocusActsAndLeavesEditingToIt) {
+    auto* panelButton = new QPushButton(QStringLiteral("表情"), screen);
+    panelButton->setFocusPolicy(Qt::NoFocus);
+    panelButton->setGeometry(20, 160, 100, 40);
+    panelButton->show();
+    int taps = 0;
+    QObject::connect(panelButton, &QPushButton::clicked, [&taps] { ++taps; });
+    QTest::mouseClick(field, Qt::LeftButton);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+
+    QTest::mouseClick(panelButton, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(field->hasFocus()) << "the button decides whether editing ends";
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "UIActivityIndicatorView.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -113,3 +114,30 @@ TEST_F(ProgressHUDTest, TouchesReachTheViewsBelowOnlyWhenInteractionIsOff) {
 }
 
 } // namespace
+
+// A screen reader hears what a HUD says (the HUD raises an alert event; the offscreen platform
+// delivers none, so the name it is told under is what is checked).
+TEST_F(ProgressHUDTest, AShownHUDIsNamedByItsTextForTheAnnouncement) {
+    ProgressHUD* hud = ProgressHUD::showHUDAddedTo(&host, false);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->detailsLabel()->setText(QStringLiteral("分享成功"));
+    processEvents();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(hud);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("分享成功"));
+}
+
+// A message that wraps comes out in even lines: no character alone on the last.
+TEST_F(ProgressHUDTest, WrappedTextIsBalancedOverItsLines) {
+    ProgressHUD* hud = ProgressHUD::showHUDAddedTo(&host, false);
+    hud->setMode(ProgressHUDMode::Text);
+    const QString text = QStringLiteral("提现金额超过可提现余额提现金额超过可提现余额提现金额超过可提现余额");
+    hud->detailsLabel()->setText(text);
+    processEvents();
+    const QLabel* label = hud->detailsLabel();
+    const int lines = label->height() / label->fontMetrics().lineSpacing();
+    ASSERT_GE(lines, 2);
+    const int perLine = label->width() / label->fontMetrics().horizontalAdvance(QStringLiteral("额"));
+    EXPECT_GT(text.size() - (lines - 1) * perLine, perLine / 2) << "the last line is as full as the others";
+    testing_support::saveScreenshot(&host, QStringLiteral("kit-core-hud-balanced"));
+}

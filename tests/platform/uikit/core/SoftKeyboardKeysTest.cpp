@@ -100,3 +100,39 @@ TEST_F(SoftKeyboardKeysTest, EveryKeyIsAnAccessibleButtonNamedByItsCaptionThatTy
 }
 
 } // namespace
+
+// A field for a phone number or an amount brings up a number pad, as its hints ask; a text
+// field after it brings the letters back.
+TEST_F(SoftKeyboardKeysTest, DigitFieldsGetANumberPad) {
+    auto* phone = new QLineEdit(&window);
+    phone->setInputMethodHints(Qt::ImhDigitsOnly);
+    phone->setGeometry(20, 160, 335, 40);
+    auto* amount = new QLineEdit(&window);
+    amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    amount->setGeometry(20, 220, 335, 40);
+    phone->show();
+    amount->show();
+    const auto captions = [this] {
+        QStringList all;
+        for (const SoftKeyboardView::Key& key : keyboard->keys()) {
+            all << key.caption;
+        }
+        return all.join(' ');
+    };
+    struct Case {
+        QLineEdit* field;
+        const char* keys;
+    };
+    for (const Case& c : {Case{phone, "1 2 3 4 5 6 7 8 9 0 删除"}, Case{amount, "1 2 3 4 5 6 7 8 9 . 0 删除"}}) {
+        c.field->setFocus();
+        Clock::advance(1.0);
+        EXPECT_EQ(captions().toStdString(), c.keys);
+    }
+    tap(QStringLiteral("."));
+    tap(QStringLiteral("5"));
+    EXPECT_EQ(amount->text(), ".5");
+    testing_support::saveScreenshot(&window, QStringLiteral("kit-core-keyboard-number-pad"));
+    field->setFocus();
+    Clock::advance(1.0);
+    EXPECT_TRUE(captions().startsWith(QStringLiteral("q w e r t y")));
+}

@@ -135,6 +135,30 @@ TEST_F(CarouselTest, CustomPageViewsAreSetUpForTheirIndexIncludingTheWrapCopies)
     carousel->setDelegate(nullptr);
 }
 
+// To a screen reader and the keyboard the carousel is one element, the card that shows: the
+// wrap-around copies and the cards' insides are not elements of their own, and the arrows (the
+// increase and decrease actions) turn the pages.
+TEST_F(CarouselTest, IsOneElementWhoseCardTheArrowsTurn) {
+    JobCardDelegate jobs;
+    carousel->setDelegate(&jobs);
+    carousel->setImageURLStringsGroup({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    testing_support::processEvents();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(carousel);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("岗位 0，轮播第 1 页，共 3 页"));
+    ASSERT_NE(element->actionInterface(), nullptr);
+    const QStringList actions = element->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::increaseAction()));
+    element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(carousel->currentIndex(), 2) << "back from the first card is the last";
+    element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(carousel->currentIndex(), 1);
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("岗位 1，轮播第 2 页，共 3 页"));
+    carousel->setDelegate(nullptr);
+}
+
 class NoticeSource : public RollingNoticeViewDataSource, public RollingNoticeViewDelegate {
 public:
     int numberOfRowsForRollingNoticeView(RollingNoticeView*) override { return int(rows.size()); }

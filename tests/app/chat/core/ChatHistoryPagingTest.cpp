@@ -1,11 +1,11 @@
 // The chat's history paging on its own, over a real per-user store: where local pages start
 // and end, and what happens to a page that comes back after the rows or the conversation changed.
+#include "ChatConversation.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "TestSupport.h"
 #include "WQChatHistoryPaging.h"
-#include "WQMT_TableViewController.h"
 
 #include <QThreadPool>
 
@@ -74,8 +74,7 @@ protected:
     void start(qint64 chatId) {
         host.chatId = chatId;
         const RVMessagePage page = paging.startConversation(chatId);
-        host.rows = WQMT_TableViewController::insertDateMessage(
-            MessageList(page.messages.begin(), page.messages.end()));
+        host.rows = ChatConversation::withTimeRows(MessageList(page.messages.begin(), page.messages.end()));
         host.loaded = qint64(page.messages.size());
         host.storeDry = false;
     }

@@ -1,6 +1,6 @@
+#include "../core/KitTestHelpers.h"
+#include "../core/RecordingController.h"
 #include "AttributedLabel.h"
-#include "KitTestHelpers.h"
-#include "RecordingController.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
@@ -64,7 +64,8 @@ TEST(AccessibilityTest, TabsAreNamedSelectableAndPressedLikeATap) {
     for (int i = 0; i < titles.size(); ++i) {
         QAccessibleInterface* tab = accessible(bar->buttonAt(i));
         EXPECT_EQ(tab->role(), QAccessible::PageTab);
-        EXPECT_EQ(tab->text(QAccessible::Name), titles[i]);
+        // The badge's count is said with the title.
+        EXPECT_EQ(tab->text(QAccessible::Name), i == 1 ? titles[i] + QStringLiteral("，3") : titles[i]);
         EXPECT_TRUE(tab->state().selectable);
         EXPECT_EQ(tab->state().selected, i == 0) << i;
     }
@@ -428,4 +429,27 @@ TEST(AccessibilityTest, ARowsNameCarriesItsPaintedFigureAndItsUnreadMark) {
     dot->show();
     badge->hide();
     EXPECT_EQ(accessible(&row)->text(QAccessible::Name), QStringLiteral("超市理货员, 150 元/天, 未读"));
+}
+
+// A view made out of order can list its subviews to a screen reader in reading order.
+TEST(AccessibilityTest, AViewCanListItsSubviewsInReadingOrder) {
+    UIAccessibility::install();
+    QWidget page;
+    page.resize(375, 600);
+    auto* list = new QLabel(QStringLiteral("列表"), &page);
+    list->setGeometry(0, 300, 375, 300);
+    auto* head = new QLabel(QStringLiteral("头部"), &page);
+    head->setGeometry(0, 0, 375, 200);
+    auto* tabs = new QLabel(QStringLiteral("分类"), &page);
+    tabs->setGeometry(0, 200, 375, 100);
+    page.show();
+    UIAccessibility::setChildrenInReadingOrder(&page);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&page);
+    ASSERT_EQ(element->childCount(), 3);
+    QStringList read;
+    for (int i = 0; i < element->childCount(); ++i) {
+        read << element->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(element->indexOfChild(element->child(i)), i);
+    }
+    EXPECT_EQ(read, QStringList({"头部", "分类", "列表"}));
 }

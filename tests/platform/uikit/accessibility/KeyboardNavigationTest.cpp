@@ -1,9 +1,9 @@
 // The kit used with the keyboard alone: Tab order, arrows in lists and tab bars, Return and
 // Space, Escape, the menu key, the focus ring, modal alerts, and the order of rows in the tree.
+#include "../core/KitTestHelpers.h"
+#include "../core/RecordingController.h"
 #include "../lists/ListTestSupport.h"
-#include "KitTestHelpers.h"
 #include "PaintedAccessible.h"
-#include "RecordingController.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
@@ -16,6 +16,7 @@
 #include "UITabBar.h"
 #include "UITabBarController.h"
 #include "UITabBarItem.h"
+#include "UIView.h"
 #include "UIWindow.h"
 
 #include <QAccessible>
@@ -380,7 +381,8 @@ TEST_F(KeyboardNavigationTest, TheFocusRingSurroundsTheFocusInItsColourUntilTheP
     const QRect help(form->help->mapTo(&window, QPoint(0, 0)), form->help->size());
     EXPECT_TRUE(ring->geometry().contains(help)) << "around 帮助";
     const QImage picture = window.grab().toImage();
-    EXPECT_EQ(picture.pixelColor(help.center().x(), help.top() - 1), QColor(0xE6, 0x21, 0x29));
+    EXPECT_EQ(picture.pixelColor(help.center().x(), help.top() - 1), QColor(Qt::white)) << "the inner halo";
+    EXPECT_EQ(picture.pixelColor(help.center().x(), help.top() - 2), QColor(0xE6, 0x21, 0x29));
     testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring"));
 
     click(&window, QPoint(300, 500));
@@ -569,4 +571,32 @@ TEST(FormKeyboardTest, TabGoesOnToTheRowBelowTheEdgeOfTheList) {
 
     const QStringList walked = UIAccessibilityAudit::tabWalk(&page, 40);
     EXPECT_EQ(walked.filter(QStringLiteral("EditableText")).size(), 12) << walked.join(", ").toStdString();
+}
+
+// The ring rounds the whole view whose hidden editor has the keys, and it shows on any ground:
+// a white halo runs on both sides of its colour.
+TEST_F(KeyboardNavigationTest, TheRingRoundsAViewTypedThroughAHiddenEditorAndHasAHalo) {
+    auto* boxes = new QWidget(&window);
+    boxes->setGeometry(40, 300, 240, 48);
+    UIView::setBackgroundColor(boxes, QColor(0xFF, 0x17, 0x4B));
+    auto* editor = new QLineEdit(boxes);
+    editor->setGeometry(0, 0, 1, 1);
+    boxes->setFocusProxy(editor);
+    boxes->show();
+    testing_support::processEvents();
+    UIKeyboardNavigation::shared().focus({editor, -1});
+    testing_support::processEvents();
+    auto* ring = qobject_cast<UIFocusRing*>(UIKeyboardNavigation::shared().focusRing());
+    ASSERT_NE(ring, nullptr);
+    const QRect around(ring->mapTo(&window, QPoint(0, 0)), ring->size());
+    EXPECT_TRUE(around.contains(boxes->geometry())) << "the ring is the size of the editor";
+    const QImage picture = window.grab().toImage();
+    const int y = boxes->geometry().center().y();
+    QList<QColor> across;
+    for (int x = boxes->x() - 5; x < boxes->x() + 2; ++x) {
+        across << picture.pixelColor(x, y);
+    }
+    EXPECT_TRUE(across.contains(QColor(Qt::white))) << "no halo";
+    EXPECT_TRUE(across.contains(UIKeyboardNavigation::shared().focusRingColor())) << "no ring";
+    testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring-hidden-editor"));
 }

@@ -1,10 +1,10 @@
 #include "WQChatHistoryPaging.h"
 
+#include "ChatConversation.h"
 #include "Dispatch.h"
 #include "RVMessageDBHelper.h"
 #include "RVUdpNetwork.h"
 #include "WQChatHistoryAnchors.h"
-#include "WQMT_TableViewController.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,8 +66,8 @@ void WQChatHistoryPaging::freshMoreMessages() {
             });
             return;
         }
-        MessageList rows = WQMT_TableViewController::insertDateMessage(
-            MessageList(page.messages.begin(), page.messages.end()));
+        MessageList rows =
+            ChatConversation::withTimeRows(MessageList(page.messages.begin(), page.messages.end()));
         rows.append(current);
         const qint64 loaded = qint64(page.messages.size());
         const RVMessagePageKey end = *page.last;
@@ -154,7 +154,7 @@ void WQChatHistoryPaging::applyServerPage(unsigned int status, const QVariant& d
         m_host->historyPageShown(false);
         return;
     }
-    MessageList rows = WQMT_TableViewController::insertDateMessage(reversed);
+    MessageList rows = ChatConversation::withTimeRows(reversed);
     bool wasEmpty = false;
     m_host->historyReplaceRows([&rows, &wasEmpty](const MessageList& now) {
         wasEmpty = now.isEmpty();

@@ -1,0 +1,192 @@
+#include "WQChatNavigationBar.h"
+
+#include "ChatConversation.h"
+#include "WQMT_ScrollViewController.h"
+
+#include "DeviceProfile.h"
+#include "Dispatch.h"
+#include "RVButton.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactItem.h"
+#include "UIAccessibility.h"
+#include "UIBarButtonItem.h"
+#include "UIColorXXKit.h"
+#include "UIEdgeInsets.h"
+#include "UINavigationController.h"
+#include "UINavigationItem.h"
+#include "UIViewController.h"
+#include "UserDefaults.h"
+#include "WQChatAlert.h"
+#include "WQNameUtility.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+QFont systemFont(double size) {
+    QFont font;
+    font.setPixelSize(int(size));
+    return font;
+}
+
+} // namespace
+
+WQChatNavigationBar::WQChatNavigationBar(UIViewController* screen, ChatConversation* conversation,
+                                         WQMT_ScrollViewController* container)
+    : QObject(screen), m_screen(screen), m_conversation(conversation), m_container(container) {}
+
+QPair<QString, int> WQChatNavigationBar::unreadBadge(int count) {
+    if (count > 99) {
+        return {QStringLiteral("99＋"), 42};
+    }
+    return {QString::number(count), count >= 10 ? 30 : 22};
+}
+
+void WQChatNavigationBar::configNavigationItem() {
+    const int screenWidth = DeviceProfile::current().screenWidth;
+    const int unread =
+        m_conversation->chatUser()
+            ? RVChatListDBHelper::selectUnReadMessageCountWithContactId(m_conversation->chatUser()->groupId)
+            : 0;
+    UINavigationItem* item = m_screen->navigationItem();
+
+    auto* backButton = new RVButton;
+    backButton->setAccessibleName(QStringLiteral("返回"));
+    backButton->resize(40, 44);
+    backButton->setImageNamed(QStringLiteral("icon_nav_back_normal"));
+    backButton->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
+    connect(backButton, &RVButton::clicked, this, [this] { back(); });
+    UIAccessibility::setRole(backButton, QAccessible::Button, [this] { back(); });
+    int titleWidth = screenWidth - 150;
+    if (unread < 1) {
+        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backButton));
+        m_unreadBadgeLabel = nullptr;
+    } else {
+        auto* group = new QWidget;
+        group->resize(85, 44);
+        backButton->setParent(group);
+        backButton->move(0, 0);
+        const auto [text, width] = unreadBadge(unread);
+        auto* badge = new RVButton(group);
+        badge->setObjectName(QStringLiteral("unreadBadge"));
+        badge->setTitle(text);
+        badge->setTitleFont(systemFont(14));
+        badge->setTitleColor(UIColorXXKit::textBlackColor());
+        badge->setBackgroundColor(UIColorXXKit::colorWithHexString(QStringLiteral("E1E1E1")));
+        badge->setCornerRadius(11);
+        badge->setBorder(0.5, Qt::transparent);
+        badge->setGeometry(32, 11, width, 22);
+        badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
+        connect(badge, &RVButton::clicked, this, [this] { back(); });
+        UIAccessibility::setRole(badge, QAccessible::Button, [this] { back(); });
+        m_unreadBadgeLabel = badge;
+        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(group));
+        titleWidth = 180;
+    }
+
+    auto* titleView = new QWidget;
+    titleView->resize(titleWidth, 44);
+    titleView->setFixedSize(titleWidth, 44);
+    auto* label = new QLabel(titleView);
+    label->setObjectName(QStringLiteral("titleLabel"));
+    label->setFont(systemFont(18));
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, UIColorXXKit::textBlackColor());
+    label->setPalette(palette);
+    auto* earpiece = new RVButton(titleView);
+    earpiece->setAccessibleName(QStringLiteral("听筒模式"));
+    earpiece->setImageNamed(QStringLiteral("icon_nav_hearing_normal"));
+    earpiece->setImageNamed(QStringLiteral("icon_nav_hearing_pressed"), RVButton::State::Highlighted);
+    earpiece->hide();
+    m_titleLabel = label;
+    m_navEarpieceModeBtn = earpiece;
+    m_titleView = titleView;
+    item->setTitleView(titleView);
+    configNavigationView();
+
+    if (m_container->isEditingState()) {
+        item->setRightBarButtonItem(
+            UIBarButtonItem::withTitle(WQChatAlert::kCancel, [this] { emit cancelTapped(); }));
+    } else {
+        auto* right = new QWidget;
+        right->resize(80, 44);
+        auto* call = new RVButton(right);
+        call->setAccessibleName(QStringLiteral("拨打电话"));
+        call->setGeometry(0, 0, 40, 44);
+        call->setImageNamed(QStringLiteral("icon_nav_contact_call_normal"));
+        call->setImageNamed(QStringLiteral("icon_nav_contact_call_high"), RVButton::State::Highlighted);
+        call->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
+        UIAccessibility::setRole(call, QAccessible::Button, [] {});
+        auto* detail = new RVButton(right);
+        detail->setAccessibleName(QStringLiteral("联系人详情"));
+        detail->setGeometry(44, 0, 40, 44);
+        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_normal"));
+        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_high"), RVButton::State::Highlighted);
+        detail->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
+        detail->setTitleColor(Qt::white);
+        connect(detail, &RVButton::clicked, this, [this] { emit detailTapped(); });
+        UIAccessibility::setRole(detail, QAccessible::Button, [this] { emit detailTapped(); });
+        item->setRightBarButtonItem(UIBarButtonItem::withCustomView(right));
+    }
+    refreshVoicePlayModeStatus();
+}
+
+// The label is centred in the title view, the earpiece icon just left of it.
+void WQChatNavigationBar::configNavigationView() {
+    if (!m_titleLabel || !m_titleView) {
+        return;
+    }
+    const QString name = m_conversation->chatUser()
+                             ? WQNameUtility::selectNameShow(m_conversation->chatUser().get())
+                             : QString();
+    const int maxWidth = m_titleView->width() - 20;
+    const QFontMetrics metrics(m_titleLabel->font());
+    m_titleLabel->setText(metrics.elidedText(name, Qt::ElideMiddle, maxWidth));
+    m_titleLabel->setAccessibleName(name);
+    const int width = std::min(maxWidth, metrics.horizontalAdvance(m_titleLabel->text()) + 2);
+    m_titleLabel->setGeometry((m_titleView->width() - width) / 2, 0, width, 44);
+    if (m_navEarpieceModeBtn) {
+        m_navEarpieceModeBtn->setGeometry(std::max(0, m_titleLabel->x() - 20), 0, 20, 44);
+    }
+}
+
+void WQChatNavigationBar::configWorkRedPointNav(const QString& text) {
+    if (m_container->isViewWillDisappear()) {
+        m_isNavigationControllerBarsChanged = true;
+        return;
+    }
+    if (m_titleLabel) {
+        m_titleLabel->setText(text);
+    }
+    refreshVoicePlayModeStatus();
+}
+
+void WQChatNavigationBar::didMessageUnReadCountChanged() {
+    dispatch::cancel(m_navigationTask);
+    QPointer<WQChatNavigationBar> weak(this);
+    m_navigationTask = dispatch::mainAfter(
+        kNavigationDelay,
+        [weak] {
+            if (weak) {
+                weak->m_navigationTask = 0;
+                weak->configNavigationItem();
+            }
+        },
+        this);
+}
+
+void WQChatNavigationBar::refreshVoicePlayModeStatus() {
+    if (m_navEarpieceModeBtn) {
+        m_navEarpieceModeBtn->setVisible(UserDefaults::standard().boolForKey(kAudioPlayStateKey));
+    }
+}
+
+void WQChatNavigationBar::back() {
+    if (UINavigationController* navigation = m_screen->navigationController()) {
+        navigation->popViewController(true);
+    }
+}

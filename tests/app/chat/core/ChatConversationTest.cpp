@@ -1,0 +1,109 @@
+// The conversation model on its own: which rows the read report takes, and how the row list
+// keeps its time rows as messages come and go.
+#include "SendTestFixture.h"
+
+#include "ChatConversation.h"
+#include "RVMessageFactory.h"
+#include "RVMessageItem.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class ConversationTest : public SendTest {
+protected:
+    void SetUp() override {
+        SendTest::SetUp();
+        model = std::make_unique<ChatConversation>(*m_manager, nullptr);
+        model->setChatUser(std::make_shared<RVContactItem>(m_contact));
+        model->setChatType(1);
+    }
+    void TearDown() override {
+        model.reset();
+        SendTest::TearDown();
+    }
+    static std::shared_ptr<RVMessageItem> received(qint64 time, quint64 type = 0, const QString& guid = {}) {
+        auto m = std::make_shared<RVMessageItem>();
+        m->guid = guid.isEmpty() ? QStringLiteral("g%1").arg(time) : guid;
+        m->chatId = kPeer;
+        m->fromId = kPeer;
+        m->msgType = type;
+        m->msgid = time;
+        m->msgTime = time;
+        return m;
+    }
+    [[nodiscard]] QString shape() const {
+        QStringList parts;
+        for (const auto& row : model->rows()) {
+            parts << (row->categoryType() == 1 ? QStringLiteral("T") : QString::number(row->msgTime));
+        }
+        return parts.join(' ');
+    }
+
+    std::unique_ptr<ChatConversation> model;
+};
+
+} // namespace
+
+// A row on screen is read only while the conversation is shown, in a one-to-one chat, for a
+// received message that is no voice (a voice is read when played) and not read yet.
+TEST_F(ConversationTest, OnlyReceivedUnreadNonVoiceRowsOfAShownOneToOneChatAreMarkedRead) {
+    const struct {
+        const char* name;
+        qint64 chatType;
+        bool shown;
+        bool mine;
+        quint64 type;
+        bool wasRead;
+        bool marked;
+    } cases[] = {
+        {"received text", 1, true, false, 0, false, true}, {"not shown", 1, false, false, 0, false, false},
+        {"group", 2, true, false, 0, false, false},        {"own message", 1, true, true, 0, false, false},
+        {"voice", 1, true, false, 5, false, false},        {"already read", 1, true, false, 0, true, false},
+    };
+    qint64 time = 1'700'000'000;
+    for (const auto& c : cases) {
+        model->setChatType(c.chatType);
+        model->setReadsShownRows(c.shown);
+        const auto row = received(++time, c.type);
+        row->isMyMsg = c.mine;
+        row->isRead = c.wasRead;
+        EXPECT_EQ(model->markShownRowRead(row), c.marked) << c.name;
+        EXPECT_EQ(row->isRead, c.marked || c.wasRead) << c.name;
+    }
+    // A time row is never a message to report.
+    model->setChatType(1);
+    model->setReadsShownRows(true);
+    EXPECT_FALSE(model->markShownRowRead(RVMessageFactory::factoryDateMessageWithDate(time)));
+    // A played voice is read through markRead.
+    const auto voice = received(++time, 5);
+    EXPECT_TRUE(model->markRead(voice));
+    EXPECT_TRUE(voice->isRead);
+}
+
+// Messages more than 120 s apart get a time row between them; a removed message takes along a
+// time row it leaves alone; a sync adds only what is not shown and tells how many it received.
+TEST_F(ConversationTest, TheRowListKeepsItsTimeRowsAsMessagesComeAndGo) {
+    QSignalSpy appended(model.get(), &ChatConversation::rowsAppended);
+    QSignalSpy synced(model.get(), &ChatConversation::rowsSynced);
+    const qint64 t = 1'700'000'000;
+    model->append(received(t), false);
+    model->append(received(t + 60), false);
+    model->append(received(t + 300), true);
+    EXPECT_EQ(shape(), QStringLiteral("T %1 %2 T %3").arg(t).arg(t + 60).arg(t + 300));
+    ASSERT_EQ(appended.size(), 3);
+    EXPECT_EQ(appended.at(2), (QList<QVariant>{3, 2, true}));
+
+    model->appendSynced({received(t + 60), received(t + 310), received(t + 900)});
+    EXPECT_EQ(
+        shape(),
+        QStringLiteral("T %1 %2 T %3 %4 T %5").arg(t).arg(t + 60).arg(t + 300).arg(t + 310).arg(t + 900));
+    ASSERT_EQ(synced.size(), 1);
+    EXPECT_EQ(synced.at(0).at(0).toLongLong(), 3);
+
+    model->remove(model->rows().at(model->indexOfGuid(QStringLiteral("g%1").arg(t + 900))));
+    EXPECT_EQ(shape(), QStringLiteral("T %1 %2 T %3 %4").arg(t).arg(t + 60).arg(t + 300).arg(t + 310));
+    model->remove(model->rows().at(model->indexOfGuid(QStringLiteral("g%1").arg(t + 300))));
+    model->remove(model->rows().at(model->indexOfGuid(QStringLiteral("g%1").arg(t + 310))));
+    EXPECT_EQ(shape(), QStringLiteral("T %1 %2").arg(t).arg(t + 60));
+}

@@ -1,0 +1,115 @@
+#include "PrivateDesktop.h"
+
+#include <QByteArray>
+#include <QProcess>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Function statics: start() runs from other files' static initialisers.
+std::vector<pid_t>& children() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// Ends the servers this process started, by their ids, the window manager first.
+void stopChildren() {
+    for (auto it = children().rbegin(); it != children().rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        ::waitpid(*it, nullptr, 0);
+    }
+    children().clear();
+}
+
+// Starts the program with the arguments; it gets SIGTERM when this process dies. Open
+// descriptors stay open in it (Xvfb writes its display number into one).
+pid_t spawn(const std::vector<std::string>& arguments) {
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(devNull, STDIN_FILENO);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::dup2(devNull, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+bool windowManagerRuns() {
+    FILE* out = ::popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+    if (!out) {
+        return false;
+    }
+    char buffer[256] = {};
+    const bool found =
+        std::fgets(buffer, sizeof buffer, out) && std::string(buffer).find("window id") != std::string::npos;
+    ::pclose(out);
+    return found;
+}
+
+} // namespace
+
+QString PrivateDesktop::start() {
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        return QStringLiteral("no pipe for Xvfb");
+    }
+    // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
+    const pid_t xvfb = spawn(
+        {"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    ::close(pipe[1]);
+    if (xvfb < 0) {
+        ::close(pipe[0]);
+        return QStringLiteral("Xvfb could not be run");
+    }
+    children().push_back(xvfb);
+    std::atexit(stopChildren);
+    QByteArray number;
+    char c = 0;
+    while (::read(pipe[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    ::close(pipe[0]);
+    if (number.isEmpty()) {
+        return QStringLiteral("Xvfb did not start (scripts/install-deps installs xvfb)");
+    }
+    qputenv("DISPLAY", ":" + number);
+    const pid_t openbox = spawn({"openbox", "--sm-disable"});
+    if (openbox < 0) {
+        return QStringLiteral("openbox could not be run");
+    }
+    children().push_back(openbox);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!windowManagerRuns()) {
+        if (std::chrono::steady_clock::now() > deadline || ::waitpid(openbox, nullptr, WNOHANG) == openbox) {
+            return QStringLiteral("openbox did not take the display");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return {};
+}
+
+bool PrivateDesktop::xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}

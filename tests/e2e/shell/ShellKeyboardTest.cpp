@@ -1,0 +1,265 @@
+// The app used by keyboard alone, on both phone profiles: the consent alert that cannot be
+// escaped, the home carousel and the goods detail walked by Tab, and each agreement's own page.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "CycleScrollView.h"
+#include "DeviceProfile.h"
+#include "HvBarrageRandom.h"
+#include "RVControllerPushHelper.h"
+#include "RVGoodsDetailController.h"
+#include "RVHomePageContainerController.h"
+#include "RVNavigationController.h"
+#include "RVPrivacyPolicyAlertController.h"
+#include "RVTabBarController.h"
+#include "RVWebViewController.h"
+#include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
+#include "UIWindow.h"
+#include "UserDefaults.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <iostream>
+
+using namespace testing_support;
+
+namespace {
+
+struct Profile {
+    const char* name;
+    DeviceProfile device;
+};
+
+const Profile kProfiles[] = {{"x", DeviceProfile::iPhoneX()}, {"8", DeviceProfile::iPhone8()}};
+
+QString focusedLabel() {
+    return UIAccessibilityAudit::label(
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+}
+
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* receiver =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(receiver, key, modifiers);
+    processEvents();
+}
+
+// Every visible element under the element, depth first, as a screen reader lists them.
+void flatten(QAccessibleInterface* element, QStringList& labels, int depth = 0) {
+    if (!element || !element->isValid() || element->state().invisible || depth > 40) {
+        return;
+    }
+    labels << UIAccessibilityAudit::label(element);
+    for (int i = 0; i < element->childCount(); ++i) {
+        flatten(element->child(i), labels, depth + 1);
+    }
+}
+
+} // namespace
+
+class ShellKeyboard : public ShellFixture, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        m_before = DeviceProfile::current();
+        DeviceProfile::setCurrent(profile().device);
+        ShellFixture::SetUp();
+    }
+    void TearDown() override {
+        ShellFixture::TearDown();
+        DeviceProfile::setCurrent(m_before);
+    }
+    [[nodiscard]] const Profile& profile() const { return kProfiles[GetParam()]; }
+    QString shot(const char* what) const {
+        return QStringLiteral("keyboard-%1-%2").arg(what, profile().name);
+    }
+
+    // The consent alert as a new user meets it at start.
+    RVPrivacyPolicyAlertController* launchToConsent() {
+        harness.post("user", {{"uid", kUid}, {"user_type", 2}});
+        storeSignedInAccount(kUid, 2);
+        launch();
+        auto* navigation = qobject_cast<RVNavigationController*>(presented());
+        auto* consent = navigation
+                            ? qobject_cast<RVPrivacyPolicyAlertController*>(navigation->topViewController())
+                            : nullptr;
+        processEvents();
+        return consent;
+    }
+    UINavigationController* homeStack() const {
+        return tabBar() ? qobject_cast<UINavigationController*>(tabBar()->viewControllers().value(0))
+                        : nullptr;
+    }
+    RVHomePageContainerController* home() const {
+        return homeStack()
+                   ? qobject_cast<RVHomePageContainerController*>(homeStack()->viewControllers().value(0))
+                   : nullptr;
+    }
+    // Tab until the focus is on the element so labelled; false when a whole round never meets it.
+    static bool tabTo(const QString& label, bool backwards = false, int limit = 200) {
+        for (int i = 0; i < limit; ++i) {
+            if (focusedLabel() == label) {
+                return true;
+            }
+            pressKey(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        return focusedLabel() == label;
+    }
+    // The labels Tab meets from where the focus is, for one round (until the element the first
+    // press reached has the focus again).
+    static QStringList walk(int limit = 200) {
+        QStringList seen;
+        pressKey(Qt::Key_Tab);
+        const UIKeyboardNavigation::Target first = UIKeyboardNavigation::shared().current();
+        for (int i = 0; i < limit; ++i) {
+            seen << focusedLabel();
+            pressKey(Qt::Key_Tab);
+            if (UIKeyboardNavigation::shared().current() == first) {
+                break;
+            }
+        }
+        return seen;
+    }
+
+private:
+    DeviceProfile m_before;
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShellKeyboard, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string("iPhone") + kProfiles[info.param].name;
+                         });
+
+// Escape leaves the consent unanswered on screen, also from an agreement's page, which goes
+// back to it; the links come in the order of the text, and each opens its own agreement.
+TEST_P(ShellKeyboard, TheConsentCannotBeEscapedAndEachAgreementOpensItsOwnPage) {
+    VirtualTimeScope time;
+    RVPrivacyPolicyAlertController* consent = launchToConsent();
+    ASSERT_NE(consent, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    const auto stillAsking = [&] {
+        auto* navigation = qobject_cast<UINavigationController*>(presented());
+        return navigation && navigation->topViewController() == consent && consent->view()->isVisible() &&
+               !UserDefaults::standard().boolForKey(RVPrivacyPolicyAlertController::kAgreeKey);
+    };
+    pressKey(Qt::Key_Escape);
+    settle(1);
+    EXPECT_TRUE(stillAsking()) << "Escape answered the consent";
+
+    const QStringList links =
+        UIAccessibilityAudit::tabWalk(delegate->window()).filter(QStringLiteral("Link '"));
+    EXPECT_EQ(links, QStringList({"Link '《沃澜奇隐私权政策》'", "Link '《沃澜奇用户协议》'",
+                                  "Link '《沃澜奇法律声明》'", "Link '《沃澜奇网平台服务协议》'"}));
+
+    const QList<QPair<QString, QString>> pages = {{"《沃澜奇隐私权政策》", "沃澜奇隐私权政策"},
+                                                  {"《沃澜奇用户协议》", "用户服务协议"},
+                                                  {"《沃澜奇法律声明》", "沃澜奇法律声明"},
+                                                  {"《沃澜奇网平台服务协议》", "沃澜奇网平台服务协议"}};
+    for (const auto& [link, title] : pages) {
+        ASSERT_TRUE(tabTo(QStringLiteral("Link '%1'").arg(link))) << link.toStdString();
+        pressKey(Qt::Key_Return);
+        auto* navigation = qobject_cast<UINavigationController*>(presented());
+        ASSERT_NE(navigation, nullptr);
+        auto* page = qobject_cast<RVWebViewController*>(navigation->topViewController());
+        ASSERT_NE(page, nullptr) << "Return on " << link.toStdString() << " opened nothing";
+        EXPECT_TRUE(advanceUntil([&] { return page->title() == title; }, 60))
+            << link.toStdString() << " shows " << page->title().toStdString();
+        settle(1);
+        pressKey(Qt::Key_Escape);
+        settle(1);
+        EXPECT_TRUE(stillAsking()) << "Escape on " << link.toStdString() << " did not return to the consent";
+        pressKey(Qt::Key_Escape);
+        settle(1);
+        EXPECT_TRUE(stillAsking());
+    }
+    saveScreenshot(delegate->window(), shot("consent"));
+}
+
+// The job carousel is one stop, its card turned by the arrows; Tab goes on to the goods and the
+// tab bar.
+TEST_P(ShellKeyboard, HomeTabLeavesTheJobCarouselAndReachesTheGoodsAndTheTabBar) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    HvBarrageRandom::seed(7);
+    launch();
+    ASSERT_TRUE(advanceUntil([this] { return home() && home()->categoryList().size() == 5; }));
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '更多兼职'")));
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '兼职'"));
+    QAccessibleInterface* carousel =
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    ASSERT_NE(carousel, nullptr);
+    const QString first = carousel->text(QAccessible::Value);
+    EXPECT_TRUE(first.contains(QStringLiteral("轮播第 1 页"))) << first.toStdString();
+    pressKey(Qt::Key_Right);
+    EXPECT_TRUE(carousel->text(QAccessible::Value).contains(QStringLiteral("第 2 页")))
+        << carousel->text(QAccessible::Value).toStdString();
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '兼职'")) << "the arrows stay in the carousel";
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(carousel->text(QAccessible::Value), first);
+    saveScreenshot(delegate->window(), shot("home-carousel"));
+
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '更多赚奖金商品'"));
+    const QStringList rest = UIAccessibilityAudit::tabWalk(delegate->window());
+    EXPECT_TRUE(rest.contains(QStringLiteral("PageTab '全部'"))) << rest.join(", ").toStdString();
+    EXPECT_FALSE(rest.filter(QStringLiteral("ListItem '")).isEmpty())
+        << "no goods: " << rest.join(", ").toStdString();
+    EXPECT_TRUE(rest.contains(QStringLiteral("PageTab '我的'"))) << rest.join(", ").toStdString();
+    EXPECT_EQ(rest.count(QStringLiteral("Button '兼职'")), 1) << rest.join(", ").toStdString();
+
+    // A screen reader meets the page in the same order: banner, jobs, categories, goods.
+    QStringList tree;
+    flatten(QAccessible::queryAccessibleInterface(home()->view()), tree);
+    const qsizetype banner = tree.indexOf(QStringLiteral("Button '广告'"));
+    const qsizetype jobs = tree.indexOf(QStringLiteral("Button '兼职'"));
+    const qsizetype categories = tree.indexOf(QStringLiteral("PageTab '全部'"));
+    const qsizetype goods = tree.indexOf(QRegularExpression(QStringLiteral("ListItem '.*")));
+    EXPECT_TRUE(banner >= 0 && banner < jobs && jobs < categories && categories < goods)
+        << banner << " " << jobs << " " << categories << " " << goods << ": "
+        << tree.join(", ").toStdString();
+}
+
+// Forward Tab meets every control of the goods detail, the bar's back button first.
+TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    settle(1);
+    RVControllerPushHelper::pushControllerWithPushParamer(
+        QVariantMap{{"page", "vesk://goods/details"}, {"key1", "301"}});
+    ASSERT_TRUE(advanceUntil([this] {
+        auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+        return page && page->detailItem().skuItem.sku_id == "301";
+    }));
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    const QStringList forward = UIAccessibilityAudit::tabWalk(delegate->window());
+    for (const char* control : {"Button '返回'", "Button '商品图片'", "Button '经典款'", "Button '升级款'",
+                                "ListItem '商品详情图'", "Button '分享给好友'"}) {
+        EXPECT_TRUE(forward.contains(QString::fromUtf8(control)))
+            << control << " missing from " << forward.join(", ").toStdString();
+    }
+    EXPECT_EQ(forward.count(QStringLiteral("Button '返回'")), 1) << "one back button shows";
+    EXPECT_LT(forward.indexOf(QStringLiteral("Button '返回'")),
+              forward.indexOf(QStringLiteral("Button '经典款'")));
+    EXPECT_EQ(forward.last(), QStringLiteral("Button '分享给好友'"));
+    EXPECT_EQ(forward.filter(QStringLiteral("Button '●")).size(), 0) << "the page dots are the carousel's";
+
+    // Once the page has scrolled, the bar shows its two tabs, which Tab reaches too.
+    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '商品详情图'")));
+    settle(1);
+    const QStringList scrolled = walk();
+    EXPECT_TRUE(scrolled.contains(QStringLiteral("PageTab '商品'"))) << scrolled.join(", ").toStdString();
+    EXPECT_TRUE(scrolled.contains(QStringLiteral("PageTab '详情'"))) << scrolled.join(", ").toStdString();
+    EXPECT_TRUE(scrolled.contains(QStringLiteral("Button '返回'"))) << scrolled.join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("goods-detail"));
+}

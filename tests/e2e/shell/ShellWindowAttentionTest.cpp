@@ -1,0 +1,131 @@
+// A message of the open conversation while the user cannot see the window, on a real window
+// manager (openbox on a private X display) with the desktop's notification service on a private
+// session bus: it is notified as any other, and reported read only once the window is active
+// again with its row on screen.
+#include "PrivateDesktop.h"
+#include "PrivateNotificationBus.h"
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "DeviceSources.h"
+#include "UIWindow.h"
+#include "UserAttention.h"
+#include "WQMT_BaseChatController.h"
+
+#include <QDateTime>
+#include <QProcess>
+
+using namespace testing_support;
+
+namespace {
+
+// Both before anything opens the display or the bus.
+const QString kDesktopError = PrivateDesktop::start();
+const QString kBusError = PrivateNotificationBus::startSessionBus();
+
+class ShellWindowAttention : public ShellFixture {
+protected:
+    void SetUp() override {
+        if (!kDesktopError.isEmpty() || !kBusError.isEmpty()) {
+            GTEST_SKIP() << "no private desktop: " << (kDesktopError + kBusError).toStdString();
+        }
+        ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
+        bus().clear();
+        ShellFixture::SetUp();
+        DeviceSources::setKind(DeviceSourceKind::Real);
+    }
+    void TearDown() override {
+        if (m_cover.state() != QProcess::NotRunning) {
+            m_cover.kill();
+            m_cover.waitForFinished(5000);
+        }
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        if (kDesktopError.isEmpty() && kBusError.isEmpty()) {
+            ShellFixture::TearDown();
+        }
+    }
+    static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
+    static bool seen() { return UserAttention::shared().windowSeen(); }
+
+    // The server's id of the pushed message.
+    QString push(const QString& text) {
+        const QJsonValue id =
+            harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}})
+                .value("msgid");
+        return id.isString() ? id.toString() : QString::number(id.toInteger());
+    }
+    // Every message id the client has reported read so far.
+    QStringList readIds() {
+        QStringList ids;
+        for (const QJsonValue& request : requests("msg.member.msg.read")) {
+            ids << request.toObject().value("params").toObject().value("msgid").toString().split(',');
+        }
+        return ids;
+    }
+    // The chat with the customer service open in an active window; the window's X id.
+    QString openChatInFront() {
+        launchOnMessagesTab(0.6);
+        chat = openChatWith(kService);
+        if (!chat) {
+            return {};
+        }
+        const QString id = QString::number(delegate->window()->winId());
+        PrivateDesktop::xdotool({"windowactivate", "--sync", id});
+        return advanceUntil([] { return seen(); }) ? id : QString();
+    }
+    // The pushed message comes into the open chat unseen: notified, and not read in 3 s.
+    void expectNotifiedAndUnread(const QString& msgid, const QString& text) {
+        ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 1; })) << "notified";
+        EXPECT_EQ(bus().calls().first().body, text);
+        advanceFor(3.0);
+        EXPECT_FALSE(readIds().contains(msgid)) << "reported read while the window was not seen";
+        EXPECT_TRUE(std::any_of(chat->messageArray().begin(), chat->messageArray().end(),
+                                [&](const auto& row) { return row->content == text && !row->isRead; }));
+    }
+
+    WQMT_BaseChatController* chat = nullptr;
+    QProcess m_cover;
+};
+
+} // namespace
+
+TEST_F(ShellWindowAttention, AMessageOfTheOpenChatWhileMinimisedIsNotifiedAndReadOnceTheWindowIsBack) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    const QString window = openChatInFront();
+    ASSERT_FALSE(window.isEmpty()) << "the chat window never became active";
+    settle(2.0); // what was there is read
+
+    ASSERT_TRUE(PrivateDesktop::xdotool({"windowminimize", "--sync", window}));
+    ASSERT_TRUE(advanceUntil([] { return !seen(); })) << "minimised";
+    const QString text = QStringLiteral("最小化时来的消息");
+    const QString msgid = push(text);
+    expectNotifiedAndUnread(msgid, text);
+
+    ASSERT_TRUE(PrivateDesktop::xdotool({"windowactivate", "--sync", window}));
+    ASSERT_TRUE(advanceUntil([] { return seen(); })) << "active again";
+    EXPECT_TRUE(advanceUntil([&] { return readIds().contains(msgid); })) << "read once seen";
+    saveScreenshot(delegate->window(), "window-attention-back");
+}
+
+TEST_F(ShellWindowAttention, AMessageOfTheOpenChatWhileCoveredIsNotifiedAndReadOnceTheWindowIsBack) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    const QString window = openChatInFront();
+    ASSERT_FALSE(window.isEmpty()) << "the chat window never became active";
+    settle(2.0);
+
+    // Another application's window comes up over it and takes the focus.
+    m_cover.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("1200x1000+0+0"),
+                                               QStringLiteral("another application")});
+    ASSERT_TRUE(m_cover.waitForStarted(5000));
+    ASSERT_TRUE(advanceUntil([] { return !seen(); })) << "covered";
+    const QString text = QStringLiteral("被遮住时来的消息");
+    const QString msgid = push(text);
+    expectNotifiedAndUnread(msgid, text);
+
+    m_cover.kill();
+    m_cover.waitForFinished(5000);
+    PrivateDesktop::xdotool({"windowactivate", "--sync", window});
+    ASSERT_TRUE(advanceUntil([] { return seen(); })) << "in front again";
+    EXPECT_TRUE(advanceUntil([&] { return readIds().contains(msgid); })) << "read once seen";
+}

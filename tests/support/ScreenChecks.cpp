@@ -1,0 +1,154 @@
+#include "ScreenChecks.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace testing_support {
+
+namespace {
+
+struct ShownText {
+    QWidget* widget;
+    QString text;
+    QRect onRoot; // the widget's own rectangle, in the root's coordinates
+};
+
+QString plainText(const QLabel* label) {
+    if (label->textFormat() == Qt::PlainText ||
+        (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()))) {
+        return label->text();
+    }
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+QString textOf(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return plainText(label).trimmed();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text().trimmed();
+    }
+    return {};
+}
+
+// Contents that scroll: what their viewport cuts is shown by scrolling.
+bool scrolls(const QWidget* view) {
+    return view->inherits("UIScrollView") ||
+           (view->parentWidget() && qobject_cast<const QAbstractScrollArea*>(view->parentWidget()) &&
+            qobject_cast<const QAbstractScrollArea*>(view->parentWidget())->viewport() == view);
+}
+
+// The part of the widget that its views above it leave visible, in the root's coordinates, and
+// the first view that cuts it (nullptr when none does, or when the cut is a scroll viewport's).
+QRect visiblePart(QWidget* widget, QWidget* root, QWidget** cutBy) {
+    QRect part = widget->rect().translated(widget->mapTo(root, QPoint(0, 0)));
+    *cutBy = nullptr;
+    for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        const QRect aboveRect = above->rect().translated(above->mapTo(root, QPoint(0, 0)));
+        const QRect left = part & aboveRect;
+        if (left != part && !*cutBy && !scrolls(above)) {
+            *cutBy = above;
+        }
+        part = left;
+        if (above == root) {
+            break;
+        }
+    }
+    return part;
+}
+
+QList<ShownText> shownTexts(QWidget* root) {
+    QList<ShownText> shown;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const QString text = textOf(widget);
+        if (text.isEmpty() || !widget->isVisibleTo(root)) {
+            continue;
+        }
+        QWidget* cutBy = nullptr;
+        if (visiblePart(widget, root, &cutBy).isEmpty()) {
+            continue;
+        }
+        shown.append({widget, text, widget->rect().translated(widget->mapTo(root, QPoint(0, 0)))});
+    }
+    std::sort(shown.begin(), shown.end(), [](const ShownText& a, const ShownText& b) {
+        return std::pair(a.onRoot.center().y(), a.onRoot.x()) <
+               std::pair(b.onRoot.center().y(), b.onRoot.x());
+    });
+    return shown;
+}
+
+QString describe(const ShownText& shown) {
+    return QStringLiteral("\"%1\" (%2 at %3,%4 %5x%6)")
+        .arg(shown.text, QString::fromLatin1(shown.widget->metaObject()->className()))
+        .arg(shown.onRoot.x())
+        .arg(shown.onRoot.y())
+        .arg(shown.onRoot.width())
+        .arg(shown.onRoot.height());
+}
+
+// The room the text needs beyond what the widget gives it: (0, 0) when it fits. A line needs its
+// advance across and one em down (the glyphs' box; the font's ascent and leading may overhang).
+QSize overflow(QWidget* widget, const QString& text) {
+    const QFontMetrics metrics(widget->font());
+    const int em = QFontInfo(widget->font()).pixelSize();
+    QRect room = widget->rect();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                              -label->margin());
+        if (label->wordWrap()) {
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                                                       Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+            const int lines = std::max(1, wrapped.height() / metrics.lineSpacing());
+            return QSize(0, std::max(0, (lines - 1) * metrics.lineSpacing() + em - room.height()));
+        }
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const int tall = int(lines.size() - 1) * metrics.lineSpacing() + em;
+    return QSize(std::max(0, widest - room.width()), std::max(0, tall - room.height()));
+}
+
+} // namespace
+
+QStringList textsOnScreen(QWidget* root) {
+    QStringList texts;
+    for (const ShownText& shown : shownTexts(root)) {
+        texts << shown.text;
+    }
+    return texts;
+}
+
+QStringList clippedTexts(QWidget* root) {
+    QStringList clipped;
+    for (const ShownText& shown : shownTexts(root)) {
+        QWidget* cutBy = nullptr;
+        const QRect part = visiblePart(shown.widget, root, &cutBy);
+        if (cutBy) {
+            clipped << QStringLiteral("%1 is cut by %2 (%3 of it shows)")
+                           .arg(describe(shown), QString::fromLatin1(cutBy->metaObject()->className()))
+                           .arg(QStringLiteral("%1x%2").arg(part.width()).arg(part.height()));
+        }
+        const QSize more = overflow(shown.widget, shown.text);
+        if (more.width() > 0 || more.height() > 0) {
+            clipped << QStringLiteral("%1 needs %2 more points across and %3 down")
+                           .arg(describe(shown))
+                           .arg(more.width())
+                           .arg(more.height());
+        }
+    }
+    return clipped;
+}
+
+} // namespace testing_support

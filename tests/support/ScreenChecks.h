@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+namespace testing_support {
+
+// What a screenshot shows, read from the widgets: the texts of the labels and buttons on screen,
+// top to bottom and left to right, each once (scrolled out of sight or hidden ones are left out).
+QStringList textsOnScreen(QWidget* root);
+
+// The texts on screen that do not show whole, each with why: a label or button whose text needs
+// more room than it has, or that an edge of the window or of a view above it cuts. Rows that a
+// list has scrolled partly out of its viewport are not cut; the list shows the rest by scrolling.
+QStringList clippedTexts(QWidget* root);
+
+} // namespace testing_support
