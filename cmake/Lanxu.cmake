@@ -47,6 +47,62 @@ function(lanxu_precompile target)
     endif()
 endfunction()
 
+# Build-time properties of every target here. A cold CI machine may have two cores and no compiler
+# cache, so the cost of a whole build counts, not only of a rebuild after an edit.
+# Unity build: a target's sources are compiled in batches, so each batch reads the precompiled
+# header and the headers of its folder once instead of once per file. LANXU_UNITY=OFF compiles
+# them one by one (a quicker rebuild of one edited file).
+option(LANXU_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(LANXU_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per unity batch")
+
+# lanxu_moc_where_needed(TARGET): turns AUTOMOC off for a target none of whose sources (nor the
+# headers AUTOMOC would pair with them) declares a meta-object, saving its moc scan and the compile
+# of an empty mocs_compilation.cpp. Deferred to the end of the configure step, so sources a folder
+# adds to the target later are seen too.
+function(lanxu_moc_where_needed target)
+    # A deferred call reads its arguments when it runs: the name is written into it now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+                                             CALL _lanxu_moc_where_needed [[${target}]])")
+endfunction()
+
+function(_lanxu_moc_where_needed target)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\$<")
+            return()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+        if(NOT EXISTS ${path})
+            return()
+        endif()
+        cmake_path(REMOVE_EXTENSION path LAST_ONLY OUTPUT_VARIABLE stem)
+        foreach(file ${path} ${stem}.h ${stem}_p.h ${stem}.hpp)
+            if(EXISTS ${file})
+                file(STRINGS ${file} hits LIMIT_COUNT 1
+                     REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_INTERFACES|Q_PLUGIN_METADATA|moc_|\\.moc[\">]")
+                if(hits)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+function(lanxu_build_properties target)
+    if(LANXU_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                                   UNITY_BUILD_BATCH_SIZE ${LANXU_UNITY_BATCH_SIZE})
+        # In a batch every source is an included file, and GCC takes a class deriving from one in
+        # an unnamed namespace (a test fixture) for a header's mistake.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+    lanxu_moc_where_needed(${target})
+endfunction()
+
 # lanxu_library(NAME SOURCES ... LIBS ...): a static library whose public include root is
 # the folder it lives in, so its headers are included by their plain names.
 function(lanxu_library name)
@@ -55,6 +111,7 @@ function(lanxu_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_INCLUDES})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     lanxu_precompile(${name})
+    lanxu_build_properties(${name})
 endfunction()
 
 # lanxu_module(NAME SOURCES ... LIBS ...): a shared module beside the program (lib/libNAME.so),
@@ -76,6 +133,7 @@ function(lanxu_module name)
     endif()
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${LANXU_MODULE_DIR}
                                              CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    lanxu_build_properties(${name})
 endfunction()
 
 # lanxu_test(NAME SOURCES ... LIBS ...): a GoogleTest executable with the shared Qt-aware main,
@@ -88,6 +146,7 @@ function(lanxu_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
     lanxu_precompile(${name})
+    lanxu_build_properties(${name})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
@@ -101,4 +160,5 @@ function(lanxu_bench name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     lanxu_precompile(${name})
+    lanxu_build_properties(${name})
 endfunction()
