@@ -4,6 +4,7 @@
 #include "MediaProbe.h"
 #include "MemoryRelease.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -58,10 +59,19 @@ ThumbnailCache& ThumbnailCache::shared() {
 
 ThumbnailCache::ThumbnailCache() : m_cache(kCacheKilobytes) {
     m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    // A decode needs Qt's image plugins, which go with the application's teardown: at exit the
+    // decoding ends while the application is whole, not when this static goes.
+    qAddPostRoutine([] { shared().stopDecoding(); });
 }
 
 // Decodes still running at exit write into the cache, which as the last member goes first.
 ThumbnailCache::~ThumbnailCache() {
+    stopDecoding();
+}
+
+void ThumbnailCache::stopDecoding() {
+    m_stopped = true;
+    m_pool.clear();
     m_pool.waitForDone();
 }
 
@@ -89,6 +99,9 @@ QImage ThumbnailCache::cached(const PhotoAsset& asset, QSize target) const {
 }
 
 void ThumbnailCache::request(const PhotoAsset& asset, QSize target, std::function<void(const QImage&)> done) {
+    if (m_stopped) {
+        return; // the application is ending: no one is left to show the picture
+    }
     m_pool.start([this, asset, target, done = std::move(done)] {
         const bool cacheable = target.isValid();
         if (cacheable) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -39,7 +40,10 @@ private:
     };
     [[nodiscard]] static QString key(const QString& localIdentifier, QSize target);
     [[nodiscard]] static QString versionOf(const PhotoAsset& asset);
+    // Drops the decodes not begun, waits for the rest, and takes no more.
+    void stopDecoding();
 
+    std::atomic<bool> m_stopped{false};
     QThreadPool m_pool;
     mutable std::mutex m_mutex;     // guards m_cache
     QCache<QString, Entry> m_cache; // cost in kilobytes

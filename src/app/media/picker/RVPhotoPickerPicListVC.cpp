@@ -37,6 +37,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -219,6 +220,10 @@ void RVPhotoPickerPicListVC::getAlbumItemListWithFirstLoad(bool isFirst) {
                     self->m_albumItem = album;
                     self->getPhotoList();
                     self->getAlbumItemListWithFirstLoad(false);
+                    // The album was read before the change: read it again.
+                    if (std::exchange(self->m_libraryChangedWhileLoading, false)) {
+                        self->libraryDidChange();
+                    }
                 });
             },
             {}, isFirst);
@@ -268,7 +273,9 @@ void RVPhotoPickerPicListVC::getPhotoList() {
 
 void RVPhotoPickerPicListVC::libraryDidChange() {
     if (!m_albumItem) {
-        return; // still loading, or no access: the first fetch reads the folders as they are
+        // Still loading (the first fetch may have read the library before the change), or no access.
+        m_libraryChangedWhileLoading = true;
+        return;
     }
     QPointer<RVPhotoPickerPicListVC> self(this);
     std::weak_ptr<RVPhotoPickerManager> weakManager = m_manager;
@@ -282,7 +289,12 @@ void RVPhotoPickerPicListVC::libraryDidChange() {
             {},
             [self, shown](const QList<RVAlbumItemPtr>& albums) {
                 dispatch::mainAsync([self, shown, albums] {
-                    if (!self || albums.isEmpty()) {
+                    if (!self) {
+                        return;
+                    }
+                    if (albums.isEmpty()) {
+                        // No album holds anything now: the whole library is shown, empty.
+                        self->getAlbumItemListWithFirstLoad(true);
                         return;
                     }
                     const auto same =

@@ -139,6 +139,7 @@ private:
     RVSendPickedMediaBlock m_sendPickedMedia;
     RVSendEditedPhotoBlock m_sendEditedPhoto;
     bool m_isPush = false;
+    bool m_libraryChangedWhileLoading = false;
     QList<RVPhotoItemPtr> m_lastSelectedList;
     RVAlbumItemPtr m_albumItem;
     QList<RVPhotoItemPtr> m_allArray;
