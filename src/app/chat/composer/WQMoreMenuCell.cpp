@@ -1,6 +1,7 @@
 #include "WQMoreMenuCell.h"
 
 #include "RVButton.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
@@ -39,7 +40,9 @@ void WQMoreMenuCell::setItem(const std::optional<WQMoreMenuItem>& item) {
         m_titleLabel->hide();
         m_iconButton->hide();
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        setAccessibleName(QStringLiteral("空位"));
+        // A padding slot is no stop of its own: nothing to read, nothing to press.
+        setAccessibleName(QString());
+        UIAccessibility::setRole(this, QAccessible::Client);
         return;
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -50,6 +53,7 @@ void WQMoreMenuCell::setItem(const std::optional<WQMoreMenuItem>& item) {
     m_iconButton->setImageNamed(item->highImagePath, RVButton::State::Highlighted);
     m_iconButton->setAccessibleName(item->title);
     setAccessibleName(item->title);
+    UIAccessibility::setRole(this, QAccessible::Button, [this] { iconButtonDown(); });
 }
 
 void WQMoreMenuCell::iconButtonDown() {

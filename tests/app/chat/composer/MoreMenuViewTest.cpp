@@ -9,6 +9,7 @@
 #include "WQMoreMenuViewDelegate.h"
 #include "WQpagecontrol.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -42,6 +43,20 @@ QList<WQMoreMenuCell*> visibleCells(WQMoreMenuView& panel) {
         }
     }
     return cells;
+}
+
+// Every pressable element under `node` a screen reader meets, by name.
+void collectPressable(QAccessibleInterface* node, QStringList& names) {
+    if (!node || node->state().invisible) {
+        return;
+    }
+    if (node->actionInterface() &&
+        node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction())) {
+        names << node->text(QAccessible::Name);
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        collectPressable(node->child(i), names);
+    }
 }
 
 } // namespace
@@ -107,4 +122,31 @@ TEST(MoreMenuViewTest, TheChatsFourFunctionsFillTheTopRowAndOnlyTheyAnswerTaps) 
                                                     : QStringLiteral("composer-more-panel-iPhone8"));
     }
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+}
+
+TEST(MoreMenuViewTest, EmptySlotsAreNoStopsForAScreenReader) {
+    WQEmojiDataManager::sharedEmojiManager().configMoreMenuViewDataSource(1, false);
+    WQMoreMenuView panel;
+    RecordingMoreDelegate delegate;
+    panel.setDelegate(&delegate);
+    panel.setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
+    panel.show();
+    processEvents();
+
+    QStringList pressable;
+    collectPressable(QAccessible::queryAccessibleInterface(&panel), pressable);
+    EXPECT_FALSE(pressable.contains(QStringLiteral("空位"))) << pressable.join(',').toStdString();
+    EXPECT_FALSE(pressable.contains(QString())) << pressable.join(',').toStdString();
+    for (const QString name : {"图片", "拍摄", "文件", "位置"}) {
+        EXPECT_TRUE(pressable.contains(name)) << name.toStdString();
+    }
+
+    for (auto* cell : visibleCells(panel)) {
+        if (cell->item() && cell->item()->title == QStringLiteral("文件")) {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(cell);
+            ASSERT_TRUE(node && node->actionInterface());
+            node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+    }
+    EXPECT_EQ(delegate.tapped, QList<quint64>({1})) << "pressing a slot does what its tap does";
 }

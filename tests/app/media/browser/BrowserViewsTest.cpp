@@ -14,6 +14,7 @@
 #include "RingLoadingView.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -207,4 +208,30 @@ TEST(VideoMenu, ShowsWhatThePageReportsAndHandsBackTheUsersActions) {
     menu.videoDidUpldateCurrentTime(12);
     EXPECT_EQ(recorder.times.size(), moves);
     EXPECT_EQ(menu.currentTimeLabel()->text(), "00:12");
+}
+
+namespace {
+QList<QObject*> g_nameChanges;
+void recordNameChange(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::ValueChanged) {
+        g_nameChanges << event->object();
+    }
+}
+} // namespace
+
+// A screen reader follows the playing time: the time label reads what it shows and tells it changed.
+TEST(BrowserViewsTest, APlayingVideosTimeIsToldToAScreenReader) {
+    RVVideoPlayMenuView menu;
+    menu.resize(375, RVVideoPlayMenuView::kHeight);
+    menu.show();
+    testing_support::processEvents();
+    QAccessibleInterface* label = QAccessible::queryAccessibleInterface(menu.currentTimeLabel());
+    ASSERT_TRUE(label);
+    menu.videoReadyPlayWithTotalTime(90);
+    g_nameChanges.clear();
+    QAccessible::installUpdateHandler(recordNameChange);
+    menu.videoDidUpldateCurrentTime(65);
+    QAccessible::installUpdateHandler(nullptr);
+    EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("01:05"));
+    EXPECT_TRUE(g_nameChanges.contains(menu.currentTimeLabel()));
 }
