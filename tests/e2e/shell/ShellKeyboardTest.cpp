@@ -256,8 +256,12 @@ TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
 
     // Once the page has scrolled, the bar shows its two tabs, which Tab reaches too.
     ASSERT_TRUE(tabTo(QStringLiteral("ListItem '商品详情图'")));
-    settle(1);
-    const QStringList scrolled = walk();
+    // The bar fades its second layer in as the page scrolls.
+    QStringList scrolled;
+    advanceUntil([&] {
+        scrolled = walk();
+        return scrolled.contains(QStringLiteral("PageTab '商品'"));
+    });
     EXPECT_TRUE(scrolled.contains(QStringLiteral("PageTab '商品'"))) << scrolled.join(", ").toStdString();
     EXPECT_TRUE(scrolled.contains(QStringLiteral("PageTab '详情'"))) << scrolled.join(", ").toStdString();
     EXPECT_TRUE(scrolled.contains(QStringLiteral("Button '返回'"))) << scrolled.join(", ").toStdString();
