@@ -1,6 +1,7 @@
 #include "WQChatNavigationBar.h"
 
 #include "ChatConversation.h"
+#include "UIFontCustomFont.h"
 #include "WQMT_ScrollViewController.h"
 
 #include "DeviceProfile.h"
@@ -23,16 +24,6 @@
 #include <QLabel>
 
 #include <algorithm>
-
-namespace {
-
-QFont systemFont(double size) {
-    QFont font;
-    font.setPixelSize(int(size));
-    return font;
-}
-
-} // namespace
 
 WQChatNavigationBar::WQChatNavigationBar(UIViewController* screen, ChatConversation* conversation,
                                          WQMT_ScrollViewController* container)
@@ -73,7 +64,7 @@ void WQChatNavigationBar::configNavigationItem() {
         auto* badge = new RVButton(group);
         badge->setObjectName(QStringLiteral("unreadBadge"));
         badge->setTitle(text);
-        badge->setTitleFont(systemFont(14));
+        badge->setTitleFont(UIFontCustomFont::systemFontOfSize(14));
         badge->setTitleColor(UIColorXXKit::textBlackColor());
         badge->setBackgroundColor(UIColorXXKit::colorWithHexString(QStringLiteral("E1E1E1")));
         badge->setCornerRadius(11);
@@ -92,7 +83,7 @@ void WQChatNavigationBar::configNavigationItem() {
     titleView->setFixedSize(titleWidth, 44);
     auto* label = new QLabel(titleView);
     label->setObjectName(QStringLiteral("titleLabel"));
-    label->setFont(systemFont(18));
+    label->setFont(UIFontCustomFont::systemFontOfSize(18));
     label->setAlignment(Qt::AlignCenter);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, UIColorXXKit::textBlackColor());

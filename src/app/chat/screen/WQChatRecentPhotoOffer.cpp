@@ -1,5 +1,6 @@
 #include "WQChatRecentPhotoOffer.h"
 
+#include "UIFontCustomFont.h"
 #include "WQMT_InputBarController.h"
 #include "WQMT_ScrollViewController.h"
 
@@ -19,16 +20,6 @@
 
 #include <QLabel>
 #include <QPointer>
-
-namespace {
-
-QFont systemFont(double size) {
-    QFont font;
-    font.setPixelSize(int(size));
-    return font;
-}
-
-} // namespace
 
 WQChatRecentPhotoOffer::WQChatRecentPhotoOffer(UIViewController* screen, WQMT_ScrollViewController* container,
                                                WQMT_InputBarController* inputBar)
@@ -60,7 +51,7 @@ void WQChatRecentPhotoOffer::create() {
     auto* label = new QLabel(QStringLiteral("您可能要发送的照片:"), offer);
     label->setGeometry(5, 3, 60, 34);
     label->setWordWrap(true);
-    label->setFont(systemFont(12));
+    label->setFont(UIFontCustomFont::systemFontOfSize(12));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_sendImageForecastImageView = new UIImageView(offer);
     m_sendImageForecastImageView->setGeometry(3, label->geometry().bottom() + 1 + 3, 64, 58);

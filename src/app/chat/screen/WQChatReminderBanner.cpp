@@ -6,21 +6,12 @@
 #include "RVButton.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
+#include "UIFontCustomFont.h"
 #include "UIView.h"
 #include "UIViewController.h"
 
 #include <QLabel>
 #include <QPointer>
-
-namespace {
-
-QFont systemFont(double size) {
-    QFont font;
-    font.setPixelSize(int(size));
-    return font;
-}
-
-} // namespace
 
 WQChatReminderBanner::WQChatReminderBanner(UIViewController* screen) : QObject(screen), m_screen(screen) {}
 
@@ -37,7 +28,7 @@ RVButton* WQChatReminderBanner::mChatReminderView() {
         m_chatReminderLabel = new QLabel(banner);
         m_chatReminderLabel->setGeometry(10, 12, width - 20, 20);
         m_chatReminderLabel->setAlignment(Qt::AlignCenter);
-        m_chatReminderLabel->setFont(systemFont(14));
+        m_chatReminderLabel->setFont(UIFontCustomFont::systemFontOfSize(14));
         QPalette palette = m_chatReminderLabel->palette();
         palette.setColor(QPalette::WindowText, UIColorXXKit::buttonNormalBackgroundColor());
         m_chatReminderLabel->setPalette(palette);
@@ -69,7 +60,7 @@ void WQChatReminderBanner::showChatReminderView(const QString& text) {
     dispatch::cancel(m_reminderHideTask);
     m_reminderHideTask = 0;
     m_chatReminderLabel->setText(text);
-    m_chatReminderLabel->setFont(systemFont(14));
+    m_chatReminderLabel->setFont(UIFontCustomFont::systemFontOfSize(14));
     banner->setAccessibleName(text);
     const QRect shown(0, 0, m_screen->view()->width(), int(kReminderHeight));
     placeReminder(0);

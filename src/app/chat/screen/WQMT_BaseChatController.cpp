@@ -1,6 +1,7 @@
 #include "WQMT_BaseChatController.h"
 
 #include "ChatConversation.h"
+#include "UIFontCustomFont.h"
 
 #include "AppState.h"
 #include "Dispatch.h"
@@ -49,16 +50,6 @@
 #include <QLabel>
 
 #include <algorithm>
-
-namespace {
-
-QFont systemFont(double size) {
-    QFont font;
-    font.setPixelSize(int(size));
-    return font;
-}
-
-} // namespace
 
 WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent)
     : UIViewController(parent), m_conversation(new ChatConversation(this)),
@@ -331,8 +322,8 @@ void WQMT_BaseChatController::setInputText(const QString& text) {
     if (!bar || !bar->inputTextView()) {
         return;
     }
-    bar->inputTextView()->setAttributedText(
-        RichAttributedString(text, {{TextAttribute::kFont, systemFont(WQMessageInputView::kFontSize)}}));
+    bar->inputTextView()->setAttributedText(RichAttributedString(
+        text, {{TextAttribute::kFont, UIFontCustomFont::systemFontOfSize(WQMessageInputView::kFontSize)}}));
     bar->textViewDidChange();
 }
 

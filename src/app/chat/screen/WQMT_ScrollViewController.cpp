@@ -1,6 +1,7 @@
 #include "WQMT_ScrollViewController.h"
 
 #include "ChatConversation.h"
+#include "UIFontCustomFont.h"
 
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
@@ -32,16 +33,6 @@
 #include <QLabel>
 
 #include <cmath>
-
-namespace {
-
-QFont systemFont(double size) {
-    QFont font;
-    font.setPixelSize(int(size));
-    return font;
-}
-
-} // namespace
 
 bool hasHomeIndicatorInset() {
     return DeviceProfile::current().hasBottomInset();
@@ -339,7 +330,7 @@ QLabel* WQMT_ScrollViewController::noMessageLabel() {
         auto* label = new QLabel(kNoMoreMessages);
         label->resize(width, 40);
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(systemFont(14));
+        label->setFont(UIFontCustomFont::systemFontOfSize(14));
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor(182, 181, 188));
         label->setPalette(palette);
@@ -627,7 +618,7 @@ RVButton* WQMT_ScrollViewController::noRunToBottomMessageButton() {
         button->setObjectName(QStringLiteral("noRunToBottomMessageButton"));
         button->setAccessibleName(QStringLiteral("新消息"));
         button->setBackgroundImage(ImageAssets::image(QStringLiteral("icon_chat_new_message_remind")));
-        button->setTitleFont(systemFont(16));
+        button->setTitleFont(UIFontCustomFont::systemFontOfSize(16));
         connect(button, &RVButton::clicked, this, [this] { didClickRunToBottomBtn(); });
         UIAccessibility::setRole(button, QAccessible::Button, [this] { didClickRunToBottomBtn(); });
         QWidget* bar = m_messageInputView;
