@@ -123,7 +123,8 @@ TEST_F(SoftKeyboardKeysTest, DigitFieldsGetANumberPad) {
         QLineEdit* field;
         const char* keys;
     };
-    for (const Case& c : {Case{phone, "1 2 3 4 5 6 7 8 9 0 删除"}, Case{amount, "1 2 3 4 5 6 7 8 9 . 0 删除"}}) {
+    for (const Case& c :
+         {Case{phone, "1 2 3 4 5 6 7 8 9 0 删除"}, Case{amount, "1 2 3 4 5 6 7 8 9 . 0 删除"}}) {
         c.field->setFocus();
         Clock::advance(1.0);
         EXPECT_EQ(captions().toStdString(), c.keys);
