@@ -1,7 +1,10 @@
 #include "ScreenChecks.h"
 
+#include "UIAccessibilityAudit.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -120,6 +123,18 @@ QSize overflow(QWidget* widget, const QString& text) {
     return QSize(std::max(0, widest - room.width()), std::max(0, tall - room.height()));
 }
 
+void collectElementsSaying(QAccessibleInterface* element, const QString& text, QStringList& found) {
+    if (!element || !element->isValid() || element->state().invisible) {
+        return;
+    }
+    if (element->text(QAccessible::Name).contains(text)) {
+        found << UIAccessibilityAudit::label(element);
+    }
+    for (int i = 0; i < element->childCount(); ++i) {
+        collectElementsSaying(element->child(i), text, found);
+    }
+}
+
 } // namespace
 
 QStringList textsOnScreen(QWidget* root) {
@@ -149,6 +164,12 @@ QStringList clippedTexts(QWidget* root) {
         }
     }
     return clipped;
+}
+
+QStringList elementsSaying(QWidget* root, const QString& text) {
+    QStringList found;
+    collectElementsSaying(QAccessible::queryAccessibleInterface(root), text, found);
+    return found;
 }
 
 } // namespace testing_support

@@ -15,4 +15,8 @@ QStringList textsOnScreen(QWidget* root);
 // list has scrolled partly out of its viewport are not cut; the list shows the rest by scrolling.
 QStringList clippedTexts(QWidget* root);
 
+// What a screen reader finds under root that says the text: each visible element whose name holds
+// it, as "Role 'name'".
+QStringList elementsSaying(QWidget* root, const QString& text);
+
 } // namespace testing_support

@@ -7,6 +7,7 @@
 #include "DeviceProfile.h"
 #include "RVButton.h"
 #include "RVMessageItem.h"
+#include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
@@ -18,6 +19,7 @@
 #include "WQMessageInputView.h"
 #include "WQStretchableImageView.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QTest>
@@ -145,7 +147,7 @@ TEST_P(ChatKeyboardEndToEnd, TheNewestBubblesMenuOpensFromTheKeyboard) {
     const int last = table->numberOfRowsInSection(0) - 1;
     auto* cell = qobject_cast<WQBaseMessageCell*>(table->cellForRowAtIndexPath(IndexPath(0, last)));
     ASSERT_NE(cell, nullptr);
-    UIKeyboardNavigation::shared().focus({cell->messageBackgroudView(), -1});
+    UIKeyboardNavigation::shared().focus({cell, -1});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
     settle(0.5);
     EXPECT_EQ(m_chat->menuControllerSelectedIndexPath().row, last);
@@ -231,8 +233,50 @@ TEST_P(ChatKeyboardEndToEnd, OneTapOnAPanelButtonActsWhileTheKeyboardIsUp) {
     }
 }
 
+// From the keyboard alone: Return on 表情 opens the emoji panel, which a screen reader then
+// finds, and reads its page in screen order also when it opens again; once closed, the panel
+// leaves the tree. A message is read once, in its row.
+TEST_P(ChatKeyboardEndToEnd, TheTreeHoldsTheOpenPanelOnlyAndEachMessageOnce) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    QWidget* panel = m_chat->container()->emojiMenuView();
+    const auto inTree = [](QWidget* view) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(view);
+        return element && !element->state().invisible;
+    };
+    const auto pageSays = [&] {
+        const QStringList pages = elementsSaying(panel, QStringLiteral("全部表情"));
+        return pages.isEmpty() ? QString() : pages.first();
+    };
+    EXPECT_FALSE(inTree(panel));
+    EXPECT_EQ(elementsSaying(window(), QStringLiteral("第30条")).size(), 1)
+        << elementsSaying(window(), QStringLiteral("第30条")).join(" | ").toStdString();
+
+    QString firstOpen;
+    for (int round = 0; round < 2; ++round) {
+        UIKeyboardNavigation::shared().focus({bar()->faceBtn(), -1});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle(1);
+        ASSERT_TRUE(inTree(panel)) << round;
+        const QString page = pageSays();
+        EXPECT_TRUE(page.startsWith(QStringLiteral("ListItem '常用表情, 微笑"))) << page.toStdString();
+        if (round == 0) {
+            firstOpen = page;
+            saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-emoji-panel-%1").arg(device()));
+        } else {
+            EXPECT_EQ(page, firstOpen) << "the page reads the same when the panel opens again";
+        }
+        UIKeyboardNavigation::shared().focus({bar()->faceBtn(), -1});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle(1);
+        EXPECT_FALSE(inTree(panel)) << round << ": the panel closed for the keyboard";
+        m_chat->inputBar()->resetInputView();
+        settle(1);
+    }
+}
+
 // A bubble's menu opened from the keyboard takes the focus: arrows move between its items,
-// Escape closes it and gives the focus back to the bubble, Return picks an item.
+// Escape closes it and gives the focus back to the message, Return picks an item.
 TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     openLongChat();
@@ -246,7 +290,7 @@ TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {
     const int last = table->numberOfRowsInSection(0) - 1;
     auto* cell = qobject_cast<WQBaseMessageCell*>(table->cellForRowAtIndexPath(IndexPath(0, last)));
     ASSERT_NE(cell, nullptr);
-    QWidget* bubble = cell->messageBackgroudView();
+
     const auto focusedLabel = [] {
         return UIAccessibilityAudit::label(
             UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
@@ -256,7 +300,7 @@ TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {
         settle(0.5);
     };
 
-    UIKeyboardNavigation::shared().focus({bubble, -1});
+    UIKeyboardNavigation::shared().focus({cell, -1});
     key(Qt::Key_Menu);
     EXPECT_EQ(focusedLabel(), QStringLiteral("Button '复制'")) << "the focus moves into the menu";
     saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-menu-focus-%1").arg(device()));
@@ -266,7 +310,7 @@ TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {
     EXPECT_EQ(focusedLabel(), QStringLiteral("Button '复制'")) << "Tab stays inside the open menu";
     key(Qt::Key_Escape);
     EXPECT_EQ(UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("复制")), nullptr);
-    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, bubble) << "Escape gives the focus back";
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, cell) << "Escape gives the focus back";
 
     key(Qt::Key_Menu);
     key(Qt::Key_Right);

@@ -218,6 +218,8 @@ void WQBaseMessageCell::installGestures() {
     UIAccessibility::setRole(m_messageBackgroudView, QAccessible::Button, [this] {
         report([this](WQChatMessageCellDelegate* d) { d->messageCellDidSingleTap(m_message, this); });
     });
+    // The row reads sender, text and time; the bubble's tap and menu are the row's.
+    UIAccessibility::setRowControl(this, m_messageBackgroudView);
 }
 
 void WQBaseMessageCell::report(const std::function<void(WQChatMessageCellDelegate*)>& call) const {

@@ -20,6 +20,8 @@ WQMoreMenuCell::WQMoreMenuCell(const QString& reuseIdentifier, QWidget* parent)
     : UICollectionViewCell(reuseIdentifier, parent) {
     m_iconButton = new RVButton(contentView());
     m_iconButton->setFocusPolicy(Qt::NoFocus);
+    // The slot is the one control a screen reader meets; its icon says nothing of its own.
+    UIAccessibility::setRowControl(this, m_iconButton);
     connect(m_iconButton, &QAbstractButton::clicked, this, [this] { iconButtonDown(); });
     m_redPointView = new QWidget(contentView());
     UIView::setBackgroundColor(m_redPointView, UIColorXXKit::redPointColor());

@@ -52,7 +52,7 @@ void WQChatLongPressMenu::cellGestureLongPressCell(WQBaseMessageCell* cell, cons
         return;
     }
     QWidget* window = m_screen->view()->window();
-    // The menu key on a focused bubble opens the menu with the bubble holding the focus.
+    // The menu key on a focused message opens the menu with the message holding the focus.
     QWidget* focused = QApplication::focusWidget();
     const bool fromKeyboard = focused && (focused == cell || cell->isAncestorOf(focused));
     auto* menu = new RVMenuCtlView;

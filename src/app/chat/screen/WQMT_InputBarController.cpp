@@ -264,6 +264,9 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
     if (!panel) {
         return;
     }
+    if (shown) {
+        panel->show();
+    }
     UIView::setAlpha(panel, shown ? 1 : 0);
     m_container->setPanelBottomOffset(panel, shown ? -m_container->bottomAllowance()
                                                    : WQMT_ScrollViewController::kPanelHeight);
@@ -276,45 +279,68 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
 void WQMT_InputBarController::layoutOtherMenuViewHiden(bool hidden) {
     m_isUserOperateWithKeyboard = true;
     m_isShouldScrollWithDelegateMethod = true;
-    WQMessageInputView* bar = inputView();
-    UIView::animate(kSwitchSeconds, [&] {
-        const unsigned type = m_container->textViewInputViewType();
-        if (hidden) {
-            showPanel(type == kEmoji   ? m_container->emojiMenuView()
-                      : type == kMore  ? m_container->moreMenuView()
-                      : type == kVoice ? m_container->voiceRecordView()
-                                       : nullptr,
-                      false);
-            if (bar && bar->inputTextView()->hasFocus()) {
-                bar->inputTextView()->clearFocus();
+    UIView::animate(
+        kSwitchSeconds, [&] { switchPanels(hidden); },
+        [self = QPointer(this)](bool) {
+            if (self) {
+                self->hideClosedPanels();
             }
-            m_container->setTextViewInputViewType(kNone);
-        } else if (type == kKeyboard) {
-            showPanel(m_container->emojiMenuView(), false);
-            showPanel(m_container->moreMenuView(), false);
-            showPanel(m_container->voiceRecordView(), false);
-            if (bar && !bar->inputTextView()->hasFocus()) {
-                bar->inputTextView()->setFocus(Qt::OtherFocusReason);
-            }
-        } else {
-            QWidget* panels[] = {m_container->emojiMenuView(), m_container->moreMenuView(),
-                                 m_container->voiceRecordView()};
-            QWidget* shown = type == kEmoji ? panels[0] : type == kMore ? panels[1] : panels[2];
-            for (QWidget* panel : panels) {
-                if (panel != shown) {
-                    showPanel(panel, false);
-                }
-            }
-            showPanel(shown, true);
-            if (bar && bar->inputTextView()->hasFocus()) {
-                bar->inputTextView()->clearFocus();
-            }
-        }
-        if (m_container->textViewInputViewType() != kKeyboard) {
-            configToolbarBottomLayoutGuide();
-        }
-    });
+        });
     scrollDelegateToBottom();
+}
+
+void WQMT_InputBarController::switchPanels(bool hidden) {
+    WQMessageInputView* bar = inputView();
+    const unsigned type = m_container->textViewInputViewType();
+    if (hidden) {
+        showPanel(type == kEmoji   ? m_container->emojiMenuView()
+                  : type == kMore  ? m_container->moreMenuView()
+                  : type == kVoice ? m_container->voiceRecordView()
+                                   : nullptr,
+                  false);
+        if (bar && bar->inputTextView()->hasFocus()) {
+            bar->inputTextView()->clearFocus();
+        }
+        m_container->setTextViewInputViewType(kNone);
+    } else if (type == kKeyboard) {
+        showPanel(m_container->emojiMenuView(), false);
+        showPanel(m_container->moreMenuView(), false);
+        showPanel(m_container->voiceRecordView(), false);
+        if (bar && !bar->inputTextView()->hasFocus()) {
+            bar->inputTextView()->setFocus(Qt::OtherFocusReason);
+        }
+    } else {
+        QWidget* panels[] = {m_container->emojiMenuView(), m_container->moreMenuView(),
+                             m_container->voiceRecordView()};
+        QWidget* shown = type == kEmoji ? panels[0] : type == kMore ? panels[1] : panels[2];
+        for (QWidget* panel : panels) {
+            if (panel != shown) {
+                showPanel(panel, false);
+            }
+        }
+        showPanel(shown, true);
+        if (bar && bar->inputTextView()->hasFocus()) {
+            bar->inputTextView()->clearFocus();
+        }
+    }
+    if (m_container->textViewInputViewType() != kKeyboard) {
+        configToolbarBottomLayoutGuide();
+    }
+}
+
+// A closed panel rests below the window, where Qt would still report it showing to a screen
+// reader; it is hidden once its slide ends. The open panel is asked for again, as another tap
+// may have opened one during the slide.
+void WQMT_InputBarController::hideClosedPanels() {
+    const unsigned type = m_container->textViewInputViewType();
+    const std::pair<QWidget*, unsigned> panels[] = {{m_container->emojiMenuView(), kEmoji},
+                                                    {m_container->moreMenuView(), kMore},
+                                                    {m_container->voiceRecordView(), kVoice}};
+    for (const auto& [panel, panelType] : panels) {
+        if (panel && panelType != type) {
+            panel->hide();
+        }
+    }
 }
 
 void WQMT_InputBarController::inputTextContentSizeChanged(double newHeight, double oldHeight) {
@@ -392,9 +418,6 @@ void WQMT_InputBarController::inputTextViewDidBeginEditing(WQAttributedTextView*
 
 void WQMT_InputBarController::didSendVoiceAction(bool selected) {
     m_container->setTextViewInputViewType(selected ? kVoice : kKeyboard);
-    if (QWidget* panel = m_container->voiceRecordView()) {
-        panel->show();
-    }
     layoutOtherMenuViewHiden(false);
 }
 

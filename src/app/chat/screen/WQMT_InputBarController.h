@@ -149,6 +149,8 @@ private:
     void removeObservers();
     void keyboardFrameChanged(const QRect& frame, bool opening, bool closing);
     void showPanel(QWidget* panel, bool shown);
+    void switchPanels(bool hidden);
+    void hideClosedPanels();
     void applyBarHeight();
     void updateEmojiDeleteButton();
     void scrollDelegateToBottom();

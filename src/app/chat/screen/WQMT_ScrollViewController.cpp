@@ -202,7 +202,8 @@ void WQMT_ScrollViewController::setColors() {
     m_tableViewContainer->setBackgroundColor(Qt::white);
 }
 
-// Panels rest 240 points below the view's bottom until the input-bar layer moves them up.
+// Panels rest 240 points below the view's bottom, hidden, until the input-bar layer shows them
+// and moves them up.
 void WQMT_ScrollViewController::placeBottomPanel(QWidget* panel) {
     const DeviceProfile& device = DeviceProfile::current();
     panel->setGeometry(0, device.screenHeight, device.screenWidth, int(kPanelHeight));
@@ -211,7 +212,7 @@ void WQMT_ScrollViewController::placeBottomPanel(QWidget* panel) {
         make.height().equalTo(kPanelHeight);
         make.bottom().equalToSuperview().offset(kPanelHeight);
     });
-    panel->show();
+    panel->hide();
 }
 
 void WQMT_ScrollViewController::setPanelBottomOffset(QWidget* panel, double offset) {

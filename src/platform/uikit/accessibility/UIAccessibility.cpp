@@ -24,9 +24,12 @@
 #include <QTextDocumentFragment>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
+constexpr const char* kRowControlProperty = "uiRowControl";
 
 struct GivenRole {
     QAccessible::Role role;
@@ -57,6 +60,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) {
         return nullptr;
+    }
+    if (UIAccessibility::isRowControl(widget)) {
+        return new UIAccessibleRowPart(widget);
     }
     if (const auto role = UIAccessibility::role(widget)) {
         return new UIAccessibleView(widget, *role);
@@ -133,6 +139,27 @@ void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
     }
 }
 
+void UIAccessibility::setRowControl(QWidget* row, QWidget* control) {
+    install();
+    Q_ASSERT(row->isAncestorOf(control));
+    control->setProperty(kRowControlProperty, true);
+    // An interface Qt made for the control before would stay in Qt's cache.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(control);
+    if (made && !dynamic_cast<UIAccessibleRowPart*>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+QWidget* UIAccessibility::rowControl(const QWidget* row) {
+    const QList<QWidget*> inside = row->findChildren<QWidget*>();
+    const auto found = std::find_if(inside.begin(), inside.end(), isRowControl);
+    return found == inside.end() ? nullptr : *found;
+}
+
+bool UIAccessibility::isRowControl(const QWidget* view) {
+    return view->property(kRowControlProperty).toBool();
+}
+
 std::optional<QAccessible::Role> UIAccessibility::role(const QWidget* view) {
     const auto found = roleTable().constFind(view);
     if (found == roleTable().constEnd()) {
@@ -176,12 +203,30 @@ QString spoken(QString text) {
     return text.simplified();
 }
 
-// Depth first in the order the views were made: a label's text, the text a painted label draws,
-// or the name given to a view (an unread badge says "3条未读", not the "3" it shows).
-void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts) {
+// A list's rows in screen order; other views' subviews in the order they were made. Reused
+// rows are made in any order, so a page of a list read by the order of its views could run
+// backwards after a reload.
+QList<const QWidget*> subviewsToRead(const QWidget* view) {
+    QList<const QWidget*> views;
+    if (qobject_cast<const UITableView*>(view) || qobject_cast<const UICollectionView*>(view)) {
+        for (const QWidget* entry : UIAccessibleList::entriesOf(view)) {
+            views << entry;
+        }
+        return views;
+    }
     for (const QObject* child : view->children()) {
-        const auto* widget = qobject_cast<const QWidget*>(child);
-        if (!widget || widget->isWindow() || !widget->isVisibleTo(root)) {
+        if (const auto* widget = qobject_cast<const QWidget*>(child)) {
+            views << widget;
+        }
+    }
+    return views;
+}
+
+// Depth first: a label's text, the text a painted label draws, or the name given to a view (an
+// unread badge says "3条未读", not the "3" it shows).
+void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts) {
+    for (const QWidget* widget : subviewsToRead(view)) {
+        if (widget->isWindow() || !widget->isVisibleTo(root)) {
             continue;
         }
         QString text;

@@ -22,6 +22,13 @@ public:
     [[nodiscard]] static std::optional<QAccessible::Role> role(const QWidget* view);
     [[nodiscard]] static bool hasPress(const QWidget* view);
     static void press(QWidget* view);
+    // A row of a list stands for a control inside it (a chat bubble): the row's press and menu
+    // are the control's while touches on the row reach the control, and the control is no
+    // element of its own, so what it says is read once, in the row's name. Controls inside it
+    // (a link in its text) stay in the tree.
+    static void setRowControl(QWidget* row, QWidget* control);
+    [[nodiscard]] static QWidget* rowControl(const QWidget* row);
+    [[nodiscard]] static bool isRowControl(const QWidget* view);
     // Whether an alert's or a dialog's panel (a view given that role) shows at or inside the view.
     [[nodiscard]] static bool holdsModalPanel(const QWidget* view);
 

@@ -1,5 +1,6 @@
 #include "UIAccessibilityAudit.h"
 
+#include "UIAccessibility.h"
 #include "UIGestureRecognizer.h"
 #include "UIKeyboardNavigation.h"
 #include "UILongPressGestureRecognizer.h"
@@ -40,23 +41,6 @@ bool needsName(QAccessible::Role role) {
            role == QAccessible::Dialog;
 }
 
-// Roles whose element is there to be operated: these must offer an action.
-bool promisesAction(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::Link:
-    case QAccessible::MenuItem:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Actions that every focusable or scrollable widget has; they do not make it a control.
 bool operatesTheElement(const QString& action) {
     return action != QAccessibleActionInterface::setFocusAction() &&
@@ -95,6 +79,22 @@ bool takesTaps(const QWidget* view) {
 
 } // namespace
 
+bool UIAccessibilityAudit::promisesAction(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool UIAccessibilityAudit::isInteractiveRole(QAccessible::Role role) {
     switch (role) {
     case QAccessible::EditableText:
@@ -118,7 +118,9 @@ QList<UIAccessibilityProblem> UIAccessibilityAudit::problems(QWidget* root) {
              const QString name = element->text(QAccessible::Name).trimmed();
              const QStringList actions = operatingActions(element);
              auto* view = qobject_cast<QWidget*>(element->object());
-             const bool operable = !actions.isEmpty() || (view && takesTaps(view));
+             // A control a row stands for is operated through the row.
+             const bool operable =
+                 !actions.isEmpty() || (view && takesTaps(view) && !UIAccessibility::isRowControl(view));
              auto report = [&](UIAccessibilityProblem::Kind kind) {
                  found.append({kind, role, classNameOf(element),
                                element->object() ? element->object()->objectName() : QString(), name, path});

@@ -47,6 +47,9 @@ public:
     [[nodiscard]] static QString label(QAccessibleInterface* element);
 
     [[nodiscard]] static bool isInteractiveRole(QAccessible::Role role);
+    // Roles whose element is there to be operated (a button, a link, a tab): these must offer an
+    // action, and what they hold is read as their name.
+    [[nodiscard]] static bool promisesAction(QAccessible::Role role);
     // The first visible element under root with this role and name, or nullptr.
     [[nodiscard]] static QAccessibleInterface* find(QWidget* root, QAccessible::Role role,
                                                     const QString& name);

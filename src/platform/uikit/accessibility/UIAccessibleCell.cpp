@@ -1,9 +1,12 @@
 #include "UIAccessibleCell.h"
 
+#include "GestureArena.h"
 #include "UIAccessibility.h"
 #include "UIAccessibleList.h"
+#include "UIAccessibleView.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
+#include "UILongPressGestureRecognizer.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
 
@@ -58,13 +61,42 @@ QString UIAccessibleCell::text(QAccessible::Text t) const {
     return value;
 }
 
+QWidget* UIAccessibleCell::touchedControl() const {
+    QWidget* control = UIAccessibility::rowControl(widget());
+    if (!control || !UIAccessibility::hasPress(control)) {
+        return nullptr;
+    }
+    // A row can take the touches for itself (picking rows in a multi-select).
+    for (QWidget* view = control; view && view != widget(); view = view->parentWidget()) {
+        if (!view->isEnabled() || view->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+            return nullptr;
+        }
+    }
+    return control;
+}
+
 QStringList UIAccessibleCell::actionNames() const {
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    QStringList names{pressAction()};
+    if (QWidget* control = touchedControl(); control && menuPressOf(control)) {
+        names << showMenuAction();
+    }
+    return names + QAccessibleWidget::actionNames();
 }
 
 void UIAccessibleCell::doAction(const QString& actionName) {
+    QWidget* control = touchedControl();
     if (actionName == pressAction()) {
-        tap();
+        if (control) {
+            UIAccessibility::press(control);
+        } else {
+            tap();
+        }
+        return;
+    }
+    if (actionName == showMenuAction()) {
+        if (UILongPressGestureRecognizer* longPress = control ? menuPressOf(control) : nullptr) {
+            GestureArena::performWithoutTouch(longPress);
+        }
         return;
     }
     QAccessibleWidget::doAction(actionName);

@@ -13,7 +13,7 @@ public:
 };
 
 // A row of a table or an item of a collection: named by what its labels show, selected while
-// its list has it selected; pressing it is tapping it.
+// its list has it selected; pressing it is tapping it, or tapping the control it stands for.
 class UIAccessibleCell : public UIAccessibleListEntry {
 public:
     explicit UIAccessibleCell(QWidget* cell);
@@ -25,6 +25,8 @@ public:
 
 private:
     [[nodiscard]] bool isSelected() const;
+    // The control the row stands for, while a touch on the row would reach it.
+    [[nodiscard]] QWidget* touchedControl() const;
     // Runs the tap on the list that shows the cell, if one does.
     void tap();
 };

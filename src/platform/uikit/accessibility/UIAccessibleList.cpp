@@ -35,16 +35,19 @@ QAccessibleInterface* interfaceAt(const QList<QWidget*>& widgets, int index) {
 UIAccessibleList::UIAccessibleList(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
 
 QList<QWidget*> UIAccessibleList::entries() const {
-    auto* scroll = qobject_cast<UIScrollView*>(widget());
+    return entriesOf(widget());
+}
+
+QList<QWidget*> UIAccessibleList::entriesOf(const QWidget* list) {
+    auto* scroll = qobject_cast<const UIScrollView*>(list);
     QWidget* content = scroll ? scroll->contentView() : nullptr;
-    QList<QWidget*> entries = childWidgets(widget());
+    QList<QWidget*> entries = childWidgets(list);
     entries.removeAll(content);
     if (content) {
         entries = childWidgets(content) + entries;
     }
     // Shown entries in screen order, the list's own views (a header over the rows, a placeholder)
     // among the rows where they show; rows waiting in the reuse pool (hidden) after them.
-    const QWidget* list = widget();
     std::stable_sort(entries.begin(), entries.end(), [list](const QWidget* a, const QWidget* b) {
         if (a->isVisibleTo(a->parentWidget()) != b->isVisibleTo(b->parentWidget())) {
             return a->isVisibleTo(a->parentWidget());

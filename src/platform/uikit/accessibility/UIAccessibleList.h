@@ -14,6 +14,8 @@ public:
 
     // The interface of the list a row or item view lies in, or null.
     [[nodiscard]] static QAccessibleInterface* listAround(const QWidget* entry);
+    // A list's rows, items and own views as the tree lists them.
+    [[nodiscard]] static QList<QWidget*> entriesOf(const QWidget* list);
 
 private:
     [[nodiscard]] QList<QWidget*> entries() const;

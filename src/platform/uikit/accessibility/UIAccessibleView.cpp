@@ -2,14 +2,12 @@
 
 #include "GestureArena.h"
 #include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
 #include "UILongPressGestureRecognizer.h"
 
 #include <algorithm>
 
-namespace {
-
-// The long press the view answers (its menu), offered as the show-menu action.
-UILongPressGestureRecognizer* longPressOf(const QWidget* view) {
+UILongPressGestureRecognizer* menuPressOf(const QWidget* view) {
     for (UIGestureRecognizer* recognizer : gestureRecognizers(view)) {
         auto* press = qobject_cast<UILongPressGestureRecognizer*>(recognizer);
         if (press && press->isEnabled()) {
@@ -17,6 +15,35 @@ UILongPressGestureRecognizer* longPressOf(const QWidget* view) {
         }
     }
     return nullptr;
+}
+
+namespace {
+
+bool holdsControl(QAccessibleInterface* element) {
+    if (!element || !element->isValid() || element->state().invisible) {
+        return false;
+    }
+    if (UIAccessibilityAudit::isInteractiveRole(element->role())) {
+        return true;
+    }
+    for (int i = 0; i < element->childCount(); ++i) {
+        if (holdsControl(element->child(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The element's children that hold a control; its labels are said by its name.
+QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& element) {
+    QList<QAccessibleInterface*> parts;
+    for (int i = 0; i < element.QAccessibleWidget::childCount(); ++i) {
+        QAccessibleInterface* part = element.QAccessibleWidget::child(i);
+        if (holdsControl(part)) {
+            parts << part;
+        }
+    }
+    return parts;
 }
 
 } // namespace
@@ -48,7 +75,7 @@ QStringList UIAccessibleView::actionNames() const {
     if (widget()->isEnabled() && UIAccessibility::hasPress(widget())) {
         names << pressAction();
     }
-    if (widget()->isEnabled() && longPressOf(widget())) {
+    if (widget()->isEnabled() && menuPressOf(widget())) {
         names << showMenuAction();
     }
     return names + QAccessibleWidget::actionNames();
@@ -62,12 +89,30 @@ void UIAccessibleView::doAction(const QString& actionName) {
         return;
     }
     if (actionName == showMenuAction()) {
-        if (UILongPressGestureRecognizer* longPress = longPressOf(widget())) {
+        if (UILongPressGestureRecognizer* longPress = menuPressOf(widget())) {
             GestureArena::performWithoutTouch(longPress);
         }
         return;
     }
     QAccessibleWidget::doAction(actionName);
+}
+
+bool UIAccessibleView::listsControlsOnly() const {
+    return UIAccessibilityAudit::promisesAction(role());
+}
+
+int UIAccessibleView::childCount() const {
+    return listsControlsOnly() ? int(partsHoldingControls(*this).size()) : QAccessibleWidget::childCount();
+}
+
+QAccessibleInterface* UIAccessibleView::child(int index) const {
+    return listsControlsOnly() ? partsHoldingControls(*this).value(index) : QAccessibleWidget::child(index);
+}
+
+int UIAccessibleView::indexOfChild(const QAccessibleInterface* child) const {
+    return listsControlsOnly()
+               ? int(partsHoldingControls(*this).indexOf(const_cast<QAccessibleInterface*>(child)))
+               : QAccessibleWidget::indexOfChild(child);
 }
 
 UIAccessibleReadingOrderView::UIAccessibleReadingOrderView(QWidget* view)
@@ -105,4 +150,23 @@ QAccessibleInterface* UIAccessibleReadingOrderView::child(int index) const {
 int UIAccessibleReadingOrderView::indexOfChild(const QAccessibleInterface* child) const {
     auto* view = child ? qobject_cast<QWidget*>(child->object()) : nullptr;
     return view ? int(ordered().indexOf(view)) : -1;
+}
+
+UIAccessibleRowPart::UIAccessibleRowPart(QWidget* control)
+    : QAccessibleWidget(control, QAccessible::Grouping) {}
+
+QString UIAccessibleRowPart::text(QAccessible::Text t) const {
+    return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+}
+
+int UIAccessibleRowPart::childCount() const {
+    return int(partsHoldingControls(*this).size());
+}
+
+QAccessibleInterface* UIAccessibleRowPart::child(int index) const {
+    return partsHoldingControls(*this).value(index);
+}
+
+int UIAccessibleRowPart::indexOfChild(const QAccessibleInterface* child) const {
+    return int(partsHoldingControls(*this).indexOf(const_cast<QAccessibleInterface*>(child)));
 }

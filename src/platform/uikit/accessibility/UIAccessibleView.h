@@ -2,9 +2,15 @@
 
 #include <QAccessibleWidget>
 
+class UILongPressGestureRecognizer;
+
+// The enabled long press a view answers (its menu), or null.
+[[nodiscard]] UILongPressGestureRecognizer* menuPressOf(const QWidget* view);
+
 // A view with the role UIAccessibility::setRole() gave it, named by its labels when it has no
 // name, with the press it was given. Alerts and dialogs report themselves modal: what lies
-// under them is out of reach while they show.
+// under them is out of reach while they show. A control (a button) lists only the parts that
+// hold a control of their own, as its name says what its labels say.
 class UIAccessibleView : public QAccessibleWidget {
 public:
     UIAccessibleView(QWidget* view, QAccessible::Role role);
@@ -14,6 +20,12 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override;
     [[nodiscard]] QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+
+private:
+    [[nodiscard]] bool listsControlsOnly() const;
 };
 
 // A plain view whose subviews a screen reader meets in reading order (top to bottom, then left
@@ -28,4 +40,17 @@ public:
 
 private:
     [[nodiscard]] QList<QWidget*> ordered() const;
+};
+
+// The control a row stands for (UIAccessibility::setRowControl): no element of its own, as the
+// row's name says what it says and the row's actions are its own. Only its parts that hold a
+// control (a link in its text) are listed.
+class UIAccessibleRowPart : public QAccessibleWidget {
+public:
+    explicit UIAccessibleRowPart(QWidget* control);
+
+    [[nodiscard]] QString text(QAccessible::Text t) const override;
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
 };

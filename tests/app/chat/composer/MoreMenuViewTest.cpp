@@ -1,5 +1,6 @@
 #include "DeviceProfile.h"
 #include "RVButton.h"
+#include "ScreenChecks.h"
 #include "TestSupport.h"
 #include "UIAccessibilityAudit.h"
 #include "UICollectionView.h"
@@ -138,7 +139,8 @@ TEST(MoreMenuViewTest, EmptySlotsAreNoStopsForAScreenReader) {
     EXPECT_FALSE(pressable.contains(QStringLiteral("空位"))) << pressable.join(',').toStdString();
     EXPECT_FALSE(pressable.contains(QString())) << pressable.join(',').toStdString();
     for (const QString name : {"图片", "拍摄", "文件", "位置"}) {
-        EXPECT_TRUE(pressable.contains(name)) << name.toStdString();
+        EXPECT_EQ(pressable.count(name), 1) << name.toStdString() << ": the slot, not its icon again";
+        EXPECT_EQ(testing_support::elementsSaying(&panel, name).size(), 1) << name.toStdString();
     }
 
     for (auto* cell : visibleCells(panel)) {

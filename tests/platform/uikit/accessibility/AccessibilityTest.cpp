@@ -5,6 +5,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UIGestureRecognizer.h"
+#include "UILongPressGestureRecognizer.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
@@ -377,6 +378,7 @@ TEST(AccessibilityTest, APaintedViewGivenARoleAndAPressBecomesAControl) {
     QAccessibleInterface* element = accessible(painted);
     EXPECT_EQ(element->role(), QAccessible::Button);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("查看全部"));
+    EXPECT_EQ(element->childCount(), 0) << "its label is its name, not a part read again";
     EXPECT_EQ(UIAccessibilityAudit::report(&page), QString());
     perform(painted, QAccessibleActionInterface::pressAction());
     EXPECT_EQ(taps, 1);
@@ -429,6 +431,50 @@ TEST(AccessibilityTest, ARowsNameCarriesItsPaintedFigureAndItsUnreadMark) {
     dot->show();
     badge->hide();
     EXPECT_EQ(accessible(&row)->text(QAccessible::Name), QStringLiteral("超市理货员, 150 元/天, 未读"));
+}
+
+// A row that stands for the bubble inside it: the row's press and menu are the bubble's, the
+// bubble's text is read once (in the row's name), and a control inside the bubble stays. While the
+// row takes its touches itself (picking rows), its press is the row's own again.
+TEST(AccessibilityTest, ARowStandsForItsBubbleAndReadsItsTextOnce) {
+    UIAccessibility::install();
+    UITableView table(UITableViewStyle::Plain);
+    UITableViewCell row(UITableViewCellStyle::Default, QStringLiteral("message"));
+    row.setParent(table.contentView());
+    auto* bubble = new QWidget(row.contentView());
+    bubble->setGeometry(60, 5, 200, 40);
+    new QLabel(QStringLiteral("今天发货吗"), bubble);
+    auto* link = new QPushButton(QStringLiteral("查看物流"), bubble);
+    link->move(0, 20);
+    int taps = 0;
+    int holds = 0;
+    UIAccessibility::setRole(bubble, QAccessible::Button, [&] { ++taps; });
+    addGestureRecognizer(bubble, new UILongPressGestureRecognizer([&](UIGestureRecognizer* press) {
+                             holds += press->state() == UIGestureRecognizer::State::Began;
+                         }));
+    ASSERT_EQ(accessible(bubble)->role(), QAccessible::Button);
+    UIAccessibility::setRowControl(&row, bubble);
+    table.show();
+    row.show();
+
+    QAccessibleInterface* part = accessible(bubble);
+    EXPECT_EQ(part->role(), QAccessible::Grouping) << "the interface made before is not kept";
+    EXPECT_EQ(part->text(QAccessible::Name), QString());
+    ASSERT_EQ(part->childCount(), 1) << "the label is said by the row";
+    EXPECT_EQ(part->child(0)->object(), link);
+    EXPECT_TRUE(accessible(&row)->text(QAccessible::Name).startsWith(QStringLiteral("今天发货吗")));
+    EXPECT_EQ(UIAccessibilityAudit::report(&table), QString());
+
+    perform(&row, QAccessibleActionInterface::pressAction());
+    perform(&row, QAccessibleActionInterface::showMenuAction());
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(holds, 1);
+
+    row.contentView()->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    EXPECT_FALSE(accessible(&row)->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::showMenuAction()));
+    perform(&row, QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1) << "the row takes the press itself";
 }
 
 // A view made out of order can list its subviews to a screen reader in reading order.

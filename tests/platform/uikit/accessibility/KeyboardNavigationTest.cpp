@@ -226,6 +226,10 @@ TEST_F(KeyboardNavigationTest, TheTreeListsRowsInTheirScreenOrderWhateverOrderTh
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(shown[i], QStringLiteral("0-%1").arg(i));
     }
+    // A view named by its labels (an emoji page) reads the list inside it in the same order.
+    EXPECT_TRUE(
+        UIAccessibility::labelsText(form->table).startsWith(shown.mid(0, 4).join(QStringLiteral(", "))))
+        << UIAccessibility::labelsText(form->table).toStdString();
     EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
 }
 
