@@ -22,6 +22,7 @@
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
 #include "RVSignedInUser.h"
+#include "RVVideoPlayMenuView.h"
 #include "RingLoadingView.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
@@ -33,8 +34,10 @@
 #include "WQNavigationControllerDelegate.h"
 #include "WQTransitionHooks.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +238,13 @@ TEST_P(BrowseChatMedia, PicturesLoadReducedThenFullAndThePagesReachTheGifAndTheV
     ASSERT_NE(playback, nullptr);
     EXPECT_TRUE(waitLoaded([&] { return !playback->currentFrame().isNull(); }, 30000));
     shot("video");
+    // What a screen reader hears of the time follows the playing video.
+    ASSERT_NE(videoPage->playControl(), nullptr);
+    QAccessibleInterface* time =
+        QAccessible::queryAccessibleInterface(videoPage->playControl()->currentTimeLabel());
+    ASSERT_NE(time, nullptr);
+    EXPECT_TRUE(waitLoaded([&] { return time->text(QAccessible::Name) != QStringLiteral("00:00"); }, 30000))
+        << time->text(QAccessible::Name).toStdString();
 
     // Leaving zooms back onto the video's bubble.
     navigation->popViewController(true);

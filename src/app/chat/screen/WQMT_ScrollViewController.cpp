@@ -145,7 +145,7 @@ UITableView* WQMT_ScrollViewController::chatlistTableView() {
         m_chatlistTableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
         m_chatlistTableView->setEstimatedRowHeight(0);
         m_chatlistTableView->setSectionFooterHeight(0);
-        m_chatlistTableView->show();
+        showSideListWhileScrolledIn();
         layoutContainerContent();
     }
     return m_chatlistTableView;
@@ -528,7 +528,17 @@ void WQMT_ScrollViewController::scrollViewWillEndDragging(UIScrollView* scrollVi
     (void)scrollView, (void)velocity, (void)targetContentOffset;
 }
 
+// Scrolled out to the left, the side list is hidden, so a screen reader does not find it either.
+void WQMT_ScrollViewController::showSideListWhileScrolledIn() {
+    if (m_chatlistTableView && m_tableViewContainer) {
+        m_chatlistTableView->setVisible(m_tableViewContainer->contentOffset().x() < kSideListWidth);
+    }
+}
+
 void WQMT_ScrollViewController::scrollViewDidScroll(UIScrollView* scrollView) {
+    if (scrollView == m_tableViewContainer) {
+        showSideListWhileScrolledIn();
+    }
     const bool isMessageTable = scrollView == m_messageTableView;
     const double y = scrollView->contentOffset().y();
     if (isMessageTable && y > 0 && y < kPreloadBand && !m_isNoMoreChatMsg && !m_isFirstLoadData) {

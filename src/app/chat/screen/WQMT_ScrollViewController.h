@@ -223,6 +223,7 @@ private:
     void registerVoice();
     void layoutContainerContent();
     void placeBottomPanel(QWidget* panel);
+    void showSideListWhileScrolledIn();
     void setSlidingButtonImage(bool expanded);
 
     bool m_allowsSendVoice = true;

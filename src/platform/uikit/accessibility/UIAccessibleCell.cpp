@@ -102,6 +102,24 @@ void UIAccessibleCell::doAction(const QString& actionName) {
     QAccessibleWidget::doAction(actionName);
 }
 
+bool UIAccessibleCell::isNamedByItsLabels() const {
+    return widget()->accessibleName().isEmpty();
+}
+
+int UIAccessibleCell::childCount() const {
+    return isNamedByItsLabels() ? int(partsHoldingControls(*this).size()) : QAccessibleWidget::childCount();
+}
+
+QAccessibleInterface* UIAccessibleCell::child(int index) const {
+    return isNamedByItsLabels() ? partsHoldingControls(*this).value(index) : QAccessibleWidget::child(index);
+}
+
+int UIAccessibleCell::indexOfChild(const QAccessibleInterface* child) const {
+    return isNamedByItsLabels()
+               ? int(partsHoldingControls(*this).indexOf(const_cast<QAccessibleInterface*>(child)))
+               : QAccessibleWidget::indexOfChild(child);
+}
+
 void UIAccessibleCell::tap() {
     if (auto* row = qobject_cast<UITableViewCell*>(widget())) {
         UITableView* table = listOf<UITableView>(row);

@@ -34,7 +34,8 @@ bool holdsControl(QAccessibleInterface* element) {
     return false;
 }
 
-// The element's children that hold a control; its labels are said by its name.
+} // namespace
+
 QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& element) {
     QList<QAccessibleInterface*> parts;
     for (int i = 0; i < element.QAccessibleWidget::childCount(); ++i) {
@@ -45,8 +46,6 @@ QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& eleme
     }
     return parts;
 }
-
-} // namespace
 
 UIAccessibleView::UIAccessibleView(QWidget* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
 

@@ -6,6 +6,9 @@ class UILongPressGestureRecognizer;
 
 // The enabled long press a view answers (its menu), or null.
 [[nodiscard]] UILongPressGestureRecognizer* menuPressOf(const QWidget* view);
+// The element's children that hold a control, for an element whose name already says what its
+// labels say.
+[[nodiscard]] QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& element);
 
 // A view with the role UIAccessibility::setRole() gave it, named by its labels when it has no
 // name, with the press it was given. Alerts and dialogs report themselves modal: what lies

@@ -78,3 +78,20 @@ TEST_F(ChatScreenTest, AMessagesTextIsReadOnceInItsRow) {
         EXPECT_TRUE(found.first().startsWith(QStringLiteral("ListItem '"))) << found.first().toStdString();
     }
 }
+
+// The side list of recent conversations, scrolled out to the left, is not in the tree; scrolled
+// in, it is.
+TEST_F(ChatScreenTest, TheSideListIsInTheTreeOnlyWhileScrolledIn) {
+    open(peer);
+    UITableView* sideList = screen->container()->chatlistTableView();
+    const QStringList found = testing_support::elementsSaying(window, QStringLiteral("客服小蓝"));
+    EXPECT_EQ(found, QStringList{QStringLiteral("StaticText '客服小蓝'")}) << "the title only";
+    EXPECT_FALSE(inTree(sideList));
+    screen->container()->tableViewContainer()->setContentOffset(QPointF(0, 0));
+    settle();
+    EXPECT_TRUE(inTree(sideList));
+    screen->container()->tableViewContainer()->setContentOffset(
+        QPointF(WQMT_ScrollViewController::kSideListWidth, 0));
+    settle();
+    EXPECT_FALSE(inTree(sideList));
+}

@@ -404,6 +404,7 @@ TEST(AccessibilityTest, ARowsNameCarriesItsFigureWithoutSeparatorCharacters) {
     row.show();
     const QString name = accessible(&row)->text(QAccessible::Name);
     EXPECT_EQ(name, QStringLiteral("推广收益 2026-12-01, +12.50 元"));
+    EXPECT_EQ(accessible(&row)->childCount(), 0) << "its labels are read in its name, not again";
 }
 
 // A figure a row paints itself (a pay, an amount) is part of its name too, and a mark that shows
