@@ -34,7 +34,7 @@ QAccessibleInterface* UIAccessibleListEntry::parent() const {
     return QAccessibleWidget::parent();
 }
 
-UIAccessibleCell::UIAccessibleCell(QWidget* cell) : UIAccessibleListEntry(cell, QAccessible::ListItem) {}
+UIAccessibleCell::UIAccessibleCell(QWidget* cell) : UIAccessibleControlParts(cell, QAccessible::ListItem) {}
 
 bool UIAccessibleCell::isSelected() const {
     if (auto* row = qobject_cast<const UITableViewCell*>(widget())) {
@@ -102,22 +102,8 @@ void UIAccessibleCell::doAction(const QString& actionName) {
     QAccessibleWidget::doAction(actionName);
 }
 
-bool UIAccessibleCell::isNamedByItsLabels() const {
+bool UIAccessibleCell::listsControlsOnly() const {
     return widget()->accessibleName().isEmpty();
-}
-
-int UIAccessibleCell::childCount() const {
-    return isNamedByItsLabels() ? int(partsHoldingControls(*this).size()) : QAccessibleWidget::childCount();
-}
-
-QAccessibleInterface* UIAccessibleCell::child(int index) const {
-    return isNamedByItsLabels() ? partsHoldingControls(*this).value(index) : QAccessibleWidget::child(index);
-}
-
-int UIAccessibleCell::indexOfChild(const QAccessibleInterface* child) const {
-    return isNamedByItsLabels()
-               ? int(partsHoldingControls(*this).indexOf(const_cast<QAccessibleInterface*>(child)))
-               : QAccessibleWidget::indexOfChild(child);
 }
 
 void UIAccessibleCell::tap() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UIAccessibleControlParts.h"
+
 #include <QAccessibleWidget>
 
 // One of a list's own views that lies among its rows (a section header or footer, the list's
@@ -15,7 +17,7 @@ public:
 // A row of a table or an item of a collection: named by what its labels show (which it then does
 // not list again), selected while its list has it selected; pressing it is tapping it, or tapping
 // the control it stands for.
-class UIAccessibleCell : public UIAccessibleListEntry {
+class UIAccessibleCell : public UIAccessibleControlParts<UIAccessibleListEntry> {
 public:
     explicit UIAccessibleCell(QWidget* cell);
 
@@ -23,13 +25,12 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override;
     [[nodiscard]] QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
-    [[nodiscard]] int childCount() const override;
-    [[nodiscard]] QAccessibleInterface* child(int index) const override;
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+
+protected:
+    // A row named by its labels.
+    [[nodiscard]] bool listsControlsOnly() const override;
 
 private:
-    // A row named by its labels lists only its parts that hold a control.
-    [[nodiscard]] bool isNamedByItsLabels() const;
     [[nodiscard]] bool isSelected() const;
     // The control the row stands for, while a touch on the row would reach it.
     [[nodiscard]] QWidget* touchedControl() const;

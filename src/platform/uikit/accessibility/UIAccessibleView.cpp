@@ -17,37 +17,8 @@ UILongPressGestureRecognizer* menuPressOf(const QWidget* view) {
     return nullptr;
 }
 
-namespace {
-
-bool holdsControl(QAccessibleInterface* element) {
-    if (!element || !element->isValid() || element->state().invisible) {
-        return false;
-    }
-    if (UIAccessibilityAudit::isInteractiveRole(element->role())) {
-        return true;
-    }
-    for (int i = 0; i < element->childCount(); ++i) {
-        if (holdsControl(element->child(i))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
-QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& element) {
-    QList<QAccessibleInterface*> parts;
-    for (int i = 0; i < element.QAccessibleWidget::childCount(); ++i) {
-        QAccessibleInterface* part = element.QAccessibleWidget::child(i);
-        if (holdsControl(part)) {
-            parts << part;
-        }
-    }
-    return parts;
-}
-
-UIAccessibleView::UIAccessibleView(QWidget* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
+UIAccessibleView::UIAccessibleView(QWidget* view, QAccessible::Role role)
+    : UIAccessibleControlParts(view, role) {}
 
 QAccessible::Role UIAccessibleView::role() const {
     return UIAccessibility::role(widget()).value_or(QAccessibleWidget::role());
@@ -100,20 +71,6 @@ bool UIAccessibleView::listsControlsOnly() const {
     return UIAccessibilityAudit::promisesAction(role());
 }
 
-int UIAccessibleView::childCount() const {
-    return listsControlsOnly() ? int(partsHoldingControls(*this).size()) : QAccessibleWidget::childCount();
-}
-
-QAccessibleInterface* UIAccessibleView::child(int index) const {
-    return listsControlsOnly() ? partsHoldingControls(*this).value(index) : QAccessibleWidget::child(index);
-}
-
-int UIAccessibleView::indexOfChild(const QAccessibleInterface* child) const {
-    return listsControlsOnly()
-               ? int(partsHoldingControls(*this).indexOf(const_cast<QAccessibleInterface*>(child)))
-               : QAccessibleWidget::indexOfChild(child);
-}
-
 UIAccessibleReadingOrderView::UIAccessibleReadingOrderView(QWidget* view)
     : QAccessibleWidget(view, QAccessible::Client) {}
 
@@ -152,20 +109,8 @@ int UIAccessibleReadingOrderView::indexOfChild(const QAccessibleInterface* child
 }
 
 UIAccessibleRowPart::UIAccessibleRowPart(QWidget* control)
-    : QAccessibleWidget(control, QAccessible::Grouping) {}
+    : UIAccessibleControlParts(control, QAccessible::Grouping) {}
 
 QString UIAccessibleRowPart::text(QAccessible::Text t) const {
     return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
-}
-
-int UIAccessibleRowPart::childCount() const {
-    return int(partsHoldingControls(*this).size());
-}
-
-QAccessibleInterface* UIAccessibleRowPart::child(int index) const {
-    return partsHoldingControls(*this).value(index);
-}
-
-int UIAccessibleRowPart::indexOfChild(const QAccessibleInterface* child) const {
-    return int(partsHoldingControls(*this).indexOf(const_cast<QAccessibleInterface*>(child)));
 }

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "UIAccessibleControlParts.h"
+
 #include <QAccessibleWidget>
 
 class UILongPressGestureRecognizer;
 
 // The enabled long press a view answers (its menu), or null.
 [[nodiscard]] UILongPressGestureRecognizer* menuPressOf(const QWidget* view);
-// The element's children that hold a control, for an element whose name already says what its
-// labels say.
-[[nodiscard]] QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& element);
 
 // A view with the role UIAccessibility::setRole() gave it, named by its labels when it has no
 // name, with the press it was given. Alerts and dialogs report themselves modal: what lies
 // under them is out of reach while they show. A control (a button) lists only the parts that
 // hold a control of their own, as its name says what its labels say.
-class UIAccessibleView : public QAccessibleWidget {
+class UIAccessibleView : public UIAccessibleControlParts<QAccessibleWidget> {
 public:
     UIAccessibleView(QWidget* view, QAccessible::Role role);
 
@@ -23,12 +22,9 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override;
     [[nodiscard]] QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
-    [[nodiscard]] int childCount() const override;
-    [[nodiscard]] QAccessibleInterface* child(int index) const override;
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
 
-private:
-    [[nodiscard]] bool listsControlsOnly() const;
+protected:
+    [[nodiscard]] bool listsControlsOnly() const override;
 };
 
 // A plain view whose subviews a screen reader meets in reading order (top to bottom, then left
@@ -48,12 +44,12 @@ private:
 // The control a row stands for (UIAccessibility::setRowControl): no element of its own, as the
 // row's name says what it says and the row's actions are its own. Only its parts that hold a
 // control (a link in its text) are listed.
-class UIAccessibleRowPart : public QAccessibleWidget {
+class UIAccessibleRowPart : public UIAccessibleControlParts<QAccessibleWidget> {
 public:
     explicit UIAccessibleRowPart(QWidget* control);
 
     [[nodiscard]] QString text(QAccessible::Text t) const override;
-    [[nodiscard]] int childCount() const override;
-    [[nodiscard]] QAccessibleInterface* child(int index) const override;
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
+
+protected:
+    [[nodiscard]] bool listsControlsOnly() const override { return true; }
 };
