@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace testing_support;
 
 namespace {
@@ -104,10 +106,13 @@ protected:
         Clock::advance(0.6); // past the long-press duration
         return waitFor([&] { return !screen->displayLink()->isPaused(); }, 20000);
     }
-    // Advances the recording by that many display ticks, as the screen refreshes.
+    // Advances the recording by that many display ticks, as the screen refreshes. Each step ends
+    // on the whole millisecond nearest its tick: steps of a rounded 17 ms would gain a tick every
+    // 50.
     void record(int ticks) {
-        for (int i = 0; i < ticks; ++i) {
-            Clock::advance(1.0 / 60);
+        for (int i = 1; i <= ticks; ++i) {
+            Clock::advance(double(std::llround(i * 1000.0 / 60) - std::llround((i - 1) * 1000.0 / 60)) /
+                           1000.0);
         }
     }
     void release(WQShortVideoController* screen) {
