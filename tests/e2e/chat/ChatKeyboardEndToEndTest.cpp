@@ -275,6 +275,36 @@ TEST_P(ChatKeyboardEndToEnd, TheTreeHoldsTheOpenPanelOnlyAndEachMessageOnce) {
     }
 }
 
+// An open panel lies over the chat: Escape closes it and gives the focus back to the button that
+// opened it; the next Escape leaves the chat.
+TEST_P(ChatKeyboardEndToEnd, EscapeClosesAnOpenPanelBeforeLeavingTheChat) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    QWidget* panel = m_chat->container()->moreMenuView();
+    UIKeyboardNavigation::shared().focus({bar()->moreBtn(), -1});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle(1);
+    ASSERT_TRUE(panel->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle(0.5);
+    EXPECT_TRUE(panel->isAncestorOf(UIKeyboardNavigation::shared().current().widget))
+        << "Tab goes on into the open panel";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle(1);
+    ASSERT_NE(m_chat->navigationController(), nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(m_chat->container()->textViewInputViewType(), WQMT_InputBarController::kNone);
+    EXPECT_EQ(m_chat->navigationController()->topViewController(), m_chat.data()) << "the chat stays";
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, bar()->moreBtn());
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-escape-panel-%1").arg(device()));
+
+    UINavigationController* navigation = m_chat->navigationController();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle(1);
+    EXPECT_NE(navigation->topViewController(), m_chat.data()) << "the next Escape leaves the chat";
+}
+
 // A bubble's menu opened from the keyboard takes the focus: arrows move between its items,
 // Escape closes it and gives the focus back to the message, Return picks an item.
 TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {

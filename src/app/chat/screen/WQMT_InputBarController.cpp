@@ -21,6 +21,7 @@
 #include "RVShortVideoScreen.h"
 #include "UIColorXXKit.h"
 #include "UIEdgeInsets.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIView.h"
@@ -266,6 +267,7 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
     }
     if (shown) {
         panel->show();
+        closeOnEscape(panel);
     }
     UIView::setAlpha(panel, shown ? 1 : 0);
     m_container->setPanelBottomOffset(panel, shown ? -m_container->bottomAllowance()
@@ -326,6 +328,26 @@ void WQMT_InputBarController::switchPanels(bool hidden) {
     if (m_container->textViewInputViewType() != kKeyboard) {
         configToolbarBottomLayoutGuide();
     }
+}
+
+// An open panel lies over the chat: Escape closes it, and the focus goes back to the button that
+// opened it, before a second Escape leaves the chat.
+void WQMT_InputBarController::closeOnEscape(QWidget* panel) {
+    WQMessageInputView* bar = inputView();
+    if (!bar) {
+        return;
+    }
+    QWidget* opener = panel == m_container->emojiMenuView()  ? bar->faceBtn()
+                      : panel == m_container->moreMenuView() ? bar->moreBtn()
+                                                             : bar->audioBtn();
+    UIKeyboardNavigation::setEscape(panel, [self = QPointer(this), opener = QPointer<QWidget>(opener)] {
+        if (self) {
+            self->resetInputView();
+        }
+        if (opener) {
+            UIKeyboardNavigation::shared().focus({opener, -1});
+        }
+    });
 }
 
 // A closed panel rests below the window, where Qt would still report it showing to a screen

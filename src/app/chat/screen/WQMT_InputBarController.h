@@ -151,6 +151,7 @@ private:
     void showPanel(QWidget* panel, bool shown);
     void switchPanels(bool hidden);
     void hideClosedPanels();
+    void closeOnEscape(QWidget* panel);
     void applyBarHeight();
     void updateEmojiDeleteButton();
     void scrollDelegateToBottom();
