@@ -82,6 +82,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     if (isPlainView(widget) && UIAccessibleList::listAround(widget)) {
         return new UIAccessibleListEntry(widget);
     }
+    if (isPlainView(widget) && UIAccessibleRowInterior::rowAround(widget)) {
+        return new UIAccessibleRowInterior(widget);
+    }
     if (qobject_cast<UIWindow*>(widget)) {
         return new UIAccessibleWindow(widget);
     }

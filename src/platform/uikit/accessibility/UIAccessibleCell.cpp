@@ -123,3 +123,23 @@ void UIAccessibleCell::tap() {
         }
     }
 }
+
+UIAccessibleRowInterior::UIAccessibleRowInterior(QWidget* view)
+    : UIAccessibleControlParts(view, QAccessible::Client) {}
+
+QWidget* UIAccessibleRowInterior::rowAround(const QWidget* view) {
+    for (QWidget* up = view->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<UITableViewCell*>(up) || qobject_cast<UICollectionViewCell*>(up)) {
+            return up;
+        }
+        if (up->isWindow()) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+bool UIAccessibleRowInterior::listsControlsOnly() const {
+    const QWidget* row = rowAround(widget());
+    return row && row->accessibleName().isEmpty();
+}

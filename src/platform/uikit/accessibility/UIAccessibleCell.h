@@ -37,3 +37,16 @@ private:
     // Runs the tap on the list that shows the cell, if one does.
     void tap();
 };
+
+// A plain view inside a row (its content view, a group of its labels): while the row is named
+// by its labels, it too lists only its parts that hold a control.
+class UIAccessibleRowInterior : public UIAccessibleControlParts<QAccessibleWidget> {
+public:
+    explicit UIAccessibleRowInterior(QWidget* view);
+
+    // The row or item the view lies in, or null.
+    [[nodiscard]] static QWidget* rowAround(const QWidget* view);
+
+protected:
+    [[nodiscard]] bool listsControlsOnly() const override;
+};

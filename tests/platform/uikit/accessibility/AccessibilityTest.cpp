@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -405,6 +406,25 @@ TEST(AccessibilityTest, ARowsNameCarriesItsFigureWithoutSeparatorCharacters) {
     const QString name = accessible(&row)->text(QAccessible::Name);
     EXPECT_EQ(name, QStringLiteral("推广收益 2026-12-01, +12.50 元"));
     EXPECT_EQ(accessible(&row)->childCount(), 0) << "its labels are read in its name, not again";
+
+    // With a control beside them, the labels still are not listed again; the control is.
+    auto* group = new QWidget(row.contentView());
+    new QLabel(QStringLiteral("已到账"), group);
+    auto* details = new QPushButton(QStringLiteral("明细"), group);
+    details->show();
+    group->show();
+    QStringList listed;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+        for (int i = 0; i < element->childCount(); ++i) {
+            QAccessibleInterface* child = element->child(i);
+            if (!child->text(QAccessible::Name).isEmpty()) {
+                listed << child->text(QAccessible::Name);
+            }
+            walk(child);
+        }
+    };
+    walk(accessible(&row));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("明细")});
 }
 
 // A figure a row paints itself (a pay, an amount) is part of its name too, and a mark that shows
