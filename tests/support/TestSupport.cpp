@@ -9,9 +9,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -44,6 +48,18 @@ void processEvents(int times) {
     for (int i = 0; i < times; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void swipe(QWidget* target, int fromX, int toX, int steps) {

@@ -28,6 +28,10 @@ private:
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
+// Writes the bytes to the file, making its folder; a test fails where it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
+// The file's bytes, or none when it cannot be read.
+QByteArray readFile(const QString& path);
 
 // A horizontal drag across the widget at y = 300, a step every 50 ms of virtual time, then a
 // virtual second for what the release starts (an animation) to finish.

@@ -54,18 +54,6 @@ namespace {
 
 constexpr qint64 kService = SignedInChat::kService;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 class FilesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -32,11 +32,6 @@ namespace {
 
 constexpr int kUid = 10001;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class VoiceDownloadEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {

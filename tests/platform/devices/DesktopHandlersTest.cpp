@@ -1,25 +1,22 @@
-// The desktop's handlers, as the client uses them with the real device sources: a private XDG
-// data folder holds .desktop files whose command writes its arguments to a file, so a launch
-// is seen without any real application.
+// The desktop's handlers, as the client uses them with the real device sources: private XDG
+// folders hold .desktop files whose command writes its arguments to a file, so a launch is seen
+// without any real application.
 #include "DesktopHandlers.h"
 #include "DesktopUrlOpener.h"
 #include "DeviceSources.h"
 #include "DocumentInteractionController.h"
 #include "MapsApp.h"
 #include "OpenInHandlers.h"
+#include "PrivateDesktop.h"
 #include "TestSupport.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
 #include "UrlOpener.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,49 +24,16 @@ using namespace testing_support;
 
 namespace {
 
-// Set before main(), before GLib reads and caches the XDG folders of the process.
-struct DesktopFolders {
-    QTemporaryDir root;
-    DesktopFolders() {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(path("system-data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(path("system-config")));
-        for (const char* folder : {"data/applications", "data/mime/packages", "system-data", "config",
-                                   "system-config", "launched"}) {
-            QDir().mkpath(path(folder));
-        }
-    }
-    [[nodiscard]] QString path(const QString& relative) const { return root.path() + '/' + relative; }
-};
-
-DesktopFolders& folders() {
-    static DesktopFolders instance;
-    return instance;
+const PrivateDesktop& desktop() {
+    return PrivateDesktop::shared();
 }
-[[maybe_unused]] const DesktopFolders& kEarly = folders();
-
-void writeText(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-// A command that writes its arguments, one a line, to launched/NAME.
-QString recorder(const QString& name) {
-    const QString script = folders().path("launched/" + name + ".sh");
-    writeText(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
-                          .arg(folders().path("launched/" + name))
-                          .toUtf8());
-    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
-    return script;
-}
+[[maybe_unused]] const PrivateDesktop& kEarly = desktop(); // before main()
 
 // GIO finds an application by type through the folder's mimeinfo.cache, which a package's
 // installation writes (update-desktop-database); this writes it for the folder's .desktop files.
 void updateMimeCache() {
     QMap<QString, QStringList> byType;
-    const QDir applications(folders().path("data/applications"));
+    const QDir applications(desktop().path("data/applications"));
     for (const QString& id : applications.entryList({"*.desktop"}, QDir::Files, QDir::Name)) {
         QFile file(applications.filePath(id));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -87,32 +51,24 @@ void updateMimeCache() {
     for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
         cache += (it.key() + '=' + it.value().join(';') + ";\n").toUtf8();
     }
-    writeText(applications.filePath("mimeinfo.cache"), cache);
+    writeFile(applications.filePath("mimeinfo.cache"), cache);
 }
 
+// An application found by its types, as a package installs it.
 void installApp(const QString& id, const QString& name, const QString& mimeTypes, const QString& argument) {
-    writeText(folders().path("data/applications/" + id),
-              QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nMimeType=%4\n")
-                  .arg(name, recorder(QFileInfo(id).completeBaseName()), argument, mimeTypes)
-                  .toUtf8());
+    desktop().installApp(id, name, ("MimeType=" + mimeTypes + "\n").toUtf8(), argument);
     updateMimeCache();
 }
 
 void removeApp(const QString& id) {
-    QFile::remove(folders().path("data/applications/" + id));
+    desktop().removeApp(id);
     updateMimeCache();
-}
-
-QString launched(const QString& id) {
-    QFile file(folders().path("launched/" + QFileInfo(id).completeBaseName()));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
 class DesktopHandlersTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        writeText(folders().path("data/mime/packages/lanxu-test.xml"),
-                  R"(<?xml version="1.0" encoding="UTF-8"?>
+        desktop().addTypes("lanxu-test", R"(<?xml version="1.0" encoding="UTF-8"?>
 <mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
   <mime-type type="application/x-lanxu-test"><comment>test document</comment>
     <glob pattern="*.lanxutest"/></mime-type>
@@ -120,7 +76,6 @@ protected:
     <glob pattern="*.lanxuorphan"/></mime-type>
 </mime-info>
 )");
-        QProcess::execute("update-mime-database", {folders().path("data/mime")});
         installApp("lanxu-test-viewer.desktop", "测试查看器", "application/x-lanxu-test;", "%f");
         installApp("lanxu-test-dialer.desktop", "Dialer", "x-scheme-handler/tel;", "%u");
         installApp("lanxu-test-files.desktop", "Files",
@@ -130,12 +85,7 @@ protected:
     }
     void SetUp() override {
         DeviceSources::setKind(DeviceSourceKind::Real);
-        QDir launchedDir(folders().path("launched"));
-        for (const QString& name : launchedDir.entryList({"*"}, QDir::Files)) {
-            if (!name.endsWith(".sh")) {
-                launchedDir.remove(name);
-            }
-        }
+        desktop().forgetLaunches();
         UrlOpener::shared().reset();
         UrlOpener::shared().setNoticePresenter([this](const QString& text) { notices << text; });
     }
@@ -146,62 +96,34 @@ protected:
         removeApp("gnome-privacy-panel.desktop");
         DeviceSources::setKind(DeviceSourceKind::Synthetic);
     }
-    QString waitLaunched(const QString& id) {
-        waitFor([&] { return !launched(id).isEmpty(); }, 10000);
-        return launched(id);
-    }
+    static QString waitLaunched(const QString& id) { return desktop().waitLaunched(id); }
 
     QStringList notices;
 };
 
-class Delegate : public DocumentInteractionControllerDelegate {
-public:
-    explicit Delegate(UIViewController* host) : m_host(host) {}
-    UIViewController*
-    documentInteractionControllerViewControllerForPreview(DocumentInteractionController*) override {
-        return m_host;
-    }
-    void documentInteractionControllerWillBeginSendingToApplication(DocumentInteractionController*,
-                                                                    const QString& application) override {
-        sentTo = application;
-    }
-    QString sentTo;
-
-private:
-    UIViewController* m_host;
-};
-
 TEST_F(DesktopHandlersTest, OpenInListsTheDesktopAppsForTheTypeAndThePickedOneGetsTheFile) {
-    const QString file = folders().path("报告 1.lanxutest");
-    writeText(file, "content");
+    const QString file = desktop().path("报告 1.lanxutest");
+    writeFile(file, "content");
     const QList<OpenInHandlers::App> apps = OpenInHandlers::shared().appsForFile(file);
     ASSERT_EQ(apps.size(), 1);
     EXPECT_EQ(apps.first().name, "测试查看器");
 
-    UIWindow window;
-    auto* host = new UIViewController();
-    window.setRootViewController(host);
-    window.makeKeyAndVisible();
-    processEvents();
-    Delegate delegate(host);
-    DocumentInteractionController controller(QUrl::fromLocalFile(file));
-    controller.setDelegate(&delegate);
-    ASSERT_TRUE(controller.presentOpenInMenuFromRect({}, host->view(), false));
-    processEvents();
-    auto* sheet = dynamic_cast<UIAlertController*>(host->presentedViewController());
+    OpenInMenu menu(file);
+    ASSERT_TRUE(menu.present());
+    UIAlertController* sheet = menu.sheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_EQ(sheet->actions().size(), 2); // the app and "取消"
     EXPECT_EQ(sheet->actions().first()->title(), "测试查看器");
-    saveScreenshot(&window, "desktop-open-in-x");
+    saveScreenshot(menu.window(), "desktop-open-in-x");
     sheet->triggerAction(sheet->actions().first());
     EXPECT_EQ(waitLaunched("lanxu-test-viewer.desktop"), file);
-    EXPECT_EQ(delegate.sentTo, "测试查看器");
+    EXPECT_EQ(menu.sentTo(), "测试查看器");
 }
 
 TEST_F(DesktopHandlersTest, AFileNoDesktopAppTakesPresentsNoMenu) {
     for (const QString& name : {QStringLiteral("a.lanxuorphan"), QStringLiteral("no-extension")}) {
-        const QString file = folders().path(name);
-        writeText(file, QByteArray(64, '\x01'));
+        const QString file = desktop().path(name);
+        writeFile(file, QByteArray(64, '\x01'));
         EXPECT_TRUE(OpenInHandlers::shared().appsForFile(file).isEmpty()) << name.toStdString();
         DocumentInteractionController controller(QUrl::fromLocalFile(file));
         EXPECT_FALSE(controller.presentOpenInMenuFromRect({}, nullptr, false)) << name.toStdString();
@@ -248,14 +170,14 @@ TEST_F(DesktopHandlersTest, LinksGoToTheSchemesHandlerOrAreCopiedWithANotice) {
         EXPECT_EQ(*completed, c.opens);
         if (c.opens) {
             EXPECT_EQ(waitLaunched(c.handler), c.received);
-            QFile::remove(folders().path("launched/" + QFileInfo(c.handler).completeBaseName()));
+            QFile::remove(desktop().path("launched/" + QFileInfo(c.handler).completeBaseName()));
         } else {
             EXPECT_EQ(Clipboard::string(), c.received);
             processEvents();
             EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
         }
     }
-    EXPECT_FALSE(QFile::exists(folders().path("launched/lanxu-test-files")));
+    EXPECT_FALSE(QFile::exists(desktop().path("launched/lanxu-test-files")));
 }
 
 TEST_F(DesktopHandlersTest, WithoutADialerTheNumberIsCopiedAndTheUserTold) {
@@ -279,8 +201,8 @@ TEST_F(DesktopHandlersTest, SettingsOpenThePrivacyPanelOrExplainWhereToAllowTheD
     waitFor([] { return DesktopHandlers::appWithId("gnome-privacy-panel.desktop").has_value(); }, 5000);
     notices.clear();
     EXPECT_TRUE(opener.openSettings());
-    waitFor([] { return QFile::exists(folders().path("launched/gnome-privacy-panel")); }, 10000);
-    EXPECT_TRUE(QFile::exists(folders().path("launched/gnome-privacy-panel")));
+    waitFor([] { return QFile::exists(desktop().path("launched/gnome-privacy-panel")); }, 10000);
+    EXPECT_TRUE(QFile::exists(desktop().path("launched/gnome-privacy-panel")));
     processEvents();
     EXPECT_TRUE(notices.isEmpty());
 }

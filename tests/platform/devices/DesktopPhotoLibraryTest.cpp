@@ -82,7 +82,8 @@ QByteArray png() {
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified = {}) {
+// Writes the file with the modification time given, if one is.
+void writeFileAt(const QString& path, const QByteArray& bytes, const QDateTime& modified = {}) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -91,11 +92,6 @@ void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& mo
     if (modified.isValid()) {
         file.setFileTime(modified, QFileDevice::FileModificationTime);
     }
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList namesOf(const PhotoFetchResult& result) {
@@ -133,8 +129,8 @@ protected:
         m_savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/.config"));
-        writeFile(m_home.path() + "/.config/user-dirs.dirs",
-                  "XDG_PICTURES_DIR=\"$HOME/图片\"\nXDG_VIDEOS_DIR=\"$HOME/视频\"\n");
+        writeFileAt(m_home.path() + "/.config/user-dirs.dirs",
+                    "XDG_PICTURES_DIR=\"$HOME/图片\"\nXDG_VIDEOS_DIR=\"$HOME/视频\"\n");
         pictures = m_home.path() + "/图片";
         videos = m_home.path() + "/视频";
         QDir().mkpath(pictures);
@@ -164,11 +160,11 @@ TEST_F(DesktopPhotoLibrary, ReadsPicturesAndVideosWithSubfoldersAsAlbumsAndDates
     const QDateTime older(QDate(2022, 1, 2), QTime(8, 0), Qt::UTC);
     const QDateTime newer(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
     // The EXIF date wins over a file time that is newer than everything.
-    writeFile(pictures + "/IMG_0001.JPG", jpegWithExif(tiffWithDate("2023:05:04 10:20:30", true, false)),
-              newer.addYears(1));
-    writeFile(pictures + "/旅行/海边.png", png(), older);
-    writeFile(pictures + "/notes.txt", "not a picture", older);
-    writeFile(pictures + "/.thumbnails/cache.png", png(), older);
+    writeFileAt(pictures + "/IMG_0001.JPG", jpegWithExif(tiffWithDate("2023:05:04 10:20:30", true, false)),
+                newer.addYears(1));
+    writeFileAt(pictures + "/旅行/海边.png", png(), older);
+    writeFileAt(pictures + "/notes.txt", "not a picture", older);
+    writeFileAt(pictures + "/.thumbnails/cache.png", png(), older);
     ASSERT_TRUE(test_media::writeVideo(videos + "/clip.mkv", {64, 48}, 10, false));
     {
         QFile clip(videos + "/clip.mkv");
@@ -212,7 +208,7 @@ TEST_F(DesktopPhotoLibrary, ReadsPicturesAndVideosWithSubfoldersAsAlbumsAndDates
 
 TEST_F(DesktopPhotoLibrary, AFileAddedLaterIsAnnouncedAndSeenByTheNextFetch) {
     auto& library = PhotoLibrary::shared();
-    writeFile(pictures + "/a.png", png());
+    writeFileAt(pictures + "/a.png", png());
     library.reload();
     ASSERT_EQ(library.fetchAllAssets({}).count(), 1);
     const PhotoFetchResult before = library.fetchAllAssets({});
@@ -221,11 +217,11 @@ TEST_F(DesktopPhotoLibrary, AFileAddedLaterIsAnnouncedAndSeenByTheNextFetch) {
     QObject context;
     NotificationCenter::defaultCenter().addObserver(PhotoLibraryDidChangeNotification, &context,
                                                     [&](const Notification&) { ++announced; });
-    writeFile(pictures + "/新建/b.png", png()); // a new folder and a file in it
+    writeFileAt(pictures + "/新建/b.png", png()); // a new folder and a file in it
     ASSERT_TRUE(waitFor([&] { return announced > 0; }));
     // A folder made after the last read is watched too once the library has read it.
     ASSERT_TRUE(waitFor([&] { return library.fetchAllAssets({}).count() == 2; }));
-    writeFile(pictures + "/新建/c.png", png());
+    writeFileAt(pictures + "/新建/c.png", png());
     EXPECT_TRUE(waitFor([&] { return library.fetchAllAssets({}).count() == 3; }));
     EXPECT_EQ(before.count(), 1); // an earlier result stays as it was
 
@@ -235,10 +231,10 @@ TEST_F(DesktopPhotoLibrary, AFileAddedLaterIsAnnouncedAndSeenByTheNextFetch) {
 }
 
 TEST_F(DesktopPhotoLibrary, LinkedLoopsAreReadOnceAndAFifoNamedLikeAPictureIsNeverOpened) {
-    writeFile(pictures + "/a.png", png());
-    writeFile(pictures + "/相册/b.png", png());
+    writeFileAt(pictures + "/a.png", png());
+    writeFileAt(pictures + "/相册/b.png", png());
     const QString outside = QFileInfo(pictures).absolutePath() + "/外部";
-    writeFile(outside + "/c.png", png());
+    writeFileAt(outside + "/c.png", png());
     // Links back up the tree, to the folder itself, to a folder outside, and a link cycle.
     ASSERT_TRUE(QFile::link("..", pictures + "/相册/回环"));
     ASSERT_TRUE(QFile::link(".", pictures + "/自身"));
@@ -268,7 +264,7 @@ TEST_F(DesktopPhotoLibrary, LinkedLoopsAreReadOnceAndAFifoNamedLikeAPictureIsNev
 TEST_F(DesktopPhotoLibrary, AReadingStopsAtItsBoundsAndReportsWhatItFoundAsItGoes) {
     QString deep = pictures;
     for (int level = 0; level < 5; ++level) {
-        writeFile(deep + QStringLiteral("/p%1.png").arg(level), png());
+        writeFileAt(deep + QStringLiteral("/p%1.png").arg(level), png());
         deep += QStringLiteral("/d%1").arg(level);
     }
     struct Case {
@@ -299,7 +295,7 @@ TEST_F(DesktopPhotoLibrary, AReadingStopsAtItsBoundsAndReportsWhatItFoundAsItGoe
 
 TEST_F(DesktopPhotoLibrary, AReaderNeverWaitsForTheFoldersAndHearsOfWhatIsFound) {
     for (int i = 0; i < 40; ++i) {
-        writeFile(pictures + QStringLiteral("/相册%1/p%2.png").arg(i % 4).arg(i), png());
+        writeFileAt(pictures + QStringLiteral("/相册%1/p%2.png").arg(i % 4).arg(i), png());
     }
     auto& library = PhotoLibrary::shared();
     DeviceSources::setKind(DeviceSourceKind::Real);
@@ -376,7 +372,7 @@ TEST_F(DesktopPhotoLibrary, SaveToAlbumWritesNewNamesUnderPicturesAndNeverOverwr
     const QString folder = pictures + "/澜序通";
     const QString first =
         folder + "/" + Clock::now().toLocalTime().toString("澜序通_yyyyMMdd_HHmmss") + ".jpg";
-    writeFile(first, "the user's own file");
+    writeFileAt(first, "the user's own file");
 
     auto& library = PhotoLibrary::shared();
     QStringList saved;
@@ -418,7 +414,7 @@ TEST_F(DesktopPhotoLibrary, SaveToAlbumWritesNewNamesUnderPicturesAndNeverOverwr
 
     // A save that cannot write (the folder is a file) fails and says so.
     QDir(folder).removeRecursively();
-    writeFile(folder, "in the way");
+    writeFileAt(folder, "in the way");
     std::optional<bool> ok;
     library.saveImageData(jpeg, "jpg", [&](bool success, const QString&) { ok = success; });
     ASSERT_TRUE(waitFor([&] { return ok.has_value(); }));

@@ -26,6 +26,19 @@ public:
     void didClickMoreMenuFunctionItem(const WQMoreMenuItem& item) override { tapped << item.type; }
 };
 
+// The panel a one-to-one chat shows, with what its taps report.
+struct ChatMorePanel {
+    ChatMorePanel() {
+        WQEmojiDataManager::sharedEmojiManager().configMoreMenuViewDataSource(1, false);
+        panel.setDelegate(&delegate);
+        panel.setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
+        panel.show();
+        processEvents();
+    }
+    RecordingMoreDelegate delegate;
+    WQMoreMenuView panel;
+};
+
 QList<WQMoreMenuItem> items(int count) {
     QList<WQMoreMenuItem> list;
     for (int i = 0; i < count; ++i) {
@@ -85,13 +98,9 @@ TEST(MoreMenuViewTest, PagesHoldEightSlotsAndTheLastIsPaddedWithEmptyOnes) {
 TEST(MoreMenuViewTest, TheChatsFourFunctionsFillTheTopRowAndOnlyTheyAnswerTaps) {
     for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
         DeviceProfile::setCurrent(profile);
-        WQEmojiDataManager::sharedEmojiManager().configMoreMenuViewDataSource(1, false);
-        WQMoreMenuView panel;
-        RecordingMoreDelegate delegate;
-        panel.setDelegate(&delegate);
-        panel.setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
-        panel.show();
-        processEvents();
+        ChatMorePanel chat;
+        WQMoreMenuView& panel = chat.panel;
+        RecordingMoreDelegate& delegate = chat.delegate;
         EXPECT_EQ(panel.height(), WQMoreMenuView::kHeight);
         EXPECT_EQ(panel.pageControl()->numberOfPages(), 1);
 
@@ -126,13 +135,9 @@ TEST(MoreMenuViewTest, TheChatsFourFunctionsFillTheTopRowAndOnlyTheyAnswerTaps) 
 }
 
 TEST(MoreMenuViewTest, EmptySlotsAreNoStopsForAScreenReader) {
-    WQEmojiDataManager::sharedEmojiManager().configMoreMenuViewDataSource(1, false);
-    WQMoreMenuView panel;
-    RecordingMoreDelegate delegate;
-    panel.setDelegate(&delegate);
-    panel.setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
-    panel.show();
-    processEvents();
+    ChatMorePanel chat;
+    WQMoreMenuView& panel = chat.panel;
+    RecordingMoreDelegate& delegate = chat.delegate;
 
     QStringList pressable;
     collectPressable(QAccessible::queryAccessibleInterface(&panel), pressable);

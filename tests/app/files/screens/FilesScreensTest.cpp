@@ -59,18 +59,6 @@ namespace {
 
 constexpr int kUid = 10001;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 std::shared_ptr<RVMessageItem> fileMessage(const QString& name, qint64 size, qint64 time, int n) {
     auto message = std::make_shared<RVMessageItem>();
     message->guid = QString::number(n).repeated(1).leftJustified(32, QLatin1Char('a'));

@@ -132,6 +132,14 @@ protected:
         navigation->pushViewController(browser, true);
         return browser;
     }
+    // The browser open on a video of that many seconds, a second after it started playing.
+    WQVideoPreviewController* openVideo(double seconds) {
+        FakeVideoPlayerEngine::nextDuration = seconds;
+        auto* browser = open({makeAssets()[2]}, 0);
+        Clock::advance(1);
+        processEvents();
+        return qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    }
 
     testing_support::TempHome home;
     VirtualTimeScope time;
@@ -279,12 +287,7 @@ TEST_P(BrowserScreens, ALongPressOpensTheShareSheetOnceItHasLoaded) {
 }
 
 TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
-    FakeVideoPlayerEngine::nextDuration = 2.0;
-    const auto assets = makeAssets();
-    auto* browser = open({assets[2]}, 0);
-    Clock::advance(1);
-    processEvents();
-    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    auto* page = openVideo(2.0);
     ASSERT_NE(page, nullptr);
     FakeVideoPlayerEngine* player = FakeVideoPlayerEngine::last;
     ASSERT_NE(player, nullptr);
@@ -335,12 +338,7 @@ TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
 // A click on the progress bar beside the handle seeks to that point and playing goes on, with
 // the button still showing it plays.
 TEST_P(BrowserScreens, AClickOnTheProgressBarSeeksThereAndKeepsPlaying) {
-    FakeVideoPlayerEngine::nextDuration = 10.0;
-    const auto assets = makeAssets();
-    auto* browser = open({assets[2]}, 0);
-    Clock::advance(1);
-    processEvents();
-    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    auto* page = openVideo(10.0);
     ASSERT_NE(page, nullptr);
     FakeVideoPlayerEngine* player = FakeVideoPlayerEngine::last;
     ASSERT_NE(player, nullptr);
@@ -399,12 +397,7 @@ TEST_P(BrowserScreens, APageKeepsTheScreenAwakeUntilItGoesOrIsLeftUntouched) {
 }
 
 TEST_P(BrowserScreens, APlayingVideoKeepsTheScreenAwakePastTheIdleTime) {
-    FakeVideoPlayerEngine::nextDuration = 2.0;
-    const auto assets = makeAssets();
-    auto* browser = open({assets[2]}, 0);
-    Clock::advance(1);
-    processEvents();
-    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    auto* page = openVideo(2.0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->isPlaying()); // looping
     Clock::advance(WQPreviewController::kIdleSeconds * 2);

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+using testing_support::readFile;
 using testing_support::TempHome;
 using testing_support::waitFor;
 
@@ -65,11 +66,6 @@ QByteArray sampleBytes(int size) {
         bytes[i] = char((i * 31 + i / 7) & 0xff);
     }
     return bytes;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class HttpRequestLayerTest : public ::testing::Test {
