@@ -502,23 +502,31 @@ public:
     double heightForRowAtIndexPath(UITableView*, const IndexPath&) override { return 44; }
 };
 
+// A page holding a form of twelve such rows, the list as tall as given, in the active window.
+struct FieldForm {
+    explicit FieldForm(int listHeight) : table(UITableViewStyle::Plain, &page) {
+        page.resize(375, 600);
+        table.registerClass<FieldCell>("Field");
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.setGeometry(0, 0, 375, listHeight);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        testing_support::processEvents();
+    }
+    QWidget page;
+    UITableView table;
+    FieldRows rows;
+};
+
 } // namespace
 
 // The keyboard coming up shrinks the form above it: the row being edited keeps its field, and
 // with it the focus, and is scrolled back into view.
 TEST(FormKeyboardTest, TheEditedRowKeepsTheFocusAndComesIntoViewWhenTheFormShrinks) {
     VirtualTimeScope time;
-    QWidget page;
-    page.resize(375, 600);
-    UITableView table(UITableViewStyle::Plain, &page);
-    table.registerClass<FieldCell>("Field");
-    FieldRows rows;
-    table.setDataSource(&rows);
-    table.setDelegate(&rows);
-    table.setGeometry(0, 0, 375, 560);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    testing_support::processEvents();
+    FieldForm form(560);
+    UITableView& table = form.table;
 
     auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, 10}));
     ASSERT_NE(cell, nullptr);
@@ -546,17 +554,8 @@ TEST(FormKeyboardTest, TheEditedRowKeepsTheFocusAndComesIntoViewWhenTheFormShrin
 TEST(FormKeyboardTest, TabGoesOnToTheRowBelowTheEdgeOfTheList) {
     VirtualTimeScope time;
     UIAccessibility::install();
-    QWidget page;
-    page.resize(375, 600);
-    UITableView table(UITableViewStyle::Plain, &page);
-    table.registerClass<FieldCell>("Field");
-    FieldRows rows;
-    table.setDataSource(&rows);
-    table.setDelegate(&rows);
-    table.setGeometry(0, 0, 375, 264); // six rows exactly
-    page.show();
-    QApplication::setActiveWindow(&page);
-    testing_support::processEvents();
+    FieldForm form(264); // six rows exactly
+    UITableView& table = form.table;
 
     const auto fieldOf = [&](int row) {
         auto* cell = static_cast<FieldCell*>(table.cellForRowAtIndexPath({0, row}));
@@ -573,7 +572,7 @@ TEST(FormKeyboardTest, TabGoesOnToTheRowBelowTheEdgeOfTheList) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), fieldOf(5));
 
-    const QStringList walked = UIAccessibilityAudit::tabWalk(&page, 40);
+    const QStringList walked = UIAccessibilityAudit::tabWalk(&form.page, 40);
     EXPECT_EQ(walked.filter(QStringLiteral("EditableText")).size(), 12) << walked.join(", ").toStdString();
 }
 
