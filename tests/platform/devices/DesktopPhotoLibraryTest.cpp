@@ -7,6 +7,7 @@
 #include "NotificationCenter.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
+#include "StalledMount.h"
 #include "TestMedia.h"
 #include "ThumbnailCache.h"
 
@@ -422,6 +423,37 @@ TEST_F(DesktopPhotoLibrary, AFileThatDoesNotAnswerIsLeftOutAndTheReadingGoesOn) 
     ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }));
     EXPECT_EQ(sortedNamesOf(PhotoLibrary::shared().fetchAllAssets({})),
               QStringList({"a.png", "b.png", "被占用.jpg"}));
+}
+
+TEST_F(DesktopPhotoLibrary, APictureOnAMountThatStoppedAnsweringIsLeftOutAndTheReadingGoesOn) {
+    writeFileAt(pictures + "/a.png", png());
+    writeFileAt(pictures + "/相册/b.png", png());
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    DesktopPhotoFolders::Limits limits;
+    limits.stallSeconds = 1;
+    auto reading =
+        std::async(std::launch::async, [&] { return DesktopPhotoFolders::scan({pictures}, limits); });
+    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) {
+        mount.letGo();
+    }
+    ASSERT_TRUE(ended) << "the reading waits for the mount";
+    QStringList names;
+    for (const PhotoAsset& asset : reading.get().assets) {
+        names << asset.fileName;
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.png", "b.png"}));
+    EXPECT_GE(mount.heldReads(), 1) << "the file was asked for, and gave nothing";
+    // Nor does the grid's thumbnail of it wait for good.
+    const auto shown = thumbnailOf(pictureAt(share + "/slow.jpg"), {60, 60}, 20000);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(shown->isNull());
 }
 
 TEST_F(DesktopPhotoLibrary, APictureReplacedByAFifoGivesNoThumbnailAndBlocksNoWorker) {

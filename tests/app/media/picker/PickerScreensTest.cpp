@@ -48,6 +48,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "PickerTestSupport.h"
 
 using namespace testing_support;
@@ -369,6 +372,46 @@ TEST_F(DesktopPickerScreens, APictureAddedWhileThePickerIsOpenAppearsAndAPickSur
         window.reset();
         processEvents();
     }
+}
+
+TEST_F(DesktopPickerScreens, OpensOnAFolderOfHugeFilesLinksOutAndAFifoAndShowsTheGoodPictures) {
+    addPicture("a.png", Qt::darkGreen);
+    addPicture("b.png", Qt::darkBlue);
+    const QString home = QFileInfo(pictures).absolutePath();
+    QDir().mkpath(home + "/Documents/images");
+    addPicture("../Documents/images/downloaded.png", Qt::red); // the client's own cache, outside
+    // 64 GB of zeros named like a photo: a hole on disk, that no one may read whole.
+    const QString huge = pictures + "/巨大.jpg";
+    QFile hole(huge);
+    ASSERT_TRUE(hole.open(QIODevice::WriteOnly));
+    hole.close();
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 64LL << 30), 0);
+    ASSERT_TRUE(QFile::link("/", pictures + "/rootfs"));
+    ASSERT_TRUE(QFile::link("..", pictures + "/上级"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pictures + "/管道.jpg").constData(), 0600), 0);
+    PhotoLibrary::shared().setRoot({});
+
+    auto* picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 3 && !PhotoLibrary::shared().isScanning();
+    }));
+    QStringList names;
+    for (const auto& item : picker->allArray()) {
+        names << item->asset->fileName;
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.png", "b.png", "巨大.jpg"}));
+    waitForThumbnails(picker);
+    for (const QString name : {"a.png", "b.png"}) {
+        auto* cell = cellOf(picker, pictures + "/" + name);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->imageView()->image().isNull()) << name.toStdString();
+    }
+    auto* placeholder = cellOf(picker, huge);
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(placeholder->imageView()->image().isNull()) << "too large to show: its cell stays blank";
+    saveScreenshot(window.get(), QStringLiteral("picker-desktop-unfit-files"));
 }
 
 TEST_F(DesktopPickerScreens, WithNoPicturesAtAllThePickerSaysSo) {
