@@ -48,6 +48,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -412,6 +415,51 @@ TEST_F(DesktopPickerScreens, OpensOnAFolderOfHugeFilesLinksOutAndAFifoAndShowsTh
     ASSERT_TRUE(placeholder);
     EXPECT_TRUE(placeholder->imageView()->image().isNull()) << "too large to show: its cell stays blank";
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-unfit-files"));
+}
+
+TEST_F(DesktopPickerScreens, CellsFillEachRowFromTheLeft) {
+    for (const auto& [profile, suffix] :
+         {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        SCOPED_TRACE(suffix);
+        DeviceProfile::setCurrent(profile);
+        for (const int count : {1, 2, 6}) {
+            SCOPED_TRACE(count);
+            QDir(pictures).removeRecursively();
+            QDir().mkpath(pictures);
+            for (int i = 0; i < count; ++i) {
+                addPicture(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 50, 200, 200));
+            }
+            PhotoLibrary::shared().reload();
+            auto* picker = present(composerOptions(), false);
+            ASSERT_TRUE(waitFor([&] {
+                settle(0.1);
+                return picker->allArray().size() == count && !PhotoLibrary::shared().isScanning();
+            }));
+            std::map<int, std::vector<int>> rows; // top -> the left edges of its cells
+            for (const auto& item : picker->allArray()) {
+                auto* cell = cellOf(picker, item->asset->localIdentifier);
+                ASSERT_TRUE(cell);
+                const QPoint at = cell->mapTo(window.get(), QPoint());
+                rows[at.y()].push_back(at.x());
+            }
+            const std::vector<int> full = rows.begin()->second;
+            for (auto& [top, lefts] : rows) {
+                std::sort(lefts.begin(), lefts.end());
+                ASSERT_LE(lefts.size(), 4u);
+                EXPECT_LE(lefts.front(), 2) << "a row starts at the left edge";
+                for (size_t k = 1; k < lefts.size(); ++k) {
+                    const int gap = lefts[k] - lefts[k - 1];
+                    EXPECT_GE(gap, 90);
+                    EXPECT_LE(gap, 95) << "cells of row " << top << " sit side by side";
+                }
+            }
+            if (count == 2) {
+                saveScreenshot(window.get(), QStringLiteral("picker-desktop-two-pictures-%1").arg(suffix));
+            }
+            window.reset();
+            processEvents();
+        }
+    }
 }
 
 TEST_F(DesktopPickerScreens, WithNoPicturesAtAllThePickerSaysSo) {
