@@ -1,7 +1,9 @@
 #include "DesktopPhotoFolders.h"
 
+#include "BoundedFileRead.h"
 #include "Clock.h"
 #include "ExifDate.h"
+#include "ImageDataType.h"
 #include "Log.h"
 
 #include <QDir>
@@ -29,29 +31,34 @@ namespace {
 const QString kSaveFolderName = QStringLiteral("澜序通");
 constexpr int kMaxNameAttempts = 1000;
 
-std::optional<PhotoAsset::MediaType> mediaTypeOf(const QMimeDatabase& mimes, const QFileInfo& file) {
-    const QString name = mimes.mimeTypeForFile(file).name();
-    if (name.startsWith(QLatin1String("image/"))) {
+// Enough of a file to tell its type and to find its EXIF date and picture size.
+constexpr qint64 kTypeHeadBytes = 512 * 1024;
+
+std::optional<PhotoAsset::MediaType> mediaTypeOf(const QMimeDatabase& mimes, const QString& name,
+                                                 const QByteArray& head) {
+    const QString type = mimes.mimeTypeForFileNameAndData(name, head).name();
+    if (type.startsWith(QLatin1String("image/"))) {
         return PhotoAsset::MediaType::Image;
     }
-    if (name.startsWith(QLatin1String("video/"))) {
+    if (type.startsWith(QLatin1String("video/"))) {
         return PhotoAsset::MediaType::Video;
     }
     return std::nullopt;
 }
 
-QDateTime creationDateOf(const QFileInfo& file, PhotoAsset::MediaType type) {
-    if (type == PhotoAsset::MediaType::Image) {
-        if (const auto taken = ExifDate::ofFile(file.absoluteFilePath())) {
-            return *taken;
-        }
+// The asset of a file, from its first bytes only; none when it is no picture or video, or when
+// it cannot be read (a special file, or one that does not answer: then *noAnswer is set).
+std::optional<PhotoAsset> assetOf(const QMimeDatabase& mimes, const QString& path, double stallSeconds,
+                                  bool* noAnswer = nullptr) {
+    const BoundedFileRead::Result head = BoundedFileRead::head(path, kTypeHeadBytes, stallSeconds);
+    if (noAnswer) {
+        *noAnswer = head.failure == BoundedFileRead::Failure::NoAnswer;
     }
-    // Copies keep the modification time of the original; their birth time is the copy's.
-    return file.lastModified();
-}
-
-std::optional<PhotoAsset> assetOf(const QMimeDatabase& mimes, const QFileInfo& info) {
-    const auto type = mediaTypeOf(mimes, info);
+    if (!head.ok()) {
+        return std::nullopt;
+    }
+    const QFileInfo info(path);
+    const auto type = mediaTypeOf(mimes, info.fileName(), head.data);
     if (!type) {
         return std::nullopt;
     }
@@ -60,8 +67,41 @@ std::optional<PhotoAsset> assetOf(const QMimeDatabase& mimes, const QFileInfo& i
     asset.filePath = info.absoluteFilePath();
     asset.fileName = info.fileName();
     asset.mediaType = *type;
-    asset.creationDate = creationDateOf(info, *type);
+    std::optional<QDateTime> taken;
+    if (*type == PhotoAsset::MediaType::Image) {
+        taken = ExifDate::ofData(head.data);
+        const QSize size = ImageDataType::uprightSize(head.data);
+        if (size.isValid()) {
+            asset.pixelWidth = size.width();
+            asset.pixelHeight = size.height();
+        }
+    }
+    // Copies keep the modification time of the original; their birth time is the copy's.
+    asset.creationDate = taken ? *taken : info.lastModified();
     return asset;
+}
+
+// The folders' own places, links resolved: a path is in them when it resolves inside one.
+QStringList canonicalRoots(const QStringList& roots) {
+    QStringList canonical;
+    for (const QString& root : roots) {
+        const QString path = QFileInfo(root).canonicalFilePath();
+        if (!path.isEmpty() && !canonical.contains(path)) {
+            canonical.append(path);
+        }
+    }
+    return canonical;
+}
+
+bool resolvesInside(const QStringList& canonicalRoots, const QString& path) {
+    const QString resolved = QFileInfo(path).canonicalFilePath(); // empty for a dangling or looping link
+    if (resolved.isEmpty()) {
+        return false;
+    }
+    return std::any_of(canonicalRoots.begin(), canonicalRoots.end(), [&](const QString& root) {
+        return resolved == root ||
+               resolved.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/'));
+    });
 }
 
 // The library a list of found assets makes: the smart albums and one album per folder with media.
@@ -102,12 +142,14 @@ DesktopPhotoFolders::Scan assemble(std::vector<PhotoAsset> assets, const QString
     return scan;
 }
 
-// Reads folder trees once each, within the limits, reporting what it found every so often.
+// Reads folder trees once each, within the limits, reporting what it found every so often. A link
+// is followed only where it leads to a place inside the folders read; a file that does not answer
+// is left out, and so is the rest of its device (a stalled mount), so the reading goes on.
 class FolderWalker {
 public:
-    FolderWalker(const DesktopPhotoFolders::Limits& limits, const DesktopPhotoFolders::Measure& measure,
-                 const DesktopPhotoFolders::Progress& progress)
-        : m_limits(limits), m_measure(measure), m_progress(progress) {
+    FolderWalker(const QStringList& roots, const DesktopPhotoFolders::Limits& limits,
+                 const DesktopPhotoFolders::Measure& measure, const DesktopPhotoFolders::Progress& progress)
+        : m_roots(canonicalRoots(roots)), m_limits(limits), m_measure(measure), m_progress(progress) {
         m_sinceReport.start();
         report(); // the empty library at once, so a reader never waits for the first folder
     }
@@ -136,7 +178,7 @@ private:
         if (!dir) {
             return;
         }
-        QStringList files;
+        std::vector<std::pair<QString, dev_t>> files;
         QStringList subfolders;
         while (const dirent* entry = ::readdir(dir)) {
             const bool selfOrParent =
@@ -151,21 +193,30 @@ private:
             if (entry->d_name[0] == '.') {
                 continue; // hidden
             }
-            // Follows links: a link to a folder is read like the folder, once.
+            const QString name = QFile::decodeName(entry->d_name);
             struct stat status {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0 || !firstVisit(status)) {
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
-            const QString name = QFile::decodeName(entry->d_name);
+            // A link is read like what it leads to, once, and only when that is inside the folders.
+            if (S_ISLNK(status.st_mode) && (!resolvesInside(m_roots, folder + QLatin1Char('/') + name) ||
+                                            ::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0)) {
+                continue;
+            }
+            if (m_stalledDevices.count(status.st_dev) != 0 || !firstVisit(status)) {
+                continue;
+            }
             if (S_ISDIR(status.st_mode)) {
                 subfolders.append(name);
             } else if (S_ISREG(status.st_mode)) {
-                files.append(name);
+                files.emplace_back(name, status.st_dev);
             }
         }
         ::closedir(dir);
-        for (const QString& name : files) {
-            add(folder + QLatin1Char('/') + name);
+        for (const auto& [name, device] : files) {
+            if (m_stalledDevices.count(device) == 0) {
+                add(folder + QLatin1Char('/') + name, device);
+            }
         }
         for (const QString& name : subfolders) {
             if (m_cut) {
@@ -183,8 +234,17 @@ private:
         }
     }
 
-    void add(const QString& path) {
-        auto asset = assetOf(m_mimes, QFileInfo(path));
+    void add(const QString& path, dev_t device) {
+        // What was found is shown before a file that may keep the reading waiting.
+        if (m_sinceReport.elapsed() >= m_limits.reportEveryMs) {
+            report();
+        }
+        bool noAnswer = false;
+        auto asset = assetOf(m_mimes, path, m_limits.stallSeconds, &noAnswer);
+        if (noAnswer) {
+            m_stalledDevices.insert(device);
+            m_cut = true;
+        }
         if (!asset) {
             return;
         }
@@ -204,11 +264,13 @@ private:
         m_sinceReport.restart();
     }
 
+    const QStringList m_roots; // canonical
     DesktopPhotoFolders::Limits m_limits;
     const DesktopPhotoFolders::Measure& m_measure;
     const DesktopPhotoFolders::Progress& m_progress;
     const QMimeDatabase m_mimes;
     std::set<std::pair<quint64, quint64>> m_visited; // device and inode of every folder and file read
+    std::set<dev_t> m_stalledDevices;                // where a file did not answer
     std::vector<PhotoAsset> m_assets;
     QStringList m_folders;
     QHash<QString, QString> m_titleOfFolder;
@@ -283,7 +345,7 @@ QStringList DesktopPhotoFolders::roots() {
 
 DesktopPhotoFolders::Scan DesktopPhotoFolders::scan(const QStringList& roots, const Limits& limits,
                                                     const Measure& measure, const Progress& progress) {
-    FolderWalker walker(limits, measure, progress);
+    FolderWalker walker(roots, limits, measure, progress);
     for (const QString& root : roots) {
         walker.walkRoot(QDir::cleanPath(root));
     }
@@ -301,12 +363,12 @@ std::optional<PhotoAsset> DesktopPhotoFolders::assetAt(const QStringList& roots,
         return clean.startsWith(prefix) && !clean.mid(prefix.size()).startsWith(QLatin1Char('.')) &&
                !clean.mid(prefix.size()).contains(QLatin1String("/."));
     });
-    struct stat status {};
-    if (!below || ::stat(QFile::encodeName(clean).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    // Named below a folder is not enough: a link on the way may lead out of them.
+    if (!below || !resolvesInside(canonicalRoots(roots), clean)) {
         return std::nullopt;
     }
     const QMimeDatabase mimes;
-    return assetOf(mimes, QFileInfo(clean));
+    return assetOf(mimes, clean, BoundedFileRead::kStallSeconds);
 }
 
 QString DesktopPhotoFolders::saveFolder() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundedFileRead.h"
 #include "PhotoAsset.h"
 #include "PhotoAssetCollection.h"
 
@@ -16,10 +17,11 @@
 // time, with "All Photos" and "Videos" as smart albums and each subfolder holding media as an
 // album of its own. An asset's identifier is its absolute path.
 //
-// The folders are the user's and may hold anything: linked folders are followed, but a folder
-// (by device and inode) is read once, so links that loop end; the depth and the number of
-// entries read are bounded; only regular files are opened (a FIFO, socket or device named
-// "x.jpg" is passed over).
+// The folders are the user's and may hold anything. A link is followed only when it leads to a
+// place inside the Pictures or Videos folder, and a folder (by device and inode) is read once, so
+// links that loop end; the depth and the number of entries read are bounded; only regular files
+// are opened (a FIFO, socket or device named "x.jpg" is passed over), and of each only its first
+// bytes are read, on a thread that the reading leaves behind when the file does not answer.
 class DesktopPhotoFolders {
 public:
     struct Scan {
@@ -32,6 +34,8 @@ public:
         int maxDepth = 24;          // folders below a root
         qint64 maxEntries = 200000; // directory entries looked at, over all roots
         qint64 reportEveryMs = 150; // the least time between two progress reports
+        // A file that gives nothing for this long is left out, with the rest of its device.
+        double stallSeconds = BoundedFileRead::kStallSeconds;
     };
     // Completes a found asset (its size, a video's duration) before it is reported.
     using Measure = std::function<void(PhotoAsset&)>;
@@ -46,7 +50,8 @@ public:
     [[nodiscard]] static Scan scan(const QStringList& roots, const Limits& limits,
                                    const Measure& measure = {}, const Progress& progress = {});
     [[nodiscard]] static Scan scan(const QStringList& roots);
-    // The asset a scan would make of this one file, when it is a picture or video below a root.
+    // The asset a scan would make of this one file, when it is a picture or video below a root
+    // (and not only named so, through a link that leads out).
     [[nodiscard]] static std::optional<PhotoAsset> assetAt(const QStringList& roots, const QString& path);
 
     // Where "save to album" writes: the 澜序通 folder under Pictures.

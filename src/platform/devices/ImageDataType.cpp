@@ -1,5 +1,6 @@
 #include "ImageDataType.h"
 
+#include "BoundedFileRead.h"
 #include "Log.h"
 #include "MediaCodecs.h"
 #include "MediaCodecsModule.h"
@@ -8,6 +9,14 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+
+namespace {
+
+// Enough of a file for the headers that tell a picture's size: JPEG segments before the frame
+// (EXIF with its thumbnail, ICC profiles) take at most a few hundred kilobytes.
+constexpr qint64 kSizeHeadBytes = 512 * 1024;
+
+} // namespace
 
 QString ImageDataType::contentType(const QByteArray& data) {
     if (data.isEmpty()) {
@@ -72,6 +81,22 @@ QSize ImageDataType::uprightSize(const QByteArray& data) {
     return size;
 }
 
+QSize ImageDataType::uprightSizeOfFile(const QString& path) {
+    const BoundedFileRead::Result head = BoundedFileRead::head(path, kSizeHeadBytes);
+    if (!head.ok()) {
+        return {};
+    }
+    if (!isHeif(head.data)) {
+        return uprightSize(head.data);
+    }
+    // HEIC has no header-only reader here: the picture itself tells its size.
+    if (head.data.size() >= head.fileSize) {
+        return decode(head.data).size();
+    }
+    const BoundedFileRead::Result whole = BoundedFileRead::whole(path, kMaxPictureFileBytes);
+    return whole.ok() ? decode(whole.data).size() : QSize();
+}
+
 bool ImageDataType::isHeif(const QByteArray& data) {
     if (data.size() < 12 || data.mid(4, 4) != "ftyp") {
         return false;
@@ -81,7 +106,19 @@ bool ImageDataType::isHeif(const QByteArray& data) {
     return kBrands.contains(data.mid(8, 4));
 }
 
-QImage ImageDataType::decode(const QByteArray& data) {
+QImage ImageDataType::covering(const QImage& image, QSize target) {
+    if (image.isNull() || !target.isValid() ||
+        (image.width() <= target.width() && image.height() <= target.height())) {
+        return image;
+    }
+    const QSize fitted = image.size().scaled(target, Qt::KeepAspectRatioByExpanding);
+    if (fitted.width() >= image.width() || fitted.height() >= image.height()) {
+        return image;
+    }
+    return image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ImageDataType::decode(const QByteArray& data, QSize scaledTo) {
     if (data.isEmpty()) {
         return {};
     }
@@ -95,13 +132,23 @@ QImage ImageDataType::decode(const QByteArray& data) {
         if (!warning.isEmpty()) {
             logWarning(warning);
         }
-        return picture;
+        return covering(picture, scaledTo);
     }
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true); // upright, as the camera meant it
-    return reader.read();
+    reader.setAllocationLimit(kAllocationLimitMegabytes);
+    const QSize raw = reader.size();
+    if (raw.isValid() && scaledTo.isValid()) {
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize scaled =
+            raw.scaled(turned ? scaledTo.transposed() : scaledTo, Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < raw.width() && scaled.height() < raw.height()) {
+            reader.setScaledSize(scaled);
+        }
+    }
+    return covering(reader.read(), scaledTo);
 }
 
 QByteArray ImageDataType::jpegData(const QImage& image, double quality) {

@@ -1,10 +1,11 @@
 #include "PhotoImageManager.h"
 
+#include "BoundedFileRead.h"
 #include "Dispatch.h"
+#include "ImageDataType.h"
 #include "ThumbnailCache.h"
 #include "VideoExportSession.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -17,13 +18,26 @@ constexpr int kDownloadSteps = 10;
 // The degraded picture of an opportunistic request is this much smaller than the target.
 constexpr int kDegradedDivisor = 4;
 
+// The file's bytes, when it is small enough to hold whole; else the reason in error.
 QByteArray readFile(const QString& path, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const BoundedFileRead::Result file = BoundedFileRead::whole(path, ImageDataType::kMaxPictureFileBytes);
+    switch (file.failure) {
+    case BoundedFileRead::Failure::None:
+        return file.data;
+    case BoundedFileRead::Failure::TooLarge:
+        *error = QStringLiteral("%1 is too large (%2 MB at most)")
+                     .arg(QFileInfo(path).fileName())
+                     .arg(ImageDataType::kMaxPictureFileBytes / (1024 * 1024));
+        break;
+    case BoundedFileRead::Failure::NoAnswer:
+        *error = QStringLiteral("%1 does not answer").arg(QFileInfo(path).fileName());
+        break;
+    case BoundedFileRead::Failure::Unreadable:
+    case BoundedFileRead::Failure::NotAFile:
         *error = QStringLiteral("cannot read %1").arg(QFileInfo(path).fileName());
-        return {};
+        break;
     }
-    return file.readAll();
+    return {};
 }
 
 bool isSmall(QSize target) {
@@ -282,14 +296,30 @@ void PhotoImageManager::step(RequestId id) {
             return;
         }
     }
-    PhotoRequestInfo info;
-    QByteArray data;
     if (pending.readData) {
-        data = readFile(pending.asset.filePath, &info.error);
-    } else if (!QFileInfo::exists(pending.asset.filePath)) {
+        // Read off the main thread: the file may be large or slow to answer.
+        QPointer<PhotoImageManager> self(this);
+        dispatch::globalAsync([self, id, path = pending.asset.filePath] {
+            PhotoRequestInfo info;
+            QByteArray data;
+            try {
+                data = readFile(path, &info.error);
+            } catch (const std::bad_alloc&) {
+                info.error = QStringLiteral("not enough memory to read %1").arg(QFileInfo(path).fileName());
+            }
+            dispatch::mainAsync([self, id, data, info] {
+                if (self) {
+                    self->finish(id, data, info);
+                }
+            });
+        });
+        return;
+    }
+    PhotoRequestInfo info;
+    if (!QFileInfo::exists(pending.asset.filePath)) {
         info.error = QStringLiteral("the asset's file is gone");
     }
-    finish(id, data, info);
+    finish(id, {}, info);
 }
 
 void PhotoImageManager::finish(RequestId id, const QByteArray& data, const PhotoRequestInfo& info) {

@@ -74,7 +74,8 @@ public:
     // error for any other asset.
     RequestId requestLivePhoto(const PhotoAsset& asset, QSize targetSize, const Options& options,
                                ImageHandler handler);
-    // The file's bytes as stored (a HEIC stays HEIC).
+    // The file's bytes as stored (a HEIC stays HEIC); no data and an error saying so for a file
+    // larger than ImageDataType::kMaxPictureFileBytes, which is never read whole.
     RequestId requestImageData(const PhotoAsset& asset, const Options& options, DataHandler handler);
     // A video to play; none for a picture.
     RequestId requestAVAsset(const PhotoAsset& asset, const Options& options, VideoHandler handler);

@@ -1,5 +1,6 @@
 #include "PhotoLibrary.h"
 
+#include "BoundedFileRead.h"
 #include "DesktopPhotoFolders.h"
 #include "DeviceSources.h"
 #include "Dispatch.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,27 +59,15 @@ std::optional<AuthorizationStatus> authorizationNamed(const QString& name) {
     return std::nullopt;
 }
 
-// Width and height as the picture is shown (EXIF orientation applied).
-QSize uprightPictureSize(const QString& path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (size.isValid()) {
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
-            size.transpose();
-        }
-        return size;
-    }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        return ImageDataType::decode(file.readAll()).size(); // HEIC: no header-only reader
-    }
-    return {};
-}
+// How long a video file may take to tell its size and length before it counts as not answering.
+constexpr double kVideoProbeSeconds = 10.0;
 
 void fillMissingMeasures(PhotoAsset& asset) {
     if (asset.isVideo() && (asset.pixelWidth <= 0 || asset.pixelHeight <= 0 || asset.duration <= 0)) {
-        if (const auto info = MediaProbe::videoInfo(asset.filePath)) {
+        const QString path = asset.filePath;
+        const auto probed = BoundedFileRead::within<std::optional<MediaProbe::VideoInfo>>(
+            kVideoProbeSeconds, [path] { return MediaProbe::videoInfo(path); });
+        if (const auto info = probed.value_or(std::nullopt)) {
             if (asset.pixelWidth <= 0 || asset.pixelHeight <= 0) {
                 asset.pixelWidth = info->size.width();
                 asset.pixelHeight = info->size.height();
@@ -89,7 +77,7 @@ void fillMissingMeasures(PhotoAsset& asset) {
             }
         }
     } else if (!asset.isVideo() && (asset.pixelWidth <= 0 || asset.pixelHeight <= 0)) {
-        const QSize size = uprightPictureSize(asset.filePath);
+        const QSize size = ImageDataType::uprightSizeOfFile(asset.filePath);
         asset.pixelWidth = size.width();
         asset.pixelHeight = size.height();
     }
@@ -248,9 +236,20 @@ bool PhotoLibrary::scanFolders(quint64 scan) {
         announceChange();
     };
     const QStringList roots = DesktopPhotoFolders::roots();
-    const DesktopPhotoFolders::Scan found =
-        DesktopPhotoFolders::scan(roots, DesktopPhotoFolders::Limits{}, fillMissingMeasures,
-                                  [&](const DesktopPhotoFolders::Scan& soFar) { publish(soFar, false); });
+    DesktopPhotoFolders::Scan found;
+    // Nothing a file does may end the reading's worker, and the program with it: a reading that
+    // fails shows what it had found.
+    try {
+        found = DesktopPhotoFolders::scan(roots, DesktopPhotoFolders::Limits{}, fillMissingMeasures,
+                                          [&](const DesktopPhotoFolders::Scan& soFar) {
+                                              found = soFar;
+                                              publish(soFar, false);
+                                          });
+    } catch (const std::exception& error) {
+        logWarning(QStringLiteral("photo library: the reading failed: %1")
+                       .arg(QString::fromLocal8Bit(error.what())));
+        found.complete = false;
+    }
     if (!found.complete) {
         logWarning(QStringLiteral("photo library: the folders hold more than is read; the rest is left out"));
     }

@@ -1,53 +1,37 @@
 #include "ThumbnailCache.h"
 
+#include "BoundedFileRead.h"
 #include "ImageDataType.h"
+#include "Log.h"
 #include "MediaProbe.h"
 #include "MemoryRelease.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace {
 
 // A few screens of the picker's grid at the size its cells show, without holding on to originals.
 constexpr int kCacheKilobytes = 16 * 1024;
 constexpr double kPosterSeconds = 0.1;
+// A poster frame comes from a stream whose pictures are at most this big.
+constexpr qint64 kMaxPosterPixels = 8192LL * 8192;
+// How long a video may take to give its poster before its file counts as not answering.
+constexpr double kPosterDeadlineSeconds = 15.0;
 
-QImage covering(const QImage& image, QSize target) {
-    if (image.isNull() || !target.isValid() ||
-        (image.width() <= target.width() && image.height() <= target.height())) {
-        return image;
-    }
-    const QSize fitted = image.size().scaled(target, Qt::KeepAspectRatioByExpanding);
-    if (fitted.width() >= image.width() || fitted.height() >= image.height()) {
-        return image;
-    }
-    return image.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+// A picture file too large to read, unreadable, or not answering gives no picture: its cell
+// keeps its placeholder.
+QImage decodePicture(const QString& path, QSize target) {
+    const BoundedFileRead::Result file = BoundedFileRead::whole(path, ImageDataType::kMaxPictureFileBytes);
+    return file.ok() ? ImageDataType::decode(file.data, target) : QImage();
 }
 
-QImage decodePicture(const QString& path, QSize target) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize raw = reader.size();
-    if (raw.isValid() && target.isValid()) {
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        QSize wanted = turned ? target.transposed() : target;
-        const QSize scaled = raw.scaled(wanted, Qt::KeepAspectRatioByExpanding);
-        if (scaled.width() < raw.width() && scaled.height() < raw.height()) {
-            reader.setScaledSize(scaled);
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            image = ImageDataType::decode(file.readAll()); // HEIC
-        }
-    }
-    return covering(image, target);
+QImage posterOf(const QString& path, QSize target) {
+    const auto frame = BoundedFileRead::within<QImage>(kPosterDeadlineSeconds, [path] {
+        return MediaProbe::posterFrame(path, kPosterSeconds, kMaxPosterPixels);
+    });
+    return frame ? ImageDataType::covering(*frame, target) : QImage();
 }
 
 } // namespace
@@ -80,10 +64,14 @@ QString ThumbnailCache::key(const QString& localIdentifier, QSize target) {
 }
 
 QImage ThumbnailCache::decode(const PhotoAsset& asset, QSize target) {
-    if (asset.isVideo()) {
-        return covering(MediaProbe::posterFrame(asset.filePath, kPosterSeconds), target);
+    // Nothing a file does may end the worker (and the program with it): a failed allocation is a
+    // picture that does not decode.
+    try {
+        return asset.isVideo() ? posterOf(asset.filePath, target) : decodePicture(asset.filePath, target);
+    } catch (const std::exception& error) {
+        logWarning(QStringLiteral("thumbnail: %1").arg(QString::fromLocal8Bit(error.what())));
+        return {};
     }
-    return decodePicture(asset.filePath, target);
 }
 
 QString ThumbnailCache::versionOf(const PhotoAsset& asset) {

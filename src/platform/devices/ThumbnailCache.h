@@ -16,7 +16,8 @@
 // reduced scale; HEIC, GIF, PNG and video posters are scaled after decoding) on a pool of
 // worker threads, and kept in a memory cache keyed by asset and size. A cached picture holds
 // for the file as it was decoded (its length and time): a file written since, such as one that
-// was still being copied, is decoded again.
+// was still being copied, is decoded again. A file too large to read whole, a picture too large
+// to decode, and a file that does not answer give a null picture, never a stuck worker.
 class ThumbnailCache {
 public:
     static ThumbnailCache& shared();

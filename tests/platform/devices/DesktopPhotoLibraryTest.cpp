@@ -1,10 +1,13 @@
 // The photo library over the user's own Pictures and Videos folders: a temporary home whose
 // user-dirs.dirs names them, with dated pictures, a subfolder, a video and files to skip.
+#include "BoundedFileRead.h"
 #include "DesktopPhotoFolders.h"
 #include "DeviceSources.h"
 #include "ExifDate.h"
 #include "NotificationCenter.h"
+#include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
+#include "StalledMount.h"
 #include "TestMedia.h"
 #include "ThumbnailCache.h"
 
@@ -22,6 +25,10 @@
 
 #include <chrono>
 #include <future>
+#include <mutex>
+#include <optional>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,6 +105,69 @@ QStringList namesOf(const PhotoFetchResult& result) {
     QStringList names;
     result.enumerate([&](const PhotoAsset& asset, int) { names << asset.fileName; });
     return names;
+}
+
+QStringList sortedNamesOf(const PhotoFetchResult& result) {
+    QStringList names = namesOf(result);
+    names.sort();
+    return names;
+}
+
+// A file of that length holding the bytes first: the rest is a hole that costs no disk.
+void writeSparse(const QString& path, qint64 length, const QByteArray& start = {}) {
+    writeFileAt(path, start);
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), length), 0);
+}
+
+// The most memory the process has held, in KiB.
+qint64 peakResidentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
+
+// The thumbnail the picker's grid would show; nullopt when none came within the time.
+std::optional<QImage> thumbnailOf(const PhotoAsset& asset, QSize target, int timeoutMs = 10000) {
+    auto shown = std::make_shared<std::optional<QImage>>();
+    auto lock = std::make_shared<std::mutex>();
+    ThumbnailCache::shared().request(asset, target, [shown, lock](const QImage& image) {
+        std::lock_guard guard(*lock);
+        *shown = image;
+    });
+    waitFor(
+        [&] {
+            std::lock_guard guard(*lock);
+            return shown->has_value();
+        },
+        timeoutMs);
+    std::lock_guard guard(*lock);
+    return *shown;
+}
+
+// The answer of a request for the file's bytes.
+std::pair<QByteArray, PhotoRequestInfo> imageDataOf(const PhotoAsset& asset) {
+    std::optional<std::pair<QByteArray, PhotoRequestInfo>> answer;
+    PhotoImageManager::shared().requestImageData(asset, {},
+                                                 [&](const QByteArray& data, const PhotoRequestInfo& info) {
+                                                     answer = {data, info};
+                                                 });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, 20000));
+    return answer.value_or(std::pair<QByteArray, PhotoRequestInfo>{});
+}
+
+PhotoAsset pictureAt(const QString& path) {
+    PhotoAsset asset;
+    asset.localIdentifier = path;
+    asset.filePath = path;
+    asset.fileName = QFileInfo(path).fileName();
+    return asset;
 }
 
 TEST(ExifDate, ReadsTheOriginalDateInEitherByteOrderAndRefusesMalformedBlocks) {
@@ -230,17 +300,25 @@ TEST_F(DesktopPhotoLibrary, AFileAddedLaterIsAnnouncedAndSeenByTheNextFetch) {
     EXPECT_FALSE(library.fetchAsset(pictures + "/a.png"));
 }
 
-TEST_F(DesktopPhotoLibrary, LinkedLoopsAreReadOnceAndAFifoNamedLikeAPictureIsNeverOpened) {
+TEST_F(DesktopPhotoLibrary, LinksAreFollowedOnlyInsideTheFoldersLoopsEndAndAFifoIsNeverOpened) {
     writeFileAt(pictures + "/a.png", png());
     writeFileAt(pictures + "/相册/b.png", png());
-    const QString outside = QFileInfo(pictures).absolutePath() + "/外部";
-    writeFileAt(outside + "/c.png", png());
-    // Links back up the tree, to the folder itself, to a folder outside, and a link cycle.
+    writeFileAt(videos + "/v.png", png());
+    const QString home = QFileInfo(pictures).absolutePath();
+    // The client's own cache of downloaded pictures, and a folder of the user's beside Pictures.
+    writeFileAt(home + "/Documents/images/downloaded.png", png());
+    writeFileAt(home + "/外部/c.png", png());
+    // Inside: back up the tree, to the folder itself, across to Videos, a cycle of links.
     ASSERT_TRUE(QFile::link("..", pictures + "/相册/回环"));
     ASSERT_TRUE(QFile::link(".", pictures + "/自身"));
-    ASSERT_TRUE(QFile::link(outside, pictures + "/外部链接"));
+    ASSERT_TRUE(QFile::link(videos, pictures + "/视频链接"));
     ASSERT_TRUE(QFile::link(pictures + "/甲", pictures + "/乙"));
     ASSERT_TRUE(QFile::link(pictures + "/乙", pictures + "/甲"));
+    // Out: the home folder, a folder beside Pictures, a file there, and the whole file system.
+    ASSERT_TRUE(QFile::link("..", pictures + "/上级"));
+    ASSERT_TRUE(QFile::link(home + "/外部", pictures + "/外部链接"));
+    ASSERT_TRUE(QFile::link(home + "/外部/c.png", pictures + "/c链接.png"));
+    ASSERT_TRUE(QFile::link("/", pictures + "/rootfs"));
     const QString fifo = pictures + "/管道.jpg";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
@@ -253,12 +331,182 @@ TEST_F(DesktopPhotoLibrary, LinkedLoopsAreReadOnceAndAFifoNamedLikeAPictureIsNev
             ::close(writer);
         }
     }
-    ASSERT_TRUE(ended) << "the reading hangs on the FIFO or the loops";
+    ASSERT_TRUE(ended) << "the reading hangs on the FIFO or the loops, or reads the whole file system";
     EXPECT_TRUE(reading.get());
     ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }));
-    QStringList names = namesOf(PhotoLibrary::shared().fetchAllAssets({}));
+    EXPECT_EQ(sortedNamesOf(PhotoLibrary::shared().fetchAllAssets({})),
+              QStringList({"a.png", "b.png", "v.png"}))
+        << "each once, nothing from outside, the FIFO left out";
+    // Asked for by path, a picture through a link out is no asset either.
+    EXPECT_FALSE(PhotoLibrary::shared().fetchAsset(pictures + "/外部链接/c.png").has_value());
+    EXPECT_FALSE(PhotoLibrary::shared().fetchAsset(pictures + "/c链接.png").has_value());
+    EXPECT_FALSE(
+        PhotoLibrary::shared().fetchAsset(pictures + "/上级/Documents/images/downloaded.png").has_value());
+    EXPECT_TRUE(PhotoLibrary::shared().fetchAsset(pictures + "/视频链接/v.png").has_value());
+}
+
+TEST_F(DesktopPhotoLibrary, AHugeFileNamedLikeAPictureIsNeverReadWholeAndShowsNoPicture) {
+    writeFileAt(pictures + "/a.png", png());
+    constexpr qint64 kGigabyte = 1LL << 30;
+    // Zeros named like a JPEG, a real JPEG header followed by 64 GB, and 3 GB of zeros.
+    writeSparse(pictures + "/巨大.jpg", 64 * kGigabyte);
+    writeSparse(pictures + "/巨大头.jpg", 64 * kGigabyte,
+                jpegWithExif(tiffWithDate("2023:05:04 10:20:30", true, true)));
+    writeSparse(pictures + "/三吉.jpg", 3 * kGigabyte);
+    const qint64 peakBefore = peakResidentKilobytes();
+
+    auto& library = PhotoLibrary::shared();
+    ASSERT_TRUE(library.reload());
+    EXPECT_EQ(sortedNamesOf(library.fetchAllAssets({})),
+              QStringList({"a.png", "三吉.jpg", "巨大.jpg", "巨大头.jpg"}));
+    const auto header = library.fetchAsset(pictures + "/巨大头.jpg");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(QSize(header->pixelWidth, header->pixelHeight), QSize(32, 24)) << "measured from its header";
+    EXPECT_EQ(header->creationDate, QDateTime(QDate(2023, 5, 4), QTime(10, 20, 30)));
+
+    for (const QString name : {"巨大.jpg", "巨大头.jpg", "三吉.jpg"}) {
+        SCOPED_TRACE(name.toStdString());
+        const PhotoAsset huge = pictureAt(pictures + "/" + name);
+        for (const QSize target : {QSize(60, 60), QSize()}) {
+            const auto shown = thumbnailOf(huge, target);
+            ASSERT_TRUE(shown.has_value()) << "an answer, and soon";
+            EXPECT_TRUE(shown->isNull()) << "too large to read: the cell keeps its placeholder";
+        }
+        // Sent or exported as it is: an error that says why, not the program's end.
+        const auto [data, info] = imageDataOf(huge);
+        EXPECT_TRUE(data.isEmpty());
+        EXPECT_TRUE(info.error.contains("too large")) << info.error.toStdString();
+    }
+    const auto good = thumbnailOf(*library.fetchAsset(pictures + "/a.png"), {60, 60});
+    ASSERT_TRUE(good.has_value());
+    EXPECT_EQ(good->size(), QSize(20, 10));
+    EXPECT_EQ(imageDataOf(*library.fetchAsset(pictures + "/a.png")).first, png());
+    EXPECT_LT(peakResidentKilobytes() - peakBefore, 512 * 1024) << "no file was held whole";
+}
+
+TEST_F(DesktopPhotoLibrary, AFileThatDoesNotAnswerIsLeftOutAndTheReadingGoesOn) {
+    writeFileAt(pictures + "/a.png", png());
+    writeFileAt(pictures + "/相册/b.png", png());
+    const QString held = pictures + "/被占用.jpg";
+    writeFileAt(held, jpegWithExif(tiffWithDate("2023:05:04 10:20:30", true, true)));
+    // Under a write lease every open of the file waits until the holder lets go, or for the
+    // system's lease-break time (45 s by default): a file that does not answer.
+    std::signal(SIGIO, SIG_IGN); // the holder's notice of an open that waits
+    const int holder = ::open(QFile::encodeName(held).constData(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+        ::close(holder);
+        GTEST_SKIP() << "no lease can be taken here";
+    }
+    const auto letGo = [&] {
+        ::fcntl(holder, F_SETLEASE, F_UNLCK);
+        ::close(holder);
+    };
+
+    auto reading = std::async(std::launch::async, [] { return PhotoLibrary::shared().reload(); });
+    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) {
+        letGo();
+    }
+    ASSERT_TRUE(ended) << "the reading waits for the file";
+    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }));
+    EXPECT_EQ(sortedNamesOf(PhotoLibrary::shared().fetchAllAssets({})), QStringList({"a.png", "b.png"}));
+    const auto shown = thumbnailOf(pictureAt(held), {60, 60}, 20000);
+    const auto [data, info] = imageDataOf(pictureAt(held));
+    letGo();
+    ASSERT_TRUE(shown.has_value()) << "the thumbnail waits for the file";
+    EXPECT_TRUE(shown->isNull());
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_FALSE(info.error.isEmpty());
+    // Let go, it is read again like any other.
+    PhotoLibrary::shared().reload();
+    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }));
+    EXPECT_EQ(sortedNamesOf(PhotoLibrary::shared().fetchAllAssets({})),
+              QStringList({"a.png", "b.png", "被占用.jpg"}));
+}
+
+TEST_F(DesktopPhotoLibrary, APictureOnAMountThatStoppedAnsweringIsLeftOutAndTheReadingGoesOn) {
+    writeFileAt(pictures + "/a.png", png());
+    writeFileAt(pictures + "/相册/b.png", png());
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    DesktopPhotoFolders::Limits limits;
+    limits.stallSeconds = 1;
+    auto reading =
+        std::async(std::launch::async, [&] { return DesktopPhotoFolders::scan({pictures}, limits); });
+    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) {
+        mount.letGo();
+    }
+    ASSERT_TRUE(ended) << "the reading waits for the mount";
+    QStringList names;
+    for (const PhotoAsset& asset : reading.get().assets) {
+        names << asset.fileName;
+    }
     names.sort();
-    EXPECT_EQ(names, QStringList({"a.png", "b.png", "c.png"})) << "each once, the FIFO left out";
+    EXPECT_EQ(names, QStringList({"a.png", "b.png"}));
+    EXPECT_GE(mount.heldReads(), 1) << "the file was asked for, and gave nothing";
+    // Nor does the grid's thumbnail of it wait for good.
+    const auto shown = thumbnailOf(pictureAt(share + "/slow.jpg"), {60, 60}, 20000);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_TRUE(shown->isNull());
+}
+
+TEST_F(DesktopPhotoLibrary, APictureReplacedByAFifoGivesNoThumbnailAndBlocksNoWorker) {
+    const QString path = pictures + "/换掉.png";
+    writeFileAt(path, png());
+    const PhotoAsset asset = pictureAt(path);
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const auto shown = thumbnailOf(asset, {60, 60});
+    const auto [data, info] = imageDataOf(asset);
+    // A reader left waiting for a writer is let go.
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) {
+        ::close(writer);
+    }
+    ASSERT_TRUE(shown.has_value()) << "the decode waits on the FIFO";
+    EXPECT_TRUE(shown->isNull());
+    EXPECT_TRUE(data.isEmpty());
+    EXPECT_FALSE(info.error.isEmpty());
+}
+
+TEST(BoundedFileRead, ACallThatDoesNotReturnIsLeftBehindAndEndsByItself) {
+    QTemporaryDir folder;
+    const QString fifo = folder.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray name = QFile::encodeName(fifo);
+    const int stuckBefore = BoundedFileRead::stuckCount();
+    // Opening a FIFO for reading waits for a writer.
+    const auto opened = BoundedFileRead::within<int>(0.3, [name] {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd;
+    });
+    EXPECT_FALSE(opened.has_value());
+    EXPECT_EQ(BoundedFileRead::stuckCount(), stuckBefore + 1);
+    const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    EXPECT_TRUE(waitFor([&] { return BoundedFileRead::stuckCount() == stuckBefore; }));
+    EXPECT_EQ(BoundedFileRead::within<int>(5, [] { return 7; }), 7);
+
+    // A file read whole only when it is small enough; a head of any file.
+    const QString file = folder.path() + "/f";
+    writeFileAt(file, "0123456789");
+    EXPECT_EQ(BoundedFileRead::whole(file, 10).data, "0123456789");
+    EXPECT_EQ(BoundedFileRead::whole(file, 9).failure, BoundedFileRead::Failure::TooLarge);
+    EXPECT_EQ(BoundedFileRead::head(file, 4).data, "0123");
+    EXPECT_EQ(BoundedFileRead::head(file, 4).fileSize, 10);
+    EXPECT_EQ(BoundedFileRead::head(fifo, 4).failure, BoundedFileRead::Failure::NotAFile);
+    EXPECT_EQ(BoundedFileRead::head(folder.path() + "/none", 4).failure,
+              BoundedFileRead::Failure::Unreadable);
 }
 
 TEST_F(DesktopPhotoLibrary, AReadingStopsAtItsBoundsAndReportsWhatItFoundAsItGoes) {

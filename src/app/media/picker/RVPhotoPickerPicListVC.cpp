@@ -22,7 +22,7 @@
 #include "UIAlertController.h"
 #include "UIBarButtonItem.h"
 #include "UICollectionView.h"
-#include "UICollectionViewFlowLayout.h"
+#include "UICollectionViewLeftAlignedLayout.h"
 #include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
@@ -128,9 +128,11 @@ void RVPhotoPickerPicListVC::createUI() {
     const int rowCount = std::max(1, m_config->rowCount());
     const int edge = width % 2 == 1 ? 1 : 2;
     const double side = (width - (3.0 * rowCount + edge)) / rowCount;
-    m_flowLayout = std::make_shared<UICollectionViewFlowLayout>();
+    // Cells fill a row from the left, a short row too; the 3-point spacing is the gap a full row
+    // spreads its cells by, so full rows stand where they would.
+    m_flowLayout = std::make_shared<UICollectionViewLeftAlignedLayout>();
     m_flowLayout->setItemSize({side, side});
-    m_flowLayout->setMinimumInteritemSpacing(0);
+    m_flowLayout->setMinimumInteritemSpacing(3);
     m_flowLayout->setMinimumLineSpacing(3);
     m_flowLayout->setSectionInset({0, 2, 0, 2});
     m_flowLayout->setHeaderReferenceSize({0, 3});

@@ -48,6 +48,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "PickerTestSupport.h"
 
 using namespace testing_support;
@@ -368,6 +374,91 @@ TEST_F(DesktopPickerScreens, APictureAddedWhileThePickerIsOpenAppearsAndAPickSur
         saveScreenshot(window.get(), QStringLiteral("picker-desktop-folder-%1").arg(suffix));
         window.reset();
         processEvents();
+    }
+}
+
+TEST_F(DesktopPickerScreens, OpensOnAFolderOfHugeFilesLinksOutAndAFifoAndShowsTheGoodPictures) {
+    addPicture("a.png", Qt::darkGreen);
+    addPicture("b.png", Qt::darkBlue);
+    const QString home = QFileInfo(pictures).absolutePath();
+    QDir().mkpath(home + "/Documents/images");
+    addPicture("../Documents/images/downloaded.png", Qt::red); // the client's own cache, outside
+    // 64 GB of zeros named like a photo: a hole on disk, that no one may read whole.
+    const QString huge = pictures + "/巨大.jpg";
+    QFile hole(huge);
+    ASSERT_TRUE(hole.open(QIODevice::WriteOnly));
+    hole.close();
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 64LL << 30), 0);
+    ASSERT_TRUE(QFile::link("/", pictures + "/rootfs"));
+    ASSERT_TRUE(QFile::link("..", pictures + "/上级"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pictures + "/管道.jpg").constData(), 0600), 0);
+    PhotoLibrary::shared().setRoot({});
+
+    auto* picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 3 && !PhotoLibrary::shared().isScanning();
+    }));
+    QStringList names;
+    for (const auto& item : picker->allArray()) {
+        names << item->asset->fileName;
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.png", "b.png", "巨大.jpg"}));
+    waitForThumbnails(picker);
+    for (const QString name : {"a.png", "b.png"}) {
+        auto* cell = cellOf(picker, pictures + "/" + name);
+        ASSERT_TRUE(cell);
+        EXPECT_FALSE(cell->imageView()->image().isNull()) << name.toStdString();
+    }
+    auto* placeholder = cellOf(picker, huge);
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(placeholder->imageView()->image().isNull()) << "too large to show: its cell stays blank";
+    saveScreenshot(window.get(), QStringLiteral("picker-desktop-unfit-files"));
+}
+
+TEST_F(DesktopPickerScreens, CellsFillEachRowFromTheLeft) {
+    for (const auto& [profile, suffix] :
+         {std::pair{DeviceProfile::iPhoneX(), "x"}, std::pair{DeviceProfile::iPhone8(), "8"}}) {
+        SCOPED_TRACE(suffix);
+        DeviceProfile::setCurrent(profile);
+        for (const int count : {1, 2, 6}) {
+            SCOPED_TRACE(count);
+            QDir(pictures).removeRecursively();
+            QDir().mkpath(pictures);
+            for (int i = 0; i < count; ++i) {
+                addPicture(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 50, 200, 200));
+            }
+            PhotoLibrary::shared().reload();
+            auto* picker = present(composerOptions(), false);
+            ASSERT_TRUE(waitFor([&] {
+                settle(0.1);
+                return picker->allArray().size() == count && !PhotoLibrary::shared().isScanning();
+            }));
+            std::map<int, std::vector<int>> rows; // top -> the left edges of its cells
+            for (const auto& item : picker->allArray()) {
+                auto* cell = cellOf(picker, item->asset->localIdentifier);
+                ASSERT_TRUE(cell);
+                const QPoint at = cell->mapTo(window.get(), QPoint());
+                rows[at.y()].push_back(at.x());
+            }
+            const std::vector<int> full = rows.begin()->second;
+            for (auto& [top, lefts] : rows) {
+                std::sort(lefts.begin(), lefts.end());
+                ASSERT_LE(lefts.size(), 4u);
+                EXPECT_LE(lefts.front(), 2) << "a row starts at the left edge";
+                for (size_t k = 1; k < lefts.size(); ++k) {
+                    const int gap = lefts[k] - lefts[k - 1];
+                    EXPECT_GE(gap, 90);
+                    EXPECT_LE(gap, 95) << "cells of row " << top << " sit side by side";
+                }
+            }
+            if (count == 2) {
+                saveScreenshot(window.get(), QStringLiteral("picker-desktop-two-pictures-%1").arg(suffix));
+            }
+            window.reset();
+            processEvents();
+        }
     }
 }
 
