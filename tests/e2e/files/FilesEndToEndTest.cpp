@@ -16,6 +16,7 @@
 #include "RVButton.h"
 #include "RVContactItem.h"
 #include "RVDocumentManager.h"
+#include "RVFileInfoView.h"
 #include "RVFileManagerHelper.h"
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
@@ -254,7 +255,7 @@ TEST_F(FilesEndToEnd, BackFromAPreviewTheScreenOffersItAgainAndThePreviewIsFreed
         QPointer<QuickLookPreviewController> previewController = scan->previewVC();
         QPointer<WQScanFileVC> scanScreen = scan;
 
-        navigation->popViewControllerAnimated(false);
+        navigation->popViewController(false);
         processEvents();
         EXPECT_TRUE(waitFor([&] { return !scanScreen && !previewController; }));
         saveScreenshot(window.get(), "files-received-back-from-preview-x");
