@@ -132,7 +132,8 @@ OfficeDocumentConverter::Prepared
 OfficeDocumentConverter::Prepared::of(const QString& path, const QString& cache, qint64 maxSize) {
     Prepared prepared;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or device named like a document would hold the worker on its first read.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         return prepared;
     }
     if (file.size() > maxSize) {
