@@ -62,7 +62,8 @@ TEST(BoundChildProcess, StraysOnOurArgumentGoWithTheirGroupOthersStay) {
     ASSERT_GT(otherChild, 0);
     // Our own child on the same argument is not a stray.
     QProcess own;
-    own.start("/bin/sh", {"-c", "sleep 600", "sh", QString::fromUtf8(ours)});
+    // (waiting on its input, so it leaves no child behind when killed)
+    own.start("/bin/sh", {"-c", "read line", "sh", QString::fromUtf8(ours)});
     ASSERT_TRUE(own.waitForStarted());
 
     EXPECT_EQ(BoundChildProcess::stopStrays(ours), 1);
