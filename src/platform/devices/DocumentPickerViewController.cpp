@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "DocumentProviders.h"
+#include "FileSizeText.h"
 #include "ImageAssets.h"
 #include "UIAccessibility.h"
 #include "UIImageView.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -127,9 +127,8 @@ UITableViewCell* DocumentPickerViewController::cellForRowAtIndexPath(UITableView
         cell->imageView()->setImage(ImageAssets::image(QStringLiteral("icon_file_picker_menu_type_iCloud")));
         cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
     } else {
-        cell->detailTextLabel()->setText(
-            QStringLiteral("%1 · %2").arg(QLocale::system().formattedDataSize(info.size()),
-                                          info.lastModified().toString(QStringLiteral("yyyy/MM/dd"))));
+        cell->detailTextLabel()->setText(QStringLiteral("%1 · %2").arg(
+            fileSizeText(info.size()), info.lastModified().toString(QStringLiteral("yyyy/MM/dd"))));
         cell->imageView()->setImage(ImageAssets::image(QStringLiteral("file_type_unknow")));
         cell->setAccessoryType(UITableViewCellAccessoryType::None);
     }

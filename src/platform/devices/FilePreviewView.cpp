@@ -1,5 +1,6 @@
 #include "FilePreviewView.h"
 
+#include "FileSizeText.h"
 #include "ImageAssets.h"
 #include "MultimediaBackend.h"
 #include "MultimediaModule.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -101,6 +101,7 @@ void FilePreviewView::setFilePath(const QString& path) {
 
 void FilePreviewView::clear() {
     m_converter->cancel();
+    m_conversionPreempted = false;
     m_player.reset();
     delete m_content;
     m_playButton = nullptr;
@@ -195,33 +196,59 @@ void FilePreviewView::showPdf(const QString& pdfPath) {
 }
 
 void FilePreviewView::showDocument() {
-    // A document converted before shows at once, with or without the suite.
-    if (const QString kept = m_converter->cachedPdf(m_path); !kept.isEmpty()) {
-        showPdf(kept);
-        return;
-    }
-    if (!m_converter->isInstalled()) {
-        showCard(kNoPreviewText, kNoOfficeSuiteText);
-        return;
-    }
+    // The file is read on the converter's worker; a document converted before shows as soon as
+    // its hash is known, with or without the suite.
     showConverting();
-    m_converter->convert(m_path, [this](const OfficeDocumentConverter::Result& result) {
-        if (m_kind != Kind::Converting) {
-            return;
-        }
-        clear();
-        switch (result.outcome) {
-        case OfficeDocumentConverter::Outcome::Converted:
-            showPdf(result.pdfPath);
-            break;
-        case OfficeDocumentConverter::Outcome::NotInstalled:
-            showCard(kNoPreviewText, kNoOfficeSuiteText);
-            break;
-        default:
-            showCard(kDocumentFailedText);
-            break;
-        }
-    });
+    startConversion();
+}
+
+void FilePreviewView::startConversion() {
+    m_conversionPreempted = false;
+    m_converter->convert(
+        m_path, [this](const OfficeDocumentConverter::Result& result) { documentConverted(result); });
+}
+
+void FilePreviewView::documentConverted(const OfficeDocumentConverter::Result& result) {
+    if (m_kind != Kind::Converting) {
+        return;
+    }
+    using Outcome = OfficeDocumentConverter::Outcome;
+    if (result.outcome == Outcome::Cancelled) {
+        // Another preview has the converter now; this one starts again when it shows.
+        m_conversionPreempted = true;
+        return;
+    }
+    clear();
+    switch (result.outcome) {
+    case Outcome::Converted:
+        showPdf(result.pdfPath);
+        break;
+    case Outcome::NotInstalled:
+        showCard(kNoPreviewText, kNoOfficeSuiteText);
+        break;
+    case Outcome::TimedOut:
+        showCard(kTimedOutText);
+        break;
+    case Outcome::OutOfMemory:
+        showCard(kOutOfMemoryText);
+        break;
+    case Outcome::TooLarge:
+        showCard(kTooLargeText.arg(fileSizeText(m_converter->maxDocumentSize())));
+        break;
+    case Outcome::NotItsKind:
+        showCard(kNotItsKindText.arg(QFileInfo(m_path).suffix().toUpper()));
+        break;
+    default:
+        showCard(kDocumentFailedText);
+        break;
+    }
+}
+
+void FilePreviewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_conversionPreempted && m_kind == Kind::Converting) {
+        startConversion();
+    }
 }
 
 void FilePreviewView::showConverting() {
@@ -315,7 +342,7 @@ void FilePreviewView::showCard(const QString& reason, const QString& hint) {
     name->setWordWrap(true);
     layout->addWidget(name);
     if (info.isFile()) {
-        auto* size = new QLabel(QLocale::system().formattedDataSize(info.size()), card);
+        auto* size = new QLabel(fileSizeText(info.size()), card);
         size->setAlignment(Qt::AlignCenter);
         layout->addWidget(size);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OfficeDocumentConverter.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <memory>
 
 class MediaPlayback;
-class OfficeDocumentConverter;
 class PdfPagesView;
 class QPushButton;
 
@@ -27,6 +28,15 @@ public:
     inline static const QString kNoOfficeSuiteText = QStringLiteral("安装 LibreOffice 后可在此预览此类文档");
     inline static const QString kConvertingText = QStringLiteral("正在打开文档…");
     inline static const QString kDocumentFailedText = QStringLiteral("此文档无法显示，可用其他应用打开");
+    inline static const QString kTimedOutText =
+        QStringLiteral("此文档打开时间过长，已停止，可用其他应用打开");
+    inline static const QString kOutOfMemoryText =
+        QStringLiteral("此文档打开时占用内存过多，已停止，可用其他应用打开");
+    // %1: the largest size converted ("100.00M").
+    inline static const QString kTooLargeText = QStringLiteral("文件大于 %1，不在此预览，可用其他应用打开");
+    // %1: the kind the name says ("DOCX").
+    inline static const QString kNotItsKindText =
+        QStringLiteral("此文件的内容不是 %1 文档，无法预览，可用其他应用打开");
 
     explicit FilePreviewView(QWidget* parent = nullptr);
     ~FilePreviewView() override;
@@ -51,6 +61,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A conversion that another preview took the converter from starts again here.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void clear();
@@ -58,6 +70,8 @@ private:
     void showText();
     void showPdf(const QString& pdfPath);
     void showDocument();
+    void startConversion();
+    void documentConverted(const OfficeDocumentConverter::Result& result);
     void showConverting();
     void showMedia(bool video);
     void showCard(const QString& reason, const QString& hint = {});
@@ -67,6 +81,7 @@ private:
     Kind m_kind = Kind::None;
     QString m_encoding;
     int m_pageCount = 0;
+    bool m_conversionPreempted = false;
     QPointer<QWidget> m_content;
     PdfPagesView* m_pdfPages = nullptr;
     OfficeDocumentConverter* m_converter = nullptr; // owned as a child

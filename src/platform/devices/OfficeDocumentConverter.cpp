@@ -1,8 +1,10 @@
 #include "OfficeDocumentConverter.h"
 
+#include "BoundChildProcess.h"
 #include "Clock.h"
 #include "Dispatch.h"
 #include "Log.h"
+#include "OfficeFileSignature.h"
 #include "Paths.h"
 
 #include <QCryptographicHash>
@@ -13,10 +15,12 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
-#include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,19 +49,157 @@ const QByteArray kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 </oor:items>
 )";
 
-QString contentHash(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
+// Above this share of the memory bound the child is taken to have reached it: a process denied
+// memory dies between two looks, and LibreOffice then starts its office program again.
+constexpr double kMemoryReached = 0.9;
+constexpr double kMemoryReachedBeforeFailing = 0.75;
+constexpr int kMemoryLookMs = 200;
+constexpr qint64 kCopyChunk = 1024 * 1024;
+
+dispatch::SerialQueue& worker() {
+    static dispatch::SerialQueue queue(QStringLiteral("office-documents"));
+    return queue;
+}
+
+QString defaultCacheDirectory() {
+    return Paths::caches() + QStringLiteral("/DocumentPreviews");
+}
+
+QString profileOf(const QString& cache) {
+    return cache + QStringLiteral("/profile");
+}
+
+QByteArray profileArgument(const QString& cache) {
+    return "-env:UserInstallation=" + QUrl::fromLocalFile(profileOf(cache)).toEncoded(QUrl::FullyEncoded);
+}
+
+QString pdfPathForHash(const QString& cache, const QString& hash) {
+    return cache + QLatin1Char('/') + hash + QStringLiteral(".pdf");
+}
+
+QString contentHash(QIODevice& file) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
+    if (!file.seek(0) || !hash.addData(&file)) {
         return {};
     }
     return QString::fromLatin1(hash.result().toHex());
 }
 
+// The profile is the converter's own, made on first use and kept, so later conversions start
+// faster; it never is the user's (~/.config/libreoffice), which a running office suite locks.
+bool prepareProfile(const QString& profile) {
+    const QString settingsPath = profile + QStringLiteral("/user/registrymodifications.xcu");
+    QFile existing(settingsPath);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll().contains("DisableMacrosExecution")) {
+        return true;
+    }
+    existing.close();
+    Paths::ensureDir(profile + QStringLiteral("/user"));
+    QFile settings(settingsPath);
+    return settings.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           settings.write(kProfileSettings) == kProfileSettings.size();
+}
+
+// The oldest used go first; the newest stays whatever its size.
+void pruneKept(const QString& cache, qint64 maxBytes, int maxCount) {
+    const QFileInfoList kept = QDir(cache).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    qint64 total = 0;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        total += kept[i].size();
+        if (i > 0 && (i >= maxCount || total > maxBytes)) {
+            QFile::remove(kept[i].filePath());
+        }
+    }
+}
+
 } // namespace
+
+// What the worker found of a file: an answer already (the kept PDF, or why not), or the copy the
+// child is to convert.
+struct OfficeDocumentConverter::Prepared {
+    Outcome outcome = Outcome::Failed;
+    QString pdfPath;
+    bool ready = false;
+    QString hash;
+    QString workDirectory;
+    QString input;
+
+    // On the worker.
+    static Prepared of(const QString& path, const QString& cache, qint64 maxSize);
+};
+
+OfficeDocumentConverter::Prepared
+OfficeDocumentConverter::Prepared::of(const QString& path, const QString& cache, qint64 maxSize) {
+    Prepared prepared;
+    QFile file(path);
+    // A FIFO or device named like a document would hold the worker on its first read.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return prepared;
+    }
+    if (file.size() > maxSize) {
+        prepared.outcome = Outcome::TooLarge;
+        return prepared;
+    }
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (!OfficeFileSignature::matches(file, extension)) {
+        prepared.outcome = Outcome::NotItsKind;
+        return prepared;
+    }
+    prepared.hash = contentHash(file);
+    if (prepared.hash.isEmpty()) {
+        return prepared;
+    }
+    if (const QString kept = pdfPathForHash(cache, prepared.hash); QFileInfo(kept).size() > 0) {
+        // Used now: the last to go when the kept PDFs are pruned.
+        ::utimensat(AT_FDCWD, QFile::encodeName(kept).constData(), nullptr, 0);
+        prepared.outcome = Outcome::Converted;
+        prepared.pdfPath = kept;
+        return prepared;
+    }
+    Paths::ensureDir(cache);
+    if (!prepareProfile(profileOf(cache))) {
+        logWarning(QStringLiteral("the document converter's profile cannot be written in %1").arg(cache));
+        return prepared;
+    }
+    QTemporaryDir work(cache + QStringLiteral("/work-XXXXXX"));
+    if (!work.isValid()) {
+        return prepared;
+    }
+    // The child sees only a name we made: the received file's own name could start with "-" or
+    // hold anything else its command line would take for more than a file. The bytes it converts
+    // are this copy's, so the kept PDF is filed under the copy's hash.
+    const QString input = work.path() + QStringLiteral("/document.") + extension;
+    QFile copy(input);
+    if (!copy.open(QIODevice::WriteOnly) || !file.seek(0)) {
+        return prepared;
+    }
+    QCryptographicHash copied(QCryptographicHash::Sha256);
+    qint64 total = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(kCopyChunk);
+        total += chunk.size();
+        if (chunk.isEmpty() || total > maxSize || copy.write(chunk) != chunk.size()) {
+            prepared.outcome = total > maxSize ? Outcome::TooLarge : Outcome::Failed;
+            return prepared;
+        }
+        copied.addData(chunk);
+    }
+    copy.close();
+    if (const QString copyHash = QString::fromLatin1(copied.result().toHex()); copyHash != prepared.hash) {
+        // The file changed while it was read: what is converted is the copy, checked again.
+        QFile again(input);
+        if (!again.open(QIODevice::ReadOnly) || !OfficeFileSignature::matches(again, extension)) {
+            prepared.outcome = Outcome::NotItsKind;
+            return prepared;
+        }
+        prepared.hash = copyHash;
+    }
+    work.setAutoRemove(false);
+    prepared.ready = true;
+    prepared.workDirectory = work.path();
+    prepared.input = input;
+    return prepared;
+}
 
 QPointer<OfficeDocumentConverter> OfficeDocumentConverter::s_running;
 
@@ -84,128 +226,112 @@ bool OfficeDocumentConverter::isInstalled() const {
 }
 
 QString OfficeDocumentConverter::cacheDirectory() const {
-    return m_cacheDirectory.isEmpty() ? Paths::caches() + QStringLiteral("/DocumentPreviews")
-                                      : m_cacheDirectory;
+    return m_cacheDirectory.isEmpty() ? defaultCacheDirectory() : m_cacheDirectory;
 }
 
-QString OfficeDocumentConverter::pdfPathForHash(const QString& hash) const {
-    return cacheDirectory() + QLatin1Char('/') + hash + QStringLiteral(".pdf");
+qint64 OfficeDocumentConverter::childProcessId() const {
+    return m_process ? m_process->processId() : 0;
 }
 
 QString OfficeDocumentConverter::cachedPdf(const QString& path) const {
-    const QString hash = contentHash(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QString hash = contentHash(file);
     if (hash.isEmpty()) {
         return {};
     }
-    const QString pdf = pdfPathForHash(hash);
+    const QString pdf = pdfPathForHash(cacheDirectory(), hash);
     return QFileInfo(pdf).size() > 0 ? pdf : QString();
+}
+
+void OfficeDocumentConverter::clearLeftovers(const QString& cacheDirectory) {
+    static QSet<QString> cleared; // main thread
+    const QString cache = cacheDirectory.isEmpty() ? defaultCacheDirectory() : cacheDirectory;
+    if (cleared.contains(cache)) {
+        return;
+    }
+    cleared.insert(cache);
+    worker().async([cache] {
+        if (const int stopped = BoundChildProcess::stopStrays(profileArgument(cache)); stopped > 0) {
+            logWarning(
+                QStringLiteral("stopped %1 document converter processes an earlier run left").arg(stopped));
+        }
+        const QFileInfoList work =
+            QDir(cache).entryInfoList({QStringLiteral("work-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& folder : work) {
+            QDir(folder.filePath()).removeRecursively();
+        }
+    });
 }
 
 void OfficeDocumentConverter::convert(const QString& path, Completion completion) {
     cancel();
     m_completion = std::move(completion);
-    const QString hash = contentHash(path);
-    Result immediate;
-    if (hash.isEmpty() || !handles(path)) {
-        immediate.outcome = Outcome::Failed;
-    } else if (const QString kept = pdfPathForHash(hash); QFileInfo(kept).size() > 0) {
-        immediate = {Outcome::Converted, kept};
-    } else if (!isInstalled()) {
-        immediate.outcome = Outcome::NotInstalled;
-    } else {
-        start(path, hash);
-        if (m_process) {
-            return;
-        }
-        immediate.outcome = Outcome::Failed;
-    }
-    // Answered later even when known now, so the caller has set itself up first.
     const quint64 generation = m_generation;
-    dispatch::mainAsync(
-        [this, generation, immediate] {
-            if (generation == m_generation) {
-                finish(immediate);
-            }
-        },
-        this);
-}
-
-// The profile is the converter's own, made on first use and kept, so later conversions start
-// faster; it never is the user's (~/.config/libreoffice), which a running office suite locks.
-bool OfficeDocumentConverter::prepareProfile(const QString& profile) const {
-    const QString settingsPath = profile + QStringLiteral("/user/registrymodifications.xcu");
-    QFile existing(settingsPath);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll().contains("DisableMacrosExecution")) {
-        return true;
+    QPointer<OfficeDocumentConverter> self(this);
+    if (!handles(path)) {
+        dispatch::mainAsync(
+            [self, generation] {
+                if (self && generation == self->m_generation) {
+                    self->finish({Outcome::Failed, {}});
+                }
+            },
+            this);
+        return;
     }
-    existing.close();
-    Paths::ensureDir(profile + QStringLiteral("/user"));
-    QFile settings(settingsPath);
-    return settings.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           settings.write(kProfileSettings) == kProfileSettings.size();
+    const QString cache = cacheDirectory();
+    clearLeftovers(cache);
+    worker().async([self, generation, path, cache, maxSize = m_maxDocumentSize] {
+        const Prepared prepared = Prepared::of(path, cache, maxSize);
+        dispatch::mainAsync([self, generation, prepared] {
+            if (self && generation == self->m_generation) {
+                self->started(prepared);
+            } else if (!prepared.workDirectory.isEmpty()) {
+                QDir(prepared.workDirectory).removeRecursively();
+            }
+        });
+    });
 }
 
-void OfficeDocumentConverter::start(const QString& path, const QString& hash) {
+void OfficeDocumentConverter::started(const Prepared& prepared) {
+    if (!prepared.ready) {
+        finish({prepared.outcome, prepared.pdfPath});
+        return;
+    }
+    m_workDirectory = prepared.workDirectory;
+    m_hash = prepared.hash;
+    if (!isInstalled()) {
+        stopChild();
+        finish({Outcome::NotInstalled, {}});
+        return;
+    }
     if (s_running && s_running != this) {
         OfficeDocumentConverter* older = s_running;
         older->stopChild();
         older->finish({Outcome::Cancelled, {}});
     }
-    const QString cache = Paths::ensureDir(cacheDirectory());
-    const QString profile = cache + QStringLiteral("/profile");
-    if (!prepareProfile(profile)) {
-        logWarning(QStringLiteral("the document converter's profile cannot be written in %1").arg(cache));
-        return;
-    }
-    QTemporaryDir work(cache + QStringLiteral("/work-XXXXXX"));
-    if (!work.isValid()) {
-        return;
-    }
-    // The child sees only a name we made: the received file's own name could start with "-" or
-    // hold anything else its command line would take for more than a file.
-    const QString input = work.path() + QStringLiteral("/document.") + QFileInfo(path).suffix().toLower();
-    if (!QFile::copy(path, input)) {
-        return;
-    }
-    work.setAutoRemove(false);
-    m_workDirectory = work.path();
-    m_hash = hash;
-
     m_process = new QProcess(this);
-    m_process->setProgram(programPath());
-    m_process->setArguments({
-        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-        QStringLiteral("--headless"),
-        QStringLiteral("--norestore"),
-        QStringLiteral("--nologo"),
-        QStringLiteral("--nodefault"),
-        QStringLiteral("--convert-to"),
-        QStringLiteral("pdf"),
-        QStringLiteral("--outdir"),
-        m_workDirectory + QStringLiteral("/out"),
-        input,
-    });
+    BoundChildProcess::setUp(*m_process, programPath(),
+                             {
+                                 QString::fromLatin1(profileArgument(cacheDirectory())),
+                                 QStringLiteral("--headless"),
+                                 QStringLiteral("--norestore"),
+                                 QStringLiteral("--nologo"),
+                                 QStringLiteral("--nodefault"),
+                                 QStringLiteral("--convert-to"),
+                                 QStringLiteral("pdf"),
+                                 QStringLiteral("--outdir"),
+                                 m_workDirectory + QStringLiteral("/out"),
+                                 prepared.input,
+                             },
+                             m_memoryLimit);
     m_process->setWorkingDirectory(m_workDirectory);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    // A group of its own: the launcher starts the office program as a child of its own, and
-    // stopping the conversion must stop both.
-    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-        const QString pdf = m_workDirectory + QStringLiteral("/out/document.pdf");
-        Result result;
-        if (status == QProcess::NormalExit && exitCode == 0 && QFileInfo(pdf).size() > 0) {
-            const QString kept = pdfPathForHash(m_hash);
-            QFile::remove(kept);
-            if (QFile::rename(pdf, kept)) {
-                result = {Outcome::Converted, kept};
-            }
-        }
-        if (result.outcome != Outcome::Converted) {
-            logWarning(QStringLiteral("the document converter ended without a PDF (exit %1)").arg(exitCode));
-        }
-        stopChild();
-        finish(result);
+        childEnded(status == QProcess::NormalExit, exitCode);
     });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
@@ -223,8 +349,52 @@ void OfficeDocumentConverter::start(const QString& path, const QString& hash) {
             finish({Outcome::TimedOut, {}});
         },
         this);
+    m_peakMemory = 0;
+    if (m_memoryLimit > 0) {
+        m_memoryWatch = new QTimer(this);
+        m_memoryWatch->setInterval(kMemoryLookMs);
+        connect(m_memoryWatch, &QTimer::timeout, this, &OfficeDocumentConverter::checkMemory);
+        m_memoryWatch->start();
+    }
     s_running = this;
     m_process->start();
+    m_childGroup = m_process->processId();
+}
+
+void OfficeDocumentConverter::checkMemory() {
+    if (!m_process) {
+        return;
+    }
+    m_peakMemory = std::max(m_peakMemory, BoundChildProcess::peakMemoryBelow(m_process->processId()));
+    if (double(m_peakMemory) >= kMemoryReached * double(m_memoryLimit)) {
+        logWarning(QStringLiteral("the document converter reached its memory bound (%1 MB) and was stopped")
+                       .arg(m_memoryLimit >> 20));
+        stopChild();
+        finish({Outcome::OutOfMemory, {}});
+    }
+}
+
+void OfficeDocumentConverter::childEnded(bool normalExit, int exitCode) {
+    const QString pdf = m_workDirectory + QStringLiteral("/out/document.pdf");
+    Result result;
+    if (normalExit && exitCode == 0 && QFileInfo(pdf).size() > 0) {
+        const QString cache = cacheDirectory();
+        const QString kept = pdfPathForHash(cache, m_hash);
+        QFile::remove(kept);
+        if (QFile::rename(pdf, kept)) {
+            result = {Outcome::Converted, kept};
+            worker().async(
+                [cache, bytes = m_keptBytes, count = m_keptCount] { pruneKept(cache, bytes, count); });
+        }
+    } else if (m_memoryLimit > 0 &&
+               double(m_peakMemory) >= kMemoryReachedBeforeFailing * double(m_memoryLimit)) {
+        result.outcome = Outcome::OutOfMemory;
+    }
+    if (result.outcome != Outcome::Converted) {
+        logWarning(QStringLiteral("the document converter ended without a PDF (exit %1)").arg(exitCode));
+    }
+    stopChild();
+    finish(result);
 }
 
 void OfficeDocumentConverter::stopChild() {
@@ -232,19 +402,19 @@ void OfficeDocumentConverter::stopChild() {
         Clock::cancel(m_limitTask);
         m_limitTask = 0;
     }
+    delete m_memoryWatch;
+    m_memoryWatch = nullptr;
     if (m_process) {
         m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            const qint64 group = m_process->processId();
-            if (group > 0) {
-                ::kill(pid_t(-group), SIGKILL);
-            }
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
+        BoundChildProcess::stop(*m_process);
         // Possibly inside the child's own signal.
         m_process->deleteLater();
         m_process = nullptr;
+    }
+    // What the child left of its group after it ended.
+    if (m_childGroup > 0) {
+        ::kill(pid_t(-m_childGroup), SIGKILL);
+        m_childGroup = 0;
     }
     if (!m_workDirectory.isEmpty()) {
         QDir(m_workDirectory).removeRecursively();

@@ -7,14 +7,18 @@
 #include <functional>
 
 class QProcess;
+class QTimer;
 
 // Turns an office document (Word, Excel, PowerPoint, OpenDocument, Pages, Keynote, Numbers)
 // into a PDF with the desktop's office suite, LibreOffice, run headless as a child process, for
 // the document preview. The child has its own profile under the client's caches, so it never
 // touches or waits on an office suite the user has open; it runs no macros and fetches nothing
-// the document links to. One conversion runs at a time in the process: a newer one stops the
-// older. A PDF is kept by the document's content hash, so the same document shows again at once.
-// Main thread only.
+// the document links to. It dies with the client and is bounded in time and memory; only files
+// whose bytes are of the kind their name says, and not too large, are handed to it. The file is
+// read (its kind, its hash, its copy) on a worker thread. One conversion runs at a time in the
+// process: a newer one stops the older. A PDF is kept by the document's content hash, so the same
+// document shows again at once; the kept PDFs are bounded in number and bytes, the oldest used
+// going first. Main thread only.
 class OfficeDocumentConverter : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +26,11 @@ public:
         Converted,    // pdfPath holds the document's pages
         NotInstalled, // no converter program here
         TimedOut,     // the child ran past the time limit and was stopped
-        Failed,       // the child ended without a PDF
-        Cancelled,    // a newer conversion took its place
+        OutOfMemory,  // the child reached its memory bound and was stopped
+        TooLarge,     // the file is larger than the conversions take
+        NotItsKind,   // the bytes are not a document of the kind the name says
+        Failed,       // the child ended without a PDF, or the file could not be read
+        Cancelled,    // a conversion of another converter took its place
     };
     struct Result {
         Outcome outcome = Outcome::Failed;
@@ -32,6 +39,12 @@ public:
     using Completion = std::function<void(const Result&)>;
 
     static constexpr double kDefaultTimeLimit = 60;
+    // Each process of the child's in address space: a large deck converts in well under a
+    // gigabyte, while a zip bomb's text grows without end.
+    static constexpr quint64 kDefaultMemoryLimit = 2ULL * 1024 * 1024 * 1024;
+    static constexpr qint64 kDefaultMaxDocumentSize = 100LL * 1024 * 1024;
+    static constexpr qint64 kDefaultKeptBytes = 256LL * 1024 * 1024;
+    static constexpr int kDefaultKeptCount = 200;
 
     explicit OfficeDocumentConverter(QObject* parent = nullptr);
     // Stops a running child.
@@ -40,6 +53,14 @@ public:
     // The converter program: a name looked up on PATH when it holds no slash ("soffice").
     void setProgram(const QString& program) { m_program = program; }
     void setTimeLimit(double seconds) { m_timeLimit = seconds; }
+    void setMemoryLimit(quint64 bytes) { m_memoryLimit = bytes; }
+    void setMaxDocumentSize(qint64 bytes) { m_maxDocumentSize = bytes; }
+    [[nodiscard]] qint64 maxDocumentSize() const { return m_maxDocumentSize; }
+    // How many kept PDFs, and how many bytes of them, stay after a conversion.
+    void setKeptLimits(qint64 bytes, int count) {
+        m_keptBytes = bytes;
+        m_keptCount = count;
+    }
     // Where PDFs and the converter's profile are kept; the client's caches by default.
     void setCacheDirectory(const QString& dir) { m_cacheDirectory = dir; }
 
@@ -47,9 +68,11 @@ public:
     [[nodiscard]] static bool handles(const QString& path);
     // Whether the converter program is here.
     [[nodiscard]] bool isInstalled() const;
-    // The PDF kept for the file's content; empty when there is none yet.
+    // The PDF kept for the file's content; empty when there is none yet. Reads the whole file.
     [[nodiscard]] QString cachedPdf(const QString& path) const;
     [[nodiscard]] bool isRunning() const { return m_process != nullptr; }
+    // The running child (the shell that holds its group); 0 when none runs.
+    [[nodiscard]] qint64 childProcessId() const;
 
     // Converts the file, or answers with the kept PDF. The completion runs once, on the main
     // thread and never inside this call; a running conversion of this object is stopped first
@@ -58,22 +81,36 @@ public:
     // Stops the running conversion (its child is killed); it reports nothing.
     void cancel();
 
+    // What an earlier client left in this cache folder: a converter still running on its
+    // profile (a client killed outright before its child could follow) is stopped, and work
+    // folders are removed. Runs on the converters' worker, before any conversion queued after
+    // it; the first conversion of a process asks for it by itself.
+    static void clearLeftovers(const QString& cacheDirectory = {});
+
 private:
+    struct Prepared;
     [[nodiscard]] QString programPath() const;
     [[nodiscard]] QString cacheDirectory() const;
-    [[nodiscard]] QString pdfPathForHash(const QString& hash) const;
-    bool prepareProfile(const QString& profile) const;
-    void start(const QString& path, const QString& hash);
+    void started(const Prepared& prepared);
+    void childEnded(bool normalExit, int exitCode);
+    void checkMemory();
     void finish(const Result& result);
     void stopChild();
 
     QString m_program = QStringLiteral("soffice");
     double m_timeLimit = kDefaultTimeLimit;
+    quint64 m_memoryLimit = kDefaultMemoryLimit;
+    qint64 m_maxDocumentSize = kDefaultMaxDocumentSize;
+    qint64 m_keptBytes = kDefaultKeptBytes;
+    int m_keptCount = kDefaultKeptCount;
     QString m_cacheDirectory;
 
     QProcess* m_process = nullptr; // the running child, owned
-    QString m_workDirectory;       // its input and output, removed when it ends
-    QString m_hash;                // the running document's content hash
+    qint64 m_childGroup = 0;       // its process group, swept when it ends
+    QTimer* m_memoryWatch = nullptr;
+    quint64 m_peakMemory = 0; // the highest any of its processes reached, as last read
+    QString m_workDirectory;  // its input and output, removed when it ends
+    QString m_hash;           // the running document's content hash
     quint64 m_limitTask = 0;
     Completion m_completion;
     quint64 m_generation = 0; // grows with each cancel, so an answer already queued is dropped

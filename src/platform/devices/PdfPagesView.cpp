@@ -2,6 +2,7 @@
 
 #include "PdfReaders.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -226,8 +227,45 @@ void PdfPagesView::scrollContentsBy(int, int) {
     updateAccessibleText();
 }
 
+void PdfPagesView::keyPressEvent(QKeyEvent* event) {
+    QScrollBar* bar = verticalScrollBar();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    case Qt::Key_End:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    case Qt::Key_Space:
+        if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+            bar->triggerAction(modifiers == Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                              : QAbstractSlider::SliderPageStepAdd);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// The text is read again only when another page comes to the top.
 void PdfPagesView::updateAccessibleText() {
-    setAccessibleDescription(pageCount() > 0
-                                 ? QStringLiteral("第%1页，共%2页").arg(currentPage() + 1).arg(pageCount())
-                                 : QString());
+    if (pageCount() == 0) {
+        setAccessibleDescription({});
+        return;
+    }
+    const int page = currentPage();
+    if (page == m_textPage) {
+        return;
+    }
+    m_textPage = page;
+    QString text = m_document ? m_document->pageText(page).simplified() : QString();
+    if (text.size() > kMaxPageText) {
+        text.truncate(kMaxPageText);
+        text.append(QStringLiteral("…"));
+    }
+    const QString number = QStringLiteral("第%1页，共%2页").arg(page + 1).arg(pageCount());
+    setAccessibleDescription(text.isEmpty() ? number : number + QStringLiteral("：") + text);
 }

@@ -35,8 +35,15 @@ public:
     [[nodiscard]] QList<int> drawnPages() const;
     // The page number over the pages: "3 / 40".
     [[nodiscard]] QString pageIndicatorText() const;
+    // What a screen reader gets besides the name: the page's number and its text, at most
+    // kMaxPageText characters of it.
+    [[nodiscard]] QString accessibleText() const { return accessibleDescription(); }
+
+    static constexpr int kMaxPageText = 4000;
 
 protected:
+    // Home and End go to the first and last page; Space turns a screen on (with Shift, back).
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -59,4 +66,5 @@ private:
     int m_contentHeight = 0;
     std::map<int, QImage> m_images; // page -> drawn at m_pageWidth
     bool m_drawQueued = false;
+    int m_textPage = -1; // the page whose text the accessible description holds
 };

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] virtual QSizeF pagePointSize(int page) const = 0;
     // The page drawn into an image of this size; null when it cannot be drawn.
     [[nodiscard]] virtual QImage render(int page, QSize imageSize) = 0;
+    // The page's text in reading order; empty for a page with none or not there.
+    [[nodiscard]] virtual QString pageText(int page) = 0;
 };
 
 // The module's calls.

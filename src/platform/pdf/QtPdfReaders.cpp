@@ -4,6 +4,7 @@
 #include "ProgramModule.h"
 
 #include <QPdfDocument>
+#include <QPdfSelection>
 
 namespace {
 
@@ -16,6 +17,9 @@ public:
     [[nodiscard]] QSizeF pagePointSize(int page) const override { return m_document.pagePointSize(page); }
     [[nodiscard]] QImage render(int page, QSize imageSize) override {
         return m_document.render(page, imageSize);
+    }
+    [[nodiscard]] QString pageText(int page) override {
+        return page >= 0 && page < m_document.pageCount() ? m_document.getAllText(page).text() : QString();
     }
 
 private:

@@ -16,6 +16,7 @@
 #include "RVButton.h"
 #include "RVContactItem.h"
 #include "RVDocumentManager.h"
+#include "RVFileInfoView.h"
 #include "RVFileManagerHelper.h"
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
@@ -45,6 +46,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,44 @@ TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) 
     ASSERT_NE(scan->previewVC(), nullptr);
     EXPECT_EQ(scan->previewVC()->previewView()->text(), QString::fromUtf8(contents));
     saveScreenshot(window.get(), "files-received-preview-x");
+}
+
+TEST_F(FilesEndToEnd, BackFromAPreviewTheScreenOffersItAgainAndThePreviewIsFreed) {
+    // A file the preview shows on a card: its size reads as in the chat's bubble.
+    const QByteArray contents(4385, 'F');
+    const auto message = receivedFile("动画.swf", contents, 4);
+    UINavigationController* navigation = showNavigation();
+    auto* screen = new WQReceivedFilesVC();
+    screen->setItem(message);
+    navigation->pushViewController(screen, false);
+    processEvents();
+    EXPECT_EQ(screen->fileInfoView()->sizeLabel()->text(), "4.28KB");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QPushButton* review = screen->reviewBtn();
+        ASSERT_TRUE(review->isVisible());
+        EXPECT_EQ(review->text(), "在线预览");
+        QTest::mouseClick(review, Qt::LeftButton);
+        ASSERT_TRUE(
+            waitFor([&] { return dynamic_cast<WQScanFileVC*>(navigation->topViewController()); }, 10000));
+        auto* scan = dynamic_cast<WQScanFileVC*>(navigation->topViewController());
+        processEvents();
+        ASSERT_NE(scan->previewVC(), nullptr);
+        FilePreviewView* preview = scan->previewVC()->previewView();
+        EXPECT_EQ(preview->kind(), FilePreviewView::Kind::Card);
+        const auto labels = preview->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->isVisible() && label->text() == screen->fileInfoView()->sizeLabel()->text();
+        }));
+        QPointer<QuickLookPreviewController> previewController = scan->previewVC();
+        QPointer<WQScanFileVC> scanScreen = scan;
+
+        navigation->popViewController(false);
+        processEvents();
+        EXPECT_TRUE(waitFor([&] { return !scanScreen && !previewController; }));
+        saveScreenshot(window.get(), "files-received-back-from-preview-x");
+    }
 }
 
 TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSendsBd09) {

@@ -2,12 +2,17 @@
 // PowerPoint files that the test makes itself (flat OpenDocument files turned into .docx, .xlsx
 // and .pptx by LibreOffice) show their text as PDF pages and open again at once from the kept PDF;
 // a converter that hangs is stopped with its children at the time limit, as is one whose screen
-// goes; without the converter the card says what would show the document.
+// goes or whose client is killed outright, and one that reaches its memory bound; a file that is
+// not of its kind or too large is refused before any child; the kept PDFs are bounded; a preview
+// whose conversion another took starts it again when it shows; without the converter the card
+// says what would show the document. PDF pages answer Home, End and Space and read their text.
 #include "Clock.h"
 #include "FilePreviewView.h"
+#include "FileSizeText.h"
 #include "OfficeDocumentConverter.h"
 #include "Paths.h"
 #include "PdfPagesView.h"
+#include "TestOfficeFiles.h"
 #include "TestSupport.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
@@ -15,17 +20,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPageSize>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 using namespace testing_support;
+using namespace test_office_files;
 
 namespace {
 
@@ -176,7 +188,14 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
         FilePreviewView reopened;
         reopened.resize(375, 724);
         reopened.setFilePath(again);
-        EXPECT_EQ(reopened.kind(), FilePreviewView::Kind::Pdf);
+        EXPECT_TRUE(waitFor([&] { return reopened.kind() == FilePreviewView::Kind::Pdf; }, 2000));
+
+        // A screen reader gets the text of the page on screen, not only its number.
+        if (fixture.format == "docx") {
+            EXPECT_TRUE(view.pdfPages()->accessibleText().contains(fixture.text))
+                << view.pdfPages()->accessibleText().toStdString();
+            EXPECT_TRUE(view.pdfPages()->accessibleText().startsWith("第1页，共1页"));
+        }
     }
     EXPECT_TRUE(QDir(Paths::caches() + "/DocumentPreviews").entryList({"work-*"}, QDir::Dirs).isEmpty());
 }
@@ -186,7 +205,7 @@ TEST_F(DocumentPreview, AConverterThatHangsIsStoppedWithItsChildrenAtTheLimitOrW
     // The launcher's child sleeps, as the office program's own process would hang.
     FakeConverterOnPath fake("#!/bin/sh\n/bin/sleep 600 &\necho $! > \"${0%/*}/child-$$\"\nwait\n");
     auto childOf = [&](const QString& document) {
-        writeFile(home.path() + "/" + document, document.toUtf8());
+        writeFile(home.path() + "/" + document, minimalDocx(document.toUtf8()));
         return home.path() + "/" + document;
     };
     auto waitChild = [&]() -> qint64 {
@@ -218,7 +237,7 @@ TEST_F(DocumentPreview, AConverterThatHangsIsStoppedWithItsChildrenAtTheLimitOrW
     Clock::advance(1);
     processEvents();
     EXPECT_EQ(view.kind(), FilePreviewView::Kind::Card);
-    EXPECT_EQ(view.cardText(), FilePreviewView::kDocumentFailedText);
+    EXPECT_EQ(view.cardText(), FilePreviewView::kTimedOutText);
     EXPECT_TRUE(waitFor([&] { return processGone(child); }));
     saveScreenshot(&view, "document-timed-out-x");
 
@@ -230,15 +249,26 @@ TEST_F(DocumentPreview, AConverterThatHangsIsStoppedWithItsChildrenAtTheLimitOrW
     leaving.reset();
     EXPECT_TRUE(waitFor([&] { return processGone(second); }));
 
-    // One at a time: a newer document takes the converter's place, the older says it cannot show.
+    // One at a time: a newer document takes the converter's place; the older waits, and starts
+    // again when it shows.
     FilePreviewView older;
     older.setFilePath(childOf("older.pptx"));
     const qint64 third = waitChild();
+    ASSERT_GT(third, 0);
     FilePreviewView newer;
     newer.setFilePath(childOf("newer.pptx"));
-    EXPECT_EQ(older.kind(), FilePreviewView::Kind::Card);
-    EXPECT_EQ(newer.kind(), FilePreviewView::Kind::Converting);
+    const qint64 fourth = waitChild();
+    ASSERT_GT(fourth, 0);
     EXPECT_TRUE(waitFor([&] { return processGone(third); }));
+    EXPECT_EQ(older.kind(), FilePreviewView::Kind::Converting);
+    EXPECT_EQ(newer.kind(), FilePreviewView::Kind::Converting);
+    EXPECT_FALSE(older.documentConverter().isRunning());
+    older.show();
+    const qint64 fifth = waitChild();
+    ASSERT_GT(fifth, 0);
+    EXPECT_TRUE(older.documentConverter().isRunning());
+    EXPECT_TRUE(waitFor([&] { return processGone(fourth); }));
+    EXPECT_EQ(newer.kind(), FilePreviewView::Kind::Converting);
 }
 
 TEST_F(DocumentPreview, WithoutTheConverterTheCardSaysWhatWouldShowTheDocument) {
@@ -246,8 +276,9 @@ TEST_F(DocumentPreview, WithoutTheConverterTheCardSaysWhatWouldShowTheDocument) 
     FilePreviewView view;
     view.resize(375, 724);
     view.show();
-    writeFile(home.path() + "/合同.docx", "PK\x03\x04 not much of a document");
+    writeFile(home.path() + "/合同.docx", minimalDocx());
     view.setFilePath(home.path() + "/合同.docx");
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }));
     EXPECT_EQ(view.kind(), FilePreviewView::Kind::Card);
     EXPECT_EQ(view.cardText(), FilePreviewView::kNoPreviewText + "\n" + FilePreviewView::kNoOfficeSuiteText);
     saveScreenshot(&view, "document-no-office-suite-x");
@@ -256,6 +287,223 @@ TEST_F(DocumentPreview, WithoutTheConverterTheCardSaysWhatWouldShowTheDocument) 
     writeFile(home.path() + "/movie.swf", "FWS");
     view.setFilePath(home.path() + "/movie.swf");
     EXPECT_EQ(view.cardText(), FilePreviewView::kNoPreviewText);
+}
+
+// A converter program that writes a PDF of our choosing, and says each time it runs.
+QByteArray pdfWritingScript() {
+    return "#!/bin/sh\n"
+           "/bin/touch \"${0%/*}/ran-$$\"\n"
+           "out=\n"
+           "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
+           "/bin/mkdir -p \"$out\" && /bin/cp \"${0%/*}/made.pdf\" \"$out/document.pdf\"\n";
+}
+
+// A PDF of pages, each saying which it is (in words: digits may come out of Qt's PDF without their
+// text).
+const QStringList kPageNames{"alpha", "bravo", "charlie", "delta", "echo"};
+
+void writePagesPdf(const QString& path, int pages) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    QPainter painter(&writer);
+    QFont font = painter.font();
+    font.setPointSize(24);
+    painter.setFont(font);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            writer.newPage();
+        }
+        painter.drawText(QRect(0, 0, writer.width(), writer.height() / 4), Qt::AlignCenter,
+                         QStringLiteral("Page %1 of the manual").arg(kPageNames[page % kPageNames.size()]));
+    }
+}
+
+int runsOf(const FakeConverterOnPath& fake) {
+    return int(QDir(fake.path({})).entryList({"ran-*"}, QDir::Files).size());
+}
+
+TEST_F(DocumentPreview, FilesNotOfTheirKindOrTooLargeAreRefusedBeforeAnyChild) {
+    FakeConverterOnPath fake(pdfWritingScript());
+    writePagesPdf(fake.path("made.pdf"), 1);
+    QByteArray random(100 * 1024, '\0');
+    for (int i = 0; i < random.size(); ++i) {
+        random[i] = char((i * 7919 + i / 3) & 0xFF);
+    }
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QString card;
+    };
+    const QList<Case> cases{
+        {"letter.doc", "<html><head><link rel=stylesheet href=\"http://127.0.0.1:9/s.css\"></head></html>",
+         FilePreviewView::kNotItsKindText.arg("DOC")},
+        {"noise.docx", random, FilePreviewView::kNotItsKindText.arg("DOCX")},
+        {"big.docx", minimalDocx(QByteArray(4096, 'x')),
+         FilePreviewView::kTooLargeText.arg(fileSizeText(2048))},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name.toStdString());
+        writeFile(home.path() + "/" + test.name, test.bytes);
+        FilePreviewView view;
+        view.resize(375, 724);
+        view.show();
+        if (test.name == "big.docx") {
+            view.documentConverter().setMaxDocumentSize(2048);
+        }
+        view.setFilePath(home.path() + "/" + test.name);
+        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }));
+        EXPECT_EQ(view.kind(), FilePreviewView::Kind::Card);
+        EXPECT_EQ(view.cardText(), test.card);
+        saveScreenshot(&view, "document-refused-" + QFileInfo(test.name).baseName() + "-x");
+    }
+    EXPECT_EQ(runsOf(fake), 0);
+
+    // The same converter takes a real container of the kind.
+    writeFile(home.path() + "/real.docx", minimalDocx());
+    FilePreviewView view;
+    view.setFilePath(home.path() + "/real.docx");
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }));
+    EXPECT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+    EXPECT_EQ(runsOf(fake), 1);
+}
+
+TEST_F(DocumentPreview, TheKeptPdfsAreBoundedTheOldestUsedGoingFirst) {
+    FakeConverterOnPath fake(pdfWritingScript());
+    writePagesPdf(fake.path("made.pdf"), 1);
+    const QString kept = Paths::caches() + "/DocumentPreviews";
+    auto open = [&](const QString& name) {
+        writeFile(home.path() + "/" + name, minimalDocx(name.toUtf8()));
+        FilePreviewView view;
+        view.documentConverter().setKeptLimits(1024 * 1024, 2);
+        view.setFilePath(home.path() + "/" + name);
+        EXPECT_TRUE(waitFor([&] { return view.kind() == FilePreviewView::Kind::Pdf; }));
+        return view.documentConverter().cachedPdf(home.path() + "/" + name);
+    };
+    const QString first = open("first.docx");
+    QTest::qWait(20); // file times a tick apart
+    const QString second = open("second.docx");
+    QTest::qWait(20);
+    EXPECT_EQ(open("first.docx"), first); // used again: now the newest
+    EXPECT_EQ(runsOf(fake), 2);
+    QTest::qWait(20);
+    open("third.docx");
+    EXPECT_TRUE(waitFor([&] { return QDir(kept).entryList({"*.pdf"}, QDir::Files).size() == 2; }));
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST_F(DocumentPreview, AConverterReachingItsMemoryBoundIsStoppedAndTheCardSaysSo) {
+    // As the office program inflating a zip bomb: its memory grows and stays.
+    FakeConverterOnPath fake("#!/bin/sh\n/bin/cat /dev/zero | /usr/bin/tail -c 250000000\n");
+    writeFile(home.path() + "/bomb.docx", minimalDocx());
+    FilePreviewView view;
+    view.resize(375, 724);
+    view.documentConverter().setMemoryLimit(256ULL * 1024 * 1024);
+    view.setFilePath(home.path() + "/bomb.docx");
+    ASSERT_TRUE(waitFor([&] { return view.documentConverter().isRunning(); }));
+    const qint64 child = view.documentConverter().childProcessId();
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 20000));
+    EXPECT_EQ(view.cardText(), FilePreviewView::kOutOfMemoryText);
+    EXPECT_TRUE(waitFor([&] { return processGone(child); }));
+    saveScreenshot(&view, "document-out-of-memory-x");
+}
+
+TEST_F(DocumentPreview, AKilledClientTakesItsConverterWithIt) {
+    // The office launcher's own child is what a parent-death signal alone would leave behind.
+    FakeConverterOnPath fake("#!/bin/sh\n/bin/sleep 600 &\necho $! > \"${0%/*}/grandchild\"\nwait\n");
+    writeFile(home.path() + "/held.docx", minimalDocx());
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(CONVERTER_HOLDER,
+                 {home.path() + "/held.docx", home.path() + "/child", home.path() + "/cache"});
+    ASSERT_TRUE(client.waitForStarted());
+    qint64 child = 0;
+    qint64 grandchild = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            child = readFile(home.path() + "/child").toLongLong();
+            grandchild = readFile(fake.path("grandchild")).trimmed().toLongLong();
+            return child > 0 && grandchild > 0;
+        },
+        10000));
+    EXPECT_FALSE(processGone(child));
+    EXPECT_FALSE(processGone(grandchild));
+    ::kill(pid_t(client.processId()), SIGKILL);
+    ASSERT_TRUE(client.waitForFinished());
+    EXPECT_TRUE(waitFor([&] { return processGone(child) && processGone(grandchild); }));
+}
+
+TEST_F(DocumentPreview, ALeftoverOnTheConvertersProfileIsStoppedAtStart) {
+    const QString cache = home.path() + "/Library/Caches/DocumentPreviews";
+    QDir().mkpath(cache + "/work-old1/out");
+    writeFile(cache + "/work-old1/document.docx", "left");
+    writeFile(cache + "/kept.pdf", "kept");
+    const QString profile =
+        "-env:UserInstallation=" + QUrl::fromLocalFile(cache + "/profile").toString(QUrl::FullyEncoded);
+    // An office program of a client killed outright: not ours, in a group of its own, with a
+    // child of its own; and a program of someone else's.
+    ASSERT_TRUE(QProcess::startDetached(
+        "/usr/bin/setsid", {"/bin/sh", "-c", "sleep 600 & echo $! > \"$0-child\"; echo $$ > \"$0\"; wait",
+                            home.path() + "/stray", profile}));
+    ASSERT_TRUE(
+        QProcess::startDetached("/usr/bin/setsid", {"/bin/sh", "-c", "echo $$ > \"$1\"; exec /bin/sleep 600",
+                                                    "sh", home.path() + "/other"}));
+    qint64 stray = 0;
+    qint64 strayChild = 0;
+    qint64 other = 0;
+    ASSERT_TRUE(waitFor([&] {
+        stray = readFile(home.path() + "/stray").trimmed().toLongLong();
+        strayChild = readFile(home.path() + "/stray-child").trimmed().toLongLong();
+        other = readFile(home.path() + "/other").trimmed().toLongLong();
+        return stray > 0 && strayChild > 0 && other > 0;
+    }));
+    OfficeDocumentConverter::clearLeftovers(cache);
+    EXPECT_TRUE(waitFor([&] { return processGone(stray) && processGone(strayChild); }));
+    EXPECT_TRUE(waitFor([&] { return !QFileInfo::exists(cache + "/work-old1"); }));
+    EXPECT_TRUE(QFileInfo::exists(cache + "/kept.pdf"));
+    EXPECT_FALSE(processGone(other));
+    ::kill(pid_t(other), SIGKILL);
+}
+
+TEST_F(DocumentPreview, PdfPagesTurnWithHomeEndAndSpaceAndReadTheirText) {
+    const QString pdf = home.path() + "/manual.pdf";
+    writePagesPdf(pdf, 5);
+    FilePreviewView view;
+    view.resize(375, 724);
+    view.show();
+    view.setFilePath(pdf);
+    ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf);
+    PdfPagesView* pages = view.pdfPages();
+    pages->setFocus();
+    processEvents();
+    EXPECT_TRUE(pages->accessibleText().startsWith("第1页，共5页：Page alpha of the manual"))
+        << pages->accessibleText().toStdString();
+
+    QTest::keyClick(pages, Qt::Key_End);
+    EXPECT_EQ(pages->currentPage(), 4);
+    EXPECT_TRUE(pages->accessibleText().contains("Page echo of the manual"))
+        << pages->accessibleText().toStdString();
+    QTest::keyClick(pages, Qt::Key_Home);
+    EXPECT_EQ(pages->currentPage(), 0);
+    const int step = pages->verticalScrollBar()->pageStep();
+    QTest::keyClick(pages, Qt::Key_Space);
+    EXPECT_EQ(pages->verticalScrollBar()->value(), step);
+    QTest::keyClick(pages, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(pages->verticalScrollBar()->value(), 0);
+    QTest::keyClick(pages, Qt::Key_PageDown);
+    EXPECT_EQ(pages->verticalScrollBar()->value(), step);
+    expectAccessible(&view);
+}
+
+TEST_F(DocumentPreview, TheCardWritesTheSizeAsTheChatDoes) {
+    writeFile(home.path() + "/movie.swf", QByteArray(4385, 'F'));
+    FilePreviewView view;
+    view.setFilePath(home.path() + "/movie.swf");
+    const auto labels = view.findChildren<QLabel*>();
+    const bool shown =
+        std::any_of(labels.begin(), labels.end(), [](const QLabel* l) { return l->text() == "4.28KB"; });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(fileSizeText(4385), "4.28KB");
 }
 
 } // namespace

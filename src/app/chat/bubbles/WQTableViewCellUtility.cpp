@@ -1,6 +1,7 @@
 #include "WQTableViewCellUtility.h"
 
 #include "DeviceProfile.h"
+#include "FileSizeText.h"
 #include "RVChatCache.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
@@ -157,14 +158,7 @@ double WQTableViewCellUtility::heightForRowWithMessage(const RVMessageItem& mess
 }
 
 QString WQTableViewCellUtility::translateDisplayFileSize(qint64 size) {
-    if (size < 1024) {
-        return QStringLiteral("%1B").arg(size);
-    }
-    // Scaled in single precision, as the file screens have always shown it.
-    if (size < 1024 * 1024) {
-        return QString::asprintf("%.2fKB", double(float(size) * (1.0f / 1024.0f)));
-    }
-    return QString::asprintf("%.2fM", double(float(size) * (1.0f / (1024.0f * 1024.0f))));
+    return fileSizeText(size);
 }
 
 QString WQTableViewCellUtility::backtrackFileSendState(const RVMessageItem& message) {

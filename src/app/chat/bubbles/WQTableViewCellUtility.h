@@ -34,7 +34,7 @@ public:
     // The text height of a text row: the display text, plus the quoted reply and 2 when there is one.
     [[nodiscard]] static double textContentHeight(const RVMessageItem& message, qint64 chatType);
 
-    // "1023B", "1.00KB", "5120.00M".
+    // "1023B", "1.00KB", "5120.00M" (fileSizeText, as everywhere a size shows).
     [[nodiscard]] static QString translateDisplayFileSize(qint64 size);
     // My file: its send state; someone else's: whether it is downloaded. Null for a send state
     // without text.

@@ -320,8 +320,11 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success, int errorCo
     }
     m_toolView->setOperateEnable(true);
     if (preview) {
+        // The button comes back with the labels gone, so the preview can be opened again after
+        // going back to this screen (or tried again after a failure).
         indicatorLabel()->hide();
         remindLabel()->hide();
+        reviewBtn()->show();
     }
     if (success) {
         // The finished file moves into the user's folder; a move that fails leaves nothing

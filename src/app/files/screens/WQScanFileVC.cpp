@@ -28,6 +28,7 @@ WQScanFileVC::~WQScanFileVC() {
     if (m_previewVC) {
         m_previewVC->setPreviewItem({});
         m_previewVC->removeFromParentViewController();
+        delete m_previewVC;
     }
 }
 

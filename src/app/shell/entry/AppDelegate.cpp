@@ -11,6 +11,7 @@
 #include "MapSearch.h"
 #include "MessagingAppApi.h"
 #include "NotificationCenter.h"
+#include "OfficeDocumentConverter.h"
 #include "RVAccountManager.h"
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
@@ -212,6 +213,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
     m_desktopNotifier = std::make_unique<RVDesktopNotifier>();
     m_desktopNotifier->start();
     ScreenSaverInhibitor::shared().start();
+    // A document converter that a client killed outright left running holds the converter's
+    // profile: every later conversion would hand its job to it and wait.
+    OfficeDocumentConverter::clearLeftovers();
     KeyboardManager::shared().setShouldResignOnTouchOutside(true);
     CellularDataMonitor::shared().start();
     CellularDataMonitor::shared().setAlertEnabled(true);

@@ -1,0 +1,122 @@
+#include "TestOfficeFiles.h"
+
+#include <QtEndian>
+
+namespace test_office_files {
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint64 value) {
+    char bytes[2];
+    qToLittleEndian<quint16>(quint16(value), bytes);
+    out.append(bytes, 2);
+}
+void put32(QByteArray& out, quint64 value) {
+    char bytes[4];
+    qToLittleEndian<quint32>(quint32(value), bytes);
+    out.append(bytes, 4);
+}
+void put64(QByteArray& out, quint64 value) {
+    char bytes[8];
+    qToLittleEndian<quint64>(value, bytes);
+    out.append(bytes, 8);
+}
+
+} // namespace
+
+QByteArray storedZip(const QList<Entry>& entries, bool zip64) {
+    QByteArray out;
+    QByteArray directory;
+    for (const auto& [name, content] : entries) {
+        const quint32 crc = crc32(content);
+        const quint64 offset = quint64(out.size());
+        out.append("PK\x03\x04", 4);
+        put16(out, 20);
+        put16(out, 0);
+        put16(out, 0); // stored
+        put32(out, 0);
+        put32(out, crc);
+        put32(out, quint64(content.size()));
+        put32(out, quint64(content.size()));
+        put16(out, quint64(name.size()));
+        put16(out, 0);
+        out.append(name);
+        out.append(content);
+        directory.append("PK\x01\x02", 4);
+        put16(directory, 20);
+        put16(directory, 20);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, crc);
+        put32(directory, quint64(content.size()));
+        put32(directory, quint64(content.size()));
+        put16(directory, quint64(name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory.append(name);
+    }
+    const quint64 directoryOffset = quint64(out.size());
+    out.append(directory);
+    if (zip64) {
+        const quint64 recordOffset = quint64(out.size());
+        out.append("PK\x06\x06", 4);
+        put64(out, 44);
+        put16(out, 45);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, quint64(entries.size()));
+        put64(out, quint64(entries.size()));
+        put64(out, quint64(directory.size()));
+        put64(out, directoryOffset);
+        out.append("PK\x06\x07", 4);
+        put32(out, 0);
+        put64(out, recordOffset);
+        put32(out, 1);
+    }
+    out.append("PK\x05\x06", 4);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, zip64 ? 0xFFFF : quint64(entries.size()));
+    put16(out, zip64 ? 0xFFFF : quint64(entries.size()));
+    put32(out, zip64 ? 0xFFFFFFFF : quint64(directory.size()));
+    put32(out, zip64 ? 0xFFFFFFFF : directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+QByteArray minimalDocx(const QByteArray& text) {
+    return storedZip({
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+        {"word/document.xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p><w:r><w:t>)" +
+             text + "</w:t></w:r></w:p></w:body></w:document>"},
+    });
+}
+
+QByteArray compoundFile() {
+    QByteArray bytes = QByteArray::fromHex("d0cf11e0a1b11ae1");
+    bytes.append(QByteArray(504, '\0'));
+    return bytes;
+}
+
+} // namespace test_office_files
