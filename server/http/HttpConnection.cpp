@@ -75,9 +75,23 @@ void HttpConnection::giveWay() {
 
 HttpReply HttpConnection::reply() {
     auto inFlight = std::make_shared<HttpReply::InFlight>();
-    inFlight->wrote = [self = QPointer<HttpConnection>(this)](qint64 bytes) {
+    const QPointer<HttpConnection> self(this);
+    inFlight->wrote = [self](qint64 bytes) {
         if (self) {
             self->answerWritten(bytes);
+        }
+    };
+    inFlight->done = [self] {
+        // Not from inside whatever dropped the answer: the next request is read on a later turn.
+        if (self) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) {
+                        self->onReadyRead();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     };
     m_answering = inFlight;
@@ -150,6 +164,10 @@ void HttpConnection::onReadyRead() {
 }
 
 bool HttpConnection::readHead() {
+    if (!m_answering.expired()) {
+        // Answers go out in the order of their requests: the next request waits for this answer.
+        return false;
+    }
     // Blank lines between requests are allowed before a request line.
     while (m_socket->bytesAvailable() > 0) {
         char c = 0;
@@ -323,8 +341,9 @@ double HttpConnection::deadline() {
         const bool holdsUnfilled = m_state == State::Body && m_reserved > m_body.size();
         return holdsUnfilled ? std::min(dropped, m_bodyPace.stalledAt()) : dropped;
     }
-    if (m_socket->bytesAvailable() > 0) {
-        // A head counts from its first byte, so a trickle does not keep it alive.
+    if (m_socket->bytesAvailable() > 0 && m_answering.expired()) {
+        // A head counts from its first byte (or from when the answer before it was done), so a
+        // trickle does not keep it alive.
         if (m_headStarted < 0) {
             m_headStarted = Clock::nowSeconds();
         }
@@ -370,7 +389,7 @@ void HttpConnection::timeOut() {
         rearmTimer();
         return;
     }
-    if (m_state == State::Head && m_socket->bytesAvailable() == 0 && !sending() && !m_answering.expired()) {
+    if (m_state == State::Head && !sending() && !m_answering.expired()) {
         // An answer is still to come: the wait for the next request starts once it is done.
         m_idleSince = now;
         rearmTimer();

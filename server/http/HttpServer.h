@@ -26,10 +26,20 @@ class QWebSocketServer;
 class HttpReply {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
-    // Held by every copy of one answer, so the connection knows while an answer is still to come;
-    // told of each write, so it can tell an answer that drains from one the peer does not take.
+    // Held by every copy of one answer, so the connection knows while an answer is still to come
+    // (and reads no further request until it is done); told of each write, so it can tell an
+    // answer that drains from one the peer does not take.
     struct InFlight {
+        InFlight() = default;
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        ~InFlight() {
+            if (done) {
+                done();
+            }
+        }
         std::function<void(qint64 bytes)> wrote;
+        std::function<void()> done; // the last copy of the answer is gone
     };
 
     explicit HttpReply(QTcpSocket* socket, std::shared_ptr<InFlight> inFlight = {});

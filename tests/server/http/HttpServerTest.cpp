@@ -353,3 +353,20 @@ TEST_F(HttpWaits, ABodyThatMovesIsKeptHoweverLongItTakesAndOneThatTricklesIsDrop
     EXPECT_GE(dropped, HttpConnection::kBodyStallSeconds) << "a byte now and then is no progress";
     EXPECT_LT(dropped, HttpConnection::kBodyStallSeconds + 2 * every);
 }
+
+TEST_F(HttpWaits, APipelinedRequestWaitsForTheAnswerBeforeIt) {
+    RawHttpClient client(port);
+    client.send(get("/held") + get("/ping"));
+    ASSERT_TRUE(waitFor([&] { return !held.empty(); }));
+    EXPECT_FALSE(client.response(200).has_value()) << "the second answer waits for the first";
+    advance(HttpConnection::kHeadSeconds + 1);
+    EXPECT_TRUE(client.connected()) << "a whole head waiting behind an answer is no slow head";
+
+    held.back().json({{"first", true}});
+    held.clear();
+    const auto first = client.response();
+    const auto second = client.response();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->json().value("first").toBool());
+    EXPECT_TRUE(second->json().value("pong").toBool());
+}
