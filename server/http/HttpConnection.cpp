@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
     // Bodies are taken a piece at a time: what the peer sends beyond waits in its own buffers.
     m_socket->setReadBufferSize(2 * kReadPieceBytes);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
         deleteLater();
@@ -41,9 +43,30 @@ bool HttpConnection::idle() const {
     return m_state == State::Head && m_answering.expired() && m_socket && m_socket->bytesToWrite() == 0;
 }
 
+bool HttpConnection::sending() const {
+    return m_answerWaiting && m_socket && m_socket->bytesToWrite() > 0;
+}
+
+std::optional<double> HttpConnection::quietSince(double now) const {
+    switch (m_state) {
+    case State::Body:
+    case State::Stream:
+        return m_bodyPace.stalled(now) ? std::optional(m_bodyPace.lastStep()) : std::nullopt;
+    case State::Head:
+        if (sending()) {
+            return m_sendPace.stalled(now) ? std::optional(m_sendPace.lastStep()) : std::nullopt;
+        }
+        return idle() ? std::optional(m_idleSince) : std::nullopt;
+    case State::Closed:
+        break;
+    }
+    return std::nullopt;
+}
+
 void HttpConnection::giveWay() {
     m_state = State::Closed;
     Clock::cancel(std::exchange(m_timer, 0));
+    releaseReservation();
     m_counted = false;
     m_server.connectionClosed();
     m_socket->abort();
@@ -51,9 +74,64 @@ void HttpConnection::giveWay() {
 }
 
 HttpReply HttpConnection::reply() {
-    auto inFlight = std::make_shared<char>();
+    auto inFlight = std::make_shared<HttpReply::InFlight>();
+    const QPointer<HttpConnection> self(this);
+    inFlight->wrote = [self](qint64 bytes) {
+        if (self) {
+            self->answerWritten(bytes);
+        }
+    };
+    inFlight->done = [self] {
+        // Not from inside whatever dropped the answer: the next request is read on a later turn.
+        if (self) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self) {
+                        self->onReadyRead();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    };
     m_answering = inFlight;
     return HttpReply(m_socket, std::move(inFlight));
+}
+
+void HttpConnection::answerWritten(qint64 bytes) {
+    if (!m_socket) {
+        return;
+    }
+    if (!m_answerWaiting || m_socket->bytesToWrite() <= bytes) {
+        // Nothing of an answer was waiting before this piece: the peer's time to take it starts now.
+        m_sendPace.restart(Clock::nowSeconds());
+        m_answerWaiting = true;
+    }
+    rearmTimer();
+}
+
+void HttpConnection::onBytesWritten(qint64 bytes) {
+    const double now = Clock::nowSeconds();
+    m_sendPace.moved(bytes, now);
+    if (m_socket->bytesToWrite() == 0) {
+        m_answerWaiting = false;
+        if (m_answering.expired()) {
+            // The wait for the next request starts once the answer has gone.
+            m_idleSince = now;
+        }
+    }
+    rearmTimer();
+}
+
+bool HttpConnection::holdBodyBytes(qint64 bytes) {
+    if (bytes <= m_reserved) {
+        return true;
+    }
+    if (!m_server.reserveBodyBytes(bytes - m_reserved)) {
+        return false;
+    }
+    m_reserved = bytes;
+    return true;
 }
 
 void HttpConnection::releaseReservation() {
@@ -61,7 +139,6 @@ void HttpConnection::releaseReservation() {
 }
 
 void HttpConnection::onReadyRead() {
-    m_lastRead = Clock::nowSeconds();
     bool more = true;
     while (more && m_state != State::Closed) {
         switch (m_state) {
@@ -87,6 +164,10 @@ void HttpConnection::onReadyRead() {
 }
 
 bool HttpConnection::readHead() {
+    if (!m_answering.expired()) {
+        // Answers go out in the order of their requests: the next request waits for this answer.
+        return false;
+    }
     // Blank lines between requests are allowed before a request line.
     while (m_socket->bytesAvailable() > 0) {
         char c = 0;
@@ -146,6 +227,7 @@ void HttpConnection::startRequest(HttpRequest request) {
         }
     }
     m_remaining = length;
+    m_bodyPace.restart(Clock::nowSeconds());
     const bool expectsContinue = m_request.value("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
     if (const auto* handler = m_server.streamHandlerFor(m_request)) {
         m_sink = (*handler)(m_request, reply());
@@ -178,10 +260,18 @@ void HttpConnection::startRequest(HttpRequest request) {
 bool HttpConnection::readBody() {
     if (m_remaining > 0) {
         const QByteArray piece = m_socket->read(std::min(m_remaining, kReadPieceBytes));
+        if (piece.isEmpty()) {
+            return false;
+        }
+        if (!holdBodyBytes(m_body.size() + piece.size())) {
+            refuse(503, QStringLiteral("busy"));
+            return false;
+        }
         m_body += piece;
         m_remaining -= piece.size();
+        m_bodyPace.moved(piece.size(), Clock::nowSeconds());
         if (m_remaining > 0) {
-            return !piece.isEmpty();
+            return true;
         }
     }
     m_request.setBody(std::exchange(m_body, {}));
@@ -200,6 +290,7 @@ bool HttpConnection::readStream() {
             return false;
         }
         m_remaining -= piece.size();
+        m_bodyPace.moved(piece.size(), Clock::nowSeconds());
         if (!m_sink->write(piece)) {
             m_sink.reset();
             close();
@@ -246,16 +337,22 @@ void HttpConnection::handOverWebSocket(qint64 headBytes) {
 
 double HttpConnection::deadline() {
     if (m_state == State::Body || m_state == State::Stream) {
-        return m_lastRead + kBodyStallSeconds;
+        const double dropped = m_bodyPace.lastStep() + kBodyStallSeconds;
+        const bool holdsUnfilled = m_state == State::Body && m_reserved > m_body.size();
+        return holdsUnfilled ? std::min(dropped, m_bodyPace.stalledAt()) : dropped;
     }
-    if (m_socket->bytesAvailable() > 0) {
-        // A head counts from its first byte, so a trickle does not keep it alive.
+    if (m_socket->bytesAvailable() > 0 && m_answering.expired()) {
+        // A head counts from its first byte (or from when the answer before it was done), so a
+        // trickle does not keep it alive.
         if (m_headStarted < 0) {
             m_headStarted = Clock::nowSeconds();
         }
         return m_headStarted + kHeadSeconds;
     }
     m_headStarted = -1;
+    if (sending()) {
+        return m_sendPace.lastStep() + kSendStallSeconds;
+    }
     return m_idleSince + kKeepAliveSeconds;
 }
 
@@ -282,14 +379,19 @@ void HttpConnection::timeOut() {
     if (m_state == State::Closed) {
         return;
     }
-    if (Clock::nowSeconds() < deadline()) {
+    const double now = Clock::nowSeconds();
+    if (m_state == State::Body && m_bodyPace.stalled(now)) {
+        // A stalled body keeps of the shared budget only what has come of it.
+        m_server.releaseBodyBytes(m_reserved - m_body.size());
+        m_reserved = m_body.size();
+    }
+    if (now < deadline()) {
         rearmTimer();
         return;
     }
-    if (m_state == State::Head && m_socket->bytesAvailable() == 0 && !idle()) {
-        // An answer is still to come or still going out: the wait for the next request starts
-        // once it is done.
-        m_idleSince = Clock::nowSeconds();
+    if (m_state == State::Head && !sending() && !m_answering.expired()) {
+        // An answer is still to come: the wait for the next request starts once it is done.
+        m_idleSince = now;
         rearmTimer();
         return;
     }

@@ -2,10 +2,12 @@
 
 #include "Clock.h"
 #include "HttpRequest.h"
+#include "TransferPace.h"
 
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class BodySink;
 class HttpReply;
@@ -16,10 +18,14 @@ class QTcpSocket;
 // kMaxHeadBytes, a whole body only up to kMaxBufferedBodyBytes (larger bodies go piece by piece
 // to a streaming route, or are refused with 413 before they are read). Time is bounded too, on
 // the foundation clock: a head must be in whole kHeadSeconds after its first byte, however slowly
-// it trickles; a body that stops arriving is dropped after kBodyStallSeconds; a connection with
-// no request under way closes after kKeepAliveSeconds. Whole bodies draw on the server's shared
-// budget, so many connections together stay bounded too. A WebSocket upgrade for the link path
-// is handed over unread.
+// it trickles; a connection with no request under way closes after kKeepAliveSeconds. A body, and
+// an answer waiting to be sent, must keep moving (TransferPace): one that has not made a step for
+// a while counts as stalled and gives way to a new connection as an idle one does; a body is
+// dropped after kBodyStallSeconds without a step, an answer the peer does not take after
+// kSendStallSeconds. An answer still to come, with nothing waiting to be sent, keeps its
+// connection. Whole bodies draw on the server's shared budget, so many connections together stay
+// bounded too; a stalled one keeps only what has come of it and reserves the rest as it comes. A
+// WebSocket upgrade for the link path is handed over unread.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -27,23 +33,28 @@ public:
     static constexpr qint64 kMaxBufferedBodyBytes = 8 * 1024 * 1024;
     static constexpr double kHeadSeconds = 10.0;
     static constexpr double kBodyStallSeconds = 30.0;
+    static constexpr double kSendStallSeconds = 60.0;
     static constexpr double kKeepAliveSeconds = 60.0;
 
     HttpConnection(QTcpSocket* socket, HttpServer& server);
     ~HttpConnection() override;
 
-    // No request under way: nothing of a body to read, no answer to come or still being sent.
-    // A head that is still arriving counts as idle.
-    [[nodiscard]] bool idle() const;
-    // Clock seconds since which it has had no request under way (or since it was opened).
-    [[nodiscard]] double idleSince() const { return m_idleSince; }
-    // Closes an idle connection at once, freeing its slot for a new one.
+    // Clock seconds since which it has been idle (no request under way, no answer to come or
+    // still being sent; a head still arriving counts as idle) or stalled (a body or an answer
+    // that has stopped moving); nullopt while it is busy and moving.
+    [[nodiscard]] std::optional<double> quietSince(double now) const;
+    // Closes an idle or stalled connection at once, freeing its slot for a new one.
     void giveWay();
 
 private:
     enum class State { Head, Body, Stream, Closed };
 
     void onReadyRead();
+    void onBytesWritten(qint64 bytes);
+    void answerWritten(qint64 bytes);
+    [[nodiscard]] bool idle() const;
+    // Some of an answer waits for the peer to take it.
+    [[nodiscard]] bool sending() const;
     // Each returns false when nothing more can be read now.
     bool readHead();
     bool readBody();
@@ -59,6 +70,8 @@ private:
     void rearmTimer();
     void timeOut();
     [[nodiscard]] HttpReply reply();
+    // Makes the reservation cover `bytes` of body held; false when the budget has no room.
+    [[nodiscard]] bool holdBodyBytes(qint64 bytes);
     void releaseReservation();
 
     QTcpSocket* m_socket;
@@ -67,13 +80,15 @@ private:
     HttpRequest m_request;
     qint64 m_remaining = 0;
     QByteArray m_body;
-    qint64 m_reserved = 0; // of the server's budget for whole bodies
+    qint64 m_reserved = 0; // of the server's budget for whole bodies, never below m_body's size
     std::unique_ptr<BodySink> m_sink;
     Clock::TaskId m_timer = 0;
     double m_timerDue = 0;
     quint64 m_timerEpoch = 0; // the clock's time base the timer was set in
     double m_idleSince = 0;
-    double m_lastRead = 0;
+    TransferPace m_bodyPace;
+    TransferPace m_sendPace;         // counts from when the waiting answer was written or last moved
+    bool m_answerWaiting = false;    // some of an answer was written and has not all gone out yet
     double m_headStarted = -1;       // when the first byte of the head being read came; -1 before
     std::weak_ptr<void> m_answering; // alive while an answer to come is held somewhere
     bool m_counted = true;           // in the server's count of open connections

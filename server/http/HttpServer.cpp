@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "Clock.h"
 #include "HttpConnection.h"
 #include "MaskCheckingSocket.h"
 
@@ -61,7 +62,7 @@ QByteArray reasonPhrase(int status) {
 
 } // namespace
 
-HttpReply::HttpReply(QTcpSocket* socket, std::shared_ptr<void> inFlight)
+HttpReply::HttpReply(QTcpSocket* socket, std::shared_ptr<InFlight> inFlight)
     : m_socket(socket), m_inFlight(std::move(inFlight)) {}
 
 void HttpReply::send(int status, const QByteArray& contentType, const QByteArray& body,
@@ -86,12 +87,19 @@ void HttpReply::beginBody(int status, const Headers& headers) const {
         head += name + ": " + value + "\r\n";
     }
     head += "\r\n";
-    m_socket->write(head);
+    write(head);
 }
 
 void HttpReply::writeBody(const QByteArray& piece) const {
     if (alive() && !piece.isEmpty()) {
-        m_socket->write(piece);
+        write(piece);
+    }
+}
+
+void HttpReply::write(const QByteArray& bytes) const {
+    m_socket->write(bytes);
+    if (m_inFlight && m_inFlight->wrote) {
+        m_inFlight->wrote(bytes.size());
     }
 }
 
@@ -130,16 +138,20 @@ HttpServer::~HttpServer() {
 }
 
 bool HttpServer::makeRoom() {
-    HttpConnection* oldest = nullptr;
+    const double now = Clock::nowSeconds();
+    HttpConnection* quietest = nullptr;
+    double quietestSince = 0;
     for (auto* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly)) {
-        if (connection->idle() && (!oldest || connection->idleSince() < oldest->idleSince())) {
-            oldest = connection;
+        const auto since = connection->quietSince(now);
+        if (since && (!quietest || *since < quietestSince)) {
+            quietest = connection;
+            quietestSince = *since;
         }
     }
-    if (!oldest) {
+    if (!quietest) {
         return false;
     }
-    oldest->giveWay();
+    quietest->giveWay();
     return true;
 }
 

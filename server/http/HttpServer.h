@@ -26,9 +26,23 @@ class QWebSocketServer;
 class HttpReply {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
+    // Held by every copy of one answer, so the connection knows while an answer is still to come
+    // (and reads no further request until it is done); told of each write, so it can tell an
+    // answer that drains from one the peer does not take.
+    struct InFlight {
+        InFlight() = default;
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        ~InFlight() {
+            if (done) {
+                done();
+            }
+        }
+        std::function<void(qint64 bytes)> wrote;
+        std::function<void()> done; // the last copy of the answer is gone
+    };
 
-    // inFlight: held by every copy, so the connection knows while an answer is still to come.
-    explicit HttpReply(QTcpSocket* socket, std::shared_ptr<void> inFlight = {});
+    explicit HttpReply(QTcpSocket* socket, std::shared_ptr<InFlight> inFlight = {});
 
     void send(int status, const QByteArray& contentType, const QByteArray& body,
               const Headers& headers = {}) const;
@@ -42,8 +56,10 @@ public:
     [[nodiscard]] QTcpSocket* connection() const { return m_socket; }
 
 private:
+    void write(const QByteArray& bytes) const;
+
     QPointer<QTcpSocket> m_socket;
-    std::shared_ptr<void> m_inFlight;
+    std::shared_ptr<InFlight> m_inFlight;
 };
 
 // The server's HTTP front: its own listening socket and request reader (HttpConnection), a small
@@ -71,11 +87,13 @@ public:
                      std::function<bool(const HttpRequest&)> accepts = {});
     void guard(const QString& pathPrefix, Guard check);
 
-    // Load shedding: with kMaxConnections open, the connection idle the longest (no request under
-    // way) gives way to a new one; only when every one is busy is the new one answered 503 and
-    // closed. The whole bodies held in memory across all connections stay within
-    // kMaxBufferedBytes, a request whose body would pass it is answered 503. Memory stays bounded
-    // whatever the peers do, and idle peers cannot keep working ones out.
+    // Load shedding: with kMaxConnections open, the connection idle or stalled the longest (no
+    // request under way, or a body or answer that has stopped moving: HttpConnection) gives way to
+    // a new one; only when every one is busy and moving is the new one answered 503 and closed.
+    // The whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
+    // request whose body would pass it is answered 503; a stalled body holds only what has come
+    // of it. Memory stays bounded whatever the peers do, and idle or stalled peers cannot keep
+    // working ones out.
     static constexpr int kMaxConnections = 128;
     static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
 
@@ -108,7 +126,7 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
-    // Closes the connection idle the longest; false when every one is busy.
+    // Closes the connection idle or stalled the longest; false when every one is busy and moving.
     bool makeRoom();
     // Answers a connection past the bound and lets it go.
     void shed(QTcpSocket* socket);

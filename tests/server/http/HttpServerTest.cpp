@@ -5,6 +5,7 @@
 #include "RawHttpClient.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
+#include "TransferPace.h"
 
 #include <QHostAddress>
 #include <QWebSocket>
@@ -36,17 +37,43 @@ protected:
                    });
         http.route(HttpRequest::Method::Get, QStringLiteral("/held"),
                    [this](const HttpRequest&, const HttpReply& reply) { held.push_back(reply); });
+        http.route(HttpRequest::Method::Post, QStringLiteral("/size"),
+                   [](const HttpRequest& request, const HttpReply& reply) {
+                       reply.json({{"size", qint64(request.body().size())}});
+                   });
+        http.route(HttpRequest::Method::Get, QStringLiteral("/big"),
+                   [](const HttpRequest&, const HttpReply& reply) {
+                       reply.send(200, "application/octet-stream", QByteArray(kBigAnswerBytes, 'b'));
+                   });
         port = http.listen(QHostAddress::LocalHost, 0);
     }
 
+    // More than the kernel's buffers on both sides hold.
+    static constexpr qsizetype kBigAnswerBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kPeerBuffer = 64 * 1024;
+
     static QByteArray get(const QByteArray& path) {
         return RawHttpClient::request("GET", path, {{"Host", "127.0.0.1"}});
+    }
+    static QByteArray post(const QByteArray& path, qint64 length) {
+        return "POST " + path +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
     }
     // A connection that has been answered once and stays open.
     std::unique_ptr<RawHttpClient> answered() {
         auto client = std::make_unique<RawHttpClient>(port);
         client->send(get("/ping"));
         EXPECT_TRUE(client->response().has_value());
+        return client;
+    }
+    // A connection whose big answer the peer does not read: it stops taking it once its own
+    // buffer is full.
+    std::unique_ptr<RawHttpClient> unread() {
+        auto client = std::make_unique<RawHttpClient>(port);
+        client->socket().setReadBufferSize(kPeerBuffer);
+        client->send(get("/big"));
+        EXPECT_TRUE(waitFor([&] { return client->socket().bytesAvailable() >= kPeerBuffer; }));
+        processEvents(20); // what the kernel still takes goes before the clock moves
         return client;
     }
     // A connection whose request waits for its answer in `held`.
@@ -113,22 +140,6 @@ TEST_F(HttpLimits, AHundredMegabyteBodyIsRefusedBeforeItIsSent) {
     EXPECT_EQ(pong->status, 200);
 }
 
-TEST_F(HttpLimits, ABodyTrickleKeepsTheRequestAlive) {
-    VirtualTimeScope virtualTime;
-    RawHttpClient client(port());
-    const QByteArray body = R"({"uid":10001})";
-    client.send("POST /control/session HTTP/1.1\r\nHost: " + host() +
-                "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                "\r\n\r\n");
-    for (const char c : body) {
-        Clock::advance(HttpConnection::kBodyStallSeconds - 5);
-        client.send(QByteArray(1, c));
-    }
-    const auto response = client.response();
-    ASSERT_TRUE(response.has_value());
-    EXPECT_TRUE(response->json().contains("session_id"));
-}
-
 TEST_F(HttpLimits, PipelinedRequestsAreAnsweredInOrder) {
     RawHttpClient client(port());
     client.send(RawHttpClient::request("GET", "/control/ping", {{"Host", host()}}) +
@@ -146,6 +157,7 @@ TEST_F(HttpLimits, PipelinedRequestsAreAnsweredInOrder) {
 }
 
 TEST_F(HttpLimits, BodiesHeldAcrossConnectionsStayWithinOneBudgetAndTheRestIsShed) {
+    VirtualTimeScope virtualTime;
     const int holders = int(HttpServer::kMaxBufferedBytes / HttpConnection::kMaxBufferedBodyBytes);
     const QByteArray wholeBody = "POST /api HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: " +
                                  QByteArray::number(HttpConnection::kMaxBufferedBodyBytes) + "\r\n\r\n";
@@ -177,9 +189,30 @@ TEST_F(HttpLimits, BodiesHeldAcrossConnectionsStayWithinOneBudgetAndTheRestIsShe
     };
     // The server hears of the leaving peer on a later turn.
     EXPECT_TRUE(waitFor([&] { return postWhole() == 200; })) << "a whole body fits again";
+
+    // Stalled, the holders keep only what has come of their bodies: the budget is free for
+    // others, and a holder that comes back must find room for the rest as it comes.
+    Clock::advance(TransferPace::kStallSeconds);
+    processEvents();
+    std::vector<std::unique_ptr<RawHttpClient>> newcomers;
+    for (size_t i = 0; i < holding.size(); ++i) {
+        newcomers.push_back(std::make_unique<RawHttpClient>(port()));
+        newcomers.back()->send(wholeBody);
+        newcomers.back()->sendFiller(64 * 1024);
+    }
+    processEvents(50);
+    EXPECT_TRUE(
+        std::all_of(newcomers.begin(), newcomers.end(), [](const auto& c) { return c->connected(); }));
+    EXPECT_TRUE(std::all_of(holding.begin(), holding.end(), [](const auto& c) { return c->connected(); }));
+    holding.front()->sendFiller(HttpConnection::kMaxBufferedBodyBytes - 64 * 1024);
+    const auto late = holding.front()->response();
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->status, 503);
 }
 
 TEST_F(HttpWaits, EachWaitEndsOnTheClockAtItsOwnLimit) {
+    static_assert(HttpConnection::kSendStallSeconds <= HttpConnection::kKeepAliveSeconds);
+    const auto notTaken = unread();
     RawHttpClient halfHead(port);
     halfHead.send("GET /ping HTTP/1.1\r\nHost: ");
     RawHttpClient halfBody(port);
@@ -196,12 +229,14 @@ TEST_F(HttpWaits, EachWaitEndsOnTheClockAtItsOwnLimit) {
 
     advance(HttpConnection::kBodyStallSeconds - HttpConnection::kHeadSeconds);
     EXPECT_TRUE(halfBody.waitClosed()) << "a body that stops arriving";
+    EXPECT_TRUE(notTaken->connected());
     EXPECT_TRUE(silent.connected());
     EXPECT_TRUE(keptAlive->connected());
 
     advance(HttpConnection::kKeepAliveSeconds - HttpConnection::kBodyStallSeconds);
     EXPECT_TRUE(silent.waitClosed()) << "a connection that never asks";
     EXPECT_TRUE(keptAlive->waitClosed()) << "a kept-alive connection that asks nothing more";
+    EXPECT_TRUE(notTaken->waitClosed()) << "an answer the peer does not take";
     EXPECT_TRUE(awaiting->connected()) << "an answer still to come keeps its connection";
 
     held.back().json({{"late", true}});
@@ -227,25 +262,41 @@ TEST_F(HttpWaits, AHeadTricklingAByteASecondIsClosedAtTheHeadLimit) {
     EXPECT_EQ(seconds, int(HttpConnection::kHeadSeconds));
 }
 
-TEST_F(HttpWaits, WithEverySlotTakenTheOldestIdleConnectionGivesWay) {
-    // The oldest waits for its answer, so the next oldest, idle, is the one to go.
+TEST_F(HttpWaits, WithEverySlotTakenTheConnectionIdleOrStalledTheLongestGivesWay) {
+    // The oldest waits for its answer and never goes; the others go in the order they stopped.
     const auto awaiting = waiting();
+    const auto notTaken = unread();
+    advance(1);
+    RawHttpClient stalledBody(port);
+    stalledBody.send(post("/size", 1000) + "{");
     advance(1);
     const auto oldestIdle = answered();
     advance(1);
     std::vector<std::unique_ptr<RawHttpClient>> others;
-    while (int(others.size()) + 2 < HttpServer::kMaxConnections) {
+    while (int(others.size()) + 4 < HttpServer::kMaxConnections) {
         others.push_back(std::make_unique<RawHttpClient>(port));
     }
     processEvents(20);
     ASSERT_EQ(http.connectionCount(), HttpServer::kMaxConnections);
+    advance(TransferPace::kStallSeconds);
 
-    RawHttpClient newcomer(port);
-    newcomer.send(get("/ping"));
-    const auto pong = newcomer.response();
-    ASSERT_TRUE(pong.has_value());
-    EXPECT_EQ(pong->status, 200);
-    EXPECT_TRUE(oldestIdle->waitClosed());
+    const struct {
+        const char* name;
+        RawHttpClient* goes;
+    } order[] = {
+        {"the answer not taken", notTaken.get()},
+        {"the body that stopped", &stalledBody},
+        {"the idle one", oldestIdle.get()},
+    };
+    std::vector<std::unique_ptr<RawHttpClient>> newcomers; // each stays, so the next needs room again
+    for (const auto& step : order) {
+        newcomers.push_back(std::make_unique<RawHttpClient>(port));
+        newcomers.back()->send(get("/ping"));
+        const auto pong = newcomers.back()->response();
+        ASSERT_TRUE(pong.has_value()) << step.name;
+        EXPECT_EQ(pong->status, 200) << step.name;
+        EXPECT_TRUE(step.goes->waitClosed()) << step.name;
+    }
     EXPECT_TRUE(awaiting->connected());
     EXPECT_TRUE(std::all_of(others.begin(), others.end(), [](const auto& c) { return c->connected(); }));
 
@@ -274,4 +325,48 @@ TEST_F(HttpWaits, OnlyWhenEveryConnectionIsBusyIsANewOneAnswered503) {
     ASSERT_TRUE(pong.has_value());
     EXPECT_EQ(pong->status, 200);
     EXPECT_TRUE(busy.front()->waitClosed());
+}
+
+TEST_F(HttpWaits, ABodyThatMovesIsKeptHoweverLongItTakesAndOneThatTricklesIsDroppedAtItsLimit) {
+    // A step of the pace just inside each stall window, for twice the body limit.
+    const double every = TransferPace::kStallSeconds - 1;
+    const int steps = int(2 * HttpConnection::kBodyStallSeconds / every);
+    RawHttpClient moving(port);
+    moving.send(post("/size", steps * TransferPace::kStepBytes));
+    RawHttpClient trickling(port);
+    trickling.send(post("/size", 1000) + "{");
+    double elapsed = 0;
+    double dropped = -1;
+    for (int i = 0; i < steps; ++i) {
+        moving.sendFiller(TransferPace::kStepBytes);
+        if (trickling.connected()) {
+            trickling.send("x");
+        } else if (dropped < 0) {
+            dropped = elapsed;
+        }
+        advance(every);
+        elapsed += every;
+    }
+    const auto answer = moving.response();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->json().value("size").toInteger(), steps * TransferPace::kStepBytes);
+    EXPECT_GE(dropped, HttpConnection::kBodyStallSeconds) << "a byte now and then is no progress";
+    EXPECT_LT(dropped, HttpConnection::kBodyStallSeconds + 2 * every);
+}
+
+TEST_F(HttpWaits, APipelinedRequestWaitsForTheAnswerBeforeIt) {
+    RawHttpClient client(port);
+    client.send(get("/held") + get("/ping"));
+    ASSERT_TRUE(waitFor([&] { return !held.empty(); }));
+    EXPECT_FALSE(client.response(200).has_value()) << "the second answer waits for the first";
+    advance(HttpConnection::kHeadSeconds + 1);
+    EXPECT_TRUE(client.connected()) << "a whole head waiting behind an answer is no slow head";
+
+    held.back().json({{"first", true}});
+    held.clear();
+    const auto first = client.response();
+    const auto second = client.response();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->json().value("first").toBool());
+    EXPECT_TRUE(second->json().value("pong").toBool());
 }
