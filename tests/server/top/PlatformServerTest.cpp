@@ -1,64 +1,81 @@
-// The server as a client meets it: idle connections and silent links do not keep it out.
+// The server as a client meets it: idle connections, silent or churning links and pages of other
+// sites do not keep it out.
 #include "PlatformServer.h"
 #include "HttpServer.h"
+#include "LinkClient.h"
 #include "LinkHub.h"
 #include "RawHttpClient.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
-#include <QJsonDocument>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
 
 using namespace testing_support;
 
 namespace {
 
-// One link spoken frame by frame, as the client's link does.
-class LinkClient {
+// Threads that open links all the time without signing in and talk on each, keeping more
+// links than the server has places; the oldest of each thread's links is let go for a new one.
+class LinkChurn {
 public:
-    explicit LinkClient(const QUrl& url) {
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            m_frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        m_socket.open(url);
-        waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    LinkChurn(quint16 port, int threads, int linksPerThread) {
+        for (int i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this, port, linksPerThread] { churn(port, linksPerThread); });
+        }
     }
-
-    // The envelope of the reply to a request; empty when none came.
-    QJsonObject request(const QString& cmd, const QJsonObject& params) {
-        const int id = ++m_lastId;
-        send({{"t", "req"},
-              {"id", id},
-              {"cmd", cmd},
-              {"data", QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact))}});
-        const QJsonObject reply = frame([id](const QJsonObject& f) { return f.value("id").toInt() == id; });
-        return QJsonDocument::fromJson(reply.value("data").toString().toUtf8()).object();
+    ~LinkChurn() {
+        m_stop = true;
+        for (auto& thread : m_threads) {
+            thread.join();
+        }
     }
-    void send(const QJsonObject& frame) {
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-    }
-    // The first frame received that matches, waiting for it; empty when none came.
-    QJsonObject frame(const std::function<bool(const QJsonObject&)>& matches) {
-        QJsonObject found;
-        waitFor([&] {
-            for (const QJsonObject& f : std::as_const(m_frames)) {
-                if (matches(f)) {
-                    found = f;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
+    [[nodiscard]] int opened() const { return m_opened; }
 
 private:
-    QWebSocket m_socket;
-    QList<QJsonObject> m_frames;
-    int m_lastId = 0;
+    // Blocking sockets: the thread has no event loop.
+    void churn(quint16 port, int linksPerThread) {
+        const QByteArray talk =
+            RawHttpClient::maskedTextFrame(R"({"t":"req","id":1,"cmd":"no.such","data":""})");
+        std::deque<std::unique_ptr<QTcpSocket>> links;
+        while (!m_stop) {
+            auto link = std::make_unique<QTcpSocket>();
+            link->connectToHost(QHostAddress::LocalHost, port);
+            if (!link->waitForConnected(2000)) {
+                continue;
+            }
+            link->write(RawHttpClient::linkUpgrade());
+            QByteArray head;
+            while (!head.contains("\r\n\r\n") && link->waitForReadyRead(2000)) {
+                head += link->readAll();
+            }
+            if (!head.startsWith("HTTP/1.1 101")) {
+                continue;
+            }
+            ++m_opened;
+            links.push_back(std::move(link));
+            if (int(links.size()) > linksPerThread) {
+                links.pop_front();
+            }
+            for (const auto& held : links) {
+                held->write(talk);
+                held->waitForBytesWritten(0);
+                held->waitForReadyRead(0);
+                held->readAll();
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_opened = 0;
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace
@@ -85,32 +102,57 @@ TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
     }
     processEvents(20);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    LinkClient client(harness.server().linkUrl());
-    const QJsonObject code = client.request("tamrino.login.getVerificationCode", {{"phone", "13800000001"}});
-    ASSERT_EQ(code.value("code").toInt(-1), 0) << code.value("msg").toString().toStdString();
-    const QJsonObject account = client.request(
-        "tamrino.login.mobileLogin",
-        {{"phone", "13800000001"},
-         {"verification_code", QString::number(code.value("data").toObject().value("code").toInt())}});
-    const QString session = account.value("data").toObject().value("session_id").toString();
-    ASSERT_FALSE(session.isEmpty()) << account.value("msg").toString().toStdString();
-    client.send({{"t", "hello"}, {"uid", 10001}, {"cookie", "session_id=" + session}});
-    client.send(
-        {{"t", "login"}, {"record", QJsonObject{{"uid", 10001}, {"token", session}, {"deviceid", "d1"}}}});
-    EXPECT_FALSE(
-        client.frame([](const QJsonObject& f) { return f.value("state").toInt(-1) == 0; }).isEmpty());
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), QString())
+        << "signed in, sent and received as quickly as on an idle server";
+}
 
-    const QJsonObject sent =
-        client.request("customer.visitor.msg.send", {{"content", R"({"type":"0","content":"你好"})"},
-                                                     {"pro_msg_id", "0123456789abcdef0123456789abcdef"}});
-    EXPECT_EQ(sent.value("code").toInt(-1), 0) << sent.value("msg").toString().toStdString();
-    const auto pushed =
-        harness.http("POST", "/control/push", R"({"uid":10001,"from":90001,"type":0,"content":"在吗"})",
-                     {{"Content-Type", "application/json"}});
-    EXPECT_EQ(pushed.status, 200);
-    EXPECT_FALSE(
-        client.frame([](const QJsonObject& f) { return f.value("t").toString() == "push"; }).isEmpty());
-    EXPECT_LT(elapsed.elapsed(), 3000) << "signed in, sent and received as quickly as on an idle server";
+TEST(PlatformServer, LinksThatChurnAndTalkDoNotKeepAClientOut) {
+    TempHome home;
+    ServerHarness harness;
+    const QString session = harness.issueSession(10001);
+    LinkChurn churn(harness.server().port(), 8, 2 * LinkHub::kMaxPeers / 8);
+    ASSERT_TRUE(waitFor([&] { return churn.opened() > 2 * LinkHub::kMaxPeers; }, 20000)) << churn.opened();
+
+    const int rounds = 20;
+    QStringList failures;
+    for (int i = 0; i < rounds; ++i) {
+        const QString failure = usualClientRound(harness, 10001, {}, session);
+        if (!failure.isEmpty()) {
+            failures << failure;
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << rounds << " rounds failed, as: "
+                                    << failures.join(QStringLiteral("; ")).toStdString() << " ("
+                                    << churn.opened() << " links opened)";
+}
+
+TEST(PlatformServer, OnlyPagesOfTheServersOwnOriginReachTheLink) {
+    TempHome home;
+    ServerHarness harness;
+    const QByteArray port = QByteArray::number(harness.server().port());
+    const struct {
+        const char* name;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int status;
+    } cases[] = {
+        {"the client's link, which sends no Origin", {}, 101},
+        {"a page of the server's own", {{"Origin", "http://127.0.0.1:" + port}}, 101},
+        {"a page of the server's own by name", {{"Origin", "http://localhost:" + port}}, 101},
+        {"a page of another site", {{"Origin", "http://evil.example"}}, 403},
+        {"a page on another local port", {{"Origin", "http://127.0.0.1:1"}}, 403},
+        {"a sandboxed page", {{"Origin", "null"}}, 403},
+    };
+    for (const auto& c : cases) {
+        RawHttpClient raw(harness.server().port());
+        raw.send(RawHttpClient::linkUpgrade(c.headers));
+        const auto answer = raw.response();
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        EXPECT_EQ(answer->status, c.status) << c.name;
+    }
+
+    // What a page of another site would do with the link: ask a code and sign in with it.
+    LinkClient page(harness.server().linkUrl(), QStringLiteral("http://evil.example"));
+    EXPECT_FALSE(page.connected());
+    EXPECT_TRUE(page.signInByCode("13800000001", 1000).isEmpty());
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), QString());
 }
