@@ -68,7 +68,7 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     });
     Peer& peer = m_peers[raw];
     peer.socket = std::move(socket);
-    peer.signInBy = Clock::nowSeconds() + kSignInSeconds;
+    startSignInTime(peer);
     watchSignIn(raw, kSignInSeconds);
 }
 
@@ -94,10 +94,15 @@ void LinkHub::watchSignIn(QWebSocket* socket, double seconds) {
         this);
 }
 
+void LinkHub::startSignInTime(Peer& peer) {
+    peer.signInBy = Clock::nowSeconds() + kSignInSeconds;
+    peer.waitOrder = ++m_waitOrder;
+}
+
 void LinkHub::signOut(Peer& peer) {
     if (peer.loggedIn) {
         peer.loggedIn = false;
-        peer.signInBy = Clock::nowSeconds() + kSignInSeconds;
+        startSignInTime(peer);
     }
 }
 
@@ -105,11 +110,11 @@ bool LinkHub::makeRoom() {
     // Peers that churn and talk cannot push out one that has only just come: the one that has
     // used most of its sign-in time goes first.
     QWebSocket* due = nullptr;
-    double by = 0;
+    quint64 first = 0;
     for (const auto& [socket, peer] : m_peers) {
-        if (!peer.loggedIn && !peer.dropping && (!due || peer.signInBy < by)) {
+        if (!peer.loggedIn && !peer.dropping && (!due || peer.waitOrder < first)) {
             due = socket;
-            by = peer.signInBy;
+            first = peer.waitOrder;
         }
     }
     if (!due) {

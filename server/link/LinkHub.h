@@ -21,11 +21,11 @@ public:
     static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
     // A peer that lets more than this wait unsent is not reading: it is dropped.
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
-    // With this many peers a new one takes the place of the peer not signed in that is nearest
-    // the end of its sign-in time (so a peer that has just opened is the last to go); only when
-    // every peer is signed in is the new one closed at once with kBusyCloseCode: 1013 (try again
-    // later) would say it best, but Qt's clients take it for a protocol error. A user holds one
-    // signed-in peer at most (see onLogin), so signed-in places are one per user.
+    // With this many peers a new one takes the place of the peer not signed in whose sign-in time
+    // started first (so a peer that has just opened is the last to go, however much the others
+    // talk); only when every peer is signed in is the new one closed at once with kBusyCloseCode:
+    // 1013 (try again later) would say it best, but Qt's clients take it for a protocol error. A
+    // user holds one signed-in peer at most (see onLogin), so one account takes one place.
     static constexpr int kMaxPeers = 256;
     static constexpr int kBusyCloseCode = 4503;
     // A peer has this long from its upgrade to sign in, and again from when it stops being signed
@@ -64,16 +64,20 @@ private:
         bool background = false;
         QString deviceId;
         bool dropping = false;
-        double signInBy = 0; // clock seconds; when not signed in, it is closed then
+        double signInBy = 0;   // clock seconds; when not signed in, it is closed then
+        quint64 waitOrder = 0; // when its sign-in time started, among the peers
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
     // Closes the peer at its signInBy while it is not signed in; while it is, looks again every
     // kSignInSeconds.
     void watchSignIn(QWebSocket* socket, double seconds);
+    // Starts the peer's time to sign in.
+    void startSignInTime(Peer& peer);
     // The peer is no longer signed in: its sign-in time starts again.
     void signOut(Peer& peer);
-    // Closes the peer not signed in nearest its sign-in deadline; false when every peer is signed in.
+    // Closes the peer not signed in whose sign-in time started first; false when every peer is
+    // signed in.
     bool makeRoom();
     // Forgets the peer and closes its connection at once.
     void drop(QWebSocket* socket);
@@ -95,4 +99,5 @@ private:
 
     ServerContext& m_context;
     std::map<QWebSocket*, Peer> m_peers;
+    quint64 m_waitOrder = 0;
 };

@@ -32,5 +32,5 @@ TEST(ControlSession, SessionsAreIssuedOnlyForUsersThatExist) {
             session = answer.json().value("session_id").toString();
         }
     }
-    EXPECT_EQ(usualClientRound(harness, 10001, {}, session), QString());
+    EXPECT_EQ(usualClientRound(harness, 10001, {}, session), "");
 }

@@ -68,10 +68,10 @@ TEST_F(LoginCodes, AskingNewCodesDoesNotLetTheDigitsBeWalkedThrough) {
     // The phone is closed for the day, whatever code is sent; other phones are not.
     EXPECT_EQ(askCode(phone).value("msg").toString(), PhoneCodeLimits::lockedOutText());
     EXPECT_EQ(login(phone, lastCode).value("msg").toString(), PhoneCodeLimits::lockedOutText());
-    EXPECT_EQ(usualClientRound(harness, 10002, "13800000002"), QString());
+    EXPECT_EQ(usualClientRound(harness, 10002, "13800000002"), "");
 
     Clock::advance(PhoneCodeLimits::kDaySeconds);
-    EXPECT_EQ(usualClientRound(harness, 10001, phone), QString());
+    EXPECT_EQ(usualClientRound(harness, 10001, phone), "");
 }
 
 TEST_F(LoginCodes, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {
@@ -89,5 +89,5 @@ TEST_F(LoginCodes, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {
     EXPECT_EQ(askCode("13800000004").value("code").toInt(-1), 0) << "another phone is not held back";
 
     Clock::advance(PhoneCodeLimits::kDaySeconds);
-    EXPECT_EQ(usualClientRound(harness, 10003, phone), QString());
+    EXPECT_EQ(usualClientRound(harness, 10003, phone), "");
 }

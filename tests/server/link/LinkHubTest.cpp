@@ -262,7 +262,7 @@ TEST(LinkUsers, OneUsersLinksDoNotTakeTheOtherUsersPlaces) {
             const char* phone;
         } others[] = {{10002, "13800000002"}, {10003, "13800000003"}, {10004, "13800000004"}};
         for (const auto& other : others) {
-            EXPECT_EQ(usualClientRound(harness, other.uid, other.phone), QString()) << other.phone;
+            EXPECT_EQ(usualClientRound(harness, other.uid, other.phone), "") << other.phone;
         }
     }
 }

@@ -76,46 +76,46 @@ bool LinkClient::logIn(qint64 uid, const QString& session, const QString& device
     return state.value("state").toInt(-1) == 0;
 }
 
-QString usualClientRound(ServerHarness& harness, qint64 uid, const QString& phone, const QString& session,
-                         int timeoutMs) {
+std::string usualClientRound(ServerHarness& harness, qint64 uid, const QString& phone, const QString& session,
+                             int timeoutMs) {
     QElapsedTimer elapsed;
     elapsed.start();
     const auto left = [&] { return std::max(1, timeoutMs - int(elapsed.elapsed())); };
     LinkClient client(harness.server().linkUrl(), {}, left());
     if (!client.connected()) {
-        return QStringLiteral("the link did not open (close code %1)").arg(client.socket().closeCode());
+        return "the link did not open (close code " + std::to_string(client.socket().closeCode()) + ")";
     }
     QString signedIn = session;
     if (signedIn.isEmpty()) {
         const QJsonObject account = client.signInByCode(phone, left());
         signedIn = account.value("data").toObject().value("session_id").toString();
         if (signedIn.isEmpty()) {
-            return QStringLiteral("no session by the code: \"%1\"").arg(account.value("msg").toString());
+            return "no session by the code: " + account.value("msg").toString().toStdString();
         }
     }
     if (!client.logIn(uid, signedIn, QStringLiteral("d1"), left())) {
-        return QStringLiteral("the link login did not come through");
+        return "the link login did not come through";
     }
     const QJsonObject sent = client.request("customer.visitor.msg.send",
                                             {{"content", R"({"type":"0","content":"你好"})"},
                                              {"pro_msg_id", QUuid::createUuid().toString(QUuid::Id128)}},
                                             left());
     if (sent.value("code").toInt(-1) != 0) {
-        return QStringLiteral("the message was not sent: \"%1\"").arg(sent.value("msg").toString());
+        return "the message was not sent: " + sent.value("msg").toString().toStdString();
     }
     const auto pushed = harness.http(
         "POST", "/control/push",
         QJsonDocument(QJsonObject{{"uid", uid}, {"from", 90001}, {"type", 0}, {"content", "在吗"}}).toJson(),
         {{"Content-Type", "application/json"}});
     if (pushed.status != 200) {
-        return QStringLiteral("the control API answered %1").arg(pushed.status);
+        return "the control API answered " + std::to_string(pushed.status);
     }
     if (client.frame([](const QJsonObject& f) { return f.value("t").toString() == "push"; }, left())
             .isEmpty()) {
-        return QStringLiteral("no push came");
+        return "no push came";
     }
     if (elapsed.elapsed() > timeoutMs) {
-        return QStringLiteral("took %1 ms").arg(elapsed.elapsed());
+        return "took " + std::to_string(elapsed.elapsed()) + " ms";
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <QWebSocket>
 
 #include <functional>
+#include <string>
 
 namespace testing_support {
 
@@ -45,7 +46,7 @@ private:
 // A client's usual round on a new link: signs in (by the phone's SMS code when session is empty,
 // else with the session), sends a chat message and receives one pushed through the control API.
 // Empty when all of it went through within timeoutMs; else what did not.
-QString usualClientRound(ServerHarness& harness, qint64 uid, const QString& phone,
-                         const QString& session = {}, int timeoutMs = 3000);
+std::string usualClientRound(ServerHarness& harness, qint64 uid, const QString& phone,
+                             const QString& session = {}, int timeoutMs = 3000);
 
 } // namespace testing_support

@@ -84,25 +84,30 @@ TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
     TempHome home;
     ServerHarness harness;
     const quint16 port = harness.server().port();
+    // Opened a batch at a time: more upgrades than HTTP connections at once would have the
+    // server shed some of them before they are links, on a busy machine.
     std::vector<std::unique_ptr<QWebSocket>> silentLinks;
-    for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
-        silentLinks.push_back(std::make_unique<QWebSocket>());
-        silentLinks.back()->open(harness.server().linkUrl());
+    const int batch = HttpServer::kMaxConnections / 4;
+    while (int(silentLinks.size()) < LinkHub::kMaxPeers) {
+        for (int i = 0; i < batch; ++i) {
+            silentLinks.push_back(std::make_unique<QWebSocket>());
+            silentLinks.back()->open(harness.server().linkUrl());
+        }
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return std::all_of(silentLinks.end() - batch, silentLinks.end(), [](const auto& link) {
+                    return link->state() == QAbstractSocket::ConnectedState;
+                });
+            },
+            20000));
     }
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return std::all_of(silentLinks.begin(), silentLinks.end(), [](const auto& link) {
-                return link->state() == QAbstractSocket::ConnectedState;
-            });
-        },
-        20000));
     std::vector<std::unique_ptr<RawHttpClient>> idleConnections;
     for (int i = 0; i < HttpServer::kMaxConnections; ++i) {
         idleConnections.push_back(std::make_unique<RawHttpClient>(port));
     }
     processEvents(20);
 
-    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), QString())
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "")
         << "signed in, sent and received as quickly as on an idle server";
 }
 
@@ -114,16 +119,16 @@ TEST(PlatformServer, LinksThatChurnAndTalkDoNotKeepAClientOut) {
     ASSERT_TRUE(waitFor([&] { return churn.opened() > 2 * LinkHub::kMaxPeers; }, 20000)) << churn.opened();
 
     const int rounds = 20;
-    QStringList failures;
+    int failed = 0;
+    std::string failures;
     for (int i = 0; i < rounds; ++i) {
-        const QString failure = usualClientRound(harness, 10001, {}, session);
-        if (!failure.isEmpty()) {
-            failures << failure;
+        if (const std::string failure = usualClientRound(harness, 10001, {}, session); !failure.empty()) {
+            ++failed;
+            failures += failure + "; ";
         }
     }
-    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << rounds << " rounds failed, as: "
-                                    << failures.join(QStringLiteral("; ")).toStdString() << " ("
-                                    << churn.opened() << " links opened)";
+    EXPECT_EQ(failed, 0) << "of " << rounds << " rounds, as: " << failures << "(" << churn.opened()
+                         << " links opened)";
 }
 
 TEST(PlatformServer, OnlyPagesOfTheServersOwnOriginReachTheLink) {
@@ -154,5 +159,5 @@ TEST(PlatformServer, OnlyPagesOfTheServersOwnOriginReachTheLink) {
     LinkClient page(harness.server().linkUrl(), QStringLiteral("http://evil.example"));
     EXPECT_FALSE(page.connected());
     EXPECT_TRUE(page.signInByCode("13800000001", 1000).isEmpty());
-    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), QString());
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
 }
