@@ -18,9 +18,9 @@ public:
     // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone.
     CodeResult issueCode(const QString& phone, double now);
     // Whether the code is the phone's current one; a right code is used up. A code is dropped
-    // after kMaxAttempts wrong tries, and a phone's codes after kMaxWrongPerPhonePerDay wrong
-    // tries in a day across them (Locked, until the day has passed), so four digits cannot be
-    // walked through by asking new codes.
+    // after kMaxAttempts wrong tries, and a phone's codes after PhoneCodeLimits::kMaxWrongPerDay
+    // wrong tries in a day across them (Locked, until the day has passed), so four digits cannot
+    // be walked through by asking new codes.
     enum class Check { Ok, Wrong, Missing, Locked };
     Check checkCode(const QString& phone, const QString& code, double now);
     [[nodiscard]] QString currentCode(const QString& phone) const;
@@ -31,8 +31,6 @@ public:
     std::optional<QString> redeemToken(const QString& token, double now);
 
     static constexpr double kResendSeconds = PhoneCodeLimits::kResendSeconds;
-    static constexpr int kMaxPerPhonePerDay = PhoneCodeLimits::kMaxSentPerDay;
-    static constexpr int kMaxWrongPerPhonePerDay = PhoneCodeLimits::kMaxWrongPerDay;
     static constexpr double kCodeLifetime = 300;
     static constexpr double kTokenLifetime = 120;
     static constexpr int kMaxAttempts = 5;
