@@ -1,5 +1,7 @@
 #include "ControlRequestGuard.h"
 
+#include "OriginCheck.h"
+
 #include <QHostAddress>
 
 namespace {
@@ -23,16 +25,6 @@ bool isLoopbackHost(const QByteArray& host) {
     return address.setAddress(name) && address.isLoopback();
 }
 
-bool isOwnOrigin(const QByteArray& origin, quint16 ownPort) {
-    for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
-        if (origin.compare("http://" + QByteArray(host) + ':' + QByteArray::number(ownPort),
-                           Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isJson(const QByteArray& contentType) {
     const QByteArray type = contentType.split(';').first().trimmed();
     return type.compare("application/json", Qt::CaseInsensitive) == 0;
@@ -44,7 +36,7 @@ std::optional<QString> controlRequestRefusal(const HttpRequest& request, quint16
     if (!isLoopbackHost(request.value("host"))) {
         return QStringLiteral("the control API answers loopback hosts only");
     }
-    if (request.hasHeader("origin") && !isOwnOrigin(request.value("origin"), ownPort)) {
+    if (isForeignOrigin(request, ownPort)) {
         return QStringLiteral("the control API does not answer other origins");
     }
     if (request.method() == HttpRequest::Method::Post && !isJson(request.value("content-type"))) {

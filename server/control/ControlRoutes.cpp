@@ -80,6 +80,11 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                        badRequest(reply, str("uid must be a positive number"));
                        return;
                    }
+                   // A session of a made-up user would be a user of its own, upload quota included.
+                   if (context.store.user(uid).isEmpty()) {
+                       reply.json(QJsonObject{{str("error"), str("no such user")}}, 404);
+                       return;
+                   }
                    reply.json(QJsonObject{{str("session_id"), context.sessions.issue(uid)}});
                }));
 

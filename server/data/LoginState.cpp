@@ -3,21 +3,29 @@
 #include <QRandomGenerator>
 
 LoginState::CodeResult LoginState::issueCode(const QString& phone, double now) {
-    const auto found = m_codes.find(phone);
-    if (found != m_codes.end() && now - found->second.sentAt < kResendSeconds) {
-        return {QString(), QStringLiteral("验证码获取太频繁，请稍后再试")};
+    if (QString why = m_phones.refusal(phone, now); !why.isEmpty()) {
+        return {QString(), why};
     }
-    const QString code = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
+    const QString code = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
     m_codes[phone] = SentCode{code, now, 0};
+    m_phones.noteSent(phone, now);
     return {code, QString()};
 }
 
 LoginState::Check LoginState::checkCode(const QString& phone, const QString& code, double now) {
+    if (m_phones.lockedOut(phone, now)) {
+        m_codes.erase(phone);
+        return Check::Locked;
+    }
     const auto found = m_codes.find(phone);
     if (found == m_codes.end() || now - found->second.sentAt > kCodeLifetime) {
         return Check::Missing;
     }
     if (found->second.code != code) {
+        if (m_phones.noteWrong(phone, now)) {
+            m_codes.erase(found);
+            return Check::Locked;
+        }
         if (++found->second.wrongTries >= kMaxAttempts) {
             m_codes.erase(found);
         }

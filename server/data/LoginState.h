@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PhoneCodeLimits.h"
+
 #include <QString>
 
 #include <map>
@@ -13,11 +15,13 @@ public:
         QString code;  // the code issued; empty when refused
         QString error; // why it was refused
     };
-    // A new four-digit code for the phone, unless one was sent less than kResendSeconds ago.
+    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone.
     CodeResult issueCode(const QString& phone, double now);
-    // Whether the code is the phone's current one; a right code is used up, and a phone's code
-    // is dropped after kMaxAttempts wrong tries so four digits cannot be walked through.
-    enum class Check { Ok, Wrong, Missing };
+    // Whether the code is the phone's current one; a right code is used up. A code is dropped
+    // after kMaxAttempts wrong tries, and a phone's codes after PhoneCodeLimits::kMaxWrongPerDay
+    // wrong tries in a day across them (Locked, until the day has passed), so four digits cannot
+    // be walked through by asking new codes.
+    enum class Check { Ok, Wrong, Missing, Locked };
     Check checkCode(const QString& phone, const QString& code, double now);
     [[nodiscard]] QString currentCode(const QString& phone) const;
 
@@ -26,7 +30,7 @@ public:
     // The token's phone, once; nothing for a token unknown, used or expired.
     std::optional<QString> redeemToken(const QString& token, double now);
 
-    static constexpr double kResendSeconds = 60;
+    static constexpr double kResendSeconds = PhoneCodeLimits::kResendSeconds;
     static constexpr double kCodeLifetime = 300;
     static constexpr double kTokenLifetime = 120;
     static constexpr int kMaxAttempts = 5;
@@ -41,6 +45,7 @@ private:
         QString phone;
         double issuedAt = 0;
     };
+    PhoneCodeLimits m_phones;
     std::map<QString, SentCode> m_codes;
     std::map<QString, Token> m_tokens;
 };

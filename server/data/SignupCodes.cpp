@@ -1,52 +1,43 @@
 #include "SignupCodes.h"
 
-#include "ServerText.h"
-
 #include <QRandomGenerator>
 
 SignupCodes::Result SignupCodes::issue(qint64 uid, const QString& phone, const QString& jobId, double now) {
-    if (QString why = refusal(phone, jobId, now); !why.isEmpty()) {
+    if (QString why = refusal(uid, phone, jobId, now); !why.isEmpty()) {
         return {QString(), why};
     }
     const QString code = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
     m_codes[Key{uid, phone, jobId}] = Issued{code, now, 0, ++m_issued};
-    m_sentToPhone[phone].add(now);
+    m_phones.noteSent(phone, now);
     m_sentForJob[jobId].add(now);
+    m_phonesAsked[{uid, jobId}].try_emplace(phone, now);
     dropOldestBeyondLimit(uid);
     return {code, QString()};
 }
 
-QString SignupCodes::refusal(const QString& phone, const QString& jobId, double now) {
-    if (lockedOut(phone, now)) {
-        return str("验证码错误次数过多，请明天再试");
+QString SignupCodes::refusal(qint64 uid, const QString& phone, const QString& jobId, double now) {
+    if (QString why = m_phones.refusal(phone, now); !why.isEmpty()) {
+        return why;
     }
-    if (reached(m_sentToPhone, phone, now, kMaxPerPhonePerDay, kResendSeconds) ||
-        reached(m_sentForJob, jobId, now, kMaxPerJobPerDay, 0)) {
+    if (PhoneCodeLimits::reached(m_sentForJob, jobId, now, kMaxPerJobPerDay, 0) ||
+        !mayAskFor(uid, phone, jobId, now)) {
         // The same words as the login code's: clients know "频繁" as "too often".
-        return str("验证码获取太频繁，请稍后再试");
+        return PhoneCodeLimits::tooOftenText();
     }
     return {};
 }
 
-bool SignupCodes::reached(std::map<QString, RecentEvents>& log, const QString& key, double now, int perDay,
-                          double gap) {
-    const auto found = log.find(key);
-    if (found == log.end()) {
-        return false;
-    }
-    const auto last = found->second.last();
-    if (last && now - *last < gap) {
+bool SignupCodes::mayAskFor(qint64 uid, const QString& phone, const QString& jobId, double now) {
+    const auto found = m_phonesAsked.find({uid, jobId});
+    if (found == m_phonesAsked.end()) {
         return true;
     }
-    const int today = found->second.countAfter(now - kDaySeconds);
-    if (today == 0) {
-        log.erase(found);
+    std::erase_if(found->second, [now](const auto& asked) { return now - asked.second >= kDaySeconds; });
+    if (found->second.empty()) {
+        m_phonesAsked.erase(found);
+        return true;
     }
-    return today >= perDay;
-}
-
-bool SignupCodes::lockedOut(const QString& phone, double now) {
-    return reached(m_wrongByPhone, phone, now, kMaxWrongPerPhonePerDay, 0);
+    return found->second.contains(phone) || int(found->second.size()) < kMaxPhonesPerUserJobPerDay;
 }
 
 void SignupCodes::dropCodesOf(const QString& phone) {
@@ -59,13 +50,12 @@ bool SignupCodes::take(qint64 uid, const QString& phone, const QString& jobId, c
     if (found == m_codes.end()) {
         return false;
     }
-    if (now - found->second.sentAt > kLifetime || lockedOut(phone, now)) {
+    if (now - found->second.sentAt > kLifetime || m_phones.lockedOut(phone, now)) {
         m_codes.erase(found);
         return false;
     }
     if (code.isEmpty() || found->second.code != code) {
-        m_wrongByPhone[phone].add(now);
-        if (lockedOut(phone, now)) {
+        if (m_phones.noteWrong(phone, now)) {
             dropCodesOf(phone);
         } else if (++found->second.wrongTries >= kMaxAttempts) {
             m_codes.erase(found);

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "PhoneCodeLimits.h"
 #include "RecentEvents.h"
 
 #include <QString>
 
 #include <map>
 #include <tuple>
+#include <utility>
 
 // The SMS codes issued for signing up for a job with another phone, one per user, phone and job.
 // A code lives kLifetime seconds and is dropped after kMaxAttempts wrong tries, as a login code
-// is, so six digits cannot be walked through. Issuing is bounded too: a phone gets a code at most
-// once every kResendSeconds and kMaxPerPhonePerDay a day, a job hands out kMaxPerJobPerDay a day,
-// and a phone with kMaxWrongPerPhonePerDay wrong tries in a day, across its codes, takes no code
-// until the day has passed. Each user keeps at most kMaxPerUser codes; the oldest goes first.
-// Times are the server clock's seconds.
+// is, so six digits cannot be walked through. Issuing is bounded too: a phone as PhoneCodeLimits
+// says (once every kResendSeconds, kMaxPerPhonePerDay a day, none for the day after
+// kMaxWrongPerPhonePerDay wrong tries), a job hands out kMaxPerJobPerDay a day, and one user
+// has codes sent to at most kMaxPhonesPerUserJobPerDay phones for one job in a day, so that no
+// single user can spend a job's day. Each user keeps at most kMaxPerUser codes; the oldest goes
+// first. Times are the server clock's seconds.
 class SignupCodes {
 public:
     struct Result {
@@ -30,11 +33,12 @@ public:
     static constexpr double kLifetime = 300;
     static constexpr int kMaxAttempts = 5;
     static constexpr int kMaxPerUser = 20;
-    static constexpr double kResendSeconds = 60;
-    static constexpr double kDaySeconds = 24 * 60 * 60;
-    static constexpr int kMaxPerPhonePerDay = 10;
+    static constexpr double kResendSeconds = PhoneCodeLimits::kResendSeconds;
+    static constexpr double kDaySeconds = PhoneCodeLimits::kDaySeconds;
+    static constexpr int kMaxPerPhonePerDay = PhoneCodeLimits::kMaxSentPerDay;
     static constexpr int kMaxPerJobPerDay = 100;
-    static constexpr int kMaxWrongPerPhonePerDay = 10;
+    static constexpr int kMaxWrongPerPhonePerDay = PhoneCodeLimits::kMaxWrongPerDay;
+    static constexpr int kMaxPhonesPerUserJobPerDay = 5;
 
 private:
     using Key = std::tuple<qint64, QString, QString>;
@@ -44,17 +48,18 @@ private:
         int wrongTries = 0;
         quint64 order = 0; // issue order, which tells the oldest
     };
-    [[nodiscard]] QString refusal(const QString& phone, const QString& jobId, double now);
-    [[nodiscard]] bool lockedOut(const QString& phone, double now);
-    // Whether the key's log holds perDay events of the last day, or one less than gap ago.
-    [[nodiscard]] static bool reached(std::map<QString, RecentEvents>& log, const QString& key, double now,
-                                      int perDay, double gap);
+    // The phones a user asked codes for, for one job, with when each was first asked in the day.
+    using PhonesAsked = std::map<QString, double>;
+    [[nodiscard]] QString refusal(qint64 uid, const QString& phone, const QString& jobId, double now);
+    // Whether the user may have a code sent to the phone for the job: one of the phones it has
+    // asked for today, or a new one within the bound. Forgets what is older than a day.
+    [[nodiscard]] bool mayAskFor(qint64 uid, const QString& phone, const QString& jobId, double now);
     void dropCodesOf(const QString& phone);
     void dropOldestBeyondLimit(qint64 uid);
 
     std::map<Key, Issued> m_codes;
-    std::map<QString, RecentEvents> m_sentToPhone;
+    PhoneCodeLimits m_phones;
     std::map<QString, RecentEvents> m_sentForJob;
-    std::map<QString, RecentEvents> m_wrongByPhone;
+    std::map<std::pair<qint64, QString>, PhonesAsked> m_phonesAsked; // by user and job
     quint64 m_issued = 0;
 };

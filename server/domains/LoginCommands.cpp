@@ -45,6 +45,8 @@ Envelope mobileLogin(const CommandRequest& request) {
         return Envelope::error(1, str("验证码已失效，请重新获取"));
     case LoginState::Check::Wrong:
         return Envelope::error(1, str("验证码错误"));
+    case LoginState::Check::Locked:
+        return Envelope::error(1, PhoneCodeLimits::lockedOutText());
     case LoginState::Check::Ok:
         break;
     }

@@ -193,7 +193,12 @@ bool HttpConnection::readHead() {
     if (request->value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         if (request->method() == HttpRequest::Method::Get &&
             m_server.isWebSocketPath(request->url().path())) {
-            handOverWebSocket(end + 4);
+            // An upgrade is a request too: the guards of its path answer it before the hand-over.
+            if (const auto why = m_server.refusal(*request)) {
+                refuse(403, *why);
+            } else {
+                handOverWebSocket(end + 4);
+            }
         } else {
             refuse(404, QStringLiteral("not found"));
         }

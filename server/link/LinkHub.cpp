@@ -52,9 +52,7 @@ LinkHub::~LinkHub() {
 void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     QWebSocket* raw = socket.get();
     if (m_peers.size() >= size_t(kMaxPeers) && !makeRoom()) {
-        QWebSocket* shed = socket.release();
-        connect(shed, &QWebSocket::disconnected, shed, &QObject::deleteLater);
-        shed->close(QWebSocketProtocol::CloseCode(kBusyCloseCode), QStringLiteral("busy"));
+        closeWith(socket.release(), kBusyCloseCode, QStringLiteral("busy"));
         return;
     }
     raw->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
@@ -70,7 +68,7 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     });
     Peer& peer = m_peers[raw];
     peer.socket = std::move(socket);
-    peer.lastFrameAt = Clock::nowSeconds();
+    startSignInTime(peer);
     watchSignIn(raw, kSignInSeconds);
 }
 
@@ -85,30 +83,44 @@ void LinkHub::watchSignIn(QWebSocket* socket, double seconds) {
                 if (it == m_peers.end()) {
                     return;
                 }
-                const double quiet = Clock::nowSeconds() - it->second.lastFrameAt;
-                if (!it->second.loggedIn && quiet >= kSignInSeconds) {
+                const double left = it->second.signInBy - Clock::nowSeconds();
+                if (!it->second.loggedIn && left <= 0) {
                     drop(guard.data());
                     return;
                 }
-                watchSignIn(guard.data(), it->second.loggedIn ? kSignInSeconds : kSignInSeconds - quiet);
+                watchSignIn(guard.data(), it->second.loggedIn ? kSignInSeconds : left);
             });
         },
         this);
 }
 
+void LinkHub::startSignInTime(Peer& peer) {
+    peer.signInBy = Clock::nowSeconds() + kSignInSeconds;
+    peer.waitOrder = ++m_waitOrder;
+}
+
+void LinkHub::signOut(Peer& peer) {
+    if (peer.loggedIn) {
+        peer.loggedIn = false;
+        startSignInTime(peer);
+    }
+}
+
 bool LinkHub::makeRoom() {
-    QWebSocket* quietest = nullptr;
-    double since = 0;
+    // Peers that churn and talk cannot push out one that has only just come: the one that has
+    // used most of its sign-in time goes first.
+    QWebSocket* due = nullptr;
+    quint64 first = 0;
     for (const auto& [socket, peer] : m_peers) {
-        if (!peer.loggedIn && !peer.dropping && (!quietest || peer.lastFrameAt < since)) {
-            quietest = socket;
-            since = peer.lastFrameAt;
+        if (!peer.loggedIn && !peer.dropping && (!due || peer.waitOrder < first)) {
+            due = socket;
+            first = peer.waitOrder;
         }
     }
-    if (!quietest) {
+    if (!due) {
         return false;
     }
-    drop(quietest);
+    drop(due);
     return true;
 }
 
@@ -122,6 +134,29 @@ void LinkHub::drop(QWebSocket* socket) {
     gone->disconnect(this);
     gone->abort();
     gone->deleteLater();
+}
+
+void LinkHub::closeWith(QWebSocket* socket, int code, const QString& reason) {
+    if (auto it = m_peers.find(socket); it != m_peers.end()) {
+        it->second.socket.release();
+        m_peers.erase(it);
+    }
+    socket->disconnect(this);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QPointer<QWebSocket> guard(socket);
+    Clock::schedule(
+        kCloseGraceSeconds,
+        [guard] {
+            if (guard) {
+                QMetaObject::invokeMethod(guard.data(), [guard] {
+                    if (guard) {
+                        guard->abort();
+                    }
+                });
+            }
+        },
+        socket);
+    socket->close(QWebSocketProtocol::CloseCode(code), reason);
 }
 
 void LinkHub::write(QWebSocket* socket, const QString& frame) {
@@ -181,7 +216,6 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
         return;
     }
     Peer& peer = it->second;
-    peer.lastFrameAt = Clock::nowSeconds();
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isObject()) {
         return;
@@ -198,7 +232,7 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
             send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 7}});
             return;
         }
-        peer.loggedIn = false;
+        signOut(peer);
         send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 3}});
     } else if (type == str("req")) {
         onRequest(peer, frame);
@@ -226,7 +260,7 @@ void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
     logged.insert(str("token_valid"), uid > 0 && sessionUser == uid);
     m_context.requests.record(str("link.login"), std::max<qint64>(uid, 0), logged);
     if (uid <= 0 || sessionUser != uid) {
-        peer.loggedIn = false;
+        signOut(peer);
         send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
         return;
     }
@@ -234,13 +268,23 @@ void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
     peer.sessionId = token;
     peer.uid = uid;
     peer.loggedIn = true;
-    // One device per account: an earlier login of this user on another device is told so.
+    // One signed-in peer per user. An earlier login of this user on another device is told so;
+    // one on this device is a link the client has left behind (or a copy of it), and goes.
+    std::vector<QWebSocket*> replaced;
     for (auto& [socket, other] : m_peers) {
-        if (&other != &peer && other.loggedIn && other.uid == uid && other.deviceId != peer.deviceId) {
-            other.loggedIn = false;
+        if (&other == &peer || !other.loggedIn || other.uid != uid) {
+            continue;
+        }
+        if (other.deviceId == peer.deviceId) {
+            replaced.push_back(socket);
+        } else {
+            signOut(other);
             send(socket,
                  QJsonObject{{str("t"), str("other_login")}, {str("text"), str("您的账号已在其他设备登录")}});
         }
+    }
+    for (QWebSocket* socket : replaced) {
+        closeWith(socket, kReplacedCloseCode, QStringLiteral("replaced by a newer sign-in"));
     }
     send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 0}});
     emit userLoggedIn(uid);
@@ -328,7 +372,7 @@ void LinkHub::kick(qint64 uid) {
     m_context.sessions.revokeUser(uid);
     for (auto& [socket, peer] : m_peers) {
         if (peer.uid == uid && peer.loggedIn) {
-            peer.loggedIn = false;
+            signOut(peer);
             send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
         }
     }

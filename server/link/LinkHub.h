@@ -21,14 +21,20 @@ public:
     static constexpr quint64 kMaxIncomingBytes = 1024 * 1024;
     // A peer that lets more than this wait unsent is not reading: it is dropped.
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
-    // With this many peers a new one takes the place of the one not signed in that has been
-    // quiet the longest; only when every peer is signed in is the new one closed at once with
-    // kBusyCloseCode: 1013 (try again later) would say it best, but Qt's clients take it for a
-    // protocol error.
+    // With this many peers a new one takes the place of the peer not signed in whose sign-in time
+    // started first (so a peer that has just opened is the last to go, however much the others
+    // talk); only when every peer is signed in is the new one closed at once with kBusyCloseCode:
+    // 1013 (try again later) would say it best, but Qt's clients take it for a protocol error. A
+    // user holds one signed-in peer at most (see onLogin), so one account takes one place.
     static constexpr int kMaxPeers = 256;
     static constexpr int kBusyCloseCode = 4503;
-    // A peer not signed in that sends nothing for this long is closed (clock seconds).
+    // A peer has this long from its upgrade to sign in, and again from when it stops being signed
+    // in; frames do not extend it (clock seconds).
     static constexpr double kSignInSeconds = 60.0;
+    // Closes a user's earlier peer on the device it signs in from again.
+    static constexpr int kReplacedCloseCode = 4409;
+    // A peer closed by the server that does not answer the close is cut off after this long.
+    static constexpr double kCloseGraceSeconds = 5.0;
 
     explicit LinkHub(ServerContext& context, QObject* parent = nullptr);
     ~LinkHub() override;
@@ -58,16 +64,26 @@ private:
         bool background = false;
         QString deviceId;
         bool dropping = false;
-        double lastFrameAt = 0; // clock seconds
+        double signInBy = 0;   // clock seconds; when not signed in, it is closed then
+        quint64 waitOrder = 0; // when its sign-in time started, among the peers
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
-    // Closes the peer after kSignInSeconds without a frame while it is not signed in.
+    // Closes the peer at its signInBy while it is not signed in; while it is, looks again every
+    // kSignInSeconds.
     void watchSignIn(QWebSocket* socket, double seconds);
-    // Closes the quietest peer not signed in; false when every peer is signed in.
+    // Starts the peer's time to sign in.
+    void startSignInTime(Peer& peer);
+    // The peer is no longer signed in: its sign-in time starts again.
+    void signOut(Peer& peer);
+    // Closes the peer not signed in whose sign-in time started first; false when every peer is
+    // signed in.
     bool makeRoom();
     // Forgets the peer and closes its connection at once.
     void drop(QWebSocket* socket);
+    // Forgets the peer and closes its connection with a reason, cutting it off if it does not
+    // answer the close within kCloseGraceSeconds.
+    void closeWith(QWebSocket* socket, int code, const QString& reason);
     void onHello(Peer& peer, const QJsonObject& frame);
     void onLogin(Peer& peer, const QJsonObject& frame);
     void onRequest(Peer& peer, const QJsonObject& frame);
@@ -83,4 +99,5 @@ private:
 
     ServerContext& m_context;
     std::map<QWebSocket*, Peer> m_peers;
+    quint64 m_waitOrder = 0;
 };

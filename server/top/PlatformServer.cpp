@@ -15,6 +15,7 @@
 #include "MessageControlRoutes.h"
 #include "NoticeControlRoutes.h"
 #include "NoticeTemplates.h"
+#include "OriginCheck.h"
 #include "OutsideAppRoutes.h"
 #include "ServerContext.h"
 #include "ShellControlRoutes.h"
@@ -53,6 +54,14 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
         m_seedError = QStringLiteral("cannot load the seed");
     }
     registerAllDomains(m_context->commands);
+    // The link signs users in without a session: a page of another site must not reach it
+    // through the user's browser. The client's link sends no Origin.
+    m_http->guard(QStringLiteral("/link"), [this](const HttpRequest& request) -> std::optional<QString> {
+        if (isForeignOrigin(request, m_port)) {
+            return QStringLiteral("the link does not answer other origins");
+        }
+        return std::nullopt;
+    });
     installControlRoutes(*m_http, *m_context);
     installMessageControlRoutes(*m_http, *m_context);
     installNoticeControlRoutes(*m_http, *m_context);

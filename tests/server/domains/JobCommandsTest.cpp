@@ -1,6 +1,8 @@
 // The jobs interfaces over the demo jobs: pages, one job with the caller's sign-up, the SMS
 // code for another phone, and the sign-up's checks.
+#include "LinkClient.h"
 #include "ServerHarness.h"
+#include "TestSupport.h"
 
 #include "Clock.h"
 #include "CommandRegistry.h"
@@ -143,6 +145,9 @@ TEST_F(JobCommands, ACodeIsDroppedAfterFiveWrongTriesAndWhenItIsOld) {
 TEST_F(JobCommands, EachUserKeepsABoundedNumberOfCodes) {
     QString newest;
     for (int i = 0; i < 3 * SignupCodes::kMaxPerUser; ++i) {
+        if (i > 0 && i % SignupCodes::kMaxPhonesPerUserJobPerDay == 0) {
+            Clock::advance(SignupCodes::kDaySeconds); // past the phones a user may ask for a job in a day
+        }
         newest = smsCode("1001", QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
     }
     EXPECT_EQ(harness.server().context().signupCodes.countFor(kUid), SignupCodes::kMaxPerUser);
@@ -180,13 +185,52 @@ TEST_F(JobCommands, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {
 
 TEST_F(JobCommands, AJobHandsOutABoundedNumberOfCodesADay) {
     const auto phone = [](int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); };
+    // Many users, as one user may ask for a few phones only.
+    const auto user = [](int i) { return 20000 + i / SignupCodes::kMaxPhonesPerUserJobPerDay; };
     for (int i = 0; i < SignupCodes::kMaxPerJobPerDay; ++i) {
-        ASSERT_FALSE(smsCode("1001", phone(i)).isEmpty()) << i;
+        ASSERT_FALSE(smsCode("1001", phone(i), user(i)).isEmpty()) << i;
     }
-    const Envelope refused = call("tamrino.job.sendSignupSms",
-                                  {{"job_id", "1001"}, {"phone", phone(SignupCodes::kMaxPerJobPerDay)}});
+    const Envelope refused =
+        call("tamrino.job.sendSignupSms",
+             {{"job_id", "1001"}, {"phone", phone(SignupCodes::kMaxPerJobPerDay)}}, kUid);
     EXPECT_TRUE(refused.msg.contains("频繁")) << refused.msg.toStdString();
     EXPECT_FALSE(smsCode("1003", phone(SignupCodes::kMaxPerJobPerDay)).isEmpty()) << "another job";
+}
+
+// What one signed-in user asks over its link cannot spend a job's codes of the day.
+TEST(JobSignupCodes, OneUserCannotSpendAJobsDay) {
+    TempHome home;
+    VirtualTimeScope time;
+    ServerHarness harness;
+    const auto ask = [](LinkClient& link, const QString& phone) {
+        return link.request("tamrino.job.sendSignupSms", {{"job_id", "1001"}, {"phone", phone}});
+    };
+    LinkClient spender(harness.server().linkUrl());
+    ASSERT_TRUE(spender.logIn(kUid, harness.issueSession(kUid)));
+    int issued = 0;
+    QString refusal;
+    for (int i = 0; i < SignupCodes::kMaxPerJobPerDay; ++i) {
+        const QJsonObject answer = ask(spender, QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+        issued += answer.value("code").toInt(-1) == 0 ? 1 : 0;
+        refusal = answer.value("msg").toString();
+    }
+    EXPECT_EQ(issued, SignupCodes::kMaxPhonesPerUserJobPerDay);
+    EXPECT_TRUE(refusal.contains("频繁")) << refusal.toStdString();
+    Clock::advance(SignupCodes::kResendSeconds);
+    EXPECT_EQ(ask(spender, "13900000000").value("code").toInt(-1), 0) << "a phone it has asked for today";
+
+    // Another user signs in, gets a code for the job and signs up with it.
+    LinkClient other(harness.server().linkUrl());
+    ASSERT_TRUE(other.logIn(10002, harness.issueSession(10002)));
+    const QJsonObject sent = ask(other, "13912345678");
+    ASSERT_EQ(sent.value("code").toInt(-1), 0) << sent.value("msg").toString().toStdString();
+    const QJsonObject signedUp = other.request(
+        "tamrino.job.signup", {{"job_id", "1001"},
+                               {"phone", "13912345678"},
+                               {"name", "张伟"},
+                               {"job_age", "2"},
+                               {"code", sent.value("data").toObject().value("code").toString()}});
+    EXPECT_EQ(signedUp.value("msg").toString(), "报名成功");
 }
 
 TEST_F(JobCommands, WrongTriesCountPerPhoneAcrossItsCodes) {

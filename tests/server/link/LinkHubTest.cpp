@@ -1,11 +1,13 @@
 #include "LinkHub.h"
 #include "Clock.h"
+#include "LinkClient.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
+#include <QJsonArray>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -25,7 +27,7 @@ protected:
         return socket;
     }
     // A link that has signed in with the session (state 0 came back).
-    std::unique_ptr<QWebSocket> signedIn(const QString& session) {
+    std::unique_ptr<QWebSocket> signedIn(const QString& session, qint64 uid = 10001) {
         auto socket = connectLink();
         bool in = false;
         const auto watch =
@@ -33,9 +35,10 @@ protected:
                 in = in || text.contains(QStringLiteral(R"("state":0)"));
             });
         socket->sendTextMessage(
-            QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(session));
+            QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})").arg(uid).arg(session));
         socket->sendTextMessage(
-            QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"d1"}})")
+            QStringLiteral(R"({"t":"login","record":{"uid":%1,"token":"%2","deviceid":"d1"}})")
+                .arg(uid)
                 .arg(session));
         EXPECT_TRUE(waitFor([&] { return in; }));
         QObject::disconnect(watch);
@@ -48,20 +51,6 @@ protected:
     TempHome home;
     ServerHarness harness;
 };
-
-// A client text frame with a zero mask (a valid mask that leaves the payload as it is).
-QByteArray maskedTextFrame(const QByteArray& payload) {
-    QByteArray frame;
-    frame += char(0x81);
-    if (payload.size() < 126) {
-        frame += char(0x80 | payload.size());
-    } else {
-        frame += char(0x80 | 126);
-        frame += char((payload.size() >> 8) & 0xff);
-        frame += char(payload.size() & 0xff);
-    }
-    return frame + QByteArray(4, '\0') + payload;
-}
 
 } // namespace
 
@@ -122,8 +111,7 @@ TEST_F(LinkLimits, RequestIdsComeBackExactlyAsSent) {
 TEST_F(LinkLimits, APeerThatDoesNotReadIsDroppedInsteadOfQueuedWithoutEnd) {
     const QString session = harness.issueSession(10001);
     RawHttpClient raw(harness.server().port());
-    raw.send("GET /link HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    raw.send(RawHttpClient::linkUpgrade());
     QByteArray handshake;
     ASSERT_TRUE(waitFor([&] {
         handshake += raw.socket().readAll();
@@ -132,12 +120,12 @@ TEST_F(LinkLimits, APeerThatDoesNotReadIsDroppedInsteadOfQueuedWithoutEnd) {
     ASSERT_TRUE(handshake.startsWith("HTTP/1.1 101"));
     // From here on the peer reads nothing: what the server sends piles up.
     raw.socket().setReadBufferSize(1024);
-    raw.send(maskedTextFrame(
+    raw.send(RawHttpClient::maskedTextFrame(
         QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(session).toUtf8()));
-    raw.send(
-        maskedTextFrame(QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"d1"}})")
-                            .arg(session)
-                            .toUtf8()));
+    raw.send(RawHttpClient::maskedTextFrame(
+        QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"d1"}})")
+            .arg(session)
+            .toUtf8()));
     LinkHub& link = *harness.server().context().link;
     ASSERT_TRUE(waitFor([&] { return link.isOnline(10001); }));
 
@@ -152,41 +140,49 @@ TEST_F(LinkLimits, APeerThatDoesNotReadIsDroppedInsteadOfQueuedWithoutEnd) {
     EXPECT_TRUE(raw.waitClosed());
 }
 
-TEST_F(LinkLimits, APeerThatDoesNotSignInIsClosedAfterItsQuietLimit) {
+TEST_F(LinkLimits, APeerHasAFixedTimeFromItsUpgradeToSignIn) {
     VirtualTimeScope time;
-    const QString session = harness.issueSession(10001);
     auto quiet = connectLink();
     auto talking = connectLink();
-    auto in = signedIn(session);
+    auto in = signedIn(harness.issueSession(10001));
+    auto out = signedIn(harness.issueSession(10002), 10002);
+    const double step = LinkHub::kSignInSeconds / 6;
+    for (int i = 0; i < 5; ++i) {
+        Clock::advance(step);
+        talking->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"no.such","data":""})"));
+        processEvents(10);
+    }
+    out->sendTextMessage(QStringLiteral(R"({"t":"logout"})"));
+    processEvents(10);
 
-    Clock::advance(LinkHub::kSignInSeconds / 2);
-    talking->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"no.such","data":""})"));
-    processEvents(10);
-    Clock::advance(LinkHub::kSignInSeconds / 2 + 0.5);
+    Clock::advance(step + 0.5);
     EXPECT_TRUE(waitFor([&] { return !open(quiet); })) << "silent since it connected";
+    EXPECT_TRUE(waitFor([&] { return !open(talking); })) << "frames do not lengthen the time";
     processEvents(10);
-    EXPECT_TRUE(open(talking)) << "its last frame is recent";
-    Clock::advance(LinkHub::kSignInSeconds / 2);
-    EXPECT_TRUE(waitFor([&] { return !open(talking); }));
+    EXPECT_TRUE(open(out)) << "its time starts again when it signs out";
+    Clock::advance(LinkHub::kSignInSeconds);
+    EXPECT_TRUE(waitFor([&] { return !open(out); }));
     Clock::advance(10 * LinkHub::kSignInSeconds);
     processEvents(10);
     EXPECT_TRUE(open(in)) << "a signed-in peer has no such limit";
 }
 
-TEST_F(LinkLimits, WithEveryPlaceTakenTheQuietestPeerNotSignedInGivesWay) {
+TEST_F(LinkLimits, WithEveryPlaceTakenThePeerLongestWithoutSigningInGivesWay) {
     VirtualTimeScope time;
-    const QString session = harness.issueSession(10001);
     std::vector<std::unique_ptr<QWebSocket>> peers;
-    peers.push_back(signedIn(session)); // the oldest, but signed in
+    peers.push_back(signedIn(harness.issueSession(10001))); // the oldest, but signed in
     Clock::advance(1);
-    peers.push_back(connectLink()); // the quietest not signed in
+    peers.push_back(connectLink()); // the longest without signing in
     Clock::advance(1);
     while (int(peers.size()) < LinkHub::kMaxPeers) {
         peers.push_back(connectLink());
     }
+    Clock::advance(1);
+    // The oldest talks now, so the quietest are the ones just opened: they stay all the same.
+    peers[1]->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"no.such","data":""})"));
     processEvents(20);
 
-    auto newcomer = signedIn(session);
+    auto newcomer = signedIn(harness.issueSession(10002), 10002);
     EXPECT_TRUE(open(newcomer));
     EXPECT_TRUE(waitFor([&] { return !open(peers[1]); }));
     EXPECT_TRUE(open(peers[0]));
@@ -194,10 +190,17 @@ TEST_F(LinkLimits, WithEveryPlaceTakenTheQuietestPeerNotSignedInGivesWay) {
 }
 
 TEST_F(LinkLimits, OnlyWhenEveryPeerHasSignedInIsANewOneClosedAsBusy) {
-    const QString session = harness.issueSession(10001);
+    // As many users as places, each signed in once.
+    ServerContext& context = harness.server().context();
+    QJsonArray users = context.store.table("users");
+    for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
+        users.append(
+            QJsonObject{{"uid", 20000 + i}, {"phone", QStringLiteral("139%1").arg(i, 8, 10, QChar('0'))}});
+    }
+    context.store.setTable("users", users);
     std::vector<std::unique_ptr<QWebSocket>> peers;
     for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
-        peers.push_back(signedIn(session));
+        peers.push_back(signedIn(context.sessions.issue(20000 + i), 20000 + i));
     }
     processEvents(20);
     QWebSocket extra;
@@ -217,4 +220,49 @@ TEST_F(LinkLimits, OnlyWhenEveryPeerHasSignedInIsANewOneClosedAsBusy) {
         return again->state() == QAbstractSocket::ConnectedState &&
                again->closeCode() != LinkHub::kBusyCloseCode;
     }));
+}
+
+// Signing one account in again and again, on one device or on many, leaves it one signed-in
+// link: every other user still gets in.
+TEST(LinkUsers, OneUsersLinksDoNotTakeTheOtherUsersPlaces) {
+    TempHome home;
+    const struct {
+        const char* name;
+        bool deviceEach;
+    } cases[] = {{"one device", false}, {"a device each", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerHarness harness;
+        const QString session = harness.issueSession(10001);
+        std::vector<std::unique_ptr<LinkClient>> links;
+        for (int i = 0; i < LinkHub::kMaxPeers; ++i) {
+            links.push_back(std::make_unique<LinkClient>(harness.server().linkUrl()));
+            const QString device = c.deviceEach ? QStringLiteral("d%1").arg(i) : QStringLiteral("d1");
+            ASSERT_TRUE(links.back()->logIn(10001, session, device)) << i;
+        }
+        processEvents(20);
+        if (c.deviceEach) {
+            // The earlier ones were told that the account signed in elsewhere, as before.
+            EXPECT_FALSE(
+                links.front()
+                    ->frame([](const QJsonObject& f) { return f.value("t").toString() == "other_login"; })
+                    .isEmpty());
+        } else {
+            EXPECT_TRUE(waitFor([&] {
+                return std::none_of(links.begin(), links.end() - 1,
+                                    [](const auto& link) { return link->connected(); });
+            })) << "the earlier links of the device are replaced";
+            EXPECT_EQ(links.front()->socket().closeCode(), LinkHub::kReplacedCloseCode);
+        }
+        EXPECT_TRUE(links.back()->connected());
+        EXPECT_TRUE(harness.server().context().link->push(10001, QStringLiteral("{}")));
+
+        const struct {
+            qint64 uid;
+            const char* phone;
+        } others[] = {{10002, "13800000002"}, {10003, "13800000003"}, {10004, "13800000004"}};
+        for (const auto& other : others) {
+            EXPECT_EQ(usualClientRound(harness, other.uid, other.phone), "") << other.phone;
+        }
+    }
 }

@@ -97,4 +97,26 @@ QByteArray RawHttpClient::request(const QByteArray& method, const QByteArray& ta
     return text + "\r\n" + body;
 }
 
+QByteArray RawHttpClient::linkUpgrade(const QList<QPair<QByteArray, QByteArray>>& extraHeaders) {
+    QList<QPair<QByteArray, QByteArray>> headers{{"Host", "127.0.0.1"},
+                                                 {"Upgrade", "websocket"},
+                                                 {"Connection", "Upgrade"},
+                                                 {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                                                 {"Sec-WebSocket-Version", "13"}};
+    return request("GET", "/link", headers + extraHeaders);
+}
+
+QByteArray RawHttpClient::maskedTextFrame(const QByteArray& payload) {
+    QByteArray frame;
+    frame += char(0x81);
+    if (payload.size() < 126) {
+        frame += char(0x80 | payload.size());
+    } else {
+        frame += char(0x80 | 126);
+        frame += char((payload.size() >> 8) & 0xff);
+        frame += char(payload.size() & 0xff);
+    }
+    return frame + QByteArray(4, '\0') + payload;
+}
+
 } // namespace testing_support

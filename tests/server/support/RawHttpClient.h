@@ -40,6 +40,10 @@ public:
     static QByteArray request(const QByteArray& method, const QByteArray& target,
                               const QList<QPair<QByteArray, QByteArray>>& headers,
                               const QByteArray& body = {});
+    // The link's WebSocket upgrade, with the extra headers given (Origin, ...).
+    static QByteArray linkUpgrade(const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {});
+    // A client text frame with a zero mask (a valid mask that leaves the payload as it is).
+    static QByteArray maskedTextFrame(const QByteArray& payload);
 
 private:
     std::unique_ptr<QTcpSocket> m_socket;

@@ -1,9 +1,10 @@
-// The server as a client meets it: idle connections, silent links and peers that stop moving do
-// not keep it out.
+// The server as a client meets it: idle connections, silent or churning links, peers that stop
+// moving and pages of other sites do not keep it out.
 #include "PlatformServer.h"
 #include "Clock.h"
 #include "HttpConnection.h"
 #include "HttpServer.h"
+#include "LinkClient.h"
 #include "LinkHub.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
@@ -12,94 +13,76 @@
 #include "TransferPace.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonDocument>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
 
 using namespace testing_support;
 
 namespace {
 
-// One link spoken frame by frame, as the client's link does.
-class LinkClient {
+// Threads that open links all the time without signing in and talk on each, keeping more
+// links than the server has places; the oldest of each thread's links is let go for a new one.
+class LinkChurn {
 public:
-    explicit LinkClient(const QUrl& url) {
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
-            m_frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        m_socket.open(url);
-        waitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    LinkChurn(quint16 port, int threads, int linksPerThread) {
+        for (int i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this, port, linksPerThread] { churn(port, linksPerThread); });
+        }
     }
-
-    // The envelope of the reply to a request; empty when none came.
-    QJsonObject request(const QString& cmd, const QJsonObject& params) {
-        const int id = ++m_lastId;
-        send({{"t", "req"},
-              {"id", id},
-              {"cmd", cmd},
-              {"data", QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact))}});
-        const QJsonObject reply = frame([id](const QJsonObject& f) { return f.value("id").toInt() == id; });
-        return QJsonDocument::fromJson(reply.value("data").toString().toUtf8()).object();
+    ~LinkChurn() {
+        m_stop = true;
+        for (auto& thread : m_threads) {
+            thread.join();
+        }
     }
-    void send(const QJsonObject& frame) {
-        m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
-    }
-    // The first frame received that matches, waiting for it; empty when none came.
-    QJsonObject frame(const std::function<bool(const QJsonObject&)>& matches) {
-        QJsonObject found;
-        waitFor([&] {
-            for (const QJsonObject& f : std::as_const(m_frames)) {
-                if (matches(f)) {
-                    found = f;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
-    }
+    [[nodiscard]] int opened() const { return m_opened; }
 
 private:
-    QWebSocket m_socket;
-    QList<QJsonObject> m_frames;
-    int m_lastId = 0;
+    // Blocking sockets: the thread has no event loop.
+    void churn(quint16 port, int linksPerThread) {
+        const QByteArray talk =
+            RawHttpClient::maskedTextFrame(R"({"t":"req","id":1,"cmd":"no.such","data":""})");
+        std::deque<std::unique_ptr<QTcpSocket>> links;
+        while (!m_stop) {
+            auto link = std::make_unique<QTcpSocket>();
+            link->connectToHost(QHostAddress::LocalHost, port);
+            if (!link->waitForConnected(2000)) {
+                continue;
+            }
+            link->write(RawHttpClient::linkUpgrade());
+            QByteArray head;
+            while (!head.contains("\r\n\r\n") && link->waitForReadyRead(2000)) {
+                head += link->readAll();
+            }
+            if (!head.startsWith("HTTP/1.1 101")) {
+                continue;
+            }
+            ++m_opened;
+            links.push_back(std::move(link));
+            if (int(links.size()) > linksPerThread) {
+                links.pop_front();
+            }
+            for (const auto& held : links) {
+                held->write(talk);
+                held->waitForBytesWritten(0);
+                held->waitForReadyRead(0);
+                held->readAll();
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_opened = 0;
+    std::vector<std::thread> m_threads;
 };
-
-// Signs in over the link, sends a message and receives a push, as the client does when it starts,
-// all of it as quickly as on an idle server.
-void expectAClientWorks(ServerHarness& harness) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    LinkClient client(harness.server().linkUrl());
-    const QJsonObject code = client.request("tamrino.login.getVerificationCode", {{"phone", "13800000001"}});
-    ASSERT_EQ(code.value("code").toInt(-1), 0) << code.value("msg").toString().toStdString();
-    const QJsonObject account = client.request(
-        "tamrino.login.mobileLogin",
-        {{"phone", "13800000001"},
-         {"verification_code", QString::number(code.value("data").toObject().value("code").toInt())}});
-    const QString session = account.value("data").toObject().value("session_id").toString();
-    ASSERT_FALSE(session.isEmpty()) << account.value("msg").toString().toStdString();
-    client.send({{"t", "hello"}, {"uid", 10001}, {"cookie", "session_id=" + session}});
-    client.send(
-        {{"t", "login"}, {"record", QJsonObject{{"uid", 10001}, {"token", session}, {"deviceid", "d1"}}}});
-    EXPECT_FALSE(
-        client.frame([](const QJsonObject& f) { return f.value("state").toInt(-1) == 0; }).isEmpty());
-
-    const QJsonObject sent =
-        client.request("customer.visitor.msg.send", {{"content", R"({"type":"0","content":"你好"})"},
-                                                     {"pro_msg_id", "0123456789abcdef0123456789abcdef"}});
-    EXPECT_EQ(sent.value("code").toInt(-1), 0) << sent.value("msg").toString().toStdString();
-    const auto pushed =
-        harness.http("POST", "/control/push", R"({"uid":10001,"from":90001,"type":0,"content":"在吗"})",
-                     {{"Content-Type", "application/json"}});
-    EXPECT_EQ(pushed.status, 200);
-    EXPECT_FALSE(
-        client.frame([](const QJsonObject& f) { return f.value("t").toString() == "push"; }).isEmpty());
-    EXPECT_LT(elapsed.elapsed(), 3000) << "signed in, sent and received as quickly as on an idle server";
-}
 
 // Peers that take the server's connections or its body budget and then stop moving. On the
 // virtual clock, so their stall is reached without waiting for it.
@@ -131,18 +114,18 @@ TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
     TempHome home;
     ServerHarness harness;
     const quint16 port = harness.server().port();
-    // Opened in batches: more upgrades under way at once than the server has HTTP slots would make
-    // the later ones push out the earlier ones before their heads are read.
-    constexpr int kBatch = HttpServer::kMaxConnections / 2;
+    // Opened a batch at a time: more upgrades than HTTP connections at once would have the
+    // server shed some of them before they are links, on a busy machine.
     std::vector<std::unique_ptr<QWebSocket>> silentLinks;
+    const int batch = HttpServer::kMaxConnections / 4;
     while (int(silentLinks.size()) < LinkHub::kMaxPeers) {
-        for (int i = 0; i < kBatch && int(silentLinks.size()) < LinkHub::kMaxPeers; ++i) {
+        for (int i = 0; i < batch; ++i) {
             silentLinks.push_back(std::make_unique<QWebSocket>());
             silentLinks.back()->open(harness.server().linkUrl());
         }
         ASSERT_TRUE(waitFor(
             [&] {
-                return std::all_of(silentLinks.begin(), silentLinks.end(), [](const auto& link) {
+                return std::all_of(silentLinks.end() - batch, silentLinks.end(), [](const auto& link) {
                     return link->state() == QAbstractSocket::ConnectedState;
                 });
             },
@@ -154,7 +137,59 @@ TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
     }
     processEvents(20);
 
-    expectAClientWorks(harness);
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "")
+        << "signed in, sent and received as quickly as on an idle server";
+}
+
+TEST(PlatformServer, LinksThatChurnAndTalkDoNotKeepAClientOut) {
+    TempHome home;
+    ServerHarness harness;
+    const QString session = harness.issueSession(10001);
+    LinkChurn churn(harness.server().port(), 8, 2 * LinkHub::kMaxPeers / 8);
+    ASSERT_TRUE(waitFor([&] { return churn.opened() > 2 * LinkHub::kMaxPeers; }, 20000)) << churn.opened();
+
+    const int rounds = 20;
+    int failed = 0;
+    std::string failures;
+    for (int i = 0; i < rounds; ++i) {
+        if (const std::string failure = usualClientRound(harness, 10001, {}, session); !failure.empty()) {
+            ++failed;
+            failures += failure + "; ";
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << rounds << " rounds, as: " << failures << "(" << churn.opened()
+                         << " links opened)";
+}
+
+TEST(PlatformServer, OnlyPagesOfTheServersOwnOriginReachTheLink) {
+    TempHome home;
+    ServerHarness harness;
+    const QByteArray port = QByteArray::number(harness.server().port());
+    const struct {
+        const char* name;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int status;
+    } cases[] = {
+        {"the client's link, which sends no Origin", {}, 101},
+        {"a page of the server's own", {{"Origin", "http://127.0.0.1:" + port}}, 101},
+        {"a page of the server's own by name", {{"Origin", "http://localhost:" + port}}, 101},
+        {"a page of another site", {{"Origin", "http://evil.example"}}, 403},
+        {"a page on another local port", {{"Origin", "http://127.0.0.1:1"}}, 403},
+        {"a sandboxed page", {{"Origin", "null"}}, 403},
+    };
+    for (const auto& c : cases) {
+        RawHttpClient raw(harness.server().port());
+        raw.send(RawHttpClient::linkUpgrade(c.headers));
+        const auto answer = raw.response();
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        EXPECT_EQ(answer->status, c.status) << c.name;
+    }
+
+    // What a page of another site would do with the link: ask a code and sign in with it.
+    LinkClient page(harness.server().linkUrl(), QStringLiteral("http://evil.example"));
+    EXPECT_FALSE(page.connected());
+    EXPECT_TRUE(page.signInByCode("13800000001", 1000).isEmpty());
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
 }
 
 TEST_F(StalledPeers, BodiesTricklingAByteNowAndThenDoNotKeepAClientOut) {
@@ -170,7 +205,7 @@ TEST_F(StalledPeers, BodiesTricklingAByteNowAndThenDoNotKeepAClientOut) {
     processEvents(20);
     ASSERT_TRUE(allHeld());
 
-    expectAClientWorks(harness);
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
 }
 
 TEST_F(StalledPeers, DownloadsNobodyReadsDoNotKeepAClientOut) {
@@ -196,7 +231,7 @@ TEST_F(StalledPeers, DownloadsNobodyReadsDoNotKeepAClientOut) {
     letThemStall();
     ASSERT_TRUE(allHeld());
 
-    expectAClientWorks(harness);
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
 }
 
 TEST_F(StalledPeers, BodiesThatStopArrivingGiveBackTheBodyBudget) {
@@ -214,5 +249,6 @@ TEST_F(StalledPeers, BodiesThatStopArrivingGiveBackTheBodyBudget) {
     processEvents(20);
     ASSERT_TRUE(allHeld());
 
-    expectAClientWorks(harness); // its push goes through the control API, with a body
+    // Its push goes through the control API, with a body.
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
 }

@@ -1,0 +1,51 @@
+#include "PhoneCodeLimits.h"
+
+#include "ServerText.h"
+
+QString PhoneCodeLimits::tooOftenText() {
+    return str("验证码获取太频繁，请稍后再试");
+}
+
+QString PhoneCodeLimits::lockedOutText() {
+    return str("验证码错误次数过多，请明天再试");
+}
+
+QString PhoneCodeLimits::refusal(const QString& phone, double now) {
+    if (lockedOut(phone, now)) {
+        return lockedOutText();
+    }
+    if (reached(m_sent, phone, now, kMaxSentPerDay, kResendSeconds)) {
+        return tooOftenText();
+    }
+    return {};
+}
+
+void PhoneCodeLimits::noteSent(const QString& phone, double now) {
+    m_sent[phone].add(now);
+}
+
+bool PhoneCodeLimits::noteWrong(const QString& phone, double now) {
+    m_wrong[phone].add(now);
+    return lockedOut(phone, now);
+}
+
+bool PhoneCodeLimits::lockedOut(const QString& phone, double now) {
+    return reached(m_wrong, phone, now, kMaxWrongPerDay, 0);
+}
+
+bool PhoneCodeLimits::reached(std::map<QString, RecentEvents>& log, const QString& key, double now,
+                              int perDay, double gap) {
+    const auto found = log.find(key);
+    if (found == log.end()) {
+        return false;
+    }
+    const auto last = found->second.last();
+    if (last && now - *last < gap) {
+        return true;
+    }
+    const int today = found->second.countAfter(now - kDaySeconds);
+    if (today == 0) {
+        log.erase(found);
+    }
+    return today >= perDay;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RecentEvents.h"
+
+#include <QString>
+
+#include <map>
+
+// How often one phone may be sent a code and how often its codes may be guessed at, for every
+// kind of SMS code: a code at most once every kResendSeconds and kMaxSentPerDay times a day; after
+// kMaxWrongPerDay wrong tries in a day, across its codes, the phone takes no code and passes no
+// code until the day has passed. The tallies outlive the codes, so dropping a guessed-at code
+// and asking a new one starts nothing over. Times are the server clock's seconds.
+class PhoneCodeLimits {
+public:
+    static constexpr double kResendSeconds = 60;
+    static constexpr double kDaySeconds = 24 * 60 * 60;
+    static constexpr int kMaxSentPerDay = 10;
+    static constexpr int kMaxWrongPerDay = 10;
+
+    // The answers clients know: "频繁" makes the login screen act as if the code had been sent.
+    static QString tooOftenText();
+    static QString lockedOutText();
+
+    // Why the phone may not be sent a code now; empty when it may.
+    [[nodiscard]] QString refusal(const QString& phone, double now);
+    void noteSent(const QString& phone, double now);
+    // Counts a wrong try; true when the phone is closed for the day from now on.
+    bool noteWrong(const QString& phone, double now);
+    [[nodiscard]] bool lockedOut(const QString& phone, double now);
+
+    // Whether the key's log holds perDay events of the last day, or one less than gap ago.
+    [[nodiscard]] static bool reached(std::map<QString, RecentEvents>& log, const QString& key, double now,
+                                      int perDay, double gap);
+
+private:
+    std::map<QString, RecentEvents> m_sent;
+    std::map<QString, RecentEvents> m_wrong;
+};
