@@ -193,10 +193,10 @@ void RVMessageReadManager::clearChatUserReceivedMessageCountWithContactId(qint64
 
 void RVMessageReadManager::keepUnseenMessagesWithContactId(qint64 contactId, qint64 seenUpTo,
                                                            int unseenCount) {
-    RVChatListItem row;
-    row.groupId = contactId;
-    row.categoryType = kCategoryConversation;
-    row.unReadCount = unseenCount;
+    auto row = std::make_shared<RVChatListItem>();
+    row->groupId = contactId;
+    row->categoryType = kCategoryConversation;
+    row->unReadCount = unseenCount;
     RVChatListDBHelper::updateChatlistUnReadCountWithChatlist({row});
     if (seenUpTo != 0) {
         RVMessageDBHelper::updateMessagesViewedWithChatId(contactId, seenUpTo);
