@@ -20,8 +20,10 @@
 #include "UIBarItemYLBadge.h"
 #include "UINavigationController.h"
 #include "UITabBarItem.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 #include "UserAttention.h"
+#include "WebContent.h"
 #include "WQMT_BaseChatController.h"
 #include "YLBadge.h"
 
