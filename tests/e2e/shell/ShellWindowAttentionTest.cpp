@@ -23,8 +23,8 @@
 #include "UIViewController.h"
 #include "UIWindow.h"
 #include "UserAttention.h"
-#include "WebContent.h"
 #include "WQMT_BaseChatController.h"
+#include "WebContent.h"
 #include "YLBadge.h"
 
 #include <QDateTime>
