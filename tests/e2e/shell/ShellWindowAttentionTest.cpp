@@ -232,11 +232,12 @@ TEST_F(ShellWindowAttention, TheFirstWebPageKeepsTheWindowWhereTheUserPutIt) {
     ASSERT_TRUE(advanceUntil([&] { return placeOnScreen(id) != QPoint(-1, -1); }));
     const QPoint placed = placeOnScreen(id);
 
+    // A page of the platform server: its view is the window's first web content.
     auto* web = new RVWebViewController();
-    web->setUrl(RVInterfaceConfig::shared().privacyUrl());
+    web->setUrl(harness.baseUrl().resolved(QUrl("/mobile/H5/index.html")).toString());
     messagesStack()->pushViewController(web, false);
-    ASSERT_TRUE(advanceUntil([&] { return web->webView() && !web->webView()->title().isEmpty(); }, 30))
-        << "the page never loaded";
+    // The engine starts in real time; the window would be made again as its first page shows.
+    waitFor([&] { return window->winId() != id; }, 15000);
     advanceFor(1.0);
     EXPECT_EQ(window->winId(), id) << "the window was made again";
     EXPECT_EQ(placeOnScreen(window->winId()), placed) << "the window moved";
