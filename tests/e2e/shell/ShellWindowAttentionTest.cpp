@@ -12,7 +12,6 @@
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVContactItem.h"
-#include "RVInterfaceConfig.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVTabBarController.h"
