@@ -182,15 +182,17 @@ void DesktopNotifications::onClosed(uint id, uint reason) {
 }
 
 void DesktopNotifications::activate(const QVariantMap& userInfo) {
+    // What the notification opens is put in place before the window comes back: what the window
+    // showed while the user could not see it is not seen on the way.
+    if (m_handler) {
+        m_handler(userInfo);
+    }
     if (UIWindow* window = UIWindow::keyWindow()) {
         if (window->isMinimized()) {
             window->showNormal();
         }
         window->raise();
         window->activateWindow();
-    }
-    if (m_handler) {
-        m_handler(userInfo);
     }
 }
 

@@ -95,7 +95,7 @@ bool UIWindow::event(QEvent* event) {
     if (isWindow()) {
         if (event->type() == QEvent::Move && isVisible()) {
             m_placed = pos();
-        } else if (event->type() == QEvent::WinIdChange && m_placed && isVisible()) {
+        } else if (event->type() == QEvent::WinIdChange && m_placed) {
             move(*m_placed);
         }
     }
