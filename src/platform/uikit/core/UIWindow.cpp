@@ -91,17 +91,6 @@ UIViewController* UIWindow::topPresentedViewController() const {
     return top;
 }
 
-bool UIWindow::event(QEvent* event) {
-    if (isWindow()) {
-        if (event->type() == QEvent::Move && isVisible()) {
-            m_placed = pos();
-        } else if (event->type() == QEvent::WinIdChange && m_placed) {
-            move(*m_placed);
-        }
-    }
-    return QWidget::event(event);
-}
-
 void UIWindow::resizeEvent(QResizeEvent*) {
     if (m_root && m_root->isViewLoaded()) {
         m_root->view()->setGeometry(rect());

@@ -3,8 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
-
 class UIViewController;
 
 // The one window of the client, sized to the device profile's screen. Its root controller's
@@ -27,13 +25,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     QPointer<UIViewController> m_root;
     bool m_visibleAsKey = false;
-    // Where the window was last shown on the desktop. Qt makes the native window again when a
-    // child first needs an OpenGL surface (the first web page); the new one asks to be put there,
-    // where a window manager would otherwise place it as a new window.
-    std::optional<QPoint> m_placed;
 };
