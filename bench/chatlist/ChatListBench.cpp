@@ -58,9 +58,14 @@ struct World {
     }
 };
 
+// Made on first use and ended before the application object is (its window cannot outlive it).
+std::unique_ptr<World> g_world;
+
 World& world() {
-    static World instance;
-    return instance;
+    if (!g_world) {
+        g_world = std::make_unique<World>();
+    }
+    return *g_world;
 }
 
 void BM_ChatListReload(benchmark::State& state) {
@@ -84,5 +89,5 @@ BENCHMARK(BM_ChatListStoreRead)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return runWidgetBenchmarks(argc, argv);
+    return runWidgetBenchmarks(argc, argv, [] { g_world.reset(); });
 }

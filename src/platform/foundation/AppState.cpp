@@ -49,8 +49,18 @@ void AppState::terminate() {
     NotificationCenter::defaultCenter().post(WillTerminateNotification);
 }
 
-void AppState::setIdleTimerDisabled(bool disabled) {
-    if (m_idleTimerDisabled.exchange(disabled) != disabled) {
-        emit idleTimerDisabledChanged(disabled);
+void AppState::setIdleTimerDisabled(const void* holder, bool disabled) {
+    bool held = false;
+    {
+        std::lock_guard lock(m_idleHoldersLock);
+        if (disabled) {
+            m_idleHolders.insert(holder);
+        } else {
+            m_idleHolders.remove(holder);
+        }
+        held = !m_idleHolders.isEmpty();
+    }
+    if (m_idleTimerDisabled.exchange(held) != held) {
+        emit idleTimerDisabledChanged(held);
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 // The application's run state, as the system reports it to an app. Tests and the shell drive
 // it; each change is both a signal and a posted notification with the usual name.
@@ -27,10 +29,12 @@ public:
     [[nodiscard]] int applicationIconBadgeNumber() const { return m_badgeNumber; }
     void setApplicationIconBadgeNumber(int number) { m_badgeNumber = number; }
 
-    // Whether the screen is kept from dimming and locking (recording and playing voice, a media
-    // page on screen); a change is signalled, for the desktop's screen saver.
+    // Whether the screen is kept from dimming and locking: while any holder keeps it so (voice
+    // playing or recording, a media page, the scanner). Each holder sets and lifts only its own
+    // hold, so one finishing never lets the screen lock under another; a holder lifts its hold
+    // before it goes. A change of the answer is signalled, for the desktop's screen saver.
     [[nodiscard]] bool idleTimerDisabled() const { return m_idleTimerDisabled; }
-    void setIdleTimerDisabled(bool disabled);
+    void setIdleTimerDisabled(const void* holder, bool disabled);
 
     inline static const QString DidBecomeActiveNotification =
         QStringLiteral("UIApplicationDidBecomeActiveNotification");
@@ -54,5 +58,7 @@ signals:
 private:
     State m_state = State::Inactive;
     std::atomic<int> m_badgeNumber{0};
+    std::mutex m_idleHoldersLock; // guards m_idleHolders
+    QSet<const void*> m_idleHolders;
     std::atomic<bool> m_idleTimerDisabled{false};
 };

@@ -11,6 +11,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,13 +69,17 @@ void DesktopNotifications::show(const QString& title, const QString& body, const
     // notification (a service may be replaced while the client runs).
     const QDBusMessage ask =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    m_asking.append(userInfo);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, title, body, userInfo, lifetime](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<QStringList> reply = *w;
                 w->deleteLater();
-                if (reply.isError()) {
-                    logWarning(QStringLiteral("notification service: %1").arg(reply.error().message()));
+                if (reply.isError() || m_withdrawnEarly.removeOne(userInfo)) {
+                    m_asking.removeOne(userInfo);
+                    if (reply.isError()) {
+                        logWarning(QStringLiteral("notification service: %1").arg(reply.error().message()));
+                    }
                     return;
                 }
                 notify(title, notificationBody(body, reply.value()), userInfo, lifetime);
@@ -80,7 +87,15 @@ void DesktopNotifications::show(const QString& title, const QString& body, const
 }
 
 QString DesktopNotifications::notificationBody(const QString& text, const QStringList& capabilities) {
-    const QString shortText = text.size() > kBodyLength ? text.left(kBodyLength - 1) + QChar(0x2026) : text;
+    QString shortText = text;
+    if (text.size() > kBodyLength) {
+        // Cut between characters as the user sees them, never inside a surrogate pair or an
+        // emoji sequence.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        graphemes.setPosition(kBodyLength - 1);
+        const qsizetype cut = graphemes.isAtBoundary() ? kBodyLength - 1 : graphemes.toPreviousBoundary();
+        shortText = text.left(std::max<qsizetype>(cut, 0)) + QChar(0x2026);
+    }
     if (!capabilities.contains(QStringLiteral("body-markup"))) {
         return shortText;
     }
@@ -114,12 +129,41 @@ void DesktopNotifications::notify(const QString& title, const QString& body, con
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, userInfo](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;
         w->deleteLater();
+        m_asking.removeOne(userInfo);
+        const bool withdrawn = m_withdrawnEarly.removeOne(userInfo);
         if (reply.isError()) {
             logWarning(QStringLiteral("notification service: %1").arg(reply.error().message()));
             return;
         }
-        m_live.insert(reply.value(), userInfo);
+        if (withdrawn) {
+            close(reply.value());
+        } else {
+            m_live.insert(reply.value(), userInfo);
+        }
     });
+}
+
+void DesktopNotifications::withdraw(const Match& matches) {
+    for (const QVariantMap& userInfo : std::as_const(m_asking)) {
+        if (matches(userInfo)) {
+            m_withdrawnEarly.append(userInfo);
+        }
+    }
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        if (matches(it.value())) {
+            close(it.key());
+            it = m_live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DesktopNotifications::close(uint id) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    call << id;
+    QDBusConnection::sessionBus().asyncCall(call);
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString& action) {
@@ -138,6 +182,11 @@ void DesktopNotifications::onClosed(uint id, uint reason) {
 }
 
 void DesktopNotifications::activate(const QVariantMap& userInfo) {
+    // What the notification opens is put in place before the window comes back: what the window
+    // showed while the user could not see it is not seen on the way.
+    if (m_handler) {
+        m_handler(userInfo);
+    }
     if (UIWindow* window = UIWindow::keyWindow()) {
         if (window->isMinimized()) {
             window->showNormal();
@@ -145,13 +194,12 @@ void DesktopNotifications::activate(const QVariantMap& userInfo) {
         window->raise();
         window->activateWindow();
     }
-    if (m_handler) {
-        m_handler(userInfo);
-    }
 }
 
 void DesktopNotifications::reset() {
     m_shown.clear();
     m_live.clear();
+    m_asking.clear();
+    m_withdrawnEarly.clear();
     m_handler = [](const QVariantMap& userInfo) { UserNotificationCenter::current().deliverTap(userInfo); };
 }

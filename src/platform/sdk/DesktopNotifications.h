@@ -27,6 +27,7 @@ public:
         Lifetime lifetime = Lifetime::Default;
     };
     using ActivationHandler = std::function<void(const QVariantMap& userInfo)>;
+    using Match = std::function<bool(const QVariantMap& userInfo)>;
 
     inline static const QString kService = QStringLiteral("org.freedesktop.Notifications");
     inline static const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -38,6 +39,10 @@ public:
     void setActivationHandler(ActivationHandler handler);
     void show(const QString& title, const QString& body, const QVariantMap& userInfo,
               Lifetime lifetime = Lifetime::Default);
+    // Takes back the notifications still on the desktop whose user info matches (what they tell
+    // has been seen in the window meanwhile); one still on its way is not shown, or closed as
+    // soon as the service gives its id.
+    void withdraw(const Match& matches);
     // The body as sent to a service with these capabilities: shortened, and with its text
     // escaped where the service reads the body as markup.
     [[nodiscard]] static QString notificationBody(const QString& text, const QStringList& capabilities);
@@ -56,9 +61,12 @@ private:
     void connectBus();
     void notify(const QString& title, const QString& body, const QVariantMap& userInfo, Lifetime lifetime);
     void activate(const QVariantMap& userInfo);
+    void close(uint id);
 
     ActivationHandler m_handler;
     QList<Shown> m_shown;
-    QHash<uint, QVariantMap> m_live; // the service's id -> user info, until it is closed
+    QHash<uint, QVariantMap> m_live;     // the service's id -> user info, until it is closed
+    QList<QVariantMap> m_asking;         // the user info of each Notify call not answered yet
+    QList<QVariantMap> m_withdrawnEarly; // of those, the ones to close once their id comes
     bool m_connected = false;
 };

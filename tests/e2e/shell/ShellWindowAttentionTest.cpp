@@ -9,11 +9,25 @@
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "DeviceSources.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
+#include "RVContactItem.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageItem.h"
+#include "RVTabBarController.h"
+#include "RVWebViewController.h"
+#include "UIBarItemYLBadge.h"
+#include "UINavigationController.h"
+#include "UITabBarItem.h"
+#include "UIViewController.h"
 #include "UIWindow.h"
 #include "UserAttention.h"
 #include "WQMT_BaseChatController.h"
+#include "WebContent.h"
+#include "YLBadge.h"
 
 #include <QDateTime>
+#include <QPoint>
 #include <QProcess>
 
 using namespace testing_support;
@@ -49,9 +63,9 @@ protected:
     static bool seen() { return UserAttention::shared().windowSeen(); }
 
     // The server's id of the pushed message.
-    QString push(const QString& text) {
+    QString push(const QString& text, qint64 from = kService) {
         const QJsonValue id =
-            harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}})
+            harness.post("push", {{"uid", kUid}, {"from", from}, {"type", 0}, {"content", text}})
                 .value("msgid");
         return id.isString() ? id.toString() : QString::number(id.toInteger());
     }
@@ -105,6 +119,9 @@ TEST_F(ShellWindowAttention, AMessageOfTheOpenChatWhileMinimisedIsNotifiedAndRea
     ASSERT_TRUE(PrivateDesktop::xdotool({"windowactivate", "--sync", window}));
     ASSERT_TRUE(advanceUntil([] { return seen(); })) << "active again";
     EXPECT_TRUE(advanceUntil([&] { return readIds().contains(msgid); })) << "read once seen";
+    // Read in the window, it is no longer news on the desktop.
+    EXPECT_TRUE(advanceUntil([] { return bus().closed().contains(bus().calls().first().id); }))
+        << "the notification was not taken back";
     saveScreenshot(delegate->window(), "window-attention-back");
 }
 
@@ -128,4 +145,102 @@ TEST_F(ShellWindowAttention, AMessageOfTheOpenChatWhileCoveredIsNotifiedAndReadO
     PrivateDesktop::xdotool({"windowactivate", "--sync", window});
     ASSERT_TRUE(advanceUntil([] { return seen(); })) << "in front again";
     EXPECT_TRUE(advanceUntil([&] { return readIds().contains(msgid); })) << "read once seen";
+}
+
+TEST_F(ShellWindowAttention, AMessageNeverOnScreenStaysUnreadWhenAnotherChatsNotificationIsClicked) {
+    constexpr qint64 kOther = 10003;
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    const QString window = openChatInFront();
+    ASSERT_FALSE(window.isEmpty()) << "the chat window never became active";
+    settle(2.0);
+
+    ASSERT_TRUE(PrivateDesktop::xdotool({"windowminimize", "--sync", window}));
+    ASSERT_TRUE(advanceUntil([] { return !seen(); })) << "minimised";
+    const QString unseen = push(QStringLiteral("没看到的消息"));
+    ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 1; })) << "notified";
+    push(QStringLiteral("另一个人的消息"), kOther);
+    ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 2; })) << "notified";
+
+    // The other sender's notification, clicked: its chat opens in the window, which comes back.
+    bus().invokeAction(bus().calls().at(1).id, "default");
+    ASSERT_TRUE(advanceUntil([&] {
+        auto* top = qobject_cast<WQMT_BaseChatController*>(messagesStack()->topViewController());
+        return top && top->currentChatUser() && top->currentChatUser()->groupId == kOther;
+    })) << "the clicked notification's chat";
+    ASSERT_TRUE(advanceUntil([] { return seen(); })) << "the window is back";
+    advanceFor(3.0);
+
+    // Back on the messages tab: the first chat's message is unread in the store, the list and
+    // the tab badge, and the server was told nothing of it.
+    messagesStack()->popToRootViewController(false);
+    advanceFor(2.0);
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kService);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unReadCount, 1);
+    EXPECT_GE(RVChatListDBHelper::selectUnReadMessageCount(), 1);
+    const YLBadge* badge =
+        yl_badge(tabBar()->viewControllers().at(RVTabBarController::kMessagesTabIndex)->tabBarItem());
+    EXPECT_TRUE(badge && badge->isVisibleTo(badge->parentWidget()) && badge->text() == "1")
+        << "tab badge: " << (badge ? badge->text().toStdString() : "none");
+    const auto unviewed = RVMessageDBHelper::selectUnViewMessageListWithChatId(kService);
+    EXPECT_TRUE(std::any_of(unviewed.begin(), unviewed.end(), [&](const auto& m) {
+        return QString::number(m->msgid) == unseen;
+    })) << "viewed in the store";
+    EXPECT_FALSE(readIds().contains(unseen)) << "reported read";
+    EXPECT_FALSE(bus().closed().contains(bus().calls().at(0).id)) << "its notification was taken back";
+    for (const QJsonValue& message :
+         harness.get("messages?uid=" + QString::number(kUid)).value("messages").toArray()) {
+        const QJsonObject push = message.toObject();
+        if (QString::number(push.value("msgid").toInteger()) == unseen) {
+            EXPECT_NE(push.value("state").toInt(), 1) << "reported arrived as seen";
+        }
+    }
+    saveScreenshot(delegate->window(), "window-attention-unseen-kept");
+}
+
+namespace {
+
+// Where the window manager shows the window, as the X server has it: its frame's top-left corner.
+QPoint placeOnScreen(WId window) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
+    if (!xdotool.waitForFinished(5000)) {
+        return {-1, -1};
+    }
+    QPoint place(-1, -1);
+    for (const QString& line : QString::fromUtf8(xdotool.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith("X=")) {
+            place.setX(line.mid(2).toInt());
+        } else if (line.startsWith("Y=")) {
+            place.setY(line.mid(2).toInt());
+        }
+    }
+    return place;
+}
+
+} // namespace
+
+// Off until the window keeps its native window: Qt makes it again, and the window manager places
+// the new one elsewhere, when the first web page brings an OpenGL child into it.
+TEST_F(ShellWindowAttention, DISABLED_TheFirstWebPageKeepsTheWindowWhereTheUserPutIt) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab(0.6);
+    UIWindow* window = delegate->window();
+    const WId id = window->winId();
+    ASSERT_TRUE(PrivateDesktop::xdotool({"windowactivate", "--sync", QString::number(id)}));
+    ASSERT_TRUE(PrivateDesktop::xdotool({"windowmove", "--sync", QString::number(id), "240", "160"}));
+    ASSERT_TRUE(advanceUntil([&] { return placeOnScreen(id) != QPoint(-1, -1); }));
+    const QPoint placed = placeOnScreen(id);
+
+    // A page of the platform server: its view is the window's first web content.
+    auto* web = new RVWebViewController();
+    web->setUrl(harness.baseUrl().resolved(QUrl("/mobile/H5/index.html")).toString());
+    messagesStack()->pushViewController(web, false);
+    // The engine starts in real time; the window would be made again as its first page shows.
+    waitFor([&] { return window->winId() != id; }, 15000);
+    advanceFor(1.0);
+    EXPECT_EQ(window->winId(), id) << "the window was made again";
+    EXPECT_EQ(placeOnScreen(window->winId()), placed) << "the window moved";
+    saveScreenshot(window, "window-first-web-page");
 }

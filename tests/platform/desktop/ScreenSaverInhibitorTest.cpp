@@ -13,6 +13,11 @@ using namespace testing_support;
 
 namespace {
 
+// Holders of the idle timer: whatever keeps the screen awake, each by its own address.
+char kPlayer = 0;
+char kRecorder = 0;
+char kScanner = 0;
+
 const QString kBusError = PrivateNotificationBus::startSessionBus(); // before anything opens the bus
 
 // A screen saver service that records what it is asked, as a desktop's does.
@@ -64,7 +69,7 @@ protected:
     }
     void TearDown() override {
         ScreenSaverInhibitor::shared().stop();
-        AppState::shared().setIdleTimerDisabled(false);
+        AppState::shared().setIdleTimerDisabled(&kPlayer, false);
         processEvents(10);
         DeviceSources::setKind(DeviceSourceKind::Synthetic);
     }
@@ -75,26 +80,46 @@ protected:
 TEST_F(ScreenSaverInhibitorTest, TheDesktopIsInhibitedWhileTheIdleTimerIsDisabled) {
     auto& inhibitor = ScreenSaverInhibitor::shared();
     inhibitor.start();
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
     ASSERT_TRUE(waitFor([&] { return inhibitor.holds(); }));
     ASSERT_EQ(recorder->calls.size(), 1);
     EXPECT_TRUE(recorder->calls.first().startsWith("Inhibit"));
     // Saying it again holds no second inhibition.
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
     processEvents(10);
     EXPECT_EQ(recorder->calls.size(), 1);
 
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, false);
     ASSERT_TRUE(waitFor([&] { return recorder->held.isEmpty(); }));
     EXPECT_FALSE(inhibitor.holds());
     EXPECT_EQ(recorder->calls, QStringList({"Inhibit 41", "UnInhibit 41"}));
 }
 
+TEST_F(ScreenSaverInhibitorTest, OneHolderLettingGoKeepsTheInhibitionForTheOthers) {
+    auto& inhibitor = ScreenSaverInhibitor::shared();
+    inhibitor.start();
+    // A voice message plays while a recording starts and ends, then the scanner opens and closes.
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
+    ASSERT_TRUE(waitFor([&] { return inhibitor.holds(); }));
+    AppState::shared().setIdleTimerDisabled(&kRecorder, true);
+    AppState::shared().setIdleTimerDisabled(&kRecorder, false);
+    AppState::shared().setIdleTimerDisabled(&kScanner, false); // never held: changes nothing
+    processEvents(10);
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+    EXPECT_TRUE(inhibitor.holds());
+    EXPECT_EQ(recorder->calls.size(), 1);
+
+    AppState::shared().setIdleTimerDisabled(&kPlayer, false);
+    ASSERT_TRUE(waitFor([&] { return recorder->held.isEmpty(); }));
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+    EXPECT_EQ(recorder->calls.size(), 2);
+}
+
 TEST_F(ScreenSaverInhibitorTest, AReleaseBeforeTheServiceAnswersEndsReleased) {
     auto& inhibitor = ScreenSaverInhibitor::shared();
     inhibitor.start();
-    AppState::shared().setIdleTimerDisabled(true);
-    AppState::shared().setIdleTimerDisabled(false); // within the same turn: the answer is still due
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, false); // within the same turn: the answer is still due
     ASSERT_TRUE(waitFor([&] { return recorder->calls.size() == 2; }));
     processEvents(10);
     EXPECT_TRUE(recorder->held.isEmpty());
@@ -103,7 +128,7 @@ TEST_F(ScreenSaverInhibitorTest, AReleaseBeforeTheServiceAnswersEndsReleased) {
 
 TEST_F(ScreenSaverInhibitorTest, StoppingReleasesAndTheStandInsNeverAsk) {
     auto& inhibitor = ScreenSaverInhibitor::shared();
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
     inhibitor.start(); // a flag set before the start counts
     ASSERT_TRUE(waitFor([&] { return inhibitor.holds(); }));
     inhibitor.stop();
@@ -111,9 +136,9 @@ TEST_F(ScreenSaverInhibitorTest, StoppingReleasesAndTheStandInsNeverAsk) {
 
     recorder->calls.clear();
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, false);
     inhibitor.start();
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
     processEvents(20);
     EXPECT_TRUE(recorder->calls.isEmpty());
     EXPECT_FALSE(inhibitor.holds());

@@ -125,4 +125,63 @@ TEST_F(DesktopNotificationsTest, AShortenedBodyIsEscapedAfterItIsCut) {
     EXPECT_EQ(body, QString(98, QChar(0x597D)) + "&lt;" + QChar(0x2026));
 }
 
+TEST_F(DesktopNotificationsTest, ALongBodyIsCutBetweenCharactersAsTheUserSeesThem) {
+    const QString face = QString::fromUcs4(U"\U0001F600"); // one surrogate pair
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one face
+    struct Case {
+        const char* name;
+        QString text;
+        QString body;
+    };
+    const Case cases[] = {
+        {"a pair across the cut", QString(98, 'a') + face + "tail", QString(98, 'a') + QChar(0x2026)},
+        {"a pair just before it", QString(97, 'a') + face + "tail", QString(97, 'a') + face + QChar(0x2026)},
+        {"a joined sequence across it", QString(95, 'a') + family + "tail", QString(95, 'a') + QChar(0x2026)},
+        {"plain text", QString(120, 'a'), QString(99, 'a') + QChar(0x2026)},
+    };
+    auto& bus = PrivateNotificationBus::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.clear();
+        DesktopNotifications::shared().show("客服", c.text, {});
+        ASSERT_TRUE(waitFor([&] { return bus.calls().size() == 1; }));
+        EXPECT_EQ(bus.calls().first().body, c.body);
+    }
+}
+
+TEST_F(DesktopNotificationsTest, NotificationsOfWhatWasSeenAreTakenBackAndNoOthers) {
+    auto& notifications = DesktopNotifications::shared();
+    auto& bus = PrivateNotificationBus::shared();
+    const auto ofChat = [](qint64 chat) {
+        return [chat](const QVariantMap& userInfo) { return userInfo.value("chatId").toLongLong() == chat; };
+    };
+    notifications.show("张三", "一", {{"chatId", 1}});
+    notifications.show("李四", "二", {{"chatId", 2}});
+    ASSERT_TRUE(waitFor([&] { return bus.calls().size() == 2; }));
+    processEvents(10); // the service's ids are known
+
+    notifications.withdraw(ofChat(1));
+    ASSERT_TRUE(waitFor([&] { return bus.closed().size() == 1; }));
+    EXPECT_EQ(bus.closed().first(), bus.calls().at(0).id);
+    // Taken back once: a second time, or a click on it, does nothing.
+    notifications.withdraw(ofChat(1));
+    bus.invokeAction(bus.calls().at(0).id, "default");
+    processEvents(10);
+    EXPECT_EQ(bus.closed().size(), 1);
+    EXPECT_TRUE(recorder.taps.isEmpty());
+
+    // Taken back while still on its way: it never stays on the desktop.
+    notifications.show("王五", "三", {{"chatId", 3}});
+    notifications.withdraw(ofChat(3));
+    processEvents(20);
+    for (const auto& call : bus.calls()) {
+        EXPECT_TRUE(call.body != "三" || bus.closed().contains(call.id));
+    }
+
+    // The other conversation's is still live.
+    bus.invokeAction(bus.calls().at(1).id, "default");
+    ASSERT_TRUE(waitFor([&] { return recorder.taps.size() == 1; }));
+    EXPECT_EQ(recorder.taps.first().value("chatId").toLongLong(), 2);
+}
+
 } // namespace

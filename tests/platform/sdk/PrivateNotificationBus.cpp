@@ -48,6 +48,7 @@ class PrivateNotificationBus::Service : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QList<Call> calls;
+    QList<uint> closed;
     QStringList capabilities = defaultCapabilities();
     static QStringList defaultCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 
@@ -62,7 +63,14 @@ public Q_SLOTS:
         return id;
     }
     QStringList GetCapabilities() { return capabilities; }
-    void CloseNotification(uint id) { (void)id; }
+    void CloseNotification(uint id) {
+        closed.append(id);
+        // Reason 3: closed by a call to CloseNotification.
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("NotificationClosed"));
+        signal << id << uint(3);
+        QDBusConnection(kConnectionName).send(signal);
+    }
 };
 
 QString PrivateNotificationBus::startSessionBus() {
@@ -111,8 +119,13 @@ QList<PrivateNotificationBus::Call> PrivateNotificationBus::calls() const {
     return m_service->calls;
 }
 
+QList<uint> PrivateNotificationBus::closed() const {
+    return m_service->closed;
+}
+
 void PrivateNotificationBus::clear() {
     m_service->calls.clear();
+    m_service->closed.clear();
     m_service->capabilities = Service::defaultCapabilities();
 }
 

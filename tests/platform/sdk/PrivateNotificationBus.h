@@ -9,8 +9,8 @@
 #include <memory>
 
 // A private D-Bus session bus (Debian's dbus-daemon) for the whole test process, with a small
-// freedesktop notification service on it that records each Notify call and can invoke an
-// action, as a desktop's notification daemon does when the user clicks a notification.
+// freedesktop notification service on it that records each Notify and CloseNotification call and can invoke
+// an action, as a desktop's notification daemon does when the user clicks a notification.
 //
 // startSessionBus() must run before anything in the process opens the session bus (call it
 // from a static initialiser); it points DBUS_SESSION_BUS_ADDRESS at the private bus.
@@ -34,6 +34,8 @@ public:
     // Why the service is not up.
     [[nodiscard]] QString error() const { return m_error; }
     [[nodiscard]] QList<Call> calls() const;
+    // The ids that CloseNotification was called with, oldest first.
+    [[nodiscard]] QList<uint> closed() const;
     // Forgets the calls and announces the default capabilities again ("actions", "body").
     void clear();
     // What GetCapabilities answers from now on.

@@ -29,6 +29,7 @@ YFScanController::YFScanController(QObject* parent)
     : UIViewController(parent), m_preivewView(YFScanPreviewView::defaultPreview()) {}
 
 YFScanController::~YFScanController() {
+    AppState::shared().setIdleTimerDisabled(this, false);
     if (m_scanner) {
         m_scanner->setDelegate(nullptr);
     }
@@ -92,7 +93,6 @@ void YFScanController::viewDidLoad() {
     m_scanner = std::make_unique<YFScanner>();
     m_scanner->setDelegate(this);
     m_scanner->setScanSuccessResult(m_scannedHandle);
-    m_preIdleTimerDisabled = AppState::shared().idleTimerDisabled();
     m_preivewView->setParent(view());
     m_preivewView->setGeometry(view()->rect());
     m_preivewView->show();
@@ -121,7 +121,7 @@ void YFScanController::viewDidLayoutSubviews() {
 
 void YFScanController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true);
     switch (m_scanner->status()) {
     case YFScanner::StatusRefused:
     case YFScanner::StatusSetupFailed:
@@ -139,7 +139,7 @@ void YFScanController::viewWillAppear(bool animated) {
 void YFScanController::viewWillDisappear(bool animated) {
     UIViewController::viewWillDisappear(animated);
     stopScanning();
-    AppState::shared().setIdleTimerDisabled(m_preIdleTimerDisabled);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void YFScanController::showStatusAlert() {

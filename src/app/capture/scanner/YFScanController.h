@@ -86,7 +86,6 @@ private:
     int m_scanCodeType = 2;
     bool m_enableInterestRect = true;
     bool m_enableBrightnessSensitive = true;
-    bool m_preIdleTimerDisabled = false;
     bool m_flashSelected = false;
     RVButton* m_flashButton = nullptr;
     QLabel* m_flashTipLabel = nullptr;

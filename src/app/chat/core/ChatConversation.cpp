@@ -18,6 +18,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 bool sameGuid(const RVMessageItem& row, const QString& guid) {
@@ -46,6 +48,7 @@ ChatConversation::~ChatConversation() {
 
 void ChatConversation::setChatUser(std::shared_ptr<RVContactItem> user) {
     m_chatUser = std::move(user);
+    m_unseenMsgids.clear();
     m_sendStates.setCurrentChatId(chatId());
 }
 
@@ -137,7 +140,25 @@ void ChatConversation::appendRows(const MessageList& added, bool mine) {
         std::lock_guard lock(m_rowsLock);
         m_rows.append(added);
     }
+    if (!mine) {
+        noteArrived(added);
+    }
     emit rowsAppended(first, int(added.size()), mine);
+}
+
+void ChatConversation::noteArrived(const MessageList& added) {
+    if (m_windowSeen) {
+        return;
+    }
+    for (const Message& row : added) {
+        if (row && !row->isMyMsg && row->categoryType() == 0 && row->msgid != 0 && !row->isRead) {
+            m_unseenMsgids.insert(row->msgid);
+        }
+    }
+}
+
+qint64 ChatConversation::firstUnseenMsgid() const {
+    return m_unseenMsgids.isEmpty() ? 0 : *std::min_element(m_unseenMsgids.begin(), m_unseenMsgids.end());
 }
 
 void ChatConversation::appendSynced(const MessageList& messages) {
@@ -171,6 +192,7 @@ void ChatConversation::appendSynced(const MessageList& messages) {
         std::lock_guard lock(m_rowsLock);
         m_rows.append(pending);
     }
+    noteArrived(pending);
     emit rowsSynced(received);
 }
 
@@ -300,7 +322,11 @@ bool ChatConversation::markRead(const Message& message) {
 }
 
 bool ChatConversation::markShownRowRead(const Message& row) {
-    if (!m_readsShownRows || !row || row->categoryType() != 0 || row->msgType == RVMessageKind::Voice) {
+    if (!m_readsShownRows || !row) {
+        return false;
+    }
+    m_unseenMsgids.remove(row->msgid);
+    if (row->categoryType() != 0 || row->msgType == RVMessageKind::Voice) {
         return false;
     }
     return markRead(row);
@@ -316,23 +342,48 @@ void ChatConversation::reportReadUpToRows() {
         rows = m_rows;
     }
     const qint64 id = chatId();
-    dispatch::globalAsync([rows, id, session = UserSession::currentToken()] {
+    const qint64 firstUnseen = firstUnseenMsgid();
+    const int unseen = unseenCount();
+    dispatch::globalAsync([rows, id, firstUnseen, unseen, session = UserSession::currentToken()]() mutable {
+        if (firstUnseen != 0) {
+            // What the user saw ends where the first unseen row begins.
+            const auto end = std::find_if(rows.begin(), rows.end(), [firstUnseen](const Message& row) {
+                return row->categoryType() == 0 && row->msgid == firstUnseen;
+            });
+            rows.erase(end, rows.end());
+        }
         const qint64 msgid = WQChatHistoryAnchors::readScanMsgid(rows);
-        dispatch::mainAsync([id, msgid, session] {
-            if (UserSession::isCurrent(session)) {
-                reportRead(id, msgid);
+        dispatch::mainAsync([id, msgid, unseen, session] {
+            if (!UserSession::isCurrent(session)) {
+                return;
             }
+            if (unseen == 0) {
+                reportRead(id, msgid);
+                return;
+            }
+            RVMessageReadManager::shared().keepUnseenMessagesWithContactId(id, msgid, unseen);
+            NotificationCenter::defaultCenter().post(RVMessageCenterDidMessageReadNotification);
         });
     });
 }
 
 void ChatConversation::reportReadNow() {
-    reportRead(chatId(), 0);
+    if (m_unseenMsgids.isEmpty()) {
+        reportRead(chatId(), 0);
+    } else if (chatId() != 0) {
+        RVMessageReadManager::shared().keepUnseenMessagesWithContactId(chatId(), 0, unseenCount());
+    }
 }
 
 void ChatConversation::markAllViewed() {
-    if (m_chatUser) {
+    if (!m_chatUser) {
+        return;
+    }
+    const qint64 firstUnseen = firstUnseenMsgid();
+    if (firstUnseen == 0) {
         RVMessageDBHelper::updateMessagesViewedWithChatId(m_chatUser->groupId);
+    } else {
+        RVMessageDBHelper::updateMessagesViewedWithChatId(m_chatUser->groupId, firstUnseen - 1);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -96,15 +97,23 @@ public:
     // Whether rows that come on screen count as seen: while the conversation is shown.
     [[nodiscard]] bool readsShownRows() const { return m_readsShownRows; }
     void setReadsShownRows(bool reads) { m_readsShownRows = reads; }
-    // A row came on screen: its message is read while readsShownRows(), time rows and voice
-    // excepted (a voice is read when played).
+    // Whether the user can see the window the conversation is shown in (the screen keeps it up to
+    // date). A received message that arrives while they cannot is unseen until its row comes on
+    // screen while they can; it stays unread in the chat list, the store and on the server
+    // whatever the conversation reports.
+    void setWindowSeen(bool seen) { m_windowSeen = seen; }
+    [[nodiscard]] int unseenCount() const { return int(m_unseenMsgids.size()); }
+    // A row came on screen: it is no longer unseen, and its message is read while
+    // readsShownRows(), time rows and voice excepted (a voice is read when played).
     bool markShownRowRead(const Message& row);
-    // Reports the conversation read up to the newest of its last rows; the report goes out on
-    // the global queue and outlives the conversation, only a change of account drops it.
+    // Reports the conversation read up to the newest of its last rows, or while some are unseen,
+    // only up to the row before the first of them; the report goes out on the global queue and
+    // outlives the conversation, only a change of account drops it.
     void reportReadUpToRows();
-    // The same at once, without a scan (the process is ending).
+    // The same at once, without a scan (the process is ending): while some rows are unseen,
+    // nothing is reported.
     void reportReadNow();
-    // Every stored message of the conversation counts as viewed.
+    // Every stored message of the conversation counts as viewed, the unseen ones excepted.
     void markAllViewed();
     // Clears the conversation's unread count and reports it arrived up to msgid; callable from
     // any thread, the read notification is always posted on the main thread.
@@ -161,6 +170,9 @@ signals:
 
 private:
     void appendRows(const MessageList& added, bool mine);
+    void noteArrived(const MessageList& added);
+    // The lowest unseen message id, or 0 when none is.
+    [[nodiscard]] qint64 firstUnseenMsgid() const;
 
     WQSendMessageManager& m_sendLine;
     std::shared_ptr<RVContactItem> m_chatUser;
@@ -170,6 +182,8 @@ private:
     qint64 m_loadedCount = 0;
     bool m_storeDry = false;
     bool m_readsShownRows = false;
+    bool m_windowSeen = true;
+    QSet<qint64> m_unseenMsgids; // received while the window was unseen, not on screen since
     MessageList m_unreadMessages;
     WQSendStateTracker m_sendStates;
 };

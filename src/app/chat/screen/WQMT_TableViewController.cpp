@@ -46,8 +46,11 @@ const WQMT_TableViewController::MessageList& WQMT_TableViewController::messageAr
 
 void WQMT_TableViewController::viewDidLoad() {
     m_container->chatlistTableView()->registerClass<WQRecentContactCell>(kRecentContactCell);
-    // Rows that came while the user could not see the window are read once they can.
+    // Rows that came while the user could not see the window are read once they can, those on
+    // screen then; the others stay unseen until they come on screen.
+    m_conversation->setWindowSeen(UserAttention::shared().windowSeen());
     connect(&UserAttention::shared(), &UserAttention::windowSeenChanged, this, [this](bool seen) {
+        m_conversation->setWindowSeen(seen);
         if (seen && m_conversation->readsShownRows()) {
             readVisibleCells();
         }

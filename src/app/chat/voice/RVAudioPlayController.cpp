@@ -54,7 +54,7 @@ RVAudioPlayController::~RVAudioPlayController() {
     if (m_audioPlayer) {
         m_audioPlayer->disconnect(this);
     }
-    AppState::shared().setIdleTimerDisabled(m_preIdleTimerDisabled);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void RVAudioPlayController::registerScreen() {
@@ -80,7 +80,6 @@ QString RVAudioPlayController::calculateTime(int seconds) {
 }
 
 void RVAudioPlayController::viewDidLoad() {
-    m_preIdleTimerDisabled = AppState::shared().idleTimerDisabled();
     buildViews();
     if (m_audio && QFile::exists(m_audio->filepath)) {
         playAudio();
@@ -184,7 +183,7 @@ void RVAudioPlayController::playAudio() {
         m_audioPlayer.reset();
     }
     configAudioSessionCategoryWithPlaying(true);
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true);
     QFile file(m_audio->filepath);
     m_audioPlayer = file.open(QIODevice::ReadOnly) ? AudioPlayer::createWithData(file.readAll()) : nullptr;
     if (!m_audioPlayer) {
@@ -236,7 +235,7 @@ void RVAudioPlayController::replayAudio() {
     // After an interruption the progress comes back with the sound.
     startProgressTimer();
     configAudioSessionCategoryWithPlaying(true);
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true);
 }
 
 void RVAudioPlayController::stopAudio() {
@@ -251,7 +250,7 @@ void RVAudioPlayController::stopAudio() {
 }
 
 void RVAudioPlayController::restoreIdleTimer() {
-    AppState::shared().setIdleTimerDisabled(m_preIdleTimerDisabled);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void RVAudioPlayController::audioPlayerDidFinishPlaying() {

@@ -70,7 +70,6 @@ private:
     std::unique_ptr<AudioPlayer> m_audioPlayer;
     std::unique_ptr<RVSafeTimer> m_countTimer;
     RVBaseRequest::Ptr m_download;
-    bool m_preIdleTimerDisabled = false;
     QWidget* m_bgView = nullptr;
     QWidget* m_playerContainerView = nullptr;
     RVButton* m_playerBtn = nullptr;

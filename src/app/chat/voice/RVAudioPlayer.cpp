@@ -92,7 +92,7 @@ void RVAudioPlayer::playAudio(const std::shared_ptr<RVAudioItem>& audio) {
     configProximityMonitoringEnable(true);
     m_audioConfigured = true;
     // Before the start: a file that will not open stops at once, which must lift this again.
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true);
     startPlayAudio();
 }
 
@@ -175,7 +175,7 @@ void RVAudioPlayer::stopAudio_() {
     m_audioConfigured = false;
     configProximityMonitoringEnable(false);
     configAudioSessionCategoryWithPlaying(false);
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void RVAudioPlayer::configAudioSessionCategoryWithPlaying(bool playing) {

@@ -22,6 +22,8 @@ RVChatVoiceRecording::RVChatVoiceRecording(Hooks hooks, QObject* parent)
 
 RVChatVoiceRecording::~RVChatVoiceRecording() {
     Clock::cancel(m_placeholderTask);
+    AppState::shared().setIdleTimerDisabled(this, false);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void RVChatVoiceRecording::installOn(RVVoiceRecorderView* panel) {
@@ -56,7 +58,7 @@ void RVChatVoiceRecording::touched() {
 void RVChatVoiceRecording::begin() {
     touched();
     m_isRecordingVoice = true;
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true);
     Clock::cancel(m_placeholderTask);
     m_placeholderTask = Clock::schedule(
         kPlaceholderDelay,
@@ -79,7 +81,7 @@ void RVChatVoiceRecording::preCreateRecordingVoice() {
 }
 
 void RVChatVoiceRecording::finish(const QString& path, int duration) {
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(this, false);
     const bool placeholderPending = m_placeholderTask != 0;
     Clock::cancel(std::exchange(m_placeholderTask, 0));
     m_isRecordingVoice = false;
@@ -108,6 +110,6 @@ void RVChatVoiceRecording::withdraw() {
         m_hooks.didCancelRecordingVoice) {
         m_hooks.didCancelRecordingVoice(m_recordingVoiceMsg);
     }
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(this, false);
     touched();
 }

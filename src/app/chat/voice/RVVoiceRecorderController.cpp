@@ -18,7 +18,7 @@ RVVoiceRecorderController::RVVoiceRecorderController(QObject* parent) : UIViewCo
 }
 
 RVVoiceRecorderController::~RVVoiceRecorderController() {
-    AppState::shared().setIdleTimerDisabled(m_preIdleTimerDisabled);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void RVVoiceRecorderController::registerScreen() {
@@ -32,7 +32,6 @@ int RVVoiceRecorderController::panelHeight() const {
 }
 
 void RVVoiceRecorderController::viewDidLoad() {
-    m_preIdleTimerDisabled = AppState::shared().idleTimerDisabled();
     createUI();
 }
 
@@ -59,7 +58,9 @@ void RVVoiceRecorderController::createUI() {
         }
     };
     m_voiceRecordView->beginRecordBlock = [weak] {
-        AppState::shared().setIdleTimerDisabled(true);
+        if (weak) {
+            AppState::shared().setIdleTimerDisabled(weak.data(), true);
+        }
         if (weak && weak->beginRecordBlock) {
             weak->beginRecordBlock();
         }
@@ -68,7 +69,7 @@ void RVVoiceRecorderController::createUI() {
         if (!weak) {
             return;
         }
-        AppState::shared().setIdleTimerDisabled(weak->m_preIdleTimerDisabled);
+        AppState::shared().setIdleTimerDisabled(weak.data(), false);
         if (weak->finishRecordBlock) {
             weak->finishRecordBlock(path, duration);
         }
@@ -77,7 +78,7 @@ void RVVoiceRecorderController::createUI() {
         if (!weak) {
             return;
         }
-        AppState::shared().setIdleTimerDisabled(weak->m_preIdleTimerDisabled);
+        AppState::shared().setIdleTimerDisabled(weak.data(), false);
         if (weak->cancelRecordBlock) {
             weak->cancelRecordBlock();
         }
@@ -86,7 +87,7 @@ void RVVoiceRecorderController::createUI() {
         if (!weak) {
             return;
         }
-        AppState::shared().setIdleTimerDisabled(weak->m_preIdleTimerDisabled);
+        AppState::shared().setIdleTimerDisabled(weak.data(), false);
         if (weak->failRecordBlock) {
             weak->failRecordBlock();
         }

@@ -42,7 +42,6 @@ private:
     [[nodiscard]] int panelHeight() const;
 
     unsigned m_recorderVCType = 0;
-    bool m_preIdleTimerDisabled = false;
     QWidget* m_backGroudView = nullptr;
     RVVoiceRecorderView* m_voiceRecordView = nullptr;
     UIImageView* m_lineView = nullptr;

@@ -129,12 +129,12 @@ void WQPreviewController::startIdleTimer() {
     m_idleTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
         kIdleSeconds, this, [this](const QVariant&) { isPlaying() ? startIdleTimer() : finisheIdleHandle(); },
         {}, false);
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true);
 }
 
 void WQPreviewController::finisheIdleHandle() {
     m_idleTimer.reset();
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(this, false);
 }
 
 void WQPreviewController::handleWillChangeStatusBarOrientationNoti() {

@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
 #include "RVMessageCenterRequester.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -61,6 +62,7 @@ void RVMessageReadManager::insertRecordForRead(const std::shared_ptr<RVMessageIt
         }
         ids += id + QLatin1Char(',');
     }
+    emit messageRead(message->chatId, message->msgid);
     scheduleOnMain(&RVMessageReadManager::m_postReadReqEpoch, kReceiptFlushDelay,
                    &RVMessageReadManager::postReadReq);
     {
@@ -179,12 +181,26 @@ void RVMessageReadManager::clearChatUserReceivedMessageCountWithContactId(qint64
         const qint64 newest = RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(contactId);
         reqForReceiveMessageCountWithContactId(contactId, std::max(messageId, newest), kCodeNotice);
     } else if (categoryType == kCategoryConversation) {
+        emit conversationRead(contactId);
         RVMessageDBHelper::updateMessagesViewedWithChatId(contactId);
         const auto newest = RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(contactId);
         const qint64 maximum = std::max(messageId, newest ? newest->msgid : 0);
         if (maximum != 0) {
             reqForReceiveMessageCountWithContactId(contactId, maximum, kCodeChatMessage);
         }
+    }
+}
+
+void RVMessageReadManager::keepUnseenMessagesWithContactId(qint64 contactId, qint64 seenUpTo,
+                                                           int unseenCount) {
+    auto row = std::make_shared<RVChatListItem>();
+    row->groupId = contactId;
+    row->categoryType = kCategoryConversation;
+    row->unReadCount = unseenCount;
+    RVChatListDBHelper::updateChatlistUnReadCountWithChatlist({row});
+    if (seenUpTo != 0) {
+        RVMessageDBHelper::updateMessagesViewedWithChatId(contactId, seenUpTo);
+        reqForReceiveMessageCountWithContactId(contactId, seenUpTo, kCodeChatMessage);
     }
 }
 

@@ -33,6 +33,10 @@ public:
     // (category 1) as arrived up to the larger of messageId and its newest stored message.
     void clearChatUserReceivedMessageCountWithContactId(qint64 contactId, qint64 messageId,
                                                         quint64 categoryType);
+    // A conversation (category 0) that the user has seen only up to seenUpTo (0: none of it):
+    // its row keeps unseenCount unread, messages up to seenUpTo become viewed and the
+    // conversation is reported arrived up to there, not further.
+    void keepUnseenMessagesWithContactId(qint64 contactId, qint64 seenUpTo, int unseenCount);
     void reqForReceiveMessageCountWithContactId(qint64 contactId, qint64 messageId, quint64 messageCode);
 
     // Both flushes run on the main thread; they are scheduled internally.
@@ -41,6 +45,12 @@ public:
     void applicationWillTerminateNoti();
     // Stores the pending receipts and read flags in the ending user's store, drops the flushes.
     void userSessionDidEnd() override;
+
+signals:
+    // The user has read a received message, or every message of a conversation (category 0);
+    // emitted on the thread that said so.
+    void messageRead(qint64 chatId, qint64 msgid);
+    void conversationRead(qint64 chatId);
 
 private:
     RVMessageReadManager();

@@ -10,6 +10,7 @@
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageFormat.h"
 #include "RVMessageItem.h"
+#include "RVMessageReadManager.h"
 #include "RVNoticeMessageItem.h"
 #include "UINavigationController.h"
 #include "UserAttention.h"
@@ -57,10 +58,23 @@ void RVDesktopNotifier::start() {
             }
         });
     DesktopNotifications::shared().setActivationHandler(&RVDesktopNotifier::activated);
+    auto& reads = RVMessageReadManager::shared();
+    connect(&reads, &RVMessageReadManager::messageRead, this, [](qint64 chatId, qint64 msgid) {
+        DesktopNotifications::shared().withdraw([chatId, msgid](const QVariantMap& userInfo) {
+            return userInfo.value(kChatIdKey).toLongLong() == chatId &&
+                   userInfo.value(kMsgIdKey).toLongLong() == msgid;
+        });
+    });
+    connect(&reads, &RVMessageReadManager::conversationRead, this, [](qint64 chatId) {
+        DesktopNotifications::shared().withdraw([chatId](const QVariantMap& userInfo) {
+            return userInfo.contains(kChatIdKey) && userInfo.value(kChatIdKey).toLongLong() == chatId;
+        });
+    });
 }
 
 void RVDesktopNotifier::stop() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    disconnect(&RVMessageReadManager::shared(), nullptr, this, nullptr);
     DesktopNotifications::shared().reset();
 }
 
@@ -75,9 +89,10 @@ void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
     }
     const RVContactItem contact = contactFor(message.chatId);
     const QString name = contact.nickname().isEmpty() ? QString::number(message.chatId) : contact.nickname();
-    DesktopNotifications::shared().show(
-        name, RVMessageFormat::displayMessageTextContent(message),
-        {{kChatIdKey, message.chatId}, {kUidKey, RVAccountManager::currentUid()}});
+    DesktopNotifications::shared().show(name, RVMessageFormat::displayMessageTextContent(message),
+                                        {{kChatIdKey, message.chatId},
+                                         {kUidKey, RVAccountManager::currentUid()},
+                                         {kMsgIdKey, message.msgid}});
 }
 
 void RVDesktopNotifier::noticeArrived(const RVNoticeMessageItem& notice) {

@@ -10,12 +10,15 @@ struct RVNoticeMessageItem;
 // active, minimised or covered: UserAttention, which the chat screen's read receipts follow too)
 // on the desktop as a notification with the sender's name and a short text, the open
 // conversation's included. Activating a chat message's notification opens that conversation;
-// a notice's routes as a tapped remote notification with the notice's route dictionary.
+// a notice's routes as a tapped remote notification with the notice's route dictionary. A chat
+// message's notification is taken back once the user reads that message, or the whole
+// conversation, in the window.
 class RVDesktopNotifier : public QObject {
 public:
     // The user info's key of the conversation a chat message belongs to.
     inline static const QString kChatIdKey = QStringLiteral("chatId");
     inline static const QString kUidKey = QStringLiteral("uid"); // the user it was shown to
+    inline static const QString kMsgIdKey = QStringLiteral("msgid");
 
     void start();
     void stop();

@@ -96,6 +96,11 @@ bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId) {
     return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() && C::isMyMsg == false);
 }
 
+bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId, qint64 upToMsgid) {
+    return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() &&
+                                                C::isMyMsg == false && C::msgid <= upToMsgid);
+}
+
 bool RVMessageDBHelper::updateAudioMessageFilepath(const QString& path, double duration,
                                                    const QString& guid) {
     RVMessageItem values;

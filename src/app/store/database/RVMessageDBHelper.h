@@ -40,6 +40,8 @@ public:
     static bool updateVoiceTranslateText(const RVMessageItem& message);
     // Received messages of the chat become viewed; own messages are left alone.
     static bool updateMessagesViewedWithChatId(qint64 chatId);
+    // The same for those up to and including message id upToMsgid.
+    static bool updateMessagesViewedWithChatId(qint64 chatId, qint64 upToMsgid);
     static bool updateAudioMessageFilepath(const QString& path, double duration, const QString& guid);
     static bool updateMessagesReadStatusWithChatId(qint64 chatId, qint64 readTime,
                                                    const std::vector<qint64>& msgids);

@@ -107,3 +107,33 @@ TEST_F(ConversationTest, TheRowListKeepsItsTimeRowsAsMessagesComeAndGo) {
     model->remove(model->rows().at(model->indexOfGuid(QStringLiteral("g%1").arg(t + 310))));
     EXPECT_EQ(shape(), QStringLiteral("T %1 %2").arg(t).arg(t + 60));
 }
+
+// Received messages that come while the user cannot see the window stay unseen until their row
+// comes on screen while the conversation is shown; a sync counts as well, own messages never.
+TEST_F(ConversationTest, MessagesThatCameWhileTheWindowWasUnseenStayUnseenUntilShown) {
+    qint64 time = 1'700'000'000;
+    model->append(received(++time), false);
+    EXPECT_EQ(model->unseenCount(), 0) << "the window was seen";
+
+    model->setWindowSeen(false);
+    const auto first = received(++time);
+    const auto second = received(++time);
+    model->append(first, false);
+    model->appendSynced({second});
+    auto mine = received(++time);
+    mine->isMyMsg = true;
+    model->append(mine, true);
+    EXPECT_EQ(model->unseenCount(), 2);
+
+    model->setWindowSeen(true);
+    model->setReadsShownRows(false);
+    model->markShownRowRead(first);
+    EXPECT_EQ(model->unseenCount(), 2) << "not on screen while the conversation was hidden";
+    model->setReadsShownRows(true);
+    model->markShownRowRead(first);
+    EXPECT_EQ(model->unseenCount(), 1);
+
+    // Another conversation starts with nothing unseen.
+    model->setChatUser(std::make_shared<RVContactItem>(m_contact));
+    EXPECT_EQ(model->unseenCount(), 0);
+}

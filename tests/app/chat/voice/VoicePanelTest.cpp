@@ -417,7 +417,7 @@ TEST_F(VoicePanel, ScreensOfThePanelStatesOnBothDevices) {
 }
 
 TEST_F(VoicePanel, TheSheetCancelsAndClosesOnATapAboveAndKeepsTheAutoLockSetting) {
-    AppState::shared().setIdleTimerDisabled(true);
+    AppState::shared().setIdleTimerDisabled(this, true); // held by another before the sheet
     auto* sheet = new RVVoiceRecorderController;
     sheet->setRecorderVCType(1);
     int cancelled = 0;
@@ -442,5 +442,6 @@ TEST_F(VoicePanel, TheSheetCancelsAndClosesOnATapAboveAndKeepsTheAutoLockSetting
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(RVControllerPushHelper::getTopPresentCtl());
     EXPECT_TRUE(AppState::shared().idleTimerDisabled());
-    AppState::shared().setIdleTimerDisabled(false);
+    AppState::shared().setIdleTimerDisabled(this, false);
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
 }

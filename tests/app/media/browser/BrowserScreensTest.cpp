@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, BrowserScreens,
 
 TEST_P(BrowserScreens, APageKeepsTheScreenAwakeUntilItGoesOrIsLeftUntouched) {
     const auto assets = makeAssets();
-    AppState::shared().setIdleTimerDisabled(false);
+    ASSERT_FALSE(AppState::shared().idleTimerDisabled());
     auto* browser = open(assets, 0);
     Clock::advance(1);
     processEvents();
