@@ -1,5 +1,7 @@
 #include "ScreenChecks.h"
 
+#include "NotificationCenter.h"
+#include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 
 #include <QAbstractButton>
@@ -164,6 +166,17 @@ QStringList clippedTexts(QWidget* root) {
         }
     }
     return clipped;
+}
+
+ScreenReaderAlerts::ScreenReaderAlerts() {
+    NotificationCenter::defaultCenter().addObserver(
+        UIAccessibility::kAlertNotification, &m_context, [this](const Notification& notification) {
+            m_said << notification.userInfo.value(UIAccessibility::kAlertLabelKey).toString();
+        });
+}
+
+ScreenReaderAlerts::~ScreenReaderAlerts() {
+    NotificationCenter::defaultCenter().removeObserver(&m_context);
 }
 
 QStringList elementsSaying(QWidget* root, const QString& text) {

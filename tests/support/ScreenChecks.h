@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 
 class QWidget;
@@ -18,5 +19,22 @@ QStringList clippedTexts(QWidget* root);
 // What a screen reader finds under root that says the text: each visible element whose name holds
 // it, as "Role 'name'".
 QStringList elementsSaying(QWidget* root, const QString& text);
+
+// What a screen reader is told to speak as alerts while this lives: each element the kit raises an
+// alert event for, as "Role 'name'" at the time it is raised, oldest first.
+class ScreenReaderAlerts {
+public:
+    ScreenReaderAlerts();
+    ~ScreenReaderAlerts();
+    ScreenReaderAlerts(const ScreenReaderAlerts&) = delete;
+    ScreenReaderAlerts& operator=(const ScreenReaderAlerts&) = delete;
+
+    [[nodiscard]] QStringList said() const { return m_said; }
+    void clear() { m_said.clear(); }
+
+private:
+    QObject m_context;
+    QStringList m_said;
+};
 
 } // namespace testing_support

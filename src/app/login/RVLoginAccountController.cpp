@@ -10,6 +10,7 @@
 #include "RVInterfaceConfig.h"
 #include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
+#include "RVVerificationCodeMessage.h"
 #include "UIBarButtonItem.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -308,7 +309,7 @@ void RVLoginAccountController::getSmsCode() {
             guard->m_codeView->becomeResponder();
             const qlonglong code = data.toMap().value(QStringLiteral("code")).toLongLong();
             if (code > 0) {
-                rv_showMessage(guard->view(), QString::number(code), kShortHudSeconds);
+                RVVerificationCodeMessage::show(guard->view(), QString::number(code), kShortHudSeconds);
             }
         });
     m_codeRequested = true;

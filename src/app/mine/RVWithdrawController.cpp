@@ -100,14 +100,17 @@ void RVWithdrawController::viewDidLayoutSubviews() {
 }
 
 void RVWithdrawController::clickAllBtn() {
-    // The balance exactly as the account holds it: "12.50" stays 12.50, not a float's rounding.
-    if (!DecimalText::isPositive(m_balance)) {
+    // The balance with as few decimals as it needs ("12.50" fills 12.5, "25.00" fills 25), from
+    // its exact cents: a float would round a large balance to another amount.
+    const auto cents = DecimalText::toCents(m_balance);
+    if (!cents || *cents <= 0) {
         return;
     }
-    if (m_balance.size() > m_accountTextField->maxLength()) {
-        m_accountTextField->setMaxLength(int(m_balance.size()));
+    const QString amount = DecimalText::fromCentsShortest(*cents);
+    if (amount.size() > m_accountTextField->maxLength()) {
+        m_accountTextField->setMaxLength(int(amount.size()));
     }
-    m_accountTextField->setText(m_balance);
+    m_accountTextField->setText(amount);
     updateCommitBtn();
 }
 

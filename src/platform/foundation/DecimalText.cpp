@@ -38,6 +38,17 @@ QString DecimalText::fromCents(qint64 cents) {
     return sign + QStringLiteral("%1.%2").arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
 }
 
+QString DecimalText::fromCentsShortest(qint64 cents) {
+    QString text = fromCents(cents);
+    while (text.endsWith(u'0') && text.contains(u'.')) {
+        text.chop(1);
+    }
+    if (text.endsWith(u'.')) {
+        text.chop(1);
+    }
+    return text;
+}
+
 bool DecimalText::isPositive(const QString& text) {
     const auto cents = toCents(text);
     return cents && *cents > 0;

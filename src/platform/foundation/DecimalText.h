@@ -15,6 +15,8 @@ public:
     [[nodiscard]] static std::optional<qint64> toCents(const QString& text);
     // The text with two decimals: 1250 -> "12.50".
     [[nodiscard]] static QString fromCents(qint64 cents);
+    // The text with as few decimals as it needs: 1250 -> "12.5", 3000 -> "30", 1225 -> "12.25".
+    [[nodiscard]] static QString fromCentsShortest(qint64 cents);
     // Whether the text is an amount above zero.
     [[nodiscard]] static bool isPositive(const QString& text);
     // Whether the text is a well-formed amount (or a prefix of one that more typing can

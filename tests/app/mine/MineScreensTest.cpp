@@ -179,7 +179,25 @@ TEST_F(MineScreens, EarningsRowsShowStateColoursAndShareTheirGoods) {
     EXPECT_GE(cell.fittingHeight(375), 12 + 86 + 12 + 38 + 12 + 10);
 }
 
-TEST_F(MineScreens, WithdrawalAllFillsTheExactBalanceAndSubmitFollowsTheAmount) {
+TEST_F(MineScreens, WithdrawalAllFillsTheBalanceWithTheDecimalsItNeedsAndSubmitFollowsTheAmount) {
+    // The amount as amounts are shown (12.50 is 12.5, 25.00 is 25), the exact balance all the
+    // same where a float would round it to another amount.
+    struct Balance {
+        const char* held;
+        const char* filled;
+    };
+    for (const Balance& b : {Balance{"25.00", "25"}, Balance{"30", "30"}, Balance{"12.25", "12.25"},
+                             Balance{"1234567.89", "1234567.89"}}) {
+        signIn([&](RVAccount& a) {
+            a.amount = b.held;
+            a.collectionType = 2;
+        });
+        RVWithdrawController screen;
+        show(&screen);
+        QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
+        EXPECT_EQ(screen.accountTextField()->text(), b.filled) << b.held;
+        EXPECT_TRUE(screen.commitBtn()->isEnabled()) << b.held;
+    }
     signIn([](RVAccount& a) {
         a.amount = "12.50";
         a.realName = "林晓";
@@ -191,7 +209,7 @@ TEST_F(MineScreens, WithdrawalAllFillsTheExactBalanceAndSubmitFollowsTheAmount) 
     EXPECT_EQ(screen.availableLabel()->text(), "可提现:￥12.5");
     EXPECT_FALSE(screen.commitBtn()->isEnabled());
     QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
-    EXPECT_EQ(screen.accountTextField()->text(), "12.50");
+    EXPECT_EQ(screen.accountTextField()->text(), "12.5");
     EXPECT_TRUE(screen.commitBtn()->isEnabled());
     struct Case {
         const char* typed;

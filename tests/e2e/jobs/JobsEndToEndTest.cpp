@@ -7,6 +7,7 @@
 #include "DesktopNotifications.h"
 #include "DeviceProfile.h"
 #include "PlatformServer.h"
+#include "ProgressHUD.h"
 #include "RVAccountManager.h"
 #include "RVControllerPushHelper.h"
 #include "RVCountDownButton.h"
@@ -18,6 +19,7 @@
 #include "RVTabBarController.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
+#include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTest>
 
 using namespace testing_support;
@@ -445,8 +448,24 @@ TEST_P(JobsOnDevice, AskingForTheCodeByKeyboardKeepsTheFocusInTheFormAndTheCodeS
         processEvents();
     }
     ASSERT_EQ(QApplication::focusWidget(), code->countBtn()) << "Tab never reached 获取验证码";
+    ScreenReaderAlerts alerts;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([&] { return code->countBtn()->isCounting(); }));
+    processEvents();
+    // The code shows whole, on one line, above the keyboard, and a screen reader is told it.
+    const QString sent = harness.server().context().signupCodes.newestFor("13912345678");
+    ProgressHUD* hud = ProgressHUD::HUDForView(detail()->view());
+    ASSERT_NE(hud, nullptr);
+    const QLabel* codeLabel = hud->detailsLabel();
+    EXPECT_GE(codeLabel->width(), codeLabel->fontMetrics().horizontalAdvance(sent));
+    EXPECT_LT(codeLabel->height(), 2 * codeLabel->fontMetrics().lineSpacing());
+    if (SoftKeyboard::shared().isVisible()) {
+        EXPECT_LE(hud->bezelFrame().translated(hud->mapTo(window, QPoint(0, 0))).bottom(),
+                  SoftKeyboard::shared().frame().top());
+    }
+    EXPECT_TRUE(alerts.said().contains(QStringLiteral("AlertMessage '%1'").arg(sent)))
+        << alerts.said().join(" | ").toStdString();
+    saveScreenshot(window, QStringLiteral("jobs-code-shown-%1").arg(profile().name));
     advanceFor(0.5);
     EXPECT_EQ(requests("tamrino.job.sendSignupSms").size(), 1);
     // The button is off while it counts down: the focus goes on to the next row, not to the bar.

@@ -4,12 +4,15 @@
 
 #include "CarrierLoginService.h"
 #include "Clock.h"
+#include "DesktopNotifications.h"
 #include "DeviceProfile.h"
 #include "KTCodeSplitInputView.h"
+#include "ProgressHUD.h"
 #include "RVCountDownButton.h"
 #include "RVGradientButton.h"
 #include "RVLoginAccountController.h"
 #include "RVWebViewController.h"
+#include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
@@ -18,6 +21,7 @@
 #include "UrlOpener.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -182,4 +186,65 @@ TEST_P(PhoneLoginByKeyboard, TheFullNumberAndTheFullCodeMoveTheFocusOn) {
     ASSERT_NE(QApplication::focusWidget(), nullptr) << "the focus was lost after the 4th digit";
     EXPECT_NE(focused(), QStringLiteral("Button '返回'"));
     saveScreenshot(delegate->window(), QStringLiteral("login-keyboard-code-%1").arg(GetParam()));
+}
+
+// On both phones, by keyboard with a screen reader listening: the code asked for shows whole, on
+// one line, above the number pad; the reader is told it as an alert; and it stays on the
+// desktop as a notification, since the demo has no text messages to send it by.
+class PhoneLoginOnDevice : public PhoneLoginScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        m_before = DeviceProfile::current();
+        DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+        PhoneLoginScreen::SetUp();
+    }
+    void TearDown() override {
+        PhoneLoginScreen::TearDown();
+        DeviceProfile::setCurrent(m_before);
+    }
+
+private:
+    DeviceProfile m_before;
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, PhoneLoginOnDevice, ::testing::Values("x", "8"));
+
+TEST_P(PhoneLoginOnDevice, TheCodeShowsWholeAboveTheNumberPadIsToldAndStaysOnTheDesktop) {
+    VirtualTimeScope time;
+    DesktopNotifications::shared().reset();
+    testing_support::ScreenReaderAlerts alerts;
+    RVLoginAccountController* screen = open();
+    ASSERT_NE(screen, nullptr);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    screen->phoneField()->setFocus();
+    QTest::keyClicks(screen->phoneField(), "13800000002");
+    for (int i = 0; i < 10 && QApplication::focusWidget() != screen->countBtn(); ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
+        processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), screen->countBtn()) << "Tab never reached 获取验证码";
+    QTest::keyClick(screen->countBtn(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return screen->countBtn()->isCounting(); }));
+    Clock::advance(0.3);
+    processEvents();
+    const QString code = issuedCode("13800000002");
+    ASSERT_FALSE(code.isEmpty());
+    ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+    ASSERT_NE(hud, nullptr);
+    const QLabel* label = hud->detailsLabel();
+    EXPECT_EQ(hud->spokenText(), code);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(code));
+    EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing());
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible()) << "the code view has the number pad";
+    EXPECT_LE(hud->bezelFrame().translated(hud->mapTo(window, QPoint(0, 0))).bottom(),
+              SoftKeyboard::shared().frame().top());
+    EXPECT_TRUE(alerts.said().contains(QStringLiteral("AlertMessage '%1'").arg(code)))
+        << alerts.said().join(" | ").toStdString();
+    saveScreenshot(window, QStringLiteral("login-code-shown-%1").arg(GetParam()));
+
+    const QList<DesktopNotifications::Shown> shown = DesktopNotifications::shared().shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().body.contains(code)) << shown.first().body.toStdString();
+    EXPECT_EQ(shown.first().lifetime, DesktopNotifications::Lifetime::UntilDismissed);
 }

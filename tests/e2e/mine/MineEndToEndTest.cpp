@@ -29,6 +29,7 @@
 #include "RVWithdrawController.h"
 #include "RVWithdrawDoneController.h"
 #include "RefreshFooter.h"
+#include "ScreenChecks.h"
 #include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
@@ -40,6 +41,7 @@
 #include "YFPlaceholderContainer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
@@ -392,12 +394,22 @@ TEST_P(MineOnPhone, EveryScreen) {
         mine()->headerView()->clickWithdrawBtn();
         auto* withdraw = top<RVWithdrawController>();
         ASSERT_NE(withdraw, nullptr);
-        withdraw->clickAllBtn();
+        // 全部 by keyboard fills the balance as the screen shows it (12.50 is 12.5).
+        QApplication::setActiveWindow(delegate->window());
+        withdraw->allBtn()->setFocus();
+        QTest::keyClick(withdraw->allBtn(), Qt::Key_Return);
+        processEvents();
+        EXPECT_EQ(QStringLiteral("可提现:￥") + withdraw->accountTextField()->text(),
+                  withdraw->availableLabel()->text());
         shoot("withdraw");
         withdraw->clickCommitBtn();
         auto* done = top<RVWithdrawDoneController>();
         ASSERT_NE(done, nullptr);
         shoot("withdraw-done");
+        // The done page's message is read as words, not with the separator that breaks its line.
+        EXPECT_EQ(UIAccessibilityAudit::report(done->view()), QString());
+        EXPECT_EQ(testing_support::elementsSaying(done->view(), QStringLiteral("预计")),
+                  QStringList{QStringLiteral("StaticText '提现成功 预计1个工作日内到账您的支付宝账号'")});
         // 完成 goes back to the form, which shows what is left: all of it was paid out.
         done->clickDoneBtn();
         ASSERT_EQ(top<RVWithdrawController>(), withdraw);

@@ -48,6 +48,19 @@ TEST(DecimalText, SumsAndComparesExactlyWhereFloatsDoNot) {
     EXPECT_EQ(DecimalText::fromCents(*DecimalText::toCents("1677721701.07")), "1677721701.07");
 }
 
+// As few decimals as the amount needs, as amounts are shown, and still exact where a float is not.
+TEST(DecimalText, WritesAnAmountWithTheDecimalsItNeeds) {
+    struct Case {
+        qint64 cents;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{1250, "12.5"}, Case{3000, "30"}, Case{2500, "25"}, Case{1225, "12.25"}, Case{5, "0.05"},
+          Case{10, "0.1"}, Case{0, "0"}, Case{100, "1"}, Case{123456789, "1234567.89"}}) {
+        EXPECT_EQ(DecimalText::fromCentsShortest(c.cents), c.text) << c.cents;
+    }
+}
+
 TEST(DecimalText, PositiveAmountsAndTypingPrefixes) {
     for (const char* text : {"0.01", "1", "0.5", "12.50"}) {
         EXPECT_TRUE(DecimalText::isPositive(text)) << text;

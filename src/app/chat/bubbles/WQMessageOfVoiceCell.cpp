@@ -416,7 +416,7 @@ void WQMessageOfVoiceCell::buildTranslatePanel(qint64 state) {
             make.width().equalTo(panelWidth);
             make.height().equalTo(6 + textHeight + 6 + kStateIconSize + 10);
         });
-        panel->setAccessibleName(text);
+        // The panel says nothing of its own: the text is read once, by the button it is.
         break;
     }
     }

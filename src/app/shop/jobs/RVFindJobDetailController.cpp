@@ -1,7 +1,6 @@
 #include "RVFindJobDetailController.h"
 
 #include "ConstraintMaker.h"
-#include "DesktopNotifications.h"
 #include "DeviceProfile.h"
 #include "JsonReader.h"
 #include "KeyboardManager.h"
@@ -14,6 +13,7 @@
 #include "RVPlaceholderView.h"
 #include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
+#include "RVVerificationCodeMessage.h"
 #include "UIAlertController.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -33,7 +33,6 @@ constexpr auto kAgeRow = RVFindJobDetailCell::KindAge;
 constexpr int kPhoneLength = 11;
 constexpr double kErrorSeconds = 2.0;
 constexpr double kCodeMessageSeconds = 1.2;
-const QString kCodeMessageTitle = QStringLiteral("短信验证码");
 constexpr int kSideInset = 16;
 constexpr int kApplyBtnHeight = 44;
 constexpr double kApplyBtnCornerRadius = 22;
@@ -349,11 +348,7 @@ void RVFindJobDetailController::reqForCode() {
             QString code;
             JsonReader(JsonReader::objectFrom(data).value_or(QJsonObject()))
                 .read(QStringLiteral("code"), code);
-            rv_showMessage(guard->view(), code, kCodeMessageSeconds);
-            // The code stands in for a text message to the phone: it stays on the desktop until
-            // the user closes it, so it can be typed from there.
-            DesktopNotifications::shared().show(kCodeMessageTitle, QStringLiteral("您的验证码是%1").arg(code),
-                                                {}, DesktopNotifications::Lifetime::UntilDismissed);
+            RVVerificationCodeMessage::show(guard->view(), code, kCodeMessageSeconds);
         });
 }
 

@@ -1,6 +1,9 @@
 #include "UIAccessibility.h"
 
+#include "NotificationCenter.h"
 #include "PaintedAccessible.h"
+#include "ProgressHUD.h"
+#include "UIAccessibilityAudit.h"
 #include "UIAccessibleButton.h"
 #include "UIAccessibleCell.h"
 #include "UIAccessibleList.h"
@@ -21,6 +24,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -63,6 +67,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (UIAccessibility::isRowControl(widget)) {
         return new UIAccessibleRowPart(widget);
+    }
+    if (qobject_cast<ProgressHUD*>(widget)) {
+        return new UIAccessibleHUD(widget);
     }
     if (const auto role = UIAccessibility::role(widget)) {
         return new UIAccessibleView(widget, *role);
@@ -196,15 +203,28 @@ bool UIAccessibility::holdsModalPanel(const QWidget* view) {
     return false;
 }
 
-namespace {
+void UIAccessibility::postAlert(QWidget* view) {
+    QAccessibleEvent alert(view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    NotificationCenter::defaultCenter().post(
+        kAlertNotification, {},
+        {{kAlertLabelKey, UIAccessibilityAudit::label(QAccessible::queryAccessibleInterface(view))}});
+}
 
-// A line break inside a label is read as a pause, not as a separator character.
-QString spoken(QString text) {
-    text.replace(QChar::LineSeparator, QLatin1Char(' '))
+QString UIAccessibility::spokenText(const QString& text) {
+    QString said = text;
+    said.replace(QChar::LineSeparator, QLatin1Char(' '))
         .replace(QChar::ParagraphSeparator, QLatin1Char(' '))
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
+    return said.simplified();
 }
+
+bool UIAccessibility::isPlainName(const QString& name) {
+    return !name.contains(QChar::LineSeparator) && !name.contains(QChar::ParagraphSeparator) &&
+           !Qt::mightBeRichText(name);
+}
+
+namespace {
 
 // A list's rows in screen order; other views' subviews in the order they were made. Reused
 // rows are made in any order, so a page of a list read by the order of its views could run
@@ -247,7 +267,7 @@ void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts)
             collectLabels(widget, root, parts);
             continue;
         }
-        if (const QString said = spoken(text); !said.isEmpty()) {
+        if (const QString said = UIAccessibility::spokenText(text); !said.isEmpty()) {
             parts << said;
         }
     }

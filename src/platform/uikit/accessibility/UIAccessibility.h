@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -36,6 +37,19 @@ public:
     // to right in a row) instead of the order they were made in: for a view whose parts are
     // made out of order (a page whose list is made before the head above it).
     static void setChildrenInReadingOrder(QWidget* view);
+
+    // Has a screen reader speak the view now, as an alert (an alert event), and posts
+    // kAlertNotification with the element's "Role 'name'" under kAlertLabelKey.
+    static void postAlert(QWidget* view);
+    inline static const QString kAlertNotification = QStringLiteral("UIAccessibilityAlertNotification");
+    inline static const QString kAlertLabelKey = QStringLiteral("label");
+
+    // A text as a name is read: plain, on one line (line and paragraph breaks are pauses, not
+    // characters of their own), without runs of blanks.
+    [[nodiscard]] static QString spokenText(const QString& text);
+    // Whether a screen reader would get the name as it is meant: no markup, no separator
+    // characters.
+    [[nodiscard]] static bool isPlainName(const QString& name);
 
     // What the view's visible labels say, joined, painted labels and named views (a badge, a dot)
     // included: the name of a row or a painted control that was given none.

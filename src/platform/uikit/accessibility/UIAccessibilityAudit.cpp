@@ -115,7 +115,8 @@ QList<UIAccessibilityProblem> UIAccessibilityAudit::problems(QWidget* root) {
     walk(QAccessible::queryAccessibleInterface(root), QString(),
          [&](QAccessibleInterface* element, const QString& path) {
              const QAccessible::Role role = element->role();
-             const QString name = element->text(QAccessible::Name).trimmed();
+             const QString fullName = element->text(QAccessible::Name);
+             const QString name = fullName.trimmed();
              const QStringList actions = operatingActions(element);
              auto* view = qobject_cast<QWidget*>(element->object());
              // A control a row stands for is operated through the row.
@@ -132,6 +133,9 @@ QList<UIAccessibilityProblem> UIAccessibilityAudit::problems(QWidget* root) {
              }
              if (promisesAction(role) && actions.isEmpty() && !element->state().disabled) {
                  report(UIAccessibilityProblem::Kind::NoAction);
+             }
+             if (!UIAccessibility::isPlainName(fullName)) {
+                 report(UIAccessibilityProblem::Kind::NotPlain);
              }
          });
     return found;
@@ -277,7 +281,8 @@ QStringList UIAccessibilityAudit::tabWalk(QWidget* window, int limit, bool backw
 }
 
 QString UIAccessibilityProblem::describe() const {
-    static const char* const kKinds[] = {"unnamed", "wrong role for a control", "no action"};
+    static const char* const kKinds[] = {"unnamed", "wrong role for a control", "no action",
+                                         "not plain text"};
     const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
     const char* roleName = roles.valueToKey(int(role));
     return QStringLiteral("%1: %2 %3 '%4' named '%5' at %6")

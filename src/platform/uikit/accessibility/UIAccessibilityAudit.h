@@ -12,6 +12,7 @@ struct UIAccessibilityProblem {
         Unnamed,   // an interactive element, alert or dialog without a name
         WrongRole, // takes taps, but its role says it does not (a painted control without an interface)
         NoAction,  // an enabled control whose role promises an action it does not offer
+        NotPlain,  // a name with markup or separator characters, which a screen reader reads out
     };
     Kind kind;
     QAccessible::Role role;

@@ -1,6 +1,7 @@
 #include "UIAccessibleView.h"
 
 #include "GestureArena.h"
+#include "ProgressHUD.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UILongPressGestureRecognizer.h"
@@ -69,6 +70,20 @@ void UIAccessibleView::doAction(const QString& actionName) {
 
 bool UIAccessibleView::listsControlsOnly() const {
     return UIAccessibilityAudit::promisesAction(role());
+}
+
+UIAccessibleHUD::UIAccessibleHUD(QWidget* hud) : UIAccessibleControlParts(hud, QAccessible::AlertMessage) {}
+
+QAccessible::Role UIAccessibleHUD::role() const {
+    return text(QAccessible::Name).isEmpty() ? QAccessible::Animation : QAccessible::AlertMessage;
+}
+
+QString UIAccessibleHUD::text(QAccessible::Text t) const {
+    if (t != QAccessible::Name) {
+        return QAccessibleWidget::text(t);
+    }
+    const auto* hud = qobject_cast<const ProgressHUD*>(widget());
+    return hud ? hud->spokenText() : QString();
 }
 
 UIAccessibleReadingOrderView::UIAccessibleReadingOrderView(QWidget* view)

@@ -27,6 +27,21 @@ protected:
     [[nodiscard]] bool listsControlsOnly() const override;
 };
 
+// A HUD: an alert that a screen reader speaks as it comes, named by what it says as plain text.
+// It takes the user nowhere (it is not modal: it lets touches through or goes by itself) and lists
+// no labels of its own, as its name says them. One that says nothing (a bare spinner) is an
+// animation.
+class UIAccessibleHUD : public UIAccessibleControlParts<QAccessibleWidget> {
+public:
+    explicit UIAccessibleHUD(QWidget* hud);
+
+    [[nodiscard]] QAccessible::Role role() const override;
+    [[nodiscard]] QString text(QAccessible::Text t) const override;
+
+protected:
+    [[nodiscard]] bool listsControlsOnly() const override { return true; }
+};
+
 // A plain view whose subviews a screen reader meets in reading order (top to bottom, then left
 // to right), whatever order they were made in.
 class UIAccessibleReadingOrderView : public QAccessibleWidget {

@@ -34,7 +34,7 @@ public:
             return {};
         }
         if (t == QAccessible::Name) {
-            return item().name;
+            return UIAccessibility::spokenText(item().name);
         }
         const auto* details = dynamic_cast<const PaintedAccessibleItemDetails*>(m_widget.data());
         return t == QAccessible::Value && details ? details->accessibleItemValue(m_index) : QString();
@@ -112,7 +112,8 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && text.isEmpty()) {
-            text = m_source->accessibleText();
+            // A painted text breaks its lines with separator characters; a name is one line.
+            text = UIAccessibility::spokenText(m_source->accessibleText());
         }
         if (t == QAccessible::Value && text.isEmpty()) {
             text = m_source->accessibleValue();

@@ -1,7 +1,11 @@
 #include "ProgressHUD.h"
 
 #include "Dispatch.h"
+#include "NotificationCenter.h"
+#include "SoftKeyboard.h"
+#include "UIAccessibility.h"
 #include "UIActivityIndicatorView.h"
+#include "UIKeyboard.h"
 #include "UIView.h"
 
 #include <QAccessible>
@@ -10,16 +14,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 // The narrowest width at which the wrapped text takes no more lines than at `width`: its lines
-// come out even, and no word or character is left alone on the last one.
+// come out even, and no word or character is left alone on the last one. Never narrower than its
+// longest word (a code has no break in it), which a narrower label would cut rather than wrap.
 int balancedWidth(const QLabel* label, int width) {
     const int height = label->heightForWidth(width);
     if (height <= 0) {
         return width;
     }
-    int low = width / 2;
+    int low = std::clamp(label->minimumSizeHint().width(), width / 2, width);
     int high = width;
     while (low < high) {
         const int middle = (low + high) / 2;
@@ -66,6 +73,7 @@ bool ProgressHUD::hideHUDForView(const QWidget* host, bool animated) {
 }
 
 ProgressHUD::ProgressHUD(QWidget* host) : QWidget(host) {
+    UIAccessibility::install();
     setObjectName(QStringLiteral("progressHUD"));
     m_indicator = new UIActivityIndicatorView(UIActivityIndicatorViewStyle::WhiteLarge, this);
     m_label = new QLabel(this);
@@ -85,7 +93,14 @@ ProgressHUD::ProgressHUD(QWidget* host) : QWidget(host) {
     applyContentColor();
     setGeometry(host->rect());
     host->installEventFilter(this);
+    // The panel keeps out from under the keyboard as it comes and goes.
+    NotificationCenter::defaultCenter().addObserver(UIKeyboardDidChangeFrameNotification, this,
+                                                    [this](const Notification&) { relayout(); });
     setMode(ProgressHUDMode::Indeterminate);
+}
+
+ProgressHUD::~ProgressHUD() {
+    NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void ProgressHUD::showAnimated(bool animated) {
@@ -93,9 +108,6 @@ void ProgressHUD::showAnimated(bool animated) {
     show();
     raise();
     relayout();
-    // Told once its texts are set, which callers do right after showing it.
-    QMetaObject::invokeMethod(
-        this, [this] { announce(); }, Qt::QueuedConnection);
     if (animated) {
         UIView::applyAlpha(this, 0.0);
         UIView::animate(kAnimationDuration, [this] { UIView::setAlpha(this, 1.0); });
@@ -104,20 +116,29 @@ void ProgressHUD::showAnimated(bool animated) {
     }
 }
 
-void ProgressHUD::announce() {
-    QStringList texts;
-    for (const QLabel* label : {m_label, m_detailsLabel}) {
-        if (!label->text().isEmpty()) {
-            texts << label->text();
-        }
-    }
-    if (texts.isEmpty() || m_finished || !isVisible()) {
+QString ProgressHUD::spokenText() const {
+    return UIAccessibility::labelsText(this);
+}
+
+void ProgressHUD::textsMayHaveChanged() {
+    const QString said = spokenText();
+    if (said == m_announced) {
         return;
     }
-    // A screen reader speaks a HUD as an alert, without moving the user away from where they are.
-    setAccessibleName(texts.join(QLatin1Char(' ')));
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    m_announced = said;
+    if (said.isEmpty()) {
+        return;
+    }
+    // Told once the caller has set all it shows, which it does right after asking for the HUD.
+    QPointer<ProgressHUD> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, said] {
+            if (guard && !guard->m_finished && guard->isVisible() && guard->m_announced == said) {
+                UIAccessibility::postAlert(guard.data());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void ProgressHUD::hideAnimated(bool animated) {
@@ -283,7 +304,9 @@ void ProgressHUD::relayout() {
     if (m_square) {
         bezelWidth = bezelHeight = std::max(bezelWidth, bezelHeight);
     }
-    m_bezel = QRect((width() - bezelWidth) / 2, (height() - bezelHeight) / 2, bezelWidth, bezelHeight);
+    const QRect room = roomAboveKeyboard();
+    m_bezel = QRect((width() - bezelWidth) / 2, std::max(0, room.top() + (room.height() - bezelHeight) / 2),
+                    bezelWidth, bezelHeight);
     int y = m_bezel.top() + (bezelHeight - contentHeight) / 2;
     for (int i = 0; i < parts.size(); ++i) {
         const QSize size = sizes[i];
@@ -292,6 +315,18 @@ void ProgressHUD::relayout() {
         y += size.height() + kSpacing;
     }
     update();
+    textsMayHaveChanged();
+}
+
+QRect ProgressHUD::roomAboveKeyboard() const {
+    const SoftKeyboard& keyboard = SoftKeyboard::shared();
+    if (!keyboard.isVisible() || keyboard.window() != window()) {
+        return rect();
+    }
+    const int keyboardTop = mapFrom(window(), keyboard.frame().topLeft()).y();
+    QRect room = rect();
+    room.setBottom(std::min(room.bottom(), keyboardTop - 1));
+    return room.height() > 0 ? room : rect();
 }
 
 void ProgressHUD::paintEvent(QPaintEvent*) {

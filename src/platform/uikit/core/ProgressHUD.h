@@ -12,10 +12,12 @@ class UIActivityIndicatorView;
 
 enum class ProgressHUDMode { Indeterminate, CustomView, Text };
 
-// A transient overlay over a host view: a rounded panel in the middle with a spinner, a custom
-// view or nothing, a label and a details label. It covers the host and catches its touches
-// unless user interaction is switched off. One per host is the rule of its callers: HUDForView()
-// finds the one there. Hiding takes it off the host and runs the completion block.
+// A transient overlay over a host view: a rounded panel in the middle of what the soft keyboard
+// leaves of the host, with a spinner, a custom view or nothing, a label and a details label. It
+// covers the host and catches its touches unless user interaction is switched off. One per host
+// is the rule of its callers: HUDForView() finds the one there. Hiding takes it off the host and
+// runs the completion block. A screen reader hears what it says as an alert, each time that
+// changes.
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
     static bool hideHUDForView(const QWidget* host, bool animated);
 
     explicit ProgressHUD(QWidget* host);
+    ~ProgressHUD() override;
 
     void showAnimated(bool animated);
     void hideAnimated(bool animated);
@@ -59,6 +62,8 @@ public:
     [[nodiscard]] bool hasCompletionBlock() const { return bool(m_completion); }
     // The panel's frame in the HUD's coordinates.
     [[nodiscard]] QRect bezelFrame() const { return m_bezel; }
+    // What it says, as plain text: its labels and those of its custom view.
+    [[nodiscard]] QString spokenText() const;
 
     static constexpr double kAnimationDuration = 0.3;
 
@@ -70,8 +75,10 @@ protected:
 
 private:
     void relayout();
-    // Tells a screen reader what the HUD says.
-    void announce();
+    // The part of the HUD the soft keyboard leaves uncovered.
+    [[nodiscard]] QRect roomAboveKeyboard() const;
+    // Raises an alert (on the next turn of the event loop) when what the HUD says has changed.
+    void textsMayHaveChanged();
     void applyContentColor();
     void done();
 
@@ -80,6 +87,7 @@ private:
     QLabel* m_detailsLabel;
     QPointer<QWidget> m_customView;
     std::function<void()> m_completion;
+    QString m_announced;
     QRect m_bezel;
     QColor m_bezelColor{0, 0, 0, 204};
     QColor m_contentColor{Qt::white};

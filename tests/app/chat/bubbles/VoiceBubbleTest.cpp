@@ -4,6 +4,8 @@
 #include "Clock.h"
 #include "RVButton.h"
 #include "RVFileManagerHelper.h"
+#include "ScreenChecks.h"
+#include "UIAccessibilityAudit.h"
 #include "UIActivityIndicatorView.h"
 #include "UIImageView.h"
 #include "UIView.h"
@@ -11,6 +13,7 @@
 #include "WQMessageOfVoiceCell.h"
 #include "WQStretchableImageView.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -144,6 +147,30 @@ TEST_F(VoiceBubbleTest, TheSpeechToTextPanelInItsFourStates) {
             EXPECT_EQ(cell->translateLabelIfMade()->text(), c.text);
         }
     }
+}
+
+// A screen reader meets the transcript as the button that opens it in the player, as its double
+// tap does; neither the panel around it nor the row says it again.
+TEST_F(VoiceBubbleTest, TheTranscriptIsReadOnce) {
+    RecordingCellDelegate delegate;
+    const QString text = QStringLiteral("明天下午三点到店里取货");
+    auto m = voice(false, 8, voiceDir());
+    m->voiceTranslateStatus = 2;
+    m->voiceTranslateText = text;
+    auto cell = boundRow<WQMessageOfVoiceCell>(m);
+    cell->setGestureDelegate(&delegate);
+    processEvents();
+    const QStringList found = testing_support::elementsSaying(cell.get(), text);
+    ASSERT_TRUE(found.contains(QStringLiteral("Button '%1'").arg(text))) << found.join(" | ").toStdString();
+    // Neither the panel around it nor the row says it again.
+    EXPECT_TRUE(found.filter(QStringLiteral("Client")).isEmpty()) << found.join(" | ").toStdString();
+    EXPECT_TRUE(found.filter(QStringLiteral("ListItem")).isEmpty()) << found.join(" | ").toStdString();
+    EXPECT_EQ(testing_support::elementsSaying(cell.get(), QStringLiteral("转换成功")).size(), 1);
+    QAccessibleInterface* button = UIAccessibilityAudit::find(cell.get(), QAccessible::Button, text);
+    ASSERT_NE(button, nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    processEvents();
+    EXPECT_EQ(delegate.reports.size(), 1) << delegate.reports.join(" | ").toStdString();
 }
 
 TEST_F(VoiceBubbleTest, APhoneNumberInTheTextDialsOtherLinksDoNothing) {

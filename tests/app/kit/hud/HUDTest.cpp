@@ -1,11 +1,13 @@
 #include "Clock.h"
 #include "DashLineLayer.h"
 #include "ProgressHUD.h"
+#include "ScreenChecks.h"
 #include "TestSupport.h"
 #include "UIColorXXKit.h"
 #include "UIViewDashLine.h"
 #include "UIViewHUD.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 
@@ -218,6 +220,37 @@ TEST_F(HUDTest, HideWithoutOverlayChangesNothing) {
     EXPECT_TRUE(shown());
     rv_hideHUD(&host);
     EXPECT_TRUE(hud() == nullptr);
+}
+
+// A code in a message shows whole, on one line (its spaced paragraph cut to half its width read
+// "58" for 5876), and a screen reader is told it as an alert in plain text, not the paragraph.
+TEST_F(HUDTest, AMessageOfACodeShowsWholeOnOneLineAndIsSaidAsAnAlert) {
+    testing_support::ScreenReaderAlerts alerts;
+    for (const QString& code : {QStringLiteral("5876"), QStringLiteral("8528"), QStringLiteral("131082")}) {
+        rv_showMessage(&host, code, 1.2);
+        testing_support::processEvents();
+        const QLabel* label = hud()->detailsLabel();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(code)) << code.toStdString();
+        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << code.toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(hud())->text(QAccessible::Name), code);
+        EXPECT_EQ(testing_support::clippedTexts(&host), QStringList()) << code.toStdString();
+        testing_support::saveScreenshot(&host, QStringLiteral("hud_code_%1").arg(code));
+        rv_hideHUD(&host);
+        Clock::advance(0.5);
+        testing_support::processEvents();
+    }
+    EXPECT_EQ(alerts.said(),
+              QStringList({QStringLiteral("AlertMessage '5876'"), QStringLiteral("AlertMessage '8528'"),
+                           QStringLiteral("AlertMessage '131082'")}));
+
+    // An error that replaces a loading badge on the same overlay is told as well.
+    alerts.clear();
+    rv_showKJSMessage(&host, "请求中");
+    testing_support::processEvents();
+    rv_showError(&host, "余额不足", 2.0);
+    testing_support::processEvents();
+    EXPECT_EQ(alerts.said(), QStringList({QStringLiteral("AlertMessage '请求中'"),
+                                          QStringLiteral("AlertMessage '余额不足'")}));
 }
 
 TEST(DashLine, EveryCallAddsOneLayerCentredOnItsEdge) {

@@ -1,11 +1,15 @@
 #include "ProgressHUD.h"
 #include "Clock.h"
+#include "ScreenChecks.h"
+#include "SoftKeyboard.h"
 #include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
 #include "UIActivityIndicatorView.h"
 
 #include <QAccessible>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,4 +144,102 @@ TEST_F(ProgressHUDTest, WrappedTextIsBalancedOverItsLines) {
     const int perLine = label->width() / label->fontMetrics().horizontalAdvance(QStringLiteral("额"));
     EXPECT_GT(text.size() - (lines - 1) * perLine, perLine / 2) << "the last line is as full as the others";
     testing_support::saveScreenshot(&host, QStringLiteral("kit-core-hud-balanced"));
+}
+
+// A code has no break in it: the label is as wide as the code and shows it on one line (a
+// balanced width of half the text cut it to its first half).
+TEST_F(ProgressHUDTest, ATextWithNoBreakInItShowsWholeOnOneLine) {
+    for (const QString& code : {QStringLiteral("5876"), QStringLiteral("8528"), QStringLiteral("131082")}) {
+        ProgressHUD* hud = ProgressHUD::showHUDAddedTo(&host, false);
+        hud->setMode(ProgressHUDMode::Text);
+        hud->detailsLabel()->setText(code);
+        processEvents();
+        const QLabel* label = hud->detailsLabel();
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(code)) << code.toStdString();
+        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << code.toStdString();
+        EXPECT_TRUE(hud->bezelFrame().contains(label->geometry())) << code.toStdString();
+        testing_support::saveScreenshot(&host, QStringLiteral("kit-core-hud-code-%1").arg(code));
+        hud->hideAnimated(false);
+    }
+}
+
+// The panel sits in the middle of what the keyboard leaves of its view, and moves as the
+// keyboard comes and goes: a page under a navigation bar on a 667-point phone had its middle
+// under the number pad.
+TEST_F(ProgressHUDTest, ThePanelShowsAboveTheSoftKeyboard) {
+    QWidget window;
+    window.setFixedSize(375, 667);
+    auto* page = new QWidget(&window);
+    page->setGeometry(0, 64, 375, 603);
+    auto* field = new QLineEdit(page);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setGeometry(30, 100, 315, 47);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const auto panelInWindow = [&](ProgressHUD* hud) {
+        return hud->bezelFrame().translated(hud->mapTo(&window, QPoint(0, 0)));
+    };
+    field->setFocus();
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    const int keyboardTop = SoftKeyboard::shared().frame().top();
+    ProgressHUD* hud = ProgressHUD::showHUDAddedTo(page, false);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->setUserInteractionEnabled(false);
+    hud->detailsLabel()->setText(QStringLiteral("8528"));
+    processEvents();
+    EXPECT_LE(panelInWindow(hud).bottom(), keyboardTop);
+    EXPECT_GE(panelInWindow(hud).top(), 64);
+    testing_support::saveScreenshot(&window, QStringLiteral("kit-core-hud-above-keyboard"));
+
+    field->clearFocus();
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    processEvents();
+    ASSERT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_LE((hud->bezelFrame().center() - page->rect().center()).manhattanLength(), 1)
+        << "back in the middle once the keyboard is down";
+    field->setFocus();
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    processEvents();
+    EXPECT_LE(panelInWindow(hud).bottom(), keyboardTop) << "and up again when it comes back";
+    field->clearFocus();
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+}
+
+// A screen reader is told what a HUD says as an alert, in plain text, once each time it says
+// something new; the HUD takes the user nowhere (not modal) and its labels are not read again.
+TEST_F(ProgressHUDTest, AHUDIsAnAlertSaidInPlainTextEachTimeItsTextChanges) {
+    testing_support::ScreenReaderAlerts alerts;
+    ProgressHUD* hud = ProgressHUD::showHUDAddedTo(&host, false);
+    hud->setMode(ProgressHUDMode::Text);
+    hud->detailsLabel()->setTextFormat(Qt::RichText);
+    hud->detailsLabel()->setText(QStringLiteral("<p align=\"center\" style=\"margin:0\">131082</p>"));
+    processEvents();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(hud);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("131082"));
+    EXPECT_FALSE(face->state().modal);
+    EXPECT_EQ(face->childCount(), 0);
+    EXPECT_EQ(alerts.said(), QStringList{QStringLiteral("AlertMessage '131082'")});
+
+    hud->detailsLabel()->setTextFormat(Qt::PlainText);
+    hud->detailsLabel()->setText(QStringLiteral("提现成功") + QChar(QChar::LineSeparator) +
+                                 QStringLiteral("预计"));
+    processEvents();
+    hud->detailsLabel()->setText(QStringLiteral("提现成功") + QChar(QChar::LineSeparator) +
+                                 QStringLiteral("预计"));
+    processEvents();
+    EXPECT_EQ(alerts.said(), QStringList({QStringLiteral("AlertMessage '131082'"),
+                                          QStringLiteral("AlertMessage '提现成功 预计'")}))
+        << "a new text is told once, as one line";
+    EXPECT_EQ(UIAccessibilityAudit::report(&host), QString());
+
+    // A bare spinner says nothing: no alert, and nothing a reader would miss a name for.
+    hud->detailsLabel()->clear();
+    hud->setMode(ProgressHUDMode::Indeterminate);
+    processEvents();
+    EXPECT_EQ(face->role(), QAccessible::Animation);
+    EXPECT_EQ(alerts.said().size(), 2);
+    EXPECT_EQ(UIAccessibilityAudit::report(&host), QString());
 }
