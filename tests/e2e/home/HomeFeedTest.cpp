@@ -261,6 +261,74 @@ TEST_F(HomeFeed, ACategoryRowOpensItsDetailWithoutTheBarAndItsShareButtonSharesI
     EXPECT_TRUE(homeStack()->isNavigationBarHidden());
 }
 
+// A tap anywhere on a goods row opens its detail: on its centre, which is on the price line, on
+// the price and on the bonus, as on the picture; the share button keeps its own tap.
+TEST_F(HomeFeed, ATapAnywhereOnAGoodsRowOpensItsDetailOnBothPhones) {
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceScope device(profile);
+        VirtualTimeScope time;
+        launchSignedIn();
+        ASSERT_TRUE(homeLoaded());
+        RVHomePageListController* list = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            list = listAt(0);
+            return list && list->dataList().size() == 20;
+        }));
+        Clock::advance(1);
+        processEvents();
+        QWidget* window = delegate->window();
+        const int bottom = window->height() - DeviceProfile::current().bottomBarHeight();
+        // The first row that shows whole above the tab bar.
+        RVHomePageListCell* row = nullptr;
+        for (int index = 0; index < 4 && !row; ++index) {
+            auto* cell = qobject_cast<RVHomePageListCell*>(
+                list->listTableView()->cellForRowAtIndexPath(IndexPath{index, 0}));
+            if (cell && cell->isVisible() && cell->mapTo(window, QPoint(0, cell->height())).y() <= bottom &&
+                cell->mapTo(window, QPoint(0, 0)).y() >= 0) {
+                row = cell;
+            }
+        }
+        ASSERT_NE(row, nullptr) << "no whole row on screen";
+        saveScreenshot(window, QStringLiteral("home-row-taps-%1").arg(profile.hasNotch ? "x" : "8"));
+        const QString sku = row->item().skuId;
+        const struct {
+            const char* where;
+            QWidget* view;
+            QPoint at;
+        } taps[] = {
+            {"the row's centre", row, row->rect().center()},
+            {"the price line", row->priceLabel(), row->priceLabel()->rect().center()},
+            {"the price's first character", row->priceLabel(), QPoint(4, row->priceLabel()->height() / 2)},
+            {"the bonus", row->earnLabel(), row->earnLabel()->rect().center()},
+            {"the name", row->nameLabel(), QPoint(8, 8)},
+        };
+        for (const auto& tap : taps) {
+            SCOPED_TRACE(tap.where);
+            const QPoint at = tap.view->mapTo(window, tap.at);
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+            processEvents();
+            const bool opened = advanceUntil(
+                [&] { return qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController()); }, 2);
+            EXPECT_TRUE(opened) << "a tap at (" << at.x() << "," << at.y() << ") opened nothing";
+            if (auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController())) {
+                EXPECT_EQ(page->skuId(), sku);
+                homeStack()->popViewController(false);
+                settle(1);
+            }
+        }
+        const QPoint share = row->shareButton()->mapTo(window, row->shareButton()->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, share);
+        ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.share").isEmpty(); }));
+        EXPECT_EQ(homeStack()->topViewController(), home()) << "the share button only shares";
+        Clock::advance(4);
+        processEvents();
+        endProcess();
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(HomeFeed, TheEmptyAndTheFailedPlaceholdersShowOnScreenAndTheRetryLoads) {
     VirtualTimeScope time;
     launchSignedIn();
