@@ -24,9 +24,9 @@ bool inside(const QWidget* view, const QWidget* widget) {
 
 } // namespace
 
-void UIFocusHandOff::screenWillCover(UIViewController* arriving) {
+void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covered) {
     QWidget* focused = QApplication::focusWidget();
-    if (!arriving || !focused || SoftKeyboard::isTextInput(focused) ||
+    if (!arriving || !focused || !inside(covered, focused) || SoftKeyboard::isTextInput(focused) ||
         (arriving->isViewLoaded() && inside(arriving->view(), focused))) {
         return;
     }

@@ -10,8 +10,9 @@ class UIViewController;
 // screen that comes back does not raise the keyboard again.
 class UIFocusHandOff {
 public:
-    // Before the screen's view is made or shown over the one that holds the focus.
-    static void screenWillCover(UIViewController* arriving);
+    // Before the screen's view is made or shown over `covered` (a stack's view, or the window
+    // for a presentation), which may hold the focus.
+    static void screenWillCover(UIViewController* arriving, QWidget* covered);
     // Before the views are hidden: the focus inside them goes nowhere rather than to whichever
     // control follows in Qt's focus chain (which may lie behind a presented screen).
     static void releaseFocusFrom(QWidget* leavingView);

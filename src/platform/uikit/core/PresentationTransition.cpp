@@ -54,7 +54,7 @@ void PresentationTransition::present(UIViewController* presenter, UIViewControll
         UIViewController::releaseIfUnowned(controller);
         return;
     }
-    UIFocusHandOff::screenWillCover(controller);
+    UIFocusHandOff::screenWillCover(controller, window);
     presenter->m_presented = controller;
     controller->m_presenting = presenter;
     controller->setParent(presenter);

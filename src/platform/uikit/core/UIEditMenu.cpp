@@ -4,11 +4,11 @@
 #include "UIAccessibility.h"
 #include "UIKeyboardNavigation.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,43 +26,29 @@ QFont itemFont() {
     return font;
 }
 
-// One titled item of the bar; a release on it picks it.
-class EditMenuItem : public QWidget {
+// One titled item of the bar. A button, so that a tap on it leaves the text being edited as it
+// is; to a screen reader it is a menu item whose press is the tap.
+class EditMenuItem : public QAbstractButton {
 public:
-    EditMenuItem(QAction* action, std::function<void()> pick, QWidget* parent)
-        : QWidget(parent), m_action(action), m_pick(std::move(pick)) {
+    EditMenuItem(QAction* action, const std::function<void()>& pick, QWidget* parent)
+        : QAbstractButton(parent) {
+        setText(action->text());
         setAccessibleName(action->text());
         setFont(itemFont());
-        UIAccessibility::setRole(this, QAccessible::MenuItem, m_pick);
+        connect(this, &QAbstractButton::clicked, this, pick);
+        UIAccessibility::setRole(this, QAccessible::MenuItem, [this] { click(); });
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (m_pressed) {
+        if (isDown()) {
             painter.fillRect(rect(), QColor(255, 255, 255, 40));
         }
         painter.setPen(Qt::white);
         painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, m_action ? m_action->text() : QString());
+        painter.drawText(rect(), Qt::AlignCenter, text());
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        m_pressed = event->button() == Qt::LeftButton;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool picked = m_pressed && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        update();
-        if (picked) {
-            m_pick();
-        }
-    }
-
-private:
-    QPointer<QAction> m_action;
-    std::function<void()> m_pick;
-    bool m_pressed = false;
 };
 
 } // namespace
@@ -188,7 +174,9 @@ void UIEditMenu::hideEvent(QHideEvent* event) {
 }
 
 bool UIEditMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
+    if (event->type() == QEvent::Hide && watched == m_owner && isVisible()) {
+        hide();
+    } else if (event->type() == QEvent::MouseButtonPress && isVisible()) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget != this && !isAncestorOf(widget) && widget->window() == window()) {
             hide();

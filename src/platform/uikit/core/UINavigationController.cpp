@@ -343,8 +343,8 @@ void UINavigationController::transition(const QList<UIViewController*>& stack,
                                         UINavigationControllerOperation operation, bool animated,
                                         bool interactive) {
     if (operation == UINavigationControllerOperation::Push && !stack.isEmpty() &&
-        stack.last() != topViewController()) {
-        UIFocusHandOff::screenWillCover(stack.last());
+        stack.last() != topViewController() && isViewLoaded()) {
+        UIFocusHandOff::screenWillCover(stack.last(), view());
     }
     auto t = std::make_unique<Transition>();
     t->oldStack = m_stack;
