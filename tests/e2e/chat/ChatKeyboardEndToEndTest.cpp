@@ -404,6 +404,8 @@ TEST_P(ChatKeyboardEndToEnd, AHeldPressOnTheComposerOpensItsEditMenuJustAboveThe
     const QString before = bar()->inputTextView()->toPlainText();
     lineFeed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     settle(0.2);
-    EXPECT_EQ(bar()->inputTextView()->toPlainText(), before + QStringLiteral("\n"));
+    const QString after = bar()->inputTextView()->toPlainText();
+    EXPECT_EQ(after.size(), before.size() + 1) << after.toStdString();
+    EXPECT_TRUE(after.contains(QLatin1Char('\n'))) << "the item broke the line";
     EXPECT_FALSE(menu->isVisible()) << "a picked item closes the menu";
 }

@@ -27,6 +27,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UINavigationBar.h"
 #include "UINavigationItem.h"
+#include "UIScrollView.h"
 #include "UITableView.h"
 #include "UIViewPlaceholder.h"
 #include "UIWindow.h"
@@ -279,17 +280,35 @@ TEST_F(HomeFeed, ATapAnywhereOnAGoodsRowOpensItsDetailOnBothPhones) {
         processEvents();
         QWidget* window = delegate->window();
         const int bottom = window->height() - DeviceProfile::current().bottomBarHeight();
-        // The first row that shows whole above the tab bar.
-        RVHomePageListCell* row = nullptr;
-        for (int index = 0; index < 4 && !row; ++index) {
-            auto* cell = qobject_cast<RVHomePageListCell*>(
-                list->listTableView()->cellForRowAtIndexPath(IndexPath{index, 0}));
-            if (cell && cell->isVisible() && cell->mapTo(window, QPoint(0, cell->height())).y() <= bottom &&
-                cell->mapTo(window, QPoint(0, 0)).y() >= 0) {
-                row = cell;
+        // Row 1 scrolled up into the window, the page before the list.
+        auto* row =
+            qobject_cast<RVHomePageListCell*>(list->listTableView()->cellForRowAtIndexPath(IndexPath{1, 0}));
+        ASSERT_NE(row, nullptr);
+        for (int step = 0; step < 10; ++step) {
+            const int rowBottom = row->mapTo(window, QPoint(0, row->height())).y();
+            if (rowBottom <= bottom - 20) {
+                break;
             }
+            QList<UIScrollView*> around;
+            for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<UIScrollView*>(up)) {
+                    around.prepend(scroll);
+                }
+            }
+            for (UIScrollView* scroll : around) {
+                const QPointF offset = scroll->contentOffset();
+                if (offset.y() < scroll->maximumContentOffset().y()) {
+                    scroll->setContentOffset({offset.x(), std::min(offset.y() + rowBottom - bottom + 40,
+                                                                   scroll->maximumContentOffset().y())},
+                                             false);
+                    break;
+                }
+            }
+            settle(0.2);
         }
-        ASSERT_NE(row, nullptr) << "no whole row on screen";
+        row =
+            qobject_cast<RVHomePageListCell*>(list->listTableView()->cellForRowAtIndexPath(IndexPath{1, 0}));
+        ASSERT_NE(row, nullptr);
         saveScreenshot(window, QStringLiteral("home-row-taps-%1").arg(profile.hasNotch ? "x" : "8"));
         const QString sku = row->item().skuId;
         const struct {
@@ -306,6 +325,9 @@ TEST_F(HomeFeed, ATapAnywhereOnAGoodsRowOpensItsDetailOnBothPhones) {
         for (const auto& tap : taps) {
             SCOPED_TRACE(tap.where);
             const QPoint at = tap.view->mapTo(window, tap.at);
+            QWidget* hit = window->childAt(at);
+            ASSERT_TRUE(hit && (hit == row || row->isAncestorOf(hit)))
+                << "(" << at.x() << "," << at.y() << ") is not on the row";
             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
             processEvents();
             const bool opened = advanceUntil(

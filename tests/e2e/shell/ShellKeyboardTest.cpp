@@ -382,12 +382,18 @@ TEST_P(ShellKeyboard, AGoodsDetailOpenedFromItsRowIsWalkedFromItsBarAndReadWithO
     ASSERT_NE(openGoodsDetailFromARow(), nullptr);
     auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
     ASSERT_NE(page, nullptr);
-    const QStringList first = walk();
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_EQ(first.first(), QStringLiteral("Button '返回'")) << first.join(", ").toStdString();
-    EXPECT_TRUE(first.contains(QStringLiteral("Button '分享给好友'"))) << first.join(", ").toStdString();
-    EXPECT_EQ(first.last(), QStringLiteral("Button '分享给好友'")) << first.join(", ").toStdString();
-    EXPECT_EQ(first.count(QStringLiteral("Button '返回'")), 1) << first.join(", ").toStdString();
+    // Once the page has scrolled the bar shows its other layer, so the round ends at the first
+    // back button met again.
+    const QStringList presses = walk(40);
+    ASSERT_FALSE(presses.isEmpty());
+    const QString back = QStringLiteral("Button '返回'");
+    const qsizetype again = presses.indexOf(back, 1);
+    const QStringList first = again < 0 ? presses : presses.mid(0, again);
+    EXPECT_EQ(first.first(), back) << presses.join(", ").toStdString();
+    EXPECT_EQ(first.last(), QStringLiteral("Button '分享给好友'")) << presses.join(", ").toStdString();
+    EXPECT_LT(first.indexOf(QStringLiteral("Button '经典款'")),
+              first.indexOf(QStringLiteral("ListItem '商品详情图'")))
+        << presses.join(", ").toStdString();
 
     for (const double offset : {0.0, 128.0, 400.0}) {
         page->listTableView()->setContentOffset({0, offset});
