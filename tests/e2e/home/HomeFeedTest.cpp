@@ -280,34 +280,36 @@ TEST_F(HomeFeed, ATapAnywhereOnAGoodsRowOpensItsDetailOnBothPhones) {
         processEvents();
         QWidget* window = delegate->window();
         const int bottom = window->height() - DeviceProfile::current().bottomBarHeight();
-        // Row 1 scrolled up into the window, the page before the list.
-        auto* row =
-            qobject_cast<RVHomePageListCell*>(list->listTableView()->cellForRowAtIndexPath(IndexPath{1, 0}));
-        ASSERT_NE(row, nullptr);
-        for (int step = 0; step < 10; ++step) {
-            const int rowBottom = row->mapTo(window, QPoint(0, row->height())).y();
-            if (rowBottom <= bottom - 20) {
-                break;
-            }
-            QList<UIScrollView*> around;
-            for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
-                if (auto* scroll = qobject_cast<UIScrollView*>(up)) {
-                    around.prepend(scroll);
+        // A goods row that shows whole in the window, the page scrolled up until one does.
+        const auto wholeRow = [&]() -> RVHomePageListCell* {
+            for (auto* cell : window->findChildren<RVHomePageListCell*>()) {
+                const QRect at(cell->mapTo(window, QPoint(0, 0)), cell->size());
+                QWidget* hit = cell->isVisible() ? window->childAt(at.center()) : nullptr;
+                if (at.top() >= 0 && at.bottom() <= bottom && hit &&
+                    (hit == cell || cell->isAncestorOf(hit))) {
+                    return cell;
                 }
             }
-            for (UIScrollView* scroll : around) {
-                const QPointF offset = scroll->contentOffset();
-                if (offset.y() < scroll->maximumContentOffset().y()) {
-                    scroll->setContentOffset({offset.x(), std::min(offset.y() + rowBottom - bottom + 40,
-                                                                   scroll->maximumContentOffset().y())},
-                                             false);
+            return nullptr;
+        };
+        for (int step = 0; step < 40 && !wholeRow(); ++step) {
+            auto* scroll = window->findChild<UIScrollView*>();
+            for (auto* candidate : window->findChildren<UIScrollView*>()) {
+                if (candidate->isVisible() && candidate->isAncestorOf(list->listTableView()) &&
+                    candidate->contentOffset().y() < candidate->maximumContentOffset().y()) {
+                    scroll = candidate;
                     break;
                 }
             }
-            settle(0.2);
+            if (!scroll) {
+                break;
+            }
+            const QPointF offset = scroll->contentOffset();
+            scroll->setContentOffset(
+                {offset.x(), std::min(offset.y() + 40, scroll->maximumContentOffset().y())}, false);
+            settle(0.1);
         }
-        row =
-            qobject_cast<RVHomePageListCell*>(list->listTableView()->cellForRowAtIndexPath(IndexPath{1, 0}));
+        RVHomePageListCell* row = wholeRow();
         ASSERT_NE(row, nullptr);
         saveScreenshot(window, QStringLiteral("home-row-taps-%1").arg(profile.hasNotch ? "x" : "8"));
         const QString sku = row->item().skuId;
