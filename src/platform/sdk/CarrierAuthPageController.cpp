@@ -1,7 +1,10 @@
 #include "CarrierAuthPageController.h"
 
+#include "CarrierTermsPageController.h"
 #include "ImageAssets.h"
 #include "UIActivityIndicatorView.h"
+#include "UILinkTextView.h"
+#include "UINavigationController.h"
 #include "UINavigationItem.h"
 
 #include <QCheckBox>
@@ -10,6 +13,8 @@
 #include <QPushButton>
 
 namespace {
+
+const QString kTermsLink = QStringLiteral("carrierTerms");
 
 QString cssColor(const QColor& color) {
     return color.name(QColor::HexArgb);
@@ -92,16 +97,28 @@ void CarrierAuthPageController::viewDidLoad() {
     tick->setAccessibleName(QStringLiteral("同意《运营商认证服务条款》并授权获取本机号码"));
     tick->setChecked(m_config.privacyState);
     m_tick = tick;
-    m_agreement = new QLabel(page);
-    m_agreement->setWordWrap(true);
-    m_agreement->setAlignment(Qt::AlignCenter);
+    // The terms are a link of the text: a tap, Tab and Return, or a screen reader open them.
+    m_agreement = new UILinkTextView(page);
+    m_agreement->setOpenLinks(false);
+    m_agreement->setOpenExternalLinks(false);
+    m_agreement->setFrameShape(QFrame::NoFrame);
+    m_agreement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_agreement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_agreement->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_agreement->document()->setDocumentMargin(0);
     QFont agreementFont = page->font();
     agreementFont.setPixelSize(m_config.privacyTextFontSize);
     m_agreement->setFont(agreementFont);
-    m_agreement->setText(
-        QStringLiteral("<span style='color:%1'>登录即同意</span><span style='color:%2'>《运营商认证服务条款》"
-                       "</span><span style='color:%1'>并授权获取本机号码</span>")
-            .arg(m_config.privacyTextColor.name(), m_config.privacyLinkColor.name()));
+    m_agreement->setHtml(
+        QStringLiteral("<p align='center' style='margin:0'><span style='color:%1'>登录即同意</span>"
+                       "<a href='%3' style='color:%2; text-decoration:none'>《运营商认证服务条款》</a>"
+                       "<span style='color:%1'>并授权获取本机号码</span></p>")
+            .arg(m_config.privacyTextColor.name(), m_config.privacyLinkColor.name(), kTermsLink));
+    connect(m_agreement, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.toString() == kTermsLink) {
+            showTerms();
+        }
+    });
 
     m_tickHint = new QLabel(QStringLiteral("请先勾选同意协议"), page);
     m_tickHint->setAlignment(Qt::AlignCenter);
@@ -155,6 +172,13 @@ void CarrierAuthPageController::setLoading(bool loading) {
         m_loading->startAnimating();
     } else {
         m_loading->stopAnimating();
+    }
+}
+
+void CarrierAuthPageController::showTerms() {
+    if (UINavigationController* navigation = navigationController()) {
+        navigation->pushViewController(new CarrierTermsPageController(m_config.agreementNavReturnImage),
+                                       true);
     }
 }
 

@@ -9,6 +9,7 @@
 class QAbstractButton;
 class QLabel;
 class UIActivityIndicatorView;
+class UILinkTextView;
 
 // The carrier's authorisation page: the masked number, the carrier's slogan, the one-tap
 // button and the agreement tick, laid out from the page configuration. The caller's own views
@@ -35,6 +36,7 @@ protected:
 
 private:
     void loginTapped();
+    void showTerms();
 
     CarrierAuthUIConfig m_config;
     QString m_maskedNumber;
@@ -45,7 +47,7 @@ private:
     QAbstractButton* m_tick = nullptr;
     QLabel* m_number = nullptr;
     QLabel* m_slogan = nullptr;
-    QLabel* m_agreement = nullptr;
+    UILinkTextView* m_agreement = nullptr;
     QLabel* m_tickHint = nullptr;
     UIActivityIndicatorView* m_loading = nullptr;
 };

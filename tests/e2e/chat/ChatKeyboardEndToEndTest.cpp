@@ -10,6 +10,7 @@
 #include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
+#include "UIEditMenu.h"
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -21,7 +22,6 @@
 
 #include <QAccessible>
 #include <QInputMethodEvent>
-#include <QMenu>
 #include <QTest>
 
 using namespace testing_support;
@@ -352,16 +352,18 @@ TEST_P(ChatKeyboardEndToEnd, TheBubblesMenuIsUsedFromTheKeyboardAlone) {
 }
 
 // The composer's edit menu also comes with a left button held still on the field (a finger's
-// long press), not only with the right button.
-TEST_P(ChatKeyboardEndToEnd, AHeldPressOnTheComposerOpensItsEditMenu) {
+// long press), not only with the right button. It opens just above the field's text, and a
+// screen reader meets it in the window as a menu of named items whose press does what a tap does.
+TEST_P(ChatKeyboardEndToEnd, AHeldPressOnTheComposerOpensItsEditMenuJustAboveTheTextAsAMenu) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     openLongChat();
     QTest::mouseClick(bar()->inputTextView()->viewport(), Qt::LeftButton);
     type(QStringLiteral("草稿"));
+    QWidget* field = bar()->inputTextView();
     const QPoint at = bar()->inputTextView()->viewport()->mapTo(window(), QPoint(12, 12));
     QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, at);
     settle(0.7);
-    QMenu* menu = bar()->inputTextView()->editMenu();
+    UIEditMenu* menu = bar()->inputTextView()->editMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     QStringList titles;
@@ -372,5 +374,38 @@ TEST_P(ChatKeyboardEndToEnd, AHeldPressOnTheComposerOpensItsEditMenu) {
     EXPECT_TRUE(titles.contains(QStringLiteral("换行")));
     EXPECT_TRUE(titles.contains(QStringLiteral("全屏输入")));
     QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, at);
-    menu->hide();
+    settle(0.2);
+    ASSERT_TRUE(menu->isVisible()) << "the release ends the press, not the menu";
+
+    // Just above the text, inside the window.
+    const QRect shown(menu->mapTo(window(), QPoint(0, 0)), menu->size());
+    const int fieldTop = field->mapTo(window(), QPoint(0, 0)).y();
+    EXPECT_LE(shown.bottom(), fieldTop) << "over the text";
+    EXPECT_LE(fieldTop - shown.bottom(), 12)
+        << "far above the text: menu at " << shown.y() << ", field at " << fieldTop;
+    EXPECT_TRUE(window()->rect().contains(shown));
+    saveScreenshot(window(), QStringLiteral("e2e-chat-composer-edit-menu-%1").arg(device()));
+
+    // In the window's tree: the menu, and its items by name.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::PopupMenu);
+    QStringList items;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* item = element->child(i);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem);
+        items << item->text(QAccessible::Name);
+    }
+    EXPECT_EQ(items, titles);
+    QAccessibleInterface* lineFeed =
+        UIAccessibilityAudit::find(window(), QAccessible::MenuItem, QStringLiteral("换行"));
+    ASSERT_NE(lineFeed, nullptr) << "the menu is not in the window's tree";
+    EXPECT_EQ(UIAccessibilityAudit::report(window()), QString());
+    const QString before = bar()->inputTextView()->toPlainText();
+    lineFeed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle(0.2);
+    const QString after = bar()->inputTextView()->toPlainText();
+    EXPECT_EQ(after.size(), before.size() + 1) << after.toStdString();
+    EXPECT_TRUE(after.contains(QLatin1Char('\n'))) << "the item broke the line";
+    EXPECT_FALSE(menu->isVisible()) << "a picked item closes the menu";
 }

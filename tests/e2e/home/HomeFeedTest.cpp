@@ -27,6 +27,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UINavigationBar.h"
 #include "UINavigationItem.h"
+#include "UIScrollView.h"
 #include "UITableView.h"
 #include "UIViewPlaceholder.h"
 #include "UIWindow.h"
@@ -259,6 +260,97 @@ TEST_F(HomeFeed, ACategoryRowOpensItsDetailWithoutTheBarAndItsShareButtonSharesI
     QTest::mouseClick(page->topMenuView()->behindBackButton(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return homeStack()->topViewController() == home(); }));
     EXPECT_TRUE(homeStack()->isNavigationBarHidden());
+}
+
+// A tap anywhere on a goods row opens its detail: on its centre, which is on the price line, on
+// the price and on the bonus, as on the picture; the share button keeps its own tap.
+TEST_F(HomeFeed, ATapAnywhereOnAGoodsRowOpensItsDetailOnBothPhones) {
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceScope device(profile);
+        VirtualTimeScope time;
+        launchSignedIn();
+        ASSERT_TRUE(homeLoaded());
+        RVHomePageListController* list = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            list = listAt(0);
+            return list && list->dataList().size() == 20;
+        }));
+        Clock::advance(1);
+        processEvents();
+        QWidget* window = delegate->window();
+        const int bottom = window->height() - DeviceProfile::current().bottomBarHeight();
+        // A goods row that shows whole in the window, the page scrolled up until one does.
+        const auto wholeRow = [&]() -> RVHomePageListCell* {
+            for (auto* cell : window->findChildren<RVHomePageListCell*>()) {
+                const QRect at(cell->mapTo(window, QPoint(0, 0)), cell->size());
+                QWidget* hit = cell->isVisible() ? window->childAt(at.center()) : nullptr;
+                if (at.top() >= 0 && at.bottom() <= bottom && hit &&
+                    (hit == cell || cell->isAncestorOf(hit))) {
+                    return cell;
+                }
+            }
+            return nullptr;
+        };
+        for (int step = 0; step < 40 && !wholeRow(); ++step) {
+            auto* scroll = window->findChild<UIScrollView*>();
+            for (auto* candidate : window->findChildren<UIScrollView*>()) {
+                if (candidate->isVisible() && candidate->isAncestorOf(list->listTableView()) &&
+                    candidate->contentOffset().y() < candidate->maximumContentOffset().y()) {
+                    scroll = candidate;
+                    break;
+                }
+            }
+            if (!scroll) {
+                break;
+            }
+            const QPointF offset = scroll->contentOffset();
+            scroll->setContentOffset(
+                {offset.x(), std::min(offset.y() + 40, scroll->maximumContentOffset().y())}, false);
+            settle(0.1);
+        }
+        RVHomePageListCell* row = wholeRow();
+        ASSERT_NE(row, nullptr);
+        saveScreenshot(window, QStringLiteral("home-row-taps-%1").arg(profile.hasNotch ? "x" : "8"));
+        const QString sku = row->item().skuId;
+        const struct {
+            const char* where;
+            QWidget* view;
+            QPoint at;
+        } taps[] = {
+            {"the row's centre", row, row->rect().center()},
+            {"the price line", row->priceLabel(), row->priceLabel()->rect().center()},
+            {"the price's first character", row->priceLabel(), QPoint(4, row->priceLabel()->height() / 2)},
+            {"the bonus", row->earnLabel(), row->earnLabel()->rect().center()},
+            {"the name", row->nameLabel(), QPoint(8, 8)},
+        };
+        for (const auto& tap : taps) {
+            SCOPED_TRACE(tap.where);
+            const QPoint at = tap.view->mapTo(window, tap.at);
+            QWidget* hit = window->childAt(at);
+            ASSERT_TRUE(hit && (hit == row || row->isAncestorOf(hit)))
+                << "(" << at.x() << "," << at.y() << ") is not on the row";
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+            processEvents();
+            const bool opened = advanceUntil(
+                [&] { return qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController()); }, 2);
+            EXPECT_TRUE(opened) << "a tap at (" << at.x() << "," << at.y() << ") opened nothing";
+            if (auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController())) {
+                EXPECT_EQ(page->skuId(), sku);
+                homeStack()->popViewController(false);
+                settle(1);
+            }
+        }
+        const QPoint share = row->shareButton()->mapTo(window, row->shareButton()->rect().center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, share);
+        ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.share").isEmpty(); }));
+        EXPECT_EQ(homeStack()->topViewController(), home()) << "the share button only shares";
+        Clock::advance(4);
+        processEvents();
+        endProcess();
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(HomeFeed, TheEmptyAndTheFailedPlaceholdersShowOnScreenAndTheRetryLoads) {

@@ -6,14 +6,17 @@
 #include "CarrierAuthPageController.h"
 #include "CarrierLoginService.h"
 #include "Clock.h"
+#include "DeviceProfile.h"
 #include "KTCodeSplitInputView.h"
 #include "RVCountDownButton.h"
 #include "RVLoginAccountController.h"
 #include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 #include "UIWindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -116,4 +119,63 @@ TEST_F(LoginAccessibility, TheAgreementTickToggledByTheScreenReaderIsTickedOnScr
     EXPECT_EQ(tick->grab().toImage(), unticked);
     QTest::mouseClick(tick, Qt::LeftButton);
     EXPECT_EQ(tick->grab().toImage(), tickedByScreenReader) << "a tap draws the same tick";
+}
+
+// By keyboard alone the one-tap page reads top down on both phones: the one-tap button before
+// the other-number button under it, then the agreement, whose carrier terms are a link of
+// their own that Return opens.
+TEST_F(LoginAccessibility, TheOneTapPageIsWalkedTopDownAndItsTermsLinkOpensOnBothPhones) {
+    const DeviceProfile before = DeviceProfile::current();
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceProfile::setCurrent(profile);
+        {
+            VirtualTimeScope time;
+            launch();
+            ASSERT_TRUE(advanceUntil([&] { return carrierPage() != nullptr; }));
+            settle();
+            QApplication::setActiveWindow(delegate->window());
+            processEvents();
+            const QStringList order = UIAccessibilityAudit::tabWalk(delegate->window());
+            ASSERT_GE(order.size(), 3) << order.join(", ").toStdString();
+            EXPECT_EQ(order.at(0), QStringLiteral("Button '一键登录'")) << order.join(", ").toStdString();
+            EXPECT_EQ(order.at(1), QStringLiteral("Button '其他手机号码登录'"))
+                << order.join(", ").toStdString();
+            const QString terms = QStringLiteral("Link '《运营商认证服务条款》'");
+            ASSERT_TRUE(order.contains(terms)) << order.join(", ").toStdString();
+
+            UINavigationController* navigation = carrierPage()->navigationController();
+            for (int i = 0; i < 20 && UIAccessibilityAudit::label(UIKeyboardNavigation::accessibleOf(
+                                          UIKeyboardNavigation::shared().current())) != terms;
+                 ++i) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : delegate->window(),
+                                Qt::Key_Tab);
+            }
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window(),
+                            Qt::Key_Return);
+            ASSERT_TRUE(advanceUntil([&] { return navigation->viewControllers().size() == 2; }))
+                << "Return on the terms opened nothing";
+            settle();
+            UIViewController* page = navigation->topViewController();
+            EXPECT_EQ(page->title(), QStringLiteral("运营商认证服务条款"));
+            saveScreenshot(delegate->window(),
+                           QStringLiteral("login-carrier-terms-%1").arg(profile.hasNotch ? "x" : "8"));
+            ASSERT_NE(
+                UIAccessibilityAudit::find(navigation->view(), QAccessible::Button, QStringLiteral("返回")),
+                nullptr);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window(),
+                            Qt::Key_Escape);
+            ASSERT_TRUE(advanceUntil([&] { return navigation->viewControllers().size() == 1; }));
+            settle();
+            EXPECT_EQ(UIAccessibilityAudit::label(
+                          UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current())),
+                      terms)
+                << "Escape gives the focus back to the link";
+            endProcess();
+        }
+        TearDown();
+        SetUp();
+    }
+    DeviceProfile::setCurrent(before);
 }

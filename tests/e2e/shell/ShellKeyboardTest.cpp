@@ -125,6 +125,38 @@ protected:
         return seen;
     }
 
+    // Signed in on the home tab, Tab to the first goods row and Return on it; the row, or null
+    // when no detail opened.
+    QWidget* openGoodsDetailFromARow() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        HvBarrageRandom::seed(7);
+        launch();
+        if (!advanceUntil([this] { return home() && home()->categoryList().size() == 5; })) {
+            return nullptr;
+        }
+        settle(1);
+        QApplication::setActiveWindow(delegate->window());
+        bool onRow = false;
+        for (int i = 0; i < 80 && !onRow; ++i) {
+            pressKey(Qt::Key_Tab);
+            onRow = focusedLabel().startsWith(QStringLiteral("ListItem '"));
+        }
+        QWidget* row = onRow ? QApplication::focusWidget() : nullptr;
+        if (!row) {
+            return nullptr;
+        }
+        pressKey(Qt::Key_Return);
+        if (!advanceUntil([&] {
+                auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+                return page && !page->detailItem().skuItem.sku_id.isEmpty();
+            })) {
+            return nullptr;
+        }
+        settle(1);
+        return row;
+    }
+
 private:
     DeviceProfile m_before;
 };
@@ -266,4 +298,110 @@ TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     EXPECT_TRUE(scrolled.contains(QStringLiteral("PageTab '详情'"))) << scrolled.join(", ").toStdString();
     EXPECT_TRUE(scrolled.contains(QStringLiteral("Button '返回'"))) << scrolled.join(", ").toStdString();
     saveScreenshot(delegate->window(), shot("goods-detail"));
+}
+
+// While the consent shows, nothing behind its dimmed layer has the focus; leaving an agreement
+// gives the focus back to the link that opened it, and the next agreement's page carries no
+// ring left over from the consent.
+TEST_P(ShellKeyboard, TheFocusStaysInTheConsentAndComesBackToTheAgreementsLink) {
+    VirtualTimeScope time;
+    RVPrivacyPolicyAlertController* consent = launchToConsent();
+    ASSERT_NE(consent, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    settle(0.5);
+    auto* navigation = qobject_cast<UINavigationController*>(presented());
+    ASSERT_NE(navigation, nullptr);
+    const auto insideConsent = [&](QWidget* widget) {
+        return widget && navigation->view()->isAncestorOf(widget);
+    };
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || insideConsent(focused))
+        << "the window came to the front with the focus on " << focusedLabel().toStdString();
+
+    pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(insideConsent(QApplication::focusWidget())) << focusedLabel().toStdString();
+    const QString link = QStringLiteral("Link '《沃澜奇用户协议》'");
+    ASSERT_TRUE(tabTo(link));
+    const UIKeyboardNavigation::Target opener = UIKeyboardNavigation::shared().current();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return qobject_cast<RVWebViewController*>(navigation->topViewController()); }));
+    settle(1);
+    focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || insideConsent(focused))
+        << "behind the agreement: " << focusedLabel().toStdString();
+
+    pressKey(Qt::Key_Escape);
+    settle(1);
+    ASSERT_EQ(navigation->topViewController(), consent);
+    EXPECT_TRUE(UIKeyboardNavigation::shared().current() == opener)
+        << "the focus is on " << focusedLabel().toStdString() << " instead of the link";
+    QWidget* ring = UIKeyboardNavigation::shared().focusRing();
+    ASSERT_NE(ring, nullptr);
+    const QRect ringAt(ring->mapTo(delegate->window(), QPoint(0, 0)), ring->size());
+    const QRect card(consent->card()->mapTo(delegate->window(), QPoint(0, 0)), consent->card()->size());
+    EXPECT_TRUE(card.intersects(ringAt)) << "the ring is drawn outside the consent";
+    saveScreenshot(delegate->window(), shot("consent-focus-back"));
+
+    // The next agreement: the ring does not float over its page.
+    ASSERT_TRUE(tabTo(QStringLiteral("Link '《沃澜奇法律声明》'")));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return qobject_cast<RVWebViewController*>(navigation->topViewController()); }));
+    settle(1);
+    focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || navigation->topViewController()->view()->isAncestorOf(focused))
+        << focusedLabel().toStdString();
+    EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr) << "a ring is left over the page";
+    saveScreenshot(delegate->window(), shot("consent-next-agreement"));
+}
+
+// Escape from a goods detail opened from a row gives the focus back to that row, however far
+// Tab went inside the detail.
+TEST_P(ShellKeyboard, EscapeFromAGoodsDetailGivesTheFocusBackToItsRow) {
+    VirtualTimeScope time;
+    QWidget* row = openGoodsDetailFromARow();
+    ASSERT_NE(row, nullptr);
+    const QString rowLabel = UIAccessibilityAudit::label(QAccessible::queryAccessibleInterface(row));
+    for (int i = 0; i < 10; ++i) {
+        pressKey(Qt::Key_Tab);
+    }
+    pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(advanceUntil([&] { return homeStack()->topViewController() == home(); }));
+    settle(1);
+    EXPECT_EQ(QApplication::focusWidget(), row) << "the focus is on " << focusedLabel().toStdString();
+    EXPECT_EQ(focusedLabel(), rowLabel);
+    saveScreenshot(delegate->window(), shot("detail-escape-focus"));
+}
+
+// Arriving on a goods detail from its row, the first round of Tab starts at the bar's back
+// button and meets every control down to the share button; a screen reader meets one back
+// button, whichever layer of the bar shows.
+TEST_P(ShellKeyboard, AGoodsDetailOpenedFromItsRowIsWalkedFromItsBarAndReadWithOneBackButton) {
+    VirtualTimeScope time;
+    ASSERT_NE(openGoodsDetailFromARow(), nullptr);
+    auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+    ASSERT_NE(page, nullptr);
+    // Once the page has scrolled the bar shows its other layer, so the round ends at the first
+    // back button met again.
+    const QStringList presses = walk(40);
+    ASSERT_FALSE(presses.isEmpty());
+    const QString back = QStringLiteral("Button '返回'");
+    const qsizetype again = presses.indexOf(back, 1);
+    const QStringList first = again < 0 ? presses : presses.mid(0, again);
+    EXPECT_EQ(first.first(), back) << presses.join(", ").toStdString();
+    EXPECT_EQ(first.last(), QStringLiteral("Button '分享给好友'")) << presses.join(", ").toStdString();
+    EXPECT_LT(first.indexOf(QStringLiteral("Button '经典款'")),
+              first.indexOf(QStringLiteral("ListItem '商品详情图'")))
+        << presses.join(", ").toStdString();
+
+    for (const double offset : {0.0, 128.0, 400.0}) {
+        page->listTableView()->setContentOffset({0, offset});
+        settle(0.5);
+        QStringList tree;
+        flatten(QAccessible::queryAccessibleInterface(page->view()), tree);
+        EXPECT_EQ(tree.count(QStringLiteral("Button '返回'")), 1)
+            << "scrolled by " << offset << ": " << tree.join(", ").toStdString();
+    }
+    saveScreenshot(delegate->window(), shot("detail-from-row"));
 }

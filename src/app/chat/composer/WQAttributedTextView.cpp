@@ -1,5 +1,6 @@
 #include "WQAttributedTextView.h"
 
+#include "UIEditMenu.h"
 #include "UILongPressGestureRecognizer.h"
 
 #include "RichTextTypes.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -268,7 +268,7 @@ void WQAttributedTextView::keyPressEvent(QKeyEvent* event) {
     userEdit([&] { PlaceholderTextView::keyPressEvent(event); });
 }
 
-QMenu* WQAttributedTextView::editMenu() const {
+UIEditMenu* WQAttributedTextView::editMenu() const {
     return m_editMenu;
 }
 
@@ -277,13 +277,11 @@ void WQAttributedTextView::showEditMenu(const QPoint& at) {
         return;
     }
     if (!m_editMenu) {
-        m_editMenu = new QMenu(this);
+        m_editMenu = new UIEditMenu(this);
     }
-    m_editMenu->clear();
+    m_editMenu->removeAllActions();
     m_editMenuBuilder(m_editMenu);
-    if (!m_editMenu->isEmpty()) {
-        m_editMenu->popup(mapToGlobal(at));
-    }
+    m_editMenu->showAt(at);
 }
 
 void WQAttributedTextView::contextMenuEvent(QContextMenuEvent* event) {

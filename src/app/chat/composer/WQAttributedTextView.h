@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-class QMenu;
+class UIEditMenu;
 
 // The composer's text field. Besides plain text it holds inline items (emoji pictures and
 // @-mention chips) as object replacement characters carrying their WQTextAttachment, drawn as
@@ -47,11 +47,12 @@ public:
     // Asked before the field takes focus from the user.
     void setShouldBeginEditing(std::function<bool()> filter) { m_shouldBegin = std::move(filter); }
     // Fills the edit menu each time it opens; without one the field offers Qt's own menu.
-    using EditMenuBuilder = std::function<void(QMenu* menu)>;
+    using EditMenuBuilder = std::function<void(UIEditMenu* menu)>;
     void setEditMenuBuilder(EditMenuBuilder builder) { m_editMenuBuilder = std::move(builder); }
-    // The edit menu at a point of the field (a right click or the menu key opens it there).
+    // The edit menu at a point of the field (a right click or the menu key opens it there),
+    // just above the field.
     void showEditMenu(const QPoint& at);
-    [[nodiscard]] QMenu* editMenu() const;
+    [[nodiscard]] UIEditMenu* editMenu() const;
 
 signals:
     void contentHeightChanged(double newHeight, double oldHeight);
@@ -83,6 +84,6 @@ private:
     ChangeFilter m_changeFilter;
     std::function<bool()> m_shouldBegin;
     EditMenuBuilder m_editMenuBuilder;
-    QPointer<QMenu> m_editMenu;
+    QPointer<UIEditMenu> m_editMenu;
     double m_lastContentHeight = -1;
 };

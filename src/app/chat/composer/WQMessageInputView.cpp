@@ -1,5 +1,7 @@
 #include "WQMessageInputView.h"
 
+#include "UIEditMenu.h"
+
 #include "Dispatch.h"
 #include "ImageAssets.h"
 #include "RVButton.h"
@@ -21,7 +23,6 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -139,7 +140,7 @@ void WQMessageInputView::buildSubviews() {
     connect(m_inputTextView, &WQAttributedTextView::didEndEditing, this, [this] { textViewDidEndEditing(); });
     connect(m_inputTextView, &WQAttributedTextView::userDidChangeText, this, [this] { textViewDidChange(); });
     connect(m_inputTextView, &WQAttributedTextView::lineFeedRequested, this, [this] { operationLineFeed(); });
-    m_inputTextView->setEditMenuBuilder([this](QMenu* menu) { fillEditMenu(menu); });
+    m_inputTextView->setEditMenuBuilder([this](UIEditMenu* menu) { fillEditMenu(menu); });
 
     if (m_faceBtn || m_allowsSendMultiMedia) {
         m_fullScreenBtn = makeButton(this, QStringLiteral("icon_inputibox_fullscreen"), {},
@@ -541,7 +542,7 @@ bool WQMessageInputView::canPerformAction(EditAction action) const {
 
 // Every item goes through the bar's own operations, so the counter, the draft and the height
 // follow what the menu did.
-void WQMessageInputView::fillEditMenu(QMenu* menu) {
+void WQMessageInputView::fillEditMenu(UIEditMenu* menu) {
     const std::pair<EditAction, QString> items[] = {
         {EditAction::Copy, QStringLiteral("拷贝")},
         {EditAction::Paste, QStringLiteral("粘贴")},

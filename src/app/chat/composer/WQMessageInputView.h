@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class QMenu;
+class UIEditMenu;
 class QPlainTextEdit;
 class WQMessageInputViewDelegate;
 
@@ -112,7 +112,7 @@ public:
     void copy();
     void paste();
     // The field's edit menu: the actions above that the bar can perform now.
-    void fillEditMenu(QMenu* menu);
+    void fillEditMenu(UIEditMenu* menu);
 
 protected:
     bool event(QEvent* event) override;

@@ -75,7 +75,7 @@ RVGoodsDetailMenuView::RVGoodsDetailMenuView(QWidget* parent) : QWidget(parent) 
     for (RVButton* more : {m_frontMore, m_behindMore}) {
         connect(more, &RVButton::clicked, this, [this] { didClickMoreBtn(); });
     }
-    UIView::setAlpha(m_behind, 0);
+    configTopBarViewStatus(0);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -128,9 +128,12 @@ void RVGoodsDetailMenuView::configTopBarViewStatus(double fraction) {
     m_fraction = fraction;
     UIView::setAlpha(m_front, std::clamp(1 - fraction, 0.0, 1.0));
     UIView::setAlpha(m_behind, std::clamp(fraction, 0.0, 1.0));
-    // Only the visible layer takes taps, so the back button under the finger is the one shown.
+    // Only the visible layer takes taps, so the back button under the finger is the one shown;
+    // a screen reader and the keyboard meet that layer alone, so one "返回" is there.
     m_front->setAttribute(Qt::WA_TransparentForMouseEvents, fraction >= 0.5);
     m_behind->setAttribute(Qt::WA_TransparentForMouseEvents, fraction < 0.5);
+    UIAccessibility::setElementsHidden(m_front, fraction >= 0.5);
+    UIAccessibility::setElementsHidden(m_behind, fraction < 0.5);
     update();
 }
 

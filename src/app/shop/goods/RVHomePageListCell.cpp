@@ -69,6 +69,11 @@ RVHomePageListCell::RVHomePageListCell(UITableViewCellStyle style, const QString
     m_earnLabel = makeLabel(m_capsule, UIColorXXKit::mainPrimary(), UIFontCustomFont::kxRegularOfSize(12));
     m_earnLabel->setTextFormat(Qt::RichText);
     m_earnLabel->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Rich text makes a label keep the release of a tap that hits no link; these have none, so
+    // a tap on them reaches the row like a tap anywhere else on it.
+    for (QLabel* rich : {m_priceLabel, m_earnLabel}) {
+        rich->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
     m_shareButton = new RVButton(content);
     m_shareButton->setImageNamed(QStringLiteral("icon_homePage_list_share"));
     m_shareButton->setAccessibleName(QStringLiteral("分享"));

@@ -34,6 +34,7 @@ namespace {
 
 constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
 constexpr const char* kRowControlProperty = "uiRowControl";
+constexpr const char* kElementsHiddenProperty = "uiAccessibilityElementsHidden";
 
 struct GivenRole {
     QAccessible::Role role;
@@ -73,6 +74,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (const auto role = UIAccessibility::role(widget)) {
         return new UIAccessibleView(widget, *role);
+    }
+    if (widget->property(kElementsHiddenProperty).isValid()) {
+        return new UIAccessibleHideableView(widget);
     }
     if (widget->property(kReadingOrderProperty).toBool()) {
         return new UIAccessibleReadingOrderView(widget);
@@ -147,6 +151,31 @@ void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
     if (made && !dynamic_cast<UIAccessibleReadingOrderView*>(made)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+}
+
+void UIAccessibility::setElementsHidden(QWidget* view, bool hidden) {
+    install();
+    const bool known = view->property(kElementsHiddenProperty).isValid();
+    if (known && elementsHidden(view) == hidden) {
+        return;
+    }
+    view->setProperty(kElementsHiddenProperty, hidden);
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+    if (!known && made && !dynamic_cast<UIAccessibleHideableView*>(made)) {
+        // An interface Qt made for the view before would stay in Qt's cache.
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        made = QAccessible::queryAccessibleInterface(view);
+    }
+    if (made && view->isVisible()) {
+        QAccessible::State changed;
+        changed.invisible = true;
+        QAccessibleStateChangeEvent event(view, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool UIAccessibility::elementsHidden(const QWidget* view) {
+    return view->property(kElementsHiddenProperty).toBool();
 }
 
 void UIAccessibility::setRowControl(QWidget* row, QWidget* control) {

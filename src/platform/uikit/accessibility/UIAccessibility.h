@@ -33,6 +33,11 @@ public:
     // Whether an alert's or a dialog's panel (a view given that role) shows at or inside the view.
     [[nodiscard]] static bool holdsModalPanel(const QWidget* view);
 
+    // Keeps a plain view that still shows, and everything in it, from a screen reader and the
+    // keyboard (a bar's layer faded under the layer that takes the taps).
+    static void setElementsHidden(QWidget* view, bool hidden);
+    [[nodiscard]] static bool elementsHidden(const QWidget* view);
+
     // Lists the view's subviews to a screen reader in reading order (rows top to bottom, left
     // to right in a row) instead of the order they were made in: for a view whose parts are
     // made out of order (a page whose list is made before the head above it).

@@ -129,3 +129,21 @@ UIAccessibleRowPart::UIAccessibleRowPart(QWidget* control)
 QString UIAccessibleRowPart::text(QAccessible::Text t) const {
     return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
 }
+
+UIAccessibleHideableView::UIAccessibleHideableView(QWidget* view) : QAccessibleWidget(view) {}
+
+QAccessible::State UIAccessibleHideableView::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (UIAccessibility::elementsHidden(widget())) {
+        state.invisible = true;
+    }
+    return state;
+}
+
+int UIAccessibleHideableView::childCount() const {
+    return UIAccessibility::elementsHidden(widget()) ? 0 : QAccessibleWidget::childCount();
+}
+
+QAccessibleInterface* UIAccessibleHideableView::child(int index) const {
+    return UIAccessibility::elementsHidden(widget()) ? nullptr : QAccessibleWidget::child(index);
+}

@@ -68,3 +68,15 @@ public:
 protected:
     [[nodiscard]] bool listsControlsOnly() const override { return true; }
 };
+
+// A plain view whose elements a screen reader may be told to pass over while it still shows (a
+// layer of a bar faded under another that has the same controls): then it reports itself
+// invisible and lists nothing.
+class UIAccessibleHideableView : public QAccessibleWidget {
+public:
+    explicit UIAccessibleHideableView(QWidget* view);
+
+    [[nodiscard]] QAccessible::State state() const override;
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface* child(int index) const override;
+};

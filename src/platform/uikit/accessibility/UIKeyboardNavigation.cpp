@@ -505,6 +505,43 @@ void UIKeyboardNavigation::focus(const Target& target) {
     updateRing();
 }
 
+void UIKeyboardNavigation::restore(const Target& target) {
+    QAccessibleInterface* element = accessibleOf(target);
+    if (!element) {
+        return;
+    }
+    m_current = target;
+    target.widget->setFocus(Qt::OtherFocusReason);
+    m_current = target;
+    if (QAccessibleInterface* focused = accessibleOf(target)) {
+        QAccessibleEvent event(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+    updateRing();
+}
+
+void UIKeyboardNavigation::guardFocusIn(QWidget* widget, Qt::FocusReason reason) {
+    QWidget* window = widget->window();
+    UIViewController* top = presentedOnTop(window);
+    const bool behindPresented =
+        top && !top->isBeingDismissed() && top->view() != widget && !top->view()->isAncestorOf(widget);
+    // Qt gives the first control of a window that comes to the front the focus; unseen, it
+    // would make the first Tab skip that control.
+    const bool unasked =
+        reason == Qt::ActiveWindowFocusReason && !m_keyboardMode && !SoftKeyboard::isTextInput(widget);
+    if (!behindPresented && !unasked) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [guard = QPointer<QWidget>(widget)] {
+            if (guard && guard->hasFocus()) {
+                guard->clearFocus();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void UIKeyboardNavigation::setFocusRingColor(const QColor& color) {
     m_ringColor = color;
     scheduleRingUpdate();
@@ -528,6 +565,11 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
         }
         return handleKey(widget, static_cast<QKeyEvent*>(event));
     }
+    case QEvent::FocusIn:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && !widget->isWindow()) {
+            guardFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
+        }
+        return false;
     case QEvent::MouseButtonPress:
         if (m_keyboardMode) {
             m_keyboardMode = false;

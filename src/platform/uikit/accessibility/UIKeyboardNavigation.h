@@ -55,6 +55,9 @@ public:
 
     [[nodiscard]] Target current() const;
     void focus(const Target& target);
+    // Gives the focus back to where it was (a screen on top has gone), ringed only while the
+    // keyboard is in use.
+    void restore(const Target& target);
 
     // The focus ring's colour; the palette's highlight until set.
     void setFocusRingColor(const QColor& color);
@@ -71,6 +74,9 @@ private:
     // Moves the focus on from a control that lost it to nothing (a field that gave up the
     // keyboard) or lost it by turning itself off, while `taken` still holds it.
     void resumeAfter(QWidget* left, QWidget* taken);
+    // Takes the focus from a control that got it without the user: from the window coming to
+    // the front while no one uses the keyboard, or behind a presented screen.
+    void guardFocusIn(QWidget* widget, Qt::FocusReason reason);
     void moveInOrder(QWidget* window, bool forward);
     bool moveWithin(QWidget* window, int key);
     bool press();

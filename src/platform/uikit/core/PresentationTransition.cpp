@@ -1,6 +1,7 @@
 #include "PresentationTransition.h"
 
 #include "Log.h"
+#include "UIFocusHandOff.h"
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -53,6 +54,7 @@ void PresentationTransition::present(UIViewController* presenter, UIViewControll
         UIViewController::releaseIfUnowned(controller);
         return;
     }
+    UIFocusHandOff::screenWillCover(controller, window);
     presenter->m_presented = controller;
     controller->m_presenting = presenter;
     controller->setParent(presenter);
@@ -85,6 +87,7 @@ void PresentationTransition::present(UIViewController* presenter, UIViewControll
             presenterGuard->m_presentationBusy = false;
             if (fullScreen) {
                 if (presenterGuard->m_view) {
+                    UIFocusHandOff::releaseFocusFrom(presenterGuard->m_view);
                     presenterGuard->m_view->hide();
                 }
                 presenterGuard->endAppearanceTransition();
@@ -153,6 +156,7 @@ void PresentationTransition::dismiss(UIViewController* presenter, bool animated,
         c->m_beingDismissed = true;
         c->beginAppearanceTransition(false, animated);
         if (c != top && c->m_view) {
+            UIFocusHandOff::releaseFocusFrom(c->m_view);
             c->m_view->hide();
             if (c->m_dimmingView) {
                 c->m_dimmingView->hide();
@@ -173,6 +177,7 @@ void PresentationTransition::dismiss(UIViewController* presenter, bool animated,
                 continue;
             }
             if (c->m_view) {
+                UIFocusHandOff::releaseFocusFrom(c->m_view);
                 c->m_view->hide();
             }
             delete c->m_dimmingView.data();
@@ -185,6 +190,9 @@ void PresentationTransition::dismiss(UIViewController* presenter, bool animated,
             if (firstFullScreen) {
                 presenterGuard->endAppearanceTransition();
             }
+        }
+        for (const auto& c : chain) {
+            UIFocusHandOff::screenDidLeave(c);
         }
         for (const auto& c : chain) {
             if (c) {

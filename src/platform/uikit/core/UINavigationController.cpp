@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "NavigationSlideAnimator.h"
 #include "TransitionContext.h"
+#include "UIFocusHandOff.h"
 #include "UINavigationBar.h"
 #include "UINavigationControllerDelegate.h"
 #include "UINavigationItem.h"
@@ -341,6 +342,10 @@ void UINavigationController::setViewControllers(const QList<UIViewController*>& 
 void UINavigationController::transition(const QList<UIViewController*>& stack,
                                         UINavigationControllerOperation operation, bool animated,
                                         bool interactive) {
+    if (operation == UINavigationControllerOperation::Push && !stack.isEmpty() &&
+        stack.last() != topViewController() && isViewLoaded()) {
+        UIFocusHandOff::screenWillCover(stack.last(), view());
+    }
     auto t = std::make_unique<Transition>();
     t->oldStack = m_stack;
     t->from = topViewController();
@@ -456,6 +461,11 @@ void UINavigationController::finishTransition(bool completed) {
             tr->from->endAppearanceTransition();
         }
     } else {
+        for (UIViewController* c : alive(tr->oldStack)) {
+            if (c != tr->to && c->isViewLoaded()) {
+                UIFocusHandOff::releaseFocusFrom(c->view());
+            }
+        }
         for (const auto& c : tr->removed) {
             if (c && c->isViewLoaded() && c != tr->to) {
                 c->view()->hide();
@@ -500,6 +510,11 @@ void UINavigationController::finishTransition(bool completed) {
             m_delegate->didShowViewController(this, tr->to, tr->animated);
         }
         emit didShowViewController(tr->to);
+    }
+    if (completed) {
+        for (const auto& c : tr->removed) {
+            UIFocusHandOff::screenDidLeave(c);
+        }
     }
     runPending();
 }

@@ -1,4 +1,5 @@
 #include "InputBarTestSupport.h"
+#include "UIEditMenu.h"
 
 #include "Clock.h"
 #include "RVButton.h"
@@ -13,7 +14,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QTest>
 
 using namespace inputbar_test;
@@ -239,21 +239,21 @@ TEST_P(MessageInputViewTest, ShiftReturnBreaksTheLineAndReturnSendsBothLines) {
 TEST_P(MessageInputViewTest, TheEditMenuOffersTheBarsItemsAndTheyChangeTheText) {
     InputBarHost host;
     focus(host);
-    auto openMenu = [&]() -> QMenu* {
+    auto openMenu = [&]() -> UIEditMenu* {
         const QPoint at(10, 10);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, host.field()->viewport()->mapToGlobal(at));
         QApplication::sendEvent(host.field()->viewport(), &event);
         processEvents();
         return host.field()->editMenu();
     };
-    auto titles = [](QMenu* menu) {
+    auto titles = [](UIEditMenu* menu) {
         QStringList list;
         for (QAction* action : menu->actions()) {
             list << action->text();
         }
         return list;
     };
-    auto click = [&](QMenu* menu, const QString& title) {
+    auto click = [&](UIEditMenu* menu, const QString& title) {
         for (QAction* action : menu->actions()) {
             if (action->text() == title) {
                 QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
@@ -265,7 +265,7 @@ TEST_P(MessageInputViewTest, TheEditMenuOffersTheBarsItemsAndTheyChangeTheText) 
     };
 
     QApplication::clipboard()->clear();
-    QMenu* menu = openMenu();
+    UIEditMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(titles(menu), QStringList({"换行", "全屏输入"}));
     menu->hide();

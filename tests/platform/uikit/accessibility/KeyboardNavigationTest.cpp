@@ -345,6 +345,45 @@ TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
     EXPECT_EQ(navigation->topViewController(), form) << "nothing to go back to";
 }
 
+// A page pushed from a control takes the focus from the screen it covers and gives it back to
+// that control when Escape pops it; a dimmed screen presented over the window leaves nothing
+// under it with the focus, and its dismissal gives the focus back too.
+TEST_F(KeyboardNavigationTest, PushedAndPresentedScreensTakeTheFocusAndGiveItBackWhereItWas) {
+    UIKeyboardNavigation::shared().focus({form->help, -1});
+    QStringList log;
+    navigation->pushViewController(new RecordingController(QStringLiteral("B"), &log), true);
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || navigation->topViewController()->view()->isAncestorOf(focused))
+        << "the covered screen keeps the focus: " << focusedLabel().toStdString();
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '返回'")) << "the first Tab starts at the page's top";
+    key(&window, Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(navigation->topViewController(), form);
+    EXPECT_EQ(QApplication::focusWidget(), form->help) << focusedLabel().toStdString();
+
+    auto* sheet = new UIViewController;
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::Custom);
+    sheet->setPresentationDimming(0.4);
+    auto* close = new QPushButton(QStringLiteral("关闭"));
+    close->setParent(sheet->view());
+    close->setGeometry(20, 400, 335, 44);
+    navigation->presentViewController(sheet, true);
+    settle();
+    focused = QApplication::focusWidget();
+    EXPECT_TRUE(!focused || sheet->view()->isAncestorOf(focused)) << focusedLabel().toStdString();
+    // Nothing behind may take it while the sheet shows.
+    form->submit->setFocus(Qt::OtherFocusReason);
+    testing_support::processEvents();
+    EXPECT_NE(QApplication::focusWidget(), form->submit);
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    sheet->dismissViewController(true);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), form->help) << focusedLabel().toStdString();
+}
+
 TEST_F(KeyboardNavigationTest, TheMenuKeyAndShiftF10OpenTheLongPressMenu) {
     auto* bubble = new QWidget(form->view());
     bubble->setGeometry(20, 400, 200, 60);

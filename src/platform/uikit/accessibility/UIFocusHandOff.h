@@ -1,0 +1,21 @@
+#pragma once
+
+class QWidget;
+class UIViewController;
+
+// Where the focus goes as screens come and go. A screen pushed or presented over another takes
+// the focus from what it covers, so nothing behind it (under a dimmed layer) keeps it; when it
+// is popped or dismissed the focus goes back to the control that had it (the row that opened a
+// page, the link that opened an agreement). A field being edited is left alone either way: a
+// screen that comes back does not raise the keyboard again.
+class UIFocusHandOff {
+public:
+    // Before the screen's view is made or shown over `covered` (a stack's view, or the window
+    // for a presentation), which may hold the focus.
+    static void screenWillCover(UIViewController* arriving, QWidget* covered);
+    // Before the views are hidden: the focus inside them goes nowhere rather than to whichever
+    // control follows in Qt's focus chain (which may lie behind a presented screen).
+    static void releaseFocusFrom(QWidget* leavingView);
+    // Once the screen has gone and the one below has appeared.
+    static void screenDidLeave(UIViewController* leaving);
+};
