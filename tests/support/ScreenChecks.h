@@ -18,5 +18,8 @@ QStringList clippedTexts(QWidget* root);
 // What a screen reader finds under root that says the text: each visible element whose name holds
 // it, as "Role 'name'".
 QStringList elementsSaying(QWidget* root, const QString& text);
+// The same, for an element whose name, description or value holds it (a button that says its
+// hidden labels in its description).
+QStringList elementsCarrying(QWidget* root, const QString& text);
 
 } // namespace testing_support

@@ -33,9 +33,10 @@ QAccessible::State UIAccessibleView::state() const {
 }
 
 QString UIAccessibleView::text(QAccessible::Text t) const {
-    QString value = QAccessibleWidget::text(t);
+    QString value = UIAccessibleControlParts::text(t);
     if (t == QAccessible::Name && value.isEmpty()) {
-        value = UIAccessibility::labelsText(widget());
+        // A label given a role reads its own text.
+        value = UIAccessibility::textsShownBy(widget()).join(QStringLiteral(", "));
     }
     return value;
 }
