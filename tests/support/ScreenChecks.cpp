@@ -123,12 +123,13 @@ QSize overflow(QWidget* widget, const QString& text) {
     return QSize(std::max(0, widest - room.width()), std::max(0, tall - room.height()));
 }
 
-void collectElementsSaying(QAccessibleInterface* element, const QString& text, const QList<QAccessible::Text>& kinds,
-                           QStringList& found) {
+void collectElementsSaying(QAccessibleInterface* element, const QString& text,
+                           const QList<QAccessible::Text>& kinds, QStringList& found) {
     if (!element || !element->isValid() || element->state().invisible) {
         return;
     }
-    if (std::any_of(kinds.begin(), kinds.end(), [&](QAccessible::Text kind) { return element->text(kind).contains(text); })) {
+    if (std::any_of(kinds.begin(), kinds.end(),
+                    [&](QAccessible::Text kind) { return element->text(kind).contains(text); })) {
         found << UIAccessibilityAudit::label(element);
     }
     for (int i = 0; i < element->childCount(); ++i) {

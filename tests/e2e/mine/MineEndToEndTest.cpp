@@ -424,10 +424,10 @@ TEST_P(MineOnPhone, TheHeadsNicknameAndFiguresAreInTheTree) {
         advanceUntil([&] { return mine() && mine()->headerView()->amountLabel()->text() == "余额¥30"; }));
     const QString nickname = mine()->headerView()->nameLabel()->text();
     ASSERT_FALSE(nickname.isEmpty());
-    for (const QString& shown : {nickname, QStringLiteral("30 总奖金"), QStringLiteral("30 已到账"),
-                                 QStringLiteral("0 未到账"), QStringLiteral("3 总单数"),
-                                 QStringLiteral("12 分享次数"), QStringLiteral("88 浏览次数"),
-                                 QStringLiteral("2 下单人数")}) {
+    for (const QString& shown :
+         {nickname, QStringLiteral("30 总奖金"), QStringLiteral("30 已到账"), QStringLiteral("0 未到账"),
+          QStringLiteral("3 总单数"), QStringLiteral("12 分享次数"), QStringLiteral("88 浏览次数"),
+          QStringLiteral("2 下单人数")}) {
         EXPECT_FALSE(elementsCarrying(delegate->window(), shown).isEmpty()) << shown.toStdString();
     }
     EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());

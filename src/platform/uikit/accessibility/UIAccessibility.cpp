@@ -239,12 +239,13 @@ void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts)
 
 bool isLabel(const QWidget* widget) {
     const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(widget);
-    return qobject_cast<const QLabel*>(widget) || (painted && painted->accessibleRole() == QAccessible::StaticText);
+    return qobject_cast<const QLabel*>(widget) ||
+           (painted && painted->accessibleRole() == QAccessible::StaticText);
 }
 
 void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts) {
-    const QString text = widget->accessibleName().isEmpty() ? UIAccessibility::drawnText(widget)
-                                                             : widget->accessibleName();
+    const QString text =
+        widget->accessibleName().isEmpty() ? UIAccessibility::drawnText(widget) : widget->accessibleName();
     if (text.isEmpty() && !isLabel(widget)) {
         collectLabels(widget, root, parts);
         return;
@@ -258,6 +259,25 @@ void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts
 QString withoutSpaces(QString text) {
     text.removeIf([](QChar c) { return c.isSpace(); });
     return text;
+}
+
+// The runs of letters and digits, which a spoken form keeps while it may reword the marks
+// between them ("¥47.8 ¥62.14" said as "¥47.8，原价¥62.14").
+QStringList wordsOf(const QString& text) {
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty()) {
+        words << word;
+    }
+    return words;
 }
 
 } // namespace
@@ -285,5 +305,18 @@ QString UIAccessibility::drawnText(const QWidget* view) {
 }
 
 bool UIAccessibility::says(const QString& said, const QString& text) {
-    return withoutSpaces(said).contains(withoutSpaces(text));
+    const QString saidWithoutSpaces = withoutSpaces(said);
+    const QStringList words = wordsOf(text);
+    if (words.isEmpty()) {
+        return saidWithoutSpaces.contains(withoutSpaces(text));
+    }
+    qsizetype from = 0;
+    for (const QString& word : words) {
+        from = saidWithoutSpaces.indexOf(word, from);
+        if (from < 0) {
+            return false;
+        }
+        from += word.size();
+    }
+    return true;
 }

@@ -46,6 +46,7 @@ public:
     // The plain text a label or a painted label draws, whatever name it was given; empty for
     // any other view.
     [[nodiscard]] static QString drawnText(const QWidget* view);
-    // Whether what a screen reader says (a name, a description) holds the text, spacing aside.
+    // Whether what a screen reader says (a name, a description) holds the text: its words and
+    // figures in their order, whatever marks and spaces stand between them.
     [[nodiscard]] static bool says(const QString& said, const QString& text);
 };

@@ -33,7 +33,8 @@ QList<QAccessibleInterface*> partsHoldingControls(const QAccessibleWidget& eleme
     return parts;
 }
 
-QString unlistedLabelsText(const QAccessibleWidget& element, const QString& name, const QString& description) {
+QString unlistedLabelsText(const QAccessibleWidget& element, const QString& name,
+                           const QString& description) {
     QStringList unsaid;
     const auto* self = qobject_cast<const QWidget*>(element.object());
     for (int i = 0; i < element.QAccessibleWidget::childCount(); ++i) {

@@ -41,7 +41,8 @@ public:
             return given;
         }
         const QString unlisted = unlistedLabelsText(*this, name, given);
-        return given.isEmpty() || unlisted.isEmpty() ? given + unlisted : given + QStringLiteral(", ") + unlisted;
+        return given.isEmpty() || unlisted.isEmpty() ? given + unlisted
+                                                     : given + QStringLiteral(", ") + unlisted;
     }
 
 protected:

@@ -13,8 +13,8 @@
 #include "UITabBarController.h"
 #include "UITabBarItem.h"
 #include "UITableView.h"
-#include "UITableViewDataSource.h"
 #include "UITableViewCell.h"
+#include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UITapGestureRecognizer.h"
 #include "UIView.h"
@@ -555,8 +555,8 @@ TEST(AccessibilityTest, AButtonWithANameOfItsOwnSaysItsLabelsAsItsDescription) {
                                QStringLiteral("0") + lineBreak + QStringLiteral("未到账")});
     QWidget* byLabels = button(QString(), 160, {QStringLiteral("查看全部")});
     QWidget* saysThem = button(QStringLiteral("推广订单，3 单"), 240, {QStringLiteral("3单")});
-    QWidget* described = button(QStringLiteral("我的推广"), 320, {QStringLiteral("12") + lineBreak +
-                                                                  QStringLiteral("分享次数")});
+    QWidget* described = button(QStringLiteral("我的推广"), 320,
+                                {QStringLiteral("12") + lineBreak + QStringLiteral("分享次数")});
     described->setAccessibleDescription(QStringLiteral("本月"));
     page.show();
 
@@ -596,12 +596,16 @@ QLabel* misnamedLabel(QWidget* parent, const QString& text) {
 
 // The audit fails on each text a label draws on screen that no element says (a label named
 // otherwise, a bubble's text its row's name leaves out), and on no other: a label hidden, faded
-// out, outside the window or under an opaque view draws nothing.
+// out, outside the window or under an opaque view draws nothing, and a name may reword a text
+// as long as it says its words and figures.
 TEST(AccessibilityTest, TheAuditFailsOnATextDrawnOnScreenThatNoElementSays) {
     UIAccessibility::install();
     QWidget window;
     window.resize(375, 400);
     new QLabel(QStringLiteral("说明"), &window);
+    auto* price = new QLabel(QStringLiteral("¥47.8 ¥62.14"), &window);
+    price->setAccessibleName(QStringLiteral("¥47.8，原价¥62.14")); // reworded, every figure said
+    price->move(100, 0);
     misnamedLabel(&window, QStringLiteral("林晓"))->move(0, 20);
     misnamedLabel(&window, QStringLiteral("隐藏"))->hide();
     UIView::setAlpha(misnamedLabel(&window, QStringLiteral("淡出")), 0);
