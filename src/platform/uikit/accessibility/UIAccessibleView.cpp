@@ -3,6 +3,7 @@
 #include "GestureArena.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAccessibleCell.h"
 #include "UILongPressGestureRecognizer.h"
 
 #include <algorithm>
@@ -113,5 +114,12 @@ UIAccessibleRowPart::UIAccessibleRowPart(QWidget* control)
     : UIAccessibleControlParts(control, QAccessible::Grouping) {}
 
 QString UIAccessibleRowPart::text(QAccessible::Text t) const {
-    return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    if (t == QAccessible::Description) {
+        // What the row's name leaves out (a progress, a state drawn on the bubble) stays reachable.
+        QWidget* row = UIAccessibleRowInterior::rowAround(widget());
+        QAccessibleInterface* rowElement = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+        return rowElement ? unlistedLabelsText(*this, rowElement->text(QAccessible::Name), QString())
+                          : QString();
+    }
+    return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
 }

@@ -595,7 +595,7 @@ QLabel* misnamedLabel(QWidget* parent, const QString& text) {
 } // namespace
 
 // The audit fails on each text a label draws on screen that no element says (a label named
-// otherwise, a bubble's text its row's name leaves out), and on no other: a label hidden, faded
+// otherwise), and on no other: a label hidden, faded
 // out, outside the window or under an opaque view draws nothing, and a name may reword a text
 // as long as it says its words and figures.
 TEST(AccessibilityTest, TheAuditFailsOnATextDrawnOnScreenThatNoElementSays) {
@@ -636,11 +636,12 @@ TEST(AccessibilityTest, TheAuditFailsOnATextDrawnOnScreenThatNoElementSays) {
             unread << problem.name;
         }
     }
-    unread.sort();
-    EXPECT_EQ(unread, (QStringList{QStringLiteral("今天发货吗"), QStringLiteral("林晓")}))
+    EXPECT_EQ(unread, QStringList{QStringLiteral("林晓")})
         << UIAccessibilityAudit::report(&window).toStdString();
 
-    // Said by the row, the bubble's text is read.
+    // What the row's name leaves out of the bubble it stands for is the bubble's description,
+    // and only that: said by the row, it is not read again.
+    EXPECT_EQ(accessible(bubble)->text(QAccessible::Description), QStringLiteral("今天发货吗"));
     row->setAccessibleName(QStringLiteral("客服, 今天发货吗, 10:30"));
-    EXPECT_FALSE(UIAccessibilityAudit::report(&window).contains(QStringLiteral("今天发货吗")));
+    EXPECT_EQ(accessible(bubble)->text(QAccessible::Description), QString());
 }
