@@ -125,15 +125,17 @@ QSize overflow(QWidget* widget, const QString& text) {
     return QSize(std::max(0, widest - room.width()), std::max(0, tall - room.height()));
 }
 
-void collectElementsSaying(QAccessibleInterface* element, const QString& text, QStringList& found) {
+void collectElementsSaying(QAccessibleInterface* element, const QString& text,
+                           const QList<QAccessible::Text>& kinds, QStringList& found) {
     if (!element || !element->isValid() || element->state().invisible) {
         return;
     }
-    if (element->text(QAccessible::Name).contains(text)) {
+    if (std::any_of(kinds.begin(), kinds.end(),
+                    [&](QAccessible::Text kind) { return element->text(kind).contains(text); })) {
         found << UIAccessibilityAudit::label(element);
     }
     for (int i = 0; i < element->childCount(); ++i) {
-        collectElementsSaying(element->child(i), text, found);
+        collectElementsSaying(element->child(i), text, kinds, found);
     }
 }
 
@@ -181,7 +183,14 @@ ScreenReaderAlerts::~ScreenReaderAlerts() {
 
 QStringList elementsSaying(QWidget* root, const QString& text) {
     QStringList found;
-    collectElementsSaying(QAccessible::queryAccessibleInterface(root), text, found);
+    collectElementsSaying(QAccessible::queryAccessibleInterface(root), text, {QAccessible::Name}, found);
+    return found;
+}
+
+QStringList elementsCarrying(QWidget* root, const QString& text) {
+    QStringList found;
+    collectElementsSaying(QAccessible::queryAccessibleInterface(root), text,
+                          {QAccessible::Name, QAccessible::Description, QAccessible::Value}, found);
     return found;
 }
 

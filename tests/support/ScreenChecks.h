@@ -19,6 +19,9 @@ QStringList clippedTexts(QWidget* root);
 // What a screen reader finds under root that says the text: each visible element whose name holds
 // it, as "Role 'name'".
 QStringList elementsSaying(QWidget* root, const QString& text);
+// The same, for an element whose name, description or value holds it (a button that says its
+// hidden labels in its description).
+QStringList elementsCarrying(QWidget* root, const QString& text);
 
 // What a screen reader is told to speak as alerts while this lives: each element the kit raises an
 // alert event for, as "Role 'name'" at the time it is raised, oldest first.

@@ -421,4 +421,28 @@ TEST_P(MineOnPhone, EveryScreen) {
     }
 }
 
+// The head's user area and its two boxes are buttons that do not list their labels: what the
+// labels show (the nickname, the seven figures) is said by the buttons.
+TEST_P(MineOnPhone, TheHeadsNicknameAndFiguresAreInTheTree) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    storeSignedInAccount(10002);
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+    tabBar()->setSelectedIndex(3);
+    ASSERT_TRUE(
+        advanceUntil([&] { return mine() && mine()->headerView()->amountLabel()->text() == "余额¥30"; }));
+    const QString nickname = mine()->headerView()->nameLabel()->text();
+    ASSERT_FALSE(nickname.isEmpty());
+    for (const QString& shown :
+         {nickname, QStringLiteral("30 总奖金"), QStringLiteral("30 已到账"), QStringLiteral("0 未到账"),
+          QStringLiteral("3 总单数"), QStringLiteral("12 分享次数"), QStringLiteral("88 浏览次数"),
+          QStringLiteral("2 下单人数")}) {
+        EXPECT_FALSE(elementsCarrying(delegate->window(), shown).isEmpty()) << shown.toStdString();
+    }
+    EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
+    endProcess();
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, MineOnPhone, ::testing::Values("x", "8"));

@@ -25,6 +25,12 @@ QLabel* greyLabel(const QString& text, double fontSize, QWidget* parent) {
     return label;
 }
 
+// The time is read with what it measures.
+void showDuration(QLabel* label, const QString& time) {
+    label->setText(time);
+    label->setAccessibleName(QStringLiteral("录音时长 %1").arg(time));
+}
+
 } // namespace
 
 RVVoiceRecordStateView::RVVoiceRecordStateView(QWidget* parent)
@@ -37,7 +43,7 @@ RVVoiceRecordStateView::RVVoiceRecordStateView(QWidget* parent)
     m_durationLabel->hide();
     m_indicatorView->setHidesWhenStopped(true);
     m_indicatorView->hide();
-    m_durationLabel->setAccessibleName(QStringLiteral("录音时长"));
+    showDuration(m_durationLabel, QStringLiteral("0:00"));
 }
 
 int RVVoiceRecordStateView::levelDigit(double level) {
@@ -95,7 +101,7 @@ void RVVoiceRecordStateView::updateVoiceRecorderViewStatus(unsigned status) {
         m_stateLabel->hide();
         m_levelView->show();
         m_durationLabel->show();
-        m_durationLabel->setText(QStringLiteral("0:00"));
+        showDuration(m_durationLabel, QStringLiteral("0:00"));
         break;
     case kReleaseToCancel:
         if (!m_cancelLabel) {
@@ -117,8 +123,8 @@ void RVVoiceRecordStateView::updateVoiceRecorderViewDuration(int seconds) {
     if (m_viewStatus != kRecording && m_viewStatus != kReleaseToCancel) {
         return;
     }
-    m_durationLabel->setText(
-        QStringLiteral("%1:%2%3").arg(seconds / 60).arg((seconds % 60) / 10).arg(seconds % 10));
+    showDuration(m_durationLabel,
+                 QStringLiteral("%1:%2%3").arg(seconds / 60).arg((seconds % 60) / 10).arg(seconds % 10));
 }
 
 void RVVoiceRecordStateView::updateVoiceRecorderViewPeakPowerForChannel(double level) {

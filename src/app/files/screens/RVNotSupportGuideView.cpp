@@ -48,7 +48,7 @@ void RVNotSupportGuideView::setupViews() {
                                             "\",选择下载好的软件即可预览。如下图："),
                              this);
     m_stepsLabel->setAccessibleName(QStringLiteral(
-        "操作步骤：成功下载软件后，点击当前页面左下角\"用其他应用打开\",选择下载好的软件即可预览。"));
+        "操作步骤：成功下载软件后，点击当前页面左下角\"用其他应用打开\",选择下载好的软件即可预览。如下图："));
     m_guideView = new UIImageView(ImageAssets::image(QStringLiteral("pic_fileReview_guide")), this);
     m_guideView->setContentMode(UIViewContentMode::ScaleAspectFit);
 }

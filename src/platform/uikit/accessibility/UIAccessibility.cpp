@@ -276,30 +276,57 @@ QList<const QWidget*> subviewsToRead(const QWidget* view) {
 
 // Depth first: a label's text, the text a painted label draws, or the name given to a view (an
 // unread badge says "3条未读", not the "3" it shows).
+void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts);
+
 void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts) {
     for (const QWidget* widget : subviewsToRead(view)) {
-        if (widget->isWindow() || !widget->isVisibleTo(root)) {
-            continue;
-        }
-        QString text;
-        if (const auto* label = qobject_cast<const QLabel*>(widget);
-            label && label->accessibleName().isEmpty()) {
-            text = Qt::mightBeRichText(label->text())
-                       ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-                       : label->text();
-        } else if (!widget->accessibleName().isEmpty()) {
-            text = widget->accessibleName();
-        } else if (const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(widget);
-                   painted && painted->accessibleRole() == QAccessible::StaticText) {
-            text = painted->accessibleText();
-        } else {
-            collectLabels(widget, root, parts);
-            continue;
-        }
-        if (const QString said = UIAccessibility::spokenText(text); !said.isEmpty()) {
-            parts << said;
+        if (!widget->isWindow() && widget->isVisibleTo(root)) {
+            collectLabel(widget, root, parts);
         }
     }
+}
+
+bool isLabel(const QWidget* widget) {
+    const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(widget);
+    return qobject_cast<const QLabel*>(widget) ||
+           (painted && painted->accessibleRole() == QAccessible::StaticText);
+}
+
+void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts) {
+    const QString text =
+        widget->accessibleName().isEmpty() ? UIAccessibility::drawnText(widget) : widget->accessibleName();
+    if (text.isEmpty() && !isLabel(widget)) {
+        collectLabels(widget, root, parts);
+        return;
+    }
+    if (const QString said = UIAccessibility::spokenText(text); !said.isEmpty()) {
+        parts << said;
+    }
+}
+
+// Line and paragraph separators included.
+QString withoutSpaces(QString text) {
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+// The runs of letters and digits, which a spoken form keeps while it may reword the marks
+// between them ("¥47.8 ¥62.14" said as "¥47.8，原价¥62.14").
+QStringList wordsOf(const QString& text) {
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty()) {
+        words << word;
+    }
+    return words;
 }
 
 } // namespace
@@ -308,4 +335,37 @@ QString UIAccessibility::labelsText(const QWidget* view) {
     QStringList parts;
     collectLabels(view, view, parts);
     return parts.join(QStringLiteral(", "));
+}
+
+QStringList UIAccessibility::textsShownBy(const QWidget* view) {
+    QStringList parts;
+    collectLabel(view, view, parts);
+    return parts;
+}
+
+QString UIAccessibility::drawnText(const QWidget* view) {
+    if (const auto* label = qobject_cast<const QLabel*>(view)) {
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+    }
+    const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(view);
+    return isLabel(view) && painted ? painted->accessibleText() : QString();
+}
+
+bool UIAccessibility::says(const QString& said, const QString& text) {
+    const QString saidWithoutSpaces = withoutSpaces(said);
+    const QStringList words = wordsOf(text);
+    if (words.isEmpty()) {
+        return saidWithoutSpaces.contains(withoutSpaces(text));
+    }
+    qsizetype from = 0;
+    for (const QString& word : words) {
+        from = saidWithoutSpaces.indexOf(word, from);
+        if (from < 0) {
+            return false;
+        }
+        from += word.size();
+    }
+    return true;
 }

@@ -59,4 +59,13 @@ public:
     // What the view's visible labels say, joined, painted labels and named views (a badge, a dot)
     // included: the name of a row or a painted control that was given none.
     [[nodiscard]] static QString labelsText(const QWidget* view);
+    // What the view says as a label: a named view its name, a label or a painted label its text,
+    // any other view what its visible labels say. One entry a label, spoken (line breaks as spaces).
+    [[nodiscard]] static QStringList textsShownBy(const QWidget* view);
+    // The plain text a label or a painted label draws, whatever name it was given; empty for
+    // any other view.
+    [[nodiscard]] static QString drawnText(const QWidget* view);
+    // Whether what a screen reader says (a name, a description) holds the text: its words and
+    // figures in their order, whatever marks and spaces stand between them.
+    [[nodiscard]] static bool says(const QString& said, const QString& text);
 };

@@ -1,6 +1,7 @@
 #include "UIAccessibilityAudit.h"
 
 #include "UIAccessibility.h"
+#include "UIDrawnTexts.h"
 #include "UIGestureRecognizer.h"
 #include "UIKeyboardNavigation.h"
 #include "UILongPressGestureRecognizer.h"
@@ -34,6 +35,18 @@ void walk(QAccessibleInterface* element, const QString& path, const Visitor& vis
     for (int i = 0; i < element->childCount(); ++i) {
         walk(element->child(i), here, visit);
     }
+}
+
+// The chain of class names from root down to the view.
+QString viewPath(const QWidget* view, const QWidget* root) {
+    QStringList chain;
+    for (const QWidget* up = view; up; up = up->parentWidget()) {
+        chain.prepend(QString::fromLatin1(up->metaObject()->className()));
+        if (up == root) {
+            break;
+        }
+    }
+    return chain.join(QLatin1Char('/'));
 }
 
 bool needsName(QAccessible::Role role) {
@@ -138,6 +151,11 @@ QList<UIAccessibilityProblem> UIAccessibilityAudit::problems(QWidget* root) {
                  report(UIAccessibilityProblem::Kind::NotPlain);
              }
          });
+    for (const UIDrawnTexts::Drawn& drawn : UIDrawnTexts::unread(root)) {
+        found.append({UIAccessibilityProblem::Kind::Unread, QAccessible::StaticText,
+                      QString::fromLatin1(drawn.label->metaObject()->className()), drawn.label->objectName(),
+                      drawn.text.simplified(), viewPath(drawn.label, root)});
+    }
     return found;
 }
 
@@ -281,8 +299,8 @@ QStringList UIAccessibilityAudit::tabWalk(QWidget* window, int limit, bool backw
 }
 
 QString UIAccessibilityProblem::describe() const {
-    static const char* const kKinds[] = {"unnamed", "wrong role for a control", "no action",
-                                         "not plain text"};
+    static const char* const kKinds[] = {"unnamed", "wrong role for a control", "no action", "not plain text",
+                                         "text read by no element"};
     const QMetaEnum roles = QMetaEnum::fromType<QAccessible::Role>();
     const char* roleName = roles.valueToKey(int(role));
     return QStringLiteral("%1: %2 %3 '%4' named '%5' at %6")

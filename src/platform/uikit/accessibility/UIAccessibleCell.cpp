@@ -54,7 +54,7 @@ QAccessible::State UIAccessibleCell::state() const {
 }
 
 QString UIAccessibleCell::text(QAccessible::Text t) const {
-    QString value = QAccessibleWidget::text(t);
+    QString value = UIAccessibleControlParts::text(t);
     if (t == QAccessible::Name && value.isEmpty()) {
         value = UIAccessibility::labelsText(widget());
     }

@@ -4,6 +4,7 @@
 #include "ProgressHUD.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAccessibleCell.h"
 #include "UILongPressGestureRecognizer.h"
 
 #include <algorithm>
@@ -34,9 +35,10 @@ QAccessible::State UIAccessibleView::state() const {
 }
 
 QString UIAccessibleView::text(QAccessible::Text t) const {
-    QString value = QAccessibleWidget::text(t);
+    QString value = UIAccessibleControlParts::text(t);
     if (t == QAccessible::Name && value.isEmpty()) {
-        value = UIAccessibility::labelsText(widget());
+        // A label given a role reads its own text.
+        value = UIAccessibility::textsShownBy(widget()).join(QStringLiteral(", "));
     }
     return value;
 }
@@ -127,7 +129,14 @@ UIAccessibleRowPart::UIAccessibleRowPart(QWidget* control)
     : UIAccessibleControlParts(control, QAccessible::Grouping) {}
 
 QString UIAccessibleRowPart::text(QAccessible::Text t) const {
-    return t == QAccessible::Name || t == QAccessible::Description ? QString() : QAccessibleWidget::text(t);
+    if (t == QAccessible::Description) {
+        // What the row's name leaves out (a progress, a state drawn on the bubble) stays reachable.
+        QWidget* row = UIAccessibleRowInterior::rowAround(widget());
+        QAccessibleInterface* rowElement = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+        return rowElement ? unlistedLabelsText(*this, rowElement->text(QAccessible::Name), QString())
+                          : QString();
+    }
+    return t == QAccessible::Name ? QString() : QAccessibleWidget::text(t);
 }
 
 UIAccessibleHideableView::UIAccessibleHideableView(QWidget* view) : QAccessibleWidget(view) {}

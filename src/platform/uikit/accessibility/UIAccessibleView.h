@@ -9,10 +9,11 @@ class UILongPressGestureRecognizer;
 // The enabled long press a view answers (its menu), or null.
 [[nodiscard]] UILongPressGestureRecognizer* menuPressOf(const QWidget* view);
 
-// A view with the role UIAccessibility::setRole() gave it, named by its labels when it has no
-// name, with the press it was given. Alerts and dialogs report themselves modal: what lies
-// under them is out of reach while they show. A control (a button) lists only the parts that
-// hold a control of their own, as its name says what its labels say.
+// A view with the role UIAccessibility::setRole() gave it, named by its labels (a label by its
+// own text) when it has no name, with the press it was given. Alerts and dialogs report
+// themselves modal: what lies under them is out of reach while they show. A control (a button)
+// lists only the parts that hold a control of their own; what its labels say is its name, or its
+// description where a name of its own does not say it.
 class UIAccessibleView : public UIAccessibleControlParts<QAccessibleWidget> {
 public:
     UIAccessibleView(QWidget* view, QAccessible::Role role);

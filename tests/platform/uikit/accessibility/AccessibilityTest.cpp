@@ -13,9 +13,11 @@
 #include "UITabBarController.h"
 #include "UITabBarItem.h"
 #include "UITableView.h"
+#include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
 #include "UITapGestureRecognizer.h"
+#include "UIView.h"
 #include "UIWindow.h"
 
 #include <QAccessible>
@@ -519,4 +521,127 @@ TEST(AccessibilityTest, AViewCanListItsSubviewsInReadingOrder) {
         EXPECT_EQ(element->indexOfChild(element->child(i)), i);
     }
     EXPECT_EQ(read, QStringList({"头部", "分类", "列表"}));
+}
+
+// A button with a name of its own lists only its controls, and says what its labels say that
+// its name does not as its description (after a description it was given). A button named by its
+// labels, or whose name or description already says them, adds nothing.
+TEST(AccessibilityTest, AButtonWithANameOfItsOwnSaysItsLabelsAsItsDescription) {
+    UIAccessibility::install();
+    QWidget page;
+    page.resize(375, 400);
+    const auto button = [&](const QString& name, int y, const QStringList& labels) {
+        auto* view = new QWidget(&page);
+        view->setGeometry(0, y, 375, 80);
+        view->setAccessibleName(name);
+        int x = 0;
+        for (const QString& text : labels) {
+            auto* label = new AttributedLabel(view);
+            label->setNumberOfLines(0);
+            label->setText(text);
+            label->setGeometry(x, 10, 100, 50);
+            x += 110;
+        }
+        UIAccessibility::setRole(view, QAccessible::Button, [] {});
+        return view;
+    };
+    const QChar lineBreak(QChar::LineSeparator);
+    QWidget* user = button(QStringLiteral("个人信息"), 0, {QStringLiteral("林晓")});
+    auto* withdraw = new QPushButton(QStringLiteral("提现"), user);
+    withdraw->move(250, 10);
+    QWidget* figures = button(QStringLiteral("推广订单"), 80,
+                              {QStringLiteral("30") + lineBreak + QStringLiteral("总奖金"),
+                               QStringLiteral("30") + lineBreak + QStringLiteral("已到账"),
+                               QStringLiteral("0") + lineBreak + QStringLiteral("未到账")});
+    QWidget* byLabels = button(QString(), 160, {QStringLiteral("查看全部")});
+    QWidget* saysThem = button(QStringLiteral("推广订单，3 单"), 240, {QStringLiteral("3单")});
+    QWidget* described = button(QStringLiteral("我的推广"), 320,
+                                {QStringLiteral("12") + lineBreak + QStringLiteral("分享次数")});
+    described->setAccessibleDescription(QStringLiteral("本月"));
+    page.show();
+
+    struct Case {
+        QWidget* view;
+        QString name;
+        QString description;
+        int listed;
+    };
+    for (const Case& c : {
+             Case{user, "个人信息", "林晓", 1},
+             Case{figures, "推广订单", "30 总奖金, 30 已到账, 0 未到账", 0},
+             Case{byLabels, "查看全部", "", 0},
+             Case{saysThem, "推广订单，3 单", "", 0},
+             Case{described, "我的推广", "本月, 12 分享次数", 0},
+         }) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface* element = accessible(c.view);
+        EXPECT_EQ(element->text(QAccessible::Name), c.name);
+        EXPECT_EQ(element->text(QAccessible::Description), c.description);
+        EXPECT_EQ(element->childCount(), c.listed);
+    }
+    EXPECT_EQ(accessible(user)->child(0)->object(), withdraw) << "the control is listed, not the label";
+    EXPECT_EQ(UIAccessibilityAudit::report(&page), QString());
+}
+
+namespace {
+
+// A view that draws a text through a label its interface does not say.
+QLabel* misnamedLabel(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setAccessibleName(QStringLiteral("标题"));
+    return label;
+}
+
+} // namespace
+
+// The audit fails on each text a label draws on screen that no element says (a label named
+// otherwise), and on no other: a label hidden, faded
+// out, outside the window or under an opaque view draws nothing, and a name may reword a text
+// as long as it says its words and figures.
+TEST(AccessibilityTest, TheAuditFailsOnATextDrawnOnScreenThatNoElementSays) {
+    UIAccessibility::install();
+    QWidget window;
+    window.resize(375, 400);
+    new QLabel(QStringLiteral("说明"), &window);
+    auto* price = new QLabel(QStringLiteral("¥47.8 ¥62.14"), &window);
+    price->setAccessibleName(QStringLiteral("¥47.8，原价¥62.14")); // reworded, every figure said
+    price->move(100, 0);
+    misnamedLabel(&window, QStringLiteral("林晓"))->move(0, 20);
+    misnamedLabel(&window, QStringLiteral("隐藏"))->hide();
+    UIView::setAlpha(misnamedLabel(&window, QStringLiteral("淡出")), 0);
+    misnamedLabel(&window, QStringLiteral("窗外"))->move(400, 0);
+    misnamedLabel(&window, QStringLiteral("盖住"))->move(0, 60);
+    auto* cover = new QWidget(&window);
+    cover->setGeometry(0, 50, 375, 40);
+    cover->setAutoFillBackground(true);
+
+    auto* table = new UITableView(UITableViewStyle::Plain, &window);
+    table->setGeometry(0, 100, 375, 300);
+    auto* row = new UITableViewCell(UITableViewCellStyle::Default, QStringLiteral("message"));
+    row->setParent(table->contentView());
+    row->setGeometry(0, 0, 375, 60);
+    row->setAccessibleName(QStringLiteral("客服, 10:30"));
+    auto* bubble = new QWidget(row->contentView());
+    bubble->setGeometry(60, 5, 200, 40);
+    new QLabel(QStringLiteral("今天发货吗"), bubble);
+    UIAccessibility::setRole(bubble, QAccessible::Button, [] {});
+    UIAccessibility::setRowControl(row, bubble);
+    window.show();
+    row->show();
+    testing_support::processEvents();
+
+    QStringList unread;
+    for (const UIAccessibilityProblem& problem : UIAccessibilityAudit::problems(&window)) {
+        if (problem.kind == UIAccessibilityProblem::Kind::Unread) {
+            unread << problem.name;
+        }
+    }
+    EXPECT_EQ(unread, QStringList{QStringLiteral("林晓")})
+        << UIAccessibilityAudit::report(&window).toStdString();
+
+    // What the row's name leaves out of the bubble it stands for is the bubble's description,
+    // and only that: said by the row, it is not read again.
+    EXPECT_EQ(accessible(bubble)->text(QAccessible::Description), QStringLiteral("今天发货吗"));
+    row->setAccessibleName(QStringLiteral("客服, 今天发货吗, 10:30"));
+    EXPECT_EQ(accessible(bubble)->text(QAccessible::Description), QString());
 }
