@@ -435,14 +435,18 @@ TEST_F(DesktopPickerScreens, CellsFillEachRowFromTheLeft) {
                 settle(0.1);
                 return picker->allArray().size() == count && !PhotoLibrary::shared().isScanning();
             }));
-            std::map<int, std::vector<int>> rows; // top -> the left edges of its cells
+            UICollectionView* grid = picker->photoListView();
+            std::map<int, std::vector<int>> rows; // top -> the left edges of its cells, in the grid
+            QStringList ids;                      // cellOf() runs the event loop, which may replace the list
             for (const auto& item : picker->allArray()) {
-                auto* cell = cellOf(picker, item->asset->localIdentifier);
+                ids << item->asset->localIdentifier;
+            }
+            for (const QString& id : ids) {
+                auto* cell = cellOf(picker, id);
                 ASSERT_TRUE(cell);
-                const QPoint at = cell->mapTo(window.get(), QPoint());
+                const QPoint at = cell->mapToGlobal(QPoint()) - grid->mapToGlobal(QPoint());
                 rows[at.y()].push_back(at.x());
             }
-            const std::vector<int> full = rows.begin()->second;
             for (auto& [top, lefts] : rows) {
                 std::sort(lefts.begin(), lefts.end());
                 ASSERT_LE(lefts.size(), 4u);
