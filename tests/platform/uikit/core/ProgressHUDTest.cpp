@@ -167,19 +167,21 @@ TEST_F(ProgressHUDTest, ATextWithNoBreakInItShowsWholeOnOneLine) {
 // keyboard comes and goes: a page under a navigation bar on a 667-point phone had its middle
 // under the number pad.
 TEST_F(ProgressHUDTest, ThePanelShowsAboveTheSoftKeyboard) {
-    QWidget window;
+    // The fixture's window, so no second window takes the focus back when it comes to the front.
+    QWidget& window = host;
     window.setFixedSize(375, 667);
     auto* page = new QWidget(&window);
     page->setGeometry(0, 64, 375, 603);
     auto* field = new QLineEdit(page);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setGeometry(30, 100, 315, 47);
-    window.show();
+    page->show();
     QApplication::setActiveWindow(&window);
     const auto panelInWindow = [&](ProgressHUD* hud) {
         return hud->bezelFrame().translated(hud->mapTo(&window, QPoint(0, 0)));
     };
-    field->setFocus();
+    SoftKeyboard::shared(); // it follows the focus from when it is first asked for
+    QTest::mouseClick(field, Qt::LeftButton);
     Clock::advance(SoftKeyboard::kDuration + 0.05);
     ASSERT_TRUE(SoftKeyboard::shared().isVisible());
     const int keyboardTop = SoftKeyboard::shared().frame().top();
