@@ -17,6 +17,7 @@
 #include "RVFindJobListController.h"
 #include "RVGradientButton.h"
 #include "RVTabBarController.h"
+#include "RVTextField.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
 #include "ScreenChecks.h"
@@ -38,6 +39,11 @@
 #include <QTest>
 
 using namespace testing_support;
+
+// Frames in failure messages as a person reads them.
+void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
 
 namespace {
 
@@ -490,4 +496,72 @@ TEST_P(JobsOnDevice, AskingForTheCodeByKeyboardKeepsTheFocusInTheFormAndTheCodeS
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().body.contains(issued)) << shown.first().body.toStdString();
     EXPECT_EQ(shown.first().lifetime, DesktopNotifications::Lifetime::UntilDismissed);
+}
+
+// The part of a view a person sees: its frame in the window, cut by every view it lies in.
+QRect shownInWindow(const QWidget* view) {
+    const QWidget* window = view->window();
+    if (!view->isVisibleTo(window)) {
+        return {};
+    }
+    QRect shown(view->mapTo(window, QPoint(0, 0)), view->size());
+    for (const QWidget* outer = view->parentWidget(); outer && outer != window;
+         outer = outer->parentWidget()) {
+        shown &= QRect(outer->mapTo(window, QPoint(0, 0)), outer->size());
+    }
+    return shown;
+}
+
+// With the keyboard up on the phone field, the raised 确认提交 covers no part of the form: the
+// table ends above it, the row being edited and the code row that came with a new phone show
+// whole, and a tap on 获取验证码 where it shows asks for a code.
+TEST_P(JobsOnDevice, TheRaisedSubmitCoversNoFieldAndTheCodeButtonTakesItsTap) {
+    VirtualTimeScope time;
+    openJobsTab(profile().device);
+    openJob(0);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    RVTextField* phone = row(1)->contentTextField();
+    QTest::mouseClick(phone, Qt::LeftButton);
+    advanceFor(1);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    const auto expectClearOfTheButton = [&](const char* when) {
+        const QRect button = shownInWindow(detail()->applyBtn());
+        ASSERT_FALSE(button.isEmpty()) << when;
+        EXPECT_LE(button.bottom(), SoftKeyboard::shared().frame().top()) << when;
+        EXPECT_LT(shownInWindow(detail()->listTableView()).bottom(), button.top())
+            << when << ": the form ends above the button";
+        for (RVFindJobDetailCell* cell : detail()->listTableView()->findChildren<RVFindJobDetailCell*>()) {
+            for (const QWidget* part :
+                 {static_cast<QWidget*>(cell), static_cast<QWidget*>(cell->contentTextField()),
+                  static_cast<QWidget*>(cell->countBtn())}) {
+                EXPECT_FALSE(shownInWindow(part).intersects(button))
+                    << when << ": " << qPrintable(cell->nameLabel()->text()) << " "
+                    << part->metaObject()->className() << " under the button";
+            }
+        }
+        ASSERT_EQ(QApplication::focusWidget(), phone) << when;
+        RVFindJobDetailCell* edited = detail()->phoneCell();
+        EXPECT_EQ(shownInWindow(edited), QRect(edited->mapTo(window, QPoint(0, 0)), edited->size()))
+            << when << ": the phone row shows whole";
+    };
+    expectClearOfTheButton("the phone focused");
+
+    phone->selectAll();
+    QTest::keyClicks(phone, QStringLiteral("13912345678"));
+    advanceFor(1);
+    ASSERT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindCode, Cell::KindAge}));
+    expectClearOfTheButton("the code row came");
+    saveScreenshot(window, QStringLiteral("jobs-keyboard-code-row-%1").arg(profile().name));
+
+    RVCountDownButton* ask = detail()->codeCell()->countBtn();
+    const QRect shown = shownInWindow(ask);
+    ASSERT_EQ(shown, QRect(ask->mapTo(window, QPoint(0, 0)), ask->size())) << "获取验证码 shows whole";
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, shown.center());
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, shown.center());
+    ASSERT_TRUE(advanceUntil([this] { return requests("tamrino.job.sendSignupSms").size() == 1; }))
+        << "the tap did not ask for a code";
+    EXPECT_TRUE(ask->isCounting());
+    EXPECT_EQ(requests("tamrino.job.signup").size(), 0);
+    saveScreenshot(window, QStringLiteral("jobs-keyboard-code-asked-%1").arg(profile().name));
 }

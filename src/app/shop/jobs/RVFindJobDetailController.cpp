@@ -24,6 +24,8 @@
 #include "UIViewHUD.h"
 #include "UIViewPlaceholder.h"
 
+#include <QApplication>
+
 namespace {
 
 constexpr auto kNameRow = RVFindJobDetailCell::KindName;
@@ -140,12 +142,39 @@ void RVFindJobDetailController::addKeyboardCtl() {
     m_keyboardTracker->setHandler([guard](const QRect& keyboardFrame, bool, bool closing) {
         if (guard) {
             guard->layoutApplyBtn(closing ? restingButtonBottom() : keyboardFrame.height() + kKeyboardGap);
+            if (!closing) {
+                guard->revealEditedRow();
+            }
         }
     });
 }
 
 void RVFindJobDetailController::removeKeyboardCtl() {
     m_keyboardTracker.reset();
+}
+
+void RVFindJobDetailController::revealEditedRow() {
+    QWidget* focused = QApplication::focusWidget();
+    RVFindJobDetailCell* edited = nullptr;
+    for (RVFindJobDetailCell* cell : {m_nameCell.data(), m_phoneCell.data(), m_codeCell.data()}) {
+        edited = cell && focused && cell->isAncestorOf(focused) ? cell : edited;
+    }
+    if (!edited) {
+        return;
+    }
+    const auto reveal = [this](RVFindJobDetailCell::Kind kind) {
+        const qsizetype row = m_dataList.indexOf(kind);
+        if (row >= 0) {
+            m_listTableView->scrollToRowAtIndexPath(IndexPath::forRow(int(row), 0),
+                                                    UITableViewScrollPosition::None, false);
+        }
+    };
+    // The whole row, not just its field, clears the raised button; while a new phone is typed,
+    // the code row under it comes along, as 获取验证码 is what is tapped next.
+    if (edited == m_phoneCell && hasCodeRow()) {
+        reveal(kCodeRow);
+    }
+    reveal(RVFindJobDetailCell::Kind(edited->cellType()));
 }
 
 QString RVFindJobDetailController::accountPhone() const {
@@ -284,6 +313,7 @@ void RVFindJobDetailController::phoneDidChange(const QString& text) {
         if (m_phoneCell) {
             m_phoneCell->becomeResponder();
         }
+        revealEditedRow();
     } else if (m_codeCell) {
         m_codeCell->disableCountBtn();
     }

@@ -81,6 +81,8 @@ private:
     void removeKeyboardCtl();
     void layoutApplyBtn(int bottomOffset);
     void layoutHead();
+    // Scrolls the row being edited whole into view between the bar and the submit button.
+    void revealEditedRow();
     void detailDidLoad(const QVariant& data);
     void phoneDidChange(const QString& text);
     void showAgeChoices();
