@@ -25,8 +25,21 @@ bool fadedOut(const QWidget* view) {
     return false;
 }
 
+// The window's element leaves out what a presented screen or a modal panel lies over: a person
+// sees it only through the dimming, and a screen reader cannot move to it.
+bool covered(const QWidget* label) {
+    const QWidget* window = label->window();
+    const QWidget* top = label;
+    while (top->parentWidget() && top->parentWidget() != window) {
+        top = top->parentWidget();
+    }
+    QAccessibleInterface* windowElement = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(window));
+    QAccessibleInterface* topElement = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(top));
+    return top != window && windowElement && topElement && windowElement->indexOfChild(topElement) < 0;
+}
+
 bool seen(QWidget* label, QWidget* root) {
-    if (!label->isVisible() || label->window() != root->window() || fadedOut(label)) {
+    if (!label->isVisible() || label->window() != root->window() || fadedOut(label) || covered(label)) {
         return false;
     }
     const QRect rootArea(label->mapFrom(root, QPoint(0, 0)), root->size());
@@ -85,6 +98,9 @@ bool carried(const QWidget* label, const QString& text, const QWidget* root, con
 
 QList<UIDrawnTexts::Drawn> UIDrawnTexts::onScreen(QWidget* root) {
     QList<Drawn> drawn;
+    if (!root) {
+        return drawn; // as the tree of no view has no element
+    }
     QList<QWidget*> views{root};
     views += root->findChildren<QWidget*>();
     for (QWidget* view : views) {

@@ -122,10 +122,11 @@ public:
     }
     [[nodiscard]] int childCount() const override { return widgetCount() + m_source->accessibleItemCount(); }
     [[nodiscard]] QAccessibleInterface* child(int index) const override {
-        const int widgets = widgetCount();
-        if (index < widgets) {
-            return QAccessibleWidget::child(index);
+        const QList<QAccessibleInterface*> views = childViews();
+        if (index < views.size()) {
+            return index >= 0 ? views.at(index) : nullptr;
         }
+        const int widgets = int(views.size());
         const int item = index - widgets;
         if (item < 0 || item >= m_source->accessibleItemCount()) {
             return nullptr;
@@ -143,7 +144,7 @@ public:
                 return widgetCount() + int(i);
             }
         }
-        return m_source->exposesChildViews() ? QAccessibleWidget::indexOfChild(child) : -1;
+        return int(childViews().indexOf(const_cast<QAccessibleInterface*>(child)));
     }
     [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
@@ -152,7 +153,8 @@ public:
                 return child(widgetCount() + i);
             }
         }
-        return m_source->exposesChildViews() ? QAccessibleWidget::childAt(x, y) : nullptr;
+        QAccessibleInterface* at = QAccessibleWidget::childAt(x, y);
+        return childViews().contains(at) ? at : nullptr;
     }
     [[nodiscard]] QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
@@ -181,9 +183,17 @@ public:
     }
 
 private:
-    [[nodiscard]] int widgetCount() const {
-        return m_source->exposesChildViews() ? QAccessibleWidget::childCount() : 0;
+    [[nodiscard]] QList<QAccessibleInterface*> childViews() const {
+        QList<QAccessibleInterface*> views;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface* view = QAccessibleWidget::child(i);
+            if (view && m_source->exposesChildView(qobject_cast<const QWidget*>(view->object()))) {
+                views << view;
+            }
+        }
+        return views;
     }
+    [[nodiscard]] int widgetCount() const { return int(childViews().size()); }
 
     PaintedAccessibleSource* m_source;
     std::vector<QAccessible::Id> m_itemIds;

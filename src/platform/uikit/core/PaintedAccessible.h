@@ -41,9 +41,12 @@ public:
     }
     // Does exactly what a tap on the item does.
     virtual void accessiblePressItem(int index) { Q_UNUSED(index); }
-    // False for a control that is one element as a whole (a carousel): the views inside it are
-    // not elements of their own.
-    [[nodiscard]] virtual bool exposesChildViews() const { return true; }
+    // False for a view inside a control that is one element as a whole (a carousel's pages):
+    // that view is no element of its own.
+    [[nodiscard]] virtual bool exposesChildView(const QWidget* child) const {
+        Q_UNUSED(child);
+        return true;
+    }
     // A control whose value steps (a carousel's page): offered as the increase and decrease
     // actions, which the left and right arrows run.
     [[nodiscard]] virtual bool isAccessibleAdjustable() const { return false; }

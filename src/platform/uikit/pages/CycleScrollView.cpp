@@ -290,6 +290,10 @@ QString CycleScrollView::accessibleText() const {
     return accessibleName().isEmpty() ? accessibleValue() : accessibleName();
 }
 
+bool CycleScrollView::exposesChildView(const QWidget* child) const {
+    return child != m_scroll && child != m_pageControl;
+}
+
 QString CycleScrollView::accessibleValue() const {
     const QString position =
         QStringLiteral("轮播第 %1 页，共 %2 页").arg(currentIndex() + 1).arg(m_pageCount);

@@ -90,8 +90,9 @@ public:
     [[nodiscard]] QString accessibleValue() const override;
     [[nodiscard]] bool hasAccessiblePress() const override { return m_pageCount > 0; }
     void accessiblePress() override { pageTapped(); }
-    // One element, the page that shows; the arrows turn the pages.
-    [[nodiscard]] bool exposesChildViews() const override { return false; }
+    // One element, the page that shows; the arrows turn the pages. A view its owner lays over
+    // it (a rolling notice) is an element of its own.
+    [[nodiscard]] bool exposesChildView(const QWidget* child) const override;
     [[nodiscard]] bool isAccessibleAdjustable() const override { return m_pageCount > 1; }
     void accessibleAdjust(bool forward) override;
 
