@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Log.h"
+#include "UIAccessibility.h"
 #include "UIView.h"
 
 #include <QLabel>
@@ -175,7 +176,7 @@ QString RollingNoticeView::accessibleText() const {
     QStringList texts;
     for (QWidget* child : m_current->findChildren<QWidget*>()) {
         if (auto* label = qobject_cast<QLabel*>(child)) {
-            texts << label->text();
+            texts << UIAccessibility::drawnText(label); // a rich label's words, not its markup
         } else if (auto* painted = dynamic_cast<PaintedAccessibleSource*>(child)) {
             texts << painted->accessibleText();
         }
