@@ -137,9 +137,8 @@ TEST_F(PhoneLoginScreen, TheAgreementLinksOpenThePlatformsPages) {
     EXPECT_TRUE(web->url().endsWith("/mobile/H5/index.html#/pages/other/agreement"));
 }
 
-// By keyboard alone, on both phones: the 11th digit and the 4th code digit give up the soft
-// keyboard but not the focus, which goes on to the next control instead of to nothing.
-class PhoneLoginByKeyboard : public PhoneLoginScreen, public ::testing::WithParamInterface<const char*> {
+// The screen on the phone the parameter names ("x" or "8").
+class PhoneLoginOnPhone : public PhoneLoginScreen, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         m_before = DeviceProfile::current();
@@ -158,6 +157,10 @@ protected:
 private:
     DeviceProfile m_before;
 };
+
+// By keyboard alone, on both phones: the 11th digit and the 4th code digit give up the soft
+// keyboard but not the focus, which goes on to the next control instead of to nothing.
+class PhoneLoginByKeyboard : public PhoneLoginOnPhone {};
 
 INSTANTIATE_TEST_SUITE_P(Phones, PhoneLoginByKeyboard, ::testing::Values("x", "8"));
 
@@ -191,21 +194,7 @@ TEST_P(PhoneLoginByKeyboard, TheFullNumberAndTheFullCodeMoveTheFocusOn) {
 // On both phones, by keyboard with a screen reader listening: the code asked for shows whole, on
 // one line, above the number pad; the reader is told it as an alert; and it stays on the
 // desktop as a notification, since the demo has no text messages to send it by.
-class PhoneLoginOnDevice : public PhoneLoginScreen, public ::testing::WithParamInterface<const char*> {
-protected:
-    void SetUp() override {
-        m_before = DeviceProfile::current();
-        DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
-        PhoneLoginScreen::SetUp();
-    }
-    void TearDown() override {
-        PhoneLoginScreen::TearDown();
-        DeviceProfile::setCurrent(m_before);
-    }
-
-private:
-    DeviceProfile m_before;
-};
+class PhoneLoginOnDevice : public PhoneLoginOnPhone {};
 
 INSTANTIATE_TEST_SUITE_P(Phones, PhoneLoginOnDevice, ::testing::Values("x", "8"));
 
