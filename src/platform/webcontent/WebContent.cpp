@@ -1,6 +1,7 @@
 #include "WebContent.h"
 
 #include "ProgramModule.h"
+#include "WebContentWindow.h"
 
 #include <QCoreApplication>
 
@@ -17,6 +18,7 @@ std::unique_ptr<WebContent> WebContent::create(QWidget* parent, QString* error) 
     if (!module) {
         return nullptr;
     }
+    WebContentWindow::pageComing();
     return std::unique_ptr<WebContent>(new WebContent(*module, parent));
 }
 
@@ -27,6 +29,10 @@ QString WebContent::engineUserAgent() {
 
 void WebContent::prepareApplication() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void WebContent::prepareWindow(QWidget* window) {
+    WebContentWindow::prepare(window);
 }
 
 WebContent::WebContent(WebContentModule& module, QWidget* parent)

@@ -19,6 +19,8 @@ public:
     // through an OpenGL context shared with the program's own, which Qt makes with the
     // application only when asked first; without it the first page would end the process.
     static void prepareApplication();
+    // Called before `window` is first shown, so that its first page leaves it where it is.
+    static void prepareWindow(QWidget* window);
     // The module's name; its file is lib<name>.so.
     inline static const QString kModuleName = QStringLiteral("lanxu_webengine");
 

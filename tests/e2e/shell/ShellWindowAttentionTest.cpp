@@ -29,6 +29,8 @@
 #include <QDateTime>
 #include <QPoint>
 #include <QProcess>
+#include <QScreen>
+#include <QWindow>
 
 using namespace testing_support;
 
@@ -219,11 +221,35 @@ QPoint placeOnScreen(WId window) {
     return place;
 }
 
+// Whether the X server shows what the window draws: a composition that never came up leaves the
+// screen as it was before the page.
+bool shownOnScreen(QWidget* window) {
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown =
+        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != drawn.size()) {
+        return false;
+    }
+    qint64 different = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y);
+            const QRgb b = shown.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b)) >
+                24) {
+                ++different;
+            }
+        }
+    }
+    return different * 100 < qint64(drawn.width()) * drawn.height();
+}
+
 } // namespace
 
-// Off until the window keeps its native window: Qt makes it again, and the window manager places
-// the new one elsewhere, when the first web page brings an OpenGL child into it.
-TEST_F(ShellWindowAttention, DISABLED_TheFirstWebPageKeepsTheWindowWhereTheUserPutIt) {
+// A page is an OpenGL child: a window that Qt made again for it would be a new native window, which
+// the window manager places anew.
+TEST_F(ShellWindowAttention, TheFirstWebPageKeepsTheWindowWhereTheUserPutIt) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnMessagesTab(0.6);
     UIWindow* window = delegate->window();
@@ -237,10 +263,36 @@ TEST_F(ShellWindowAttention, DISABLED_TheFirstWebPageKeepsTheWindowWhereTheUserP
     auto* web = new RVWebViewController();
     web->setUrl(harness.baseUrl().resolved(QUrl("/mobile/H5/index.html")).toString());
     messagesStack()->pushViewController(web, false);
-    // The engine starts in real time; the window would be made again as its first page shows.
-    waitFor([&] { return window->winId() != id; }, 15000);
+    // The engine starts in real time.
+    ASSERT_TRUE(waitFor(
+        [&] { return web->webView() && web->webView()->title() == QStringLiteral("帮助中心"); }, 15000))
+        << "the page never loaded";
     advanceFor(1.0);
     EXPECT_EQ(window->winId(), id) << "the window was made again";
     EXPECT_EQ(placeOnScreen(window->winId()), placed) << "the window moved";
+    EXPECT_TRUE(waitFor([&] { return shownOnScreen(window); }, 5000)) << "the page is not on the screen";
     saveScreenshot(window, "window-first-web-page");
+}
+
+// A page made before the window's first show joins it later: the composition it needs comes up as
+// the window is shown.
+TEST_F(ShellWindowAttention, APageMadeBeforeTheWindowIsShownJoinsItInPlace) {
+    UIWindow window;
+    WebContent::prepareWindow(&window);
+    QWidget holder;
+    holder.resize(window.size());
+    const std::unique_ptr<WebContent> page = WebContent::create(&holder);
+    ASSERT_TRUE(page);
+    page->widget()->resize(holder.size());
+    page->load(harness.baseUrl().resolved(QUrl("/mobile/H5/index.html")));
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    const WId id = window.winId();
+
+    holder.setParent(&window);
+    holder.show();
+    ASSERT_TRUE(waitFor([&] { return page->title() == QStringLiteral("帮助中心"); }, 15000))
+        << "never loaded";
+    EXPECT_TRUE(waitFor([&] { return shownOnScreen(&window); }, 5000)) << "the page is not on the screen";
+    EXPECT_EQ(window.winId(), id) << "the window was made again";
 }

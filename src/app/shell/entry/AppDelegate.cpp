@@ -74,6 +74,7 @@
 #include "WQPaintMainController.h"
 #include "WQShortVideoController.h"
 #include "WQStaticMapURL.h"
+#include "WebContent.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -141,6 +142,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
     m_window = std::make_unique<UIWindow>();
+    WebContent::prepareWindow(m_window.get());
     UIView::setBackgroundColor(m_window.get(), Qt::white);
     UIAccessibility::install();
     // Near black, between the kit's white halos: at least 3:1 against white pages, the red

@@ -1,0 +1,60 @@
+#include "WebContentWindow.h"
+
+#include <QBackingStore>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformbackingstore.h>
+#include <qpa/qplatformintegration.h>
+
+void WebContentWindow::prepare(QWidget* window) {
+    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+    if (!platform || !platform->hasCapability(QPlatformIntegration::OpenGL) ||
+        !platform->hasCapability(QPlatformIntegration::RhiBasedRendering) ||
+        window->testAttribute(Qt::WA_WState_Created)) {
+        return;
+    }
+    // Makes the window's QWindow without its native window, whose surface is chosen when it is made.
+    window->setAttribute(Qt::WA_NativeWindow);
+    QWindow* handle = window->windowHandle();
+    if (!handle) {
+        return;
+    }
+    handle->setSurfaceType(QSurface::OpenGLSurface);
+    delete s_prepared.data();
+    s_prepared = new WebContentWindow(window);
+}
+
+void WebContentWindow::pageComing() {
+    if (s_prepared) {
+        s_prepared->m_pageComing = true;
+        if (s_prepared->bringUpComposition()) {
+            delete s_prepared.data();
+        }
+    }
+}
+
+WebContentWindow::WebContentWindow(QWidget* window) : QObject(window), m_window(window) {
+    // A page made before the window's first show joins it once it is made.
+    window->installEventFilter(this);
+}
+
+bool WebContentWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Show && m_pageComing && bringUpComposition()) {
+        deleteLater();
+    }
+    return false;
+}
+
+bool WebContentWindow::bringUpComposition() {
+    QBackingStore* store = m_window->backingStore();
+    if (!store) {
+        return false;
+    }
+    // Made again meanwhile (another surface), the window is composed as Qt does by itself.
+    if (m_window->windowHandle()->surfaceType() == QSurface::OpenGLSurface && !store->handle()->rhi()) {
+        store->handle()->setRhiConfig(QPlatformBackingStoreRhiConfig(QPlatformBackingStoreRhiConfig::OpenGL));
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Keeps the client's window, its own native window, when its first web page comes. A page draws
+// through an OpenGL texture; a window made with a raster surface is made again by Qt, as a new
+// native window, when such a child first joins it, and the window manager places that one anew,
+// not where the user put the window. A window given an OpenGL surface from the start is kept. It
+// is still drawn as raster, so its first show costs nothing more, until a page is on its way: the
+// composition the page needs comes up then, before the page can join. Main thread.
+class WebContentWindow : public QObject {
+public:
+    // Before the window's first show; does nothing where the platform draws no OpenGL.
+    static void prepare(QWidget* window);
+    // Before a page's view is made, wherever it is made: it ends up in the prepared window.
+    static void pageComing();
+
+private:
+    explicit WebContentWindow(QWidget* window);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Once the window has its backing store; true when the composition is up, or never will be.
+    bool bringUpComposition();
+
+    inline static QPointer<WebContentWindow> s_prepared;
+    QWidget* m_window; // the parent
+    bool m_pageComing = false;
+};
