@@ -2,6 +2,7 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <private/qguiapplication_p.h>
@@ -9,8 +10,11 @@
 #include <qpa/qplatformintegration.h>
 
 void WebContentWindow::prepare(QWidget* window) {
+    // Only X11 has window managers that place a new window anew; the raster flush onto an OpenGL
+    // surface is tried there alone.
     const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
-    if (!platform || !platform->hasCapability(QPlatformIntegration::OpenGL) ||
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !platform ||
+        !platform->hasCapability(QPlatformIntegration::OpenGL) ||
         !platform->hasCapability(QPlatformIntegration::RhiBasedRendering) ||
         window->testAttribute(Qt::WA_WState_Created)) {
         return;

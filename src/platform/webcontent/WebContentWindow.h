@@ -13,7 +13,7 @@ class QWidget;
 // composition the page needs comes up then, before the page can join. Main thread.
 class WebContentWindow : public QObject {
 public:
-    // Before the window's first show; does nothing where the platform draws no OpenGL.
+    // Before the window's first show; does nothing but on X11 with OpenGL.
     static void prepare(QWidget* window);
     // Before a page's view is made, wherever it is made: it ends up in the prepared window.
     static void pageComing();
