@@ -8,6 +8,8 @@ LoginState::CodeResult LoginState::issueCode(const QString& phone, double now) {
     }
     const QString code = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
     m_codes[phone] = SentCode{code, now, 0};
+    m_codeSweep.afterInsert(m_codes,
+                            [now](const SentCode& sent) { return now - sent.sentAt > kCodeLifetime; });
     m_phones.noteSent(phone, now);
     return {code, QString()};
 }
@@ -46,6 +48,8 @@ QString LoginState::issueToken(const QString& phone, double now) {
         token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
     }
     m_tokens[token] = Token{phone, now};
+    m_tokenSweep.afterInsert(m_tokens,
+                             [now](const Token& issued) { return now - issued.issuedAt > kTokenLifetime; });
     return token;
 }
 

@@ -30,6 +30,11 @@ public:
     // The token's phone, once; nothing for a token unknown, used or expired.
     std::optional<QString> redeemToken(const QString& token, double now);
 
+    // The codes, tokens and phone tallies it holds; what is over goes as the tables grow.
+    [[nodiscard]] std::size_t entriesHeld() const {
+        return m_codes.size() + m_tokens.size() + m_phones.phonesHeld();
+    }
+
     static constexpr double kResendSeconds = PhoneCodeLimits::kResendSeconds;
     static constexpr double kCodeLifetime = 300;
     static constexpr double kTokenLifetime = 120;
@@ -48,4 +53,6 @@ private:
     PhoneCodeLimits m_phones;
     std::map<QString, SentCode> m_codes;
     std::map<QString, Token> m_tokens;
+    GrowthSweep m_codeSweep;
+    GrowthSweep m_tokenSweep;
 };

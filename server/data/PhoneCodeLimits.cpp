@@ -22,15 +22,21 @@ QString PhoneCodeLimits::refusal(const QString& phone, double now) {
 
 void PhoneCodeLimits::noteSent(const QString& phone, double now) {
     m_sent[phone].add(now);
+    sweep(m_sent, m_sentSweep, now);
 }
 
 bool PhoneCodeLimits::noteWrong(const QString& phone, double now) {
     m_wrong[phone].add(now);
+    sweep(m_wrong, m_wrongSweep, now);
     return lockedOut(phone, now);
 }
 
 bool PhoneCodeLimits::lockedOut(const QString& phone, double now) {
     return reached(m_wrong, phone, now, kMaxWrongPerDay, 0);
+}
+
+void PhoneCodeLimits::sweep(std::map<QString, RecentEvents>& log, GrowthSweep& sweep, double now) {
+    sweep.afterInsert(log, [now](RecentEvents& events) { return events.countAfter(now - kDaySeconds) == 0; });
 }
 
 bool PhoneCodeLimits::reached(std::map<QString, RecentEvents>& log, const QString& key, double now,

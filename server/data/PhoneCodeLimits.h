@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GrowthSweep.h"
 #include "RecentEvents.h"
 
 #include <QString>
@@ -28,12 +29,18 @@ public:
     // Counts a wrong try; true when the phone is closed for the day from now on.
     bool noteWrong(const QString& phone, double now);
     [[nodiscard]] bool lockedOut(const QString& phone, double now);
+    // The phones it keeps tallies for; those with nothing in the last day go as the tables grow.
+    [[nodiscard]] std::size_t phonesHeld() const { return m_sent.size() + m_wrong.size(); }
 
     // Whether the key's log holds perDay events of the last day, or one less than gap ago.
     [[nodiscard]] static bool reached(std::map<QString, RecentEvents>& log, const QString& key, double now,
                                       int perDay, double gap);
+    // After an event added to `log`: drops the keys with none in the day before `now`, in time.
+    static void sweep(std::map<QString, RecentEvents>& log, GrowthSweep& sweep, double now);
 
 private:
     std::map<QString, RecentEvents> m_sent;
     std::map<QString, RecentEvents> m_wrong;
+    GrowthSweep m_sentSweep;
+    GrowthSweep m_wrongSweep;
 };

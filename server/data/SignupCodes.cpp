@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 SignupCodes::Result SignupCodes::issue(qint64 uid, const QString& phone, const QString& jobId, double now) {
     if (QString why = refusal(uid, phone, jobId, now); !why.isEmpty()) {
         return {QString(), why};
@@ -10,7 +12,12 @@ SignupCodes::Result SignupCodes::issue(qint64 uid, const QString& phone, const Q
     m_codes[Key{uid, phone, jobId}] = Issued{code, now, 0, ++m_issued};
     m_phones.noteSent(phone, now);
     m_sentForJob[jobId].add(now);
+    PhoneCodeLimits::sweep(m_sentForJob, m_jobSweep, now);
     m_phonesAsked[{uid, jobId}].try_emplace(phone, now);
+    m_askedSweep.afterInsert(m_phonesAsked, [now](PhonesAsked& asked) {
+        return std::all_of(asked.begin(), asked.end(),
+                           [now](const auto& phone) { return now - phone.second >= kDaySeconds; });
+    });
     dropOldestBeyondLimit(uid);
     return {code, QString()};
 }

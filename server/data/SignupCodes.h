@@ -29,6 +29,10 @@ public:
     [[nodiscard]] int countFor(qint64 uid) const;
     // The newest live code sent to a phone: what its SMS carried (the tests read it there).
     [[nodiscard]] QString newestFor(const QString& phone) const;
+    // The codes and tallies it holds; what is over goes as the tables grow.
+    [[nodiscard]] std::size_t entriesHeld() const {
+        return m_codes.size() + m_sentForJob.size() + m_phonesAsked.size() + m_phones.phonesHeld();
+    }
 
     static constexpr double kLifetime = 300;
     static constexpr int kMaxAttempts = 5;
@@ -61,5 +65,7 @@ private:
     PhoneCodeLimits m_phones;
     std::map<QString, RecentEvents> m_sentForJob;
     std::map<std::pair<qint64, QString>, PhonesAsked> m_phonesAsked; // by user and job
+    GrowthSweep m_jobSweep;
+    GrowthSweep m_askedSweep;
     quint64 m_issued = 0;
 };

@@ -1,0 +1,46 @@
+#include "GrowthSweep.h"
+#include "LoginState.h"
+#include "PhoneCodeLimits.h"
+#include "SignupCodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kPhonesPerDay = 20000;
+constexpr double kStep = PhoneCodeLimits::kDaySeconds / kPhonesPerDay;
+
+QString phoneNumber(int n) {
+    return QStringLiteral("13%1").arg(n, 9, 10, QLatin1Char('0'));
+}
+
+// What one day's phones may leave: their tallies, kept a day, up to twice over between sweeps, and
+// the short-lived codes and tokens up to the first sweep.
+constexpr std::size_t kBound = 2 * kPhonesPerDay + 4 * GrowthSweep::kFirstSweep;
+
+} // namespace
+
+// Any caller can name a new phone with every request, and the carrier's tokens need never be
+// redeemed: three days of that leave no more than one day's worth held.
+TEST(CodeTablesTest, LoginCodesAndTokensForEverNewPhonesDoNotPileUp) {
+    LoginState state;
+    double now = 0;
+    for (int n = 0; n < 3 * kPhonesPerDay; ++n, now += kStep) {
+        ASSERT_FALSE(state.issueCode(phoneNumber(n), now).code.isEmpty());
+        state.issueToken(phoneNumber(n), now);
+    }
+    EXPECT_LE(state.entriesHeld(), kBound);
+    // What is live is kept: the newest phone's code still passes.
+    const QString newest = phoneNumber(3 * kPhonesPerDay - 1);
+    EXPECT_EQ(state.checkCode(newest, state.currentCode(newest), now), LoginState::Check::Ok);
+}
+
+TEST(CodeTablesTest, SignupCodesForEverNewPhonesAndJobsDoNotPileUp) {
+    SignupCodes codes;
+    double now = 0;
+    for (int n = 0; n < 3 * kPhonesPerDay; ++n, now += kStep) {
+        const auto issued = codes.issue(10001, phoneNumber(n), QString::number(n), now);
+        ASSERT_FALSE(issued.code.isEmpty()) << issued.error.toStdString();
+    }
+    EXPECT_LE(codes.entriesHeld(), kBound + 2 * kPhonesPerDay);
+}
