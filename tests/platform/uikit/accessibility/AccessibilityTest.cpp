@@ -396,6 +396,21 @@ TEST(AccessibilityTest, RowsLaidOutPastTheListsEdgesAreOffscreen) {
             EXPECT_EQ(offscreen(row), false) << "row " << row;
         }
     }
+
+    // An item that is a control of its own, laid on a list's content past its edge and then in it.
+    QWidget window;
+    window.resize(375, 600);
+    UITableView table(UITableViewStyle::Plain, &window);
+    table.setGeometry(0, 0, 375, 400);
+    auto* slot = new QWidget(table.contentView());
+    UIAccessibility::setRole(slot, QAccessible::Button, [] {});
+    slot->setAccessibleName(QStringLiteral("相册"));
+    slot->setGeometry(0, 420, 80, 40);
+    window.show();
+    testing_support::processEvents();
+    EXPECT_TRUE(accessible(slot)->state().offscreen);
+    slot->move(0, 380);
+    EXPECT_FALSE(accessible(slot)->state().offscreen);
 }
 
 // A page with one of each fault the audit looks for, and well-made controls next to them.
