@@ -516,3 +516,49 @@ TEST_F(ConversationsEndToEnd, AContactsConversationIsNamedForTheContactAndAStran
     EXPECT_EQ(chat->groupId, kFriend);
     EXPECT_EQ(chat->nickname, "王伟");
 }
+
+// A draft's text is rich (its prefix in red), and a tap on it opens the chat as a tap anywhere
+// else on the row does; so does a tap on a plain last message.
+TEST_F(ConversationsEndToEnd, ATapOnARowsDraftOrLastMessageOpensTheChat) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnChatList();
+    pushMessages(kFriend, 1);
+    pushMessages(20002, 1);
+    ASSERT_TRUE(advanceUntil([&] { return rowOf(kFriend) >= 0 && rowOf(20002) >= 0; }, 30));
+    settle(1);
+    RVContactItem contact;
+    contact.groupId = kFriend;
+    contact.contactId = kFriend;
+    contact.setNickname(cellOf(kFriend)->nameLabel()->text());
+    RVMessageItem draft;
+    draft.chatId = kFriend;
+    draft.msgType = 0;
+    draft.content = QStringLiteral("还没发出去");
+    draft.msgTime = Clock::nowMs() / 1000;
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, false, contact, draft);
+    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+    settle(0.5);
+    ASSERT_EQ(cellOf(kFriend)->contentText(), "[草稿] 还没发出去");
+    QWidget* window = delegate->window();
+    const struct {
+        const char* where;
+        qint64 groupId;
+        int x; // into the content label
+    } taps[] = {
+        {"the draft's prefix", kFriend, 10},
+        {"the draft's text", kFriend, 60},
+        {"a last message", 20002, 10},
+    };
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.where);
+        QLabel* content = cellOf(tap.groupId)->contentLabel();
+        const QPoint at = content->mapTo(window, QPoint(tap.x, content->height() / 2));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        settle(1);
+        auto* chat = dynamic_cast<ChatScreen*>(messagesStack()->topViewController());
+        ASSERT_NE(chat, nullptr) << "a tap at (" << at.x() << "," << at.y() << ") opened nothing";
+        EXPECT_EQ(chat->groupId, tap.groupId);
+        messagesStack()->popViewController(false);
+        settle(1);
+    }
+}

@@ -20,6 +20,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
+#include "RVLocationSearchCell.h"
 #include "RVLocationSearchController.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
@@ -328,6 +329,57 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     EXPECT_EQ(content.value("filename").toString(), "上海市黄浦区人民大道201号");
     EXPECT_DOUBLE_EQ(content.value("latitude").toString().toDouble(), 31.236);
     EXPECT_DOUBLE_EQ(content.value("longitude").toString().toDouble(), 121.4818);
+}
+
+// A search result shows its names as rich text (the searched words coloured); a tap on them picks
+// the place as a tap anywhere else on its row does.
+TEST_F(FilesEndToEnd, ATapOnASearchResultsNamesPicksThePlace) {
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    navigation->pushViewController(picker, false);
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 15000));
+    picker->clickSearchBtn();
+    picker->searchBar()->setText("广场");
+    picker->searchTextDidChange("广场");
+    ASSERT_TRUE(waitFor([&] { return picker->tips().size() >= 2; }, 10000));
+    waitFor([] { return false; }, 400);
+    ASSERT_FALSE(picker->searchSelectedRow().has_value());
+    int other = 1;
+    while (other < picker->tips().size() && !picker->tips().at(other).name.contains(QStringLiteral("广场"))) {
+        ++other;
+    }
+    ASSERT_LT(other, picker->tips().size()) << "a second place named for the words";
+    const struct {
+        const char* where;
+        int row;
+        bool address;
+        bool onTheSearchedWords;
+    } taps[] = {
+        {"the name", 0, false, false},
+        {"the searched words in the name", other, false, true},
+        {"the address", 0, true, false},
+    };
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.where);
+        auto* cell = qobject_cast<RVLocationSearchCell*>(
+            picker->addressTable()->cellForRowAtIndexPath(IndexPath::forRow(tap.row, 0)));
+        ASSERT_NE(cell, nullptr);
+        QLabel* label = tap.address ? cell->subNameLabel() : cell->nameLabel();
+        const QString text =
+            tap.address ? picker->tips().at(tap.row).address : picker->tips().at(tap.row).name;
+        int x = 4;
+        if (tap.onTheSearchedWords) {
+            const qsizetype at = text.indexOf(QStringLiteral("广场"));
+            ASSERT_GE(at, 0) << text.toStdString();
+            x = QFontMetrics(label->font()).horizontalAdvance(text.left(at + 1));
+        }
+        const QPoint point = label->mapTo(window.get(), QPoint(x, label->height() / 2));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
+        waitFor([] { return false; }, 300);
+        EXPECT_EQ(picker->searchSelectedRow(), std::optional<int>(tap.row))
+            << "a tap at (" << point.x() << "," << point.y() << ") picked nothing";
+        EXPECT_TRUE(picker->doneButton()->isEnabled());
+    }
 }
 
 TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeijing) {

@@ -44,6 +44,9 @@ void RVChatListCell::setupViews() {
     m_contentLabel = new QLabel(contentView());
     m_contentLabel->setFont(UIFontCustomFont::systemFontOfSize(14));
     setLabelColor(m_contentLabel, UIColorXXKit::textLightGrayColor());
+    // A draft shows as rich text, which makes a label keep a tap that hits no link; the text has
+    // none, so the tap goes on to the row.
+    m_contentLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     m_contentLabel->setGeometry(75, 30, DeviceProfile::current().screenWidth - 120, 18);
 }
 

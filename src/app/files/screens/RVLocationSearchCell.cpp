@@ -27,6 +27,11 @@ RVLocationSearchCell::RVLocationSearchCell(const QString& reuseIdentifier, QWidg
     QPalette grey = m_subNameLabel->palette();
     grey.setColor(QPalette::WindowText, UIColorXXKit::textLightGrayColor());
     m_subNameLabel->setPalette(grey);
+    // A search result shows as rich text, which makes a label keep a tap that hits no link; the
+    // names have none, so the tap goes on to the row.
+    for (QLabel* label : {m_nameLabel, m_subNameLabel}) {
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
     m_statusView =
         new UIImageView(ImageAssets::image(QStringLiteral("icon_common_select_status")), contentView());
 }

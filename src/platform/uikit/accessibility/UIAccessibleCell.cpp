@@ -34,6 +34,14 @@ QAccessibleInterface* UIAccessibleListEntry::parent() const {
     return QAccessibleWidget::parent();
 }
 
+QAccessible::State UIAccessibleListEntry::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (UIAccessibleList::isScrolledOut(widget())) {
+        state.offscreen = true;
+    }
+    return state;
+}
+
 UIAccessibleCell::UIAccessibleCell(QWidget* cell) : UIAccessibleControlParts(cell, QAccessible::ListItem) {}
 
 bool UIAccessibleCell::isSelected() const {

@@ -12,6 +12,9 @@ public:
     explicit UIAccessibleListEntry(QWidget* entry, QAccessible::Role role = QAccessible::Client);
 
     [[nodiscard]] QAccessibleInterface* parent() const override;
+    // Offscreen while it lies wholly outside what the list shows: the list keeps a margin of rows
+    // past its edges laid out for scrolling, which are not on screen.
+    [[nodiscard]] QAccessible::State state() const override;
 };
 
 // A row of a table or an item of a collection: named by what its labels show (which it then does

@@ -81,6 +81,22 @@ QAccessibleInterface* UIAccessibleList::listAround(const QWidget* entry) {
     return dynamic_cast<UIAccessibleList*>(list) ? list : nullptr;
 }
 
+bool UIAccessibleList::isScrolledOut(const QWidget* entry) {
+    QWidget* content = entry ? entry->parentWidget() : nullptr;
+    auto* scroll = content ? qobject_cast<UIScrollView*>(content->parentWidget()) : nullptr;
+    if (!scroll || scroll->contentView() != content || !entry->isVisibleTo(content)) {
+        return false;
+    }
+    const QWidget* window = scroll->window();
+    QRect shown(scroll->mapTo(window, QPoint(0, 0)), scroll->size());
+    for (const QWidget* around = scroll->parentWidget(); around && around != window;
+         around = around->parentWidget()) {
+        shown &= QRect(around->mapTo(window, QPoint(0, 0)), around->size());
+    }
+    shown &= window->rect();
+    return !QRect(entry->mapTo(window, QPoint(0, 0)), entry->size()).intersects(shown);
+}
+
 UIAccessibleWindow::UIAccessibleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
 
 QList<QWidget*> UIAccessibleWindow::shown() const {

@@ -16,6 +16,9 @@ public:
     [[nodiscard]] static QAccessibleInterface* listAround(const QWidget* entry);
     // A list's rows, items and own views as the tree lists them.
     [[nodiscard]] static QList<QWidget*> entriesOf(const QWidget* list);
+    // Whether a shown row, item or view of a list lies wholly outside the part of the list that
+    // shows in the window (the list's edges and those of the views around it).
+    [[nodiscard]] static bool isScrolledOut(const QWidget* entry);
 
 private:
     [[nodiscard]] QList<QWidget*> entries() const;

@@ -5,6 +5,7 @@
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAccessibleCell.h"
+#include "UIAccessibleList.h"
 #include "UILongPressGestureRecognizer.h"
 
 #include <algorithm>
@@ -30,6 +31,10 @@ QAccessible::State UIAccessibleView::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     if (role() == QAccessible::Dialog || role() == QAccessible::AlertMessage) {
         state.modal = true;
+    }
+    // An item of a list that is a control of its own (a more-panel slot).
+    if (UIAccessibleList::isScrolledOut(widget())) {
+        state.offscreen = true;
     }
     return state;
 }

@@ -120,15 +120,14 @@ public:
         }
         return text;
     }
-    [[nodiscard]] int childCount() const override { return widgetCount() + m_source->accessibleItemCount(); }
+    [[nodiscard]] int childCount() const override { return widgetCount() + int(listedItems().size()); }
     [[nodiscard]] QAccessibleInterface* child(int index) const override {
         const QList<QAccessibleInterface*> views = childViews();
         if (index < views.size()) {
             return index >= 0 ? views.at(index) : nullptr;
         }
-        const int widgets = int(views.size());
-        const int item = index - widgets;
-        if (item < 0 || item >= m_source->accessibleItemCount()) {
+        const int item = int(listedItems().value(index - views.size(), -1));
+        if (item < 0) {
             return nullptr;
         }
         auto* self = const_cast<PaintedWidgetAccessible*>(this);
@@ -141,16 +140,18 @@ public:
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override {
         for (size_t i = 0; i < m_itemIds.size(); ++i) {
             if (QAccessible::accessibleInterface(m_itemIds[i]) == child) {
-                return widgetCount() + int(i);
+                const qsizetype listed = listedItems().indexOf(int(i));
+                return listed < 0 ? -1 : widgetCount() + int(listed);
             }
         }
         return int(childViews().indexOf(const_cast<QAccessibleInterface*>(child)));
     }
     [[nodiscard]] QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < m_source->accessibleItemCount(); ++i) {
-            if (m_source->accessibleItem(i).rect.contains(local)) {
-                return child(widgetCount() + i);
+        const QList<int> items = listedItems();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (m_source->accessibleItem(items[i]).rect.contains(local)) {
+                return child(widgetCount() + int(i));
             }
         }
         QAccessibleInterface* at = QAccessibleWidget::childAt(x, y);
@@ -194,6 +195,21 @@ private:
         return views;
     }
     [[nodiscard]] int widgetCount() const { return int(childViews().size()); }
+    // The painted items a screen reader meets, by their index in the source. A text item that says
+    // just what the widget's own element says (a label's whole text, which it also offers as one
+    // item next to its links) is left out: the widget stands for it, so it is read once.
+    [[nodiscard]] QList<int> listedItems() const {
+        const QString name = text(QAccessible::Name);
+        QList<int> items;
+        for (int i = 0; i < m_source->accessibleItemCount(); ++i) {
+            const PaintedAccessibleSource::Item item = m_source->accessibleItem(i);
+            if (item.role != QAccessible::StaticText || name.isEmpty() ||
+                UIAccessibility::spokenText(item.name) != name) {
+                items << i;
+            }
+        }
+        return items;
+    }
 
     PaintedAccessibleSource* m_source;
     std::vector<QAccessible::Id> m_itemIds;

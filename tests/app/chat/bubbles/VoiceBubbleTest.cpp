@@ -150,7 +150,7 @@ TEST_F(VoiceBubbleTest, TheSpeechToTextPanelInItsFourStates) {
 }
 
 // A screen reader meets the transcript as the button that opens it in the player, as its double
-// tap does; neither the panel around it nor the row says it again.
+// tap does; neither the panel around it nor the row says it again, nor a part of the button.
 TEST_F(VoiceBubbleTest, TheTranscriptIsReadOnce) {
     RecordingCellDelegate delegate;
     const QString text = QStringLiteral("明天下午三点到店里取货");
@@ -160,11 +160,8 @@ TEST_F(VoiceBubbleTest, TheTranscriptIsReadOnce) {
     auto cell = boundRow<WQMessageOfVoiceCell>(m);
     cell->setGestureDelegate(&delegate);
     processEvents();
-    const QStringList found = testing_support::elementsSaying(cell.get(), text);
-    ASSERT_TRUE(found.contains(QStringLiteral("Button '%1'").arg(text))) << found.join(" | ").toStdString();
-    // Neither the panel around it nor the row says it again.
-    EXPECT_TRUE(found.filter(QStringLiteral("Client")).isEmpty()) << found.join(" | ").toStdString();
-    EXPECT_TRUE(found.filter(QStringLiteral("ListItem")).isEmpty()) << found.join(" | ").toStdString();
+    const QStringList found = testing_support::elementsCarrying(cell.get(), text);
+    EXPECT_EQ(found, QStringList{QStringLiteral("Button '%1'").arg(text)}) << found.join(" | ").toStdString();
     EXPECT_EQ(testing_support::elementsSaying(cell.get(), QStringLiteral("转换成功")).size(), 1);
     QAccessibleInterface* button = UIAccessibilityAudit::find(cell.get(), QAccessible::Button, text);
     ASSERT_NE(button, nullptr);

@@ -12,6 +12,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVVoicePlayModeRemindView.h"
 #include "RVVoiceTranslateManager.h"
+#include "ScreenChecks.h"
 #include "TestMedia.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
@@ -346,6 +347,10 @@ TEST_F(ChatVoiceTest, AVoiceWithTextShowsItAgainWithoutConverting) {
     EXPECT_EQ(cellOf(voice)->translateLabelIfMade() ? cellOf(voice)->translateLabelIfMade()->text()
                                                     : QString(),
               QStringLiteral("晚上一起吃饭"));
+    // In the conversation too the text is read once, by the button that opens it in the player.
+    settle(0.4);
+    const QStringList found = testing_support::elementsCarrying(window, QStringLiteral("晚上一起吃饭"));
+    EXPECT_EQ(found, QStringList{QStringLiteral("Button '晚上一起吃饭'")}) << found.join(" | ").toStdString();
 }
 
 TEST_F(ChatVoiceTest, LeavingTheConversationStopsThePlayingAndTheConversion) {

@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -328,6 +330,87 @@ TEST(AccessibilityTest, TableRowsAreNamedByTheirTextAndPressedLikeATap) {
     EXPECT_EQ(rows.selected, QList<int>({1}));
     EXPECT_TRUE(row->state().selected);
     EXPECT_EQ(UIAccessibilityAudit::report(&table), QString());
+}
+
+// The list lays out rows a little past its edges so a small scroll needs no new row: those are
+// offscreen to a screen reader, while a row that shows even in part is on screen. What the window
+// cuts off a list taller than it is offscreen too.
+TEST(AccessibilityTest, RowsLaidOutPastTheListsEdgesAreOffscreen) {
+    UIAccessibility::install();
+    class FortyRows : public ThreeRows {
+    public:
+        int numberOfRowsInSection(UITableView*, int) override { return 40; }
+        double heightForRowAtIndexPath(UITableView*, const IndexPath&) override { return 44; }
+    } rows;
+    struct Case {
+        const char* what;
+        int windowHeight;
+        double offset;
+        // The rows wholly out of sight just above and below, and those cut by an edge.
+        int lastAbove, firstBelow;
+        QList<int> cut;
+    };
+    const Case cases[] = {
+        // Rows 2 and 11 show in part at 100..500; rows 1 and 12 lie within the margin.
+        {"scrolled", 600, 100, 1, 12, {2, 11}},
+        {"at the top", 600, 0, -1, 10, {9}},
+        // The window shows the list's first 300 points: row 6 ends at 308.
+        {"cut by the window", 300, 0, -1, 7, {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(375, c.windowHeight);
+        UITableView table(UITableViewStyle::Plain, &window);
+        table.registerClass<UITableViewCell>(QStringLiteral("row"));
+        table.setDataSource(&rows);
+        table.setDelegate(&rows);
+        table.setGeometry(0, 0, 375, 400);
+        window.show();
+        table.reloadData();
+        table.setContentOffset({0, c.offset});
+        testing_support::processEvents();
+        // The rows as the tree has them, margin rows included (the list answers only for the
+        // rows on screen).
+        std::map<int, bool> offscreenRows;
+        QAccessibleInterface* list = accessible(&table);
+        for (int i = 0; i < list->childCount(); ++i) {
+            auto* cell = qobject_cast<UITableViewCell*>(list->child(i)->object());
+            const auto path = cell && cell->isVisible() ? table.indexPathForCell(cell) : std::nullopt;
+            if (path) {
+                offscreenRows[path->row] = list->child(i)->state().offscreen;
+            }
+        }
+        const auto offscreen = [&](int row) -> std::optional<bool> {
+            const auto found = offscreenRows.find(row);
+            return found == offscreenRows.end() ? std::nullopt : std::optional<bool>(found->second);
+        };
+        if (c.lastAbove >= 0) {
+            EXPECT_EQ(offscreen(c.lastAbove), true) << "row " << c.lastAbove;
+        }
+        EXPECT_EQ(offscreen(c.firstBelow), true) << "row " << c.firstBelow;
+        for (int row : c.cut) {
+            EXPECT_EQ(offscreen(row), false) << "row " << row;
+        }
+        for (int row = c.cut.size() == 2 ? c.cut.first() + 1 : 0; row < c.cut.last(); ++row) {
+            EXPECT_EQ(offscreen(row), false) << "row " << row;
+        }
+    }
+
+    // An item that is a control of its own, laid on a list's content past its edge and then in it.
+    QWidget window;
+    window.resize(375, 600);
+    UITableView table(UITableViewStyle::Plain, &window);
+    table.setGeometry(0, 0, 375, 400);
+    auto* slot = new QWidget(table.contentView());
+    UIAccessibility::setRole(slot, QAccessible::Button, [] {});
+    slot->setAccessibleName(QStringLiteral("相册"));
+    slot->setGeometry(0, 420, 80, 40);
+    window.show();
+    testing_support::processEvents();
+    EXPECT_TRUE(accessible(slot)->state().offscreen);
+    slot->move(0, 380);
+    EXPECT_FALSE(accessible(slot)->state().offscreen);
 }
 
 // A page with one of each fault the audit looks for, and well-made controls next to them.

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,15 @@ protected:
         settle();
         return screen;
     }
+    // A tap on the composer's field, through the window as the platform delivers it: only such a
+    // press gives a field the focus (a press sent to the field itself does not), and the focus
+    // brings the keyboard up.
+    void tapField(ComposerScreen* composer) {
+        QApplication::setActiveWindow(&window);
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          composer->field->mapTo(&window, QPoint(20, 15)));
+        settle();
+    }
 
     VirtualTimeScope time;
     UIWindow window;
@@ -460,10 +470,9 @@ TEST_F(PageWidgetsGalleryTest, IncomeTabsDragBetweenPagesAndBackSwipeOnlyFromThe
 
 TEST_F(PageWidgetsGalleryTest, ComposerBarRidesOnTheKeyboardAndTheKeysType) {
     ComposerScreen* composer = push<ComposerScreen>();
-    QApplication::setActiveWindow(&window);
-    click(&window, composer->field->mapTo(&window, QPoint(20, 15)));
-    settle();
+    tapField(composer);
     ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    ASSERT_TRUE(composer->field->hasFocus());
     const int keyboardTop = SoftKeyboard::shared().frame().top();
     EXPECT_EQ(composer->bar->mapTo(&window, QPoint(0, composer->bar->height())).y(), keyboardTop);
     SoftKeyboardView* keys = SoftKeyboard::shared().view();
@@ -501,12 +510,19 @@ TEST_F(PageWidgetsGalleryTest, EveryScreenIsUsableWithAScreenReader) {
     push<IncomeScreen>();
     EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "income";
     EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString()) << "income";
+    // Pushed over other screens, the field is not the window's first focus: only the tap brings
+    // the keyboard up.
     ComposerScreen* composer = push<ComposerScreen>();
-    QApplication::setActiveWindow(&window);
-    click(&window, composer->field->mapTo(&window, QPoint(20, 15)));
-    settle();
+    tapField(composer);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible()) << "the keyboard is up";
+    ASSERT_TRUE(composer->field->hasFocus());
     EXPECT_EQ(UIAccessibilityAudit::report(&window), QString()) << "composer";
+    EXPECT_NE(UIAccessibilityAudit::find(SoftKeyboard::shared().view(), QAccessible::Button,
+                                         QStringLiteral("空格")),
+              nullptr)
+        << "the audit meets the keys";
     EXPECT_EQ(UIAccessibilityAudit::report(SoftKeyboard::shared().view()), QString()) << "keyboard";
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString()) << "composer";
     composer->field->clearFocus();
     settle();
     push<ControlsScreen>();
