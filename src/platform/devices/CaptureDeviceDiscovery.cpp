@@ -6,13 +6,24 @@
 #include "MultimediaModule.h"
 #include "SyntheticCamera.h"
 
+namespace {
+
+// Looks take a thread of their own rather than the pool's: a cold one holds it for seconds, and
+// a small machine's pool has two.
+dispatch::SerialQueue& lookQueue() {
+    static dispatch::SerialQueue queue(QStringLiteral("capture.cameras"));
+    return queue;
+}
+
+} // namespace
+
 void CaptureDeviceDiscovery::requestCameras(Completion completion) {
     const bool real = DeviceSources::useReal();
     MultimediaBackend* backend = real ? MultimediaModule::backend() : nullptr;
     if (backend) {
         backend->prepareCameraLook();
     }
-    dispatch::globalAsync([real, backend, completion = std::move(completion)] {
+    lookQueue().async([real, backend, completion = std::move(completion)] {
         if (backend) {
             backend->lookAtCameras();
         } else if (!real) {

@@ -8,9 +8,10 @@
 #include <optional>
 
 // The cameras, looked for without holding the main thread. A desktop's first look makes Qt
-// Multimedia start GStreamer and its device monitor, seconds on a cold start: it runs on a pool
-// thread and the answer comes back to the main thread. After it, the cameras are known at once.
-// The stand-ins answer on the next turn, unless a test holds their look back (SyntheticCamera).
+// Multimedia start GStreamer and its device monitor, seconds on a cold start: it runs on a
+// thread of its own and the answer comes back to the main thread. After it, the cameras are
+// known at once. The stand-ins answer on the next turn, unless a test holds their look back
+// (SyntheticCamera).
 class CaptureDeviceDiscovery {
 public:
     using Completion = std::function<void(const QList<CaptureDevicePtr>& cameras)>;
