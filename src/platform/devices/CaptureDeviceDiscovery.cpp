@@ -6,12 +6,21 @@
 #include "MultimediaModule.h"
 #include "SyntheticCamera.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Looks take a thread of their own rather than the pool's: a cold one holds it for seconds, and
 // a small machine's pool has two.
 dispatch::SerialQueue& lookQueue() {
     static dispatch::SerialQueue queue(QStringLiteral("capture.cameras"));
+    static const bool finishedBeforeExit = [] {
+        // A look still under way as the program ends would go on inside Qt Multimedia while
+        // the libraries' statics are destroyed: the end waits for it instead.
+        qAddPostRoutine([] { lookQueue().sync([] {}); });
+        return true;
+    }();
+    (void)finishedBeforeExit;
     return queue;
 }
 
