@@ -1,9 +1,11 @@
 // The camera screen as a person uses it, on the synthetic camera and the virtual clock: a tap
 // for a photo, holds of various lengths for clips, the time limit, retake and send, zoom and
 // focus, and the overlay's look on both phones.
+#include "CaptureDeviceDiscovery.h"
 #include "ClipPlayer.h"
 #include "DeviceOrientation.h"
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
 #include "DisplayLink.h"
 #include "MediaProbe.h"
 #include "MotionManager.h"
@@ -489,6 +491,39 @@ TEST_F(ShortVideoScreen, ALateAnswerOpensTheCameraOrSaysThereIsNone) {
         window.reset();
         processEvents();
     }
+}
+
+// The machine's own cameras, none on most machines that run the tests: the first look runs
+// through Qt Multimedia off the main thread, and the screen then opens the camera it found or
+// says there is none.
+TEST_F(ShortVideoScreen, WithTheMachinesCamerasTheScreenOpensOneOrSaysThereIsNone) {
+    struct RealDevices {
+        RealDevices() { DeviceSources::setKind(DeviceSourceKind::Real); }
+        ~RealDevices() { DeviceSources::setKind(DeviceSourceKind::Synthetic); }
+    } real;
+    auto* screen = present();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            Clock::advance(0.05);
+            return screen->captureCoordinator()->hasLookedForCameras();
+        },
+        30000));
+    const auto cameras = CaptureDeviceDiscovery::knownCameras();
+    ASSERT_TRUE(cameras);
+    if (cameras->isEmpty()) {
+        ASSERT_TRUE(waitFor([&] {
+            Clock::advance(0.05);
+            return screen->presentedViewController() != nullptr;
+        }));
+        auto* alert = qobject_cast<UIAlertController*>(screen->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), WQNoCameraAlert::kTitle);
+    } else {
+        EXPECT_EQ(screen->captureCoordinator()->cameraDeviceInput(), cameras->first());
+        EXPECT_FALSE(screen->presentedViewController());
+    }
+    window.reset();
+    processEvents();
 }
 
 TEST_F(ShortVideoScreen, OverlayZoomFocusAndIconRules) {
