@@ -1,5 +1,6 @@
 #include "QtCameraDirectory.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QThread>

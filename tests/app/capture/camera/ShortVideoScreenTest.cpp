@@ -428,6 +428,7 @@ TEST_F(ShortVideoScreen, WithoutACameraTheScreenSaysSoKeepsItsControlsAndWritesN
     saveScreenshot(window.get(), "shortvideo_no_camera");
 }
 
+// The first look at a desktop's cameras takes seconds: the screen does not wait for it.
 TEST_F(ShortVideoScreen, WhileTheCamerasAreLookedForTheScreenShowsAnswersAndEscapeClosesIt) {
     UIKeyboardNavigation::install();
     HeldCameraLook look;
@@ -454,7 +455,7 @@ TEST_F(ShortVideoScreen, WhileTheCamerasAreLookedForTheScreenShowsAnswersAndEsca
     settle(1.0);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(disappeared, 1);
-    EXPECT_FALSE(look.releasedByBound()) << "closed only after the look answered";
+    EXPECT_FALSE(look.releasedByBound()) << "the screen closed only once the look had answered";
 
     look.release();
     settle(1.0);
