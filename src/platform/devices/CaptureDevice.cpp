@@ -76,6 +76,7 @@ QList<CaptureDevicePtr> CaptureDevice::devices(CaptureMediaType type) {
     static const CaptureDevicePtr microphone =
         std::make_shared<CaptureDevice>(CaptureMediaType::Audio, CaptureDevicePosition::Unspecified);
     if (type == CaptureMediaType::Video) {
+        SyntheticCamera::waitForCameraLook();
         return SyntheticCamera::hasCamera() ? QList<CaptureDevicePtr>{back, front}
                                             : QList<CaptureDevicePtr>{};
     }

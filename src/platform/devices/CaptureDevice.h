@@ -26,7 +26,9 @@ public:
     // The devices present now. With the real devices: the machine's video inputs, the default
     // one as the back camera and the next as the front one unless they say which way they face,
     // and the default audio input. With the stand-ins: back and front cameras unless the
-    // synthetic hardware has no camera, one microphone unless it has none.
+    // synthetic hardware has no camera, one microphone unless it has none. The cameras wait for
+    // a look at them under way, or look first (seconds the first time on a desktop): the main
+    // thread asks CaptureDeviceDiscovery instead. Any thread.
     [[nodiscard]] static QList<std::shared_ptr<CaptureDevice>> devices(CaptureMediaType type);
     [[nodiscard]] static std::shared_ptr<CaptureDevice> defaultDevice(CaptureMediaType type);
     // The device as an input, or null with the reason (no device, or access not granted).

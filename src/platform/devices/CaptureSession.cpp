@@ -1,6 +1,7 @@
 #include "CaptureSession.h"
 
 #include "CameraFeed.h"
+#include "CaptureDeviceDiscovery.h"
 #include "Clock.h"
 #include "DeviceSources.h"
 #include "Dispatch.h"
@@ -41,11 +42,13 @@ QImage orient(const QImage& image, int orientation, bool mirrored) {
 
 CaptureSession::CaptureSession() {
     m_startSeconds = Clock::nowSeconds();
-    // QtMultimedia's device lists are first met here, on the main thread, rather than on the
-    // session queue where the coordinators look for their inputs.
+    // The sound devices are first met here, on the main thread, rather than on the session queue
+    // where the coordinators look for their inputs; the cameras start to be looked for elsewhere,
+    // as that takes seconds the first time, and a list asked for meanwhile off the main thread
+    // waits for the look.
     if (DeviceSources::useReal()) {
-        (void)CaptureDevice::devices(CaptureMediaType::Video);
         (void)CaptureDevice::devices(CaptureMediaType::Audio);
+        CaptureDeviceDiscovery::prepare();
     }
 }
 

@@ -16,7 +16,7 @@ class QWidget;
 // server and codecs), which the program opens on the first recording, playback or camera
 // (MultimediaModule). Both sides are built from this header, which is plain types only. Objects
 // it makes are destroyed through their virtual destructors, inside it. Main thread, as Qt
-// Multimedia is; every handler runs there.
+// Multimedia is, but for the calls that say otherwise; every handler runs there.
 
 // One media file playing: sound, pictures handed on as images, or a video widget of its own.
 class MediaPlayback {
@@ -95,6 +95,16 @@ public:
     [[nodiscard]] virtual std::unique_ptr<AudioInputStream> openAudioInput(int sampleRate, int bufferBytes,
                                                                            QString* error) = 0;
 
+    // The first look at the cameras makes Qt Multimedia start GStreamer and its device monitor,
+    // seconds on a cold start; a look that must not hold the main thread goes in two steps:
+    // prepareCameraLook on the main thread, then lookAtCameras on another.
+    virtual void prepareCameraLook() = 0;
+    // Any thread; the first call looks, later ones return at once.
+    virtual void lookAtCameras() = 0;
+    // Once true, cameras() answers at once. Any thread.
+    [[nodiscard]] virtual bool hasLookedAtCameras() = 0;
+    // The machine's video inputs. Any thread; looks first when no look has, waiting for one under
+    // way.
     [[nodiscard]] virtual std::vector<CameraInput> cameras() = 0;
     // Null when no camera has that id; the camera starts at once, at a phone-like size.
     [[nodiscard]] virtual std::unique_ptr<CameraStream> openCamera(const QByteArray& id,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -17,6 +18,9 @@ std::mutex g_sizeMutex; // guards g_frameSize, g_picture and g_brightness
 QSize g_frameSize{640, 360};
 QImage g_picture;
 std::optional<double> g_brightness;
+std::mutex g_lookMutex; // guards g_lookHeld
+std::condition_variable g_lookReleased;
+bool g_lookHeld = false;
 
 constexpr double kToneHz = 440.0;
 constexpr double kToneLevel = 0.2;
@@ -73,7 +77,26 @@ std::optional<double> SyntheticCamera::sceneBrightness() {
     return g_brightness;
 }
 
+void SyntheticCamera::setCameraLookHeld(bool held) {
+    {
+        std::lock_guard lock(g_lookMutex);
+        g_lookHeld = held;
+    }
+    g_lookReleased.notify_all();
+}
+
+bool SyntheticCamera::isCameraLookHeld() {
+    std::lock_guard lock(g_lookMutex);
+    return g_lookHeld;
+}
+
+void SyntheticCamera::waitForCameraLook() {
+    std::unique_lock lock(g_lookMutex);
+    g_lookReleased.wait(lock, [] { return !g_lookHeld; });
+}
+
 void SyntheticCamera::reset() {
+    setCameraLookHeld(false); // before the device list below, which would wait for it
     g_hasCamera = true;
     g_grainy = false;
     g_hasMicrophone = true;

@@ -36,6 +36,13 @@ public:
     // below 0 in the dark); none by default.
     static void setSceneBrightness(std::optional<double> brightness);
     [[nodiscard]] static std::optional<double> sceneBrightness();
+    // Holds every look at the cameras back until released, as a desktop's first look takes
+    // seconds: the device list, on whatever thread asks for it, waits meanwhile. reset()
+    // releases it.
+    static void setCameraLookHeld(bool held);
+    [[nodiscard]] static bool isCameraLookHeld();
+    // Returns once no look is held. Any thread.
+    static void waitForCameraLook();
     static void reset();
 
     // Frame number n of the camera at that place, zoomed in about the centre.

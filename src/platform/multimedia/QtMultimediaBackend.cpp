@@ -2,12 +2,12 @@
 #include "ProgramModule.h"
 #include "PulseDefaultSource.h"
 #include "QtAudioInputStream.h"
+#include "QtCameraDirectory.h"
 #include "QtCameraStream.h"
 #include "QtMediaPlayback.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
-#include <QCameraDevice>
 #include <QMediaDevices>
 
 namespace {
@@ -29,6 +29,7 @@ QAudioDevice defaultAudioInput() {
 class QtMultimediaBackend final : public MultimediaBackend {
 public:
     std::unique_ptr<MediaPlayback> makePlayback(bool withSound) override {
+        m_cameras.noteStartOnMainThread();
         return std::make_unique<QtMediaPlayback>(withSound);
     }
 
@@ -57,29 +58,23 @@ public:
         return stream;
     }
 
-    std::vector<CameraInput> cameras() override {
-        const QCameraDevice preferred = QMediaDevices::defaultVideoInput();
-        std::vector<CameraInput> list;
-        for (const QCameraDevice& camera : QMediaDevices::videoInputs()) {
-            CameraInput input{camera.id(), CameraFacing::Unspecified, camera == preferred};
-            if (camera.position() == QCameraDevice::BackFace) {
-                input.facing = CameraFacing::Back;
-            } else if (camera.position() == QCameraDevice::FrontFace) {
-                input.facing = CameraFacing::Front;
-            }
-            list.push_back(input);
-        }
-        return list;
-    }
+    void prepareCameraLook() override { m_cameras.prepare(); }
+    void lookAtCameras() override { m_cameras.look(); }
+    bool hasLookedAtCameras() override { return m_cameras.hasLooked(); }
+    std::vector<CameraInput> cameras() override { return m_cameras.cameras(); }
 
     std::unique_ptr<CameraStream> openCamera(const QByteArray& id, CameraHandlers handlers) override {
-        for (const QCameraDevice& camera : QMediaDevices::videoInputs()) {
-            if (camera.id() == id) {
-                return std::make_unique<QtCameraStream>(camera, std::move(handlers));
+        std::unique_ptr<CameraStream> stream;
+        m_cameras.withCamera(id, [&](const QCameraDevice* camera) {
+            if (camera) {
+                stream = std::make_unique<QtCameraStream>(*camera, std::move(handlers));
             }
-        }
-        return nullptr;
+        });
+        return stream;
     }
+
+private:
+    QtCameraDirectory m_cameras;
 };
 
 } // namespace

@@ -2,12 +2,16 @@
 // display link's and accelerometer's ticks, refused access, and MP4 files with their turn.
 #include "AssetWriter.h"
 #include "CameraFeed.h"
+#include "CaptureDeviceDiscovery.h"
 #include "CaptureSession.h"
 #include "Clock.h"
 #include "DeviceSources.h"
+#include "Dispatch.h"
 #include "DisplayLink.h"
 #include "MediaProbe.h"
 #include "MotionManager.h"
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 #include "Permissions.h"
 #include "SyntheticCamera.h"
 #include "VideoExportSession.h"
@@ -22,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace testing_support;
 
@@ -186,6 +192,43 @@ TEST_F(CaptureDevices, NoCameraOrNoPermissionLeavesTheSessionWithoutPictures) {
     EXPECT_NE(CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Audio)), nullptr);
 }
 
+TEST_F(CaptureDevices, ALookAtTheCamerasAnswersOnTheMainThreadAndAListOffItWaitsForTheLook) {
+    for (const bool hasCamera : {true, false}) {
+        SCOPED_TRACE(hasCamera ? "cameras" : "none");
+        SyntheticCamera::setHasCamera(hasCamera);
+        SyntheticCamera::setCameraLookHeld(true);
+        std::optional<QList<CaptureDevicePtr>> answer;
+        bool answeredOnMain = false;
+        CaptureDeviceDiscovery::requestCameras([&](const QList<CaptureDevicePtr>& cameras) {
+            answer = cameras;
+            answeredOnMain = dispatch::isMainThread();
+        });
+        EXPECT_FALSE(CaptureDeviceDiscovery::knownCameras());
+        std::atomic<bool> listed = false;
+        dispatch::SerialQueue queue(QStringLiteral("capture.test"));
+        queue.async([&] {
+            (void)CaptureDevice::devices(CaptureMediaType::Video);
+            listed = true;
+        });
+        EXPECT_FALSE(waitFor([&] { return answer.has_value() || listed; }, 300)) << "answered while held";
+
+        SyntheticCamera::setCameraLookHeld(false);
+        ASSERT_TRUE(waitFor([&] { return answer.has_value() && listed; }));
+        EXPECT_TRUE(answeredOnMain);
+        EXPECT_EQ(answer->size(), hasCamera ? 2 : 0);
+        const auto known = CaptureDeviceDiscovery::knownCameras();
+        ASSERT_TRUE(known);
+        EXPECT_EQ(*known, *answer);
+
+        answer.reset();
+        CaptureDeviceDiscovery::requestCameras(
+            [&](const QList<CaptureDevicePtr>& cameras) { answer = cameras; });
+        EXPECT_FALSE(answer) << "never inside the call";
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, *known);
+    }
+}
+
 TEST_F(CaptureDevices, DisplayLinkTicksSixtyTimesASecondWhileRunning) {
     int ticks = 0;
     DisplayLink link([&] { ++ticks; });
@@ -245,6 +288,41 @@ TEST_F(LiveCapture, CamerasAreTheMachinesVideoInputsAndTheStandInsOnlyWhenAsked)
     ASSERT_EQ(standIns.size(), 2);
     EXPECT_FALSE(standIns.at(0)->isLive());
     EXPECT_TRUE(standIns.at(0)->hasTorch());
+}
+
+// The first look makes Qt Multimedia start GStreamer (seconds on a cold start): it answers later,
+// on the main thread, and then the cameras are known at once, on any thread.
+TEST_F(LiveCapture, TheCamerasAreLookedForOffTheMainThreadAndThenKnownAtOnce) {
+    std::optional<QList<CaptureDevicePtr>> answer;
+    CaptureDeviceDiscovery::requestCameras([&](const QList<CaptureDevicePtr>& cameras) { answer = cameras; });
+    EXPECT_FALSE(answer) << "never inside the call";
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000));
+    EXPECT_EQ(answer->size(), std::min<qsizetype>(QMediaDevices::videoInputs().size(), 2));
+    const auto known = CaptureDeviceDiscovery::knownCameras();
+    ASSERT_TRUE(known);
+    EXPECT_EQ(*known, *answer);
+    QList<CaptureDevicePtr> listedOffMain;
+    dispatch::SerialQueue(QStringLiteral("capture.test")).sync([&] {
+        listedOffMain = CaptureDevice::devices(CaptureMediaType::Video);
+    });
+    EXPECT_EQ(listedOffMain, *answer);
+}
+
+// A player started Qt Multimedia on the main thread first: its camera monitor reports to the
+// main loop, and a list asked for elsewhere is the one last read there.
+TEST_F(LiveCapture, AfterAPlayerStartedQtMultimediaTheCamerasAreKnownEverywhere) {
+    MultimediaBackend* backend = MultimediaModule::backend();
+    ASSERT_TRUE(backend);
+    { const auto player = backend->makePlayback(false); }
+    std::optional<QList<CaptureDevicePtr>> answer;
+    CaptureDeviceDiscovery::requestCameras([&](const QList<CaptureDevicePtr>& cameras) { answer = cameras; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000));
+    EXPECT_EQ(answer->size(), std::min<qsizetype>(QMediaDevices::videoInputs().size(), 2));
+    QList<CaptureDevicePtr> listedOffMain;
+    dispatch::SerialQueue(QStringLiteral("capture.test")).sync([&] {
+        listedOffMain = CaptureDevice::devices(CaptureMediaType::Video);
+    });
+    EXPECT_EQ(listedOffMain, *answer);
 }
 
 TEST_F(LiveCapture, WithoutACameraTheSessionRunsWithoutPictures) {

@@ -28,6 +28,7 @@ WQCallbackQueue executorFor(const std::shared_ptr<dispatch::SerialQueue>& queue)
 std::shared_ptr<WQCaptureSessionAssetWriterCoordinator> WQCaptureSessionAssetWriterCoordinator::create() {
     auto coordinator = std::make_shared<WQCaptureSessionAssetWriterCoordinator>();
     coordinator->connectOutputs();
+    coordinator->lookForDefaultCamera();
     return coordinator;
 }
 

@@ -1,12 +1,12 @@
 #include "WQCaptureSessionCoordinator.h"
 
+#include "CaptureDeviceDiscovery.h"
 #include "WQCapturePreviewView.h"
 #include "WQSerialQueues.h"
 
 WQCaptureSessionCoordinator::WQCaptureSessionCoordinator()
     : m_captureSession(std::make_unique<CaptureSession>()),
       m_sessionQueue(wq_makeSerialQueue(QStringLiteral("com.lanxu.capture.session"))) {
-    addDefaultCameraInputToCaptureSession();
     addDefaultMicInputToCaptureSession();
     if (m_captureSession->canSetSessionPreset(CaptureSession::kPresetHigh)) {
         m_captureSession->setSessionPreset(CaptureSession::kPresetHigh);
@@ -55,6 +55,24 @@ void WQCaptureSessionCoordinator::notifyDelegate(
 CaptureDevicePtr WQCaptureSessionCoordinator::cameraDeviceInput() const {
     std::lock_guard lock(m_lock);
     return m_cameraDeviceInput;
+}
+
+void WQCaptureSessionCoordinator::lookForDefaultCamera() {
+    if (const auto cameras = CaptureDeviceDiscovery::knownCameras()) {
+        addDefaultCameraInputToCaptureSession(*cameras);
+        return;
+    }
+    std::weak_ptr<WQCaptureSessionCoordinator> weak = weak_from_this();
+    CaptureDeviceDiscovery::requestCameras([weak](const QList<CaptureDevicePtr>& cameras) {
+        if (auto self = weak.lock()) {
+            self->addDefaultCameraInputToCaptureSession(cameras);
+        }
+    });
+}
+
+bool WQCaptureSessionCoordinator::hasLookedForCameras() const {
+    std::lock_guard lock(m_lock);
+    return m_lookedForCameras;
 }
 
 WQCapturePreviewView* WQCaptureSessionCoordinator::previewLayer() {
@@ -109,20 +127,25 @@ bool WQCaptureSessionCoordinator::addCameraAtPosition(CaptureDevicePosition posi
     return addInputToCaptureSession(input);
 }
 
-void WQCaptureSessionCoordinator::addDefaultCameraInputToCaptureSession() {
+void WQCaptureSessionCoordinator::addDefaultCameraInputToCaptureSession(
+    const QList<CaptureDevicePtr>& cameras) {
     const CaptureDevicePtr input =
-        CaptureDevice::inputWithDevice(CaptureDevice::defaultDevice(CaptureMediaType::Video));
-    if (!input) {
-        return; // no camera, or no permission: the session runs dark
-    }
-    if (addInputToCaptureSession(input) && input->lockForConfiguration()) {
+        CaptureDevice::inputWithDevice(cameras.isEmpty() ? nullptr : cameras.first());
+    // No camera, or no permission: the session runs dark.
+    if (input && addInputToCaptureSession(input) && input->lockForConfiguration()) {
         if (input->isFocusModeSupported(CaptureFocusMode::ContinuousAutoFocus)) {
             input->setFocusMode(CaptureFocusMode::ContinuousAutoFocus);
         }
         input->unlockForConfiguration();
     }
-    std::lock_guard lock(m_lock);
-    m_cameraDeviceInput = input;
+    {
+        std::lock_guard lock(m_lock);
+        m_cameraDeviceInput = input;
+        m_lookedForCameras = true;
+    }
+    notifyDelegate([this](WQCaptureSessionCoordinatorDelegate* delegate) {
+        delegate->coordinatorDidLookForCameras(this);
+    });
 }
 
 void WQCaptureSessionCoordinator::addDefaultMicInputToCaptureSession() {
@@ -134,6 +157,9 @@ void WQCaptureSessionCoordinator::addDefaultMicInputToCaptureSession() {
 }
 
 void WQCaptureSessionCoordinator::swapFrontAndBackCameras() {
+    if (!hasLookedForCameras()) {
+        return; // the device list would wait for the look
+    }
     const CaptureDevicePtr current = cameraDeviceInput();
     const CaptureDevicePosition position = current ? current->position() : CaptureDevicePosition::Unspecified;
     const CaptureDevicePosition wanted =

@@ -25,10 +25,14 @@ public:
                                                               const QUrl& outputFileURL,
                                                               const std::optional<WQCaptureError>& error) = 0;
     virtual void coordinatorDidBeginRecording(WQCaptureSessionCoordinator* coordinator) { (void)coordinator; }
+    // The look for the machine's cameras has answered: cameraDeviceInput is set when there is one.
+    virtual void coordinatorDidLookForCameras(WQCaptureSessionCoordinator* coordinator) { (void)coordinator; }
 };
 
 // Owns one capture session with the default camera and microphone, its preview and the camera
-// controls (swap, zoom, focus). Starting and stopping run on a serial session queue.
+// controls (swap, zoom, focus). Starting and stopping run on a serial session queue. The camera
+// comes once the machine's cameras are known, at once when they already are: the first look at
+// a desktop's takes seconds, and the session runs dark until then.
 class WQCaptureSessionCoordinator : public std::enable_shared_from_this<WQCaptureSessionCoordinator> {
 public:
     WQCaptureSessionCoordinator();
@@ -42,6 +46,10 @@ public:
 
     [[nodiscard]] CaptureSession* captureSession() const { return m_captureSession.get(); }
     [[nodiscard]] CaptureDevicePtr cameraDeviceInput() const;
+    // Adds the default camera when the cameras are known; called by the maker once the
+    // coordinator has its shared owner. Main thread.
+    void lookForDefaultCamera();
+    [[nodiscard]] bool hasLookedForCameras() const;
     // The live picture; made on first use, owned by whoever places it.
     [[nodiscard]] WQCapturePreviewView* previewLayer();
 
@@ -67,10 +75,11 @@ protected:
     std::unique_ptr<CaptureSession> m_captureSession;
 
 private:
-    void addDefaultCameraInputToCaptureSession();
+    void addDefaultCameraInputToCaptureSession(const QList<CaptureDevicePtr>& cameras);
     void addDefaultMicInputToCaptureSession();
 
     CaptureDevicePtr m_cameraDeviceInput;
+    bool m_lookedForCameras = false; // under m_lock
     WQCaptureSessionCoordinatorDelegate* m_delegate = nullptr;
     WQCallbackQueue m_delegateCallbackQueue;
     QPointer<WQCapturePreviewView> m_previewLayer;

@@ -156,7 +156,14 @@ void WQShortVideoController::viewWillAppear(bool) {
 void WQShortVideoController::viewDidAppear(bool) {
     shortVideoView()->showFocusImageAtPoint(QRectF(view()->rect()).center());
     shortVideoView()->tipLabelAnimation();
-    if (!hasCamera()) {
+    if (knowsThereIsNoCamera()) {
+        WQNoCameraAlert::present(this);
+    }
+}
+
+void WQShortVideoController::coordinatorDidLookForCameras(WQCaptureSessionCoordinator*) {
+    // An answer while the screen comes in is told when it has appeared; one while it goes, never.
+    if (appearance() == Appearance::Appeared && knowsThereIsNoCamera()) {
         WQNoCameraAlert::present(this);
     }
 }
@@ -165,9 +172,16 @@ bool WQShortVideoController::hasCamera() const {
     return m_captureCoordinator && m_captureCoordinator->cameraDeviceInput();
 }
 
+bool WQShortVideoController::knowsThereIsNoCamera() const {
+    return m_captureCoordinator && m_captureCoordinator->hasLookedForCameras() && !hasCamera();
+}
+
 void WQShortVideoController::refuseWithoutCamera() {
     WQNoCameraAlert::present(this);
-    // The overlay hides its buttons after it reports the touch: they come back after that.
+    restoreCaptureControls();
+}
+
+void WQShortVideoController::restoreCaptureControls() {
     QPointer<WQShortVideoController> self(this);
     dispatch::mainAsync([self] {
         if (self) {
@@ -220,6 +234,11 @@ void WQShortVideoController::shortVideoViewAction(WQShortVideoView*, int action)
     case TakePhoto:
     case StartRecording:
     case StopRecording:
+        if (!m_captureCoordinator->hasLookedForCameras()) {
+            // No camera yet, and none known to be missing: the touch takes nothing.
+            restoreCaptureControls();
+            break;
+        }
         if (!hasCamera()) {
             // Nothing to take a picture with: no photo, and no clip without pictures.
             refuseWithoutCamera();

@@ -54,6 +54,7 @@ public:
     void shortVideoViewFocusAtPoint(WQShortVideoView* view, const QPointF& point) override;
     // WQCaptureSessionCoordinatorDelegate
     void coordinatorDidBeginRecording(WQCaptureSessionCoordinator* coordinator) override;
+    void coordinatorDidLookForCameras(WQCaptureSessionCoordinator* coordinator) override;
     void coordinatorDidFinishRecordingToOutputFileURL(WQCaptureSessionCoordinator* coordinator,
                                                       const QUrl& url,
                                                       const std::optional<WQCaptureError>& error) override;
@@ -75,9 +76,13 @@ private:
     // The photo and record actions, with a camera to take them.
     void captureAction(int action);
     [[nodiscard]] bool hasCamera() const;
+    // The cameras are known, and there is none.
+    [[nodiscard]] bool knowsThereIsNoCamera() const;
     // A touch that would take a picture, on a machine without a camera: the alert, and the
     // overlay's controls stay.
     void refuseWithoutCamera();
+    // The overlay hides its buttons after it reports a touch that takes nothing: they come back.
+    void restoreCaptureControls();
     void displayDidRefresh();
     void finishRecordingAsPhoto(const QUrl& url);
     void finishRecordingAsVideo(const QUrl& url, double seconds);

@@ -1,9 +1,11 @@
 // The camera screen as a person uses it, on the synthetic camera and the virtual clock: a tap
 // for a photo, holds of various lengths for clips, the time limit, retake and send, zoom and
 // focus, and the overlay's look on both phones.
+#include "CaptureDeviceDiscovery.h"
 #include "ClipPlayer.h"
 #include "DeviceOrientation.h"
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
 #include "DisplayLink.h"
 #include "MediaProbe.h"
 #include "MotionManager.h"
@@ -16,6 +18,7 @@
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UIWindow.h"
 #include "VideoExportSession.h"
 #include "WQNoCameraAlert.h"
@@ -31,11 +34,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace testing_support;
 
@@ -46,6 +54,50 @@ void mouse(QWidget* target, QEvent::Type type, QPoint local) {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
+
+// Holds the look at the cameras back, as a desktop's first look takes seconds, until release()
+// or until a bound passes: a screen that waited for the look itself would never come back
+// otherwise, and the test then sees who let it go.
+class HeldCameraLook {
+public:
+    HeldCameraLook() {
+        SyntheticCamera::setCameraLookHeld(true);
+        m_bound = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; })) {
+                m_releasedByBound = true;
+            }
+            SyntheticCamera::setCameraLookHeld(false);
+        });
+    }
+    ~HeldCameraLook() {
+        release();
+        m_bound.join();
+    }
+    HeldCameraLook(const HeldCameraLook&) = delete;
+    HeldCameraLook& operator=(const HeldCameraLook&) = delete;
+
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        SyntheticCamera::setCameraLookHeld(false);
+    }
+    // True when nothing but the bound ended the hold.
+    [[nodiscard]] bool releasedByBound() {
+        std::lock_guard lock(m_mutex);
+        return m_releasedByBound;
+    }
+
+private:
+    std::mutex m_mutex; // guards the two flags
+    std::condition_variable m_wake;
+    bool m_released = false;
+    bool m_releasedByBound = false;
+    std::thread m_bound;
+};
 
 class ShortVideoScreen : public ::testing::Test {
 protected:
@@ -114,6 +166,11 @@ protected:
             Clock::advance(double(std::llround(i * 1000.0 / 60) - std::llround((i - 1) * 1000.0 / 60)) /
                            1000.0);
         }
+    }
+    [[nodiscard]] static bool controlsShown(WQShortVideoController* screen) {
+        WQShortVideoView* overlay = screen->shortVideoView();
+        return overlay->controlView()->isVisible() && overlay->swapBtn()->isVisible() &&
+               overlay->backBtn()->isVisible();
     }
     void release(WQShortVideoController* screen) {
         QWidget* ring = screen->shortVideoView()->controlView();
@@ -351,17 +408,12 @@ TEST_F(ShortVideoScreen, WithoutACameraTheScreenSaysSoKeepsItsControlsAndWritesN
         settle(1.0);
         return screen->presentedViewController() == nullptr;
     };
-    auto controlsShown = [&] {
-        WQShortVideoView* overlay = screen->shortVideoView();
-        return overlay->controlView()->isVisible() && overlay->swapBtn()->isVisible() &&
-               overlay->backBtn()->isVisible();
-    };
     ASSERT_TRUE(closeAlert()) << "told on opening";
 
     tapRing(screen);
     settle(1.0);
     EXPECT_FALSE(screen->currentCaptureItem());
-    EXPECT_TRUE(controlsShown());
+    EXPECT_TRUE(controlsShown(screen));
     ASSERT_TRUE(closeAlert()) << "told again on a tap";
 
     QWidget* ring = screen->shortVideoView()->controlView();
@@ -369,11 +421,110 @@ TEST_F(ShortVideoScreen, WithoutACameraTheScreenSaysSoKeepsItsControlsAndWritesN
     settle(2.0);
     release(screen);
     settle(2.0);
-    EXPECT_TRUE(controlsShown()) << "the overlay keeps its buttons after a hold";
+    EXPECT_TRUE(controlsShown(screen)) << "the overlay keeps its buttons after a hold";
     EXPECT_TRUE(clips().isEmpty()) << "no clip without pictures";
     EXPECT_FALSE(screen->currentCaptureItem());
     ASSERT_TRUE(closeAlert()) << "told on a hold";
     saveScreenshot(window.get(), "shortvideo_no_camera");
+}
+
+// The first look at a desktop's cameras takes seconds: the screen does not wait for it.
+TEST_F(ShortVideoScreen, WhileTheCamerasAreLookedForTheScreenShowsAnswersAndEscapeClosesIt) {
+    UIKeyboardNavigation::install();
+    HeldCameraLook look;
+    auto* screen = present();
+    QPointer<WQShortVideoController> alive(screen);
+    ASSERT_FALSE(look.releasedByBound()) << "the screen waited for the cameras before it showed";
+    EXPECT_FALSE(screen->captureCoordinator()->cameraDeviceInput());
+    // Its own look while the camera is not ready: the controls over a dark picture, and no word
+    // about a camera yet.
+    EXPECT_TRUE(controlsShown(screen));
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(UIAccessibilityAudit::report(screen->view()).toStdString(), "");
+    saveScreenshot(window.get(), "shortvideo_looking_for_cameras");
+
+    tapRing(screen);
+    settle(1.0);
+    EXPECT_FALSE(screen->presentedViewController()) << "no camera is not known yet";
+    EXPECT_FALSE(screen->currentCaptureItem());
+    EXPECT_TRUE(controlsShown(screen));
+    screen->shortVideoView()->swapBtn()->click(); // nothing to swap yet
+    settle(0.5);
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle(1.0);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(disappeared, 1);
+    EXPECT_FALSE(look.releasedByBound()) << "the screen closed only once the look had answered";
+
+    look.release();
+    settle(1.0);
+    processEvents();
+    EXPECT_FALSE(alive) << "the closed screen is released";
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "a late answer shows nothing";
+}
+
+TEST_F(ShortVideoScreen, ALateAnswerOpensTheCameraOrSaysThereIsNone) {
+    for (const bool hasCamera : {true, false}) {
+        SCOPED_TRACE(hasCamera ? "a camera" : "no camera");
+        SyntheticCamera::setHasCamera(hasCamera);
+        auto look = std::make_unique<HeldCameraLook>();
+        auto* screen = present();
+        ASSERT_FALSE(look->releasedByBound());
+        EXPECT_FALSE(screen->presentedViewController());
+        look->release();
+        ASSERT_TRUE(waitFor([&] {
+            Clock::advance(0.05);
+            return hasCamera ? screen->captureCoordinator()->cameraDeviceInput() != nullptr
+                             : screen->presentedViewController() != nullptr;
+        }));
+        if (hasCamera) {
+            tapRing(screen);
+            ASSERT_TRUE(waitForReview(screen)) << "the camera found takes pictures";
+            EXPECT_EQ(screen->currentCaptureItem()->type, WQCaptureMediaItem::Photo);
+        } else {
+            auto* alert = qobject_cast<UIAlertController*>(screen->presentedViewController());
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->title(), WQNoCameraAlert::kTitle);
+            EXPECT_TRUE(controlsShown(screen));
+        }
+        look.reset();
+        window.reset();
+        processEvents();
+    }
+}
+
+// The machine's own cameras, none on most machines that run the tests: the first look runs
+// through Qt Multimedia off the main thread, and the screen then opens the camera it found or
+// says there is none.
+TEST_F(ShortVideoScreen, WithTheMachinesCamerasTheScreenOpensOneOrSaysThereIsNone) {
+    struct RealDevices {
+        RealDevices() { DeviceSources::setKind(DeviceSourceKind::Real); }
+        ~RealDevices() { DeviceSources::setKind(DeviceSourceKind::Synthetic); }
+    } real;
+    auto* screen = present();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            Clock::advance(0.05);
+            return screen->captureCoordinator()->hasLookedForCameras();
+        },
+        30000));
+    const auto cameras = CaptureDeviceDiscovery::knownCameras();
+    ASSERT_TRUE(cameras);
+    if (cameras->isEmpty()) {
+        ASSERT_TRUE(waitFor([&] {
+            Clock::advance(0.05);
+            return screen->presentedViewController() != nullptr;
+        }));
+        auto* alert = qobject_cast<UIAlertController*>(screen->presentedViewController());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), WQNoCameraAlert::kTitle);
+    } else {
+        EXPECT_EQ(screen->captureCoordinator()->cameraDeviceInput(), cameras->first());
+        EXPECT_FALSE(screen->presentedViewController());
+    }
+    window.reset();
+    processEvents();
 }
 
 TEST_F(ShortVideoScreen, OverlayZoomFocusAndIconRules) {
