@@ -82,6 +82,23 @@ struct CardRow {
     double linkHeight = -1;
 };
 
+// A draft left in the chat with `chatId`, as the chat screen writes it when it goes: with the
+// conversation's contact and the time it was left; the list is told.
+RVMessageItem leaveDraft(qint64 chatId, const QString& name, const QString& text) {
+    RVContactItem contact;
+    contact.groupId = chatId;
+    contact.contactId = chatId;
+    contact.setNickname(name);
+    RVMessageItem draft;
+    draft.chatId = chatId;
+    draft.msgType = 0;
+    draft.content = text;
+    draft.msgTime = Clock::nowMs() / 1000;
+    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, false, contact, draft);
+    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+    return draft;
+}
+
 } // namespace
 
 class ConversationsEndToEnd : public ShellFixture {
@@ -263,17 +280,7 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
     // the conversation's contact and the time it was left (a bare contact and no time showed a
     // nameless row dated 1970-01-01).
     const QString friendName = friendRow->nameLabel()->text();
-    RVContactItem contact;
-    contact.groupId = kFriend;
-    contact.contactId = kFriend;
-    contact.setNickname(friendName);
-    RVMessageItem draft;
-    draft.chatId = kFriend;
-    draft.msgType = 0;
-    draft.content = QStringLiteral("还没发出去");
-    draft.msgTime = Clock::nowMs() / 1000;
-    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, false, contact, draft);
-    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+    const RVMessageItem draft = leaveDraft(kFriend, friendName, QStringLiteral("还没发出去"));
     settle(0.5);
     EXPECT_EQ(cellOf(kFriend)->contentText(), "[草稿] 还没发出去");
     EXPECT_EQ(cellOf(kFriend)->nameLabel()->text(), friendName);
@@ -526,17 +533,7 @@ TEST_F(ConversationsEndToEnd, ATapOnARowsDraftOrLastMessageOpensTheChat) {
     pushMessages(20002, 1);
     ASSERT_TRUE(advanceUntil([&] { return rowOf(kFriend) >= 0 && rowOf(20002) >= 0; }, 30));
     settle(1);
-    RVContactItem contact;
-    contact.groupId = kFriend;
-    contact.contactId = kFriend;
-    contact.setNickname(cellOf(kFriend)->nameLabel()->text());
-    RVMessageItem draft;
-    draft.chatId = kFriend;
-    draft.msgType = 0;
-    draft.content = QStringLiteral("还没发出去");
-    draft.msgTime = Clock::nowMs() / 1000;
-    RVChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindState(1, false, contact, draft);
-    NotificationCenter::defaultCenter().post(RVMessageCenterUpdateChatlistDataNoti);
+    leaveDraft(kFriend, cellOf(kFriend)->nameLabel()->text(), QStringLiteral("还没发出去"));
     settle(0.5);
     ASSERT_EQ(cellOf(kFriend)->contentText(), "[草稿] 还没发出去");
     QWidget* window = delegate->window();
