@@ -190,8 +190,23 @@ void YFScanController::scannerDidAddMetadataOutputSucceed(YFScanner* scanner) {
 }
 
 void YFScanController::scannerDidSessionStatusChanged(YFScanner* scanner) {
-    if (dispatch::isMainThread() && scanner->status() == YFScanner::StatusReady) {
+    if (!dispatch::isMainThread()) {
+        return;
+    }
+    switch (scanner->status()) {
+    case YFScanner::StatusReady:
         startScanning();
+        break;
+    case YFScanner::StatusRefused:
+    case YFScanner::StatusSetupFailed:
+        // Set up after the screen came in (the cameras were still being looked for): said now.
+        if (!m_statusAlert &&
+            (appearance() == Appearance::Appearing || appearance() == Appearance::Appeared)) {
+            showStatusAlert();
+        }
+        break;
+    default:
+        break;
     }
 }
 

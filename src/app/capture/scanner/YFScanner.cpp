@@ -1,5 +1,6 @@
 #include "YFScanner.h"
 
+#include "CaptureDeviceDiscovery.h"
 #include "CaptureSession.h"
 #include "Permissions.h"
 #include "WQCapturePreviewView.h"
@@ -96,7 +97,18 @@ void YFScanner::openCameraGate() {
 
 void YFScanner::startSetup() {
     notifyHere([this](YFScannerDelegate* d) { d->scannerWillStartSetup(this); });
-    m_sessionQueue->async([this] { setupSession(); });
+    if (CaptureDeviceDiscovery::knownCameras()) {
+        m_sessionQueue->async([this] { setupSession(); });
+        return;
+    }
+    // A first look at the cameras takes seconds: the session queue, which the scanner's end
+    // waits for, takes the set-up only once they are known, so closing meanwhile waits for nothing.
+    QPointer<YFScanner> self(this);
+    CaptureDeviceDiscovery::requestCameras([self](const QList<CaptureDevicePtr>&) {
+        if (self) {
+            self->m_sessionQueue->async([scanner = self.data()] { scanner->setupSession(); });
+        }
+    });
 }
 
 void YFScanner::setupSession() {

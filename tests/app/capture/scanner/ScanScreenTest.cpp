@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
+#include "HeldCameraLook.h"
 #include "NotificationCenter.h"
 #include "Permissions.h"
 #include "RVButton.h"
@@ -192,12 +193,31 @@ TEST_F(ScanScreen, OnTheMachinesOwnDevicesAMissingCameraShowsTheSetupAlert) {
         GTEST_SKIP() << "this machine has a camera";
     }
     RVCodeScanController* scan = open();
+    // The set-up waits for the machine's cameras to be looked for, off the main thread.
+    ASSERT_TRUE(waitFor([&] { return scan->scanner()->status() != YFScanner::StatusCreated; }, 15000));
     settle(scan, 1.0);
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     auto* alert = qobject_cast<UIAlertController*>(scan->presentedViewController());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), YFScanController::kSetupFailedTitle);
     EXPECT_EQ(scan->scanner()->status(), YFScanner::StatusSetupFailed);
+}
+
+// The cameras still being looked for as the screen comes in: it shows, and a missing camera is said
+// once they are known.
+TEST_F(ScanScreen, AMissingCameraFoundOutAfterTheScreenCameInIsSaid) {
+    SyntheticCamera::setHasCamera(false);
+    HeldCameraLook look;
+    RVCodeScanController* scan = open();
+    EXPECT_EQ(scan->presentedViewController(), nullptr);
+    EXPECT_EQ(scan->scanner()->status(), YFScanner::StatusCreated);
+    look.release();
+    ASSERT_TRUE(waitFor([&] { return scan->scanner()->status() == YFScanner::StatusSetupFailed; }));
+    settle(scan, 0.5);
+    auto* alert = qobject_cast<UIAlertController*>(scan->presentedViewController());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), YFScanController::kSetupFailedTitle);
+    EXPECT_FALSE(look.releasedByBound());
 }
 
 TEST_F(ScanScreen, TorchFollowsTheButtonAndGoesOffInTheBackground) {

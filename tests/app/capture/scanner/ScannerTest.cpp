@@ -1,8 +1,10 @@
 // The scanner over the synthetic camera: its status through camera access and set-up, one start
 // and one stop however often asked, one result per read, code types and the rect of interest
 // reaching the code output only when they should, and the scene's brightness.
+#include "CaptureDeviceDiscovery.h"
 #include "CaptureSession.h"
 #include "Clock.h"
+#include "HeldCameraLook.h"
 #include "Permissions.h"
 #include "SyntheticCamera.h"
 #include "TestCodes.h"
@@ -99,6 +101,29 @@ TEST_F(Scanner, StatusFollowsCameraAccessAndHardware) {
         scanner.reset();
         SyntheticCamera::reset();
     }
+}
+
+// A desktop's first look at the cameras takes seconds: a scanner closed meanwhile goes at once, and
+// one kept is set up once they are known.
+TEST_F(Scanner, TheFirstLookAtTheCamerasHoldsNeitherTheEndNorTheSetUp) {
+    {
+        HeldCameraLook look;
+        make();
+        EXPECT_EQ(scanner->status(), YFScanner::StatusCreated);
+        scanner.reset();
+        EXPECT_FALSE(look.releasedByBound()) << "the scanner's end waited for the look";
+    }
+    // The closed scanner's answer comes first, before a look held again would hold it.
+    bool answered = false;
+    CaptureDeviceDiscovery::requestCameras([&answered](const QList<CaptureDevicePtr>&) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+
+    auto look = std::make_unique<HeldCameraLook>();
+    make();
+    look->release();
+    ASSERT_TRUE(waitFor([&] { return recorder.seenStatuses().contains(YFScanner::StatusReady); }));
+    EXPECT_FALSE(look->releasedByBound());
+    EXPECT_NE(scanner->captureSession()->cameraInput(), nullptr);
 }
 
 TEST_F(Scanner, StartAndStopRunTheSessionOnceEach) {
