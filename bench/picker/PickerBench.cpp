@@ -1,5 +1,6 @@
 // The picker over a library of 10,000 pictures: listing the user library into items (as the
 // picker's first load does), and producing the first screen of thumbnails from a cold cache.
+#include "DeviceSources.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kExtraPictures = 10000;
+// What the first screen may take before the run counts as having measured nothing.
+constexpr int kFirstScreenLimitMs = 30000;
 // The grid opens at its bottom: 4 columns of 90.5 points in about 680 points of height.
 constexpr int kFirstScreen = 4 * 8;
 
@@ -42,14 +45,19 @@ RVPhotoPickerManager::PhotoList listUserLibrary(RVPhotoPickerManager& manager) {
 
 void BM_ListLibrary(benchmark::State& state) {
     PhotoLibrary::shared().setRoot(libraryFolder().path());
+    qsizetype listed = 0;
     for (auto _ : state) {
         PhotoLibrary::shared().reload(); // the manifest read again each time
         RVPhotoPickerManager manager;
         manager.setConfiguration(std::make_shared<RVPhotoPickerConfig>());
         const auto list = listUserLibrary(manager);
-        benchmark::DoNotOptimize(list.all.size());
+        listed = list.all.size();
+        benchmark::DoNotOptimize(listed);
     }
-    state.counters["assets"] = double(PhotoLibrary::shared().assets().size());
+    if (listed < kExtraPictures) {
+        state.SkipWithError(qPrintable(QStringLiteral("listed %1 pictures, not the library's").arg(listed)));
+    }
+    state.counters["assets"] = double(listed);
 }
 BENCHMARK(BM_ListLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -58,6 +66,10 @@ void BM_FirstScreenOfThumbnails(benchmark::State& state) {
     RVPhotoPickerManager manager;
     manager.setConfiguration(std::make_shared<RVPhotoPickerConfig>());
     const auto list = listUserLibrary(manager);
+    if (list.all.size() < kFirstScreen) {
+        state.SkipWithError("the library lists no first screen of pictures");
+        return;
+    }
     const auto screen = list.all.mid(list.all.size() - kFirstScreen);
     for (auto _ : state) {
         ThumbnailCache::shared().clear();
@@ -72,10 +84,14 @@ void BM_FirstScreenOfThumbnails(benchmark::State& state) {
         }
         QElapsedTimer limit;
         limit.start();
-        while (finals < kFirstScreen && limit.elapsed() < 30000) {
+        while (finals < kFirstScreen && limit.elapsed() < kFirstScreenLimitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        benchmark::DoNotOptimize(finals);
+        if (finals < kFirstScreen) {
+            state.SkipWithError(
+                qPrintable(QStringLiteral("%1 of %2 thumbnails came").arg(finals).arg(kFirstScreen)));
+            break;
+        }
     }
     state.counters["tiles"] = kFirstScreen;
 }
@@ -86,6 +102,8 @@ BENCHMARK(BM_FirstScreenOfThumbnails)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     system_font::install();
+    // The stand-in library reads the fixture's manifest; the real one would read the user's folders.
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

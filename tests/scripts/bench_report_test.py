@@ -3,16 +3,16 @@
 Each stand-in writes the summary lines of its benchmark (the formats of bench/common/PairedRounds.h,
 PairedTimes.h and the programs' own summaries) and the Google Benchmark JSON file it is asked for;
 the report must read every figure into the page, keep the figures of benchmarks it did not run,
-and fail on a program that fails.
+and fail on a program that fails or on a benchmark that measured nothing.
 """
 import json
 import os
+import shlex
 import shutil
 import stat
 import subprocess
 import sys
 import tempfile
-import textwrap
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "bench-report")
@@ -81,16 +81,15 @@ class BenchReportOnStandIns(unittest.TestCase):
         return result.stdout.split()
 
     def stand_in(self, program, output, entries, code=0):
+        # A shell script, not Python: the report starts every program, and on a busy machine the
+        # interpreter's start-up would make most of this test's time.
         path = os.path.join(self.root, "build", "bench", program)
         with open(path, "w", encoding="utf-8") as f:
-            f.write(textwrap.dedent(f"""\
-                #!{sys.executable}
-                import json, sys
-                out = [a.split("=", 1)[1] for a in sys.argv if a.startswith("--benchmark_out=")][0]
-                json.dump({{"benchmarks": {json.dumps(entries)}}}, open(out, "w"))
-                sys.stdout.write({output!r})
-                sys.exit({code})
-                """))
+            f.write("#!/bin/sh\n"
+                    'for arg; do case $arg in --benchmark_out=*) out=${arg#--benchmark_out=};; esac; done\n'
+                    f"printf '%s' {shlex.quote(json.dumps({'benchmarks': entries}))} > \"$out\"\n"
+                    f"printf '%s' {shlex.quote(output)}\n"
+                    f"exit {code}\n")
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
     def report(self, *args):
@@ -158,6 +157,16 @@ class BenchReportOnStandIns(unittest.TestCase):
         result = self.report("bench_kit")
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("is not built", result.stderr)
+
+    def test_a_benchmark_that_measured_nothing_fails_the_report(self):
+        self.stand_in("bench_picker", "", [{"name": "BM_FirstScreenOfThumbnails/real_time", "real_time": 30000.0,
+                                            "time_unit": "ms", "error_occurred": True,
+                                            "error_message": "0 of 32 thumbnails came"}])
+        result = self.report("bench_picker")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("bench_picker measured nothing", result.stderr)
+        self.assertIn("0 of 32 thumbnails came", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "docs", "performance.md")))
 
     def test_an_unknown_benchmark_is_refused(self):
         result = self.report("bench_nothing")
