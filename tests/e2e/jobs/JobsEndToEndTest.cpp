@@ -561,7 +561,8 @@ TEST_P(JobsOnDevice, TheRaisedSubmitCoversNoFieldAndTheCodeButtonTakesItsTap) {
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, shown.center());
     ASSERT_TRUE(advanceUntil([this] { return requests("tamrino.job.sendSignupSms").size() == 1; }))
         << "the tap did not ask for a code";
-    EXPECT_TRUE(ask->isCounting());
+    // The countdown starts on the reply, which may come after the server has recorded the request.
+    EXPECT_TRUE(advanceUntil([ask] { return ask->isCounting(); }));
     EXPECT_EQ(requests("tamrino.job.signup").size(), 0);
     saveScreenshot(window, QStringLiteral("jobs-keyboard-code-asked-%1").arg(profile().name));
 }
