@@ -24,8 +24,12 @@ private:
     QTemporaryDir m_dir;
 };
 
+// How long a test waits for what it asserts before it gives up (real milliseconds). A wait ends as
+// soon as its condition holds, so this bound is reached only by a test that fails; it is long
+// because a busy machine may take that long for work that takes a moment on a quiet one.
+inline constexpr int kPatienceMs = 30'000;
 // Runs the event loop until the predicate holds or the time (real milliseconds) runs out.
-bool waitFor(const std::function<bool()>& predicate, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
 // Writes the bytes to the file, making its folder; a test fails where it cannot.

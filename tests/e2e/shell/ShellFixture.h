@@ -57,7 +57,7 @@ protected:
                              double stepSeconds = 0.1);
     // Lets that much virtual time pass the same way, for what it starts (animations, timers).
     static void advanceFor(double seconds, double stepSeconds = 0.1);
-    static constexpr int kRealPatienceMs = 5000;
+    static constexpr int kRealPatienceMs = testing_support::kPatienceMs;
     // Runs the event loop while virtual time moves on by seconds, in 0.1-second steps.
     static void settle(double seconds = 0.5);
     QJsonArray requests(const QString& cmd);

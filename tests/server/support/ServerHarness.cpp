@@ -47,7 +47,7 @@ ServerHarness::HttpResult ServerHarness::http(const QByteArray& method, const QS
         request.setRawHeader(name, value);
     }
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, body);
-    waitFor([reply] { return reply->isFinished(); }, 10000);
+    waitFor([reply] { return reply->isFinished(); });
     HttpResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();

@@ -38,7 +38,8 @@ protected:
     }
     void TearDown() override { ImageLoader::resetShared(); }
 
-    Result load(const QUrl& url, ImageKind kind = ImageKind::Picture, int waitMs = 5000) {
+    Result load(const QUrl& url, ImageKind kind = ImageKind::Picture,
+                int waitMs = testing_support::kPatienceMs) {
         Result result;
         bool returned = false;
         ImageLoader::shared().loadImage(
@@ -170,7 +171,6 @@ TEST_F(ImageLoaderTest, BodiesPastTheirKindsBoundsOrStalledAreGivenUp) {
     server.serve("/large.png", large);
     server.serveFlow("/endless.png", LocalImageServer::Flow::Endless);
     server.serveFlow("/stalls.png", LocalImageServer::Flow::Stalls);
-    ImageLoader::shared().setStallTimeout(0.3);
 
     const Result icon = load(server.url("/large.png"), ImageKind::Icon);
     EXPECT_TRUE(icon.image.isNull());
@@ -179,14 +179,16 @@ TEST_F(ImageLoaderTest, BodiesPastTheirKindsBoundsOrStalledAreGivenUp) {
     const Result picture = load(server.url("/large.png"), ImageKind::Picture);
     EXPECT_EQ(picture.image.pixelColor(1, 1), QColor(Qt::cyan)) << "the same reply fits a picture";
 
-    const Result endless = load(server.url("/endless.png"), ImageKind::Picture, 20'000);
+    // Short only now: a busy machine may pause a body that does arrive for longer than this.
+    ImageLoader::shared().setStallTimeout(0.3);
+    const Result endless = load(server.url("/endless.png"), ImageKind::Picture);
     EXPECT_TRUE(endless.image.isNull());
     EXPECT_FALSE(endless.error.isEmpty());
     testing_support::processEvents(20);
     const qint64 sent = server.endlessBytesSent();
     EXPECT_LT(sent, 4 * ImageLoader::byteLimit(ImageKind::Picture)) << "the body is no longer read";
 
-    const Result stalled = load(server.url("/stalls.png"), ImageKind::Picture, 20'000);
+    const Result stalled = load(server.url("/stalls.png"), ImageKind::Picture);
     EXPECT_TRUE(stalled.image.isNull());
     EXPECT_FALSE(stalled.error.isEmpty());
 }
