@@ -20,6 +20,7 @@
 #include "RVPlaceholderView.h"
 #include "RVPopScaleView.h"
 #include "RVSignedInUser.h"
+#include "StalledMount.h"
 #include "ThumbnailCache.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
@@ -415,6 +416,38 @@ TEST_F(DesktopPickerScreens, OpensOnAFolderOfHugeFilesLinksOutAndAFifoAndShowsTh
     ASSERT_TRUE(placeholder);
     EXPECT_TRUE(placeholder->imageView()->image().isNull()) << "too large to show: its cell stays blank";
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-unfit-files"));
+}
+
+TEST_F(DesktopPickerScreens, AMountInPicturesThatStopsAnsweringLeavesTheOtherPicturesShownAndLaterOnesToo) {
+    for (int i = 0; i < 5; ++i) {
+        addPicture(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 60, 200, 200));
+    }
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share, StalledMount::Stall::Status);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    PhotoLibrary::shared().setRoot({});
+    auto* picker = present(composerOptions(), false);
+    // Shown while the reading waits on the mount, not only once it has given up on it.
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 5;
+    }));
+    EXPECT_GE(mount.heldRequests(), 1);
+    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }, 30000))
+        << "the reading never ends";
+    addPicture("later.png", Qt::darkBlue);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            settle(0.1);
+            return picker->allArray().size() == 6;
+        },
+        20000))
+        << "no later reading starts";
+    waitForThumbnails(picker);
+    saveScreenshot(window.get(), QStringLiteral("picker-desktop-stalled-mount"));
 }
 
 TEST_F(DesktopPickerScreens, CellsFillEachRowFromTheLeft) {
