@@ -23,19 +23,9 @@ using namespace file_reader;
 
 namespace {
 
-bool sendAll(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::send(kSocketFd, data, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+bool sendAll(char* data, size_t size) {
+    return moveAll(data, size,
+                   [](char* at, size_t left) { return ::send(kSocketFd, at, left, MSG_NOSIGNAL); });
 }
 
 bool sendFrame(AnswerKind kind, const void* head, size_t headSize, const char* tail = nullptr,
@@ -52,18 +42,7 @@ bool sendFrame(AnswerKind kind, const void* head, size_t headSize, const char* t
 }
 
 bool receiveAll(char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::recv(kSocketFd, data, size, 0);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return moveAll(data, size, [](char* at, size_t left) { return ::recv(kSocketFd, at, left, 0); });
 }
 
 FileStatus statusOf(int result, const struct stat& status) {

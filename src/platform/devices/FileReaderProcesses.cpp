@@ -170,21 +170,6 @@ void abandon(const Reader& reader, const QString& heldOn = {}) {
     g_abandoned.push_back({reader.pid, heldOn});
 }
 
-bool sendAll(int fd, const std::string& data) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        sent += size_t(n);
-    }
-    return true;
-}
-
 enum class Step { Whole, Stalled, Broken };
 
 // Sends the request and hands its answer's frames on until the handler has it whole.
@@ -193,7 +178,11 @@ Step run(const Reader& reader, const std::string& request, double stallSeconds,
     const auto length = std::uint32_t(request.size());
     std::string frame(sizeof length, '\0');
     std::memcpy(frame.data(), &length, sizeof length);
-    if (!sendAll(reader.fd, frame + request)) {
+    frame += request;
+    const bool sent = file_reader::moveAll(frame.data(), frame.size(), [&reader](char* at, size_t left) {
+        return ::send(reader.fd, at, left, MSG_NOSIGNAL);
+    });
+    if (!sent) {
         return Step::Broken;
     }
     const qint64 stallMs = qint64(std::max(0.0, stallSeconds) * 1000);

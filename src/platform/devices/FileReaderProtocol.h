@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+
+#include <sys/types.h>
 
 // What the client and its file reader process (lanxu-file-reader) say to each other over their
 // socket. Both ends are built from this tree for this machine, so numbers travel in the
@@ -53,6 +56,23 @@ inline std::string encodeRequest(Operation operation, bool flag, std::int64_t nu
     std::string body(sizeof head, '\0');
     std::memcpy(body.data(), &head, sizeof head);
     return body + path;
+}
+
+// Repeats a send or receive (step: data, size -> bytes moved) until all the bytes have gone
+// through; false when the socket fails or closes first.
+template <typename Step> bool moveAll(char* data, size_t size, Step step) {
+    while (size > 0) {
+        const ssize_t n = step(data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
 }
 
 } // namespace file_reader
