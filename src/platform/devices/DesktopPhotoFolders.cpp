@@ -5,6 +5,7 @@
 #include "ExifDate.h"
 #include "ImageDataType.h"
 #include "Log.h"
+#include "StuckFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,14 +17,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
 #include <utility>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -57,15 +55,15 @@ std::optional<PhotoAsset> assetOf(const QMimeDatabase& mimes, const QString& pat
     if (!head.ok()) {
         return std::nullopt;
     }
-    const QFileInfo info(path);
-    const auto type = mediaTypeOf(mimes, info.fileName(), head.data);
+    const QString name = QFileInfo(path).fileName();
+    const auto type = mediaTypeOf(mimes, name, head.data);
     if (!type) {
         return std::nullopt;
     }
     PhotoAsset asset;
-    asset.localIdentifier = info.absoluteFilePath();
-    asset.filePath = info.absoluteFilePath();
-    asset.fileName = info.fileName();
+    asset.localIdentifier = QFileInfo(path).absoluteFilePath();
+    asset.filePath = asset.localIdentifier;
+    asset.fileName = name;
     asset.mediaType = *type;
     std::optional<QDateTime> taken;
     if (*type == PhotoAsset::MediaType::Image) {
@@ -77,15 +75,16 @@ std::optional<PhotoAsset> assetOf(const QMimeDatabase& mimes, const QString& pat
         }
     }
     // Copies keep the modification time of the original; their birth time is the copy's.
-    asset.creationDate = taken ? *taken : info.lastModified();
+    asset.modificationDate = head.modified;
+    asset.creationDate = taken ? *taken : head.modified;
     return asset;
 }
 
 // The folders' own places, links resolved: a path is in them when it resolves inside one.
-QStringList canonicalRoots(const QStringList& roots) {
+QStringList canonicalRoots(const QStringList& roots, double stallSeconds) {
     QStringList canonical;
     for (const QString& root : roots) {
-        const QString path = QFileInfo(root).canonicalFilePath();
+        const QString path = BoundedFileRead::canonicalPath(root, stallSeconds);
         if (!path.isEmpty() && !canonical.contains(path)) {
             canonical.append(path);
         }
@@ -93,8 +92,9 @@ QStringList canonicalRoots(const QStringList& roots) {
     return canonical;
 }
 
-bool resolvesInside(const QStringList& canonicalRoots, const QString& path) {
-    const QString resolved = QFileInfo(path).canonicalFilePath(); // empty for a dangling or looping link
+bool resolvesInside(const QStringList& canonicalRoots, const QString& path, double stallSeconds) {
+    // Empty for a dangling or looping link, and for one that does not answer.
+    const QString resolved = BoundedFileRead::canonicalPath(path, stallSeconds);
     if (resolved.isEmpty()) {
         return false;
     }
@@ -143,25 +143,27 @@ DesktopPhotoFolders::Scan assemble(std::vector<PhotoAsset> assets, const QString
 }
 
 // Reads folder trees once each, within the limits, reporting what it found every so often. A link
-// is followed only where it leads to a place inside the folders read; a file that does not answer
-// is left out, and so is the rest of its device (a stalled mount), so the reading goes on.
+// is followed only where it leads to a place inside the folders read. Every listing, measure and
+// read is bounded in time: a folder or file that does not answer is left out, and so is the rest
+// of its device (a stalled mount), so the reading goes on through the others. What was found is
+// shown before a call that keeps the reading waiting.
 class FolderWalker {
 public:
     FolderWalker(const QStringList& roots, const DesktopPhotoFolders::Limits& limits,
                  const DesktopPhotoFolders::Measure& measure, const DesktopPhotoFolders::Progress& progress)
-        : m_roots(canonicalRoots(roots)), m_limits(limits), m_measure(measure), m_progress(progress) {
+        : m_limits(limits), m_measure(measure), m_progress(progress),
+          m_whileWaiting(double(limits.reportEveryMs) / 1000, [this] { reportIfNew(); }) {
         m_sinceReport.start();
         report(); // the empty library at once, so a reader never waits for the first folder
+        m_roots = canonicalRoots(roots, limits.stallSeconds);
     }
 
     void walkRoot(const QString& root) {
-        struct stat status {};
-        if (::stat(QFile::encodeName(root).constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            !firstVisit(status)) {
+        const auto found = BoundedFileRead::status(root, true, m_limits.stallSeconds);
+        if (!found.ok() || !S_ISDIR(found.status.mode) || !firstVisit(found.status)) {
             return;
         }
-        m_folders.append(root);
-        walk(root, QString(), 0);
+        walk(root, found.status, QString(), 0);
     }
 
     [[nodiscard]] DesktopPhotoFolders::Scan result() const {
@@ -169,56 +171,68 @@ public:
     }
 
 private:
-    bool firstVisit(const struct stat& status) {
-        return m_visited.insert({quint64(status.st_dev), quint64(status.st_ino)}).second;
+    bool firstVisit(const BoundedFileRead::Status& status) {
+        return m_visited.insert({status.device, status.inode}).second;
     }
 
-    void walk(const QString& folder, const QString& relative, int depth) {
-        DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-        if (!dir) {
+    bool stalled(const BoundedFileRead::Status& status) const {
+        return m_stalledDevices.count(status.device) != 0;
+    }
+
+    void leaveOut(const BoundedFileRead::Status& status) { m_stalledDevices.insert(status.device); }
+
+    void walk(const QString& folder, const BoundedFileRead::Status& own, const QString& relative, int depth) {
+        const BoundedFileRead::Listing listing =
+            BoundedFileRead::list(folder, m_limits.maxEntries - m_entries + 1, m_limits.stallSeconds);
+        if (listing.failure == BoundedFileRead::Failure::NoAnswer) {
+            leaveOut(own);
             return;
         }
-        std::vector<std::pair<QString, dev_t>> files;
-        QStringList subfolders;
-        while (const dirent* entry = ::readdir(dir)) {
-            const bool selfOrParent =
-                std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
-            if (selfOrParent) {
-                continue;
-            }
+        if (!listing.ok()) {
+            return;
+        }
+        m_folders.append(folder); // watched from now on: it answered
+        std::vector<std::pair<QString, BoundedFileRead::Status>> files;
+        std::vector<std::pair<QString, BoundedFileRead::Status>> subfolders;
+        for (const BoundedFileRead::Entry& entry : listing.entries) {
             if (++m_entries > m_limits.maxEntries) {
                 m_cut = true;
                 break;
             }
-            if (entry->d_name[0] == '.') {
-                continue; // hidden
+            if (entry.name.startsWith(QLatin1Char('.')) || !entry.status) {
+                continue; // hidden, or gone meanwhile
             }
-            const QString name = QFile::decodeName(entry->d_name);
-            struct stat status {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
+            const QString path = folder + QLatin1Char('/') + entry.name;
+            BoundedFileRead::Status status = *entry.status;
             // A link is read like what it leads to, once, and only when that is inside the folders.
-            if (S_ISLNK(status.st_mode) && (!resolvesInside(m_roots, folder + QLatin1Char('/') + name) ||
-                                            ::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0)) {
+            if (S_ISLNK(status.mode)) {
+                if (!resolvesInside(m_roots, path, m_limits.stallSeconds)) {
+                    continue;
+                }
+                const auto target = BoundedFileRead::status(path, true, m_limits.stallSeconds);
+                if (!target.ok()) {
+                    continue;
+                }
+                status = target.status;
+            }
+            if (stalled(status) || !firstVisit(status)) {
                 continue;
             }
-            if (m_stalledDevices.count(status.st_dev) != 0 || !firstVisit(status)) {
-                continue;
-            }
-            if (S_ISDIR(status.st_mode)) {
-                subfolders.append(name);
-            } else if (S_ISREG(status.st_mode)) {
-                files.emplace_back(name, status.st_dev);
+            if (S_ISDIR(status.mode)) {
+                subfolders.emplace_back(entry.name, status);
+            } else if (S_ISREG(status.mode)) {
+                files.emplace_back(path, status);
             }
         }
-        ::closedir(dir);
-        for (const auto& [name, device] : files) {
-            if (m_stalledDevices.count(device) == 0) {
-                add(folder + QLatin1Char('/') + name, device);
+        if (listing.truncated) {
+            m_cut = true;
+        }
+        for (const auto& [path, status] : files) {
+            if (!stalled(status)) {
+                add(path, status);
             }
         }
-        for (const QString& name : subfolders) {
+        for (const auto& [name, status] : subfolders) {
             if (m_cut) {
                 return;
             }
@@ -226,24 +240,21 @@ private:
                 m_cut = true;
                 continue;
             }
+            if (stalled(status)) {
+                continue;
+            }
             const QString path = folder + QLatin1Char('/') + name;
             const QString title = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
-            m_folders.append(path);
             m_titleOfFolder.insert(path, title);
-            walk(path, title, depth + 1);
+            walk(path, status, title, depth + 1);
         }
     }
 
-    void add(const QString& path, dev_t device) {
-        // What was found is shown before a file that may keep the reading waiting.
-        if (m_sinceReport.elapsed() >= m_limits.reportEveryMs) {
-            report();
-        }
+    void add(const QString& path, const BoundedFileRead::Status& status) {
         bool noAnswer = false;
         auto asset = assetOf(m_mimes, path, m_limits.stallSeconds, &noAnswer);
         if (noAnswer) {
-            m_stalledDevices.insert(device);
-            m_cut = true;
+            leaveOut(status);
         }
         if (!asset) {
             return;
@@ -257,26 +268,38 @@ private:
         }
     }
 
+    // While a call keeps the reading waiting: what was found since the last report is shown.
+    void reportIfNew() {
+        if (m_assets.size() != m_reportedAssets) {
+            report();
+        }
+    }
+
     void report() {
         if (m_progress) {
             m_progress(assemble(m_assets, m_folders, m_titleOfFolder, false));
         }
+        m_reportedAssets = m_assets.size();
         m_sinceReport.restart();
     }
 
-    const QStringList m_roots; // canonical
     DesktopPhotoFolders::Limits m_limits;
     const DesktopPhotoFolders::Measure& m_measure;
     const DesktopPhotoFolders::Progress& m_progress;
+    QStringList m_roots; // canonical
     const QMimeDatabase m_mimes;
     std::set<std::pair<quint64, quint64>> m_visited; // device and inode of every folder and file read
-    std::set<dev_t> m_stalledDevices;                // where a file did not answer
+    std::set<quint64> m_stalledDevices;              // where a folder or file did not answer
     std::vector<PhotoAsset> m_assets;
+    size_t m_reportedAssets = 0;
     QStringList m_folders;
     QHash<QString, QString> m_titleOfFolder;
     qint64 m_entries = 0;
     bool m_cut = false;
     QElapsedTimer m_sinceReport;
+    // Last: its notice reports what the members above hold. This walker's calls are on the
+    // thread that made it.
+    stuck_files::WhileWaiting m_whileWaiting;
 };
 
 QString safeExtension(const QString& extension) {
@@ -364,7 +387,8 @@ std::optional<PhotoAsset> DesktopPhotoFolders::assetAt(const QStringList& roots,
                !clean.mid(prefix.size()).contains(QLatin1String("/."));
     });
     // Named below a folder is not enough: a link on the way may lead out of them.
-    if (!below || !resolvesInside(canonicalRoots(roots), clean)) {
+    if (!below || !resolvesInside(canonicalRoots(roots, BoundedFileRead::kStallSeconds), clean,
+                                  BoundedFileRead::kStallSeconds)) {
         return std::nullopt;
     }
     const QMimeDatabase mimes;

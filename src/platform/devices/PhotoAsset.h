@@ -18,6 +18,7 @@ struct PhotoAsset {
     MediaType mediaType = MediaType::Image;
     quint32 mediaSubtypes = 0;
     QDateTime creationDate;
+    QDateTime modificationDate; // the file's, where the library read it
     int pixelWidth = 0;
     int pixelHeight = 0;
     double duration = 0; // seconds, videos only

@@ -66,7 +66,7 @@ void fillMissingMeasures(PhotoAsset& asset) {
     if (asset.isVideo() && (asset.pixelWidth <= 0 || asset.pixelHeight <= 0 || asset.duration <= 0)) {
         const QString path = asset.filePath;
         const auto probed = BoundedFileRead::within<std::optional<MediaProbe::VideoInfo>>(
-            kVideoProbeSeconds, [path] { return MediaProbe::videoInfo(path); });
+            path, kVideoProbeSeconds, [path] { return MediaProbe::videoInfo(path); });
         if (const auto info = probed.value_or(std::nullopt)) {
             if (asset.pixelWidth <= 0 || asset.pixelHeight <= 0) {
                 asset.pixelWidth = info->size.width();
@@ -259,7 +259,7 @@ bool PhotoLibrary::scanFolders(quint64 scan) {
     const QDateTime lately = QDateTime::currentDateTimeUtc().addSecs(-kFreshSeconds);
     for (auto asset = found.assets.rbegin();
          asset != found.assets.rend() && freshFiles.size() < kMaxFreshFiles; ++asset) {
-        if (QFileInfo(asset->filePath).lastModified().toUTC() >= lately) {
+        if (asset->modificationDate.toUTC() >= lately) {
             freshFiles.append(asset->filePath);
         }
     }

@@ -28,7 +28,7 @@ QImage decodePicture(const QString& path, QSize target) {
 }
 
 QImage posterOf(const QString& path, QSize target) {
-    const auto frame = BoundedFileRead::within<QImage>(kPosterDeadlineSeconds, [path] {
+    const auto frame = BoundedFileRead::within<QImage>(path, kPosterDeadlineSeconds, [path] {
         return MediaProbe::posterFrame(path, kPosterSeconds, kMaxPosterPixels);
     });
     return frame ? ImageDataType::covering(*frame, target) : QImage();

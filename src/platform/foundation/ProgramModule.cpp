@@ -61,7 +61,11 @@ Opened open(const QString& name) {
 } // namespace
 
 QStringList searchPaths(const QString& name) {
-    const QString file = QStringLiteral("/lib%1.so").arg(name);
+    return pathsBesideModules(QStringLiteral("lib%1.so").arg(name));
+}
+
+QStringList pathsBesideModules(const QString& fileName) {
+    const QString file = QLatin1Char('/') + fileName;
     QStringList paths;
     const QString configured = qEnvironmentVariable("LANXU_MODULE_DIR");
     if (!configured.isEmpty()) {

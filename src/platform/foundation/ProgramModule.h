@@ -16,6 +16,8 @@ namespace program_module {
 // Where `name` is looked for, in order: $LANXU_MODULE_DIR, ../lib beside the program, and the
 // build's module folder.
 [[nodiscard]] QStringList searchPaths(const QString& name);
+// The same places for another file kept with the modules (a helper program).
+[[nodiscard]] QStringList pathsBesideModules(const QString& fileName);
 
 template <class Interface> Interface* open(const QString& name, QString* error = nullptr) {
     return static_cast<Interface*>(entry(name, error));

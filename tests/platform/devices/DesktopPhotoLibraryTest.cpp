@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -425,35 +426,134 @@ TEST_F(DesktopPhotoLibrary, AFileThatDoesNotAnswerIsLeftOutAndTheReadingGoesOn) 
               QStringList({"a.png", "b.png", "被占用.jpg"}));
 }
 
-TEST_F(DesktopPhotoLibrary, APictureOnAMountThatStoppedAnsweringIsLeftOutAndTheReadingGoesOn) {
-    writeFileAt(pictures + "/a.png", png());
-    writeFileAt(pictures + "/相册/b.png", png());
-    const QString share = pictures + "/网盘";
-    QDir().mkpath(share);
-    StalledMount mount(share);
-    if (!mount.error().isEmpty()) {
-        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+// Five good pictures around a mount that stops answering in one of its ways: two at the top of
+// Pictures (read before any subfolder), one in an album beside the mount, and two under Videos
+// (read after all of Pictures), one of them in an album.
+class StalledMountLibrary : public DesktopPhotoLibrary {
+protected:
+    void SetUp() override {
+        DesktopPhotoLibrary::SetUp();
+        for (const QString& path : {pictures + "/a.png", pictures + "/b.png", pictures + "/相册/c.png",
+                                    videos + "/d.png", videos + "/旅行/e.png"}) {
+            writeFileAt(path, png());
+        }
+        share = pictures + "/网盘";
+        QDir().mkpath(share);
     }
-    DesktopPhotoFolders::Limits limits;
-    limits.stallSeconds = 1;
-    auto reading =
-        std::async(std::launch::async, [&] { return DesktopPhotoFolders::scan({pictures}, limits); });
-    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (!ended) {
+    void TearDown() override {
+        // A call left behind on the mount ends once the mount goes.
+        EXPECT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        DesktopPhotoLibrary::TearDown();
+    }
+
+    static QStringList sortedNames(const DesktopPhotoFolders::Scan& scan) {
+        QStringList names;
+        for (const PhotoAsset& asset : scan.assets) {
+            names << asset.fileName;
+        }
+        names.sort();
+        return names;
+    }
+
+    const QStringList good{"a.png", "b.png", "c.png", "d.png", "e.png"};
+    QString share;
+};
+
+const std::pair<StalledMount::Stall, const char*> kStalls[] = {
+    {StalledMount::Stall::Read, "a read of its file"},
+    {StalledMount::Stall::Status, "the stat of its file"},
+    {StalledMount::Stall::Listing, "its listing"},
+};
+
+TEST_F(StalledMountLibrary, WhatDoesNotAnswerIsLeftOutWithItsDeviceAndTheReadingGoesOnThroughTheRest) {
+    for (const auto& [stall, what] : kStalls) {
+        SCOPED_TRACE(what);
+        // Each case starts with nothing held on the mount of the one before.
+        ASSERT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        StalledMount mount(share, stall);
+        if (!mount.error().isEmpty()) {
+            GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+        }
+        DesktopPhotoFolders::Limits limits;
+        limits.stallSeconds = 1;
+        auto reading = std::async(std::launch::async, [&] {
+            return DesktopPhotoFolders::scan({pictures, videos}, limits);
+        });
+        const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) {
+            mount.letGo();
+        }
+        ASSERT_TRUE(ended) << "the reading waits for the mount";
+        const auto scan = reading.get();
+        EXPECT_EQ(sortedNames(scan), good) << "the albums read after the mount are read too";
+        EXPECT_FALSE(scan.folders.contains(share) && stall == StalledMount::Stall::Listing)
+            << "a folder that was never listed is not watched";
+        EXPECT_GE(mount.heldRequests(), 1) << "the mount was asked, and gave nothing";
+        if (stall == StalledMount::Stall::Read) {
+            // Nor does the grid's thumbnail of it wait for good.
+            const auto shown = thumbnailOf(pictureAt(share + "/slow.jpg"), {60, 60}, 20000);
+            ASSERT_TRUE(shown.has_value());
+            EXPECT_TRUE(shown->isNull());
+        }
+    }
+}
+
+TEST_F(StalledMountLibrary, WhatWasFoundIsShownWhileTheMountKeepsTheReadingWaiting) {
+    for (const auto& [stall, what] : kStalls) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        StalledMount mount(share, stall);
+        if (!mount.error().isEmpty()) {
+            GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+        }
+        DesktopPhotoFolders::Limits limits;
+        limits.stallSeconds = 600; // as long as the test lasts: only letting go ends the wait
+        std::mutex lock;
+        QStringList shown;
+        auto reading = std::async(std::launch::async, [&] {
+            return DesktopPhotoFolders::scan({pictures, videos}, limits, {},
+                                             [&](const DesktopPhotoFolders::Scan& soFar) {
+                                                 std::lock_guard guard(lock);
+                                                 shown = sortedNames(soFar);
+                                             });
+        });
+        const bool both = waitFor([&] {
+            std::lock_guard guard(lock);
+            return shown.contains("a.png") && shown.contains("b.png");
+        });
+        EXPECT_GE(mount.heldRequests(), 1);
         mount.letGo();
+        EXPECT_TRUE(both) << "the pictures read before the mount are shown while it is asked";
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(sortedNames(reading.get()), good);
     }
-    ASSERT_TRUE(ended) << "the reading waits for the mount";
-    QStringList names;
-    for (const PhotoAsset& asset : reading.get().assets) {
-        names << asset.fileName;
+}
+
+TEST_F(StalledMountLibrary, AClientWhoseReadingWaitsOnTheMountEndsAtOnceWhenKilledOrClosed) {
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "SIGTERM");
+        StalledMount mount(share, StalledMount::Stall::Status);
+        if (!mount.error().isEmpty()) {
+            GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+        }
+        QProcess client; // reads this test's home, from its environment
+        client.start(PHOTO_LIBRARY_HOLDER, {});
+        ASSERT_TRUE(client.waitForReadyRead(20000));
+        EXPECT_EQ(client.readLine().trimmed(), "reading");
+        const bool asked = waitFor([&] { return mount.heldRequests() >= 1; }, 20000);
+        EXPECT_TRUE(asked) << "the reading never came to the mount";
+        if (closed) {
+            client.write("q");
+        } else {
+            ::kill(pid_t(client.processId()), SIGTERM);
+        }
+        // A client that waits for the mount waits for good: only letting go would end it.
+        const bool ended = client.waitForFinished(4000);
+        EXPECT_GE(mount.heldRequests(), 1) << "the mount still holds the request the client made";
+        mount.letGo();
+        EXPECT_TRUE(ended) << "the client waits for the mount as it ends";
+        client.waitForFinished(20000);
     }
-    names.sort();
-    EXPECT_EQ(names, QStringList({"a.png", "b.png"}));
-    EXPECT_GE(mount.heldReads(), 1) << "the file was asked for, and gave nothing";
-    // Nor does the grid's thumbnail of it wait for good.
-    const auto shown = thumbnailOf(pictureAt(share + "/slow.jpg"), {60, 60}, 20000);
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_TRUE(shown->isNull());
 }
 
 TEST_F(DesktopPhotoLibrary, APictureReplacedByAFifoGivesNoThumbnailAndBlocksNoWorker) {
@@ -482,7 +582,7 @@ TEST(BoundedFileRead, ACallThatDoesNotReturnIsLeftBehindAndEndsByItself) {
     const QByteArray name = QFile::encodeName(fifo);
     const int stuckBefore = BoundedFileRead::stuckCount();
     // Opening a FIFO for reading waits for a writer.
-    const auto opened = BoundedFileRead::within<int>(0.3, [name] {
+    const auto opened = BoundedFileRead::within<int>(fifo, 0.3, [name] {
         const int fd = ::open(name.constData(), O_RDONLY);
         if (fd >= 0) {
             ::close(fd);
@@ -495,7 +595,7 @@ TEST(BoundedFileRead, ACallThatDoesNotReturnIsLeftBehindAndEndsByItself) {
     ASSERT_GE(writer, 0);
     ::close(writer);
     EXPECT_TRUE(waitFor([&] { return BoundedFileRead::stuckCount() == stuckBefore; }));
-    EXPECT_EQ(BoundedFileRead::within<int>(5, [] { return 7; }), 7);
+    EXPECT_EQ(BoundedFileRead::within<int>(fifo, 5, [] { return 7; }), 7);
 
     // A file read whole only when it is small enough; a head of any file.
     const QString file = folder.path() + "/f";
@@ -507,6 +607,46 @@ TEST(BoundedFileRead, ACallThatDoesNotReturnIsLeftBehindAndEndsByItself) {
     EXPECT_EQ(BoundedFileRead::head(fifo, 4).failure, BoundedFileRead::Failure::NotAFile);
     EXPECT_EQ(BoundedFileRead::head(folder.path() + "/none", 4).failure,
               BoundedFileRead::Failure::Unreadable);
+}
+
+TEST(BoundedFileRead, CallsLeftBehindOnSomeFilesNeverStopOtherFilesFromBeingRead) {
+    QTemporaryDir folder;
+    const int stuckBefore = BoundedFileRead::stuckCount();
+    // Opening a FIFO for reading waits for a writer: more such calls than a process once kept.
+    QStringList fifos;
+    for (int i = 0; i < 20; ++i) {
+        fifos << folder.path() + QStringLiteral("/pipe%1").arg(i);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.last()).constData(), 0600), 0);
+    }
+    const auto openFifo = [](const QString& fifo) {
+        const QByteArray name = QFile::encodeName(fifo);
+        return BoundedFileRead::within<int>(fifo, 0.2, [name] {
+            const int fd = ::open(name.constData(), O_RDONLY);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return fd;
+        });
+    };
+    for (const QString& fifo : fifos) {
+        EXPECT_FALSE(openFifo(fifo).has_value());
+    }
+    EXPECT_EQ(BoundedFileRead::stuckCount(), stuckBefore + 20);
+    // Another call on a file still held leaves nothing more behind.
+    EXPECT_FALSE(openFifo(fifos.first()).has_value());
+    EXPECT_EQ(BoundedFileRead::stuckCount(), stuckBefore + 20);
+
+    const QString file = folder.path() + "/f";
+    writeFileAt(file, "0123456789");
+    EXPECT_EQ(BoundedFileRead::whole(file, 10).data, "0123456789");
+    EXPECT_EQ(BoundedFileRead::within<int>(file, 5, [] { return 7; }), 7);
+
+    for (const QString& fifo : fifos) {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        EXPECT_GE(writer, 0);
+        ::close(writer);
+    }
+    EXPECT_TRUE(waitFor([&] { return BoundedFileRead::stuckCount() == stuckBefore; }));
 }
 
 TEST_F(DesktopPhotoLibrary, AReadingStopsAtItsBoundsAndReportsWhatItFoundAsItGoes) {

@@ -72,7 +72,8 @@ QByteArray listing() {
 
 } // namespace
 
-StalledMount::StalledMount(const QString& mountPoint) : m_mountPoint(QFile::encodeName(mountPoint)) {
+StalledMount::StalledMount(const QString& mountPoint, Stall stall)
+    : m_mountPoint(QFile::encodeName(mountPoint)), m_stall(stall) {
     m_fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = QStringLiteral("/dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -99,7 +100,7 @@ StalledMount::~StalledMount() {
         return;
     }
     letGo();
-    for (int i = 0; i < 100 && heldReads() > 0; ++i) {
+    for (int i = 0; i < 100 && heldRequests() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ::umount2(m_mountPoint.constData(), MNT_DETACH);
@@ -108,7 +109,7 @@ StalledMount::~StalledMount() {
     ::close(m_fd); // ends the connection: whatever still waits on it gets an error
 }
 
-int StalledMount::heldReads() const {
+int StalledMount::heldRequests() const {
     std::lock_guard lock(m_mutex);
     return int(m_held.size());
 }
@@ -124,6 +125,15 @@ void StalledMount::answer(quint64 unique, int error, const void* body, size_t si
     header.unique = unique;
     iovec parts[2] = {{&header, sizeof(header)}, {const_cast<void*>(body), size}};
     [[maybe_unused]] const ssize_t written = ::writev(m_fd, parts, size > 0 ? 2 : 1);
+}
+
+void StalledMount::hold(quint64 unique) {
+    if (m_letGo) {
+        answer(unique, EIO, nullptr, 0);
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_held.push_back(unique); // never answered: the mount has stalled
 }
 
 void StalledMount::serve() {
@@ -163,6 +173,10 @@ void StalledMount::serve() {
             break;
         }
         case FUSE_GETATTR: {
+            if (in.nodeid == kFile && m_stall == Stall::Status) {
+                hold(in.unique);
+                break;
+            }
             if (in.nodeid != kRoot && in.nodeid != kFile) {
                 answer(in.unique, ENOENT, nullptr, 0);
                 break;
@@ -176,6 +190,10 @@ void StalledMount::serve() {
             const char* name = buffer.data() + sizeof(fuse_in_header);
             if (in.nodeid != kRoot || std::strcmp(name, kFileName) != 0) {
                 answer(in.unique, ENOENT, nullptr, 0);
+                break;
+            }
+            if (m_stall == Stall::Status) {
+                hold(in.unique);
                 break;
             }
             fuse_entry_out out{};
@@ -194,17 +212,23 @@ void StalledMount::serve() {
             break;
         }
         case FUSE_READDIR: {
+            if (m_stall == Stall::Listing) {
+                hold(in.unique);
+                break;
+            }
             const auto read = bodyAs<fuse_read_in>(buffer);
             const QByteArray entries = read.offset == 0 ? listing() : QByteArray();
             answer(in.unique, 0, entries.constData(), size_t(entries.size()));
             break;
         }
         case FUSE_READ:
-            if (m_letGo) {
-                answer(in.unique, EIO, nullptr, 0);
+            if (m_stall == Stall::Read) {
+                hold(in.unique);
             } else {
-                std::lock_guard lock(m_mutex);
-                m_held.push_back(in.unique); // never answered: the mount has stalled
+                const auto read = bodyAs<fuse_read_in>(buffer);
+                const quint64 left = kFileBytes - std::min<quint64>(read.offset, kFileBytes);
+                const QByteArray zeros(int(std::min<quint64>(read.size, left)), '\0');
+                answer(in.unique, 0, zeros.constData(), size_t(zeros.size()));
             }
             break;
         case FUSE_RELEASE:

@@ -9,28 +9,34 @@
 #include <vector>
 
 // A mount that has stopped answering, as a network mount does: its one file, "slow.jpg" (1 MB),
-// is listed, measured and opened, but a read of it never gets an answer while the mount lives.
+// is listed, measured and opened, but a read of it never gets an answer while the mount lives;
+// or else the file's measure (a stat), or the listing of the mount's folder, never answers.
 // A FUSE file system served by a thread of this process through /dev/fuse; it needs the right
-// to mount (root). The held reads get an error when the mount goes, so no reader stays stuck.
+// to mount (root). The held requests get an error when the mount goes, so no caller stays stuck.
 class StalledMount {
 public:
-    explicit StalledMount(const QString& mountPoint);
+    enum class Stall { Read, Status, Listing };
+
+    explicit StalledMount(const QString& mountPoint, Stall stall = Stall::Read);
     ~StalledMount();
     StalledMount(const StalledMount&) = delete;
     StalledMount& operator=(const StalledMount&) = delete;
 
     // Empty when mounted, else why not.
     [[nodiscard]] QString error() const { return m_error; }
-    // Reads asked for and not answered.
-    [[nodiscard]] int heldReads() const;
-    // Answers the held reads, and every later one, with an error.
+    // Requests made of the mount and not answered.
+    [[nodiscard]] int heldRequests() const;
+    // Answers the held requests, and every later one that would stall, with an error.
     void letGo();
 
 private:
     void serve();
     void answer(quint64 unique, int error, const void* body, size_t size);
+    // Holds the request unanswered, or answers it with an error once let go.
+    void hold(quint64 unique);
 
     QByteArray m_mountPoint;
+    Stall m_stall;
     QString m_error;
     int m_fd = -1;
     bool m_mounted = false;

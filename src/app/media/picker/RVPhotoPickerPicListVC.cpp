@@ -17,6 +17,7 @@
 #include "RVPhotoPickerPicListCell.h"
 #include "RVPhotoPickerPicListVCDelegate.h"
 #include "RVPhotoPickerScreens.h"
+#include "RVPhotoPickerSendCheck.h"
 #include "RVScreenRegistry.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
@@ -46,6 +47,7 @@ constexpr int kPlaceholderNoData = 1;
 constexpr double kFadeFrom = 0.3;
 constexpr double kFadeDuration = 0.2;
 constexpr double kFadeDelay = 0.1;
+constexpr double kFailureSeconds = 1.5;
 
 RVButton* barButton(const QString& name, const QString& normal, const QString& highlighted, QSize size,
                     std::function<void()> action) {
@@ -547,11 +549,25 @@ void RVPhotoPickerPicListVC::bottomBarDidClickOriginalBtn() {
 }
 
 void RVPhotoPickerPicListVC::bottomBarDidClickDoneBtn() {
-    QWidget* keyWindow = UIWindow::keyWindow();
-    rv_showActivityMessage(keyWindow, kProcessingText);
-    const QList<RVPhotoItemPtr> picked = m_manager->selectedArray();
-    const bool original = m_manager->isOriginal();
+    if (m_finishing) {
+        return;
+    }
+    m_finishing = true;
+    rv_showActivityMessage(UIWindow::keyWindow(), kProcessingText);
     QPointer<RVPhotoPickerPicListVC> self(this);
+    RVPhotoPickerSendCheck::check(m_manager->selectedArray(),
+                                  [self](const RVPhotoPickerSendCheck::Result& checked) {
+                                      if (!self) {
+                                          rv_hideHUD(UIWindow::keyWindow());
+                                          return;
+                                      }
+                                      self->finishSelecting(checked.sendable, checked.refusal);
+                                  });
+}
+
+void RVPhotoPickerPicListVC::finishSelecting(const QList<RVPhotoItemPtr>& picked, const QString& refusal) {
+    QWidget* keyWindow = UIWindow::keyWindow();
+    const bool original = m_manager->isOriginal();
     if (m_config->isSendWithoutOperation()) {
         const QList<RVPhotoItemPtr> items = RVPhotoPickerExport::itemsWithoutOperation(picked, original);
         rv_hideHUD(keyWindow);
@@ -561,11 +577,15 @@ void RVPhotoPickerPicListVC::bottomBarDidClickDoneBtn() {
         if (m_sendPickedMedia) {
             m_sendPickedMedia(RVPhotoItem::pickedMediaList(items), original);
         }
+        if (!refusal.isEmpty()) {
+            rv_showError(keyWindow, refusal, kFailureSeconds);
+        }
         leave();
         return;
     }
+    QPointer<RVPhotoPickerPicListVC> self(this);
     RVPhotoPickerExport::exportItems(
-        picked, original, [self, original](const RVPhotoPickerExport::Result& result) {
+        picked, original, [self, original, refusal](const RVPhotoPickerExport::Result& result) {
             QWidget* window = UIWindow::keyWindow();
             rv_hideHUD(window);
             if (!self) {
@@ -578,8 +598,15 @@ void RVPhotoPickerPicListVC::bottomBarDidClickDoneBtn() {
                 self->m_sendPickedMedia(RVPhotoItem::pickedMediaList(result.items), original);
             }
             // The client only sees the items that made it: tell the user what did not.
+            QStringList failures;
+            if (!refusal.isEmpty()) {
+                failures << refusal;
+            }
             if (!result.failed.isEmpty()) {
-                rv_showError(window, QStringLiteral("%1项处理失败").arg(result.failed.size()), 1.5);
+                failures << QStringLiteral("%1项处理失败").arg(result.failed.size());
+            }
+            if (!failures.isEmpty()) {
+                rv_showError(window, failures.join(QLatin1Char('\n')), kFailureSeconds);
             }
             self->leave();
         });

@@ -131,6 +131,9 @@ private:
     void reloadItem(const RVPhotoItemPtr& item);
     void pushPreview(const QList<RVPhotoItemPtr>& items, int index);
     void finishEditPhoto(const QImage& painted);
+    // The done action once the picked pictures were checked: hands back those that can be sent,
+    // and says why the others cannot.
+    void finishSelecting(const QList<RVPhotoItemPtr>& picked, const QString& refusal);
     void leave();
 
     std::shared_ptr<RVPhotoPickerConfig> m_config;
@@ -140,6 +143,7 @@ private:
     RVSendEditedPhotoBlock m_sendEditedPhoto;
     bool m_isPush = false;
     bool m_libraryChangedWhileLoading = false;
+    bool m_finishing = false; // the done action runs: a second one is not started
     QList<RVPhotoItemPtr> m_lastSelectedList;
     RVAlbumItemPtr m_albumItem;
     QList<RVPhotoItemPtr> m_allArray;

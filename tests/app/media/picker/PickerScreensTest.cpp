@@ -20,6 +20,7 @@
 #include "RVPlaceholderView.h"
 #include "RVPopScaleView.h"
 #include "RVSignedInUser.h"
+#include "StalledMount.h"
 #include "ThumbnailCache.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
@@ -415,6 +416,85 @@ TEST_F(DesktopPickerScreens, OpensOnAFolderOfHugeFilesLinksOutAndAFifoAndShowsTh
     ASSERT_TRUE(placeholder);
     EXPECT_TRUE(placeholder->imageView()->image().isNull()) << "too large to show: its cell stays blank";
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-unfit-files"));
+}
+
+TEST_F(DesktopPickerScreens, AMountInPicturesThatStopsAnsweringLeavesTheOtherPicturesShownAndLaterOnesToo) {
+    for (int i = 0; i < 5; ++i) {
+        addPicture(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 60, 200, 200));
+    }
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share, StalledMount::Stall::Status);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    PhotoLibrary::shared().setRoot({});
+    auto* picker = present(composerOptions(), false);
+    // Shown while the reading waits on the mount, not only once it has given up on it.
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 5;
+    }));
+    EXPECT_GE(mount.heldRequests(), 1);
+    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }, 30000))
+        << "the reading never ends";
+    addPicture("later.png", Qt::darkBlue);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            settle(0.1);
+            return picker->allArray().size() == 6;
+        },
+        20000))
+        << "no later reading starts";
+    waitForThumbnails(picker);
+    saveScreenshot(window.get(), QStringLiteral("picker-desktop-stalled-mount"));
+}
+
+TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysWhy) {
+    struct Case {
+        bool withoutOperation;
+        const char* name;
+    };
+    for (const Case& c : {Case{true, "handed back at once"}, Case{false, "exported"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(pictures).removeRecursively();
+        QDir().mkpath(pictures);
+        addPicture("a.png", Qt::darkGreen);
+        addPicture("gone.png", Qt::darkBlue);
+        // 65 MB named like a photo, more than a picture is ever read whole.
+        const QString huge = pictures + "/巨大.jpg";
+        QFile hole(huge);
+        ASSERT_TRUE(hole.open(QIODevice::WriteOnly));
+        hole.close();
+        ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 65LL << 20), 0);
+        PhotoLibrary::shared().reload();
+        auto config = composerOptions();
+        config->setIsSendWithoutOperation(c.withoutOperation);
+        auto* picker = present(config, false);
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.1);
+            return picker->allArray().size() == 3 && !PhotoLibrary::shared().isScanning();
+        }));
+        for (const QString name : {"a.png", "gone.png", "巨大.jpg"}) {
+            tap(cellOf(picker, pictures + "/" + name));
+        }
+        ASSERT_EQ(picker->manager()->selectedArray().size(), 3);
+        QFile::remove(pictures + "/gone.png"); // after it was picked: it can no longer be read
+        tap(picker->bottomBarView()->doneBtn());
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.1);
+            return client->answers == 1;
+        }));
+        ASSERT_EQ(client->exported.size(), 1);
+        EXPECT_EQ(client->exported.first()->asset->fileName, "a.png");
+        ProgressHUD* hud = ProgressHUD::HUDForView(window.get());
+        ASSERT_TRUE(hud);
+        EXPECT_TRUE(hud->detailsLabel()->text().contains("1张图片大于64M，1张图片无法读取，无法发送"))
+            << hud->detailsLabel()->text().toStdString();
+        saveScreenshot(window.get(), QStringLiteral("picker-desktop-unsendable-%1").arg(c.withoutOperation));
+        window.reset();
+        processEvents();
+    }
 }
 
 TEST_F(DesktopPickerScreens, CellsFillEachRowFromTheLeft) {

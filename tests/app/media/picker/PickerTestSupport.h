@@ -37,6 +37,10 @@ public:
         exported = items;
         ++answers;
     }
+    void photoPickerFinishSelectPhotosWithoutOperation(const QList<RVPhotoItemPtr>& items, bool) override {
+        exported = items;
+        ++answers;
+    }
     QList<RVPhotoItemPtr> exported;
     int answers = 0;
 };

@@ -1,0 +1,76 @@
+#include "RVPhotoPickerSendCheck.h"
+
+#include "BoundedFileRead.h"
+#include "Dispatch.h"
+#include "ImageDataType.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum class Verdict { Sendable, TooLarge, Unreadable };
+
+// Opening it and reading a byte tells a file that cannot be read; its size, one too large.
+Verdict verdictOf(const QString& path) {
+    const BoundedFileRead::Result head = BoundedFileRead::head(path, 1);
+    if (!head.ok()) {
+        return Verdict::Unreadable;
+    }
+    return head.fileSize > ImageDataType::kMaxPictureFileBytes ? Verdict::TooLarge : Verdict::Sendable;
+}
+
+} // namespace
+
+void RVPhotoPickerSendCheck::check(const QList<RVPhotoItemPtr>& items,
+                                   std::function<void(const Result&)> completion) {
+    // The library's pictures only: a video is exported, a cloud picture fetched, a camera picture
+    // is a file of ours.
+    QStringList paths;
+    for (const RVPhotoItemPtr& item : items) {
+        const bool libraryPicture = item->asset && !item->asset->isVideo() && !item->asset->cloudOnly &&
+                                    item->filepath.isEmpty() && item->subType == RVPhotoItem::kSubTypePhoto;
+        paths << (libraryPicture ? item->asset->filePath : QString());
+    }
+    dispatch::globalAsync([items, paths, completion = std::move(completion)] {
+        auto verdicts = std::make_shared<std::vector<Verdict>>();
+        for (const QString& path : paths) {
+            verdicts->push_back(path.isEmpty() ? Verdict::Sendable : verdictOf(path));
+        }
+        dispatch::mainAsync([items, verdicts, completion] {
+            Result result;
+            int tooLarge = 0;
+            int unreadable = 0;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                switch ((*verdicts)[size_t(i)]) {
+                case Verdict::Sendable:
+                    result.sendable.append(items[i]);
+                    break;
+                case Verdict::TooLarge:
+                    ++tooLarge;
+                    break;
+                case Verdict::Unreadable:
+                    ++unreadable;
+                    break;
+                }
+            }
+            result.refusal = refusalText(tooLarge, unreadable);
+            completion(result);
+        });
+    });
+}
+
+QString RVPhotoPickerSendCheck::refusalText(int tooLarge, int unreadable) {
+    QStringList reasons;
+    if (tooLarge > 0) {
+        reasons << QStringLiteral("%1张图片大于%2M")
+                       .arg(tooLarge)
+                       .arg(ImageDataType::kMaxPictureFileBytes / (1024 * 1024));
+    }
+    if (unreadable > 0) {
+        reasons << QStringLiteral("%1张图片无法读取").arg(unreadable);
+    }
+    return reasons.isEmpty() ? QString() : reasons.join(QStringLiteral("，")) + QStringLiteral("，无法发送");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "RVPhotoItem.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Which picked pictures can be sent. A library picture is read whole when it is sent, so one
+// larger than ImageDataType::kMaxPictureFileBytes, or one that cannot be read (gone, not a file,
+// not answering), would only become a failed message: the done action leaves such pictures out
+// and tells the user why. The files are looked at on a worker; the answer comes on the main
+// thread, never inside the call.
+class RVPhotoPickerSendCheck {
+public:
+    struct Result {
+        QList<RVPhotoItemPtr> sendable; // in the order given
+        QString refusal;                // why the others are left out; empty when none is
+    };
+
+    static void check(const QList<RVPhotoItemPtr>& items, std::function<void(const Result&)> completion);
+    // "1张图片大于64M，2张图片无法读取，无法发送"; empty when both are 0.
+    [[nodiscard]] static QString refusalText(int tooLarge, int unreadable);
+};
