@@ -10,6 +10,7 @@
 #include "FilePreviewView.h"
 #include "FileSizeText.h"
 #include "OfficeDocumentConverter.h"
+#include "OfficeFileSignature.h"
 #include "Paths.h"
 #include "PdfPagesView.h"
 #include "TestOfficeFiles.h"
@@ -200,6 +201,33 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
     EXPECT_TRUE(QDir(Paths::caches() + "/DocumentPreviews").entryList({"work-*"}, QDir::Dirs).isEmpty());
 }
 
+// Their containers, as the suite writes them, pass the check of their kind; a .doc goes on to its
+// pages.
+TEST_F(DocumentPreview, WordExcelAndPowerPointFilesOfTheOlderFormatsAreTaken) {
+    ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    QTemporaryDir made;
+    const QHash<QString, QString> older{{"docx", "doc"}, {"xlsx", "xls"}, {"pptx", "ppt"}};
+    for (Fixture fixture : kFixtures) {
+        fixture.format = older.value(fixture.format);
+        SCOPED_TRACE(fixture.format.toStdString());
+        const QString file = makeOfficeFile(made.path(), fixture);
+        ASSERT_FALSE(file.isEmpty());
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(OfficeFileSignature::matches(bytes, fixture.format));
+        if (fixture.format != "doc") {
+            continue;
+        }
+        FilePreviewView view;
+        view.resize(375, 724);
+        view.setFilePath(file);
+        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 60000));
+        ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+        const QString pdf = view.documentConverter().cachedPdf(file);
+        EXPECT_TRUE(pdfText(pdf, 0).simplified().contains(fixture.text)) << pdfText(pdf, 0).toStdString();
+    }
+}
+
 TEST_F(DocumentPreview, AConverterThatHangsIsStoppedWithItsChildrenAtTheLimitOrWhenTheViewGoes) {
     VirtualTimeScope time;
     // The launcher's child sleeps, as the office program's own process would hang.
@@ -336,6 +364,8 @@ TEST_F(DocumentPreview, FilesNotOfTheirKindOrTooLargeAreRefusedBeforeAnyChild) {
     };
     const QList<Case> cases{
         {"letter.doc", "<html><head><link rel=stylesheet href=\"http://127.0.0.1:9/s.css\"></head></html>",
+         FilePreviewView::kNotItsKindText.arg("DOC")},
+        {"memo.doc", compoundFile().left(8) + "<html><body><p>see attached</p></body></html>",
          FilePreviewView::kNotItsKindText.arg("DOC")},
         {"noise.docx", random, FilePreviewView::kNotItsKindText.arg("DOCX")},
         {"big.docx", minimalDocx(QByteArray(4096, 'x')),

@@ -113,10 +113,58 @@ QByteArray minimalDocx(const QByteArray& text) {
     });
 }
 
-QByteArray compoundFile() {
-    QByteArray bytes = QByteArray::fromHex("d0cf11e0a1b11ae1");
-    bytes.append(QByteArray(504, '\0'));
-    return bytes;
+QByteArray compoundFile(int majorVersion) {
+    constexpr quint32 kFree = 0xFFFFFFFF;
+    constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+    constexpr quint32 kFatSector = 0xFFFFFFFD;
+    const int sectorSize = majorVersion == 4 ? 4096 : 512;
+    QByteArray header = QByteArray::fromHex("d0cf11e0a1b11ae1");
+    header.append(QByteArray(16, '\0'));
+    put16(header, 0x3E);
+    put16(header, quint64(majorVersion));
+    put16(header, 0xFFFE);
+    put16(header, majorVersion == 4 ? 12 : 9);
+    put16(header, 6);
+    header.append(QByteArray(6, '\0'));
+    put32(header, majorVersion == 4 ? 1 : 0); // directory sectors
+    put32(header, 1);                         // FAT sectors
+    put32(header, 1);                         // the directory's first sector
+    put32(header, 0);
+    put32(header, 0x1000);
+    put32(header, kEndOfChain); // no mini FAT
+    put32(header, 0);
+    put32(header, kEndOfChain); // no DIFAT sectors
+    put32(header, 0);
+    put32(header, 0); // the FAT is sector 0
+    while (header.size() < 512) {
+        put32(header, kFree);
+    }
+    header.append(QByteArray(sectorSize - 512, '\0'));
+
+    QByteArray fat;
+    put32(fat, kFatSector);
+    put32(fat, kEndOfChain);
+    while (fat.size() < sectorSize) {
+        put32(fat, kFree);
+    }
+
+    QByteArray directory;
+    for (int entry = 0; entry < sectorSize / 128; ++entry) {
+        QByteArray name = entry == 0 ? QByteArray("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0\0\0", 22) : QByteArray();
+        const qsizetype nameLength = name.size();
+        name.append(QByteArray(64 - nameLength, '\0'));
+        directory += name;
+        put16(directory, quint64(nameLength));
+        directory.append(char(entry == 0 ? 5 : 0)); // the root storage, then unused entries
+        directory.append(char(1));
+        put32(directory, kFree);
+        put32(directory, kFree);
+        put32(directory, kFree);
+        directory.append(QByteArray(16 + 4 + 16, '\0'));
+        put32(directory, entry == 0 ? kEndOfChain : 0);
+        put64(directory, 0);
+    }
+    return header + fat + directory;
 }
 
 } // namespace test_office_files
