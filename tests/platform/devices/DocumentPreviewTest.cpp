@@ -2,10 +2,10 @@
 // PowerPoint files that the test makes itself (flat OpenDocument files turned into .docx, .xlsx
 // and .pptx by LibreOffice) show their text as PDF pages and open again at once from the kept PDF;
 // a converter that hangs is stopped with its children at the time limit, as is one whose screen
-// goes or whose client is killed outright, and one that reaches its memory bound; a file that is
-// not of its kind or too large is refused before any child; the kept PDFs are bounded; a preview
-// whose conversion another took starts it again when it shows; without the converter the card
-// says what would show the document. PDF pages answer Home, End and Space and read their text.
+// goes or whose client is killed outright; only its memory bound stops a converter, and the card
+// says when it did; a file that is not of its kind or too large is refused before any child; the
+// kept PDFs are bounded; a preview whose conversion another took starts it again when it shows;
+// without the converter the card says what would show the document. PDF pages answer Home, End and Space and read their text.
 #include "Clock.h"
 #include "FilePreviewView.h"
 #include "FileSizeText.h"
@@ -317,9 +317,10 @@ TEST_F(DocumentPreview, WithoutTheConverterTheCardSaysWhatWouldShowTheDocument) 
     EXPECT_EQ(view.cardText(), FilePreviewView::kNoPreviewText);
 }
 
-// A converter program that writes a PDF of our choosing, and says each time it runs.
-QByteArray pdfWritingScript() {
-    return "#!/bin/sh\n"
+// A converter program that writes a PDF of our choosing, and says each time it runs; what it does
+// first may come before.
+QByteArray pdfWritingScript(const QByteArray& first = {}) {
+    return "#!/bin/sh\n" + first +
            "/bin/touch \"${0%/*}/ran-$$\"\n"
            "out=\n"
            "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
@@ -422,20 +423,55 @@ TEST_F(DocumentPreview, TheKeptPdfsAreBoundedTheOldestUsedGoingFirst) {
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
-TEST_F(DocumentPreview, AConverterReachingItsMemoryBoundIsStoppedAndTheCardSaysSo) {
-    // As the office program inflating a zip bomb: its memory grows and stays.
-    FakeConverterOnPath fake("#!/bin/sh\n/bin/cat /dev/zero | /usr/bin/tail -c 250000000\n");
-    writeFile(home.path() + "/bomb.docx", minimalDocx());
-    FilePreviewView view;
-    view.resize(375, 724);
-    view.documentConverter().setMemoryLimit(256ULL * 1024 * 1024);
-    view.setFilePath(home.path() + "/bomb.docx");
-    ASSERT_TRUE(waitFor([&] { return view.documentConverter().isRunning(); }));
-    const qint64 child = view.documentConverter().childProcessId();
-    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 20000));
-    EXPECT_EQ(view.cardText(), FilePreviewView::kOutOfMemoryText);
-    EXPECT_TRUE(waitFor([&] { return processGone(child); }));
-    saveScreenshot(&view, "document-out-of-memory-x");
+// Only the bound stops a converter: one that comes near it converts; one whose memory it refuses
+// ends, and the card says why, however far below the bound it stood when it asked; one that fails
+// otherwise, near the bound or not, is a document that cannot be shown.
+TEST_F(DocumentPreview, TheMemoryBoundAloneStopsAConverterAndTheCardSaysWhenItDid) {
+    constexpr quint64 kBound = 128ULL * 1024 * 1024;
+    // Holding 119 MB (0.93 of the bound) for a second, as the office program holds a large
+    // document's pictures while it writes their pages.
+    const QByteArray nearTheBound =
+        "{ /bin/echo; /bin/sleep 1; } | /bin/dd bs=116M count=1 iflag=fullblock of=/dev/null 2>/dev/null\n";
+    const QByteArray sh = "#!/bin/sh\n";
+    struct Case {
+        const char* what;
+        QByteArray script;
+        FilePreviewView::Kind kind;
+        QString card;
+    };
+    const QList<Case> cases{
+        {"comes near its bound, then writes the PDF",
+         pdfWritingScript(nearTheBound),
+         FilePreviewView::Kind::Pdf,
+         {}},
+        {"grows until the bound refuses it", sh + "/bin/cat /dev/zero | /usr/bin/tail -c 200000000\n",
+         FilePreviewView::Kind::Card, FilePreviewView::kOutOfMemoryText},
+        {"asks at once for more than the bound", sh + "/bin/dd bs=200M count=1 if=/dev/zero of=/dev/null\n",
+         FilePreviewView::Kind::Card, FilePreviewView::kOutOfMemoryText},
+        {"comes near its bound, then fails otherwise", sh + nearTheBound + "exit 1\n",
+         FilePreviewView::Kind::Card, FilePreviewView::kDocumentFailedText},
+        {"fails at once", sh + "exit 1\n", FilePreviewView::Kind::Card, FilePreviewView::kDocumentFailedText},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        FakeConverterOnPath fake(test.script);
+        writePagesPdf(fake.path("made.pdf"), 1);
+        const QString document = home.path() + "/" + QString::number(qHash(QByteArray(test.what))) + ".docx";
+        writeFile(document, minimalDocx(test.what));
+        FilePreviewView view;
+        view.resize(375, 724);
+        view.documentConverter().setMemoryLimit(kBound);
+        view.setFilePath(document);
+        ASSERT_TRUE(waitFor([&] { return view.documentConverter().isRunning(); }));
+        const qint64 child = view.documentConverter().childProcessId();
+        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 30000));
+        EXPECT_EQ(view.kind(), test.kind) << view.cardText().toStdString();
+        EXPECT_EQ(view.cardText(), test.card);
+        EXPECT_TRUE(waitFor([&] { return processGone(child); }));
+        if (test.card == FilePreviewView::kOutOfMemoryText) {
+            saveScreenshot(&view, "document-out-of-memory-x");
+        }
+    }
 }
 
 TEST_F(DocumentPreview, AKilledClientTakesItsConverterWithIt) {
