@@ -5,7 +5,8 @@
 // goes or whose client is killed outright; only its memory bound stops a converter, and the card
 // says when it did; a file that is not of its kind or too large is refused before any child; the
 // kept PDFs are bounded; a preview whose conversion another took starts it again when it shows;
-// without the converter the card says what would show the document. PDF pages answer Home, End and Space and read their text.
+// without the converter the card says what would show the document. PDF pages answer Home, End and Space and
+// read their text.
 #include "Clock.h"
 #include "FilePreviewView.h"
 #include "FileSizeText.h"
@@ -18,6 +19,7 @@
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -472,6 +474,60 @@ TEST_F(DocumentPreview, TheMemoryBoundAloneStopsAConverterAndTheCardSaysWhenItDi
             saveScreenshot(&view, "document-out-of-memory-x");
         }
     }
+}
+
+// A .docx of photos of 12000 by 9000 pixels (108 megapixels, as a phone's main camera takes),
+// each under bytes of its own.
+QByteArray photoDocument(int photos) {
+    QImage image(12000, 9000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            line[x] = qRgb(x * 255 / image.width(), y * 255 / image.height(), (x ^ y) & 0xFF);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    QList<QByteArray> copies;
+    for (int i = 0; i < photos; ++i) {
+        copies.append(jpegCopy(jpeg, i));
+    }
+    return photoDocx(copies);
+}
+
+// LibreOffice takes a large photo close to its bound (about 0.95 of it here) and converts it.
+TEST_F(DocumentPreview, APhotoDocumentCloseToItsMemoryBoundConverts) {
+    ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    writeFile(home.path() + "/photo.docx", photoDocument(1));
+    FilePreviewView view;
+    view.resize(375, 724);
+    view.documentConverter().setMemoryLimit(800ULL * 1024 * 1024);
+    view.documentConverter().setTimeLimit(240); // a busy machine's share of a photo's decoding
+    view.setFilePath(home.path() + "/photo.docx");
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 250000));
+    EXPECT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+}
+
+// Ten such photos (85 MB on a phone) under the default bound: minutes of a busy machine, and
+// gigabytes of memory, so only with LANXU_HEAVY_TESTS=1 (docs/development.md).
+TEST_F(DocumentPreview, TenLargePhotosConvertUnderTheDefaultBound) {
+    if (qEnvironmentVariableIsEmpty("LANXU_HEAVY_TESTS")) {
+        GTEST_SKIP() << "heavy: set LANXU_HEAVY_TESTS=1 to run it";
+    }
+    ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    writeFile(home.path() + "/photos.docx", photoDocument(10));
+    FilePreviewView view;
+    view.resize(375, 724);
+    view.documentConverter().setTimeLimit(1200);
+    view.setFilePath(home.path() + "/photos.docx");
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 1250000));
+    ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(view.documentConverter().cachedPdf(home.path() + "/photos.docx")),
+              QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.pageCount(), 10);
 }
 
 TEST_F(DocumentPreview, AKilledClientTakesItsConverterWithIt) {
