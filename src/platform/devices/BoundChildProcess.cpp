@@ -1,8 +1,11 @@
 #include "BoundChildProcess.h"
 
+#include "ProgramModule.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
@@ -20,6 +23,20 @@ constexpr int kMaxProcessesBelow = 64;
 constexpr int kMaxProcEntries = 4096;
 constexpr qint64 kMaxCommandLine = 64 * 1024;
 constexpr int kMaxAncestors = 32;
+const QString kRefusalNoteVariable = QStringLiteral("LANXU_ALLOCATION_REFUSED_NOTE");
+
+// The library that notes refused allocations, where it can be preloaded: the loader splits its
+// list at spaces and colons.
+QString refusalNoteLibrary() {
+    for (const QString& path : program_module::searchPaths(QStringLiteral("lanxu_allocation_note"))) {
+        if (QFileInfo(path).isFile()) {
+            return path.contains(QLatin1Char(' ')) || path.contains(QLatin1Char(':'))
+                       ? QString()
+                       : QFileInfo(path).absoluteFilePath();
+        }
+    }
+    return {};
+}
 
 QList<qint64> childrenOf(qint64 pid) {
     QList<qint64> children;
@@ -77,7 +94,19 @@ bool isOwnDescendant(qint64 pid) {
 
 namespace BoundChildProcess {
 
-void setUp(QProcess& process, const QString& program, const QStringList& arguments, quint64 memoryLimit) {
+bool setUp(QProcess& process, const QString& program, const QStringList& arguments, quint64 memoryLimit,
+           const QString& refusalNote) {
+    bool noting = false;
+    // Another preloaded allocator would be handed the C library's blocks to free.
+    if (memoryLimit > 0 && !refusalNote.isEmpty() && qEnvironmentVariableIsEmpty("LD_PRELOAD")) {
+        if (const QString library = refusalNoteLibrary(); !library.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LD_PRELOAD"), library);
+            environment.insert(kRefusalNoteVariable, refusalNote);
+            process.setProcessEnvironment(environment);
+            noting = true;
+        }
+    }
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments(QStringList{QStringLiteral("-c"), kGuardScript, QStringLiteral("sh"), program} +
                          arguments);
@@ -105,6 +134,15 @@ void setUp(QProcess& process, const QString& program, const QStringList& argumen
             ::setrlimit(RLIMIT_AS, &bound);
         }
     });
+    return noting;
+}
+
+quint64 refusedAllocation(const QString& refusalNote) {
+    QFile note(refusalNote);
+    if (!note.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return note.read(64).split('\n').value(0).toULongLong();
 }
 
 void stop(QProcess& process) {

@@ -14,8 +14,13 @@ class QProcess;
 namespace BoundChildProcess {
 
 // Sets the process up to run the program with these arguments. memoryLimit: bytes of address
-// space for each process of the group; 0 for none.
-void setUp(QProcess& process, const QString& program, const QStringList& arguments, quint64 memoryLimit);
+// space for each process of the group; 0 for none. With a bound and a note file, a process of the
+// group whose allocation the bound refuses writes the size it asked for there (through a library
+// loaded into it; not where the environment preloads one already). Answers whether it will.
+bool setUp(QProcess& process, const QString& program, const QStringList& arguments, quint64 memoryLimit,
+           const QString& refusalNote = {});
+// The size of the first allocation the note says was refused (bytes); 0 when none was.
+[[nodiscard]] quint64 refusedAllocation(const QString& refusalNote);
 // Kills the child's whole group, then waits for the child.
 void stop(QProcess& process);
 // The largest peak address space (VmPeak, bytes) among the processes the child started, read

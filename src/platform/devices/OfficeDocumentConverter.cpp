@@ -49,10 +49,10 @@ const QByteArray kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
 </oor:items>
 )";
 
-// Above this share of the memory bound the child is taken to have reached it: a process denied
-// memory dies between two looks, and LibreOffice then starts its office program again.
-constexpr double kMemoryReached = 0.9;
-constexpr double kMemoryReachedBeforeFailing = 0.75;
+// Where a child's processes cannot say that their bound refused them memory (another library is
+// preloaded), one that ended this close to the bound is taken to have met it: the C library
+// reserves up to 64 MB at a time for a thread's heap.
+constexpr quint64 kNearTheBound = 64ULL * 1024 * 1024;
 constexpr int kMemoryLookMs = 200;
 constexpr qint64 kCopyChunk = 1024 * 1024;
 
@@ -313,20 +313,20 @@ void OfficeDocumentConverter::started(const Prepared& prepared) {
         older->finish({Outcome::Cancelled, {}});
     }
     m_process = new QProcess(this);
-    BoundChildProcess::setUp(*m_process, programPath(),
-                             {
-                                 QString::fromLatin1(profileArgument(cacheDirectory())),
-                                 QStringLiteral("--headless"),
-                                 QStringLiteral("--norestore"),
-                                 QStringLiteral("--nologo"),
-                                 QStringLiteral("--nodefault"),
-                                 QStringLiteral("--convert-to"),
-                                 QStringLiteral("pdf"),
-                                 QStringLiteral("--outdir"),
-                                 m_workDirectory + QStringLiteral("/out"),
-                                 prepared.input,
-                             },
-                             m_memoryLimit);
+    m_refusalsNoted = BoundChildProcess::setUp(*m_process, programPath(),
+                                               {
+                                                   QString::fromLatin1(profileArgument(cacheDirectory())),
+                                                   QStringLiteral("--headless"),
+                                                   QStringLiteral("--norestore"),
+                                                   QStringLiteral("--nologo"),
+                                                   QStringLiteral("--nodefault"),
+                                                   QStringLiteral("--convert-to"),
+                                                   QStringLiteral("pdf"),
+                                                   QStringLiteral("--outdir"),
+                                                   m_workDirectory + QStringLiteral("/out"),
+                                                   prepared.input,
+                                               },
+                                               m_memoryLimit, refusalNote());
     m_process->setWorkingDirectory(m_workDirectory);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
@@ -361,17 +361,15 @@ void OfficeDocumentConverter::started(const Prepared& prepared) {
     m_childGroup = m_process->processId();
 }
 
+// Only looks: the bound itself stops the child (a large document may come close to it and convert).
 void OfficeDocumentConverter::checkMemory() {
-    if (!m_process) {
-        return;
+    if (m_process) {
+        m_peakMemory = std::max(m_peakMemory, BoundChildProcess::peakMemoryBelow(m_process->processId()));
     }
-    m_peakMemory = std::max(m_peakMemory, BoundChildProcess::peakMemoryBelow(m_process->processId()));
-    if (double(m_peakMemory) >= kMemoryReached * double(m_memoryLimit)) {
-        logWarning(QStringLiteral("the document converter reached its memory bound (%1 MB) and was stopped")
-                       .arg(m_memoryLimit >> 20));
-        stopChild();
-        finish({Outcome::OutOfMemory, {}});
-    }
+}
+
+QString OfficeDocumentConverter::refusalNote() const {
+    return m_workDirectory + QStringLiteral("/refused-allocation");
 }
 
 void OfficeDocumentConverter::childEnded(bool normalExit, int exitCode) {
@@ -386,12 +384,21 @@ void OfficeDocumentConverter::childEnded(bool normalExit, int exitCode) {
             worker().async(
                 [cache, bytes = m_keptBytes, count = m_keptCount] { pruneKept(cache, bytes, count); });
         }
-    } else if (m_memoryLimit > 0 &&
-               double(m_peakMemory) >= kMemoryReachedBeforeFailing * double(m_memoryLimit)) {
-        result.outcome = Outcome::OutOfMemory;
-    }
-    if (result.outcome != Outcome::Converted) {
-        logWarning(QStringLiteral("the document converter ended without a PDF (exit %1)").arg(exitCode));
+    } else {
+        const quint64 refused = BoundChildProcess::refusedAllocation(refusalNote());
+        const bool metTheBound =
+            m_memoryLimit > 0 &&
+            (m_refusalsNoted ? refused > 0 : m_peakMemory + kNearTheBound >= m_memoryLimit);
+        result.outcome = metTheBound ? Outcome::OutOfMemory : Outcome::Failed;
+        QString message = QStringLiteral("the document converter ended without a PDF (exit %1) at %2 MB of "
+                                         "address space, its bound being %3 MB")
+                              .arg(exitCode)
+                              .arg(m_peakMemory >> 20)
+                              .arg(m_memoryLimit >> 20);
+        if (refused > 0) {
+            message += QStringLiteral(", which refused it %1 bytes more").arg(refused);
+        }
+        logWarning(message);
     }
     stopChild();
     finish(result);

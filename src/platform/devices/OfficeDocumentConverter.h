@@ -26,7 +26,7 @@ public:
         Converted,    // pdfPath holds the document's pages
         NotInstalled, // no converter program here
         TimedOut,     // the child ran past the time limit and was stopped
-        OutOfMemory,  // the child reached its memory bound and was stopped
+        OutOfMemory,  // the child ended without a PDF when its memory bound refused it more
         TooLarge,     // the file is larger than the conversions take
         NotItsKind,   // the bytes are not a document of the kind the name says
         Failed,       // the child ended without a PDF, or the file could not be read
@@ -39,8 +39,8 @@ public:
     using Completion = std::function<void(const Result&)>;
 
     static constexpr double kDefaultTimeLimit = 60;
-    // Each process of the child's in address space: a large deck converts in well under a
-    // gigabyte, while a zip bomb's text grows without end.
+    // Each process of the child's in address space: large documents convert within it (ten
+    // photos of 108 megapixels came to 1.9 GB), while a zip bomb's text grows without end.
     static constexpr quint64 kDefaultMemoryLimit = 2ULL * 1024 * 1024 * 1024;
     static constexpr qint64 kDefaultMaxDocumentSize = 100LL * 1024 * 1024;
     static constexpr qint64 kDefaultKeptBytes = 256LL * 1024 * 1024;
@@ -94,6 +94,7 @@ private:
     void started(const Prepared& prepared);
     void childEnded(bool normalExit, int exitCode);
     void checkMemory();
+    [[nodiscard]] QString refusalNote() const;
     void finish(const Result& result);
     void stopChild();
 
@@ -108,9 +109,10 @@ private:
     QProcess* m_process = nullptr; // the running child, owned
     qint64 m_childGroup = 0;       // its process group, swept when it ends
     QTimer* m_memoryWatch = nullptr;
-    quint64 m_peakMemory = 0; // the highest any of its processes reached, as last read
-    QString m_workDirectory;  // its input and output, removed when it ends
-    QString m_hash;           // the running document's content hash
+    quint64 m_peakMemory = 0;     // the highest any of its processes reached, as last read
+    bool m_refusalsNoted = false; // its processes note an allocation their bound refuses
+    QString m_workDirectory;      // its input and output, removed when it ends
+    QString m_hash;               // the running document's content hash
     quint64 m_limitTask = 0;
     Completion m_completion;
     quint64 m_generation = 0; // grows with each cancel, so an answer already queued is dropped

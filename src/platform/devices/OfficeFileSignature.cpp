@@ -27,6 +27,10 @@ const QHash<QString, Family> kFamilies{
 };
 
 const QByteArray kCompoundMagic = QByteArray::fromHex("d0cf11e0a1b11ae1");
+constexpr qint64 kCompoundHeaderSize = 512;
+constexpr quint32 kLastRegularSector = 0xFFFFFFF9;
+constexpr quint8 kRootStorage = 5;
+constexpr qint64 kDirectoryEntrySize = 128;
 const QByteArray kZipLocalHeader("PK\x03\x04", 4);
 const QByteArray kZipEnd("PK\x05\x06", 4);
 const QByteArray kZip64Locator("PK\x06\x07", 4);
@@ -53,7 +57,7 @@ QSet<QByteArray> markersOf(Family family) {
 }
 
 QByteArray readAt(QIODevice& file, qint64 offset, qint64 length) {
-    if (offset < 0 || length < 0 || !file.seek(offset)) {
+    if (offset < 0 || length < 0 || offset > file.size() - length || !file.seek(offset)) {
         return {};
     }
     QByteArray bytes = file.read(length);
@@ -122,6 +126,33 @@ bool zipHoldsOneOf(QIODevice& file, const QSet<QByteArray>& markers) {
     return false;
 }
 
+// The compound file's header as its format fixes it (the magic alone starts many a renamed page or
+// fragment), and its first directory entry, which must be the root storage.
+bool isCompoundFile(QIODevice& file) {
+    const QByteArray header = readAt(file, 0, kCompoundHeaderSize);
+    if (!header.startsWith(kCompoundMagic)) {
+        return false;
+    }
+    const quint16 major = u16(header, 26);
+    const quint16 sectorShift = u16(header, 30);
+    const bool sectorsFit = (major == 3 && sectorShift == 9) || (major == 4 && sectorShift == 12);
+    // What a reader goes by; fields it ignores (the reserved ones, a version 3 file's directory
+    // sector count) are left to writers that fill them in.
+    if (!sectorsFit || u16(header, 28) != 0xFFFE || u16(header, 32) != 6 || u32(header, 44) == 0 ||
+        u32(header, 56) != 0x1000) {
+        return false;
+    }
+    const quint32 firstDirectorySector = u32(header, 48);
+    if (firstDirectorySector > kLastRegularSector) {
+        return false;
+    }
+    // Sector n starts after the header's own sector.
+    const qint64 sectorSize = qint64(1) << sectorShift;
+    const QByteArray root =
+        readAt(file, (qint64(firstDirectorySector) + 1) * sectorSize, kDirectoryEntrySize);
+    return !root.isEmpty() && quint8(root.at(66)) == kRootStorage;
+}
+
 } // namespace
 
 bool OfficeFileSignature::knows(const QString& extension) {
@@ -133,13 +164,12 @@ bool OfficeFileSignature::matches(QIODevice& file, const QString& extension) {
     if (family == kFamilies.constEnd() || !file.isOpen() || file.isSequential()) {
         return false;
     }
-    const QByteArray head = readAt(file, 0, 8);
     switch (*family) {
     case Family::Compound:
-        return head == kCompoundMagic;
+        return isCompoundFile(file);
     case Family::Rtf:
-        return head.startsWith("{\\rtf");
+        return readAt(file, 0, 5) == "{\\rtf";
     default:
-        return head.startsWith(kZipLocalHeader) && zipHoldsOneOf(file, markersOf(*family));
+        return readAt(file, 0, 4) == kZipLocalHeader && zipHoldsOneOf(file, markersOf(*family));
     }
 }

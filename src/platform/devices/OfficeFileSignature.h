@@ -8,8 +8,10 @@ class QIODevice;
 // the suite opens whatever it recognises whatever the name says (an HTML page named .doc is
 // imported as a web page, fetching what it links to; random bytes named .docx become pages of
 // garbage). The zip of an OOXML, OpenDocument or iWork file must hold that format's marker entry;
-// .doc, .xls, .ppt and their kin must be a compound file; .rtf must start with "{\rtf". Reads the
-// first bytes and, for a zip, its central directory, each bounded in size.
+// .doc, .xls, .ppt and their kin must be a compound file (its whole header as the format fixes
+// it, and a root entry where it says the directory starts: a renamed page behind the magic is
+// none); .rtf must start with "{\rtf". Reads the first bytes and, for a zip, its central
+// directory, each bounded in size.
 class OfficeFileSignature {
 public:
     // A zip whose central directory is larger than this is taken for no document.

@@ -44,6 +44,37 @@ TEST(BoundChildProcess, EveryProcessOfTheChildHasTheMemoryCeiling) {
     EXPECT_EQ(process.readAllStandardOutput().trimmed(), "262144"); // KiB
 }
 
+// The note says what the bound refused, and only that; beside another preloaded library there
+// is none.
+TEST(BoundChildProcess, AnAllocationTheBoundRefusesIsNoted) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QString command;
+        quint64 refused; // at least
+    };
+    const QList<Case> cases{
+        {"more than the bound", "/bin/dd bs=200M count=1 if=/dev/zero of=/dev/null", 200ULL << 20},
+        {"within the bound", "/bin/dd bs=16M count=1 if=/dev/zero of=/dev/null", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const QString note = dir.filePath(test.what);
+        QProcess process;
+        EXPECT_TRUE(BoundChildProcess::setUp(process, "/bin/sh", {"-c", test.command}, 128ULL << 20, note));
+        process.start();
+        ASSERT_TRUE(process.waitForFinished(10000));
+        // (at least what was asked for: a program may ask for a little more than its buffer)
+        EXPECT_GE(BoundChildProcess::refusedAllocation(note), test.refused);
+        EXPECT_EQ(BoundChildProcess::refusedAllocation(note) > 0, test.refused > 0);
+    }
+
+    qputenv("LD_PRELOAD", "libother.so");
+    QProcess beside;
+    EXPECT_FALSE(BoundChildProcess::setUp(beside, "/bin/true", {}, 128ULL << 20, dir.filePath("beside")));
+    qunsetenv("LD_PRELOAD");
+}
+
 TEST(BoundChildProcess, StraysOnOurArgumentGoWithTheirGroupOthersStay) {
     QTemporaryDir dir;
     const QByteArray ours = "-env:UserInstallation=file://" + QFile::encodeName(dir.path()) + "/profile";

@@ -2,14 +2,16 @@
 // PowerPoint files that the test makes itself (flat OpenDocument files turned into .docx, .xlsx
 // and .pptx by LibreOffice) show their text as PDF pages and open again at once from the kept PDF;
 // a converter that hangs is stopped with its children at the time limit, as is one whose screen
-// goes or whose client is killed outright, and one that reaches its memory bound; a file that is
-// not of its kind or too large is refused before any child; the kept PDFs are bounded; a preview
-// whose conversion another took starts it again when it shows; without the converter the card
-// says what would show the document. PDF pages answer Home, End and Space and read their text.
+// goes or whose client is killed outright; only its memory bound stops a converter, and the card
+// says when it did; a file that is not of its kind or too large is refused before any child; the
+// kept PDFs are bounded; a preview whose conversion another took starts it again when it shows;
+// without the converter the card says what would show the document. PDF pages answer Home, End and Space and
+// read their text.
 #include "Clock.h"
 #include "FilePreviewView.h"
 #include "FileSizeText.h"
 #include "OfficeDocumentConverter.h"
+#include "OfficeFileSignature.h"
 #include "Paths.h"
 #include "PdfPagesView.h"
 #include "TestOfficeFiles.h"
@@ -17,6 +19,7 @@
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +203,33 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
     EXPECT_TRUE(QDir(Paths::caches() + "/DocumentPreviews").entryList({"work-*"}, QDir::Dirs).isEmpty());
 }
 
+// Their containers, as the suite writes them, pass the check of their kind; a .doc goes on to its
+// pages.
+TEST_F(DocumentPreview, WordExcelAndPowerPointFilesOfTheOlderFormatsAreTaken) {
+    ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    QTemporaryDir made;
+    const QHash<QString, QString> older{{"docx", "doc"}, {"xlsx", "xls"}, {"pptx", "ppt"}};
+    for (Fixture fixture : kFixtures) {
+        fixture.format = older.value(fixture.format);
+        SCOPED_TRACE(fixture.format.toStdString());
+        const QString file = makeOfficeFile(made.path(), fixture);
+        ASSERT_FALSE(file.isEmpty());
+        QFile bytes(file);
+        ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(OfficeFileSignature::matches(bytes, fixture.format));
+        if (fixture.format != "doc") {
+            continue;
+        }
+        FilePreviewView view;
+        view.resize(375, 724);
+        view.setFilePath(file);
+        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 60000));
+        ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+        const QString pdf = view.documentConverter().cachedPdf(file);
+        EXPECT_TRUE(pdfText(pdf, 0).simplified().contains(fixture.text)) << pdfText(pdf, 0).toStdString();
+    }
+}
+
 TEST_F(DocumentPreview, AConverterThatHangsIsStoppedWithItsChildrenAtTheLimitOrWhenTheViewGoes) {
     VirtualTimeScope time;
     // The launcher's child sleeps, as the office program's own process would hang.
@@ -289,9 +319,10 @@ TEST_F(DocumentPreview, WithoutTheConverterTheCardSaysWhatWouldShowTheDocument) 
     EXPECT_EQ(view.cardText(), FilePreviewView::kNoPreviewText);
 }
 
-// A converter program that writes a PDF of our choosing, and says each time it runs.
-QByteArray pdfWritingScript() {
-    return "#!/bin/sh\n"
+// A converter program that writes a PDF of our choosing, and says each time it runs; what it does
+// first may come before.
+QByteArray pdfWritingScript(const QByteArray& first = {}) {
+    return "#!/bin/sh\n" + first +
            "/bin/touch \"${0%/*}/ran-$$\"\n"
            "out=\n"
            "while [ $# -gt 0 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
@@ -336,6 +367,8 @@ TEST_F(DocumentPreview, FilesNotOfTheirKindOrTooLargeAreRefusedBeforeAnyChild) {
     };
     const QList<Case> cases{
         {"letter.doc", "<html><head><link rel=stylesheet href=\"http://127.0.0.1:9/s.css\"></head></html>",
+         FilePreviewView::kNotItsKindText.arg("DOC")},
+        {"memo.doc", compoundFile().left(8) + "<html><body><p>see attached</p></body></html>",
          FilePreviewView::kNotItsKindText.arg("DOC")},
         {"noise.docx", random, FilePreviewView::kNotItsKindText.arg("DOCX")},
         {"big.docx", minimalDocx(QByteArray(4096, 'x')),
@@ -392,20 +425,109 @@ TEST_F(DocumentPreview, TheKeptPdfsAreBoundedTheOldestUsedGoingFirst) {
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
-TEST_F(DocumentPreview, AConverterReachingItsMemoryBoundIsStoppedAndTheCardSaysSo) {
-    // As the office program inflating a zip bomb: its memory grows and stays.
-    FakeConverterOnPath fake("#!/bin/sh\n/bin/cat /dev/zero | /usr/bin/tail -c 250000000\n");
-    writeFile(home.path() + "/bomb.docx", minimalDocx());
+// Only the bound stops a converter: one that comes near it converts; one whose memory it refuses
+// ends, and the card says why, however far below the bound it stood when it asked; one that fails
+// otherwise, near the bound or not, is a document that cannot be shown.
+TEST_F(DocumentPreview, TheMemoryBoundAloneStopsAConverterAndTheCardSaysWhenItDid) {
+    constexpr quint64 kBound = 128ULL * 1024 * 1024;
+    // Holding 119 MB (0.93 of the bound) for a second, as the office program holds a large
+    // document's pictures while it writes their pages.
+    const QByteArray nearTheBound =
+        "{ /bin/echo; /bin/sleep 1; } | /bin/dd bs=116M count=1 iflag=fullblock of=/dev/null 2>/dev/null\n";
+    const QByteArray sh = "#!/bin/sh\n";
+    struct Case {
+        const char* what;
+        QByteArray script;
+        FilePreviewView::Kind kind;
+        QString card;
+    };
+    const QList<Case> cases{
+        {"comes near its bound, then writes the PDF",
+         pdfWritingScript(nearTheBound),
+         FilePreviewView::Kind::Pdf,
+         {}},
+        {"grows until the bound refuses it", sh + "/bin/cat /dev/zero | /usr/bin/tail -c 200000000\n",
+         FilePreviewView::Kind::Card, FilePreviewView::kOutOfMemoryText},
+        {"asks at once for more than the bound", sh + "/bin/dd bs=200M count=1 if=/dev/zero of=/dev/null\n",
+         FilePreviewView::Kind::Card, FilePreviewView::kOutOfMemoryText},
+        {"comes near its bound, then fails otherwise", sh + nearTheBound + "exit 1\n",
+         FilePreviewView::Kind::Card, FilePreviewView::kDocumentFailedText},
+        {"fails at once", sh + "exit 1\n", FilePreviewView::Kind::Card, FilePreviewView::kDocumentFailedText},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        FakeConverterOnPath fake(test.script);
+        writePagesPdf(fake.path("made.pdf"), 1);
+        const QString document = home.path() + "/" + QString::number(qHash(QByteArray(test.what))) + ".docx";
+        writeFile(document, minimalDocx(test.what));
+        FilePreviewView view;
+        view.resize(375, 724);
+        view.documentConverter().setMemoryLimit(kBound);
+        view.setFilePath(document);
+        ASSERT_TRUE(waitFor([&] { return view.documentConverter().isRunning(); }));
+        const qint64 child = view.documentConverter().childProcessId();
+        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 30000));
+        EXPECT_EQ(view.kind(), test.kind) << view.cardText().toStdString();
+        EXPECT_EQ(view.cardText(), test.card);
+        EXPECT_TRUE(waitFor([&] { return processGone(child); }));
+        if (test.card == FilePreviewView::kOutOfMemoryText) {
+            saveScreenshot(&view, "document-out-of-memory-x");
+        }
+    }
+}
+
+// A .docx of photos of 12000 by 9000 pixels (108 megapixels, as a phone's main camera takes),
+// each under bytes of its own.
+QByteArray photoDocument(int photos) {
+    QImage image(12000, 9000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            line[x] = qRgb(x * 255 / image.width(), y * 255 / image.height(), (x ^ y) & 0xFF);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    QList<QByteArray> copies;
+    for (int i = 0; i < photos; ++i) {
+        copies.append(jpegCopy(jpeg, i));
+    }
+    return photoDocx(copies);
+}
+
+// LibreOffice takes a large photo close to its bound (about 0.95 of it here) and converts it.
+TEST_F(DocumentPreview, APhotoDocumentCloseToItsMemoryBoundConverts) {
+    ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    writeFile(home.path() + "/photo.docx", photoDocument(1));
     FilePreviewView view;
     view.resize(375, 724);
-    view.documentConverter().setMemoryLimit(256ULL * 1024 * 1024);
-    view.setFilePath(home.path() + "/bomb.docx");
-    ASSERT_TRUE(waitFor([&] { return view.documentConverter().isRunning(); }));
-    const qint64 child = view.documentConverter().childProcessId();
-    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 20000));
-    EXPECT_EQ(view.cardText(), FilePreviewView::kOutOfMemoryText);
-    EXPECT_TRUE(waitFor([&] { return processGone(child); }));
-    saveScreenshot(&view, "document-out-of-memory-x");
+    view.documentConverter().setMemoryLimit(800ULL * 1024 * 1024);
+    view.documentConverter().setTimeLimit(240); // a busy machine's share of a photo's decoding
+    view.setFilePath(home.path() + "/photo.docx");
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 250000));
+    EXPECT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+}
+
+// Ten such photos (85 MB on a phone) under the default bound: minutes of a busy machine, and
+// gigabytes of memory, so only with LANXU_HEAVY_TESTS=1 (docs/development.md).
+TEST_F(DocumentPreview, TenLargePhotosConvertUnderTheDefaultBound) {
+    if (qEnvironmentVariableIsEmpty("LANXU_HEAVY_TESTS")) {
+        GTEST_SKIP() << "heavy: set LANXU_HEAVY_TESTS=1 to run it";
+    }
+    ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    writeFile(home.path() + "/photos.docx", photoDocument(10));
+    FilePreviewView view;
+    view.resize(375, 724);
+    view.documentConverter().setTimeLimit(1200);
+    view.setFilePath(home.path() + "/photos.docx");
+    ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 1250000));
+    ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(view.documentConverter().cachedPdf(home.path() + "/photos.docx")),
+              QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.pageCount(), 10);
 }
 
 TEST_F(DocumentPreview, AKilledClientTakesItsConverterWithIt) {

@@ -46,6 +46,7 @@ TEST(OfficeFileSignature, TakesOnlyBytesOfTheKindTheNameSays) {
         {"OOXML named as OpenDocument", minimalDocx(), "ods", false},
         {"Pages 2013 package", pages, "pages", true},
         {"compound file as .doc", compoundFile(), "doc", true},
+        {"compound file of 4096-byte sectors as .doc", compoundFile(4), "doc", true},
         {"compound file as .xls", compoundFile(), "xls", true},
         {"compound file as .ppt", compoundFile(), "ppt", true},
         {"compound file as .docx", compoundFile(), "docx", false},
@@ -65,6 +66,44 @@ TEST(OfficeFileSignature, TakesOnlyBytesOfTheKindTheNameSays) {
         buffer.setData(test.bytes);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
         EXPECT_EQ(OfficeFileSignature::matches(buffer, test.extension), test.takes);
+    }
+}
+
+QByteArray patched(QByteArray bytes, qsizetype at, const char* hex) {
+    const QByteArray with = QByteArray::fromHex(hex);
+    bytes.replace(at, with.size(), with);
+    return bytes;
+}
+
+TEST(OfficeFileSignature, ACompoundFileIsMoreThanItsMagic) {
+    const QByteArray magic = compoundFile().left(8);
+    const QByteArray page = "<html><head><title>memo</title></head><body><p>see attached</p></body></html>";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const QList<Case> cases{
+        {"the magic, then a web page", magic + page},
+        {"the magic, then a web page padded to a sector", magic + page + QByteArray(1024, ' ')},
+        {"the magic, then zeros", magic + QByteArray(1536, '\0')},
+        {"bytes in the wrong order", patched(compoundFile(), 28, "fffe")},
+        {"version 3 with 4096-byte sectors", patched(compoundFile(), 30, "0c00")},
+        {"version 4 with 512-byte sectors", patched(compoundFile(4), 30, "0900")},
+        {"a version of neither", patched(compoundFile(), 26, "0500")},
+        {"mini sectors of another size", patched(compoundFile(), 32, "0700")},
+        {"no FAT", patched(compoundFile(), 44, "00000000")},
+        {"another mini stream cutoff", patched(compoundFile(), 56, "00200000")},
+        {"a directory past the end", patched(compoundFile(), 48, "09000000")},
+        {"a directory at no sector", patched(compoundFile(), 48, "feffffff")},
+        {"a directory whose first entry is a stream", patched(compoundFile(), 1024 + 66, "02")},
+        {"cut off before its directory", compoundFile().left(1024)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        QBuffer buffer;
+        buffer.setData(test.bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(OfficeFileSignature::matches(buffer, "doc"));
     }
 }
 
