@@ -1,7 +1,6 @@
 #include "PrivateScreenSaver.h"
+#include "PrivateNotificationBus.h"
 
-#include <QDBusConnection>
-#include <QDBusError>
 #include <QObject>
 
 namespace {
@@ -43,21 +42,8 @@ PrivateScreenSaver& PrivateScreenSaver::shared() {
 }
 
 PrivateScreenSaver::PrivateScreenSaver() : m_service(std::make_unique<Service>()) {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        m_error = QStringLiteral("no private session bus");
-        return;
-    }
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), kConnectionName);
-    if (!connection.isConnected()) {
-        m_error = connection.lastError().message();
-    } else if (!connection.registerObject(kPath, m_service.get(), QDBusConnection::ExportAllSlots)) {
-        m_error = QStringLiteral("the service object could not be registered");
-    } else if (!connection.registerService(kServiceName)) {
-        m_error = connection.lastError().message();
-    } else {
-        m_up = true;
-    }
+    m_error = PrivateNotificationBus::registerService(kConnectionName, kServiceName, kPath, m_service.get());
+    m_up = m_error.isEmpty();
 }
 
 QStringList PrivateScreenSaver::calls() const {

@@ -7,8 +7,8 @@
 #include <memory>
 
 // A freedesktop screen saver service on the private session bus of PrivateNotificationBus
-// (startSessionBus() first), recording each Inhibit and UnInhibit call as a desktop's service
-// takes them.
+// (startSessionBus() first; registered through it), recording each Inhibit and UnInhibit call as a desktop's
+// service takes them.
 class PrivateScreenSaver {
 public:
     // The service, registered on first use (needs the application object).
