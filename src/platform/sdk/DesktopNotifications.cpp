@@ -188,11 +188,7 @@ void DesktopNotifications::activate(const QVariantMap& userInfo) {
         m_handler(userInfo);
     }
     if (UIWindow* window = UIWindow::keyWindow()) {
-        if (window->isMinimized()) {
-            window->showNormal();
-        }
-        window->raise();
-        window->activateWindow();
+        window->bringToFront();
     }
 }
 

@@ -4,9 +4,13 @@
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
+#include "AppState.h"
 #include "AudioSession.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "DeviceSources.h"
+#include "PrivateNotificationBus.h"
+#include "PrivateScreenSaver.h"
 #include "ProgressHUD.h"
 #include "RVAudioPlayer.h"
 #include "RVButton.h"
@@ -42,10 +46,14 @@ namespace {
 
 using Message = std::shared_ptr<RVMessageItem>;
 
+// A private session bus, where the real devices' screen saver hold goes to a recording service.
+const QString kBusError = PrivateNotificationBus::startSessionBus(); // before anything opens the bus
+
 class ChatVoiceEndToEnd : public ShellFixture {
 protected:
     void TearDown() override {
         RVAudioPlayer::stopAudio();
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
         ShellFixture::TearDown();
         AudioSession::shared().reset();
     }
@@ -115,6 +123,12 @@ protected:
             screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
     }
     [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+    void tapVoice(const QString& guid) {
+        WQMessageOfVoiceCell* cell = cellOf(guid);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell->messageBackgroudView(), Qt::LeftButton, {},
+                          cell->messageBackgroudView()->rect().center());
+    }
 
     WQMT_BaseChatController* screen = nullptr;
 };
@@ -133,9 +147,7 @@ TEST_F(ChatVoiceEndToEnd, ThreeReceivedVoicesPlayInAChainWithPausesAndLoseTheirR
         EXPECT_FALSE(shown(guid)->isRead);
     }
 
-    WQMessageOfVoiceCell* first = cellOf(voices.at(0));
-    QTest::mouseClick(first->messageBackgroudView(), Qt::LeftButton, {},
-                      first->messageBackgroudView()->rect().center());
+    tapVoice(voices.at(0));
     // Who plays, sampled every 10 ms of virtual time: each voice for its length, then 0.2 s of
     // silence before the next.
     struct Span {
@@ -191,6 +203,39 @@ TEST_F(ChatVoiceEndToEnd, ThreeReceivedVoicesPlayInAChainWithPausesAndLoseTheirR
         10));
     // The peer hears that each voice was listened to.
     ASSERT_TRUE(advanceUntil([&] { return !requests("msg.member.msg.read").isEmpty(); }, 10));
+}
+
+TEST_F(ChatVoiceEndToEnd, UnheardVoicesKeepTheScreenAwakeUntilTheLastEndsAsAReplayDoes) {
+    if (!kBusError.isEmpty()) {
+        GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
+    }
+    auto& saver = PrivateScreenSaver::shared();
+    ASSERT_TRUE(saver.isUp()) << saver.error().toStdString();
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab(0.6);
+    openServiceChat();
+    const QStringList voices = receiveVoices({2, 1});
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    const auto idle = [] {
+        return RVAudioPlayer::audioPlayerCurrentID().isEmpty() && !AppState::shared().idleTimerDisabled();
+    };
+    const struct {
+        const char* name;
+        QString tapped;
+    } runs[] = {
+        {"the unheard first voice and the one after it", voices.at(0)},
+        {"the heard last voice again", voices.at(1)},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        saver.clear();
+        tapVoice(run.tapped);
+        ASSERT_TRUE(advanceUntil([&] { return !saver.calls().isEmpty(); }, 1, 0.01));
+        ASSERT_TRUE(advanceUntil(idle, 10, 0.05));
+        ASSERT_TRUE(advanceUntil([&] { return saver.held().isEmpty(); }));
+        const QString cookie = saver.calls().first().section(' ', 1);
+        EXPECT_EQ(saver.calls(), QStringList({"Inhibit " + cookie, "UnInhibit " + cookie}));
+    }
 }
 
 TEST_F(ChatVoiceEndToEnd, SpeechToTextShowsConvertingThenTheJoinedTextAndStoresIt) {

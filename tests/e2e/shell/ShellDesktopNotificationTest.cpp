@@ -1,5 +1,6 @@
 // A message pushed while the window is in the background reaches the desktop's notification
-// service (a recording one on a private session bus); clicking it opens the conversation.
+// service (a recording one on a private session bus); clicking it opens the conversation, and
+// clearing the unread counts takes it back.
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
@@ -7,11 +8,20 @@
 #include "DesktopNotifications.h"
 #include "DeviceSources.h"
 #include "PrivateNotificationBus.h"
+#include "RVBigTitleNavigationView.h"
+#include "RVButton.h"
+#include "RVChatListController.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
 #include "RVContactItem.h"
 #include "RVTabBarController.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
 #include "WQMT_BaseChatController.h"
+
+#include <QTest>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -39,8 +49,8 @@ protected:
         }
     }
     static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
-    void push(const QString& text) {
-        harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}});
+    void push(const QString& text, qint64 from = kService) {
+        harness.post("push", {{"uid", kUid}, {"from", from}, {"type", 0}, {"content", text}});
     }
     [[nodiscard]] WQMT_BaseChatController* chatOnTop() const {
         return qobject_cast<WQMT_BaseChatController*>(messagesStack()->topViewController());
@@ -95,4 +105,39 @@ TEST_F(ShellDesktopNotification, AMessageInTheBackgroundIsNotifiedAndItsClickOpe
         advanceFor(2.0);
         EXPECT_EQ(bus().calls().size(), 2);
     }
+}
+
+TEST_F(ShellDesktopNotification, ClearingTheUnreadCountsTakesBackTheChatsNotifications) {
+    constexpr qint64 kColleague = 10002;
+    VirtualTimeScope time;
+    launchOnMessagesTab();
+    ASSERT_TRUE(waitForSignedInLink());
+    UIWindow* window = delegate->window();
+    window->showMinimized();
+    processEvents();
+    push("客服的消息");
+    push("同事的消息", kColleague);
+    ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 2; }));
+
+    // Back in the window, the chat list shows both counts; its clear button takes them away.
+    window->showNormal();
+    processEvents();
+    auto* list = qobject_cast<RVChatListController*>(messagesStack()->topViewController());
+    ASSERT_NE(list, nullptr);
+    const auto unread = [](qint64 chat) {
+        const auto row = RVChatListDBHelper::selectChatListItemWithContactId(chat);
+        return row ? row->unReadCount : 0;
+    };
+    ASSERT_TRUE(advanceUntil([&] { return unread(kService) > 0 && unread(kColleague) > 0; }));
+    EXPECT_TRUE(bus().closed().isEmpty());
+    QTest::mouseClick(list->titleNavView()->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([] { return bus().closed().size() == 2; }));
+    QList<uint> closed = bus().closed();
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(closed, QList<uint>({bus().calls().at(0).id, bus().calls().at(1).id}));
+    EXPECT_EQ(unread(kService), 0);
+    EXPECT_EQ(unread(kColleague), 0);
+    // The clear is the user's own mark: it tells the senders nothing.
+    advanceFor(2.0);
+    EXPECT_TRUE(requests("msg.member.msg.read").isEmpty());
 }

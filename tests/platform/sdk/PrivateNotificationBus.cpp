@@ -97,22 +97,28 @@ PrivateNotificationBus& PrivateNotificationBus::shared() {
     return bus;
 }
 
-PrivateNotificationBus::PrivateNotificationBus() : m_service(std::make_unique<Service>()) {
+QString PrivateNotificationBus::registerService(const QString& connectionName, const QString& service,
+                                                const QString& path, QObject* object) {
     if (!startError().isEmpty()) {
-        m_error = startError();
-        return;
+        return startError();
     }
     QDBusConnection connection =
-        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), kConnectionName);
+        QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), connectionName);
     if (!connection.isConnected()) {
-        m_error = connection.lastError().message();
-    } else if (!connection.registerObject(kPath, m_service.get(), QDBusConnection::ExportAllSlots)) {
-        m_error = QStringLiteral("the service object could not be registered");
-    } else if (!connection.registerService(kServiceName)) {
-        m_error = connection.lastError().message();
-    } else {
-        m_up = true;
+        return connection.lastError().message();
     }
+    if (!connection.registerObject(path, object, QDBusConnection::ExportAllSlots)) {
+        return QStringLiteral("the service object could not be registered");
+    }
+    if (!connection.registerService(service)) {
+        return connection.lastError().message();
+    }
+    return {};
+}
+
+PrivateNotificationBus::PrivateNotificationBus() : m_service(std::make_unique<Service>()) {
+    m_error = registerService(kConnectionName, kServiceName, kPath, m_service.get());
+    m_up = m_error.isEmpty();
 }
 
 QList<PrivateNotificationBus::Call> PrivateNotificationBus::calls() const {

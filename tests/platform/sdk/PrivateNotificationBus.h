@@ -29,6 +29,10 @@ public:
     static QString startSessionBus();
     // The service, registered on first use (needs the application object).
     static PrivateNotificationBus& shared();
+    // Puts the object's slots on the private bus as the service, on a connection of that name;
+    // empty on success, else why not.
+    static QString registerService(const QString& connectionName, const QString& service, const QString& path,
+                                   QObject* object);
 
     [[nodiscard]] bool isUp() const { return m_up; }
     // Why the service is not up.

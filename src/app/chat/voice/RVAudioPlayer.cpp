@@ -88,12 +88,7 @@ void RVAudioPlayer::playAudio(const std::shared_ptr<RVAudioItem>& audio) {
         report(old, false, kStopped);
     }
     m_dataList.append(audio);
-    configAudioSessionCategoryWithPlaying(true);
-    configProximityMonitoringEnable(true);
-    m_audioConfigured = true;
-    // Before the start: a file that will not open stops at once, which must lift this again.
-    AppState::shared().setIdleTimerDisabled(this, true);
-    startPlayAudio();
+    configurePlaying();
 }
 
 void RVAudioPlayer::playAudiosWithList(const QList<std::shared_ptr<RVAudioItem>>& list) {
@@ -102,9 +97,17 @@ void RVAudioPlayer::playAudiosWithList(const QList<std::shared_ptr<RVAudioItem>>
         report(old, false, kStopped);
     }
     m_dataList = list;
+    configurePlaying();
+}
+
+void RVAudioPlayer::configurePlaying() {
     configAudioSessionCategoryWithPlaying(true);
     configProximityMonitoringEnable(true);
     m_audioConfigured = true;
+    // A list of unheard voices keeps the screen on as one replayed voice does: the stop lifts it
+    // either way. Before the start: a file that will not open stops at once, which must lift
+    // this again.
+    AppState::shared().setIdleTimerDisabled(this, true);
     startPlayAudio();
 }
 

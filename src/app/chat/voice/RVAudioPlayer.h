@@ -50,6 +50,8 @@ public:
 
 private:
     RVAudioPlayer();
+    // The set-up shared by both play requests, then the first item.
+    void configurePlaying();
     void startPlayAudio();
     void configAudioSessionCategoryWithPlaying(bool playing);
     void configProximityMonitoringEnable(bool enable);

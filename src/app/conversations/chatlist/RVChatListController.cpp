@@ -476,7 +476,7 @@ void RVChatListController::replayChatUser(const IndexPath& indexPath) {
 }
 
 void RVChatListController::clearUnreadOfAll() {
-    RVChatListDBHelper::updateAllChatlistUnReadCountZero();
+    RVMessageReadManager::shared().clearAllChatUserReceivedMessageCount();
     delayUpdateTable();
     NotificationCenter::defaultCenter().post(RVMessageCenterUpdateUnReadCountNoti);
 }

@@ -191,6 +191,18 @@ void RVMessageReadManager::clearChatUserReceivedMessageCountWithContactId(qint64
     }
 }
 
+void RVMessageReadManager::clearAllChatUserReceivedMessageCount() {
+    const auto rows = RVChatListDBHelper::selectChatList();
+    if (!RVChatListDBHelper::updateAllChatlistUnReadCountZero()) {
+        return;
+    }
+    for (const auto& row : rows) {
+        if (row->categoryType == kCategoryConversation) {
+            emit conversationRead(row->groupId);
+        }
+    }
+}
+
 void RVMessageReadManager::keepUnseenMessagesWithContactId(qint64 contactId, qint64 seenUpTo,
                                                            int unseenCount) {
     auto row = std::make_shared<RVChatListItem>();

@@ -33,6 +33,10 @@ public:
     // (category 1) as arrived up to the larger of messageId and its newest stored message.
     void clearChatUserReceivedMessageCountWithContactId(qint64 contactId, qint64 messageId,
                                                         quint64 categoryType);
+    // Clears every row's unread count at once (marked-unread flags stay) and reports nothing:
+    // the chat list's clear. What still shows those conversations' messages as new (their
+    // desktop notifications) is told they are read.
+    void clearAllChatUserReceivedMessageCount();
     // A conversation (category 0) that the user has seen only up to seenUpTo (0: none of it):
     // its row keeps unseenCount unread, messages up to seenUpTo become viewed and the
     // conversation is reported arrived up to there, not further.

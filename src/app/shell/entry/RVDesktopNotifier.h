@@ -12,7 +12,7 @@ struct RVNoticeMessageItem;
 // conversation's included. Activating a chat message's notification opens that conversation;
 // a notice's routes as a tapped remote notification with the notice's route dictionary. A chat
 // message's notification is taken back once the user reads that message, or the whole
-// conversation, in the window.
+// conversation, in the window, or clears every unread count on the chat list.
 class RVDesktopNotifier : public QObject {
 public:
     // The user info's key of the conversation a chat message belongs to.

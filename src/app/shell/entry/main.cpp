@@ -16,6 +16,7 @@
 #include "RVBootingProtection.h"
 #include "RVDatabaseManager.h"
 #include "RVLoggerManager.h"
+#include "SingleInstance.h"
 #include "SystemFont.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -67,6 +68,18 @@ int main(int argc, char** argv) {
     dispatch::globalAsync([] { (void)UserDefaults::standard(); });
 
     QApplication app(argc, argv);
+    // Before anything of the home is opened or written: a second client would fight the first
+    // for the link and write the same store.
+    SingleInstance instance(Paths::home());
+    switch (instance.claim(arguments.mid(1))) {
+    case SingleInstance::Claim::First:
+        break;
+    case SingleInstance::Claim::HandedOver:
+        return 0;
+    case SingleInstance::Claim::Failed:
+        std::fprintf(stderr, "lanxu: %s\n", qPrintable(instance.error()));
+        return 1;
+    }
     // Answers from the link and the web, and what they set off, come after the first frame.
     dispatch::holdUntilFirstFrame();
     system_font::install();
@@ -100,7 +113,7 @@ int main(int argc, char** argv) {
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     AppState::shared().becomeActive();
-    QWidget& window = *delegate.window();
+    UIWindow& window = *delegate.window();
     FirstFrameGateOpener gateOpener(&window);
     dispatch::afterFirstFrame([launchImages] { LaunchImages::keep(launchImages); });
     std::unique_ptr<FirstFrameReporter> firstFrame;
@@ -116,6 +129,10 @@ int main(int argc, char** argv) {
         });
     }
     window.setWindowTitle(QStringLiteral("澜序通"));
+    QObject::connect(&instance, &SingleInstance::anotherStart, &window, [&window](const QStringList& more) {
+        logInfo(QStringLiteral("another start on this home (%1)").arg(more.join(QLatin1Char(' ')).left(200)));
+        window.bringToFront();
+    });
 
     QTimer screenshotTimer;
     if (!options->screenshot.isEmpty()) {

@@ -83,6 +83,14 @@ void UIWindow::makeKeyAndVisible() {
     }
 }
 
+void UIWindow::bringToFront() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
 UIViewController* UIWindow::topPresentedViewController() const {
     UIViewController* top = m_root;
     while (top && top->presentedViewController()) {

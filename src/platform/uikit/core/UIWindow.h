@@ -19,6 +19,9 @@ public:
     // Shows the window and makes it the key window; the root appears.
     void makeKeyAndVisible();
     [[nodiscard]] static UIWindow* keyWindow();
+    // Brings the window back from the task bar and in front, asking the window manager for the
+    // focus (a user's action elsewhere: a notification clicked, the client started again).
+    void bringToFront();
 
     // The controller on top of everything: the end of the root's presentation chain.
     [[nodiscard]] UIViewController* topPresentedViewController() const;

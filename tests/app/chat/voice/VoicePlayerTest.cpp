@@ -108,6 +108,7 @@ TEST_F(VoicePlayback, AListPlaysInAChainWithEndSoundsAndPausesThenResetsTheSessi
     EXPECT_EQ(RVAudioPlayer::audioPlayerCurrentID(), QStringLiteral("a"));
     EXPECT_EQ(AudioSession::shared().category(), AudioSession::Category::Playback);
     EXPECT_TRUE(ProximitySensor::shared().isMonitoringEnabled());
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
     // The real lengths are whole AAC frames: take them from the players' own measure.
     Clock::advance(1.1);
     EXPECT_TRUE(RVAudioPlayer::audioPlayerCurrentID().isEmpty()); // the pause between items
@@ -129,6 +130,7 @@ TEST_F(VoicePlayback, AListPlaysInAChainWithEndSoundsAndPausesThenResetsTheSessi
     EXPECT_EQ(SystemSound::played().size(), 3);
     EXPECT_EQ(AudioSession::shared().category(), AudioSession::Category::SoloAmbient);
     EXPECT_FALSE(ProximitySensor::shared().isMonitoringEnabled());
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
 }
 
 TEST_F(VoicePlayback, StopAndReplacementReportTheItemPlayingOnly) {

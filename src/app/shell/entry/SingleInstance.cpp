@@ -1,0 +1,191 @@
+#include "SingleInstance.h"
+
+#include "Clock.h"
+#include "Log.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray kAnswer = QByteArrayLiteral("raised\n");
+constexpr int kMaxArguments = 256;
+// The first client takes its lock a moment before it listens, and answers only once its own
+// start-up has reached the event loop.
+constexpr int kConnectMs = 10'000;
+constexpr int kAnswerMs = 20'000;
+constexpr int kRetryMs = 100;
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& home)
+    : m_socketPath(socketPath(home)), m_lock(home + QStringLiteral("/lanxu.lock")) {
+    // A live client holds its home however long it runs; only a dead one's lock is stale.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketPath(const QString& home) {
+    // The runtime folder is the user's own (0700): no other user reaches or takes the name.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty()) {
+        return {};
+    }
+    const QString canonical = QDir(home).canonicalPath();
+    const QByteArray digest = QCryptographicHash::hash(
+        QFile::encodeName(canonical.isEmpty() ? QDir(home).absolutePath() : canonical),
+        QCryptographicHash::Sha256);
+    return runtime + QStringLiteral("/lanxu-%1.socket").arg(QString::fromLatin1(digest.toHex().left(24)));
+}
+
+QByteArray SingleInstance::message(const QStringList& arguments) {
+    return QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<QStringList> SingleInstance::parseMessage(const QByteArray& line) {
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isArray() || document.array().size() > kMaxArguments) {
+        return std::nullopt;
+    }
+    QStringList arguments;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isString()) {
+            return std::nullopt;
+        }
+        arguments.append(value.toString());
+    }
+    return arguments;
+}
+
+SingleInstance::Claim SingleInstance::claim(const QStringList& arguments) {
+    if (m_lock.tryLock(0)) {
+        listen();
+        return Claim::First;
+    }
+    if (m_lock.error() != QLockFile::LockFailedError) {
+        m_error = QStringLiteral("cannot lock %1").arg(m_lock.fileName());
+        return Claim::Failed;
+    }
+    return handOver(arguments);
+}
+
+void SingleInstance::listen() {
+    if (m_socketPath.isEmpty()) {
+        logWarning(QStringLiteral("no runtime folder: a second start on this home cannot hand over"));
+        return;
+    }
+    // Left by a client that died: the lock says no live one listens there.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        logWarning(
+            QStringLiteral("a second start on this home cannot hand over: %1").arg(m_server->errorString()));
+        m_server.reset();
+        return;
+    }
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptPeers);
+}
+
+SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
+    qint64 holder = 0;
+    QString host, application;
+    (void)m_lock.getLockInfo(&holder, &host, &application);
+    if (m_socketPath.isEmpty()) {
+        m_error =
+            QStringLiteral("this home is in use by process %1, and there is no runtime folder to reach it")
+                .arg(holder);
+        return Claim::Failed;
+    }
+    QLocalSocket socket;
+    const QDeadlineTimer connecting(kConnectMs);
+    while (true) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(kRetryMs * 10)) {
+            break;
+        }
+        // The holder may have died meanwhile: its home is then this process's.
+        if (m_lock.tryLock(0)) {
+            listen();
+            return Claim::First;
+        }
+        if (connecting.hasExpired()) {
+            m_error = QStringLiteral("this home is in use by process %1, which does not answer").arg(holder);
+            return Claim::Failed;
+        }
+        QThread::msleep(kRetryMs);
+    }
+    socket.write(message(arguments));
+    (void)socket.waitForBytesWritten(kConnectMs);
+    const QDeadlineTimer answering(kAnswerMs);
+    while (!socket.canReadLine() && !answering.hasExpired()) {
+        if (!socket.waitForReadyRead(int(std::max<qint64>(1, answering.remainingTime())))) {
+            break;
+        }
+    }
+    if (socket.readLine(kAnswer.size() + 1) != kAnswer) {
+        m_error = QStringLiteral("the client on this home (process %1) did not take the start").arg(holder);
+        return Claim::Failed;
+    }
+    return Claim::HandedOver;
+}
+
+void SingleInstance::acceptPeers() {
+    while (QLocalSocket* peer = m_server->nextPendingConnection()) {
+        if (m_peers.size() >= kMaxPeers) {
+            drop(m_peers.first()); // the longest silent gives way
+        }
+        m_peers.append(peer);
+        peer->setReadBufferSize(kMaxMessage + 1);
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readFrom(peer); });
+        connect(peer, &QLocalSocket::disconnected, this, [this, peer] { drop(peer); });
+        Clock::schedule(
+            kReadSeconds, [this, peer] { drop(peer); }, peer);
+        readFrom(peer);
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket* peer) {
+    if (!peer->canReadLine()) {
+        if (peer->bytesAvailable() > kMaxMessage) {
+            drop(peer);
+        }
+        return;
+    }
+    const auto arguments = parseMessage(peer->readLine(kMaxMessage + 1));
+    if (!arguments) {
+        drop(peer);
+        return;
+    }
+    Clock::cancelAll(peer);
+    m_peers.removeOne(peer);
+    peer->disconnect(this);
+    peer->write(kAnswer);
+    peer->disconnectFromServer(); // once the answer is out
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    if (peer->state() == QLocalSocket::UnconnectedState) {
+        peer->deleteLater();
+    }
+    emit anotherStart(*arguments);
+}
+
+void SingleInstance::drop(QLocalSocket* peer) {
+    if (!m_peers.removeOne(peer)) {
+        return;
+    }
+    Clock::cancelAll(peer);
+    peer->disconnect(this);
+    peer->abort();
+    peer->deleteLater();
+}

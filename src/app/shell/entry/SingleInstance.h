@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// One client per home: two on one home would sign in turn about and write one store. The first
+// start holds a lock file in the home (a dead client's lock is taken over) and listens on a local
+// socket named after the home in the user's runtime folder; a second start hands its arguments
+// to it there and ends. A peer on that socket is another program of the user's: what it sends
+// is read within a size and a time, and a silent one gives way to the next. Main thread.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim { First, HandedOver, Failed };
+
+    static constexpr qint64 kMaxMessage = 64 * 1024;
+    static constexpr double kReadSeconds = 5.0;
+    static constexpr int kMaxPeers = 8;
+
+    explicit SingleInstance(const QString& home);
+    ~SingleInstance() override;
+
+    // Takes the home for this process, or hands the arguments to the client that has it and
+    // waits for its answer. Blocks for some seconds at most.
+    Claim claim(const QStringList& arguments);
+    // Why the claim failed.
+    [[nodiscard]] QString error() const { return m_error; }
+
+    // The socket of the client on that home; empty without a runtime folder.
+    [[nodiscard]] static QString socketPath(const QString& home);
+    // The arguments of a second start as they travel: a JSON array of texts and a line end.
+    [[nodiscard]] static QByteArray message(const QStringList& arguments);
+    [[nodiscard]] static std::optional<QStringList> parseMessage(const QByteArray& line);
+
+signals:
+    // A second start on this home handed over its arguments (without the program's name).
+    void anotherStart(const QStringList& arguments);
+
+private:
+    void listen();
+    Claim handOver(const QStringList& arguments);
+    void acceptPeers();
+    void readFrom(QLocalSocket* peer);
+    void drop(QLocalSocket* peer);
+
+    QString m_socketPath;
+    QString m_error;
+    QLockFile m_lock;
+    // After the lock: it goes first, so its socket file is never removed under a next client.
+    std::unique_ptr<QLocalServer> m_server;
+    QList<QLocalSocket*> m_peers; // oldest first; owned by the server
+};

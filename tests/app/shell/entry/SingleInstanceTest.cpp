@@ -1,0 +1,158 @@
+// One client per home: real client processes on temporary homes, and the first client's socket
+// against peers that misbehave.
+#include "SingleInstance.h"
+
+#include "Clock.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using testing_support::processEvents;
+using testing_support::waitFor;
+
+namespace {
+
+constexpr int kStartMs = 60'000; // a client's start on a busy machine
+
+// A client on the home, offscreen, rewriting a picture of its window once it runs.
+class Client {
+public:
+    explicit Client(const QString& home, const QString& shot = {}) {
+        QStringList arguments{"--offscreen", "--home", home};
+        if (!shot.isEmpty()) {
+            arguments << "--screenshot" << shot;
+        }
+        m_process.start(LANXU_CLIENT_BINARY, arguments);
+    }
+    ~Client() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    QProcess& process() { return m_process; }
+    bool finished(int timeoutMs = kStartMs) {
+        return waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool runs(const QString& shot) {
+    return waitFor([&] { return QFileInfo(shot).size() > 0; }, kStartMs);
+}
+
+} // namespace
+
+TEST(SingleInstance, ASecondClientOnAHomeHandsOverAndEndsWhileAnotherHomeRunsItsOwn) {
+    QTemporaryDir home, otherHome;
+    Client first(home.path(), home.path() + "/first.png");
+    ASSERT_TRUE(runs(home.path() + "/first.png"));
+
+    Client second(home.path());
+    ASSERT_TRUE(second.finished());
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAllStandardError().constData();
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+
+    Client other(otherHome.path(), otherHome.path() + "/other.png");
+    EXPECT_TRUE(runs(otherHome.path() + "/other.png"));
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+TEST(SingleInstance, TheLockOfAKilledClientDoesNotKeepTheNextOut) {
+    QTemporaryDir home;
+    const QString shot = home.path() + "/window.png";
+    {
+        Client killed(home.path(), shot);
+        ASSERT_TRUE(runs(shot));
+    } // killed outright: its lock file and its socket stay behind
+    ASSERT_TRUE(QFileInfo::exists(home.path() + "/lanxu.lock"));
+    ASSERT_TRUE(QFile::remove(shot));
+
+    Client next(home.path(), shot);
+    EXPECT_TRUE(runs(shot)) << next.process().readAllStandardError().constData();
+    EXPECT_EQ(next.process().state(), QProcess::Running);
+}
+
+class FirstClient : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(first.claim({}), SingleInstance::Claim::First); }
+    // A peer on the first client's socket.
+    std::unique_ptr<QLocalSocket> peer() {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(SingleInstance::socketPath(home.path()));
+        EXPECT_TRUE(socket->waitForConnected(5000));
+        return socket;
+    }
+    static bool closed(QLocalSocket& socket) {
+        return waitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; });
+    }
+
+    QTemporaryDir home;
+    SingleInstance first{home.path()};
+    QSignalSpy starts{&first, &SingleInstance::anotherStart};
+};
+
+TEST_F(FirstClient, ASecondStartOfTheProgramHandsItsArgumentsOver) {
+    QProcess second;
+    second.start(LANXU_CLIENT_BINARY, {"--offscreen", "--home", home.path(), "--device", "8"});
+    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, kStartMs));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts.first().first().toStringList(),
+              QStringList({"--offscreen", "--home", home.path(), "--device", "8"}));
+}
+
+TEST_F(FirstClient, APeerThatSendsTooMuchOrNotAListIsCutOff) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a line longer than the limit", QByteArray(SingleInstance::kMaxMessage + 10, 'a') + '\n'},
+        {"not JSON", "hello\n"},
+        {"not a list of texts", "[\"--home\", 1]\n"},
+        {"a list far too long", SingleInstance::message(QStringList(300, "x"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto socket = peer();
+        socket->write(c.bytes);
+        EXPECT_TRUE(closed(*socket));
+        EXPECT_FALSE(socket->readAll().contains("raised"));
+    }
+    EXPECT_TRUE(starts.isEmpty());
+}
+
+TEST_F(FirstClient, SilentPeersAreClosedInTimeAndGiveWayToAWorkingOne) {
+    VirtualTimeScope time;
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < SingleInstance::kMaxPeers; ++i) {
+        silent.push_back(peer());
+    }
+    processEvents();
+    // One more than the first keeps: the one silent the longest goes.
+    auto working = peer();
+    EXPECT_TRUE(closed(*silent.front()));
+    working->write(SingleInstance::message({"--device", "8"}));
+    ASSERT_TRUE(waitFor([&] { return working->canReadLine(); }));
+    EXPECT_EQ(working->readLine(), "raised\n");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts.first().first().toStringList(), QStringList({"--device", "8"}));
+
+    processEvents();
+    EXPECT_EQ(silent.back()->state(), QLocalSocket::ConnectedState);
+    Clock::advance(SingleInstance::kReadSeconds);
+    for (const auto& socket : silent) {
+        EXPECT_TRUE(closed(*socket));
+    }
+}
