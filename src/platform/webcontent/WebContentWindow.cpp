@@ -26,10 +26,15 @@ bool openGLContextCanBeMade() {
 
 } // namespace
 
+bool WebContentWindow::pagesNeedSoftware() {
+    static const bool software = onX11() && !openGLContextCanBeMade();
+    return software;
+}
+
 void WebContentWindow::prepare(QWidget* window) {
     // Only X11 has window managers that place a new window anew; the raster flush onto an OpenGL
     // surface is tried there alone.
-    if (!onX11() || !openGLContextCanBeMade() || window->testAttribute(Qt::WA_WState_Created)) {
+    if (!onX11() || pagesNeedSoftware() || window->testAttribute(Qt::WA_WState_Created)) {
         return;
     }
     // Makes the window's QWindow without its native window, whose surface is chosen when it is made.
