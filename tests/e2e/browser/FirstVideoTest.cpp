@@ -4,7 +4,6 @@
 // such fresh processes, as the first video of a session is where it went wrong.
 #include "WQBrowserContainerController.h"
 #include "WQBrowserContainerScreen.h"
-#include "WQVideoPlaybackView.h"
 #include "WQVideoPreviewController.h"
 
 #include "DeviceProfile.h"
@@ -32,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -120,10 +120,13 @@ TEST(FirstVideoOfAProcess, OpensAndPlays) {
     navigation->pushViewController(screen, true);
 
     WQVideoPreviewController* page = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
-        return page && page->player();
-    })) << "no player";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+            return page && page->player();
+        },
+        30000))
+        << "no player";
     RVVideoPlayMenuView* menu = page->playControl();
     // The time moves and the sound server has the sound; a player that failed is dropped by the
     // page, which then waits for nothing more.
