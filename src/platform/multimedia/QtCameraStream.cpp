@@ -1,7 +1,8 @@
 #include "QtCameraStream.h"
 
+#include "VideoSinkFrames.h"
+
 #include <QCameraDevice>
-#include <QVideoFrame>
 
 namespace {
 
@@ -44,12 +45,8 @@ QtCameraStream::QtCameraStream(const QCameraDevice& device, CameraHandlers handl
     }
     m_capture.setCamera(&m_camera);
     m_capture.setVideoSink(&m_sink);
-    QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, &m_sink, [this](const QVideoFrame& frame) {
-        if (!frame.isValid() || !m_handlers.frame) {
-            return;
-        }
-        const QImage image = frame.toImage();
-        if (!image.isNull()) {
+    new VideoSinkFrames(&m_sink, [this](const QImage& image) {
+        if (m_handlers.frame) {
             m_handlers.frame(image);
         }
     });

@@ -1,7 +1,8 @@
 #include "QtMediaPlayback.h"
 
+#include "VideoSinkFrames.h"
+
 #include <QAudioOutput>
-#include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 
@@ -84,12 +85,8 @@ void QtMediaPlayback::setFrameHandler(std::function<void(const QImage&)> handler
     }
     m_sink = new QVideoSink(&m_player);
     m_player.setVideoSink(m_sink);
-    QObject::connect(m_sink, &QVideoSink::videoFrameChanged, &m_player, [this](const QVideoFrame& frame) {
-        if (!m_frame || !frame.isValid()) {
-            return;
-        }
-        const QImage image = frame.toImage();
-        if (!image.isNull()) {
+    new VideoSinkFrames(m_sink, [this](const QImage& image) {
+        if (m_frame) {
             m_frame(image);
         }
     });

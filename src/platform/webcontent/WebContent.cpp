@@ -18,6 +18,9 @@ std::unique_ptr<WebContent> WebContent::create(QWidget* parent, QString* error) 
     if (!module) {
         return nullptr;
     }
+    if (WebContentWindow::pagesNeedSoftware()) {
+        module->drawPagesInSoftware();
+    }
     WebContentWindow::pageComing();
     return std::unique_ptr<WebContent>(new WebContent(*module, parent));
 }

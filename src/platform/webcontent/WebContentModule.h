@@ -91,6 +91,9 @@ public:
     [[nodiscard]] virtual QString defaultUserAgent() = 0;
     // The web channel's own script (qwebchannel.js), which a page needs to reach published objects.
     [[nodiscard]] virtual QString channelScript() = 0;
+    // Before the first view, where no OpenGL context can be made: pages are drawn by Qt Quick's
+    // software renderer, so a window flushed as raster can hold them.
+    virtual void drawPagesInSoftware() = 0;
 
 protected:
     ~WebContentModule() = default;

@@ -3,20 +3,38 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QWidget>
 #include <QWindow>
-#include <private/qguiapplication_p.h>
 #include <qpa/qplatformbackingstore.h>
-#include <qpa/qplatformintegration.h>
+
+namespace {
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The context Qt made with the application for pages to share says it; without one, a context
+// of our own.
+bool openGLContextCanBeMade() {
+    if (const QOpenGLContext* shared = QOpenGLContext::globalShareContext()) {
+        return shared->isValid();
+    }
+    QOpenGLContext context;
+    return context.create();
+}
+
+} // namespace
+
+bool WebContentWindow::pagesNeedSoftware() {
+    static const bool software = onX11() && !openGLContextCanBeMade();
+    return software;
+}
 
 void WebContentWindow::prepare(QWidget* window) {
     // Only X11 has window managers that place a new window anew; the raster flush onto an OpenGL
     // surface is tried there alone.
-    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !platform ||
-        !platform->hasCapability(QPlatformIntegration::OpenGL) ||
-        !platform->hasCapability(QPlatformIntegration::RhiBasedRendering) ||
-        window->testAttribute(Qt::WA_WState_Created)) {
+    if (!onX11() || pagesNeedSoftware() || window->testAttribute(Qt::WA_WState_Created)) {
         return;
     }
     // Makes the window's QWindow without its native window, whose surface is chosen when it is made.

@@ -5,6 +5,7 @@
 #include "WebEngineContentView.h"
 
 #include <QFile>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 
 namespace {
@@ -19,6 +20,7 @@ public:
         QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
         return channel.open(QIODevice::ReadOnly) ? QString::fromUtf8(channel.readAll()) : QString();
     }
+    void drawPagesInSoftware() override { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 };
 
 } // namespace
