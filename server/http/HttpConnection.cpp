@@ -51,7 +51,10 @@ std::optional<double> HttpConnection::quietSince(double now) const {
     switch (m_state) {
     case State::Body:
     case State::Stream:
-        return m_bodyPace.stalled(now) ? std::optional(m_bodyPace.lastStep()) : std::nullopt;
+        // A head whose body has made no step yet holds its slot as an idle connection would: new
+        // heads with no body after them would otherwise pass for moving and keep every slot.
+        return !m_bodyPace.stepped() || m_bodyPace.stalled(now) ? std::optional(m_bodyPace.lastStep())
+                                                                : std::nullopt;
     case State::Head:
         if (sending()) {
             return m_sendPace.stalled(now) ? std::optional(m_sendPace.lastStep()) : std::nullopt;
@@ -61,6 +64,13 @@ std::optional<double> HttpConnection::quietSince(double now) const {
         break;
     }
     return std::nullopt;
+}
+
+std::optional<double> HttpConnection::bodyStep() const {
+    if (m_state != State::Body && m_state != State::Stream) {
+        return std::nullopt;
+    }
+    return m_bodyPace.lastStep();
 }
 
 void HttpConnection::giveWay() {

@@ -40,9 +40,12 @@ public:
     ~HttpConnection() override;
 
     // Clock seconds since which it has been idle (no request under way, no answer to come or
-    // still being sent; a head still arriving counts as idle) or stalled (a body or an answer
-    // that has stopped moving); nullopt while it is busy and moving.
+    // still being sent; a head still arriving counts as idle) or stalled (a body that has not
+    // started moving or has stopped, an answer that has stopped); nullopt while it is busy and
+    // moving.
     [[nodiscard]] std::optional<double> quietSince(double now) const;
+    // While a body is under way, when it last made a step (or began, before its first step).
+    [[nodiscard]] std::optional<double> bodyStep() const;
     // Closes an idle or stalled connection at once, freeing its slot for a new one.
     void giveWay();
 

@@ -15,13 +15,18 @@ public:
     void restart(double now) {
         m_lastStep = now;
         m_sinceStep = 0;
+        m_stepped = false;
     }
     void moved(qint64 bytes, double now) {
         m_sinceStep += bytes;
         if (m_sinceStep >= kStepBytes) {
-            restart(now);
+            m_lastStep = now;
+            m_sinceStep = 0;
+            m_stepped = true;
         }
     }
+    // Whether it has made a step since it began.
+    [[nodiscard]] bool stepped() const { return m_stepped; }
     [[nodiscard]] double lastStep() const { return m_lastStep; }
     [[nodiscard]] double stalledAt() const { return m_lastStep + kStallSeconds; }
     [[nodiscard]] bool stalled(double now) const { return now >= stalledAt(); }
@@ -29,4 +34,5 @@ public:
 private:
     double m_lastStep = 0;
     qint64 m_sinceStep = 0;
+    bool m_stepped = false;
 };

@@ -22,7 +22,13 @@ QJsonObject RawHttpClient::Response::json() const {
 
 RawHttpClient::RawHttpClient(quint16 port) : m_socket(std::make_unique<QTcpSocket>()) {
     m_socket->connectToHost(QHostAddress::LocalHost, port);
-    waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, 5000);
+    // A connection the server sheds at once may be answered and closed before this looks.
+    waitFor(
+        [this] {
+            const auto state = m_socket->state();
+            return state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState;
+        },
+        5000);
 }
 
 void RawHttpClient::send(const QByteArray& bytes) {
