@@ -99,7 +99,7 @@ void HttpReply::writeBody(const QByteArray& piece) const {
 void HttpReply::write(const QByteArray& bytes) const {
     m_socket->write(bytes);
     if (m_inFlight && m_inFlight->wrote) {
-        m_inFlight->wrote(bytes.size());
+        m_inFlight->wrote();
     }
 }
 

@@ -38,7 +38,7 @@ public:
                 done();
             }
         }
-        std::function<void(qint64 bytes)> wrote;
+        std::function<void()> wrote;
         std::function<void()> done; // the last copy of the answer is gone
     };
 

@@ -88,13 +88,14 @@ protected:
         return client;
     }
     // A connection whose big answer the peer does not read: it stops taking it once its own
-    // buffer is full.
+    // buffers are full, the kernel's kept well under a step of the pace.
     std::unique_ptr<RawHttpClient> unread() {
-        auto client = std::make_unique<RawHttpClient>(port);
+        auto client = std::make_unique<RawHttpClient>(port, 4096);
         client->socket().setReadBufferSize(kPeerBuffer);
         client->send(get("/big"));
         EXPECT_TRUE(waitFor([&] { return client->socket().bytesAvailable() >= kPeerBuffer; }));
         processEvents(20); // what the kernel still takes goes before the clock moves
+        advance(HttpConnection::kTakenCheckSeconds); // and the server has looked at it
         return client;
     }
     // A connection whose request waits for its answer in `held`.
@@ -448,4 +449,33 @@ TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
     ASSERT_TRUE(busy.has_value());
     EXPECT_EQ(busy->status, 503);
     EXPECT_TRUE(std::all_of(bodies.begin() + 1, bodies.end(), [](const auto& c) { return c->connected(); }));
+}
+
+TEST_F(HttpWaits, ADownloadReadAt32KiBASecondKeepsItsSlotWhileOthersAreRefused) {
+    constexpr qint64 kPerSecond = 32 * 1024;
+    constexpr int kSeconds = 120;
+    static_assert(kPerSecond * kSeconds < kBigAnswerBytes);
+    RawHttpClient reader(port);
+    reader.socket().setReadBufferSize(kPerSecond);
+    reader.send(get("/big"));
+    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+    while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
+        awaiting.push_back(waiting());
+    }
+    qint64 read = 0;
+    for (int second = 0; second < kSeconds; ++second) {
+        ASSERT_TRUE(
+            waitFor([&] { return reader.socket().bytesAvailable() >= kPerSecond || !reader.connected(); }));
+        ASSERT_TRUE(reader.connected()) << "closed after " << second << " s";
+        read += reader.socket().read(kPerSecond).size();
+        processEvents(); // the peer's system takes more as its buffer empties
+        advance(1);
+        // A newcomer each second: while the download moves, nothing gives way to it.
+        RawHttpClient newcomer(port);
+        newcomer.send(get("/ping"));
+        const auto answer = newcomer.response();
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_EQ(answer->status, 503) << "the download gave way after " << second << " s";
+    }
+    EXPECT_EQ(read, kPerSecond * kSeconds);
 }
