@@ -5,7 +5,9 @@
 // Whether one direction of a connection keeps moving: it makes a step each time kStepBytes more
 // have gone through, and counts as stalled once kStallSeconds pass without a step. The floor is
 // low (about 3 KiB/s) so a slow peer that moves is never taken for a stalled one, and high enough
-// that a byte now and then does not pass for progress. Times are clock seconds.
+// that a byte now and then does not pass for progress; it holds as far as what is counted comes
+// in pieces smaller than a step (an answer's acknowledgements come in larger ones: HttpConnection).
+// Times are clock seconds.
 class TransferPace {
 public:
     static constexpr qint64 kStepBytes = 16 * 1024;
