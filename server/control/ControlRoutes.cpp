@@ -1,6 +1,7 @@
 #include "ControlRoutes.h"
 #include "ControlRequestGuard.h"
 #include "JsonValues.h"
+#include "KnownUser.h"
 #include "ServerText.h"
 
 #include "HttpServer.h"
@@ -81,8 +82,7 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                        return;
                    }
                    // A session of a made-up user would be a user of its own, upload quota included.
-                   if (context.store.user(uid).isEmpty()) {
-                       reply.json(QJsonObject{{str("error"), str("no such user")}}, 404);
+                   if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
                    reply.json(QJsonObject{{str("session_id"), context.sessions.issue(uid)}});
@@ -93,6 +93,9 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                    const qint64 uid = integer(body.value(str("uid")));
                    if (uid <= 0) {
                        badRequest(reply, str("uid must be a positive number"));
+                       return;
+                   }
+                   if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
                    if (body.contains(str("raw"))) {
@@ -121,6 +124,9 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                    const qint64 uid = integer(body.value(str("uid")));
                    if (uid <= 0 || !body.value(str("notice")).isObject()) {
                        badRequest(reply, str("uid and a notice object are required"));
+                       return;
+                   }
+                   if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
                    const QJsonObject push{{str("code"), 2},

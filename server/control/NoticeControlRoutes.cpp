@@ -2,6 +2,7 @@
 
 #include "HttpServer.h"
 #include "JsonValues.h"
+#include "KnownUser.h"
 #include "LinkHub.h"
 #include "NoticeTemplates.h"
 #include "ServerContext.h"
@@ -23,6 +24,9 @@ void installNoticeControlRoutes(HttpServer& http, ServerContext& context) {
                            QJsonObject{{QStringLiteral("error"),
                                         QStringLiteral("a positive uid and a known template are required")}},
                            400);
+                       return;
+                   }
+                   if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
                    const QJsonObject stored = context.store.addPush(uid, notice_templates::push(content));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhoneCodeLimits.h"
+#include "RecentEvents.h"
 
 #include <QString>
 
@@ -15,7 +16,9 @@ public:
         QString code;  // the code issued; empty when refused
         QString error; // why it was refused
     };
-    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone.
+    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone and, across
+    // all phones, at most kMaxCodesPerMinute a minute: phones are names any caller may make up,
+    // and each keeps a tally for a day.
     CodeResult issueCode(const QString& phone, double now);
     // Whether the code is the phone's current one; a right code is used up. A code is dropped
     // after kMaxAttempts wrong tries, and a phone's codes after PhoneCodeLimits::kMaxWrongPerDay
@@ -39,6 +42,7 @@ public:
     static constexpr double kCodeLifetime = 300;
     static constexpr double kTokenLifetime = 120;
     static constexpr int kMaxAttempts = 5;
+    static constexpr int kMaxCodesPerMinute = 30;
 
 private:
     struct SentCode {
@@ -51,6 +55,7 @@ private:
         double issuedAt = 0;
     };
     PhoneCodeLimits m_phones;
+    RecentEvents m_issued; // every code issued, for the bound across phones
     std::map<QString, SentCode> m_codes;
     std::map<QString, Token> m_tokens;
     GrowthSweep m_codeSweep;

@@ -8,12 +8,26 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr qint64 kReadPieceBytes = 256 * 1024;
+
+// What the kernel holds of what was written to the socket: not sent yet, or sent and not yet
+// acknowledged by the peer.
+qint64 kernelQueued(const QTcpSocket& socket) {
+    int queued = 0;
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor < 0 || ioctl(int(descriptor), SIOCOUTQ, &queued) != 0) {
+        return 0;
+    }
+    return queued;
+}
 
 } // namespace
 
@@ -40,18 +54,40 @@ HttpConnection::~HttpConnection() {
 }
 
 bool HttpConnection::idle() const {
-    return m_state == State::Head && m_answering.expired() && m_socket && m_socket->bytesToWrite() == 0;
+    return m_state == State::Head && m_answering.expired() && !m_answerWaiting;
 }
 
 bool HttpConnection::sending() const {
-    return m_answerWaiting && m_socket && m_socket->bytesToWrite() > 0;
+    return m_answerWaiting;
 }
 
-std::optional<double> HttpConnection::quietSince(double now) const {
+void HttpConnection::notePeerTook(double now) {
+    if (!m_socket || !m_answerWaiting) {
+        return;
+    }
+    const qint64 took = m_kernelTook - kernelQueued(*m_socket);
+    if (took > m_peerTook) {
+        m_sendPace.moved(took - m_peerTook, now);
+        m_peerTook = took;
+    }
+    if (took == m_kernelTook && m_socket->bytesToWrite() == 0) {
+        m_answerWaiting = false;
+        if (m_answering.expired()) {
+            // The wait for the next request starts once the peer has taken the answer.
+            m_idleSince = now;
+        }
+    }
+}
+
+std::optional<double> HttpConnection::quietSince(double now) {
+    notePeerTook(now);
     switch (m_state) {
     case State::Body:
     case State::Stream:
-        return m_bodyPace.stalled(now) ? std::optional(m_bodyPace.lastStep()) : std::nullopt;
+        // A head whose body has made no step yet holds its slot as an idle connection would: new
+        // heads with no body after them would otherwise pass for moving and keep every slot.
+        return !m_bodyPace.stepped() || m_bodyPace.stalled(now) ? std::optional(m_bodyPace.lastStep())
+                                                                : std::nullopt;
     case State::Head:
         if (sending()) {
             return m_sendPace.stalled(now) ? std::optional(m_sendPace.lastStep()) : std::nullopt;
@@ -61,6 +97,13 @@ std::optional<double> HttpConnection::quietSince(double now) const {
         break;
     }
     return std::nullopt;
+}
+
+std::optional<double> HttpConnection::bodyStep() const {
+    if (m_state != State::Body && m_state != State::Stream) {
+        return std::nullopt;
+    }
+    return m_bodyPace.lastStep();
 }
 
 void HttpConnection::giveWay() {
@@ -76,9 +119,9 @@ void HttpConnection::giveWay() {
 HttpReply HttpConnection::reply() {
     auto inFlight = std::make_shared<HttpReply::InFlight>();
     const QPointer<HttpConnection> self(this);
-    inFlight->wrote = [self](qint64 bytes) {
+    inFlight->wrote = [self] {
         if (self) {
-            self->answerWritten(bytes);
+            self->answerWritten();
         }
     };
     inFlight->done = [self] {
@@ -98,28 +141,24 @@ HttpReply HttpConnection::reply() {
     return HttpReply(m_socket, std::move(inFlight));
 }
 
-void HttpConnection::answerWritten(qint64 bytes) {
+void HttpConnection::answerWritten() {
     if (!m_socket) {
         return;
     }
-    if (!m_answerWaiting || m_socket->bytesToWrite() <= bytes) {
+    const double now = Clock::nowSeconds();
+    notePeerTook(now);
+    if (!m_answerWaiting) {
         // Nothing of an answer was waiting before this piece: the peer's time to take it starts now.
-        m_sendPace.restart(Clock::nowSeconds());
+        m_sendPace.restart(now);
+        m_peerTook = m_kernelTook - kernelQueued(*m_socket);
         m_answerWaiting = true;
     }
     rearmTimer();
 }
 
 void HttpConnection::onBytesWritten(qint64 bytes) {
-    const double now = Clock::nowSeconds();
-    m_sendPace.moved(bytes, now);
-    if (m_socket->bytesToWrite() == 0) {
-        m_answerWaiting = false;
-        if (m_answering.expired()) {
-            // The wait for the next request starts once the answer has gone.
-            m_idleSince = now;
-        }
-    }
+    m_kernelTook += bytes;
+    notePeerTook(Clock::nowSeconds());
     rearmTimer();
 }
 
@@ -366,7 +405,11 @@ void HttpConnection::rearmTimer() {
         Clock::cancel(std::exchange(m_timer, 0));
         return;
     }
-    const double due = deadline();
+    double due = deadline();
+    if (sending()) {
+        // Nothing says when the peer takes what the kernel holds: the timer looks now and then.
+        due = std::min(due, Clock::nowSeconds() + kTakenCheckSeconds);
+    }
     if (m_timer != 0 && m_timerEpoch == Clock::epoch() && m_timerDue <= due) {
         return; // it fires first and looks again: no new timer for every read
     }
@@ -385,6 +428,7 @@ void HttpConnection::timeOut() {
         return;
     }
     const double now = Clock::nowSeconds();
+    notePeerTook(now);
     if (m_state == State::Body && m_bodyPace.stalled(now)) {
         // A stalled body keeps of the shared budget only what has come of it.
         m_server.releaseBodyBytes(m_reserved - m_body.size());

@@ -19,13 +19,15 @@ class QTcpSocket;
 // to a streaming route, or are refused with 413 before they are read). Time is bounded too, on
 // the foundation clock: a head must be in whole kHeadSeconds after its first byte, however slowly
 // it trickles; a connection with no request under way closes after kKeepAliveSeconds. A body, and
-// an answer waiting to be sent, must keep moving (TransferPace): one that has not made a step for
-// a while counts as stalled and gives way to a new connection as an idle one does; a body is
-// dropped after kBodyStallSeconds without a step, an answer the peer does not take after
-// kSendStallSeconds. An answer still to come, with nothing waiting to be sent, keeps its
-// connection. Whole bodies draw on the server's shared budget, so many connections together stay
-// bounded too; a stalled one keeps only what has come of it and reserves the rest as it comes. A
-// WebSocket upgrade for the link path is handed over unread.
+// an answer waiting for the peer to take it, must keep moving (TransferPace): one that has not
+// made a step for a while counts as stalled and gives way to a new connection as an idle one does;
+// a body is dropped after kBodyStallSeconds without a step, an answer the peer does not take after
+// kSendStallSeconds. An answer is counted by what the peer's system acknowledged, not by what the
+// kernel was handed: the kernel's send buffer grows to megabytes and would take it in bursts far
+// apart. An answer still to come, with nothing waiting to be sent, keeps its connection. Whole
+// bodies draw on the server's shared budget, so many connections together stay bounded too; a
+// stalled one keeps only what has come of it and reserves the rest as it comes. A WebSocket
+// upgrade for the link path is handed over unread.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -34,15 +36,20 @@ public:
     static constexpr double kHeadSeconds = 10.0;
     static constexpr double kBodyStallSeconds = 30.0;
     static constexpr double kSendStallSeconds = 60.0;
+    // How often it looks at what the peer has taken while some of an answer waits.
+    static constexpr double kTakenCheckSeconds = 1.0;
     static constexpr double kKeepAliveSeconds = 60.0;
 
     HttpConnection(QTcpSocket* socket, HttpServer& server);
     ~HttpConnection() override;
 
     // Clock seconds since which it has been idle (no request under way, no answer to come or
-    // still being sent; a head still arriving counts as idle) or stalled (a body or an answer
-    // that has stopped moving); nullopt while it is busy and moving.
-    [[nodiscard]] std::optional<double> quietSince(double now) const;
+    // still being sent; a head still arriving counts as idle) or stalled (a body that has not
+    // started moving or has stopped, an answer that has stopped); nullopt while it is busy and
+    // moving.
+    [[nodiscard]] std::optional<double> quietSince(double now);
+    // While a body is under way, when it last made a step (or began, before its first step).
+    [[nodiscard]] std::optional<double> bodyStep() const;
     // Closes an idle or stalled connection at once, freeing its slot for a new one.
     void giveWay();
 
@@ -51,10 +58,13 @@ private:
 
     void onReadyRead();
     void onBytesWritten(qint64 bytes);
-    void answerWritten(qint64 bytes);
+    void answerWritten();
     [[nodiscard]] bool idle() const;
-    // Some of an answer waits for the peer to take it.
+    // Some of an answer waits for the peer to take it, in the socket's buffer or the kernel's.
     [[nodiscard]] bool sending() const;
+    // Counts what the peer has taken of the answers since the last look: what the kernel was
+    // handed and no longer holds, the peer's system having acknowledged it.
+    void notePeerTook(double now);
     // Each returns false when nothing more can be read now.
     bool readHead();
     bool readBody();
@@ -88,7 +98,9 @@ private:
     double m_idleSince = 0;
     TransferPace m_bodyPace;
     TransferPace m_sendPace;         // counts from when the waiting answer was written or last moved
-    bool m_answerWaiting = false;    // some of an answer was written and has not all gone out yet
+    bool m_answerWaiting = false;    // some of an answer was written and the peer has not taken it all
+    qint64 m_kernelTook = 0;         // bytes the kernel took from the socket's buffer
+    qint64 m_peerTook = 0;           // of those, what the peer had acknowledged at the last look
     double m_headStarted = -1;       // when the first byte of the head being read came; -1 before
     std::weak_ptr<void> m_answering; // alive while an answer to come is held somewhere
     bool m_counted = true;           // in the server's count of open connections

@@ -99,7 +99,7 @@ void HttpReply::writeBody(const QByteArray& piece) const {
 void HttpReply::write(const QByteArray& bytes) const {
     m_socket->write(bytes);
     if (m_inFlight && m_inFlight->wrote) {
-        m_inFlight->wrote(bytes.size());
+        m_inFlight->wrote();
     }
 }
 
@@ -141,17 +141,30 @@ bool HttpServer::makeRoom() {
     const double now = Clock::nowSeconds();
     HttpConnection* quietest = nullptr;
     double quietestSince = 0;
+    HttpConnection* slowestBody = nullptr;
+    double slowestStep = 0;
+    int movingBodies = 0;
     for (auto* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly)) {
-        const auto since = connection->quietSince(now);
-        if (since && (!quietest || *since < quietestSince)) {
-            quietest = connection;
-            quietestSince = *since;
+        if (const auto since = connection->quietSince(now)) {
+            if (!quietest || *since < quietestSince) {
+                quietest = connection;
+                quietestSince = *since;
+            }
+        } else if (const auto step = connection->bodyStep()) {
+            ++movingBodies;
+            if (!slowestBody || *step < slowestStep) {
+                slowestBody = connection;
+                slowestStep = *step;
+            }
         }
     }
-    if (!quietest) {
+    // Every peer shares the loopback address, so bodies that move just fast enough must not hold
+    // every slot between them: past kMaxMovingBodies the one that stepped longest ago gives way.
+    HttpConnection* goes = quietest ? quietest : (movingBodies > kMaxMovingBodies ? slowestBody : nullptr);
+    if (!goes) {
         return false;
     }
-    quietest->giveWay();
+    goes->giveWay();
     return true;
 }
 

@@ -38,7 +38,7 @@ public:
                 done();
             }
         }
-        std::function<void(qint64 bytes)> wrote;
+        std::function<void()> wrote;
         std::function<void()> done; // the last copy of the answer is gone
     };
 
@@ -89,12 +89,16 @@ public:
 
     // Load shedding: with kMaxConnections open, the connection idle or stalled the longest (no
     // request under way, or a body or answer that has stopped moving: HttpConnection) gives way to
-    // a new one; only when every one is busy and moving is the new one answered 503 and closed.
+    // a new one; failing that, bodies moving in more than kMaxMovingBodies connections give way,
+    // the one that stepped longest ago first, so that requests without a body and link upgrades
+    // always find room. Only when every one is busy and moving, and bodies hold no more than
+    // their share, is the new one answered 503 and closed.
     // The whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
     // request whose body would pass it is answered 503; a stalled body holds only what has come
     // of it. Memory stays bounded whatever the peers do, and idle or stalled peers cannot keep
     // working ones out.
     static constexpr int kMaxConnections = 128;
+    static constexpr int kMaxMovingBodies = kMaxConnections / 2;
     static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
 
     // For the connections.
@@ -126,7 +130,8 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
-    // Closes the connection idle or stalled the longest; false when every one is busy and moving.
+    // Closes the connection idle or stalled the longest, else the slowest body past their share;
+    // false when there is none.
     bool makeRoom();
     // Answers a connection past the bound and lets it go.
     void shed(QTcpSocket* socket);

@@ -148,9 +148,7 @@ void LinkConnection::login(const QString& record) {
             sendLogin();
         } else {
             startLoginTimer();
-            if (!m_socket) {
-                openSocket();
-            }
+            openUnlessWaiting();
         }
     });
 }
@@ -243,8 +241,8 @@ void LinkConnection::acceptRequests(std::vector<OutgoingRequest> burst) {
             sendRequest(outgoing.reqId, request);
         }
     }
-    if (!m_connected && !m_socket) {
-        openSocket();
+    if (!m_connected) {
+        openUnlessWaiting();
     }
     scheduleSweep(earliestDeadline);
 }
@@ -276,11 +274,22 @@ void LinkConnection::after(double seconds, quint64& slot, std::function<void()> 
     });
 }
 
+void LinkConnection::openUnlessWaiting() {
+    // After a failed try the next one waits its turn: opening again at once for every login or
+    // request would only be refused again, and each refusal would lengthen the wait. (A change of
+    // time base drops the waiting try with every other scheduled task.)
+    const bool waiting = m_reconnectPending && m_reconnectEpoch == Clock::epoch();
+    if (!m_socket && !waiting) {
+        openSocket();
+    }
+}
+
 void LinkConnection::openSocket() {
     if (m_stopping) {
         return;
     }
     ++m_reconnectSlot;
+    m_reconnectPending = false;
     const QUrl url = ConfigApi::values().server;
     if (m_socket) {
         m_socket->disconnect(this);
@@ -311,12 +320,17 @@ void LinkConnection::scheduleReconnect() {
     const double delay = std::min(kMaxReconnectDelaySeconds, double(1 << std::min(m_reconnectAttempts, 5)));
     ++m_reconnectAttempts;
     log(str("link: reconnecting in %1 s").arg(delay));
+    m_reconnectPending = true;
+    m_reconnectEpoch = Clock::epoch();
     after(delay, m_reconnectSlot, [this] { openSocket(); });
 }
 
 void LinkConnection::onConnected() {
     m_connected = true;
-    m_reconnectAttempts = 0;
+    if (!m_loginRecord) {
+        // Nobody to sign in: the link is all there is to wait for.
+        m_reconnectAttempts = 0;
+    }
     log(str("link: connected"));
     sendHello();
     if (m_loginRecord) {
@@ -477,6 +491,9 @@ void LinkConnection::handleState(unsigned int state) {
     case 0:
         m_awaitingLoginState = false;
         ++m_loginSlot;
+        // Signed in: the next drop is tried again after the shortest wait. A server that takes the
+        // link and closes it before the sign-in lengthens the wait as one that refuses it does.
+        m_reconnectAttempts = 0;
         break;
     case 2:
     case 6:

@@ -28,6 +28,9 @@ public:
     static constexpr double kLoginTimeoutSeconds = 20.0;
     static constexpr double kLogoutTimeoutSeconds = 10.0;
     static constexpr double kPingIntervalSeconds = 30.0;
+    // After a failed try the link waits 1 s, then twice as long after each further one, up to
+    // this; logins and requests meanwhile wait for the planned try. Once it signs in (or connects,
+    // with nobody to sign in) the next wait is 1 s again.
     static constexpr double kMaxReconnectDelaySeconds = 30.0;
 
     static LinkConnection& shared();
@@ -66,6 +69,8 @@ private:
 
     // Everything below runs on the link thread.
     void openSocket();
+    // Opens the link unless a try is under way or the next one is waiting its turn.
+    void openUnlessWaiting();
     void scheduleReconnect();
     void onConnected();
     void onDisconnected();
@@ -92,7 +97,9 @@ private:
     QWebSocket* m_socket = nullptr;
     bool m_connected = false;
     bool m_stopping = false;
-    int m_reconnectAttempts = 0;
+    int m_reconnectAttempts = 0;     // failed tries since the link last signed in
+    bool m_reconnectPending = false; // a failed try's successor waits its turn
+    quint64 m_reconnectEpoch = 0;    // the clock's time base that wait was set in
     std::optional<QString> m_loginRecord;
     bool m_awaitingLoginState = false;
     bool m_awaitingLogoutState = false;

@@ -1,7 +1,10 @@
+#include "ApiRoutes.h"
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "Dispatch.h"
+#include "HttpServer.h"
 #include "LinkConnection.h"
+#include "LinkHub.h"
 #include "NotificationCenter.h"
 #include "PlatformServer.h"
 #include "RVIMClientCallbackDelegate.h"
@@ -12,11 +15,14 @@
 #include "RVUdpConfig.h"
 #include "RVUdpNetwork.h"
 #include "RVUdpNetworkCallbackDelegate.h"
+#include "RawHttpClient.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -56,6 +62,34 @@ struct Recorder : RVIMClientCallbackDelegate, RVPushedTextReceiver, RVUdpNetwork
     void udpNetworkCommonReqErrorCallback(const QString& code) override {
         std::lock_guard lock(mutex);
         errorCodes << code;
+    }
+
+    // The link's tries, and its waits before the next one, each with the clock's time when it
+    // began; a try ends in a wait or in a connection.
+    struct Retry {
+        double at = 0;
+        double seconds = 0;
+    };
+    std::vector<Retry> retries;
+    int tries = 0;
+    int connections = 0;
+    void imClientDidOutputLog(const QString& line) override {
+        static const QRegularExpression wait(QStringLiteral("link: reconnecting in ([0-9.]+) s"));
+        std::lock_guard lock(mutex);
+        if (const auto match = wait.match(line); match.hasMatch()) {
+            retries.push_back(Retry{Clock::nowSeconds(), match.captured(1).toDouble()});
+        }
+        tries += line.contains(QStringLiteral("link: connecting")) ? 1 : 0;
+        connections += line.contains(QStringLiteral("link: connected")) ? 1 : 0;
+    }
+    std::vector<Retry> retrySnapshot() {
+        std::lock_guard lock(mutex);
+        return retries;
+    }
+    // Every try the link began has ended.
+    bool triesEnded() {
+        std::lock_guard lock(mutex);
+        return tries == int(retries.size()) + connections;
     }
 };
 
@@ -133,6 +167,38 @@ protected:
         held.get_future().wait();
         calls();
         release.set_value();
+    }
+
+    // Takes every HTTP connection of the server with an API call whose answer it holds for
+    // `seconds`, as a burst of callers would: until then a link upgrade is answered 503.
+    std::vector<std::unique_ptr<RawHttpClient>> holdEveryConnection(double seconds) {
+        const QString cmd = QStringLiteral("test.held");
+        harness.post(QStringLiteral("delay"),
+                     {{QStringLiteral("cmd"), cmd}, {QStringLiteral("seconds"), seconds}});
+        const QByteArray call = RawHttpClient::request(
+            "POST", "/api", {{"Host", "127.0.0.1"}, {"Content-Type", "application/x-www-form-urlencoded"}},
+            "cmd=" + cmd.toLatin1() + "&token=" + apiSignature({{QStringLiteral("cmd"), cmd}}).toLatin1());
+        std::vector<std::unique_ptr<RawHttpClient>> holders;
+        const quint16 port = harness.server().port();
+        const auto refused = [port] {
+            RawHttpClient probe(port);
+            probe.send(RawHttpClient::request("GET", "/link", {{"Host", "127.0.0.1"}}));
+            const auto answer = probe.response();
+            return answer && answer->status == 503;
+        };
+        while (int(holders.size()) < HttpServer::kMaxConnections) {
+            holders.push_back(std::make_unique<RawHttpClient>(port));
+            holders.back()->send(call);
+        }
+        EXPECT_TRUE(waitFor(refused));
+        return holders;
+    }
+
+    // Once the link thread has taken what was handed to it, waits for any try it began to end.
+    void linkSettles() {
+        QMetaObject::invokeMethod(
+            &LinkConnection::shared(), [] {}, Qt::BlockingQueuedConnection);
+        ASSERT_TRUE(waitFor([this] { return recorder.triesEnded(); }));
     }
 
     [[nodiscard]] static qint64 answeredUid(const Reply& reply) {
@@ -362,4 +428,47 @@ TEST_F(LinkEndToEnd, TheServersChineseMessagesArriveIntact) {
     ASSERT_TRUE(waitFor([&] { return reply.called; }));
     EXPECT_EQ(reply.status, 3u);
     EXPECT_EQ(reply.msg, QStringLiteral("接口不存在"));
+}
+
+TEST_F(LinkEndToEnd, AfterAHoldTheLinkTriesAgainSoonAndSignedInItsWaitStartsAgainFromTheShortest) {
+    VirtualTimeScope time;
+    const double start = Clock::nowSeconds();
+    constexpr double kHoldSeconds = 5;
+    const QString session = harness.issueSession(kUid);
+    linkSettles();
+    const auto holders = holdEveryConnection(kHoldSeconds);
+
+    // The client starts while the server turns everyone away, and goes on asking for things.
+    QUrl otherName = harness.baseUrl();
+    otherName.setHost(QStringLiteral("localhost"));
+    RVUdpConfig::setupServer(otherName);
+    linkSettles();
+    RVIMClientManager::shared().loginWithUid(int(kUid), session);
+    linkSettles();
+    std::vector<std::unique_ptr<Reply>> replies;
+    const auto signedIn = [this] { return recorder.count(QStringLiteral("ok@main")) > 0; };
+    while (!signedIn() && Clock::nowSeconds() - start < 60) {
+        replies.push_back(std::make_unique<Reply>());
+        request(QStringLiteral("test.echo"), {}, replies.back().get());
+        linkSettles();
+        const Recorder::Retry last = recorder.retrySnapshot().back();
+        Clock::advance(std::max(0.0, last.at + last.seconds - Clock::nowSeconds()));
+        linkSettles();
+        ASSERT_TRUE(waitFor([&] { return signedIn() || recorder.retrySnapshot().back().at > last.at; }));
+    }
+    ASSERT_TRUE(waitFor(signedIn));
+    const double waitedPastTheHold = Clock::nowSeconds() - start - kHoldSeconds;
+    EXPECT_LE(waitedPastTheHold, kHoldSeconds) << "each try after a failure waited its turn";
+    // What was asked meanwhile waited for the link and went out on it.
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(replies.begin(), replies.end(), [](const auto& reply) { return reply->called; });
+    }));
+    EXPECT_TRUE(
+        std::all_of(replies.begin(), replies.end(), [](const auto& reply) { return reply->status == 0; }));
+
+    // Dropped once it has signed in, the link tries again after the shortest wait.
+    const size_t before = recorder.retrySnapshot().size();
+    harness.server().context().link->disconnectUser(kUid);
+    ASSERT_TRUE(waitFor([&] { return recorder.retrySnapshot().size() > before; }));
+    EXPECT_EQ(recorder.retrySnapshot().back().seconds, 1.0);
 }

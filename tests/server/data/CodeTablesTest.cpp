@@ -35,6 +35,21 @@ TEST(CodeTablesTest, LoginCodesAndTokensForEverNewPhonesDoNotPileUp) {
     EXPECT_EQ(state.checkCode(newest, state.currentCode(newest), now), LoginState::Check::Ok);
 }
 
+// A caller naming a new phone with every request, as fast as it can, leaves a tally only for the
+// codes a minute allows.
+TEST(CodeTablesTest, AFloodOfLoginCodesForNewPhonesKeepsOnlyTheMinutesShare) {
+    LoginState state;
+    constexpr int kPhones = 200000;
+    constexpr double kSeconds = 15;
+    int issued = 0;
+    for (int n = 0; n < kPhones; ++n) {
+        const auto result = state.issueCode(phoneNumber(n), n * kSeconds / kPhones);
+        issued += result.code.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(issued, LoginState::kMaxCodesPerMinute);
+    EXPECT_LE(state.entriesHeld(), std::size_t(2 * LoginState::kMaxCodesPerMinute));
+}
+
 TEST(CodeTablesTest, SignupCodesForEverNewPhonesAndJobsDoNotPileUp) {
     SignupCodes codes;
     double now = 0;

@@ -91,3 +91,19 @@ TEST_F(LoginCodes, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {
     Clock::advance(PhoneCodeLimits::kDaySeconds);
     EXPECT_EQ(usualClientRound(harness, 10003, phone), "");
 }
+
+TEST_F(LoginCodes, CodesForMadeUpPhonesShareOneBoundAMinute) {
+    int sent = 0;
+    for (int n = 0; n < 2 * LoginState::kMaxCodesPerMinute; ++n) {
+        const QJsonObject answer = askCode(QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0')));
+        if (answer.value("code").toInt(-1) == 0) {
+            ++sent;
+        } else {
+            EXPECT_EQ(answer.value("msg").toString(), PhoneCodeLimits::tooOftenText()) << n;
+        }
+    }
+    EXPECT_EQ(sent, LoginState::kMaxCodesPerMinute);
+
+    Clock::advance(LoginState::kResendSeconds);
+    EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "") << "a minute later codes go out again";
+}

@@ -1,4 +1,5 @@
 #include "HttpServer.h"
+#include "BodySink.h"
 #include "Clock.h"
 #include "HttpConnection.h"
 #include "PlatformServer.h"
@@ -27,10 +28,30 @@ protected:
     ServerHarness harness;
 };
 
+// Counts what a streamed body brought; answers once it is all in.
+class CountingSink : public BodySink {
+public:
+    CountingSink(qint64& total, HttpReply reply) : m_total(total), m_reply(std::move(reply)) {}
+    bool write(QByteArrayView piece) override {
+        m_total += piece.size();
+        return true;
+    }
+    void finish() override { m_reply.json({{"done", true}}); }
+
+private:
+    qint64& m_total;
+    HttpReply m_reply;
+};
+
 // A bare server on the virtual clock whose "/held" requests are answered only when the test says.
 class HttpWaits : public ::testing::Test {
 protected:
     HttpWaits() : http(QStringLiteral("/link"), [](std::unique_ptr<QWebSocket>) {}) {
+        http.streamRoute(HttpRequest::Method::Post, QStringLiteral("/stream"),
+                         [this](const HttpRequest&, const HttpReply& reply) {
+                             ++streamsBegun;
+                             return std::make_unique<CountingSink>(streamed, reply);
+                         });
         http.route(HttpRequest::Method::Get, QStringLiteral("/ping"),
                    [](const HttpRequest&, const HttpReply& reply) {
                        reply.json({{"pong", true}});
@@ -67,13 +88,14 @@ protected:
         return client;
     }
     // A connection whose big answer the peer does not read: it stops taking it once its own
-    // buffer is full.
+    // buffers are full, the kernel's kept well under a step of the pace.
     std::unique_ptr<RawHttpClient> unread() {
-        auto client = std::make_unique<RawHttpClient>(port);
+        auto client = std::make_unique<RawHttpClient>(port, 4096);
         client->socket().setReadBufferSize(kPeerBuffer);
         client->send(get("/big"));
         EXPECT_TRUE(waitFor([&] { return client->socket().bytesAvailable() >= kPeerBuffer; }));
         processEvents(20); // what the kernel still takes goes before the clock moves
+        advance(HttpConnection::kTakenCheckSeconds); // and the server has looked at it
         return client;
     }
     // A connection whose request waits for its answer in `held`.
@@ -89,9 +111,21 @@ protected:
         processEvents();
     }
 
+    // An upload to "/stream" that has made its first step and has more to come.
+    std::unique_ptr<RawHttpClient> uploading() {
+        auto client = std::make_unique<RawHttpClient>(port);
+        const qint64 before = streamed;
+        client->send(post("/stream", 64 * TransferPace::kStepBytes));
+        client->sendFiller(TransferPace::kStepBytes);
+        EXPECT_TRUE(waitFor([&] { return streamed == before + TransferPace::kStepBytes; }));
+        return client;
+    }
+
     VirtualTimeScope time;
     HttpServer http;
     std::vector<HttpReply> held;
+    int streamsBegun = 0;
+    qint64 streamed = 0;
     quint16 port = 0;
 };
 
@@ -369,4 +403,79 @@ TEST_F(HttpWaits, APipelinedRequestWaitsForTheAnswerBeforeIt) {
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->json().value("first").toBool());
     EXPECT_TRUE(second->json().value("pong").toBool());
+}
+
+TEST_F(HttpWaits, HeadsWhoseBodiesNeverBeginGiveWayAtOnceToNewRequests) {
+    const auto moving = uploading();
+    std::vector<std::unique_ptr<RawHttpClient>> heads;
+    while (int(heads.size()) + 1 < HttpServer::kMaxConnections) {
+        heads.push_back(std::make_unique<RawHttpClient>(port));
+        heads.back()->send(post("/stream", 1000));
+    }
+    ASSERT_TRUE(waitFor([&] { return streamsBegun == HttpServer::kMaxConnections; }));
+
+    // No time passes: however fresh, a head with nothing after it is no work under way.
+    std::vector<std::unique_ptr<RawHttpClient>> newcomers;
+    for (int i = 0; i < 3; ++i) {
+        newcomers.push_back(std::make_unique<RawHttpClient>(port));
+        newcomers.back()->send(get("/ping"));
+        const auto pong = newcomers.back()->response();
+        ASSERT_TRUE(pong.has_value()) << i;
+        EXPECT_EQ(pong->status, 200) << i;
+    }
+    EXPECT_TRUE(moving->connected()) << "a body that has begun to move keeps its slot";
+}
+
+TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
+    // One body past their share, the first to step the oldest, all within a stall window of each
+    // other; the other slots wait for answers.
+    std::vector<std::unique_ptr<RawHttpClient>> bodies;
+    while (int(bodies.size()) <= HttpServer::kMaxMovingBodies) {
+        bodies.push_back(uploading());
+        advance(0.01);
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+    while (int(bodies.size() + awaiting.size()) < HttpServer::kMaxConnections) {
+        awaiting.push_back(waiting());
+    }
+
+    const auto newcomer = waiting();
+    EXPECT_TRUE(bodies.front()->waitClosed()) << "the body that stepped longest ago";
+    EXPECT_TRUE(std::all_of(bodies.begin() + 1, bodies.end(), [](const auto& c) { return c->connected(); }));
+
+    // At their share, bodies keep their slots: with every other one busy, a newcomer is refused.
+    RawHttpClient refused(port);
+    const auto busy = refused.response();
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(busy->status, 503);
+    EXPECT_TRUE(std::all_of(bodies.begin() + 1, bodies.end(), [](const auto& c) { return c->connected(); }));
+}
+
+TEST_F(HttpWaits, ADownloadReadAt32KiBASecondKeepsItsSlotWhileOthersAreRefused) {
+    constexpr qint64 kPerSecond = 32 * 1024;
+    constexpr int kSeconds = 120;
+    static_assert(kPerSecond * kSeconds < kBigAnswerBytes);
+    RawHttpClient reader(port);
+    reader.socket().setReadBufferSize(kPerSecond);
+    reader.send(get("/big"));
+    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+    while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
+        awaiting.push_back(waiting());
+    }
+    qint64 read = 0;
+    for (int second = 0; second < kSeconds; ++second) {
+        ASSERT_TRUE(
+            waitFor([&] { return reader.socket().bytesAvailable() >= kPerSecond || !reader.connected(); }));
+        ASSERT_TRUE(reader.connected()) << "closed after " << second << " s";
+        read += reader.socket().read(kPerSecond).size();
+        processEvents(); // the peer's system takes more as its buffer empties
+        advance(1);
+        // A newcomer each second: while the download moves, nothing gives way to it.
+        RawHttpClient newcomer(port);
+        newcomer.send(get("/ping"));
+        const auto answer = newcomer.response();
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_EQ(answer->status, 503) << "the download gave way after " << second << " s";
+    }
+    EXPECT_EQ(read, kPerSecond * kSeconds);
 }

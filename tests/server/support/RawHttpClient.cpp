@@ -5,6 +5,11 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testing_support {
 
 QByteArray RawHttpClient::Response::header(const QByteArray& name) const {
@@ -22,7 +27,37 @@ QJsonObject RawHttpClient::Response::json() const {
 
 RawHttpClient::RawHttpClient(quint16 port) : m_socket(std::make_unique<QTcpSocket>()) {
     m_socket->connectToHost(QHostAddress::LocalHost, port);
-    waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, 5000);
+    waitConnected();
+}
+
+RawHttpClient::RawHttpClient(quint16 port, int receiveBufferBytes)
+    : m_socket(std::make_unique<QTcpSocket>()) {
+    // Qt sets socket options only once connected, when the window is already offered.
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (descriptor < 0 ||
+        setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes) != 0 ||
+        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        !m_socket->setSocketDescriptor(descriptor)) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return;
+    }
+    waitConnected();
+}
+
+void RawHttpClient::waitConnected() {
+    // A connection the server sheds at once may be answered and closed before this looks.
+    waitFor(
+        [this] {
+            const auto state = m_socket->state();
+            return state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState;
+        },
+        5000);
 }
 
 void RawHttpClient::send(const QByteArray& bytes) {

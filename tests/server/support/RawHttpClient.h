@@ -25,6 +25,9 @@ public:
     };
 
     explicit RawHttpClient(quint16 port);
+    // With the kernel's receive buffer set to `receiveBufferBytes` before it connects, so that
+    // what the peer's system takes without the test reading stays that small.
+    RawHttpClient(quint16 port, int receiveBufferBytes);
 
     void send(const QByteArray& bytes);
     // Writes `size` bytes of filler in pieces, waiting for each to go out (bounded memory).
@@ -46,6 +49,8 @@ public:
     static QByteArray maskedTextFrame(const QByteArray& payload);
 
 private:
+    void waitConnected();
+
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_buffer;
 };
