@@ -1,7 +1,12 @@
 #include "PrivateDesktop.h"
 
+#include "TestSupport.h"
+
+#include <QApplication>
 #include <QByteArray>
+#include <QEvent>
 #include <QProcess>
+#include <QWidget>
 
 #include <chrono>
 #include <csignal>
@@ -67,6 +72,45 @@ bool windowManagerRuns() {
     return found;
 }
 
+// Counts the releases of a mouse button that reach the application's widgets.
+class ReleaseCounter : public QObject {
+public:
+    ReleaseCounter() { qApp->installEventFilter(this); }
+    ~ReleaseCounter() override { qApp->removeEventFilter(this); }
+    [[nodiscard]] bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+            m_seen = true;
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
+
+QStringList moveTo(QWidget* widget, QPoint at) {
+    const QPoint inWindow = widget->mapTo(widget->window(), at);
+    return {QStringLiteral("mousemove"),
+            QStringLiteral("--window"),
+            QString::number(widget->window()->winId()),
+            QStringLiteral("--sync"),
+            QString::number(inWindow.x()),
+            QString::number(inWindow.y())};
+}
+
+// Runs the hand's moves, then lets the application take the release and what it posted.
+bool handle(const QStringList& moves) {
+    const ReleaseCounter releases;
+    if (!PrivateDesktop::xdotool(moves) || !testing_support::waitFor([&] { return releases.seen(); })) {
+        return false;
+    }
+    testing_support::processEvents();
+    return true;
+}
+
 } // namespace
 
 QString PrivateDesktop::start() {
@@ -112,4 +156,21 @@ QString PrivateDesktop::start() {
 
 bool PrivateDesktop::xdotool(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool PrivateDesktop::click(QWidget* widget, QPoint at) {
+    return handle(moveTo(widget, at) << QStringLiteral("click") << QStringLiteral("1"));
+}
+
+bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to) {
+    constexpr int kSteps = 8;
+    QStringList moves = moveTo(widget, from) << QStringLiteral("mousedown") << QStringLiteral("1");
+    for (int step = 1; step <= kSteps; ++step) {
+        moves << moveTo(widget, from + (to - from) * step / kSteps);
+    }
+    return handle(moves << QStringLiteral("mouseup") << QStringLiteral("1"));
+}
+
+bool PrivateDesktop::type(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }

@@ -45,6 +45,15 @@ bool isInsideButton(const QWidget* widget) {
     return false;
 }
 
+// The widget that takes the focus for the view: a view drawn over a hidden editor (the code
+// boxes) stands for that editor through its focus proxy.
+QWidget* editorFor(QWidget* view) {
+    while (view->focusProxy()) {
+        view = view->focusProxy();
+    }
+    return view;
+}
+
 } // namespace
 
 KeyboardManager& KeyboardManager::shared() {
@@ -136,9 +145,17 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress || !m_resignOnTouchOutside || !watched->isWidgetType()) {
         return false;
     }
+    // A press that its widget leaves goes on to the widget's parents as the same press; by then
+    // the widget may have given the focus to a field of its own, which the press did not leave.
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const Press seen{press->timestamp(), press->globalPosition()};
+    if (seen == m_lastPress) {
+        return false;
+    }
+    m_lastPress = seen;
     auto* target = static_cast<QWidget*>(watched);
     QWidget* focused = QApplication::focusWidget();
-    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(target) ||
+    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(editorFor(target)) ||
         target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
         focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;
