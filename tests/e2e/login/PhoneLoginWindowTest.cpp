@@ -8,15 +8,18 @@
 #include "CarrierAuthPageController.h"
 #include "DeviceProfile.h"
 #include "KTCodeSplitInputView.h"
+#include "ProgressHUD.h"
 #include "RVAccountManager.h"
 #include "RVAutoLoginController.h"
 #include "RVCountDownButton.h"
 #include "RVLoginAccountController.h"
+#include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDateTime>
 #include <QLineEdit>
 
@@ -116,4 +119,33 @@ TEST_P(PhoneLoginThroughTheWindow, ATapOnTheCodeBoxesTakesTheTypedCodeAndSignsIn
     ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }))
         << "not signed in; the boxes hold '" << boxes->text().toStdString() << "'";
     EXPECT_EQ(RVAccountManager::currentUid(), 10004);
+}
+
+// A screen reader is alerted to the code that came, not to the request under way: the loading
+// badge that says 获取验证码 meanwhile is a busy element it finds, not an alert.
+TEST_P(PhoneLoginThroughTheWindow, TheCodeThatCameIsTheOnlyAlert) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    ScreenReaderAlerts alerts;
+    RVLoginAccountController* screen = openOtherNumberPage();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(screen->phoneField(), centreOf(screen->phoneField())));
+    ASSERT_TRUE(PrivateDesktop::type("13800000005"));
+    ASSERT_TRUE(advanceUntil([&] { return screen->countBtn()->isEnabled(); }));
+    harness.post("delay", {{"cmd", RVLoginAccountController::kCodeInterface}, {"seconds", 1}});
+    ASSERT_TRUE(PrivateDesktop::click(screen->countBtn(), centreOf(screen->countBtn())));
+
+    ProgressHUD* loading = ProgressHUD::HUDForView(screen->view());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->spokenText(), QStringLiteral("获取验证码"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(loading);
+    ASSERT_NE(face, nullptr);
+    EXPECT_NE(face->role(), QAccessible::AlertMessage);
+    EXPECT_TRUE(face->state().busy);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("获取验证码"));
+
+    ASSERT_TRUE(advanceUntil([&] { return screen->countBtn()->isCounting(); }));
+    const QString code = issuedCode("13800000005");
+    ASSERT_TRUE(advanceUntil([&] { return !alerts.said().isEmpty(); }));
+    settle();
+    EXPECT_EQ(alerts.said().join(" | "), QStringLiteral("AlertMessage '%1'").arg(code));
 }
