@@ -72,22 +72,23 @@ bool windowManagerRuns() {
     return found;
 }
 
-// Counts the releases of a mouse button that reach the application's widgets.
-class ReleaseCounter : public QObject {
+// Whether a mouse event of the type has reached one of the application's widgets.
+class MouseEventSeen : public QObject {
 public:
-    ReleaseCounter() { qApp->installEventFilter(this); }
-    ~ReleaseCounter() override { qApp->removeEventFilter(this); }
+    explicit MouseEventSeen(QEvent::Type type) : m_type(type) { qApp->installEventFilter(this); }
+    ~MouseEventSeen() override { qApp->removeEventFilter(this); }
     [[nodiscard]] bool seen() const { return m_seen; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+        if (event->type() == m_type && watched->isWidgetType()) {
             m_seen = true;
         }
         return false;
     }
 
 private:
+    QEvent::Type m_type;
     bool m_seen = false;
 };
 
@@ -101,10 +102,11 @@ QStringList moveTo(QWidget* widget, QPoint at) {
             QString::number(inWindow.y())};
 }
 
-// Runs the hand's moves, then lets the application take the release and what it posted.
-bool handle(const QStringList& moves) {
-    const ReleaseCounter releases;
-    if (!PrivateDesktop::xdotool(moves) || !testing_support::waitFor([&] { return releases.seen(); })) {
+// Runs the hand's moves, then lets the application take the event that ends them and what it
+// posted.
+bool handle(const QStringList& moves, QEvent::Type last) {
+    const MouseEventSeen ending(last);
+    if (!PrivateDesktop::xdotool(moves) || !testing_support::waitFor([&] { return ending.seen(); })) {
         return false;
     }
     testing_support::processEvents();
@@ -159,16 +161,24 @@ bool PrivateDesktop::xdotool(const QStringList& arguments) {
 }
 
 bool PrivateDesktop::click(QWidget* widget, QPoint at) {
-    return handle(moveTo(widget, at) << QStringLiteral("click") << QStringLiteral("1"));
+    return handle(moveTo(widget, at) << QStringLiteral("click") << QStringLiteral("1"),
+                  QEvent::MouseButtonRelease);
 }
 
-bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to) {
+bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld) {
+    if (!handle(moveTo(widget, from) << QStringLiteral("mousedown") << QStringLiteral("1"),
+                QEvent::MouseButtonPress)) {
+        return false;
+    }
+    if (whileHeld) {
+        whileHeld();
+    }
     constexpr int kSteps = 8;
-    QStringList moves = moveTo(widget, from) << QStringLiteral("mousedown") << QStringLiteral("1");
+    QStringList moves;
     for (int step = 1; step <= kSteps; ++step) {
         moves << moveTo(widget, from + (to - from) * step / kSteps);
     }
-    return handle(moves << QStringLiteral("mouseup") << QStringLiteral("1"));
+    return handle(moves << QStringLiteral("mouseup") << QStringLiteral("1"), QEvent::MouseButtonRelease);
 }
 
 bool PrivateDesktop::type(const QString& text) {

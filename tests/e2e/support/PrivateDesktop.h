@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // A private X display (Debian's Xvfb) with a window manager (openbox) for the whole test
@@ -24,8 +26,9 @@ public:
     // once the application has handled the button's release and what that posted; keys are only
     // sent (wait for what they do).
     static bool click(QWidget* widget, QPoint at);
-    // Pressed at `from`, moved in steps to `to` and released there.
-    static bool drag(QWidget* widget, QPoint from, QPoint to);
+    // Pressed at `from`, moved in steps to `to` and released there; whileHeld runs once the
+    // press has reached the application, before the moves (to hold it still for a while).
+    static bool drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld = {});
     // Typed into the active window.
     static bool type(const QString& text);
 };

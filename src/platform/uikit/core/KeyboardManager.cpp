@@ -10,9 +10,13 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cmath>
 #include <utility>
 
 namespace {
+
+// How far a touch may move and still be a tap.
+constexpr double kTapSlop = 8.0;
 
 // The screen-sized view under the window that holds the widget (the view that is lifted).
 QWidget* screenViewOf(QWidget* widget) {
@@ -140,6 +144,14 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
                 }
             },
             Qt::QueuedConnection);
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove && m_editingToEnd) {
+        // A touch that moves on is a drag (a form scrolls under it), not a tap outside the field.
+        const QPointF moved = static_cast<QMouseEvent*>(event)->globalPosition() - m_lastPress.globalPosition;
+        if (std::hypot(moved.x(), moved.y()) >= kTapSlop) {
+            m_editingToEnd = nullptr;
+        }
         return false;
     }
     if (event->type() != QEvent::MouseButtonPress || !m_resignOnTouchOutside || !watched->isWidgetType()) {
