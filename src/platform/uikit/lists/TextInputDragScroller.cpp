@@ -27,9 +27,12 @@ QWidget* textInputAt(QWidget* widget) {
 }
 
 UIScrollView* scrollViewAround(QWidget* widget) {
-    for (QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
         if (auto* scroll = qobject_cast<UIScrollView*>(w)) {
             return scroll;
+        }
+        if (w->isWindow()) {
+            break;
         }
     }
     return nullptr;
