@@ -6,22 +6,20 @@
 
 #include "AppDelegate.h"
 #include "CarrierAuthPageController.h"
+#include "Clock.h"
 #include "DeviceProfile.h"
 #include "KTCodeSplitInputView.h"
 #include "ProgressHUD.h"
 #include "RVAccountManager.h"
-#include "RVAutoLoginController.h"
 #include "RVCountDownButton.h"
 #include "RVLoginAccountController.h"
 #include "ScreenChecks.h"
 #include "SoftKeyboard.h"
-#include "UINavigationController.h"
 #include "UIWindow.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QDateTime>
-#include <QLineEdit>
 
 using namespace testing_support;
 
