@@ -1,6 +1,6 @@
 // The jobs tab against the platform server: the paged list, a job's detail, a sign-up with
 // another phone number through its SMS code, the done page, and the signed-up state after it.
-#include "ShellFixture.h"
+#include "JobsFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -74,88 +74,6 @@ QStringList pagesAsked(const QJsonArray& requests) {
 }
 
 } // namespace
-
-class JobsEndToEnd : public ShellFixture {
-protected:
-    void SetUp() override {
-        m_before = DeviceProfile::current();
-        ShellFixture::SetUp();
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(m_before);
-    }
-
-    // Launches signed in on the device and opens the jobs tab by its route.
-    void openJobsTab(const DeviceProfile& device) {
-        DeviceProfile::setCurrent(device);
-        launchSignedIn();
-        // The account's phone comes with the user info the tab bar asks for at start.
-        ASSERT_TRUE(advanceUntil([] {
-            const auto account = RVAccountManager::currentAccount();
-            return account && account->phone == "13800000001";
-        }));
-        RVControllerPushHelper::getTargetControllerWithPushInfo(
-            QVariantMap{{"page", RVControllerPushHelper::kRouteFindJob}}, {});
-        ASSERT_EQ(tabBar()->selectedIndex(), 1);
-        ASSERT_TRUE(advanceUntil([this] { return list() && list()->dataList().size() == 20; }));
-    }
-    UINavigationController* stack() const {
-        return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
-    }
-    RVFindJobListController* list() const {
-        return stack() ? qobject_cast<RVFindJobListController*>(stack()->viewControllers().value(0))
-                       : nullptr;
-    }
-    RVFindJobDetailController* detail() const {
-        return qobject_cast<RVFindJobDetailController*>(stack()->topViewController());
-    }
-    bool settle() {
-        return advanceUntil([this] { return !stack()->isTransitioning(); }, 3);
-    }
-    // Taps the job's row and waits for its detail.
-    void openJob(int index) {
-        list()->listTableView()->selectFromUser(IndexPath::forRow(index, 0));
-        ASSERT_TRUE(advanceUntil([this] { return detail() && detail()->detailItem().has_value(); }));
-        ASSERT_TRUE(settle());
-        ASSERT_TRUE(advanceUntil([this] { return row(0) && row(1) && row(2); }));
-    }
-    // The form's row, scrolled into view first: the keyboard leaves little room for the form.
-    RVFindJobDetailCell* row(int index) const {
-        UITableView* table = detail() ? detail()->listTableView() : nullptr;
-        if (!table || index >= table->numberOfRowsInSection(0)) {
-            return nullptr;
-        }
-        const IndexPath path = IndexPath::forRow(index, 0);
-        if (!table->cellForRowAtIndexPath(path)) {
-            table->scrollToRowAtIndexPath(path, UITableViewScrollPosition::None, false);
-            processEvents();
-        }
-        return qobject_cast<RVFindJobDetailCell*>(table->cellForRowAtIndexPath(path));
-    }
-    void chooseYears(const QString& title) {
-        detail()->listTableView()->selectFromUser(
-            IndexPath::forRow(int(detail()->dataList().indexOf(RVFindJobDetailCell::KindAge)), 0));
-        ASSERT_TRUE(
-            advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }));
-        auto* sheet = qobject_cast<UIAlertController*>(presented());
-        QAbstractButton* choice = nullptr;
-        for (const auto& action : sheet->actions()) {
-            choice = action->title() == title ? sheet->buttonForAction(action.get()) : choice;
-        }
-        ASSERT_NE(choice, nullptr);
-        QTest::mouseClick(choice, Qt::LeftButton);
-        ASSERT_TRUE(advanceUntil([this] { return presented() == nullptr; }));
-    }
-    void expectReadable(const char* screen) {
-        EXPECT_EQ(UIAccessibilityAudit::problems(delegate->window()).size(), 0)
-            << screen << "\n"
-            << qPrintable(UIAccessibilityAudit::report(delegate->window()));
-    }
-
-private:
-    DeviceProfile m_before;
-};
 
 // The main roads once per device profile, each with its own server and home.
 class JobsOnDevice : public JobsEndToEnd, public ::testing::WithParamInterface<int> {

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -308,7 +309,8 @@ void KTCodeSplitInputView::paintEvent(QPaintEvent*) {
 }
 
 void KTCodeSplitInputView::mousePressEvent(QMouseEvent* event) {
-    QWidget::mousePressEvent(event);
+    // The tap is the boxes': it goes no further, to what lies under them.
+    event->accept();
     becomeResponder();
 }
 

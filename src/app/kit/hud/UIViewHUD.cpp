@@ -99,6 +99,7 @@ ProgressHUD* buildHUDIfNeed(QWidget* view) {
         hud->label()->clear();
         hud->detailsLabel()->clear();
         hud->setCustomView(nullptr);
+        hud->setBusy(false);
         Clock::cancelAll(hideOwner(hud));
         return hud;
     }
@@ -123,6 +124,8 @@ void rv_showActivityMessage(QWidget* view, const QString& text) {
 void rv_showKJSMessage(QWidget* view, const QString& text) {
     ProgressHUD* hud = buildHUDIfNeed(view);
     showBadge(hud, loadingBadge(text));
+    // Work under way: a screen reader is told how it ends, not that it started.
+    hud->setBusy(true);
     hud->setSquare(true);
     hud->setMargin(8);
     hud->setMinSize(kBadgeMinSize);

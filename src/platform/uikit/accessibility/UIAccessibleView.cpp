@@ -82,7 +82,16 @@ bool UIAccessibleView::listsControlsOnly() const {
 UIAccessibleHUD::UIAccessibleHUD(QWidget* hud) : UIAccessibleControlParts(hud, QAccessible::AlertMessage) {}
 
 QAccessible::Role UIAccessibleHUD::role() const {
-    return text(QAccessible::Name).isEmpty() ? QAccessible::Animation : QAccessible::AlertMessage;
+    const auto* hud = qobject_cast<const ProgressHUD*>(widget());
+    return !hud || hud->isBusy() || text(QAccessible::Name).isEmpty() ? QAccessible::Animation
+                                                                      : QAccessible::AlertMessage;
+}
+
+QAccessible::State UIAccessibleHUD::state() const {
+    QAccessible::State state = UIAccessibleControlParts::state();
+    const auto* hud = qobject_cast<const ProgressHUD*>(widget());
+    state.busy = hud && hud->isBusy();
+    return state;
 }
 
 QString UIAccessibleHUD::text(QAccessible::Text t) const {

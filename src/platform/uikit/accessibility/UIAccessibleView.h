@@ -30,13 +30,14 @@ protected:
 
 // A HUD: an alert that a screen reader speaks as it comes, named by what it says as plain text.
 // It takes the user nowhere (it is not modal: it lets touches through or goes by itself) and lists
-// no labels of its own, as its name says them. One that says nothing (a bare spinner) is an
-// animation.
+// no labels of its own, as its name says them. One that says nothing (a bare spinner), or that is
+// busy with work under way (a loading badge that says 获取验证码), is a busy animation.
 class UIAccessibleHUD : public UIAccessibleControlParts<QAccessibleWidget> {
 public:
     explicit UIAccessibleHUD(QWidget* hud);
 
     [[nodiscard]] QAccessible::Role role() const override;
+    [[nodiscard]] QAccessible::State state() const override;
     [[nodiscard]] QString text(QAccessible::Text t) const override;
 
 protected:

@@ -10,9 +10,13 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cmath>
 #include <utility>
 
 namespace {
+
+// How far a touch may move and still be a tap.
+constexpr double kTapSlop = 8.0;
 
 // The screen-sized view under the window that holds the widget (the view that is lifted).
 QWidget* screenViewOf(QWidget* widget) {
@@ -43,6 +47,15 @@ bool isInsideButton(const QWidget* widget) {
         }
     }
     return false;
+}
+
+// The widget that takes the focus for the view: a view drawn over a hidden editor (the code
+// boxes) stands for that editor through its focus proxy.
+QWidget* editorFor(QWidget* view) {
+    while (view->focusProxy()) {
+        view = view->focusProxy();
+    }
+    return view;
 }
 
 } // namespace
@@ -133,12 +146,28 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
             Qt::QueuedConnection);
         return false;
     }
+    if (event->type() == QEvent::MouseMove && m_editingToEnd) {
+        // A touch that moves on is a drag (a form scrolls under it), not a tap outside the field.
+        const QPointF moved = static_cast<QMouseEvent*>(event)->globalPosition() - m_lastPress.globalPosition;
+        if (std::hypot(moved.x(), moved.y()) >= kTapSlop) {
+            m_editingToEnd = nullptr;
+        }
+        return false;
+    }
     if (event->type() != QEvent::MouseButtonPress || !m_resignOnTouchOutside || !watched->isWidgetType()) {
         return false;
     }
+    // A press that its widget leaves goes on to the widget's parents as the same press; by then
+    // the widget may have given the focus to a field of its own, which the press did not leave.
+    const auto* press = static_cast<QMouseEvent*>(event);
+    const Press seen{press->timestamp(), press->globalPosition()};
+    if (seen == m_lastPress) {
+        return false;
+    }
+    m_lastPress = seen;
     auto* target = static_cast<QWidget*>(watched);
     QWidget* focused = QApplication::focusWidget();
-    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(target) ||
+    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(editorFor(target)) ||
         target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
         focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 
 class QWidget;
@@ -29,6 +30,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A press as its widget and each of its parents receive it.
+    struct Press {
+        quint64 timestamp = 0;
+        QPointF globalPosition;
+        bool operator==(const Press&) const = default;
+    };
+
     KeyboardManager();
     void adjust();
     void restore();
@@ -36,6 +44,7 @@ private:
     QPointer<QWidget> m_lifted;
     // The field whose editing a touch outside it ends once the touch is over.
     QPointer<QWidget> m_editingToEnd;
+    Press m_lastPress;
     int m_liftedBy = 0;
     int m_restingY = 0;
     int m_distance = 10;

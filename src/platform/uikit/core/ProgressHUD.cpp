@@ -120,25 +120,42 @@ QString ProgressHUD::spokenText() const {
     return UIAccessibility::labelsText(this);
 }
 
+void ProgressHUD::setBusy(bool busy) {
+    m_busy = busy;
+    textsMayHaveChanged();
+}
+
 void ProgressHUD::textsMayHaveChanged() {
-    const QString said = spokenText();
-    if (said == m_announced) {
+    // Cleared and said again (an overlay reused for the same error), it is news again.
+    if (spokenText().isEmpty()) {
+        m_announced.clear();
+    }
+    if (m_announcePending) {
         return;
     }
-    m_announced = said;
-    if (said.isEmpty()) {
-        return;
-    }
-    // Told once the caller has set all it shows, which it does right after asking for the HUD.
+    m_announcePending = true;
     QPointer<ProgressHUD> guard(this);
     QMetaObject::invokeMethod(
         this,
-        [guard, said] {
-            if (guard && !guard->m_finished && guard->isVisible() && guard->m_announced == said) {
-                UIAccessibility::postAlert(guard.data());
+        [guard] {
+            if (guard) {
+                guard->m_announcePending = false;
+                guard->announceIfNew();
             }
         },
         Qt::QueuedConnection);
+}
+
+void ProgressHUD::announceIfNew() {
+    if (m_finished || !isVisible() || isBusy()) {
+        return;
+    }
+    const QString said = spokenText();
+    if (said.isEmpty() || said == m_announced) {
+        return;
+    }
+    m_announced = said;
+    UIAccessibility::postAlert(this);
 }
 
 void ProgressHUD::hideAnimated(bool animated) {

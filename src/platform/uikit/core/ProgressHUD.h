@@ -17,7 +17,8 @@ enum class ProgressHUDMode { Indeterminate, CustomView, Text };
 // covers the host and catches its touches unless user interaction is switched off. One per host
 // is the rule of its callers: HUDForView() finds the one there. Hiding takes it off the host and
 // runs the completion block. A screen reader hears what it says as an alert, each time that
-// changes.
+// changes, unless it is busy: work under way is found, named by its text, but what the HUD says
+// when the work ends is the news.
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +65,9 @@ public:
     [[nodiscard]] QRect bezelFrame() const { return m_bezel; }
     // What it says, as plain text: its labels and those of its custom view.
     [[nodiscard]] QString spokenText() const;
+    // A spinner is busy, and so is a custom view set busy (a loading badge) until set otherwise.
+    [[nodiscard]] bool isBusy() const { return m_busy || m_mode == ProgressHUDMode::Indeterminate; }
+    void setBusy(bool busy);
 
     static constexpr double kAnimationDuration = 0.3;
 
@@ -77,8 +81,10 @@ private:
     void relayout();
     // The part of the HUD the soft keyboard leaves uncovered.
     [[nodiscard]] QRect roomAboveKeyboard() const;
-    // Raises an alert (on the next turn of the event loop) when what the HUD says has changed.
+    // Raises an alert (on the next turn of the event loop, once the caller has set all it shows)
+    // when what the HUD says has changed and it is not busy.
     void textsMayHaveChanged();
+    void announceIfNew();
     void applyContentColor();
     void done();
 
@@ -97,4 +103,6 @@ private:
     int m_margin = 20;
     bool m_square = false;
     bool m_finished = false;
+    bool m_busy = false;
+    bool m_announcePending = false;
 };

@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
+#include "TextInputDragScroller.h"
 #include "UIScrollViewDelegate.h"
 #include "WidgetColors.h"
 
@@ -44,6 +45,7 @@ UIScrollView::UIScrollView(QWidget* parent)
     : QWidget(parent), m_contentView(new QWidget(this)), m_ticker(this) {
     m_contentView->setObjectName(QStringLiteral("contentView"));
     setAttribute(Qt::WA_AcceptTouchEvents, false);
+    TextInputDragScroller::install();
     updateContentViewGeometry();
 }
 
@@ -300,7 +302,7 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     const QPointF delta = mapTo(window(), pos) - m_pressInWindow;
     if (m_forwardTo) {
-        forwardMouse(QEvent::MouseMove, pos, event);
+        m_forwardTo->followPress(QEvent::MouseMove, mapTo(window(), pos), event->modifiers());
         return;
     }
     if (m_horizontalTaken) {
@@ -325,8 +327,9 @@ void UIScrollView::mouseMoveEvent(QMouseEvent* event) {
             // A drag this view cannot follow belongs to the scroll view around it (a sideways
             // strip inside a list, a list inside a pager).
             m_forwardTo = outer;
-            forwardMouse(QEvent::MouseButtonPress, m_pressPos, event);
-            forwardMouse(QEvent::MouseMove, pos, event);
+            m_forwardTo->followPress(QEvent::MouseButtonPress, mapTo(window(), m_pressPos),
+                                     event->modifiers());
+            m_forwardTo->followPress(QEvent::MouseMove, mapTo(window(), pos), event->modifiers());
             return;
         }
         if (!m_scrollEnabled || (!canScrollVertically() && !canScrollHorizontally())) {
@@ -350,7 +353,8 @@ void UIScrollView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     m_tracking = false;
     if (m_forwardTo) {
-        forwardMouse(QEvent::MouseButtonRelease, event->position(), event);
+        m_forwardTo->followPress(QEvent::MouseButtonRelease, mapTo(window(), event->position()),
+                                 event->modifiers());
         m_forwardTo = nullptr;
         return;
     }
@@ -382,23 +386,24 @@ UIScrollView* UIScrollView::ancestorScrollingAlong(bool horizontal) const {
     return nullptr;
 }
 
-void UIScrollView::forwardMouse(QEvent::Type type, QPointF localPos, const QMouseEvent* original) {
-    if (!m_forwardTo) {
-        return;
-    }
-    const QPointF outerPos = mapTo(m_forwardTo, localPos);
+bool UIScrollView::scrollsAlong(bool horizontal) const {
+    const bool here = m_scrollEnabled && (horizontal ? canScrollHorizontally() : canScrollVertically());
+    return here || ancestorScrollingAlong(horizontal) != nullptr;
+}
+
+void UIScrollView::followPress(QEvent::Type type, QPointF windowPos, Qt::KeyboardModifiers modifiers) {
+    const QPointF local = mapFrom(window(), windowPos);
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent forwarded(type, outerPos, m_forwardTo->mapToGlobal(outerPos), Qt::LeftButton, buttons,
-                          original->modifiers());
+    QMouseEvent event(type, local, mapToGlobal(local), Qt::LeftButton, buttons, modifiers);
     switch (type) {
     case QEvent::MouseButtonPress:
-        m_forwardTo->mousePressEvent(&forwarded);
+        mousePressEvent(&event);
         break;
     case QEvent::MouseMove:
-        m_forwardTo->mouseMoveEvent(&forwarded);
+        mouseMoveEvent(&event);
         break;
     default:
-        m_forwardTo->mouseReleaseEvent(&forwarded);
+        mouseReleaseEvent(&event);
         break;
     }
 }

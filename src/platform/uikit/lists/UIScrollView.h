@@ -84,6 +84,13 @@ public:
     // content that grew or shrank above what is shown.
     void shiftContentOffset(QPointF delta);
 
+    // Whether a drag along the axis would move this view's content or that of a scroll view
+    // around it.
+    [[nodiscard]] bool scrollsAlong(bool horizontal) const;
+    // Follows a press that began on a control inside it (a text field) as if the press had been
+    // its own: the press, then its moves and release, at points in the window.
+    void followPress(QEvent::Type type, QPointF windowPos, Qt::KeyboardModifiers modifiers = {});
+
     // How far a drag may pull past the edge before the content resists fully; exposed so
     // controls can translate a finger distance into an offset.
     [[nodiscard]] static double rubberBand(double overshoot, double dimension);
@@ -137,7 +144,6 @@ private:
     void recordSample(QPointF offset);
     [[nodiscard]] QPointF releaseVelocity() const;
     [[nodiscard]] UIScrollView* ancestorScrollingAlong(bool horizontal) const;
-    void forwardMouse(QEvent::Type type, QPointF localPos, const QMouseEvent* original);
     void beginDrag();
     void endDrag();
     void startDeceleration(QPointF velocity, QPointF target, bool steered);

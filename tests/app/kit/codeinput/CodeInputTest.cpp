@@ -129,8 +129,18 @@ TEST_F(CodeInputTest, OnlyDigitsAreTakenFromKeysAndPastes) {
 // The cursor is lit or dark, switching twice a second; nothing repaints in between.
 TEST_F(CodeInputTest, TheCursorBlinkRepaintsOnlyWhenItSwitches) {
     VirtualTimeScope time;
-    view.resignResponder();
-    view.becomeResponder(); // the blink starts now, on the virtual clock
+    // On a phone-sized screen: the soft keyboard, once an earlier test made it, comes up below the
+    // boxes, not over them.
+    QWidget screen;
+    screen.resize(375, 812);
+    auto* boxes = new KTCodeSplitInputView(&screen);
+    boxes->setLength(4);
+    boxes->setShowCursor(true);
+    boxes->setGeometry(0, 0, 240, 50);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    boxes->becomeResponder(); // the blink starts now, on the virtual clock
     testing_support::processEvents();
 
     // The hidden field's own caret runs on the toolkit's real-time timer and draws nothing
@@ -148,21 +158,21 @@ TEST_F(CodeInputTest, TheCursorBlinkRepaintsOnlyWhenItSwitches) {
             return false;
         }
     } counter;
-    counter.root = &view;
-    counter.hiddenField = field();
+    counter.root = boxes;
+    counter.hiddenField = QApplication::focusWidget();
     qApp->installEventFilter(&counter);
 
     QString lit; // the cursor every 0.05 s over two seconds: 1 lit, 0 dark
     for (int step = 1; step <= 40; ++step) {
         Clock::advance(0.05);
         testing_support::processEvents();
-        lit += view.cursorOpacity() > 0 ? QLatin1Char('1') : QLatin1Char('0');
+        lit += boxes->cursorOpacity() > 0 ? QLatin1Char('1') : QLatin1Char('0');
     }
     qApp->removeEventFilter(&counter);
     // Lit until 0.15 s, dark until 0.75 s, lit until 1.15 s, dark until 1.75 s.
     EXPECT_EQ(lit,
               QStringLiteral("11") + QString(12, '0') + QString(8, '1') + QString(12, '0') + QString(6, '1'));
-    EXPECT_TRUE(view.isCursorVisible());
+    EXPECT_TRUE(boxes->isCursorVisible());
     // Four switches, each repainting the cursor and what lies under it at most.
     EXPECT_GT(counter.paints, 0);
     EXPECT_LE(counter.paints, 8);

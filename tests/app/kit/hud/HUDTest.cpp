@@ -243,14 +243,23 @@ TEST_F(HUDTest, AMessageOfACodeShowsWholeOnOneLineAndIsSaidAsAnAlert) {
               QStringList({QStringLiteral("AlertMessage '5876'"), QStringLiteral("AlertMessage '8528'"),
                            QStringLiteral("AlertMessage '131082'")}));
 
-    // An error that replaces a loading badge on the same overlay is told as well.
+    // A loading badge is work under way: a busy element named by its text, not an alert. The error
+    // that replaces it on the same overlay is told, and told again when it comes again.
     alerts.clear();
     rv_showKJSMessage(&host, "请求中");
     testing_support::processEvents();
-    rv_showError(&host, "余额不足", 2.0);
-    testing_support::processEvents();
-    EXPECT_EQ(alerts.said(), QStringList({QStringLiteral("AlertMessage '请求中'"),
-                                          QStringLiteral("AlertMessage '余额不足'")}));
+    QAccessibleInterface* loading = QAccessible::queryAccessibleInterface(hud());
+    EXPECT_EQ(loading->role(), QAccessible::Animation);
+    EXPECT_TRUE(loading->state().busy);
+    EXPECT_EQ(loading->text(QAccessible::Name), QStringLiteral("请求中"));
+    EXPECT_EQ(alerts.said(), QStringList());
+    for (int time = 0; time < 2; ++time) {
+        rv_showError(&host, "余额不足", 2.0);
+        testing_support::processEvents();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(hud())->role(), QAccessible::AlertMessage);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(hud())->state().busy);
+    EXPECT_EQ(alerts.said().join(" | "), QStringLiteral("AlertMessage '余额不足' | AlertMessage '余额不足'"));
 }
 
 TEST(DashLine, EveryCallAddsOneLayerCentredOnItsEdge) {

@@ -27,6 +27,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
 };
 
+// A field drawn by a view over a hidden editor, as the code boxes are: a press gives the editor
+// the focus and goes on to the view's parents, as a plain widget's press does.
+class DrawnField : public QWidget {
+public:
+    explicit DrawnField(QWidget* parent) : QWidget(parent), editor(new QLineEdit(this)) {
+        editor->setGeometry(0, 0, 1, 1);
+        setFocusProxy(editor);
+    }
+    QLineEdit* editor;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QWidget::mousePressEvent(event);
+        editor->setFocus(Qt::OtherFocusReason);
+    }
+};
+
 // A window with a screen view holding a field near the bottom and a button near the top.
 class KeyboardTest : public ::testing::Test {
 protected:
@@ -52,7 +69,10 @@ protected:
         }
     }
     void TearDown() override {
-        field->clearFocus();
+        // While the observers' lists still exist: the window goes after them.
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
         Clock::advance(1.0);
         KeyboardManager::shared().setShouldResignOnTouchOutside(false);
     }
@@ -125,6 +145,20 @@ TEST_F(KeyboardTest, ATouchOutsideActsOnItsTargetBeforeEditingEnds) {
     Clock::advance(SoftKeyboard::kDuration + 0.05);
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
     EXPECT_EQ(row->y(), 760);
+}
+
+// The tap that opens such a field, and each tap on it while it edits, leaves it editing.
+TEST_F(KeyboardTest, ATapOnAFieldDrawnOverAHiddenEditorKeepsItEditing) {
+    auto* drawn = new DrawnField(screen);
+    drawn->setGeometry(20, 300, 335, 47);
+    drawn->show();
+    QTest::mouseClick(field, Qt::LeftButton);
+    for (const char* when : {"from another field", "while it edits"}) {
+        QTest::mouseClick(drawn, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(drawn->editor->hasFocus()) << when;
+        EXPECT_TRUE(SoftKeyboard::shared().isVisible()) << when;
+    }
 }
 
 TEST_F(KeyboardTest, AFieldAlreadyAboveTheKeyboardStaysWhereItIs) {

@@ -2,6 +2,9 @@
 #include "ListTestSupport.h"
 #include "TestSupport.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace list_tests;
@@ -139,6 +142,45 @@ TEST_F(ScrollViewTest, ChildrenOfTheContentViewMoveWithTheOffset) {
     child->setGeometry(0, 700, 50, 20);
     view.setContentOffset({0, 650});
     EXPECT_EQ(child->mapTo(&view, QPoint(0, 0)), QPoint(0, 50));
+}
+
+// As on a phone, a drag that starts on a text field inside the scroll view scrolls it; a press
+// held still first is the field's, and a drag after it selects; one that barely moves is a tap.
+TEST_F(ScrollViewTest, ADragFromAFieldScrollsAndAPressHeldStillSelects) {
+    auto* field = new QLineEdit(QStringLiteral("zhangwei"), view.contentView());
+    field->setGeometry(20, 100, 300, 40);
+    field->show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    struct Case {
+        const char* what;
+        double heldSeconds;
+        QPoint by;
+        bool scrolls;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"a drag", 0, {0, -100}, true, ""},
+        {"a press held still, then a drag up to the text's start", 0.6, {-40, -100}, false, "zhangwei"},
+        {"a press that barely moves", 0, {0, -5}, false, ""},
+    };
+    for (const Case& c : cases) {
+        view.setContentOffset({0, 0});
+        field->end(false);
+        // Points in the scroll view, which stays where it is while the field moves with the content.
+        const QPoint start =
+            field->mapTo(&view, field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+        QTest::mousePress(field, Qt::LeftButton, {}, field->mapFrom(&view, start));
+        Clock::advance(c.heldSeconds);
+        for (int step = 1; step <= 5; ++step) {
+            QTest::mouseMove(field, field->mapFrom(&view, start + c.by * step / 5));
+        }
+        QTest::mouseRelease(field, Qt::LeftButton, {}, field->mapFrom(&view, start + c.by));
+        Clock::advance(2.0);
+        EXPECT_EQ(view.contentOffset().y() > 50, c.scrolls) << c.what << ": " << view.contentOffset().y();
+        EXPECT_EQ(field->selectedText().toStdString(), c.selected) << c.what;
+        EXPECT_TRUE(field->hasFocus()) << c.what;
+    }
 }
 
 struct PagingCase {

@@ -1,7 +1,12 @@
 #include "PrivateDesktop.h"
 
+#include "TestSupport.h"
+
+#include <QApplication>
 #include <QByteArray>
+#include <QEvent>
 #include <QProcess>
+#include <QWidget>
 
 #include <chrono>
 #include <csignal>
@@ -67,6 +72,47 @@ bool windowManagerRuns() {
     return found;
 }
 
+// Whether a mouse event of the type has reached one of the application's widgets.
+class MouseEventSeen : public QObject {
+public:
+    explicit MouseEventSeen(QEvent::Type type) : m_type(type) { qApp->installEventFilter(this); }
+    ~MouseEventSeen() override { qApp->removeEventFilter(this); }
+    [[nodiscard]] bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == m_type && watched->isWidgetType()) {
+            m_seen = true;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    bool m_seen = false;
+};
+
+QStringList moveTo(QWidget* widget, QPoint at) {
+    const QPoint inWindow = widget->mapTo(widget->window(), at);
+    return {QStringLiteral("mousemove"),
+            QStringLiteral("--window"),
+            QString::number(widget->window()->winId()),
+            QStringLiteral("--sync"),
+            QString::number(inWindow.x()),
+            QString::number(inWindow.y())};
+}
+
+// Runs the hand's moves, then lets the application take the event that ends them and what it
+// posted.
+bool handle(const QStringList& moves, QEvent::Type last) {
+    const MouseEventSeen ending(last);
+    if (!PrivateDesktop::xdotool(moves) || !testing_support::waitFor([&] { return ending.seen(); })) {
+        return false;
+    }
+    testing_support::processEvents();
+    return true;
+}
+
 } // namespace
 
 QString PrivateDesktop::start() {
@@ -112,4 +158,29 @@ QString PrivateDesktop::start() {
 
 bool PrivateDesktop::xdotool(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool PrivateDesktop::click(QWidget* widget, QPoint at) {
+    return handle(moveTo(widget, at) << QStringLiteral("click") << QStringLiteral("1"),
+                  QEvent::MouseButtonRelease);
+}
+
+bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld) {
+    if (!handle(moveTo(widget, from) << QStringLiteral("mousedown") << QStringLiteral("1"),
+                QEvent::MouseButtonPress)) {
+        return false;
+    }
+    if (whileHeld) {
+        whileHeld();
+    }
+    constexpr int kSteps = 8;
+    QStringList moves;
+    for (int step = 1; step <= kSteps; ++step) {
+        moves << moveTo(widget, from + (to - from) * step / kSteps);
+    }
+    return handle(moves << QStringLiteral("mouseup") << QStringLiteral("1"), QEvent::MouseButtonRelease);
+}
+
+bool PrivateDesktop::type(const QString& text) {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }

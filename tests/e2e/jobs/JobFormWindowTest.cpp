@@ -1,0 +1,93 @@
+// The sign-up form through a real window (a private X display with a window manager), with the
+// mouse and keys a person uses, on both phones.
+#include "JobsFixture.h"
+#include "PrivateDesktop.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "RVFindJobDetailCell.h"
+#include "RVFindJobDetailController.h"
+#include "RVTextField.h"
+#include "SoftKeyboard.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+
+#include <QDateTime>
+#include <QLabel>
+
+using namespace testing_support;
+
+namespace {
+
+// Before anything opens the display.
+const QString kDesktopError = PrivateDesktop::start();
+
+class JobFormThroughTheWindow : public JobsEndToEnd, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        if (!kDesktopError.isEmpty()) {
+            GTEST_SKIP() << "no private desktop: " << kDesktopError.toStdString();
+        }
+        JobsEndToEnd::SetUp();
+    }
+    void TearDown() override {
+        if (kDesktopError.isEmpty()) {
+            JobsEndToEnd::TearDown();
+        }
+    }
+    // The first job's form in an active window, its name typed with the keyboard up.
+    RVTextField* editName() {
+        openJobsTab(DeviceProfile::named(QString::fromUtf8(GetParam())));
+        openJob(0);
+        PrivateDesktop::xdotool({"windowactivate", "--sync", QString::number(delegate->window()->winId())});
+        RVTextField* name = row(0)->contentTextField();
+        if (!PrivateDesktop::click(name, name->rect().center()) || !PrivateDesktop::type("zhangwei") ||
+            !advanceUntil([&] { return name->text() == "zhangwei" && SoftKeyboard::shared().isVisible(); })) {
+            return nullptr;
+        }
+        advanceFor(1.0); // the keyboard's slide and the form's lift
+        return name;
+    }
+    // Where the form rests once a drag has let go of it.
+    double restingOffset() {
+        advanceFor(1.5);
+        return detail()->listTableView()->contentOffset().y();
+    }
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Phones, JobFormThroughTheWindow, ::testing::Values("x", "8"));
+
+// As on a phone, a drag scrolls the form whether it starts on a field or on a row's label, and
+// the field being edited keeps the keyboard; a press held still on a field selects its text.
+TEST_P(JobFormThroughTheWindow, ADragScrollsTheFormWithTheKeyboardUpAndAPressHeldStillSelects) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVTextField* name = editName();
+    ASSERT_NE(name, nullptr);
+    const double start = restingOffset();
+
+    const QPoint onName = name->rect().center();
+    ASSERT_TRUE(PrivateDesktop::drag(name, onName, onName - QPoint(0, 60)));
+    const double afterFieldDrag = restingOffset();
+    EXPECT_GT(afterFieldDrag, start + 30) << "the drag from the field did not scroll the form";
+    EXPECT_EQ(name->selectedText().toStdString(), "") << "the drag selected text";
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+
+    QLabel* label = row(0)->nameLabel();
+    const QPoint onLabel = label->rect().center();
+    ASSERT_TRUE(PrivateDesktop::drag(label, onLabel, onLabel + QPoint(0, 60)));
+    const double afterLabelDrag = restingOffset();
+    EXPECT_LT(afterLabelDrag, afterFieldDrag - 30) << "the drag from the label did not scroll the form";
+    EXPECT_TRUE(name->hasFocus()) << "the drag from the label ended editing";
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+
+    // Held still first, the press is the field's: a drag up from the end of its text (above the
+    // field is its start) selects it and leaves the form where it is.
+    const QPoint textEnd(name->inputMethodQuery(Qt::ImCursorRectangle).toRect().right(), onName.y());
+    ASSERT_TRUE(PrivateDesktop::drag(name, textEnd, textEnd - QPoint(30, 70), [] { advanceFor(1.0); }));
+    EXPECT_EQ(name->selectedText().toStdString(), "zhangwei");
+    EXPECT_DOUBLE_EQ(restingOffset(), afterLabelDrag);
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
