@@ -4,7 +4,7 @@
 // command writes its arguments to a file, so a launch is seen without any real application.
 #include "DeviceSources.h"
 #include "OpenInHandlers.h"
-#include "PrivateDesktop.h"
+#include "PrivateDesktopFolders.h"
 #include "TestSupport.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
@@ -20,7 +20,7 @@ namespace {
 // Set before main(). Two types of our own, each the default of an application that only
 // mimeapps.list ties to it.
 [[maybe_unused]] const bool kDesktop = [] {
-    const PrivateDesktop& desktop = PrivateDesktop::shared();
+    const PrivateDesktopFolders& desktop = PrivateDesktopFolders::shared();
     desktop.addTypes(QStringLiteral("lanxu-default"), R"(<?xml version="1.0" encoding="UTF-8"?>
 <mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
   <mime-type type="application/x-lanxu-report"><comment>report</comment>
@@ -40,7 +40,7 @@ namespace {
 
 TEST(DesktopDefaultApp, TheDefaultChosenOnlyInMimeappsListIsOfferedAndGetsTheFile) {
     DeviceSources::setKind(DeviceSourceKind::Real);
-    ASSERT_FALSE(QFile::exists(PrivateDesktop::shared().path("data/applications/mimeinfo.cache")));
+    ASSERT_FALSE(QFile::exists(PrivateDesktopFolders::shared().path("data/applications/mimeinfo.cache")));
     struct Case {
         QString file;
         QString app;
@@ -53,7 +53,7 @@ TEST(DesktopDefaultApp, TheDefaultChosenOnlyInMimeappsListIsOfferedAndGetsTheFil
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        const QString file = PrivateDesktop::shared().path(c.file);
+        const QString file = PrivateDesktopFolders::shared().path(c.file);
         writeFile(file, "content");
         const QList<OpenInHandlers::App> apps = OpenInHandlers::shared().appsForFile(file);
         ASSERT_EQ(apps.size(), 1);
@@ -67,7 +67,7 @@ TEST(DesktopDefaultApp, TheDefaultChosenOnlyInMimeappsListIsOfferedAndGetsTheFil
         ASSERT_EQ(sheet->actions().size(), 2); // the default and "取消"
         EXPECT_EQ(sheet->actions().first()->title(), c.app);
         sheet->triggerAction(sheet->actions().first());
-        EXPECT_EQ(PrivateDesktop::shared().waitLaunched(c.id), file);
+        EXPECT_EQ(PrivateDesktopFolders::shared().waitLaunched(c.id), file);
     }
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     OpenInHandlers::shared().reset();

@@ -7,7 +7,7 @@
 #include "DocumentInteractionController.h"
 #include "MapsApp.h"
 #include "OpenInHandlers.h"
-#include "PrivateDesktop.h"
+#include "PrivateDesktopFolders.h"
 #include "TestSupport.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
@@ -24,10 +24,10 @@ using namespace testing_support;
 
 namespace {
 
-const PrivateDesktop& desktop() {
-    return PrivateDesktop::shared();
+const PrivateDesktopFolders& desktop() {
+    return PrivateDesktopFolders::shared();
 }
-[[maybe_unused]] const PrivateDesktop& kEarly = desktop(); // before main()
+[[maybe_unused]] const PrivateDesktopFolders& kEarly = desktop(); // before main()
 
 // GIO finds an application by type through the folder's mimeinfo.cache, which a package's
 // installation writes (update-desktop-database); this writes it for the folder's .desktop files.

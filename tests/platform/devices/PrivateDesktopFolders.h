@@ -14,9 +14,9 @@ class UIViewController;
 // the user's: data, config and system folders under a temporary root, and launched/, where an
 // installed application writes the arguments it was started with. GLib reads the folders once
 // per process: the first call to shared() must come before main(), from a static's initialiser.
-class PrivateDesktop {
+class PrivateDesktopFolders {
 public:
-    static PrivateDesktop& shared();
+    static PrivateDesktopFolders& shared();
 
     [[nodiscard]] QString path(const QString& relative) const;
     // Adds a shared-mime-info package's types to the folders' MIME database.
@@ -33,7 +33,7 @@ public:
     void forgetLaunches() const;
 
 private:
-    PrivateDesktop();
+    PrivateDesktopFolders();
     QTemporaryDir m_root;
 };
 

@@ -1,4 +1,4 @@
-#include "PrivateDesktop.h"
+#include "PrivateDesktopFolders.h"
 
 #include "TestSupport.h"
 #include "UIAlertController.h"
@@ -11,12 +11,12 @@
 
 using namespace testing_support;
 
-PrivateDesktop& PrivateDesktop::shared() {
-    static PrivateDesktop instance;
+PrivateDesktopFolders& PrivateDesktopFolders::shared() {
+    static PrivateDesktopFolders instance;
     return instance;
 }
 
-PrivateDesktop::PrivateDesktop() {
+PrivateDesktopFolders::PrivateDesktopFolders() {
     qputenv("XDG_DATA_HOME", QFile::encodeName(path("data")));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(path("system-data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config")));
@@ -27,17 +27,17 @@ PrivateDesktop::PrivateDesktop() {
     }
 }
 
-QString PrivateDesktop::path(const QString& relative) const {
+QString PrivateDesktopFolders::path(const QString& relative) const {
     return m_root.path() + '/' + relative;
 }
 
-void PrivateDesktop::addTypes(const QString& name, const QByteArray& package) const {
+void PrivateDesktopFolders::addTypes(const QString& name, const QByteArray& package) const {
     writeFile(path("data/mime/packages/" + name + ".xml"), package);
     QProcess::execute(QStringLiteral("update-mime-database"), {path("data/mime")});
 }
 
-void PrivateDesktop::installApp(const QString& id, const QString& name, const QByteArray& extraLines,
-                                const QString& argument) const {
+void PrivateDesktopFolders::installApp(const QString& id, const QString& name, const QByteArray& extraLines,
+                                       const QString& argument) const {
     const QString base = QFileInfo(id).completeBaseName();
     const QString script = path("launched/" + base + ".sh");
     writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n")
@@ -51,21 +51,21 @@ void PrivateDesktop::installApp(const QString& id, const QString& name, const QB
                   extraLines);
 }
 
-void PrivateDesktop::removeApp(const QString& id) const {
+void PrivateDesktopFolders::removeApp(const QString& id) const {
     QFile::remove(path("data/applications/" + id));
 }
 
-QString PrivateDesktop::launched(const QString& id) const {
+QString PrivateDesktopFolders::launched(const QString& id) const {
     QFile file(path("launched/" + QFileInfo(id).completeBaseName()));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
 }
 
-QString PrivateDesktop::waitLaunched(const QString& id) const {
+QString PrivateDesktopFolders::waitLaunched(const QString& id) const {
     waitFor([&] { return !launched(id).isEmpty(); }, 10000);
     return launched(id);
 }
 
-void PrivateDesktop::forgetLaunches() const {
+void PrivateDesktopFolders::forgetLaunches() const {
     QDir folder(path("launched"));
     for (const QString& name : folder.entryList(QDir::Files)) {
         if (!name.endsWith(QLatin1String(".sh"))) {
