@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -38,6 +40,32 @@ public:
 private:
     QObject m_context;
     QStringList m_said;
+};
+
+// The events a screen reader is sent while this lives (through Qt's accessibility update hook,
+// as the platform's bridge gets them), oldest first. One at a time.
+class AccessibleEvents {
+public:
+    AccessibleEvents();
+    ~AccessibleEvents();
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+
+    // How many of this kind were sent for the object or for anything inside it (as it lay
+    // when the event was sent; the object may be gone since).
+    [[nodiscard]] int count(QAccessible::Event type, const QObject* within) const;
+    void clear() { m_sent.clear(); }
+
+private:
+    struct Sent {
+        QAccessible::Event type;
+        QList<const QObject*> objectAndAbove; // compared, never used
+    };
+    static void record(QAccessibleEvent* event);
+
+    QList<Sent> m_sent;
+    QAccessible::UpdateHandler m_previous;
+    bool m_wasActive = false;
 };
 
 } // namespace testing_support

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -274,14 +275,19 @@ QList<const QWidget*> subviewsToRead(const QWidget* view) {
     return views;
 }
 
+// What a view draws as text of its own: drawnText() or paintedText().
+using DrawnBy = QString (*)(const QWidget*);
+
 // Depth first: a label's text, the text a painted label draws, or the name given to a view (an
 // unread badge says "3条未读", not the "3" it shows).
-void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts);
+void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts,
+                  DrawnBy drawnBy = UIAccessibility::drawnText);
 
-void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts) {
+void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts,
+                   DrawnBy drawnBy = UIAccessibility::drawnText) {
     for (const QWidget* widget : subviewsToRead(view)) {
         if (!widget->isWindow() && widget->isVisibleTo(root)) {
-            collectLabel(widget, root, parts);
+            collectLabel(widget, root, parts, drawnBy);
         }
     }
 }
@@ -292,11 +298,10 @@ bool isLabel(const QWidget* widget) {
            (painted && painted->accessibleRole() == QAccessible::StaticText);
 }
 
-void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts) {
-    const QString text =
-        widget->accessibleName().isEmpty() ? UIAccessibility::drawnText(widget) : widget->accessibleName();
+void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts, DrawnBy drawnBy) {
+    const QString text = widget->accessibleName().isEmpty() ? drawnBy(widget) : widget->accessibleName();
     if (text.isEmpty() && !isLabel(widget)) {
-        collectLabels(widget, root, parts);
+        collectLabels(widget, root, parts, drawnBy);
         return;
     }
     if (const QString said = UIAccessibility::spokenText(text); !said.isEmpty()) {
@@ -337,6 +342,12 @@ QString UIAccessibility::labelsText(const QWidget* view) {
     return parts.join(QStringLiteral(", "));
 }
 
+QString UIAccessibility::shownText(const QWidget* view) {
+    QStringList parts;
+    collectLabels(view, view, parts, paintedText);
+    return parts.join(QStringLiteral(", "));
+}
+
 QStringList UIAccessibility::textsShownBy(const QWidget* view) {
     QStringList parts;
     collectLabel(view, view, parts);
@@ -351,6 +362,16 @@ QString UIAccessibility::drawnText(const QWidget* view) {
     }
     const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(view);
     return isLabel(view) && painted ? painted->accessibleText() : QString();
+}
+
+QString UIAccessibility::paintedText(const QWidget* view) {
+    const auto* button = qobject_cast<const QAbstractButton*>(view);
+    if (!button) {
+        return drawnText(view);
+    }
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
+    return iconOnly ? QString() : button->text();
 }
 
 bool UIAccessibility::says(const QString& said, const QString& text) {

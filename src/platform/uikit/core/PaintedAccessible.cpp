@@ -118,6 +118,9 @@ public:
         if (t == QAccessible::Value && text.isEmpty()) {
             text = m_source->accessibleValue();
         }
+        if (t == QAccessible::Description && text.isEmpty()) {
+            text = m_source->accessibleDescription();
+        }
         return text;
     }
     [[nodiscard]] int childCount() const override { return widgetCount() + int(listedItems().size()); }
