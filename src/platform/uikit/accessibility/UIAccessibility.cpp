@@ -6,6 +6,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAccessibleButton.h"
 #include "UIAccessibleCell.h"
+#include "UIAccessibleLabel.h"
 #include "UIAccessibleList.h"
 #include "UIAccessibleTab.h"
 #include "UIAccessibleTextField.h"
@@ -105,6 +106,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         return new UIAccessibleButton(button);
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return new UIAccessibleLabel(label);
     }
     auto* field = qobject_cast<QLineEdit*>(widget);
     // A spin box's inner field is part of the spin box's own interface.

@@ -2,6 +2,7 @@
 
 #include "PaintedAccessibleItemDetails.h"
 #include "UIAccessibility.h"
+#include "UIAccessibleList.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -60,6 +61,7 @@ public:
         state.selectable = current.selectable;
         state.selected = current.selected;
         state.invisible = !m_widget->isVisible();
+        state.offscreen = UIAccessibleList::isScrolledOut(m_widget);
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -108,6 +110,11 @@ public:
     // A role given to the view (a tappable label is a button) wins over the painted text's own.
     [[nodiscard]] QAccessible::Role role() const override {
         return UIAccessibility::role(widget()).value_or(m_source->accessibleRole());
+    }
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.offscreen = state.offscreen || UIAccessibleList::isScrolledOut(widget());
+        return state;
     }
     [[nodiscard]] QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
