@@ -216,11 +216,20 @@ AccessibleEvents::~AccessibleEvents() {
 }
 
 void AccessibleEvents::record(QAccessibleEvent* event) {
-    Sent sent{event->type(), {}};
+    Sent sent{event->type(), {}, {}};
     for (const QObject* up = event->object(); up; up = up->parent()) {
         sent.objectAndAbove << up;
+        sent.classes << up->metaObject();
     }
     recording->m_sent << sent;
+}
+
+int AccessibleEvents::count(QAccessible::Event type, const QMetaObject& within) const {
+    return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
+        return sent.type == type &&
+               std::any_of(sent.classes.begin(), sent.classes.end(),
+                           [&](const QMetaObject* meta) { return meta->inherits(&within); });
+    }));
 }
 
 int AccessibleEvents::count(QAccessible::Event type, const QObject* within) const {

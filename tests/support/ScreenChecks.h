@@ -54,12 +54,16 @@ public:
     // How many of this kind were sent for the object or for anything inside it (as it lay
     // when the event was sent; the object may be gone since).
     [[nodiscard]] int count(QAccessible::Event type, const QObject* within) const;
+    // How many of this kind were sent for an object of the class or for anything inside one
+    // (made but not yet placed anywhere, say).
+    [[nodiscard]] int count(QAccessible::Event type, const QMetaObject& within) const;
     void clear() { m_sent.clear(); }
 
 private:
     struct Sent {
         QAccessible::Event type;
         QList<const QObject*> objectAndAbove; // compared, never used
+        QList<const QMetaObject*> classes;    // of the same, as they were then
     };
     static void record(QAccessibleEvent* event);
 

@@ -22,6 +22,7 @@
 #include "UIWindow.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,27 @@ namespace {
 constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
 constexpr const char* kRowControlProperty = "uiRowControl";
 constexpr const char* kElementsHiddenProperty = "uiAccessibilityElementsHidden";
+constexpr const char* kNameChangedUnseenProperty = "uiAccessibilityNameChangedUnseen";
+
+// Tells of a name that changed while its view did not show, once the view shows.
+class UnseenNameChanges : public QObject {
+public:
+    static UnseenNameChanges& shared() {
+        static UnseenNameChanges instance;
+        return instance;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->property(kNameChangedUnseenProperty).toBool()) {
+            watched->setProperty(kNameChangedUnseenProperty, QVariant());
+            watched->removeEventFilter(this);
+            QAccessibleEvent changed(watched, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+        return false;
+    }
+};
 
 struct GivenRole {
     QAccessible::Role role;
@@ -235,6 +257,16 @@ bool UIAccessibility::holdsModalPanel(const QWidget* view) {
         }
     }
     return false;
+}
+
+void UIAccessibility::postNameChanged(QWidget* view) {
+    if (view->isVisible()) {
+        QAccessibleEvent changed(view, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    } else if (!view->property(kNameChangedUnseenProperty).toBool()) {
+        view->setProperty(kNameChangedUnseenProperty, true);
+        view->installEventFilter(&UnseenNameChanges::shared());
+    }
 }
 
 void UIAccessibility::postAlert(QWidget* view) {

@@ -43,6 +43,11 @@ public:
     // made out of order (a page whose list is made before the head above it).
     static void setChildrenInReadingOrder(QWidget* view);
 
+    // Tells a screen reader that the view's name changed while the view shows; a view that does
+    // not show (on a tab that is not selected) tells it once it shows, so what is not on screen
+    // sends no stream of changes.
+    static void postNameChanged(QWidget* view);
+
     // Has a screen reader speak the view now, as an alert (an alert event), and posts
     // kAlertNotification with the element's "Role 'name'" under kAlertLabelKey.
     static void postAlert(QWidget* view);
