@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QWidget>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <algorithm>
 
@@ -179,6 +182,60 @@ ScreenReaderAlerts::ScreenReaderAlerts() {
 
 ScreenReaderAlerts::~ScreenReaderAlerts() {
     NotificationCenter::defaultCenter().removeObserver(&m_context);
+}
+
+namespace {
+
+AccessibleEvents* recording = nullptr;
+
+// Qt hands events to an update hook only while a screen reader is said to listen, which no
+// platform of the tests says by itself.
+QPlatformAccessibility* platformAccessibility() {
+    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+    return integration ? integration->accessibility() : nullptr;
+}
+
+} // namespace
+
+AccessibleEvents::AccessibleEvents() {
+    Q_ASSERT(!recording);
+    recording = this;
+    m_previous = QAccessible::installUpdateHandler(record);
+    if (QPlatformAccessibility* platform = platformAccessibility()) {
+        m_wasActive = platform->isActive();
+        platform->setActive(true);
+    }
+}
+
+AccessibleEvents::~AccessibleEvents() {
+    if (QPlatformAccessibility* platform = platformAccessibility()) {
+        platform->setActive(m_wasActive);
+    }
+    QAccessible::installUpdateHandler(m_previous);
+    recording = nullptr;
+}
+
+void AccessibleEvents::record(QAccessibleEvent* event) {
+    Sent sent{event->type(), {}, {}};
+    for (const QObject* up = event->object(); up; up = up->parent()) {
+        sent.objectAndAbove << up;
+        sent.classes << up->metaObject();
+    }
+    recording->m_sent << sent;
+}
+
+int AccessibleEvents::count(QAccessible::Event type, const QMetaObject& within) const {
+    return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
+        return sent.type == type &&
+               std::any_of(sent.classes.begin(), sent.classes.end(),
+                           [&](const QMetaObject* meta) { return meta->inherits(&within); });
+    }));
+}
+
+int AccessibleEvents::count(QAccessible::Event type, const QObject* within) const {
+    return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
+        return sent.type == type && sent.objectAndAbove.contains(within);
+    }));
 }
 
 QStringList elementsSaying(QWidget* root, const QString& text) {

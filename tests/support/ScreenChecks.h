@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -38,6 +40,36 @@ public:
 private:
     QObject m_context;
     QStringList m_said;
+};
+
+// The events a screen reader is sent while this lives (through Qt's accessibility update hook,
+// as the platform's bridge gets them), oldest first. One at a time.
+class AccessibleEvents {
+public:
+    AccessibleEvents();
+    ~AccessibleEvents();
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+
+    // How many of this kind were sent for the object or for anything inside it (as it lay
+    // when the event was sent; the object may be gone since).
+    [[nodiscard]] int count(QAccessible::Event type, const QObject* within) const;
+    // How many of this kind were sent for an object of the class or for anything inside one
+    // (made but not yet placed anywhere, say).
+    [[nodiscard]] int count(QAccessible::Event type, const QMetaObject& within) const;
+    void clear() { m_sent.clear(); }
+
+private:
+    struct Sent {
+        QAccessible::Event type;
+        QList<const QObject*> objectAndAbove; // compared, never used
+        QList<const QMetaObject*> classes;    // of the same, as they were then
+    };
+    static void record(QAccessibleEvent* event);
+
+    QList<Sent> m_sent;
+    QAccessible::UpdateHandler m_previous;
+    bool m_wasActive = false;
 };
 
 } // namespace testing_support

@@ -1,13 +1,12 @@
 #include "HvTestLiveBarrageCell.h"
 
+#include "AttributedLabel.h"
 #include "ImageUtilities.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
 
-#include <QLabel>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <cmath>
 
@@ -21,9 +20,10 @@ void HvTestLiveBarrageCell::addOwnViews() {
     m_headImageView = new UIImageView(this);
     m_headImageView->setCornerRadius(10);
     m_headImageView->setContentMode(UIViewContentMode::ScaleAspectFill);
-    m_nameLabel = new QLabel(this);
+    // Painted from runs: its name is its text, which it tells a screen reader only while it shows.
+    m_nameLabel = new AttributedLabel(this);
     m_nameLabel->setFont(UIFontCustomFont::systemFontOfSize(12));
-    m_nameLabel->setTextFormat(Qt::RichText);
+    m_nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void HvTestLiveBarrageCell::layoutFrameOfSubViews() {
@@ -46,14 +46,7 @@ void HvTestLiveBarrageCell::setTestModel(const RVHomePageRollingItem& item) {
     m_testModel = item;
     m_headImageView->setImageWithURL(QUrl(item.headUrl),
                                      image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor()));
-    m_nameLabel->setText(item.richText());
-    // The label's own name would be its markup.
-    m_nameLabel->setAccessibleName(item.nickname + item.awardText());
-    setAccessibleName(item.nickname + item.awardText());
-    QTextDocument document;
-    document.setDefaultFont(m_nameLabel->font());
-    document.setDocumentMargin(0);
-    document.setHtml(item.richText());
-    barrageSize = QSizeF(std::ceil(document.idealWidth()) + 38, 24);
+    m_nameLabel->setAttributedText(item.attributedText());
+    barrageSize = QSizeF(std::ceil(m_nameLabel->sizeHint().width()) + 38, 24);
     resize(barrageSize.toSize());
 }

@@ -3,7 +3,7 @@
 #include "HvLiveBarrageCell.h"
 #include "RVHomePageRollingItem.h"
 
-class QLabel;
+class AttributedLabel;
 class UIImageView;
 
 // The award cell of the home barrage: a dark pill with the earner's head picture, nickname and
@@ -14,7 +14,7 @@ public:
     explicit HvTestLiveBarrageCell(QWidget* parent = nullptr);
     void setTestModel(const RVHomePageRollingItem& item);
     [[nodiscard]] const RVHomePageRollingItem& testModel() const { return m_testModel; }
-    [[nodiscard]] QLabel* nameLabel() const { return m_nameLabel; }
+    [[nodiscard]] AttributedLabel* nameLabel() const { return m_nameLabel; }
 
 protected:
     void addOwnViews() override;
@@ -24,5 +24,5 @@ protected:
 private:
     RVHomePageRollingItem m_testModel;
     UIImageView* m_headImageView = nullptr;
-    QLabel* m_nameLabel = nullptr;
+    AttributedLabel* m_nameLabel = nullptr;
 };

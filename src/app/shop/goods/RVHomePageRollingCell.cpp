@@ -1,27 +1,25 @@
 #include "RVHomePageRollingCell.h"
 
+#include "AttributedLabel.h"
 #include "ImageUtilities.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
-
-#include <QLabel>
 
 RVHomePageRollingCell::RVHomePageRollingCell(const QString& reuseIdentifier, QWidget* parent)
     : RollingNoticeCell(reuseIdentifier, parent) {
     m_avatarView = new UIImageView(contentView());
     m_avatarView->setContentMode(UIViewContentMode::ScaleAspectFill);
     m_avatarView->setCornerRadius(10);
-    m_infoLabel = new QLabel(contentView());
+    m_infoLabel = new AttributedLabel(contentView());
     m_infoLabel->setFont(UIFontCustomFont::systemFontOfSize(12));
-    m_infoLabel->setTextFormat(Qt::RichText);
+    m_infoLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void RVHomePageRollingCell::configList(const RVHomePageRollingItem& item) {
     m_avatarView->setImageWithURL(QUrl(item.headUrl),
                                   image_utilities::imageWithColor(UIColorXXKit::commonBackgroundColor()));
-    m_infoLabel->setText(item.richText());
-    m_infoLabel->setAccessibleName(item.nickname + item.awardText());
+    m_infoLabel->setAttributedText(item.attributedText());
 }
 
 void RVHomePageRollingCell::resizeEvent(QResizeEvent* event) {

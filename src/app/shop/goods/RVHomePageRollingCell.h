@@ -3,7 +3,7 @@
 #include "RVHomePageRollingItem.h"
 #include "RollingNoticeView.h"
 
-class QLabel;
+class AttributedLabel;
 class UIImageView;
 
 // A row of the rolling award notice of the goods-list head: head picture, nickname and bonus.
@@ -12,7 +12,7 @@ class RVHomePageRollingCell : public RollingNoticeCell {
 public:
     explicit RVHomePageRollingCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
     void configList(const RVHomePageRollingItem& item);
-    [[nodiscard]] QLabel* infoLabel() const { return m_infoLabel; }
+    [[nodiscard]] AttributedLabel* infoLabel() const { return m_infoLabel; }
 
     inline static const QString kReuseIdentifier = QStringLiteral("RVHomePageRollingCell");
 
@@ -21,5 +21,5 @@ protected:
 
 private:
     UIImageView* m_avatarView;
-    QLabel* m_infoLabel;
+    AttributedLabel* m_infoLabel;
 };

@@ -2,6 +2,7 @@
 
 #include "JsonReader.h"
 #include "RVCalculateHelper.h"
+#include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 
 #include <QJsonArray>
@@ -27,9 +28,13 @@ QString RVHomePageRollingItem::awardText() const {
     return QStringLiteral("奖金¥%1").arg(RVCalculateHelper::formatFloat(totalAmount.toFloat()));
 }
 
-QString RVHomePageRollingItem::richText() const {
-    return QStringLiteral("<span style=\"color:#FFFFFF; font-size:12px;\">%1</span>"
-                          "<span style=\"color:#FFFF00; font-family:'%2'; font-size:12px;\">%3</span>")
-        .arg(nickname.toHtmlEscaped(), QString::fromLatin1(UIFontCustomFont::kRegularFamily),
-             awardText().toHtmlEscaped());
+AttributedString RVHomePageRollingItem::attributedText() const {
+    return AttributedStringBuilder()
+        .append(nickname)
+        .font(UIFontCustomFont::systemFontOfSize(12))
+        .color(Qt::white)
+        .append(awardText())
+        .font(UIFontCustomFont::kxRegularOfSize(12))
+        .color(UIColorXXKit::colorWithHex(0xFFFF00))
+        .build();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "AttributedString.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-
-class QFont;
-class QTextDocument;
 
 // An award notice: who earned a bonus by sharing, and how much.
 struct RVHomePageRollingItem {
@@ -17,6 +16,6 @@ struct RVHomePageRollingItem {
     [[nodiscard]] static QList<RVHomePageRollingItem> listFromJson(const QJsonValue& array);
     // "奖金¥12.5": the amount as the notice rows and the barrage show it.
     [[nodiscard]] QString awardText() const;
-    // The nickname in white, system 12, then the award in #FFFF00, brand regular 12 (rich text).
-    [[nodiscard]] QString richText() const;
+    // The nickname in white, system 12, then the award in #FFFF00, brand regular 12.
+    [[nodiscard]] AttributedString attributedText() const;
 };

@@ -6,6 +6,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAccessibleButton.h"
 #include "UIAccessibleCell.h"
+#include "UIAccessibleLabel.h"
 #include "UIAccessibleList.h"
 #include "UIAccessibleTab.h"
 #include "UIAccessibleTextField.h"
@@ -21,11 +22,13 @@
 #include "UIWindow.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +38,27 @@ namespace {
 constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
 constexpr const char* kRowControlProperty = "uiRowControl";
 constexpr const char* kElementsHiddenProperty = "uiAccessibilityElementsHidden";
+constexpr const char* kNameChangedUnseenProperty = "uiAccessibilityNameChangedUnseen";
+
+// Tells of a name that changed while its view did not show, once the view shows.
+class UnseenNameChanges : public QObject {
+public:
+    static UnseenNameChanges& shared() {
+        static UnseenNameChanges instance;
+        return instance;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->property(kNameChangedUnseenProperty).toBool()) {
+            watched->setProperty(kNameChangedUnseenProperty, QVariant());
+            watched->removeEventFilter(this);
+            QAccessibleEvent changed(watched, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+        return false;
+    }
+};
 
 struct GivenRole {
     QAccessible::Role role;
@@ -104,6 +128,9 @@ QAccessibleInterface* kitInterfaceFactory(const QString&, QObject* object) {
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         return new UIAccessibleButton(button);
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return new UIAccessibleLabel(label);
     }
     auto* field = qobject_cast<QLineEdit*>(widget);
     // A spin box's inner field is part of the spin box's own interface.
@@ -232,6 +259,16 @@ bool UIAccessibility::holdsModalPanel(const QWidget* view) {
     return false;
 }
 
+void UIAccessibility::postNameChanged(QWidget* view) {
+    if (view->isVisible()) {
+        QAccessibleEvent changed(view, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    } else if (!view->property(kNameChangedUnseenProperty).toBool()) {
+        view->setProperty(kNameChangedUnseenProperty, true);
+        view->installEventFilter(&UnseenNameChanges::shared());
+    }
+}
+
 void UIAccessibility::postAlert(QWidget* view) {
     QAccessibleEvent alert(view, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
@@ -274,14 +311,19 @@ QList<const QWidget*> subviewsToRead(const QWidget* view) {
     return views;
 }
 
+// What a view draws as text of its own: drawnText() or paintedText().
+using DrawnBy = QString (*)(const QWidget*);
+
 // Depth first: a label's text, the text a painted label draws, or the name given to a view (an
 // unread badge says "3条未读", not the "3" it shows).
-void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts);
+void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts,
+                  DrawnBy drawnBy = UIAccessibility::drawnText);
 
-void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts) {
+void collectLabels(const QWidget* view, const QWidget* root, QStringList& parts,
+                   DrawnBy drawnBy = UIAccessibility::drawnText) {
     for (const QWidget* widget : subviewsToRead(view)) {
         if (!widget->isWindow() && widget->isVisibleTo(root)) {
-            collectLabel(widget, root, parts);
+            collectLabel(widget, root, parts, drawnBy);
         }
     }
 }
@@ -292,11 +334,10 @@ bool isLabel(const QWidget* widget) {
            (painted && painted->accessibleRole() == QAccessible::StaticText);
 }
 
-void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts) {
-    const QString text =
-        widget->accessibleName().isEmpty() ? UIAccessibility::drawnText(widget) : widget->accessibleName();
+void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts, DrawnBy drawnBy) {
+    const QString text = widget->accessibleName().isEmpty() ? drawnBy(widget) : widget->accessibleName();
     if (text.isEmpty() && !isLabel(widget)) {
-        collectLabels(widget, root, parts);
+        collectLabels(widget, root, parts, drawnBy);
         return;
     }
     if (const QString said = UIAccessibility::spokenText(text); !said.isEmpty()) {
@@ -337,6 +378,12 @@ QString UIAccessibility::labelsText(const QWidget* view) {
     return parts.join(QStringLiteral(", "));
 }
 
+QString UIAccessibility::shownText(const QWidget* view) {
+    QStringList parts;
+    collectLabels(view, view, parts, paintedText);
+    return parts.join(QStringLiteral(", "));
+}
+
 QStringList UIAccessibility::textsShownBy(const QWidget* view) {
     QStringList parts;
     collectLabel(view, view, parts);
@@ -351,6 +398,16 @@ QString UIAccessibility::drawnText(const QWidget* view) {
     }
     const auto* painted = dynamic_cast<const PaintedAccessibleSource*>(view);
     return isLabel(view) && painted ? painted->accessibleText() : QString();
+}
+
+QString UIAccessibility::paintedText(const QWidget* view) {
+    const auto* button = qobject_cast<const QAbstractButton*>(view);
+    if (!button) {
+        return drawnText(view);
+    }
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
+    return iconOnly ? QString() : button->text();
 }
 
 bool UIAccessibility::says(const QString& said, const QString& text) {

@@ -43,6 +43,11 @@ public:
     // made out of order (a page whose list is made before the head above it).
     static void setChildrenInReadingOrder(QWidget* view);
 
+    // Tells a screen reader that the view's name changed while the view shows; a view that does
+    // not show (on a tab that is not selected) tells it once it shows, so what is not on screen
+    // sends no stream of changes.
+    static void postNameChanged(QWidget* view);
+
     // Has a screen reader speak the view now, as an alert (an alert event), and posts
     // kAlertNotification with the element's "Role 'name'" under kAlertLabelKey.
     static void postAlert(QWidget* view);
@@ -62,9 +67,14 @@ public:
     // What the view says as a label: a named view its name, a label or a painted label its text,
     // any other view what its visible labels say. One entry a label, spoken (line breaks as spaces).
     [[nodiscard]] static QStringList textsShownBy(const QWidget* view);
+    // What a view that is no element of its own (a carousel's card) shows, for the element that
+    // reads it: its labels as labelsText() has them, and the titles its buttons draw.
+    [[nodiscard]] static QString shownText(const QWidget* view);
     // The plain text a label or a painted label draws, whatever name it was given; empty for
     // any other view.
     [[nodiscard]] static QString drawnText(const QWidget* view);
+    // The text a view paints of its own: a label's (drawnText()) or a button's title.
+    [[nodiscard]] static QString paintedText(const QWidget* view);
     // Whether what a screen reader says (a name, a description) holds the text: its words and
     // figures in their order, whatever marks and spaces stand between them.
     [[nodiscard]] static bool says(const QString& said, const QString& text);

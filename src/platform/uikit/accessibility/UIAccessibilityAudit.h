@@ -13,7 +13,7 @@ struct UIAccessibilityProblem {
         WrongRole, // takes taps, but its role says it does not (a painted control without an interface)
         NoAction,  // an enabled control whose role promises an action it does not offer
         NotPlain,  // a name with markup or separator characters, which a screen reader reads out
-        Unread,    // a text a label draws on screen that no element says
+        Unread,    // a text a label or a button draws on screen that no element says
     };
     Kind kind;
     QAccessible::Role role;
@@ -27,8 +27,8 @@ struct UIAccessibilityProblem {
 };
 
 // Walks the accessible tree under a view as a screen reader sees it (visible elements only)
-// and lists its problems, and checks that every text its labels draw on screen is said by some
-// element. Tests run it on every screen so new controls stay usable without sight.
+// and lists its problems, and checks that every text its labels and buttons draw on screen is
+// said by some element. Tests run it on every screen so new controls stay usable without sight.
 class UIAccessibilityAudit {
 public:
     [[nodiscard]] static QList<UIAccessibilityProblem> problems(QWidget* root);

@@ -1,5 +1,7 @@
 #include "UIAccessibleButton.h"
 
+#include "UIAccessibleList.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -77,6 +79,7 @@ QAccessible::State UIAccessibleButton::state() const {
     if (hasMenu(b)) {
         state.hasPopup = true;
     }
+    state.offscreen = state.offscreen || UIAccessibleList::isScrolledOut(b);
     return state;
 }
 

@@ -72,19 +72,40 @@ int UIAccessibleList::indexOfChild(const QAccessibleInterface* child) const {
 }
 
 QAccessibleInterface* UIAccessibleList::listAround(const QWidget* entry) {
-    QWidget* content = entry ? entry->parentWidget() : nullptr;
-    auto* scroll = content ? qobject_cast<UIScrollView*>(content->parentWidget()) : nullptr;
-    if (!scroll || scroll->contentView() != content) {
+    QWidget* parent = entry ? entry->parentWidget() : nullptr;
+    // On the content, or one of the list's own views beside it (a pull-to-refresh control).
+    auto* scroll = qobject_cast<UIScrollView*>(parent);
+    if (scroll ? entry == scroll->contentView() : !parent) {
         return nullptr;
+    }
+    if (!scroll) {
+        scroll = qobject_cast<UIScrollView*>(parent->parentWidget());
+        if (!scroll || scroll->contentView() != parent) {
+            return nullptr;
+        }
     }
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(scroll);
     return dynamic_cast<UIAccessibleList*>(list) ? list : nullptr;
 }
 
-bool UIAccessibleList::isScrolledOut(const QWidget* entry) {
-    QWidget* content = entry ? entry->parentWidget() : nullptr;
-    auto* scroll = content ? qobject_cast<UIScrollView*>(content->parentWidget()) : nullptr;
-    if (!scroll || scroll->contentView() != content || !entry->isVisibleTo(content)) {
+namespace {
+
+// The nearest scroll view that the view scrolls with: laid out on its content, or one of its own
+// views that follow the content (a pull-to-refresh control).
+const UIScrollView* scrollingWith(const QWidget* view) {
+    for (const QWidget* up = view; up && !up->isWindow(); up = up->parentWidget()) {
+        if (const auto* scroll = qobject_cast<const UIScrollView*>(up->parentWidget())) {
+            return view == scroll->contentView() ? nullptr : scroll;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool UIAccessibleList::isScrolledOut(const QWidget* view) {
+    const UIScrollView* scroll = view ? scrollingWith(view) : nullptr;
+    if (!scroll || !view->isVisibleTo(scroll)) {
         return false;
     }
     const QWidget* window = scroll->window();
@@ -94,7 +115,7 @@ bool UIAccessibleList::isScrolledOut(const QWidget* entry) {
         shown &= QRect(around->mapTo(window, QPoint(0, 0)), around->size());
     }
     shown &= window->rect();
-    return !QRect(entry->mapTo(window, QPoint(0, 0)), entry->size()).intersects(shown);
+    return !QRect(view->mapTo(window, QPoint(0, 0)), view->size()).intersects(shown);
 }
 
 UIAccessibleWindow::UIAccessibleWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}

@@ -12,13 +12,15 @@ public:
     [[nodiscard]] QAccessibleInterface* child(int index) const override;
     [[nodiscard]] int indexOfChild(const QAccessibleInterface* child) const override;
 
-    // The interface of the list a row or item view lies in, or null.
+    // The interface of the list a row, item or own view (a header, a pull-to-refresh control)
+    // lies in, or null.
     [[nodiscard]] static QAccessibleInterface* listAround(const QWidget* entry);
     // A list's rows, items and own views as the tree lists them.
     [[nodiscard]] static QList<QWidget*> entriesOf(const QWidget* list);
-    // Whether a shown row, item or view of a list lies wholly outside the part of the list that
-    // shows in the window (the list's edges and those of the views around it).
-    [[nodiscard]] static bool isScrolledOut(const QWidget* entry);
+    // Whether a shown view that scrolls with a list lies wholly outside the part of the list that
+    // shows in the window (the list's edges and those of the views around it): a row, an item, a
+    // header or footer, a pull-to-refresh control, or anything inside one.
+    [[nodiscard]] static bool isScrolledOut(const QWidget* view);
 
 private:
     [[nodiscard]] QList<QWidget*> entries() const;

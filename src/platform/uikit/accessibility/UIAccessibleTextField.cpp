@@ -1,5 +1,7 @@
 #include "UIAccessibleTextField.h"
 
+#include "UIAccessibleList.h"
+
 #include <QFontMetrics>
 #include <QLineEdit>
 
@@ -41,6 +43,7 @@ QAccessible::State UIAccessibleTextField::state() const {
     state.readOnly = field()->isReadOnly();
     state.passwordEdit = field()->echoMode() != QLineEdit::Normal;
     state.selectableText = true;
+    state.offscreen = state.offscreen || UIAccessibleList::isScrolledOut(field());
     return state;
 }
 

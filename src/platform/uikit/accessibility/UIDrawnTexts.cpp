@@ -59,8 +59,12 @@ void collect(QAccessibleInterface* element, const QWidget* above, QStringList* d
     if (!element || !element->isValid() || element->state().invisible) {
         return;
     }
-    const QStringList says{element->text(QAccessible::Name), element->text(QAccessible::Description),
-                           element->text(QAccessible::Value)};
+    QStringList says{element->text(QAccessible::Name), element->text(QAccessible::Description)};
+    // A value is read out only as the text of an element that has one (a field); a button's or
+    // a group's value reaches no screen reader.
+    if (element->textInterface()) {
+        says << element->text(QAccessible::Value);
+    }
     if (const auto* view = qobject_cast<const QWidget*>(element->object())) {
         Carrier& carrier = carriers[view]; // stays put while the map grows
         carrier = {says, above};
@@ -104,7 +108,7 @@ QList<UIDrawnTexts::Drawn> UIDrawnTexts::onScreen(QWidget* root) {
     QList<QWidget*> views{root};
     views += root->findChildren<QWidget*>();
     for (QWidget* view : views) {
-        const QString text = UIAccessibility::drawnText(view).trimmed();
+        const QString text = UIAccessibility::paintedText(view).trimmed();
         if (!text.isEmpty() && seen(view, root)) {
             drawn.append({view, text});
         }

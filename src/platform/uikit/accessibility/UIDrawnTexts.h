@@ -5,9 +5,9 @@
 
 class QWidget;
 
-// The texts a screen draws through its labels (QLabel and the kit's painted labels) where they
-// can be seen: shown, not faded out, inside the window and not covered. A screen reader must
-// reach each of them.
+// The texts a screen draws through its labels (QLabel and the kit's painted labels) and as its
+// buttons' titles where they can be seen: shown, not faded out, inside the window and not
+// covered. A screen reader must reach each of them.
 class UIDrawnTexts {
 public:
     struct Drawn {
@@ -16,8 +16,8 @@ public:
     };
 
     [[nodiscard]] static QList<Drawn> onScreen(QWidget* root);
-    // Those that no element under root carries: neither the label's own element by its name,
-    // description or value, nor an element that holds it (a button that does not list its
-    // labels, a row named by them).
+    // Those that no element under root carries: neither the view's own element by its name,
+    // description or text, nor an element that holds it (a button that does not list its
+    // labels, a row named by them, a carousel that stands for its cards).
     [[nodiscard]] static QList<Drawn> unread(QWidget* root);
 };

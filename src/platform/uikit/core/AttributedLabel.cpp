@@ -1,5 +1,7 @@
 #include "AttributedLabel.h"
 
+#include "UIAccessibility.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -40,8 +42,7 @@ void AttributedLabel::textChanged() {
     m_measured.clear();
     updateGeometry();
     update();
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    UIAccessibility::postNameChanged(this);
 }
 
 QSizeF AttributedLabel::measured(double width) const {

@@ -2,6 +2,7 @@
 
 #include "PaintedAccessibleItemDetails.h"
 #include "UIAccessibility.h"
+#include "UIAccessibleList.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -60,6 +61,7 @@ public:
         state.selectable = current.selectable;
         state.selected = current.selected;
         state.invisible = !m_widget->isVisible();
+        state.offscreen = UIAccessibleList::isScrolledOut(m_widget);
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -109,6 +111,11 @@ public:
     [[nodiscard]] QAccessible::Role role() const override {
         return UIAccessibility::role(widget()).value_or(m_source->accessibleRole());
     }
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.offscreen = state.offscreen || UIAccessibleList::isScrolledOut(widget());
+        return state;
+    }
     [[nodiscard]] QString text(QAccessible::Text t) const override {
         QString text = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && text.isEmpty()) {
@@ -117,6 +124,9 @@ public:
         }
         if (t == QAccessible::Value && text.isEmpty()) {
             text = m_source->accessibleValue();
+        }
+        if (t == QAccessible::Description && text.isEmpty()) {
+            text = m_source->accessibleDescription();
         }
         return text;
     }

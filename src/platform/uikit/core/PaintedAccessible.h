@@ -25,6 +25,8 @@ public:
     [[nodiscard]] virtual QString accessibleText() const { return {}; }
     // What the control shows now, read after its name (a carousel's page).
     [[nodiscard]] virtual QString accessibleValue() const { return {}; }
+    // Said after the name where a screen reader reads no value (a control that is a button).
+    [[nodiscard]] virtual QString accessibleDescription() const { return {}; }
     // The widget's own tap, offered as the press action when there is one.
     [[nodiscard]] virtual bool hasAccessiblePress() const { return false; }
     virtual void accessiblePress() {}

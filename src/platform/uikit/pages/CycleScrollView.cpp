@@ -272,7 +272,9 @@ void CycleScrollView::settle() {
     m_pageControl->setCurrentPage(index);
     if (index != m_lastReported && m_pageCount > 0) {
         m_lastReported = index;
-        QAccessibleValueChangeEvent changed(this, accessibleValue());
+        // What says the page: the description of a named carousel, else its name.
+        QAccessibleEvent changed(this, accessibleName().isEmpty() ? QAccessible::NameChanged
+                                                                  : QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&changed);
         if (m_delegate) {
             m_delegate->cycleScrollViewDidScrollToIndex(this, index);
@@ -301,13 +303,17 @@ QString CycleScrollView::accessibleValue() const {
     QString shown;
     if (m_customPages && slot >= 0 && slot < m_pageViews.size()) {
         QWidget* page = m_pageViews.at(slot);
-        shown = UIAccessibility::labelsText(page);
+        shown = UIAccessibility::shownText(page); // the card's button too: it is no element here
         if (QAccessibleInterface* own =
                 shown.isEmpty() ? QAccessible::queryAccessibleInterface(page) : nullptr) {
             shown = own->text(QAccessible::Name); // a card that is a label itself
         }
     }
     return shown.isEmpty() ? position : shown + QStringLiteral("，") + position;
+}
+
+QString CycleScrollView::accessibleDescription() const {
+    return accessibleName().isEmpty() ? QString() : accessibleValue();
 }
 
 void CycleScrollView::accessibleAdjust(bool forward) {

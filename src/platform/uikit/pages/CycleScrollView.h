@@ -88,6 +88,9 @@ public:
     [[nodiscard]] QString accessibleText() const override;
     // The page that shows: what its card says, and where it is among the pages.
     [[nodiscard]] QString accessibleValue() const override;
+    // The page that shows, where the carousel has a name of its own: a button's value reaches no
+    // screen reader.
+    [[nodiscard]] QString accessibleDescription() const override;
     [[nodiscard]] bool hasAccessiblePress() const override { return m_pageCount > 0; }
     void accessiblePress() override { pageTapped(); }
     // One element, the page that shows; the arrows turn the pages. A view its owner lays over

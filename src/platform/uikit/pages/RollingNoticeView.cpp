@@ -77,8 +77,7 @@ void RollingNoticeView::reloadDataAndStartRoll() {
     if (m_current) {
         m_current->move(0, 0);
     }
-    QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    UIAccessibility::postNameChanged(this);
     scheduleRoll();
 }
 
@@ -142,8 +141,7 @@ void RollingNoticeView::roll() {
             }
             m_current = next;
             m_index = nextIndex;
-            QAccessibleEvent event(this, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
+            UIAccessibility::postNameChanged(this);
             scheduleRoll();
         });
 }

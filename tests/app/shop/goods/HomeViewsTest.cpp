@@ -1,3 +1,4 @@
+#include "AttributedLabel.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
@@ -7,10 +8,14 @@
 #include "RVGoodsDetailBannerCell.h"
 #include "RVGoodsDetailMenuView.h"
 #include "RVGoodsDetailPictureCell.h"
+#include "RVHomePageContainerHead.h"
 #include "RVHomePageListCell.h"
 #include "RVHomePageListItem.h"
 #include "RVHomePageRollingItem.h"
+#include "ScreenChecks.h"
+#include "TestSupport.h"
 #include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
 
@@ -151,13 +156,54 @@ TEST(HomeViewsTest, ABarrageCellIsAsWideAsItsTextPlus38AndReadsAsPlainText) {
         EXPECT_EQ(barrage.barrageSize.height(), 24);
         EXPECT_GT(barrage.width(), nameWidth + 38);
         EXPECT_LT(barrage.width(), 38 + nameWidth + 12 * int(item.awardText().size()));
-        // Every element a screen reader meets says the text, never the markup that draws it.
-        for (QLabel* label : barrage.findChildren<QLabel*>()) {
-            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(label);
-            ASSERT_NE(element, nullptr);
-            EXPECT_EQ(element->text(QAccessible::Name), c.spoken);
-        }
+        // The label says the text, never markup that draws it.
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(barrage.nameLabel());
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), c.spoken);
     }
+}
+
+// The awards fly on while the home's tab is not shown, and a screen reader hears nothing of them
+// then: only a label that shows tells its name. Shown again, what flies is read.
+TEST(HomeViewsTest, TheBarrageTellsAScreenReaderNothingWhileItsTabIsHidden) {
+    VirtualTimeScope time;
+    UIAccessibility::install();
+    HvBarrageRandom::seed(3);
+    QList<RVHomePageRollingItem> awards;
+    for (const char* nickname : {"阿杰", "晓雨", "王大锤"}) {
+        RVHomePageRollingItem award;
+        award.nickname = QString::fromUtf8(nickname);
+        award.totalAmount = QStringLiteral("12.5");
+        awards << award;
+    }
+    QWidget window;
+    window.resize(375, 812);
+    auto* tab = new QWidget(&window);
+    tab->resize(375, 812);
+    RVHomePageContainerHead head(tab);
+    head.setGeometry(0, 0, 375, 289);
+    window.show();
+    head.reloadHeadWithAdsList({RVHomePageBannerItem()}, awards, {});
+
+    testing_support::AccessibleEvents sent;
+    tab->hide(); // another tab is selected
+    Clock::advance(20);
+    testing_support::processEvents();
+    EXPECT_GT(head.barrageView()->showBarrages().size(), 0) << "they fly on";
+    // Cells are made as their turn comes, not yet in the head.
+    EXPECT_EQ(sent.count(QAccessible::NameChanged, HvTestLiveBarrageCell::staticMetaObject), 0);
+    EXPECT_EQ(sent.count(QAccessible::NameChanged, &head), 0);
+
+    tab->show();
+    testing_support::processEvents();
+    const auto flying = head.barrageView()->findChildren<HvTestLiveBarrageCell*>();
+    const auto shown = std::count_if(flying.begin(), flying.end(), [](QWidget* c) { return c->isVisible(); });
+    EXPECT_GT(shown, 0);
+    EXPECT_LE(sent.count(QAccessible::NameChanged, &head), shown) << "at most one a cell that shows";
+    Clock::advance(5);
+    testing_support::processEvents();
+    EXPECT_GT(sent.count(QAccessible::NameChanged, &head), 0) << "cells that show are told";
+    EXPECT_EQ(UIAccessibilityAudit::report(&window).toStdString(), "");
 }
 
 // What a label shows and says, markup dropped.

@@ -3,6 +3,7 @@
 #include "AttributedLabel.h"
 #include "AttributedString.h"
 #include "Clock.h"
+#include "CycleScrollView.h"
 #include "DeviceProfile.h"
 #include "RVCountDownButton.h"
 #include "RVFindJobDetailCell.h"
@@ -10,9 +11,13 @@
 #include "RVFindJobDetailItem.h"
 #include "RVFindJobListCell.h"
 #include "RVGradientButton.h"
+#include "RVHomePageContainerHead.h"
+#include "RVHomePageJobCardSlot.h"
 #include "RVHomePageJobCycleCell.h"
 #include "RVJobCardContent.h"
+#include "RVJobScreens.h"
 #include "RVJobTagView.h"
+#include "ScreenChecks.h"
 #include "TestSupport.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
@@ -170,6 +175,62 @@ TEST(HomeJobCard, ShowsTheJobAsTheRowDoesOnItsCardPicture) {
     EXPECT_TRUE(UIAccessibilityAudit::problems(&card).isEmpty())
         << qPrintable(UIAccessibilityAudit::report(&card));
     saveScreenshot(&card, "jobs-home-card-closed");
+}
+
+// In the home head's carousel a card is no element of its own: the carousel reads all the card
+// shows, its button's title too, as its description (which a screen reader gets, unlike a
+// button's value), and says the next card when the arrows turn to it. On either phone.
+TEST(HomeJobCard, TheHomeCarouselReadsTheCardItShowsAndTheNextWhenItTurns) {
+    UIAccessibility::install();
+    RVJobScreens::registerScreens();
+    const auto asReplied = [](const RVFindJobListItem& item) {
+        return QVariantMap{{"job_id", item.job_id},         {"title", item.title},
+                           {"min_salary", item.min_salary}, {"max_salary", item.max_salary},
+                           {"is_percent", item.is_percent}, {"need_num", item.need_num},
+                           {"job_type", item.job_type},     {"is_urgent", item.is_urgent},
+                           {"status", item.status},         {"job_time_describe", item.job_time_describe},
+                           {"job_addr", item.job_addr},     {"job_type_name", QStringLiteral("促销")}};
+    };
+    RVFindJobListItem closed = job(2, false, 2, false, "3");
+    closed.title = QStringLiteral("商场导购（周末）");
+    closed.job_addr = QStringLiteral("杭州·西湖区银泰");
+    const QVariantList jobs{asReplied(job(1, true, 1, true)), asReplied(closed)};
+    const DeviceProfile saved = DeviceProfile::current();
+    for (const DeviceProfile& profile : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        SCOPED_TRACE(profile.name.toStdString());
+        DeviceProfile::setCurrent(profile);
+        QWidget window;
+        window.resize(profile.screenSize());
+        RVHomePageContainerHead head(&window);
+        head.setGeometry(0, 0, profile.screenWidth, profile.hasBottomInset() ? 484 : 460);
+        window.show();
+        head.reloadHeadWithAdsList({RVHomePageBannerItem()}, {}, jobs);
+        processEvents();
+        EXPECT_EQ(UIAccessibilityAudit::report(&window).toStdString(), "");
+
+        QAccessibleInterface* carousel = QAccessible::queryAccessibleInterface(head.jobCycleView());
+        ASSERT_NE(carousel, nullptr);
+        EXPECT_EQ(carousel->text(QAccessible::Name), QStringLiteral("兼职"));
+        const QString first = carousel->text(QAccessible::Description);
+        for (const char* shown :
+             {"品牌快闪店执行（日结）", "限5人", "180-180元/天+提成", "销售", "急招",
+              "周六周日 10:00-18:00，上海·浦东新区陆家嘴正大广场", "我要接单", "第 1 页，共 2 页"}) {
+            EXPECT_TRUE(first.contains(QString::fromUtf8(shown))) << shown << " in " << first.toStdString();
+        }
+
+        AccessibleEvents sent;
+        carousel->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        EXPECT_EQ(sent.count(QAccessible::DescriptionChanged, head.jobCycleView()), 1);
+        const QString second = carousel->text(QAccessible::Description);
+        for (const char* shown :
+             {"商场导购（周末）", "限3人", "杭州·西湖区银泰", "已结单", "第 2 页，共 2 页"}) {
+            EXPECT_TRUE(second.contains(QString::fromUtf8(shown))) << shown << " in " << second.toStdString();
+        }
+        EXPECT_FALSE(second.contains(QStringLiteral("急招")));
+        EXPECT_EQ(UIAccessibilityAudit::report(&window).toStdString(), "");
+    }
+    DeviceProfile::setCurrent(saved);
+    RVHomePageJobCardSlot::resetCard();
 }
 
 TEST(SignUpRow, EachKindHasItsLabelLimitsArrowAndButton) {

@@ -1,6 +1,8 @@
 #include "../core/KitTestHelpers.h"
 #include "../core/RecordingController.h"
 #include "AttributedLabel.h"
+#include "RefreshFooter.h"
+#include "RefreshHeader.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
@@ -411,6 +413,66 @@ TEST(AccessibilityTest, RowsLaidOutPastTheListsEdgesAreOffscreen) {
     EXPECT_TRUE(accessible(slot)->state().offscreen);
     slot->move(0, 380);
     EXPECT_FALSE(accessible(slot)->state().offscreen);
+}
+
+// A list's own views are offscreen past its edges as its rows are, and so is what they hold: the
+// pull-to-refresh control waiting above the top, the load-more footer below the last row, a head
+// scrolled away with its label and its button. What scrolls into view is on screen again.
+TEST(AccessibilityTest, AListsOwnViewsAndWhatTheyHoldAreOffscreenPastItsEdges) {
+    VirtualTimeScope time;
+    UIAccessibility::install();
+    class Rows : public ThreeRows {
+    public:
+        int numberOfRowsInSection(UITableView*, int) override { return count; }
+        double heightForRowAtIndexPath(UITableView*, const IndexPath&) override { return 44; }
+        int count = 40;
+    } rows;
+    QWidget window;
+    window.resize(375, 600);
+    UITableView table(UITableViewStyle::Plain, &window);
+    table.registerClass<UITableViewCell>(QStringLiteral("row"));
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.setGeometry(0, 100, 375, 400);
+    auto* head = new QWidget;
+    head->resize(375, 100);
+    auto* title = new QLabel(QStringLiteral("兼职描述"), head);
+    auto* more = new QPushButton(QStringLiteral("全部"), head);
+    more->move(300, 0);
+    table.setTableHeaderView(head);
+    table.setRefreshHeader(new RefreshHeader([] {}));
+    table.setRefreshFooter(new RefreshFooter([] {}));
+    window.show();
+    table.reloadData();
+    testing_support::processEvents();
+    const auto offscreen = [](QWidget* view) { return accessible(view)->state().offscreen; };
+    QLabel* pull = table.refreshHeader()->findChild<QLabel*>();
+    QLabel* loadMore = table.refreshFooter()->findChild<QLabel*>();
+    ASSERT_TRUE(pull && loadMore);
+    EXPECT_EQ(pull->text(), QStringLiteral("下拉可以刷新"));
+
+    EXPECT_TRUE(offscreen(table.refreshHeader()));
+    EXPECT_TRUE(offscreen(pull)) << "above the top, where the window still shows";
+    EXPECT_TRUE(offscreen(loadMore)) << "below the 40 rows";
+    for (QWidget* view : {head, static_cast<QWidget*>(title), static_cast<QWidget*>(more)}) {
+        EXPECT_FALSE(offscreen(view)) << view->metaObject()->className();
+    }
+
+    table.setContentOffset({0, 300});
+    testing_support::processEvents();
+    for (QWidget* view : {head, static_cast<QWidget*>(title), static_cast<QWidget*>(more)}) {
+        EXPECT_TRUE(offscreen(view)) << view->metaObject()->className();
+    }
+
+    table.setContentOffset({0, 0});
+    table.refreshHeader()->beginRefreshing();
+    settle();
+    EXPECT_FALSE(offscreen(pull)) << "pulled into view";
+
+    rows.count = 3;
+    table.reloadData();
+    testing_support::processEvents();
+    EXPECT_FALSE(offscreen(loadMore)) << "under three rows";
 }
 
 // A page with one of each fault the audit looks for, and well-made controls next to them.
