@@ -16,6 +16,7 @@
 #include "RVWebViewController.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
+#include "UITableView.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 
@@ -404,4 +405,29 @@ TEST_P(ShellKeyboard, AGoodsDetailOpenedFromItsRowIsWalkedFromItsBarAndReadWithO
             << "scrolled by " << offset << ": " << tree.join(", ").toStdString();
     }
     saveScreenshot(delegate->window(), shot("detail-from-row"));
+}
+
+// A detail picture that arrives while its row has the focus resizes the list, which lays its
+// rows out anew: the focus stays on that row, and Tab goes on from it to the share button.
+TEST_P(ShellKeyboard, AGoodsDetailPictureArrivingUnderTheFocusKeepsItOnItsRow) {
+    VirtualTimeScope time;
+    ASSERT_NE(openGoodsDetailFromARow(), nullptr);
+    auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+    ASSERT_NE(page, nullptr);
+    const QString picture = QStringLiteral("ListItem '商品详情图'");
+    ASSERT_TRUE(tabTo(picture, false, 40));
+    QWidget* row = QApplication::focusWidget();
+    UITableView* list = page->listTableView();
+    const IndexPath first{1, 0};
+    EXPECT_TRUE(advanceUntil([&] { return list->rectForRowAtIndexPath(first).height() < list->width(); }))
+        << "the first detail picture never arrived";
+    settle(0.5);
+    EXPECT_EQ(focusedLabel(), picture);
+    EXPECT_EQ(list->cellForRowAtIndexPath(first), row) << "the focus was left on a row that moved away";
+    QStringList after;
+    for (int i = 0; i < 8 && !after.contains(QStringLiteral("Button '返回'")); ++i) {
+        pressKey(Qt::Key_Tab);
+        after << focusedLabel();
+    }
+    EXPECT_TRUE(after.contains(QStringLiteral("Button '分享给好友'"))) << after.join(", ").toStdString();
 }

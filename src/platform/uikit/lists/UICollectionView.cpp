@@ -61,8 +61,15 @@ void UICollectionView::registerSupplementaryClass(const QString& kind, const QSt
 
 UICollectionViewCell* UICollectionView::dequeueReusableCellWithReuseIdentifier(const QString& identifier,
                                                                                const IndexPath& indexPath) {
-    Q_UNUSED(indexPath);
-    if (auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier))) {
+    // The item with the focus gets its own view back, so the focus stays on that item.
+    auto* cell = indexPath == m_keptItem ? static_cast<UICollectionViewCell*>(m_cellPool.takeKept(identifier))
+                                         : nullptr;
+    if (cell) {
+        m_keptItem.reset();
+    } else {
+        cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier));
+    }
+    if (cell) {
         cell->prepareForReuse();
         return cell;
     }
@@ -155,7 +162,9 @@ void UICollectionView::recycleCell(UICollectionViewCell* cell, const IndexPath& 
         cell->deleteLater();
         return;
     }
-    m_cellPool.put(cell->reuseIdentifier(), cell);
+    if (m_cellPool.put(cell->reuseIdentifier(), cell)) {
+        m_keptItem = path;
+    }
 }
 
 void UICollectionView::recycleSupplementary(UICollectionReusableView* view) {
@@ -264,6 +273,7 @@ void UICollectionView::layoutSubviews() {
         }
         view->setGeometry(pixelRect(a.frame));
     }
+    m_keptItem.reset();
     m_cellPool.hideWaiting();
     m_supplementaryPool.hideWaiting();
 }

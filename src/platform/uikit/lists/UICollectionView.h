@@ -113,6 +113,8 @@ private:
     QSize m_preparedSize;
     std::vector<int> m_itemCounts;
     ReusePool m_cellPool;
+    // Where the item whose view the pool keeps for it is, until the layout pass ends.
+    std::optional<IndexPath> m_keptItem;
     ReusePool m_supplementaryPool; // keyed by kind + identifier
     std::map<IndexPath, UICollectionViewCell*> m_visibleCells;
     std::map<SupplementaryKey, UICollectionReusableView*> m_visibleSupplementary;

@@ -211,6 +211,8 @@ private:
     TableGeometry m_geometry;
     bool m_loaded = false;
     ReusePool m_cellPool;
+    // Where the row whose view the pool keeps for it is, until the layout pass ends.
+    std::optional<IndexPath> m_keptRow;
     ReusePool m_headerPool;
     std::map<IndexPath, UITableViewCell*> m_visibleCells;
     std::map<int, QWidget*> m_headerViews;
