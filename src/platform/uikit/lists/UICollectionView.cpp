@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -61,14 +62,14 @@ void UICollectionView::registerSupplementaryClass(const QString& kind, const QSt
 
 UICollectionViewCell* UICollectionView::dequeueReusableCellWithReuseIdentifier(const QString& identifier,
                                                                                const IndexPath& indexPath) {
+    Q_UNUSED(indexPath);
     // The item with the focus gets its own view back, so the focus stays on that item.
-    auto* cell = indexPath == m_keptItem ? static_cast<UICollectionViewCell*>(m_cellPool.takeKept(identifier))
-                                         : nullptr;
-    if (cell) {
+    QWidget* kept = m_makingKeptItem ? m_cellPool.takeKept(identifier) : nullptr;
+    if (kept) {
         m_keptItem.reset();
-    } else {
-        cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier));
+        m_makingKeptItem = false;
     }
+    auto* cell = static_cast<UICollectionViewCell*>(kept ? kept : m_cellPool.take(identifier));
     if (cell) {
         cell->prepareForReuse();
         return cell;
@@ -236,7 +237,9 @@ void UICollectionView::layoutSubviews() {
             auto it = m_visibleCells.find(a.indexPath);
             UICollectionViewCell* cell = it == m_visibleCells.end() ? nullptr : it->second;
             if (!cell) {
+                const bool making = std::exchange(m_makingKeptItem, a.indexPath == m_keptItem);
                 cell = m_dataSource->cellForItemAtIndexPath(this, a.indexPath);
+                m_makingKeptItem = making;
                 if (!cell) {
                     logError(
                         QStringLiteral("collection: the data source gave no cell for item %1 of section %2")

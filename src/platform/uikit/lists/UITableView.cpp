@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,7 +79,13 @@ void UITableView::registerClass(const QString& identifier, CellFactory factory) 
 }
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier));
+    // The row with the focus gets its own view back, so the focus stays on that row.
+    QWidget* kept = m_makingKeptRow ? m_cellPool.takeKept(identifier) : nullptr;
+    if (kept) {
+        m_keptRow.reset();
+        m_makingKeptRow = false;
+    }
+    auto* cell = static_cast<UITableViewCell*>(kept ? kept : m_cellPool.take(identifier));
     if (cell) {
         cell->prepareForReuse();
     }
@@ -87,14 +94,7 @@ UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& i
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier,
                                                                 const IndexPath& indexPath) {
-    // The row with the focus gets its own view back, so the focus stays on that row.
-    if (indexPath == m_keptRow) {
-        if (auto* cell = static_cast<UITableViewCell*>(m_cellPool.takeKept(identifier))) {
-            m_keptRow.reset();
-            cell->prepareForReuse();
-            return cell;
-        }
-    }
+    Q_UNUSED(indexPath);
     if (UITableViewCell* cell = dequeueReusableCellWithIdentifier(identifier)) {
         return cell;
     }
@@ -444,7 +444,9 @@ void UITableView::placeCell(UITableViewCell* cell, const IndexPath& path) {
 }
 
 UITableViewCell* UITableView::makeCell(const IndexPath& path) {
+    const bool making = std::exchange(m_makingKeptRow, path == m_keptRow);
     UITableViewCell* cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, path) : nullptr;
+    m_makingKeptRow = making;
     if (!cell) {
         logError(QStringLiteral("table: the data source gave no row for row %1 of section %2")
                      .arg(path.row)

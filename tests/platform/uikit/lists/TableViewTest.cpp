@@ -268,6 +268,12 @@ TEST_F(TableViewTest, ReloadingARowAsksForItsCellAgain) {
 TEST_F(TableViewTest, AReloadLeavesTheFocusOnItsRow) {
     const std::vector<std::pair<const char*, std::function<void()>>> reloads = {
         {"the whole table", [this] { table.reloadData(); }},
+        {"the whole table, rows dequeued without their place",
+         [this] {
+             rows.dequeuesWithPath = false;
+             table.reloadData();
+             rows.dequeuesWithPath = true;
+         }},
         {"its row",
          [this] {
              table.reloadRowsAtIndexPaths({{0, 3}}, UITableViewRowAnimation::None);
