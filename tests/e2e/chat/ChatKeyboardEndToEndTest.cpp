@@ -23,6 +23,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -476,6 +477,13 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
     for (const auto& [opening, modifiers] :
          {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
         key(opening, modifiers);
+        if (opening == Qt::Key_Menu) {
+            // On a desktop's window the key also comes as a context menu event.
+            QContextMenuEvent fromTheKey(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                         field->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(field, &fromTheKey);
+            settle(0.3);
+        }
         ASSERT_TRUE(menu->isVisible()) << "key " << opening << " opened nothing";
         EXPECT_EQ(highlighted(), items.at(0));
         key(Qt::Key_Left);

@@ -233,7 +233,7 @@ void WQAttributedTextView::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (m_editMenuBuilder && ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
                               (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier))) {
-        showEditMenu(viewport()->mapTo(this, cursorRect().center()), true);
+        showEditMenuAtCaret();
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
@@ -290,9 +290,21 @@ void WQAttributedTextView::showEditMenu(const QPoint& at, bool fromKeyboard) {
     m_editMenu->showAt(at, fromKeyboard);
 }
 
+void WQAttributedTextView::showEditMenuAtCaret() {
+    showEditMenu(viewport()->mapTo(this, cursorRect().center()), true);
+}
+
 void WQAttributedTextView::contextMenuEvent(QContextMenuEvent* event) {
     if (!m_editMenuBuilder) {
         PlaceholderTextView::contextMenuEvent(event);
+        return;
+    }
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key, which some platforms also turn into this event after its press opened
+        // the menu.
+        if (!m_editMenu || !m_editMenu->isVisible()) {
+            showEditMenuAtCaret();
+        }
         return;
     }
     showEditMenu(event->pos());

@@ -53,6 +53,7 @@ public:
     // just above the field; the menu key and Shift+F10 open it at the caret with its first item
     // highlighted (fromKeyboard).
     void showEditMenu(const QPoint& at, bool fromKeyboard = false);
+    void showEditMenuAtCaret();
     [[nodiscard]] UIEditMenu* editMenu() const;
 
 signals:
