@@ -10,7 +10,10 @@ void ReusePool::registerFactory(const QString& identifier, Factory factory) {
     m_factories.insert(identifier, std::move(factory));
 }
 
-QWidget* ReusePool::take(const QString& identifier) {
+QWidget* ReusePool::take(const QString& identifier, bool forKeptPlace) {
+    if (QWidget* kept = forKeptPlace ? takeKept(identifier) : nullptr) {
+        return kept;
+    }
     auto it = m_waiting.find(identifier);
     if (it != m_waiting.end()) {
         for (auto widget = it->rbegin(); widget != it->rend(); ++widget) {

@@ -17,10 +17,9 @@ public:
     [[nodiscard]] bool hasFactory(const QString& identifier) const {
         return m_factories.contains(identifier);
     }
-    // A waiting widget other than the kept one, else a new one from the factory, else nullptr.
-    QWidget* take(const QString& identifier);
-    // The kept widget when it waits under the identifier, else nullptr.
-    QWidget* takeKept(const QString& identifier);
+    // A waiting widget other than the kept one (the kept one first, for the place it is kept
+    // for), else a new one from the factory, else nullptr.
+    QWidget* take(const QString& identifier, bool forKeptPlace = false);
     // The widget stays as it is until hideWaiting(), so one taken back in the same layout
     // pass never flickers through hidden. One that holds the focus is kept for the place it
     // showed (its row, asked for again as the list reloads): take() gives it to no other place,
@@ -32,6 +31,9 @@ public:
     [[nodiscard]] int waitingCount() const;
 
 private:
+    // The kept widget when it waits under the identifier, else nullptr.
+    QWidget* takeKept(const QString& identifier);
+
     QHash<QString, Factory> m_factories;
     QHash<QString, std::vector<QWidget*>> m_waiting;
     QWidget* m_kept = nullptr;

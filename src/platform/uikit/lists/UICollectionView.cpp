@@ -64,12 +64,7 @@ UICollectionViewCell* UICollectionView::dequeueReusableCellWithReuseIdentifier(c
                                                                                const IndexPath& indexPath) {
     Q_UNUSED(indexPath);
     // The item with the focus gets its own view back, so the focus stays on that item.
-    QWidget* kept = m_makingKeptItem ? m_cellPool.takeKept(identifier) : nullptr;
-    if (kept) {
-        m_keptItem.reset();
-        m_makingKeptItem = false;
-    }
-    auto* cell = static_cast<UICollectionViewCell*>(kept ? kept : m_cellPool.take(identifier));
+    auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier, m_makingKeptItem));
     if (cell) {
         cell->prepareForReuse();
         return cell;

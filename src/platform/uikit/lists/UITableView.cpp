@@ -80,12 +80,7 @@ void UITableView::registerClass(const QString& identifier, CellFactory factory) 
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
     // The row with the focus gets its own view back, so the focus stays on that row.
-    QWidget* kept = m_makingKeptRow ? m_cellPool.takeKept(identifier) : nullptr;
-    if (kept) {
-        m_keptRow.reset();
-        m_makingKeptRow = false;
-    }
-    auto* cell = static_cast<UITableViewCell*>(kept ? kept : m_cellPool.take(identifier));
+    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKeptRow));
     if (cell) {
         cell->prepareForReuse();
     }
