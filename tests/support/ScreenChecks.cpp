@@ -3,10 +3,12 @@
 #include "NotificationCenter.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -236,6 +238,18 @@ int AccessibleEvents::count(QAccessible::Event type, const QObject* within) cons
     return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
         return sent.type == type && sent.objectAndAbove.contains(within);
     }));
+}
+
+ScreenReaderFocus::ScreenReaderFocus() {
+    UIKeyboardNavigation::install();
+    // Connected after the keyboard navigation's own handler, which has already set the element
+    // the focus is on when the widget is told.
+    QObject::connect(qApp, &QApplication::focusChanged, &m_context, [this](QWidget*, QWidget* now) {
+        if (now) {
+            m_visits << UIAccessibilityAudit::label(
+                UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+        }
+    });
 }
 
 QStringList elementsSaying(QWidget* root, const QString& text) {

@@ -72,4 +72,21 @@ private:
     bool m_wasActive = false;
 };
 
+// Where the focus goes while this lives, as a screen reader is told: the element that gets it
+// each time it comes to a control, as "Role 'name'" (a link of a text, not the text's label),
+// oldest first. Focus that goes to nothing is not a visit.
+class ScreenReaderFocus {
+public:
+    ScreenReaderFocus();
+    ScreenReaderFocus(const ScreenReaderFocus&) = delete;
+    ScreenReaderFocus& operator=(const ScreenReaderFocus&) = delete;
+
+    [[nodiscard]] QStringList visits() const { return m_visits; }
+    void clear() { m_visits.clear(); }
+
+private:
+    QObject m_context;
+    QStringList m_visits;
+};
+
 } // namespace testing_support

@@ -8,8 +8,10 @@
 #include "PdfModule.h"
 #include "PdfPagesView.h"
 #include "PdfReaders.h"
+#include "SoftKeyboard.h"
 #include "TextFileDecoder.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -190,9 +192,21 @@ void FilePreviewView::showPdf(const QString& pdfPath) {
     m_pageCount = document->pageCount();
     m_pdfPages = new PdfPagesView(std::move(document), this);
     m_pdfPages->setAccessibleName(QFileInfo(m_path).fileName());
+    m_pagesFocused = false;
     m_content = m_pdfPages;
     m_content->show();
     resizeEvent(nullptr);
+    focusPagesOnce();
+}
+
+void FilePreviewView::focusPagesOnce() {
+    // Focus set before the view is in its window would not follow it there.
+    if (!m_pdfPages || m_pagesFocused || !isVisible() ||
+        SoftKeyboard::isTextInput(QApplication::focusWidget())) {
+        return;
+    }
+    m_pagesFocused = true;
+    m_pdfPages->setFocus(Qt::OtherFocusReason);
 }
 
 void FilePreviewView::showDocument() {
@@ -249,6 +263,7 @@ void FilePreviewView::showEvent(QShowEvent* event) {
     if (m_conversionPreempted && m_kind == Kind::Converting) {
         startConversion();
     }
+    focusPagesOnce();
 }
 
 void FilePreviewView::showConverting() {

@@ -61,7 +61,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // A conversion that another preview took the converter from starts again here.
+    // A conversion that another preview took the converter from starts again here, and the
+    // pages shown before the preview was take the focus.
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -76,6 +77,9 @@ private:
     void showMedia(bool video);
     void showCard(const QString& reason, const QString& hint = {});
     void togglePlay();
+    // The pages are what the preview is for: once they show they take the keys (Home, End,
+    // Space), unless someone is typing. Once per document.
+    void focusPagesOnce();
 
     QString m_path;
     Kind m_kind = Kind::None;
@@ -84,6 +88,7 @@ private:
     bool m_conversionPreempted = false;
     QPointer<QWidget> m_content;
     PdfPagesView* m_pdfPages = nullptr;
+    bool m_pagesFocused = false;
     OfficeDocumentConverter* m_converter = nullptr; // owned as a child
     QPushButton* m_playButton = nullptr;
     std::unique_ptr<MediaPlayback> m_player;

@@ -1,6 +1,7 @@
 #include "PdfPagesView.h"
 
 #include "PdfReaders.h"
+#include "UIAccessibility.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -23,6 +24,8 @@ PdfPagesView::PdfPagesView(std::unique_ptr<PdfDocumentReader> document, QWidget*
     : QAbstractScrollArea(parent), m_document(std::move(document)) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // A document read with the keys: a stop of Tab, named by its file.
+    UIAccessibility::setRole(this, QAccessible::Document);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(kScrollStep);

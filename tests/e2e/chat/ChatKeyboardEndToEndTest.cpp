@@ -15,12 +15,15 @@
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
+#include "WQAttributedTextView.h"
 #include "WQBaseMessageCell.h"
 #include "WQMT_BaseChatController.h"
 #include "WQMessageInputView.h"
 #include "WQStretchableImageView.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -408,4 +411,89 @@ TEST_P(ChatKeyboardEndToEnd, AHeldPressOnTheComposerOpensItsEditMenuJustAboveThe
     EXPECT_EQ(after.size(), before.size() + 1) << after.toStdString();
     EXPECT_TRUE(after.contains(QLatin1Char('\n'))) << "the item broke the line";
     EXPECT_FALSE(menu->isVisible()) << "a picked item closes the menu";
+}
+
+// The composer's edit menu takes the keys while it shows, however it was opened: the arrows and
+// Tab move along its items, Return picks the highlighted one, Escape closes it and leaves the
+// focus on the field, and Return never reaches the field (which would send its text).
+TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    WQAttributedTextView* field = bar()->inputTextView();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    type(QStringLiteral("草稿"));
+    const qsizetype messages = m_chat->messageArray().size();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+        settle(0.3);
+    };
+    const auto highlighted = [&] {
+        QAction* action = field->editMenu() ? field->editMenu()->highlightedAction() : nullptr;
+        return action ? action->text() : QString();
+    };
+
+    // Held open by the left button, as a person with a mouse does.
+    const QPoint at = field->viewport()->mapTo(window(), QPoint(12, 12));
+    QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, at);
+    settle(0.7);
+    QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, at);
+    settle(0.2);
+    UIEditMenu* menu = field->editMenu();
+    ASSERT_TRUE(menu && menu->isVisible());
+    EXPECT_EQ(highlighted(), QString()) << "opened by the pointer, nothing is highlighted yet";
+    key(Qt::Key_Return);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("草稿")) << "Return went to the field";
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        items << action->text();
+    }
+    ASSERT_GE(items.size(), 3) << items.join(' ').toStdString();
+    ASSERT_TRUE(items.contains(QStringLiteral("换行")));
+    key(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), items.at(0));
+    key(Qt::Key_Right);
+    EXPECT_EQ(highlighted(), items.at(1));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(highlighted(), items.at(2)) << "Tab stays in the menu";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(highlighted(), items.at(1));
+    while (highlighted() != QStringLiteral("换行") && highlighted() != items.last()) {
+        key(Qt::Key_Right);
+    }
+    ASSERT_EQ(highlighted(), QStringLiteral("换行"));
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the field keeps the focus and the soft keyboard";
+    saveScreenshot(window(), QStringLiteral("e2e-chat-composer-edit-menu-keys-%1").arg(device()));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible()) << "Return picked the item";
+    const QString broken = field->toPlainText();
+    EXPECT_EQ(QString(broken).remove(QLatin1Char('\n')), QStringLiteral("草稿"))
+        << "the line broke at the caret";
+    EXPECT_EQ(broken.size(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+
+    // From the keyboard alone: Shift+F10 and the menu key open it with its first item
+    // highlighted; Escape closes it with the field as it was.
+    for (const auto& [opening, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        key(opening, modifiers);
+        if (opening == Qt::Key_Menu) {
+            // On a desktop's window the key also comes as a context menu event.
+            QContextMenuEvent fromTheKey(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                         field->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(field, &fromTheKey);
+            settle(0.3);
+        }
+        ASSERT_TRUE(menu->isVisible()) << "key " << opening << " opened nothing";
+        EXPECT_EQ(highlighted(), items.at(0));
+        key(Qt::Key_Left);
+        EXPECT_EQ(highlighted(), items.at(0)) << "the arrows stop at the ends";
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), field) << "Escape gives the focus back to the field";
+        EXPECT_EQ(field->toPlainText(), broken);
+    }
+    settle(1);
+    EXPECT_EQ(m_chat->messageArray().size(), messages)
+        << "something was sent: " << newestText().toStdString();
 }

@@ -14,8 +14,10 @@
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
 #include "RVWebViewController.h"
+#include "ScreenChecks.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
+#include "UITableView.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 
@@ -300,9 +302,9 @@ TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     saveScreenshot(delegate->window(), shot("goods-detail"));
 }
 
-// While the consent shows, nothing behind its dimmed layer has the focus; leaving an agreement
-// gives the focus back to the link that opened it, and the next agreement's page carries no
-// ring left over from the consent.
+// While the consent shows, nothing behind its dimmed layer has the focus. An agreement opened
+// from its link takes the focus on its back button, and leaving it gives the focus back to the
+// link: a screen reader is told of nothing else on the way (not 不同意, nothing behind).
 TEST_P(ShellKeyboard, TheFocusStaysInTheConsentAndComesBackToTheAgreementsLink) {
     VirtualTimeScope time;
     RVPrivacyPolicyAlertController* consent = launchToConsent();
@@ -323,19 +325,32 @@ TEST_P(ShellKeyboard, TheFocusStaysInTheConsentAndComesBackToTheAgreementsLink) 
     const QString link = QStringLiteral("Link '《沃澜奇用户协议》'");
     ASSERT_TRUE(tabTo(link));
     const UIKeyboardNavigation::Target opener = UIKeyboardNavigation::shared().current();
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(
-        advanceUntil([&] { return qobject_cast<RVWebViewController*>(navigation->topViewController()); }));
-    settle(1);
-    focused = QApplication::focusWidget();
-    EXPECT_TRUE(!focused || insideConsent(focused))
-        << "behind the agreement: " << focusedLabel().toStdString();
-
-    pressKey(Qt::Key_Escape);
-    settle(1);
-    ASSERT_EQ(navigation->topViewController(), consent);
-    EXPECT_TRUE(UIKeyboardNavigation::shared().current() == opener)
-        << "the focus is on " << focusedLabel().toStdString() << " instead of the link";
+    const QString back = QStringLiteral("Button '返回'");
+    // Back by Escape, and by Return on the page's back button.
+    for (const Qt::Key leave : {Qt::Key_Escape, Qt::Key_Return}) {
+        ScreenReaderFocus reader;
+        pressKey(Qt::Key_Return);
+        RVWebViewController* page = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            page = qobject_cast<RVWebViewController*>(navigation->topViewController());
+            return page;
+        }));
+        // The page's title comes with its load, after the page came in.
+        EXPECT_TRUE(advanceUntil([&] { return page->title() == QStringLiteral("用户服务协议"); }, 60));
+        settle(1);
+        EXPECT_EQ(focusedLabel(), back);
+        EXPECT_TRUE(insideConsent(QApplication::focusWidget()) &&
+                    !consent->view()->isAncestorOf(QApplication::focusWidget()))
+            << "the focus is on " << focusedLabel().toStdString() << ", not on the agreement";
+        EXPECT_EQ(reader.visits(), QStringList{back}) << reader.visits().join(", ").toStdString();
+        reader.clear();
+        pressKey(leave);
+        settle(1);
+        ASSERT_EQ(navigation->topViewController(), consent);
+        EXPECT_TRUE(UIKeyboardNavigation::shared().current() == opener)
+            << "the focus is on " << focusedLabel().toStdString() << " instead of the link";
+        EXPECT_EQ(reader.visits(), QStringList{link}) << reader.visits().join(", ").toStdString();
+    }
     QWidget* ring = UIKeyboardNavigation::shared().focusRing();
     ASSERT_NE(ring, nullptr);
     const QRect ringAt(ring->mapTo(delegate->window(), QPoint(0, 0)), ring->size());
@@ -343,17 +358,65 @@ TEST_P(ShellKeyboard, TheFocusStaysInTheConsentAndComesBackToTheAgreementsLink) 
     EXPECT_TRUE(card.intersects(ringAt)) << "the ring is drawn outside the consent";
     saveScreenshot(delegate->window(), shot("consent-focus-back"));
 
-    // The next agreement: the ring does not float over its page.
+    // The next agreement: the ring is on its page, not left over the consent.
     ASSERT_TRUE(tabTo(QStringLiteral("Link '《沃澜奇法律声明》'")));
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(
         advanceUntil([&] { return qobject_cast<RVWebViewController*>(navigation->topViewController()); }));
     settle(1);
-    focused = QApplication::focusWidget();
-    EXPECT_TRUE(!focused || navigation->topViewController()->view()->isAncestorOf(focused))
-        << focusedLabel().toStdString();
-    EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr) << "a ring is left over the page";
+    EXPECT_EQ(focusedLabel(), back);
+    ring = UIKeyboardNavigation::shared().focusRing();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_FALSE(card.intersects(QRect(ring->mapTo(delegate->window(), QPoint(0, 0)), ring->size())))
+        << "a ring is left over the consent";
     saveScreenshot(delegate->window(), shot("consent-next-agreement"));
+}
+
+// On the 我的 tab, each screen opened by Return takes the focus on its first stop, the back
+// button, and a screen reader is told of that and of nothing left behind; Escape goes back one
+// screen at a time, each time to the row that opened it.
+TEST_P(ShellKeyboard, AScreenOpenedByReturnTakesTheFocusAndGivesItBackToItsRow) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+    tabBar()->setSelectedIndex(3);
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    ASSERT_NE(stack, nullptr);
+    const QString back = QStringLiteral("Button '返回'");
+    QList<UIKeyboardNavigation::Target> openers;
+    for (const char* row : {"ListItem '设置'", "ListItem '隐私政策'", "ListItem '沃澜奇用户协议'"}) {
+        const QString opener = QString::fromUtf8(row);
+        ASSERT_TRUE(tabTo(opener, false, 60)) << row << " not among " << walk().join(", ").toStdString();
+        openers << UIKeyboardNavigation::shared().current();
+        UIViewController* covered = stack->topViewController();
+        ScreenReaderFocus reader;
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != covered && !stack->isTransitioning();
+        })) << "Return on "
+            << row << " opened nothing";
+        settle(1);
+        EXPECT_EQ(focusedLabel(), back) << "opened from " << row;
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && stack->view()->isAncestorOf(focused) &&
+                    !covered->view()->isAncestorOf(focused))
+            << "opened from " << row;
+        EXPECT_EQ(reader.visits(), QStringList{back})
+            << "opened from " << row << ": " << reader.visits().join(", ").toStdString();
+        EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    }
+    saveScreenshot(delegate->window(), shot("agreement-by-return"));
+    while (!openers.isEmpty()) {
+        const UIKeyboardNavigation::Target opener = openers.takeLast();
+        pressKey(Qt::Key_Escape);
+        settle(1);
+        EXPECT_TRUE(UIKeyboardNavigation::shared().current() == opener)
+            << "back on " << focusedLabel().toStdString() << ", not on the row that opened the screen";
+    }
 }
 
 // Escape from a goods detail opened from a row gives the focus back to that row, however far
@@ -374,22 +437,28 @@ TEST_P(ShellKeyboard, EscapeFromAGoodsDetailGivesTheFocusBackToItsRow) {
     saveScreenshot(delegate->window(), shot("detail-escape-focus"));
 }
 
-// Arriving on a goods detail from its row, the first round of Tab starts at the bar's back
-// button and meets every control down to the share button; a screen reader meets one back
-// button, whichever layer of the bar shows.
+// Arriving on a goods detail from its row, the bar's back button has the focus, and a screen
+// reader is told so; the first round of Tab goes from there down to the share button. A screen
+// reader meets one back button, whichever layer of the bar shows.
 TEST_P(ShellKeyboard, AGoodsDetailOpenedFromItsRowIsWalkedFromItsBarAndReadWithOneBackButton) {
     VirtualTimeScope time;
-    ASSERT_NE(openGoodsDetailFromARow(), nullptr);
+    ScreenReaderFocus reader;
+    QWidget* row = openGoodsDetailFromARow();
+    ASSERT_NE(row, nullptr);
     auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
     ASSERT_NE(page, nullptr);
+    const QString back = QStringLiteral("Button '返回'");
+    EXPECT_EQ(focusedLabel(), back);
+    EXPECT_TRUE(page->view()->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_FALSE(reader.visits().isEmpty());
+    EXPECT_EQ(reader.visits().last(), back) << reader.visits().join(", ").toStdString();
     // Once the page has scrolled the bar shows its other layer, so the round ends at the first
     // back button met again.
     const QStringList presses = walk(40);
     ASSERT_FALSE(presses.isEmpty());
-    const QString back = QStringLiteral("Button '返回'");
-    const qsizetype again = presses.indexOf(back, 1);
+    const qsizetype again = presses.indexOf(back);
     const QStringList first = again < 0 ? presses : presses.mid(0, again);
-    EXPECT_EQ(first.first(), back) << presses.join(", ").toStdString();
+    EXPECT_TRUE(first.first().startsWith(QStringLiteral("ListItem '"))) << presses.join(", ").toStdString();
     EXPECT_EQ(first.last(), QStringLiteral("Button '分享给好友'")) << presses.join(", ").toStdString();
     EXPECT_LT(first.indexOf(QStringLiteral("Button '经典款'")),
               first.indexOf(QStringLiteral("ListItem '商品详情图'")))
@@ -404,4 +473,29 @@ TEST_P(ShellKeyboard, AGoodsDetailOpenedFromItsRowIsWalkedFromItsBarAndReadWithO
             << "scrolled by " << offset << ": " << tree.join(", ").toStdString();
     }
     saveScreenshot(delegate->window(), shot("detail-from-row"));
+}
+
+// A detail picture that arrives while its row has the focus resizes the list, which lays its
+// rows out anew: the focus stays on that row, and Tab goes on from it to the share button.
+TEST_P(ShellKeyboard, AGoodsDetailPictureArrivingUnderTheFocusKeepsItOnItsRow) {
+    VirtualTimeScope time;
+    ASSERT_NE(openGoodsDetailFromARow(), nullptr);
+    auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
+    ASSERT_NE(page, nullptr);
+    const QString picture = QStringLiteral("ListItem '商品详情图'");
+    ASSERT_TRUE(tabTo(picture, false, 40));
+    QWidget* row = QApplication::focusWidget();
+    UITableView* list = page->listTableView();
+    const IndexPath first{1, 0};
+    EXPECT_TRUE(advanceUntil([&] { return list->rectForRowAtIndexPath(first).height() < list->width(); }))
+        << "the first detail picture never arrived";
+    settle(0.5);
+    EXPECT_EQ(focusedLabel(), picture);
+    EXPECT_EQ(list->cellForRowAtIndexPath(first), row) << "the focus was left on a row that moved away";
+    QStringList after;
+    for (int i = 0; i < 8 && !after.contains(QStringLiteral("Button '返回'")); ++i) {
+        pressKey(Qt::Key_Tab);
+        after << focusedLabel();
+    }
+    EXPECT_TRUE(after.contains(QStringLiteral("Button '分享给好友'"))) << after.join(", ").toStdString();
 }

@@ -230,6 +230,12 @@ void WQAttributedTextView::userEdit(const std::function<void()>& edit) {
 }
 
 void WQAttributedTextView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_editMenuBuilder && ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                              (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier))) {
+        showEditMenuAtCaret();
+        return;
+    }
     if (event->matches(QKeySequence::Copy)) {
         if (canPerformCopy()) {
             copySelection();
@@ -272,7 +278,7 @@ UIEditMenu* WQAttributedTextView::editMenu() const {
     return m_editMenu;
 }
 
-void WQAttributedTextView::showEditMenu(const QPoint& at) {
+void WQAttributedTextView::showEditMenu(const QPoint& at, bool fromKeyboard) {
     if (!m_editMenuBuilder) {
         return;
     }
@@ -281,12 +287,24 @@ void WQAttributedTextView::showEditMenu(const QPoint& at) {
     }
     m_editMenu->removeAllActions();
     m_editMenuBuilder(m_editMenu);
-    m_editMenu->showAt(at);
+    m_editMenu->showAt(at, fromKeyboard);
+}
+
+void WQAttributedTextView::showEditMenuAtCaret() {
+    showEditMenu(viewport()->mapTo(this, cursorRect().center()), true);
 }
 
 void WQAttributedTextView::contextMenuEvent(QContextMenuEvent* event) {
     if (!m_editMenuBuilder) {
         PlaceholderTextView::contextMenuEvent(event);
+        return;
+    }
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key, which some platforms also turn into this event after its press opened
+        // the menu.
+        if (!m_editMenu || !m_editMenu->isVisible()) {
+            showEditMenuAtCaret();
+        }
         return;
     }
     showEditMenu(event->pos());

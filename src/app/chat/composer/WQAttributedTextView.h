@@ -49,9 +49,11 @@ public:
     // Fills the edit menu each time it opens; without one the field offers Qt's own menu.
     using EditMenuBuilder = std::function<void(UIEditMenu* menu)>;
     void setEditMenuBuilder(EditMenuBuilder builder) { m_editMenuBuilder = std::move(builder); }
-    // The edit menu at a point of the field (a right click or the menu key opens it there),
-    // just above the field.
-    void showEditMenu(const QPoint& at);
+    // The edit menu at a point of the field (a right click or a held press opens it there),
+    // just above the field; the menu key and Shift+F10 open it at the caret with its first item
+    // highlighted (fromKeyboard).
+    void showEditMenu(const QPoint& at, bool fromKeyboard = false);
+    void showEditMenuAtCaret();
     [[nodiscard]] UIEditMenu* editMenu() const;
 
 signals:

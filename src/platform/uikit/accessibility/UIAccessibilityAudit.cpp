@@ -117,6 +117,7 @@ bool UIAccessibilityAudit::isInteractiveRole(QAccessible::Role role) {
     case QAccessible::Dial:
     case QAccessible::ListItem:
     case QAccessible::Cell:
+    case QAccessible::Document: // read and scrolled with the keys (a PDF's pages)
         return true;
     default:
         return promisesAction(role);

@@ -37,6 +37,19 @@ void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covere
     focused->clearFocus();
 }
 
+void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
+    // The screen that arrived may have put the focus somewhere itself (a field it edits).
+    if (!arrived || !view || !savedFocus().contains(arrived) || QApplication::focusWidget()) {
+        return;
+    }
+    for (const Target& stop : UIKeyboardNavigation::focusOrder(view->window())) {
+        if (inside(view, stop.widget)) {
+            UIKeyboardNavigation::shared().restore(stop);
+            return;
+        }
+    }
+}
+
 void UIFocusHandOff::releaseFocusFrom(QWidget* leavingView) {
     QWidget* focused = QApplication::focusWidget();
     if (inside(leavingView, focused) && !SoftKeyboard::isTextInput(focused)) {

@@ -4,15 +4,20 @@ class QWidget;
 class UIViewController;
 
 // Where the focus goes as screens come and go. A screen pushed or presented over another takes
-// the focus from what it covers, so nothing behind it (under a dimmed layer) keeps it; when it
-// is popped or dismissed the focus goes back to the control that had it (the row that opened a
-// page, the link that opened an agreement). A field being edited is left alone either way: a
-// screen that comes back does not raise the keyboard again.
+// the focus from what it covers, so nothing behind it (under a dimmed layer) keeps it, and once
+// it has come in its first stop in reading order has the focus; when it is popped or dismissed
+// the focus goes back to the control that had it (the row that opened a page, the link that
+// opened an agreement). A field being edited is left alone either way: a screen that comes back
+// does not raise the keyboard again.
 class UIFocusHandOff {
 public:
     // Before the screen's view is made or shown over `covered` (a stack's view, or the window
     // for a presentation), which may hold the focus.
     static void screenWillCover(UIViewController* arriving, QWidget* covered);
+    // Once the screen has come in: when it took the focus from what it covers and nothing has
+    // the focus since, the first stop inside `view` (its own view, or the stack's with its bar)
+    // takes it.
+    static void screenDidArrive(UIViewController* arrived, QWidget* view);
     // Before the views are hidden: the focus inside them goes nowhere rather than to whichever
     // control follows in Qt's focus chain (which may lie behind a presented screen).
     static void releaseFocusFrom(QWidget* leavingView);

@@ -298,43 +298,47 @@ UIViewController* presentedOnTop(QWidget* window) {
     return top;
 }
 
-// The deepest navigation controller on screen that can go back.
-UINavigationController* navigationThatCanPop(QWidget* window) {
-    auto* ui = qobject_cast<UIWindow*>(window);
-    UINavigationController* found = nullptr;
-    UIViewController* controller = ui ? ui->rootViewController() : nullptr;
+// The navigation stacks shown from the controller down (through each stack's top and each tab
+// bar's selected tab), outermost first.
+QList<UINavigationController*> stacksShownFrom(UIViewController* controller) {
+    QList<UINavigationController*> stacks;
     while (controller) {
         if (auto* navigation = qobject_cast<UINavigationController*>(controller)) {
-            if (navigation->viewControllers().size() > 1) {
-                found = navigation;
-            }
+            stacks << navigation;
             controller = navigation->topViewController();
         } else if (auto* tabs = qobject_cast<UITabBarController*>(controller)) {
             controller = tabs->selectedViewController();
         } else {
             break;
+        }
+    }
+    return stacks;
+}
+
+// The deepest navigation controller on screen that can go back.
+UINavigationController* navigationThatCanPop(QWidget* window) {
+    auto* ui = qobject_cast<UIWindow*>(window);
+    UINavigationController* found = nullptr;
+    for (UINavigationController* navigation : stacksShownFrom(ui ? ui->rootViewController() : nullptr)) {
+        if (navigation->viewControllers().size() > 1) {
+            found = navigation;
         }
     }
     return found;
 }
 
-// Whether a navigation stack on screen is pushing or popping: its screens are on their way.
+// Whether a navigation stack on screen, under the window's root or presented over it, is
+// pushing or popping: its screens are on their way.
 bool navigationMoves(QWidget* window) {
     auto* ui = qobject_cast<UIWindow*>(window);
-    UIViewController* controller = ui ? ui->rootViewController() : nullptr;
-    while (controller) {
-        if (auto* navigation = qobject_cast<UINavigationController*>(controller)) {
-            if (navigation->isTransitioning()) {
-                return true;
-            }
-            controller = navigation->topViewController();
-        } else if (auto* tabs = qobject_cast<UITabBarController*>(controller)) {
-            controller = tabs->selectedViewController();
-        } else {
-            break;
-        }
+    if (!ui) {
+        return false;
     }
-    return false;
+    const QList<UINavigationController*> stacks =
+        stacksShownFrom(ui->rootViewController()) + stacksShownFrom(presentedOnTop(window));
+    return std::any_of(stacks.begin(), stacks.end(), [](const UINavigationController* navigation) {
+        return navigation->isTransitioning();
+    });
 }
 
 // Whether b comes after a in reading order (a later row, or further right in a's row).

@@ -96,6 +96,7 @@ void PresentationTransition::present(UIViewController* presenter, UIViewControll
         if (controllerGuard) {
             controllerGuard->m_beingPresented = false;
             controllerGuard->endAppearanceTransition();
+            UIFocusHandOff::screenDidArrive(controllerGuard, controllerGuard->m_view);
         }
         if (completion) {
             completion();

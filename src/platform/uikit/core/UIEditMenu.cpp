@@ -9,8 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,16 +42,30 @@ public:
         UIAccessibility::setRole(this, QAccessible::MenuItem, [this] { click(); });
     }
 
+    void setHighlighted(bool highlighted) {
+        m_highlighted = highlighted;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (isDown()) {
+        if (isDown() || m_highlighted) {
             painter.fillRect(rect(), QColor(255, 255, 255, 40));
+        }
+        if (m_highlighted) {
+            // The keys' place, as plain to see on the dark bar as the focus ring is elsewhere.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(3, 5, -3, -5), 4, 4);
         }
         painter.setPen(Qt::white);
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
+
+private:
+    bool m_highlighted = false;
 };
 
 } // namespace
@@ -97,11 +114,12 @@ void UIEditMenu::rebuildItems() {
     }
 }
 
-void UIEditMenu::showAt(const QPoint& at) {
+void UIEditMenu::showAt(const QPoint& at, bool fromKeyboard) {
     QWidget* owner = m_owner;
     if (!owner || actions().isEmpty()) {
         return;
     }
+    m_highlighted = -1;
     QWidget* window = owner->window();
     if (parentWidget() != window) {
         setParent(window);
@@ -127,6 +145,66 @@ void UIEditMenu::showAt(const QPoint& at) {
     QAccessibleEvent event(this, QAccessible::PopupMenuStart);
     QAccessible::updateAccessibility(&event);
     update();
+    if (fromKeyboard) {
+        highlight(0);
+    }
+}
+
+QAction* UIEditMenu::highlightedAction() const {
+    return m_highlighted >= 0 && m_highlighted < actions().size() ? actions().at(m_highlighted) : nullptr;
+}
+
+void UIEditMenu::highlight(int index) {
+    m_highlighted = index;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        static_cast<EditMenuItem*>(m_items.at(i))->setHighlighted(i == index);
+    }
+    if (index >= 0 && index < m_items.size()) {
+        QAccessibleEvent event(m_items.at(index), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool UIEditMenu::handleKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int count = int(m_items.size());
+    const auto step = [&](int by, bool wraps) {
+        int next = m_highlighted < 0 ? (by > 0 ? 0 : count - 1) : m_highlighted + by;
+        next = wraps ? (next + count) % count : std::clamp(next, 0, count - 1);
+        highlight(next);
+    };
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step(1, false);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step(-1, false);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        step(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier) ? 1 : -1, true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // With nothing highlighted the key does nothing, rather than reach the text (where
+        // Return would send it).
+        if (QAction* action = highlightedAction()) {
+            pick(action);
+        }
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    case Qt::Key_Menu:
+        return true; // it is open already
+    case Qt::Key_F10:
+        return modifiers == Qt::ShiftModifier;
+    default:
+        return false;
+    }
 }
 
 QRect UIEditMenu::actionGeometry(QAction* action) const {
@@ -171,9 +249,24 @@ void UIEditMenu::hideEvent(QHideEvent* event) {
     qApp->removeEventFilter(this);
     QAccessibleEvent ended(this, QAccessible::PopupMenuEnd);
     QAccessible::updateAccessibility(&ended);
+    // A screen reader was told the focus was on an item: it is back on the text.
+    if (m_highlighted >= 0 && m_owner && m_owner->hasFocus()) {
+        QAccessibleEvent back(m_owner, QAccessible::Focus);
+        QAccessible::updateAccessibility(&back);
+    }
+    m_highlighted = -1;
 }
 
 bool UIEditMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        // A key goes to the focused widget and, when unhandled, on to its parents: act once.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == window() &&
+            (widget == QApplication::focusWidget() || (widget->isWindow() && !QApplication::focusWidget()))) {
+            return handleKey(static_cast<QKeyEvent*>(event));
+        }
+        return false;
+    }
     if (event->type() == QEvent::Hide && watched == m_owner && isVisible()) {
         hide();
     } else if (event->type() == QEvent::MouseButtonPress && isVisible()) {

@@ -100,17 +100,18 @@ void UINavigationBar::showItem(UINavigationItem* item, bool showBack, std::funct
 }
 
 QWidget* UINavigationBar::backButton() const {
-    return m_backButton && m_backButton->isVisible() ? m_backButton : nullptr;
+    return m_backButton && m_backButton->isVisible() ? m_backButton.data() : nullptr;
 }
 
-void UINavigationBar::releaseWidgets() {
+void UINavigationBar::releaseWidgets(const QList<QWidget*>& staying) {
     for (const auto& widget : m_ownWidgets) {
         delete widget.data();
     }
     m_ownWidgets.clear();
-    // Custom views and title views belong to their items: hand them back.
+    // Custom views and title views belong to their items: hand them back, but for those shown
+    // again, which stay as they are (one with the focus keeps it).
     for (const auto& widget : m_borrowedWidgets) {
-        if (widget && widget->parentWidget() == this) {
+        if (widget && widget->parentWidget() == this && !staying.contains(widget)) {
             widget->hide();
             widget->setParent(nullptr);
         }
@@ -122,7 +123,9 @@ void UINavigationBar::releaseWidgets() {
 
 QWidget* UINavigationBar::widgetFor(const UIBarButtonItemPtr& item) {
     if (QWidget* custom = item->customView()) {
-        custom->setParent(this);
+        if (custom->parentWidget() != this) {
+            custom->setParent(this);
+        }
         custom->show();
         m_borrowedWidgets.append(custom);
         return custom;
@@ -164,13 +167,20 @@ QWidget* UINavigationBar::widgetFor(const UIBarButtonItemPtr& item) {
 }
 
 void UINavigationBar::rebuild() {
-    releaseWidgets();
-    m_backButton = nullptr;
     QWidget* titleView = m_item ? m_item->titleView() : nullptr;
+    QList<QWidget*> staying{titleView};
+    if (m_item) {
+        for (const auto& item : m_item->leftBarButtonItems() + m_item->rightBarButtonItems()) {
+            staying << item->customView();
+        }
+    }
+    releaseWidgets(staying);
     m_titleLabel->setText(m_item ? m_item->title() : QString());
     m_titleLabel->setVisible(!titleView);
     if (titleView) {
-        titleView->setParent(this);
+        if (titleView->parentWidget() != this) {
+            titleView->setParent(this);
+        }
         titleView->show();
         m_borrowedWidgets.append(titleView);
     }
@@ -181,19 +191,24 @@ void UINavigationBar::rebuild() {
         for (const auto& item : m_item->rightBarButtonItems()) {
             m_rightWidgets.append(widgetFor(item));
         }
-        if (m_showBack && m_item->leftBarButtonItems().isEmpty() && !m_item->hidesBackButton()) {
-            auto* back = new BackButton(this);
-            back->color = m_tintColor;
-            connect(back, &QToolButton::clicked, this, [this] {
+    }
+    // A rebuild for an item that changed (the title of a page that has loaded) keeps the back
+    // button, so the focus on it stays rather than going to whatever Qt finds next.
+    if (m_item && m_showBack && m_item->leftBarButtonItems().isEmpty() && !m_item->hidesBackButton()) {
+        if (!m_backButton) {
+            m_backButton = new BackButton(this);
+            connect(m_backButton, &QToolButton::clicked, this, [this] {
                 if (m_backAction) {
                     m_backAction();
                 }
             });
-            back->show();
-            m_ownWidgets.append(back);
-            m_backButton = back;
-            m_leftWidgets.append(back);
         }
+        static_cast<BackButton*>(m_backButton.data())->color = m_tintColor;
+        m_backButton->update();
+        m_backButton->show();
+        m_leftWidgets.append(m_backButton.data());
+    } else {
+        delete m_backButton.data();
     }
     relayout();
     update();
@@ -213,7 +228,7 @@ void UINavigationBar::relayout() {
     int left = m_itemSpacing;
     for (const auto& widget : m_leftWidgets) {
         if (widget) {
-            left += place(widget, widget == m_backButton ? 0 : left) + m_itemSpacing;
+            left += place(widget, widget == m_backButton.data() ? 0 : left) + m_itemSpacing;
         }
     }
     int right = width() - m_itemSpacing;

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QToolButton;
 class UINavigationItem;
 
 // The bar at the top of a navigation stack: status-bar area plus a 44-point row with the top
@@ -55,14 +56,15 @@ private:
     void rebuild();
     void relayout();
     QWidget* widgetFor(const UIBarButtonItemPtr& item);
-    void releaseWidgets();
+    void releaseWidgets(const QList<QWidget*>& staying);
 
     QPointer<UINavigationItem> m_item;
     QMetaObject::Connection m_itemConnection;
     bool m_showBack = false;
     std::function<void()> m_backAction;
     QLabel* m_titleLabel = nullptr;
-    QWidget* m_backButton = nullptr;
+    // Kept through rebuilds while the item shows it, so the focus on it stays.
+    QPointer<QToolButton> m_backButton;
     QList<QPointer<QWidget>> m_leftWidgets;
     QList<QPointer<QWidget>> m_rightWidgets;
     QList<QPointer<QWidget>> m_ownWidgets;

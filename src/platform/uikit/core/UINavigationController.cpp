@@ -388,6 +388,11 @@ void UINavigationController::transition(const QList<UIViewController*>& stack,
         return;
     }
     tr.to->view();
+    if (operation == UINavigationControllerOperation::Pop && m_bar) {
+        // The bar is about to show the screen below: a back button going away with the focus
+        // would hand it to whatever Qt finds next, perhaps behind a presented screen.
+        UIFocusHandOff::releaseFocusFrom(m_bar);
+    }
     applyBarPreference(tr.to);
     showBarFor(tr.to);
     if (m_delegate) {
@@ -514,6 +519,9 @@ void UINavigationController::finishTransition(bool completed) {
     if (completed) {
         for (const auto& c : tr->removed) {
             UIFocusHandOff::screenDidLeave(c);
+        }
+        if (tr->operation == UINavigationControllerOperation::Push && isViewLoaded()) {
+            UIFocusHandOff::screenDidArrive(tr->to, view());
         }
     }
     runPending();

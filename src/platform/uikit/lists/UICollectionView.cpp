@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -62,7 +63,9 @@ void UICollectionView::registerSupplementaryClass(const QString& kind, const QSt
 UICollectionViewCell* UICollectionView::dequeueReusableCellWithReuseIdentifier(const QString& identifier,
                                                                                const IndexPath& indexPath) {
     Q_UNUSED(indexPath);
-    if (auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier))) {
+    // The item with the focus gets its own view back, so the focus stays on that item.
+    auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier, m_makingKeptItem));
+    if (cell) {
         cell->prepareForReuse();
         return cell;
     }
@@ -155,7 +158,9 @@ void UICollectionView::recycleCell(UICollectionViewCell* cell, const IndexPath& 
         cell->deleteLater();
         return;
     }
-    m_cellPool.put(cell->reuseIdentifier(), cell);
+    if (m_cellPool.put(cell->reuseIdentifier(), cell)) {
+        m_keptItem = path;
+    }
 }
 
 void UICollectionView::recycleSupplementary(UICollectionReusableView* view) {
@@ -227,7 +232,9 @@ void UICollectionView::layoutSubviews() {
             auto it = m_visibleCells.find(a.indexPath);
             UICollectionViewCell* cell = it == m_visibleCells.end() ? nullptr : it->second;
             if (!cell) {
+                const bool making = std::exchange(m_makingKeptItem, a.indexPath == m_keptItem);
                 cell = m_dataSource->cellForItemAtIndexPath(this, a.indexPath);
+                m_makingKeptItem = making;
                 if (!cell) {
                     logError(
                         QStringLiteral("collection: the data source gave no cell for item %1 of section %2")
@@ -264,6 +271,7 @@ void UICollectionView::layoutSubviews() {
         }
         view->setGeometry(pixelRect(a.frame));
     }
+    m_keptItem.reset();
     m_cellPool.hideWaiting();
     m_supplementaryPool.hideWaiting();
 }

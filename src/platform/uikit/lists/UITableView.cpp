@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,7 +79,8 @@ void UITableView::registerClass(const QString& identifier, CellFactory factory) 
 }
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier));
+    // The row with the focus gets its own view back, so the focus stays on that row.
+    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKeptRow));
     if (cell) {
         cell->prepareForReuse();
     }
@@ -333,6 +335,7 @@ void UITableView::layoutSubviews() {
     updateTableHeaderFooterGeometry();
     layoutRows();
     layoutSectionViews();
+    m_keptRow.reset();
     m_cellPool.hideWaiting();
     m_headerPool.hideWaiting();
 }
@@ -355,15 +358,11 @@ void UITableView::layoutRows() {
         return std::any_of(m_rowAnimations.begin(), m_rowAnimations.end(),
                            [cell](const RowAnimation& a) { return a.cell == cell; });
     };
-    // The row being edited stays when it leaves the screen, as on the phone: hiding it would
-    // take the focus (and the keyboard) away from its field.
-    QWidget* focused = QApplication::focusWidget();
-    auto holdsFocus = [focused](const UITableViewCell* cell) {
-        return focused && (focused == cell || cell->isAncestorOf(focused));
-    };
-    // Rows that left go back to the pool first, so the rows coming in can reuse them.
+    // Rows that left go back to the pool first, so the rows coming in can reuse them. The row
+    // being edited stays when it leaves the screen, as on the phone: hiding it would take the
+    // focus (and the keyboard) away from its field.
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        if (!wanted.count(it->first) && !animating(it->second) && !holdsFocus(it->second)) {
+        if (!wanted.count(it->first) && !animating(it->second) && !ReusePool::holdsFocus(it->second)) {
             UITableViewCell* cell = it->second;
             const IndexPath path = it->first;
             it = m_visibleCells.erase(it);
@@ -440,7 +439,9 @@ void UITableView::placeCell(UITableViewCell* cell, const IndexPath& path) {
 }
 
 UITableViewCell* UITableView::makeCell(const IndexPath& path) {
+    const bool making = std::exchange(m_makingKeptRow, path == m_keptRow);
     UITableViewCell* cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, path) : nullptr;
+    m_makingKeptRow = making;
     if (!cell) {
         logError(QStringLiteral("table: the data source gave no row for row %1 of section %2")
                      .arg(path.row)
@@ -487,7 +488,9 @@ void UITableView::recycleCell(UITableViewCell* cell, const IndexPath& path, bool
         cell->deleteLater();
         return;
     }
-    m_cellPool.put(cell->reuseIdentifier(), cell);
+    if (m_cellPool.put(cell->reuseIdentifier(), cell)) {
+        m_keptRow = path;
+    }
 }
 
 void UITableView::recycleAllCells() {
@@ -697,6 +700,9 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
         }
     }
     m_visibleCells = std::move(moved);
+    if (m_keptRow) {
+        m_keptRow = map.newPath(*m_keptRow);
+    }
     std::set<IndexPath> selected;
     for (const IndexPath& path : m_selected) {
         if (auto newPath = map.newPath(path); newPath && !map.isReloaded(path)) {

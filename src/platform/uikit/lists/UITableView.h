@@ -211,6 +211,10 @@ private:
     TableGeometry m_geometry;
     bool m_loaded = false;
     ReusePool m_cellPool;
+    // Where the row whose view the pool keeps for it is, until the layout pass ends, and whether
+    // the data source is making that row now (whichever dequeue it calls).
+    std::optional<IndexPath> m_keptRow;
+    bool m_makingKeptRow = false;
     ReusePool m_headerPool;
     std::map<IndexPath, UITableViewCell*> m_visibleCells;
     std::map<int, QWidget*> m_headerViews;

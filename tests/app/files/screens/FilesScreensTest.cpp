@@ -48,6 +48,7 @@
 #include <QPdfSelection>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -107,6 +108,7 @@ protected:
         auto* navigation = new RVNavigationController(root);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
+        QApplication::setActiveWindow(window.get()); // the app's window, which has the keys
         navigation->pushViewController(screen, false);
         settle();
     }
@@ -454,22 +456,57 @@ TEST_F(FilesScreens, AGb18030TextPreviewsInChineseAndTheFileIsNotRewritten) {
     }
 }
 
+namespace {
+
+// A downloaded PDF whose pages say "第N页".
+QString writeDownloadedPdf(const QString& homePath, int pages) {
+    const QString path = homePath + "/Documents/10001/downLoadFiles/report.pdf";
+    QDir().mkpath(QFileInfo(path).path());
+    QPdfWriter writer(path);
+    writer.setResolution(72); // painting in points
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 48));
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1) {
+            writer.newPage();
+        }
+        painter.drawText(QPointF(72, 144), QStringLiteral("第%1页").arg(page));
+    }
+    return path;
+}
+
+} // namespace
+
+// The pages take the keys as the preview opens: Home, End and Space work at once, with no
+// click on the page first, and Tab comes back to the pages from the bar.
+TEST_F(FilesScreens, APdfPreviewTakesTheKeysAsItOpensAndIsATabStop) {
+    const QString path = writeDownloadedPdf(home.path(), 3);
+    auto* scan = new WQScanFileVC(fileMessage("report.pdf", QFileInfo(path).size(), 1'765'000'000, 1));
+    scan->setFilepath(path);
+    push(scan);
+    PdfPagesView* pages = scan->previewVC()->previewView()->pdfPages();
+    ASSERT_NE(pages, nullptr);
+    processEvents(10);
+    ASSERT_EQ(QApplication::focusWidget(), pages);
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        processEvents(10);
+    };
+    press(Qt::Key_End);
+    EXPECT_EQ(pages->currentPage(), 2);
+    press(Qt::Key_Home);
+    EXPECT_EQ(pages->currentPage(), 0);
+    press(Qt::Key_Space);
+    EXPECT_GT(pages->verticalScrollBar()->value(), 0) << "Space turns a screen on";
+
+    const QStringList stops = UIAccessibilityAudit::tabWalk(window.get());
+    EXPECT_TRUE(stops.contains(QStringLiteral("Document 'report.pdf'"))) << stops.join(", ").toStdString();
+    expectAccessible(window.get());
+}
+
 TEST_F(FilesScreens, APdfOfFortyPagesScrollsToItsLastPageDrawingOnlyAroundTheScreen) {
     constexpr int kPages = 40;
-    const QString path = home.path() + "/Documents/10001/downLoadFiles/report.pdf";
-    QDir().mkpath(QFileInfo(path).path());
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(72); // painting in points
-        QPainter painter(&writer);
-        painter.setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 48));
-        for (int page = 1; page <= kPages; ++page) {
-            if (page > 1) {
-                writer.newPage();
-            }
-            painter.drawText(QPointF(72, 144), QStringLiteral("第%1页").arg(page));
-        }
-    }
+    const QString path = writeDownloadedPdf(home.path(), kPages);
     auto* scan = new WQScanFileVC(fileMessage("report.pdf", QFileInfo(path).size(), 1'765'000'000, 1));
     scan->setFilepath(path);
     push(scan);

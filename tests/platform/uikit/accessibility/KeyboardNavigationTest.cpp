@@ -8,11 +8,13 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
+#include "UIBarButtonItem.h"
 #include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
 #include "UILinkTextView.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UINavigationController.h"
+#include "UINavigationItem.h"
 #include "UITabBar.h"
 #include "UITabBarController.h"
 #include "UITabBarItem.h"
@@ -345,19 +347,30 @@ TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
     EXPECT_EQ(navigation->topViewController(), form) << "nothing to go back to";
 }
 
-// A page pushed from a control takes the focus from the screen it covers and gives it back to
-// that control when Escape pops it; a dimmed screen presented over the window leaves nothing
-// under it with the focus, and its dismissal gives the focus back too.
+// A page pushed from a control takes the focus from the screen it covers, on its first stop,
+// and gives it back to that control when Escape pops it; a dimmed screen presented over the
+// window leaves nothing under it with the focus, and its dismissal gives the focus back too.
 TEST_F(KeyboardNavigationTest, PushedAndPresentedScreensTakeTheFocusAndGiveItBackWhereItWas) {
     UIKeyboardNavigation::shared().focus({form->help, -1});
     QStringList log;
-    navigation->pushViewController(new RecordingController(QStringLiteral("B"), &log), true);
+    auto* page = new RecordingController(QStringLiteral("B"), &log);
+    navigation->pushViewController(page, true);
     settle();
-    QWidget* focused = QApplication::focusWidget();
-    EXPECT_TRUE(!focused || navigation->topViewController()->view()->isAncestorOf(focused))
-        << "the covered screen keeps the focus: " << focusedLabel().toStdString();
-    key(&window, Qt::Key_Tab);
-    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '返回'")) << "the first Tab starts at the page's top";
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '返回'")) << "the page's first stop takes the focus";
+    ASSERT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    // The page's title comes later (a web page that has loaded): the bar shows it, and the focus
+    // stays on its back button.
+    QWidget* back = QApplication::focusWidget();
+    page->setTitle(QStringLiteral("协议"));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), back) << focusedLabel().toStdString();
+    // So does a back button of the page's own.
+    auto* ownBack = new QPushButton(QStringLiteral("返回"));
+    page->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(ownBack));
+    UIKeyboardNavigation::shared().focus({ownBack, -1});
+    page->setTitle(QStringLiteral("用户协议"));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), ownBack) << focusedLabel().toStdString();
     key(&window, Qt::Key_Escape);
     settle();
     ASSERT_EQ(navigation->topViewController(), form);
@@ -371,8 +384,7 @@ TEST_F(KeyboardNavigationTest, PushedAndPresentedScreensTakeTheFocusAndGiveItBac
     close->setGeometry(20, 400, 335, 44);
     navigation->presentViewController(sheet, true);
     settle();
-    focused = QApplication::focusWidget();
-    EXPECT_TRUE(!focused || sheet->view()->isAncestorOf(focused)) << focusedLabel().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), close) << focusedLabel().toStdString();
     // Nothing behind may take it while the sheet shows.
     form->submit->setFocus(Qt::OtherFocusReason);
     testing_support::processEvents();
@@ -510,7 +522,8 @@ TEST_F(KeyboardNavigationTest, AnActionSheetKeepsTheFocusAndArrowsMoveAlongATabB
     sheet->addAction(UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel, {}));
     tabs->presentViewController(sheet, false);
     settle();
-    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '拍照'", "Button '取消'"}));
+    EXPECT_EQ(focusedLabel(), "Button '拍照'") << "the sheet takes the focus from the tab";
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '取消'", "Button '拍照'"}));
     key(&window, Qt::Key_Escape);
     settle();
     EXPECT_EQ(tabs->presentedViewController(), nullptr);

@@ -212,6 +212,28 @@ TEST_F(CollectionTest, ScrollingReusesCellsAndTapsSelect) {
     EXPECT_TRUE(view->cellForItemAtIndexPath({0, 5})->isSelected()) << "a reload keeps the selection";
 }
 
+// As in a table, the item with the focus keeps its own widget through a reload.
+TEST_F(CollectionTest, AReloadLeavesTheFocusOnItsItem) {
+    flow->setItemSize({90, 90});
+    items.counts = {12};
+    make(flow);
+    QApplication::setActiveWindow(view.get());
+    for (const bool wholeView : {true, false}) {
+        auto* focused = static_cast<LabelCell*>(view->cellForItemAtIndexPath({0, 5}));
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus();
+        ASSERT_TRUE(focused->hasFocus());
+        if (wholeView) {
+            view->reloadData();
+        } else {
+            view->reloadItemsAtIndexPaths(view->indexPathsForVisibleItems());
+        }
+        EXPECT_EQ(view->cellForItemAtIndexPath({0, 5}), focused) << "whole view " << wholeView;
+        EXPECT_TRUE(focused->hasFocus() && focused->isVisible()) << "whole view " << wholeView;
+        EXPECT_EQ(focused->label->text(), "0-5");
+    }
+}
+
 TEST_F(CollectionTest, ScrollToItemCentresIt) {
     flow->setItemSize({375, 100});
     flow->setMinimumLineSpacing(0);

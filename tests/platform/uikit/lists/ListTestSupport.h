@@ -123,9 +123,11 @@ public:
 
     int numberOfSectionsInTableView(UITableView*) override { return int(rows.size()); }
     int numberOfRowsInSection(UITableView*, int section) override { return rows[size_t(section)]; }
+    bool dequeuesWithPath = true;
     UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& path) override {
         ++cellAsks;
-        UITableViewCell* cell = table->dequeueReusableCellWithIdentifier("Numbered", path);
+        UITableViewCell* cell = dequeuesWithPath ? table->dequeueReusableCellWithIdentifier("Numbered", path)
+                                                 : table->dequeueReusableCellWithIdentifier("Numbered");
         cell->textLabel()->setText(QStringLiteral("%1-%2").arg(path.section).arg(path.row));
         return cell;
     }

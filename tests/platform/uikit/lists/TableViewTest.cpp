@@ -263,6 +263,50 @@ TEST_F(TableViewTest, ReloadingARowAsksForItsCellAgain) {
     EXPECT_EQ(labelOf(table.cellForRowAtIndexPath({0, 2})), "0-2");
 }
 
+// A reload gives each row a widget from the pool; the row with the focus gets its own back,
+// so the focus stays on that row rather than on whichever row its widget went to.
+TEST_F(TableViewTest, AReloadLeavesTheFocusOnItsRow) {
+    const std::vector<std::pair<const char*, std::function<void()>>> reloads = {
+        {"the whole table", [this] { table.reloadData(); }},
+        {"the whole table, rows dequeued without their place",
+         [this] {
+             rows.dequeuesWithPath = false;
+             table.reloadData();
+             rows.dequeuesWithPath = true;
+         }},
+        {"its row",
+         [this] {
+             table.reloadRowsAtIndexPaths({{0, 3}}, UITableViewRowAnimation::None);
+         }},
+        {"its row, faded",
+         [this] {
+             table.reloadRowsAtIndexPaths({{0, 3}}, UITableViewRowAnimation::Fade);
+         }},
+        {"its row, one inserted above",
+         [this] {
+             rows.rows = {7};
+             table.beginUpdates();
+             table.insertRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimation::None);
+             table.reloadRowsAtIndexPaths({{0, 3}}, UITableViewRowAnimation::None);
+             table.endUpdates();
+         }},
+    };
+    for (const auto& [how, reload] : reloads) {
+        rows.rows = {6};
+        table.reloadData();
+        QApplication::setActiveWindow(&table);
+        UITableViewCell* focused = table.cellForRowAtIndexPath({0, 3});
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus();
+        ASSERT_TRUE(focused->hasFocus());
+        reload();
+        const IndexPath now{0, rows.rows[0] == 7 ? 4 : 3};
+        EXPECT_EQ(table.cellForRowAtIndexPath(now), focused) << how;
+        EXPECT_TRUE(focused->hasFocus() && focused->isVisible()) << how;
+        EXPECT_EQ(labelOf(focused), QStringLiteral("0-%1").arg(now.row)) << how;
+    }
+}
+
 TEST_F(TableViewTest, AChangeThatDoesNotAddUpReloadsInsteadOfCorrupting) {
     rows.rows = {5};
     table.reloadData();
