@@ -54,7 +54,11 @@ void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, 
     cancel();
     const quint64 generation = ++m_generation;
     m_completion = std::move(completion);
-    if (!message || !assetExists(message->localIdentifier)) {
+    // Looked up once: the picture may leave the library between two lookups.
+    const std::optional<PhotoAsset> asset = message && !message->localIdentifier.isEmpty()
+                                                ? PhotoLibrary::shared().fetchAsset(message->localIdentifier)
+                                                : std::nullopt;
+    if (!asset) {
         QPointer<QObject> self(this);
         dispatch::mainAsync([this, self, generation] {
             if (self) {
@@ -64,9 +68,9 @@ void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, 
         return;
     }
     if (message->msgType == RVMessageKind::ShortVideo) {
-        prepareVideo(message, generation);
+        prepareVideo(message, *asset, generation);
     } else {
-        preparePicture(message, generation);
+        preparePicture(message, *asset, generation);
     }
 }
 
@@ -94,7 +98,8 @@ void WQSendFilePreparer::finish(quint64 generation, bool ok) {
     completion(ok);
 }
 
-void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& message, quint64 generation) {
+void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& message, const PhotoAsset& asset,
+                                      quint64 generation) {
     // The name becomes a path in the video folder: without a usable one, make one up rather than
     // point the export (and its clean-up) at the folder itself.
     QString name = Paths::safeFileName(message->filename);
@@ -103,7 +108,6 @@ void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& mess
         message->filename = name;
     }
     const QString output = RVFileManagerHelper::videoDirectoryPathOfCurrentUser() + QLatin1Char('/') + name;
-    const PhotoAsset asset = *PhotoLibrary::shared().fetchAsset(message->localIdentifier);
     QPointer<QObject> self(this);
     m_requestId = PhotoImageManager::shared().requestExportSession(
         asset, VideoExportSession::kPreset960x540, {},
@@ -140,8 +144,8 @@ void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& mess
         });
 }
 
-void WQSendFilePreparer::preparePicture(const std::shared_ptr<RVMessageItem>& message, quint64 generation) {
-    const PhotoAsset asset = *PhotoLibrary::shared().fetchAsset(message->localIdentifier);
+void WQSendFilePreparer::preparePicture(const std::shared_ptr<RVMessageItem>& message,
+                                        const PhotoAsset& asset, quint64 generation) {
     QPointer<QObject> self(this);
     m_requestId = PhotoImageManager::shared().requestImageData(
         asset, {}, [this, self, message, generation](const QByteArray& data, const PhotoRequestInfo& info) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+struct PhotoAsset;
 struct RVMessageItem;
 class VideoExportSession;
 
@@ -32,8 +33,10 @@ public:
     [[nodiscard]] static PictureFiles pictureFiles(const QByteArray& data, bool isOriginal);
 
 private:
-    void prepareVideo(const std::shared_ptr<RVMessageItem>& message, quint64 generation);
-    void preparePicture(const std::shared_ptr<RVMessageItem>& message, quint64 generation);
+    void prepareVideo(const std::shared_ptr<RVMessageItem>& message, const PhotoAsset& asset,
+                      quint64 generation);
+    void preparePicture(const std::shared_ptr<RVMessageItem>& message, const PhotoAsset& asset,
+                        quint64 generation);
     void finish(quint64 generation, bool ok);
 
     quint64 m_generation = 0; // answers of an older preparation are dropped
