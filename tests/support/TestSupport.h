@@ -28,6 +28,9 @@ private:
 // soon as its condition holds, so this bound is reached only by a test that fails; it is long
 // because a busy machine may take that long for work that takes a moment on a quiet one.
 inline constexpr int kPatienceMs = 30'000;
+// The same for a run of the real office suite, which starts a whole program on a fresh profile:
+// seconds on a quiet machine, minutes on one kept busy.
+inline constexpr int kOfficePatienceMs = 300'000;
 // Runs the event loop until the predicate holds or the time (real milliseconds) runs out.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
 // Lets queued main-thread work run.

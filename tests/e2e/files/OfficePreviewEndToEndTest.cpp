@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
+#include "Clock.h"
 #include "FilePreviewView.h"
 #include "OfficeDocumentConverter.h"
 #include "PdfPagesView.h"
@@ -19,6 +20,7 @@
 #include "WQScanFileVC.h"
 #include "WQStretchableImageView.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPdfDocument>
@@ -53,7 +55,7 @@ bool makeDocx(const QString& filesDir, const QString& name) {
                   {"-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
                    "--headless", "--norestore", "--convert-to", "docx", "--outdir", work.path(),
                    flat.fileName()});
-    if (!soffice.waitForFinished(60000)) {
+    if (!soffice.waitForFinished(testing_support::kOfficePatienceMs)) {
         soffice.kill();
         return false;
     }
@@ -65,6 +67,9 @@ class OfficePreviewEndToEnd : public ShellFixture {};
 
 TEST_F(OfficePreviewEndToEnd, AWordFileFromCustomerServicePreviewsItsPagesAfterItDownloads) {
     ASSERT_TRUE(OfficeDocumentConverter().isInstalled()) << "LibreOffice (soffice) is needed here";
+    // The converter's time limit runs on the client's clock, which stands while the office suite
+    // runs in real time: a busy machine cannot make the limit cut it short.
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     ASSERT_TRUE(makeDocx(harness.server().context().filesDir, "terms.docx"));
     launchOnMessagesTab();
     const QString guid = harness
@@ -106,8 +111,8 @@ TEST_F(OfficePreviewEndToEnd, AWordFileFromCustomerServicePreviewsItsPagesAfterI
     ASSERT_NE(scan->previewVC(), nullptr);
     FilePreviewView* preview = scan->previewVC()->previewView();
     QWidget* window = messagesStack()->view()->window();
-    // The child runs in real time; virtual time stands, so its limit cannot cut it short here.
-    ASSERT_TRUE(waitFor([&] { return preview->kind() != FilePreviewView::Kind::Converting; }, 90000));
+    ASSERT_TRUE(waitFor([&] { return preview->kind() != FilePreviewView::Kind::Converting; },
+                        testing_support::kOfficePatienceMs));
     ASSERT_EQ(preview->kind(), FilePreviewView::Kind::Pdf) << preview->cardText().toStdString();
     settle();
     QPdfDocument pdf;

@@ -82,7 +82,7 @@ QString makeOfficeFile(const QString& dir, const Fixture& fixture) {
     soffice.start(QStringLiteral("soffice"),
                   {"-env:UserInstallation=" + QUrl::fromLocalFile(dir + "/profile").toString(), "--headless",
                    "--norestore", "--convert-to", fixture.format, "--outdir", dir + "/made", flat});
-    if (!soffice.waitForFinished(60000)) {
+    if (!soffice.waitForFinished(kOfficePatienceMs)) {
         soffice.kill();
         return {};
     }
@@ -160,6 +160,7 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
         FilePreviewView view;
         view.resize(375, 724);
         view.show();
+        view.documentConverter().setTimeLimit(kOfficePatienceMs / 1000.0);
         view.setFilePath(file);
         ASSERT_EQ(view.kind(), FilePreviewView::Kind::Converting);
         const auto* busy = view.findChild<QProgressBar*>();
@@ -170,7 +171,8 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
             saveScreenshot(&view, "document-converting-x");
             expectAccessible(&view);
         }
-        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 60000));
+        ASSERT_TRUE(
+            waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, kOfficePatienceMs));
         ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
         ASSERT_NE(view.pdfPages(), nullptr);
         processEvents();
@@ -191,7 +193,12 @@ TEST_F(DocumentPreview, OfficeDocumentsShowTheirTextAsPagesAndOpenAgainAtOnce) {
         FilePreviewView reopened;
         reopened.resize(375, 724);
         reopened.setFilePath(again);
-        EXPECT_TRUE(waitFor([&] { return reopened.kind() == FilePreviewView::Kind::Pdf; }, 2000));
+        bool convertedAgain = false;
+        EXPECT_TRUE(waitFor([&] {
+            convertedAgain = convertedAgain || reopened.documentConverter().isRunning();
+            return reopened.kind() == FilePreviewView::Kind::Pdf;
+        }));
+        EXPECT_FALSE(convertedAgain) << "the office suite ran again for a document it had converted";
 
         // A screen reader gets the text of the page on screen, not only its number.
         if (fixture.format == "docx") {
@@ -222,8 +229,10 @@ TEST_F(DocumentPreview, WordExcelAndPowerPointFilesOfTheOlderFormatsAreTaken) {
         }
         FilePreviewView view;
         view.resize(375, 724);
+        view.documentConverter().setTimeLimit(kOfficePatienceMs / 1000.0);
         view.setFilePath(file);
-        ASSERT_TRUE(waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, 60000));
+        ASSERT_TRUE(
+            waitFor([&] { return view.kind() != FilePreviewView::Kind::Converting; }, kOfficePatienceMs));
         ASSERT_EQ(view.kind(), FilePreviewView::Kind::Pdf) << view.cardText().toStdString();
         const QString pdf = view.documentConverter().cachedPdf(file);
         EXPECT_TRUE(pdfText(pdf, 0).simplified().contains(fixture.text)) << pdfText(pdf, 0).toStdString();
