@@ -41,6 +41,7 @@
 #include "WQReceivedFilesVC.h"
 #include "WQScanFileVC.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -134,7 +135,7 @@ TEST_F(FilesEndToEnd, FilesPickedBThenAAreSentAgainInThatOrder) {
     picker->selectRow(rowOfA);
     picker->navRightClick();
     ASSERT_EQ(copies.size(), 2);
-    ASSERT_TRUE(waitFor([&] { return status(copies[0]) == 0 && status(copies[1]) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(copies[0]) == 0 && status(copies[1]) == 0; }));
     const QJsonArray requests = sendRequests();
     ASSERT_EQ(requests.size(), 2);
     auto contentOf = [&](int i) {
@@ -159,7 +160,7 @@ TEST_F(FilesEndToEnd, AnImportedReportIsSentAsAHashedCopy) {
         },
         nullptr);
     RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(source)});
-    ASSERT_TRUE(waitFor([&] { return sent && status(sent) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return sent && status(sent) == 0; }));
     const QString expected = Hash("report.final.pdf_1765432100") + ".pdf";
     EXPECT_EQ(QFileInfo(sent->filepath()).fileName(), expected);
     EXPECT_EQ(sent->filename, "report.final.pdf");
@@ -190,7 +191,7 @@ TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) 
 
     bar->operateBtnClicked(bar->downBtn());
     EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kDownloading);
-    ASSERT_TRUE(waitFor([&] { return bar->progressView()->value() > 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return bar->progressView()->value() > 0; }));
     EXPECT_TRUE(bar->progressLabel()->text().startsWith("下载中...("))
         << bar->progressLabel()->text().toStdString();
     saveScreenshot(window.get(), "files-received-downloading-x");
@@ -202,7 +203,7 @@ TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) 
 
     harness.post("throttle", {{"bytes_per_second", 0}});
     bar->operateBtnClicked(bar->downBtn());
-    ASSERT_TRUE(waitFor([&] { return bar->barStatus() == RVFileToolBarView::kDownloaded; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return bar->barStatus() == RVFileToolBarView::kDownloaded; }));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(readFile(screen->mFilePath()), contents);
     const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
@@ -242,8 +243,7 @@ TEST_F(FilesEndToEnd, BackFromAPreviewTheScreenOffersItAgainAndThePreviewIsFreed
         ASSERT_TRUE(review->isVisible());
         EXPECT_EQ(review->text(), "在线预览");
         QTest::mouseClick(review, Qt::LeftButton);
-        ASSERT_TRUE(
-            waitFor([&] { return dynamic_cast<WQScanFileVC*>(navigation->topViewController()); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return dynamic_cast<WQScanFileVC*>(navigation->topViewController()); }));
         auto* scan = dynamic_cast<WQScanFileVC*>(navigation->topViewController());
         processEvents();
         ASSERT_NE(scan->previewVC(), nullptr);
@@ -279,7 +279,7 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
             chat->send(sent);
         });
     navigation->pushViewController(picker, false);
-    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }));
     ASSERT_TRUE(picker->userLocation().has_value());
     EXPECT_EQ(picker->userLocation()->rgcData->city, "上海市");
     EXPECT_EQ(picker->selectedRow(), 0);
@@ -305,7 +305,7 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     picker->searchBar()->setText("博物");
     picker->searchTextDidChange("博物");
     EXPECT_FALSE(picker->doneButton()->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }));
     EXPECT_EQ(picker->lastSearchCity(), "上海市");
     EXPECT_EQ(picker->tips().first().name, "上海博物馆");
     waitFor([] { return false; }, 400);
@@ -318,7 +318,7 @@ TEST_F(FilesEndToEnd, ThePlacePickerFindsPlacesAroundTheFixSearchesTheCityAndSen
     EXPECT_TRUE(picker->doneButton()->isEnabled());
     picker->navRightClick();
     ASSERT_TRUE(sent);
-    ASSERT_TRUE(waitFor([&] { return status(sent) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(sent) == 0; }));
     const QJsonArray requests = sendRequests();
     ASSERT_EQ(requests.size(), 1);
     const QJsonObject content =
@@ -337,11 +337,11 @@ TEST_F(FilesEndToEnd, ATapOnASearchResultsNamesPicksThePlace) {
     UINavigationController* navigation = showNavigation();
     auto* picker = new RVLocationSearchController();
     navigation->pushViewController(picker, false);
-    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }));
     picker->clickSearchBtn();
     picker->searchBar()->setText("广场");
     picker->searchTextDidChange("广场");
-    ASSERT_TRUE(waitFor([&] { return picker->tips().size() >= 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return picker->tips().size() >= 2; }));
     waitFor([] { return false; }, 400);
     ASSERT_FALSE(picker->searchSelectedRow().has_value());
     int other = 1;
@@ -375,8 +375,7 @@ TEST_F(FilesEndToEnd, ATapOnASearchResultsNamesPicksThePlace) {
         }
         const QPoint point = label->mapTo(window.get(), QPoint(x, label->height() / 2));
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, point);
-        waitFor([] { return false; }, 300);
-        EXPECT_EQ(picker->searchSelectedRow(), std::optional<int>(tap.row))
+        EXPECT_TRUE(waitFor([&] { return picker->searchSelectedRow() == std::optional<int>(tap.row); }))
             << "a tap at (" << point.x() << "," << point.y() << ") picked nothing";
         EXPECT_TRUE(picker->doneButton()->isEnabled());
     }
@@ -392,17 +391,17 @@ TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeiji
         [&] { return dynamic_cast<UIAlertController*>(picker->presentedViewController()) != nullptr; }));
     auto* alert = static_cast<UIAlertController*>(picker->presentedViewController());
     // The map's own centre (Beijing) still gets its nearby places.
-    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }));
     waitFor([] { return false; }, 400);
     saveScreenshot(window.get(), "files-location-denied-8");
     alert->triggerAction(alert->actions().at(0));
     processEvents();
     picker->clickSearchBtn();
     picker->searchTextDidChange("博物");
-    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }));
     EXPECT_EQ(picker->lastSearchCity(), "北京市");
     picker->searchTextDidChange("不存在的地方");
-    ASSERT_TRUE(waitFor([&] { return picker->tips().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return picker->tips().isEmpty(); }));
     EXPECT_FALSE(picker->doneButton()->isEnabled());
     picker->clickCancelSearchBtn();
     EXPECT_TRUE(picker->doneButton()->isEnabled());
@@ -412,11 +411,13 @@ TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeiji
     // Allowed in the settings app: coming back locates again, and searches then use the city.
     Permissions::shared().setStatus(PermissionKind::Location, AuthorizationStatus::Authorized);
     NotificationCenter::defaultCenter().post(AppState::DidBecomeActiveNotification);
-    ASSERT_TRUE(waitFor([&] { return picker->userLocation().has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return picker->userLocation().has_value(); }));
     picker->clickSearchBtn();
     picker->searchTextDidChange("博物");
-    ASSERT_TRUE(
-        waitFor([&] { return picker->lastSearchCity() == "上海市" && !picker->tips().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return picker->lastSearchCity() == "上海市" && !picker->tips().isEmpty(); }))
+        << "searched in '" << picker->lastSearchCity().toStdString() << "', located in '"
+        << (picker->userLocation()->rgcData ? picker->userLocation()->rgcData->city.toStdString() : "no city")
+        << "'";
     Permissions::shared().reset();
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }
@@ -425,6 +426,9 @@ TEST_F(FilesEndToEnd, WithoutAPositionSourceThePickerSaysSoAndListsThePlacesAtTh
     // The user's machine without GeoClue: no system bus here. CTest runs every case in a process
     // of its own, so nothing has reached the bus before.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", QByteArray("unix:path=") + home.path().toLocal8Bit() + "/no-bus");
+    // The locating timeout runs on the client's clock, which stands here: what is said comes
+    // before it, however long a busy machine takes.
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     DeviceSources::setKind(DeviceSourceKind::Real);
     LocationReplay::shared().setTrackFile({}); // no replay an earlier case started
     UINavigationController* navigation = showNavigation();
@@ -434,11 +438,10 @@ TEST_F(FilesEndToEnd, WithoutAPositionSourceThePickerSaysSoAndListsThePlacesAtTh
         const ProgressHUD* hud = ProgressHUD::HUDForView(picker->view());
         return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
     };
-    EXPECT_TRUE(
-        waitFor([&] { return hudText().contains(RVLocationSearchController::kLocateFailedText); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return hudText().contains(RVLocationSearchController::kLocateFailedText); }))
         << "said at once, not after the locating timeout";
     // No replayed walk stands in for the user: the places are those at the map's own centre.
-    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !picker->roundPois().isEmpty(); }));
     EXPECT_FALSE(picker->userLocation().has_value());
     EXPECT_FALSE(LocationReplay::shared().lastFix().has_value());
     EXPECT_LT(
@@ -458,8 +461,7 @@ TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored)
     navigation->pushViewController(screen, false);
     processEvents();
     screen->toolView()->operateBtnClicked(screen->toolView()->downBtn());
-    ASSERT_TRUE(
-        waitFor([&] { return screen->toolView()->barStatus() == RVFileToolBarView::kPaused; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return screen->toolView()->barStatus() == RVFileToolBarView::kPaused; }));
     EXPECT_TRUE(screen->mFilePath().isEmpty());
     const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
     ASSERT_TRUE(stored);
