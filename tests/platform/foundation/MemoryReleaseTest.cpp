@@ -16,15 +16,23 @@ constexpr bool kSanitizerAllocator = true; // it keeps freed blocks in quarantin
 constexpr bool kSanitizerAllocator = false;
 #endif
 
+// Resident memory tells what glibc's heaps keep only under glibc's allocator, and where /proc
+// tells it.
+class MemoryReleaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (kSanitizerAllocator) {
+            GTEST_SKIP() << "the sanitizer's allocator, not glibc's, holds the blocks";
+        }
+        if (memory_release::residentKiB() == 0) {
+            GTEST_SKIP() << "no /proc/self/status";
+        }
+    }
+};
+
 // Freed blocks each held below a live one: the allocator alone keeps their pages, as it does
 // with a closed screen's pictures among what the rest of the program still holds.
-TEST(MemoryReleaseTest, FreedBlocksBetweenLiveOnesGoBackToTheSystem) {
-    if (kSanitizerAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator, not glibc's, holds the blocks";
-    }
-    if (memory_release::residentKiB() == 0) {
-        GTEST_SKIP() << "no /proc/self/status";
-    }
+TEST_F(MemoryReleaseTest, FreedBlocksBetweenLiveOnesGoBackToTheSystem) {
     constexpr int kBlocks = 1024;
     constexpr size_t kBlockBytes = 64 * 1024; // under the allocator's mapping threshold
     constexpr size_t kPinBytes = 5000;        // past its per-thread caches, so taken from the top
@@ -47,13 +55,7 @@ TEST(MemoryReleaseTest, FreedBlocksBetweenLiveOnesGoBackToTheSystem) {
 // its bookkeeping), all freed while the worker lives on (as a pool's thread does): its heap must
 // not keep their pages once freed memory is handed back, although the small blocks were freed
 // last.
-TEST(MemoryReleaseTest, PicturesFreedOnALiveWorkerGoBackToTheSystem) {
-    if (kSanitizerAllocator) {
-        GTEST_SKIP() << "the sanitizer's allocator, not glibc's, holds the blocks";
-    }
-    if (memory_release::residentKiB() == 0) {
-        GTEST_SKIP() << "no /proc/self/status";
-    }
+TEST_F(MemoryReleaseTest, PicturesFreedOnALiveWorkerGoBackToTheSystem) {
     constexpr int kPictures = 24;
     constexpr size_t kPictureBytes = 2560 * 1024;
     constexpr size_t kSmallBytes = 48;
