@@ -1,9 +1,10 @@
 #pragma once
 
-// The main of a benchmark program that builds widgets: the offscreen platform unless the caller
-// chose one, an application object for the whole run, then the benchmarks and, after them, any
-// summary the program prints.
+// The main of a benchmark program that builds widgets: the client's allocator settings, the
+// offscreen platform unless the caller chose one, an application object for the whole run, then
+// the benchmarks and, after them, any summary the program prints.
 
+#include "MemoryRelease.h"
 #include "SystemFont.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <functional>
 
 inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& afterRun = {}) {
+    memory_release::limitKeptFreeMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -20,7 +20,8 @@ struct Range {
 // Makes the free top of the calling thread's heap at least `bytes` long and returns it: that
 // thread's next allocations, up to `bytes` of them, come from this range. Blocks up to about
 // three quarters of `bytes` are kept on the heap from then on (glibc's threshold for mapping a
-// block on its own rises as it would after the first such block is freed).
+// block on its own rises as it would after the first such block is freed), until
+// memory_release::limitKeptFreeMemory fixes it.
 Range reserve(std::size_t bytes);
 
 // Maps every page of `range` writable and touches it once, from any thread. The contents are

@@ -11,6 +11,7 @@
 #include "HeapWarmup.h"
 #include "LaunchImages.h"
 #include "Log.h"
+#include "MemoryRelease.h"
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "RVBootingProtection.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     // The main thread takes some 4.5 MB of fresh memory up to the first frame (at one pixel a
     // point, backing store included).
     heap_warmup::warmInBackground(6 * 1024 * 1024);
+    memory_release::limitKeptFreeMemory();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
