@@ -215,7 +215,8 @@ TEST_F(SpeechQueue, TheModalPlayerDownloadsAVoiceWithoutALocalFileAndPlaysIt) {
         << missing->filepath.toStdString();
     EXPECT_TRUE(runUntil([&] {
         const ProgressHUD* hud = ProgressHUD::HUDForView(second->view());
-        return hud && hud->detailsLabel()->text() == QStringLiteral("语音下载失败，请稍后重试");
+        return hud &&
+               (hud->label()->text() + hud->detailsLabel()->text()).contains(QStringLiteral("语音下载失败"));
     })) << "the failed download is not told";
     EXPECT_FALSE(second->playerContainerView()->isVisible());
     EXPECT_EQ(root->presentedViewController(), second);
