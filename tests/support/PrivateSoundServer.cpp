@@ -1,5 +1,7 @@
 #include "PrivateSoundServer.h"
 
+#include "TestSupport.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -78,11 +80,11 @@ bool PrivateSoundServer::launch(QString* reason) {
     m_process->setStandardOutputFile(log);
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process->start();
-    if (!m_process->waitForStarted(10000)) {
+    if (!m_process->waitForStarted(kPatienceMs)) {
         *reason = QStringLiteral("pulseaudio did not start: ") + m_process->errorString();
         return false;
     }
-    const QDeadlineTimer deadline(15000);
+    const QDeadlineTimer deadline(kPatienceMs);
     while (!QFileInfo::exists(socket)) {
         if (m_process->state() != QProcess::Running || deadline.hasExpired()) {
             QFile file(log);
@@ -102,7 +104,7 @@ bool PrivateSoundServer::setDefaultSource(const QString& name, QString* reason) 
     QProcess pactl;
     pactl.setProcessChannelMode(QProcess::MergedChannels);
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), name});
-    if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit ||
+    if (!pactl.waitForFinished(kPatienceMs) || pactl.exitStatus() != QProcess::NormalExit ||
         pactl.exitCode() != 0) {
         if (reason) {
             *reason = QStringLiteral("pactl set-default-source %1 failed: %2")

@@ -31,6 +31,9 @@ inline constexpr int kPatienceMs = 30'000;
 // The same for a run of the real office suite, which starts a whole program on a fresh profile:
 // seconds on a quiet machine, minutes on one kept busy.
 inline constexpr int kOfficePatienceMs = 300'000;
+// The same for a web page: the engine starts its renderer processes on the first load, which a
+// busy machine keeps waiting far longer than other work.
+inline constexpr int kWebPagePatienceMs = 120'000;
 // Runs the event loop until the predicate holds or the time (real milliseconds) runs out.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
 // Lets queued main-thread work run.

@@ -114,7 +114,7 @@ protected:
         return screen;
     }
     template <typename Screen> Screen* pushed() {
-        waitFor([&] { return qobject_cast<Screen*>(navigation->topViewController()) != nullptr; }, 3000);
+        waitFor([&] { return qobject_cast<Screen*>(navigation->topViewController()) != nullptr; });
         return qobject_cast<Screen*>(navigation->topViewController());
     }
     void shoot(const QString& name) {
@@ -195,7 +195,7 @@ TEST_F(SettingsScreens, SettingsRowsOpenTheirScreensAndThePhoneRowOnlyDeselects)
             table->selectFromUser(row);
             Screen* screen = pushed<Screen>();
             EXPECT_NE(screen, nullptr) << row.section << "/" << row.row;
-            waitFor([&] { return !navigation->isTransitioning(); }, 3000);
+            waitFor([&] { return !navigation->isTransitioning(); });
             navigation->popViewController(false);
             processEvents();
         };
@@ -268,7 +268,7 @@ TEST_F(SettingsScreens, EditorClearButtonShowsWhileEditingAndRefusesAnEmptyNickn
         EXPECT_EQ(alert->title(), "提示");
         EXPECT_EQ(alert->message(), RVEditTextController::kEmptyNameText);
         alert->triggerAction(alert->actions().first());
-        waitFor([&] { return editor->presentedViewController() == nullptr; }, 3000);
+        waitFor([&] { return editor->presentedViewController() == nullptr; });
         // Refused on the device: no update was started.
         EXPECT_EQ(ProgressHUD::HUDForView(editor->view()), nullptr);
     }
@@ -413,7 +413,7 @@ TEST_F(SettingsScreens, FeedbackCameraRefusedShowsTheAlertThatLeadsToSettings) {
     EXPECT_EQ(alert->title(), "相机被禁用");
     EXPECT_EQ(alert->message(), "请在iPhone的\"设置-隐私-相机\"中允许澜序通访问你的相机");
     alert->triggerAction(alert->actions().first());
-    waitFor([] { return !UrlOpener::shared().openedURLs().isEmpty(); }, 3000);
+    ASSERT_TRUE(waitFor([] { return !UrlOpener::shared().openedURLs().isEmpty(); }));
     EXPECT_EQ(UrlOpener::shared().openedURLs(), QList<QUrl>{QUrl("app-settings:")});
     EXPECT_EQ(form->imageList().size(), 1);
 }
@@ -470,8 +470,8 @@ TEST_F(SettingsScreens, AboutRowsAndTheRightsNoticeAtTheBottom) {
         }
         ASSERT_NE(qobject_cast<RVFeedbackController*>(navigation->topViewController()), nullptr);
         navigation->popViewController(false);
-        waitFor([&] { return navigation->topViewController() == about; }, 3000);
-        EXPECT_EQ(navigation->topViewController(), about) << navigation->viewControllers().size();
+        EXPECT_TRUE(waitFor([&] { return navigation->topViewController() == about; }))
+            << navigation->viewControllers().size();
     }
     QCoreApplication::setApplicationVersion(QString());
 }
@@ -543,10 +543,10 @@ TEST_F(SettingsScreens, AccountPageShowsTheProfileAndTheSheetOffersBothSources) 
             actions << action->title();
         }
         EXPECT_EQ(actions, (QStringList{"拍照", "从相册选择", "取消"}));
-        waitFor([&] { return !sheet->isBeingPresented(); }, 3000); // pictured once it has slid in
+        waitFor([&] { return !sheet->isBeingPresented(); }); // pictured once it has slid in
         saveScreenshot(window.get(), QStringLiteral("settings-account-sheet-%1").arg(device.name));
         sheet->triggerAction(sheet->actions().last());
-        waitFor([&] { return page->presentedViewController() == nullptr; }, 3000);
+        waitFor([&] { return page->presentedViewController() == nullptr; });
 
         table->selectFromUser({0, 1});
         auto* editor = pushed<RVEditTextController>();

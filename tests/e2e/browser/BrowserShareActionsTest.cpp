@@ -133,7 +133,7 @@ protected:
         auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
         EXPECT_NE(page, nullptr);
         if (page) {
-            EXPECT_TRUE(waitFor([&] { return page->asset()->hasUnderlyingAsset(); }, 30000));
+            EXPECT_TRUE(waitFor([&] { return page->asset()->hasUnderlyingAsset(); }));
             processEvents();
         }
         return page;
@@ -182,7 +182,7 @@ TEST_F(BrowserShareActions, SendToFriendSendsThePictureWithItsOwnSize) {
     ASSERT_NE(alert, nullptr);
     QTest::mouseClick(alert->deterBtn(), Qt::LeftButton);
 
-    ASSERT_TRUE(waitFor([&] { return chat->sendRequests().size() == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return chat->sendRequests().size() == 1; }));
     const QJsonObject content = chat->sentContent(0);
     EXPECT_EQ(content.value("type").toString(), "3");
     EXPECT_EQ(content.value("width").toString(), "406") << QJsonDocument(content).toJson().constData();
@@ -223,7 +223,7 @@ TEST_F(BrowserShareActions, SaveToAlbumKeepsTheOriginalBytesAndExtension) {
         pressInSheet(page, QStringLiteral("保存到\n手机"));
     }
     const QString folder = desktop.path() + "/Pictures/澜序通";
-    ASSERT_TRUE(waitFor([&] { return !QDir(folder).entryList(QDir::Files).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !QDir(folder).entryList(QDir::Files).isEmpty(); }));
     const QStringList saved = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(saved.first().endsWith(".jpg")) << saved.first().toStdString();

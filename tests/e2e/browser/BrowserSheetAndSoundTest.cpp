@@ -236,7 +236,7 @@ TEST_P(BrowserSheetAndSound, AVideoPageSilencesAPlayingVoiceAndPlaysMutedWhenThe
     navigation->popViewController(true);
     Clock::advance(1);
     processEvents();
-    waitFor([&] { return AudioSession::shared().category() == before; }, 3000);
+    waitFor([&] { return AudioSession::shared().category() == before; });
     EXPECT_EQ(AudioSession::shared().category(), before);
 }
 

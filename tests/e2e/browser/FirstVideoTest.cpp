@@ -55,7 +55,7 @@ bool soundServerPlays() {
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"),
                 {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    return pactl.waitForFinished(10000) && pactl.exitCode() == 0 &&
+    return pactl.waitForFinished(kPatienceMs) && pactl.exitCode() == 0 &&
            !pactl.readAllStandardOutput().trimmed().isEmpty();
 }
 
@@ -104,7 +104,7 @@ TEST(FirstVideoOfAProcess, OpensAndPlays) {
     window.resize(DeviceProfile::current().screenWidth, DeviceProfile::current().screenHeight);
     window.setRootViewController(navigation);
     window.makeKeyAndVisible();
-    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
 
     auto message = std::make_shared<RVMessageItem>();
     message->msgType = 8;
@@ -120,13 +120,10 @@ TEST(FirstVideoOfAProcess, OpensAndPlays) {
     navigation->pushViewController(screen, true);
 
     WQVideoPreviewController* page = nullptr;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
-            return page && page->player();
-        },
-        30000))
-        << "no player";
+    ASSERT_TRUE(waitFor([&] {
+        page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+        return page && page->player();
+    })) << "no player";
     RVVideoPlayMenuView* menu = page->playControl();
     // The time moves and the sound server has the sound; a player that failed is dropped by the
     // page, which then waits for nothing more.

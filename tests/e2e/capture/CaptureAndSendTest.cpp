@@ -61,7 +61,7 @@ TEST(CaptureAndSend, AHeldClipIsRecordedAndReachesTheCustomerServiceAsAShortVide
         QWidget* ring = camera->shortVideoView()->controlView();
         mouse(ring, QEvent::MouseButtonPress);
         Clock::advance(0.6);
-        ASSERT_TRUE(waitFor([&] { return !camera->displayLink()->isPaused(); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return !camera->displayLink()->isPaused(); }));
         for (int tick = 0; tick < 150; ++tick) {
             Clock::advance(1.0 / 60);
         }

@@ -105,7 +105,7 @@ protected:
             Clock::advance(0.25);
         }
         // A busy machine slows the link and the store, not the virtual clock: a little more real time.
-        return waitFor(condition, 5000);
+        return waitFor(condition);
     }
 
     QJsonObject push(const QString& guid, const QString& text) {
@@ -240,15 +240,15 @@ TEST_F(CentreEndToEnd, AClientKilledMidSyncStartsAgainFromTheSameVersionAndCount
 
     QProcess first;
     ASSERT_TRUE(startClient(first));
-    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 1; }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 1; }));
     Clock::advance(5); // page one goes out; the client stores it and asks for page two
-    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 2; }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 2; }));
     first.kill();
     first.waitForFinished();
 
     QProcess second;
     ASSERT_TRUE(startClient(second, true));
-    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 3; }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return requests(kSync).size() >= 3; }));
     EXPECT_EQ(startVersion(2), startVersion(0));
     EXPECT_FALSE(requests(kSync).at(2).toObject().value("params").toObject().contains("repull"));
 
@@ -257,8 +257,7 @@ TEST_F(CentreEndToEnd, AClientKilledMidSyncStartsAgainFromTheSameVersionAndCount
     for (int step = 0; step < 12 && second.state() != QProcess::NotRunning; ++step) {
         const auto asked = requests(kSync).size();
         Clock::advance(5); // the held page goes out
-        waitFor([&] { return second.state() == QProcess::NotRunning || requests(kSync).size() > asked; },
-                20'000);
+        waitFor([&] { return second.state() == QProcess::NotRunning || requests(kSync).size() > asked; });
     }
     ASSERT_EQ(second.state(), QProcess::NotRunning);
     EXPECT_EQ(second.exitCode(), 0);
@@ -368,8 +367,7 @@ TEST_F(CentreEndToEnd, BadPushesAreDroppedAndTheParserGoesOn) {
         harness.post(QStringLiteral("push"), {{"uid", kUid}, {"raw", text}});
     }
     push("after-bad", "还在工作");
-    ASSERT_TRUE(
-        waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("after-bad") != nullptr; }, 15000));
+    ASSERT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("after-bad") != nullptr; }));
     for (const char* guid : {"x2", "x3", "huge"}) {
         EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid;
     }

@@ -126,7 +126,7 @@ TEST_F(ForwardEndToEnd, TwoMessagesToTwoTargetsWithANoteGiveSixCopiesInOrder) {
     QCoreApplication::sendEvent(alert->inputTextView()->textView(), &commit);
     QTest::mouseClick(alert->deterBtn(), Qt::LeftButton);
 
-    ASSERT_TRUE(waitFor([&] { return sendRequests().size() == 6; }, 30000)) << sendRequests().size();
+    ASSERT_TRUE(waitFor([&] { return sendRequests().size() == 6; })) << sendRequests().size();
     ASSERT_TRUE(waitFor([&] { return finished == 1; }));
     const QJsonArray requests = sendRequests();
     const QList<std::pair<qint64, QString>> expected{{a.groupId, m1->content},

@@ -59,13 +59,11 @@ protected:
     // Waits for the queue to go idle, noting the most downloads that ran at once.
     int drainQueue() {
         int most = 0;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                most = std::max(most, RVNetworkAgent::sharedAgent().recordedRequestCount());
-                return !RVChatLoadManager::shared().isLoading() &&
-                       RVChatLoadManager::shared().waitingCount() == 0;
-            },
-            20000));
+        EXPECT_TRUE(waitFor([&] {
+            most = std::max(most, RVNetworkAgent::sharedAgent().recordedRequestCount());
+            return !RVChatLoadManager::shared().isLoading() &&
+                   RVChatLoadManager::shared().waitingCount() == 0;
+        }));
         processEvents(5);
         return most;
     }
@@ -172,14 +170,14 @@ TEST_F(VoiceDownloadEndToEnd, TheShownMessageChangesOnlyOnTheMainThread) {
         return 2;
     });
     RVChatLoadManager::shared().loadAudioMessage(voice);
-    const bool measuring = waitFor([&] { return gate->measuring.load(); }, 20000);
+    const bool measuring = waitFor([&] { return gate->measuring.load(); });
     // From here the main thread runs no events until the worker is done.
     gate->release = true;
     RVChatLoadManager::shared().setDurationReader({});
     ASSERT_TRUE(measuring);
     QElapsedTimer clock;
     clock.start();
-    while (RVChatLoadManager::shared().isLoading() && clock.elapsed() < 20000) {
+    while (RVChatLoadManager::shared().isLoading() && clock.elapsed() < kPatienceMs) {
         QThread::msleep(2);
     }
     ASSERT_FALSE(RVChatLoadManager::shared().isLoading());
@@ -264,7 +262,7 @@ TEST_F(VoiceDownloadEndToEnd, AnInterruptedDownloadResumesFromWhereItStopped) {
             done = true;
             success = ok;
         });
-    ASSERT_TRUE(waitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_TRUE(success);
     // A fresh start would first report one throttle tick (10,000 bytes); a resumed one counts
     // the kept bytes too.

@@ -393,7 +393,7 @@ TEST_F(LinkEndToEnd, DroppedConnectionReconnectsAndReportsStateZeroAgain) {
                   .value(QStringLiteral("closed"))
                   .toInt(),
               1);
-    ASSERT_TRUE(waitFor([this] { return recorder.count(QStringLiteral("ok@main")) == 2; }, 10000));
+    ASSERT_TRUE(waitFor([this] { return recorder.count(QStringLiteral("ok@main")) == 2; }));
     EXPECT_EQ(recorder.count(RVIMClientNetworkEnableNotification + QStringLiteral("@main")), 2);
     Reply after;
     request(QStringLiteral("test.echo"), {}, &after);

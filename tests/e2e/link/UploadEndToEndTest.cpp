@@ -77,7 +77,7 @@ TEST_F(UploadEndToEnd, TwoFilesReportCappedProgressThenBothUrlsThatDownloadByteF
     UploadOutcome outcome;
     const auto taskId = upload(paths, &outcome);
     ASSERT_TRUE(taskId.has_value());
-    ASSERT_TRUE(waitFor([&] { return outcome.finished; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return outcome.finished; }));
 
     EXPECT_TRUE(outcome.onMain);
     EXPECT_EQ(outcome.result, 100);
@@ -107,7 +107,7 @@ TEST_F(UploadEndToEnd, ForcedRetryLaterResultSucceedsWhenTriedAgainASecondLater)
     // The send line's rule: a 102 is tried again one second later.
     UploadOutcome first;
     upload(paths, &first);
-    ASSERT_TRUE(waitFor([&] { return first.finished; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return first.finished; }));
     EXPECT_EQ(first.result, 102);
 
     UploadOutcome second;
@@ -115,7 +115,7 @@ TEST_F(UploadEndToEnd, ForcedRetryLaterResultSucceedsWhenTriedAgainASecondLater)
     Clock::advance(0.9);
     EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 0);
     Clock::advance(0.1);
-    ASSERT_TRUE(waitFor([&] { return second.finished; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return second.finished; }));
     EXPECT_EQ(second.result, 100);
     ASSERT_TRUE(second.urls.has_value());
     ASSERT_EQ(second.urls->size(), 1);
@@ -131,7 +131,7 @@ TEST_F(UploadEndToEnd, BytesGoUpUnderAHashedNameKeepingTheExtension) {
             outcome.result = result;
             outcome.urls = urls;
         });
-    ASSERT_TRUE(waitFor([&] { return outcome.finished; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return outcome.finished; }));
     ASSERT_EQ(outcome.result, 100);
     ASSERT_EQ(outcome.urls->size(), 1);
     EXPECT_TRUE(outcome.urls->first().endsWith(QStringLiteral(".txt")));
@@ -147,7 +147,7 @@ TEST_F(UploadEndToEnd, CancelledTaskNeverCompletes) {
     // A later task going through shows the transfer thread has moved past the cancelled one.
     UploadOutcome later;
     upload({writeFile(QStringLiteral("small.txt"), 16)}, &later);
-    ASSERT_TRUE(waitFor([&] { return later.finished; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return later.finished; }));
     processEvents();
     EXPECT_FALSE(outcome.finished);
     EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 0);

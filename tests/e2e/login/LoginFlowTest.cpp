@@ -106,7 +106,7 @@ TEST_F(LoginFlow, SigningOutDuringTheContactSyncLeavesNothingBehind) {
     QTest::mouseClick(carrierPage()->loginButton(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
     // In real time only, so that the hold does not start running out before the sign-out.
-    ASSERT_TRUE(waitFor([&] { return requests(branches).size() == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return requests(branches).size() == 1; }));
     const qint64 heldSince = Clock::nowMs();
 
     RVIMClientManager::shared().logout();

@@ -61,7 +61,7 @@ protected:
             ++calls;
             outcome = {status, message};
         });
-        waitFor([&] { return calls > 0; }, 10000);
+        waitFor([&] { return calls > 0; });
         processEvents();
         EXPECT_EQ(calls, 1);
         return outcome;
@@ -187,7 +187,7 @@ TEST_F(Share, AuthorisationAnswersWithTheCodeOrTheReason) {
             [&](int status, const QString& code, const QString& message) {
                 answer = {status, code, message};
             });
-        waitFor([&] { return answer.status >= 0; }, 10000);
+        waitFor([&] { return answer.status >= 0; });
         return answer;
     };
     const Answer granted = authorise();

@@ -31,8 +31,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int kPageTimeoutMs = 30000;
-
 // As the client's main does: before the program's first web page, since the engine reads it once.
 class WebEngineAccessibilityEnvironment : public ::testing::Environment {
 public:
@@ -80,7 +78,7 @@ protected:
                 }
                 return false;
             },
-            kPageTimeoutMs);
+            kWebPagePatienceMs);
         return found;
     }
     // A person's tap on the element: links to other apps and new windows need a real gesture.
@@ -98,7 +96,7 @@ protected:
                 }
                 answered = true;
             });
-        if (!waitFor([&] { return answered; }, kPageTimeoutMs) || box.isEmpty()) {
+        if (!waitFor([&] { return answered; }, kWebPagePatienceMs) || box.isEmpty()) {
             return false;
         }
         QWidget* surface = web->webView()->widget()->focusProxy();
@@ -128,7 +126,7 @@ TEST_F(WebPage, APlatformPageGetsTheCookieTheUserAgentAndTheBridgeWhoseBackCallP
     const QJsonObject request = requests("h5.request").last().toObject().value("params").toObject();
     EXPECT_EQ(request.value("cookie_uid").toInteger(), kUid);
     EXPECT_EQ(request.value("ua_uid").toInteger(), kUid);
-    ASSERT_TRUE(waitFor([&] { return web->title() == "隐私协议"; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->title() == "隐私协议"; }, kWebPagePatienceMs));
 
     waitFor([] { return false; }, 300); // the finished load's line has gone
     web->estimatedProgressChanged(0.6);
@@ -137,7 +135,7 @@ TEST_F(WebPage, APlatformPageGetsTheCookieTheUserAgentAndTheBridgeWhoseBackCallP
 
     QPointer<RVWebViewController> guard(web);
     click(web, "back");
-    ASSERT_TRUE(waitFor([&] { return navigation->viewControllers().size() == 1; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return navigation->viewControllers().size() == 1; }, kWebPagePatienceMs));
     ASSERT_TRUE(waitFor(
         [&] {
             for (const QJsonValue& entry : requests("h5.seen")) {
@@ -148,7 +146,7 @@ TEST_F(WebPage, APlatformPageGetsTheCookieTheUserAgentAndTheBridgeWhoseBackCallP
             }
             return false;
         },
-        kPageTimeoutMs));
+        kWebPagePatienceMs));
 }
 
 TEST_F(WebPage, AnotherSiteGetsNeitherCookieNorSignedInUserAgentNorBridge) {
@@ -167,7 +165,7 @@ TEST_F(WebPage, AnotherSiteGetsNeitherCookieNorSignedInUserAgentNorBridge) {
     QString transport = "unanswered";
     web->webView()->runJavaScript("typeof qt",
                                   [&](const QVariant& answer) { transport = answer.toString(); });
-    ASSERT_TRUE(waitFor([&] { return transport != "unanswered"; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return transport != "unanswered"; }, kWebPagePatienceMs));
     EXPECT_EQ(transport, "undefined");
     click(web, "back");
     processEvents();
@@ -180,14 +178,14 @@ TEST_F(WebPage, ATelephoneLinkGoesToTheDiallerAndANewWindowLinkLoadsInPlace) {
     const QUrl before = web->webView()->url();
     ASSERT_TRUE(tap(web, "tel"));
     ASSERT_TRUE(waitFor([] { return UrlOpener::shared().openedURLs().contains(QUrl("telprompt://10086")); },
-                        kPageTimeoutMs));
+                        kWebPagePatienceMs));
     processEvents();
     EXPECT_EQ(web->webView()->url(), before);
 
     ASSERT_TRUE(tap(web, "newWindow"));
     ASSERT_TRUE(waitFor([&] { return web->webView()->url().fragment() == "/pages/other/help_center"; },
-                        kPageTimeoutMs));
-    ASSERT_TRUE(waitFor([&] { return web->title() == "帮助中心"; }, kPageTimeoutMs));
+                        kWebPagePatienceMs));
+    ASSERT_TRUE(waitFor([&] { return web->title() == "帮助中心"; }, kWebPagePatienceMs));
     EXPECT_EQ(navigation->viewControllers().size(), 2);
 }
 
@@ -201,7 +199,7 @@ TEST_F(WebPage, AFailedLoadShowsTheRetryPlaceholderWhoseRetryReloadsTheLastReque
     const QString address =
         QStringLiteral("http://127.0.0.1:%1/mobile/embedded/index.html#/pages/other/step").arg(port);
     RVWebViewController* web = open(address);
-    ASSERT_TRUE(waitFor([&] { return yf_placeholderContainer(web->view()) != nullptr; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return yf_placeholderContainer(web->view()) != nullptr; }, kWebPagePatienceMs));
     auto* placeholder = yf_placeholderContainer(web->view())->findChild<RVPlaceholderView*>();
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->titleLabel()->text(), RVWebViewController::kFailureText);
@@ -211,7 +209,7 @@ TEST_F(WebPage, AFailedLoadShowsTheRetryPlaceholderWhoseRetryReloadsTheLastReque
     PlatformServer back(PlatformServer::Options{});
     ASSERT_TRUE(back.listen(port));
     QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return web->title() == "操作步骤"; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->title() == "操作步骤"; }, kWebPagePatienceMs));
     EXPECT_EQ(yf_placeholderContainer(web->view()), nullptr);
 }
 
@@ -231,7 +229,8 @@ TEST_F(WebPage, AddressesOtherThanHttpAreRefusedWithTheFailureTextAndNothingOfTh
     };
     for (const QString& address : addresses) {
         RVWebViewController* web = open(address);
-        ASSERT_TRUE(waitFor([&] { return yf_placeholderContainer(web->view()) != nullptr; }, kPageTimeoutMs))
+        ASSERT_TRUE(
+            waitFor([&] { return yf_placeholderContainer(web->view()) != nullptr; }, kWebPagePatienceMs))
             << address.toStdString();
         auto* placeholder = yf_placeholderContainer(web->view())->findChild<RVPlaceholderView*>();
         ASSERT_NE(placeholder, nullptr);
@@ -289,7 +288,8 @@ TEST_F(WebPage, TheShareButtonIsThereOnlyWhenAskedForAndSharesThePageAsAWebPageC
     web->setIsShareEnable(true);
     navigation->pushViewController(web, false);
     ASSERT_NE(web->navigationItem()->rightBarButtonItem(), nullptr);
-    ASSERT_TRUE(waitFor([&] { return web->finishedLoading() && web->title() == "排行榜"; }, kPageTimeoutMs));
+    ASSERT_TRUE(
+        waitFor([&] { return web->finishedLoading() && web->title() == "排行榜"; }, kWebPagePatienceMs));
     web->navigationItem()->rightBarButtonItem()->trigger();
     ASSERT_NE(web->shareSheetView(), nullptr);
     QStringList titles;
@@ -301,7 +301,7 @@ TEST_F(WebPage, TheShareButtonIsThereOnlyWhenAskedForAndSharesThePageAsAWebPageC
 
     QTest::mouseClick(web->shareSheetView()->itemButtons().at(0), Qt::LeftButton);
     EXPECT_EQ(web->lastShareType(), 1);
-    ASSERT_TRUE(waitFor([&] { return hudText(web->view()).contains("分享成功"); }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return hudText(web->view()).contains("分享成功"); }, kWebPagePatienceMs));
     const QJsonArray shares = harness.get("shares").value("shares").toArray();
     ASSERT_EQ(shares.size(), 1);
     const QJsonObject share = shares.at(0).toObject();
@@ -361,7 +361,7 @@ TEST_F(WebPage, APagesHeadingTextLinksAndButtonsAreInTheAccessibleTree) {
             return has(QAccessible::Link, QStringLiteral("客服电话 10086")) &&
                    has(QAccessible::StaticText, QStringLiteral("采取措施保护您的个人信息安全"));
         },
-        kPageTimeoutMs);
+        kWebPagePatienceMs);
     QStringList seen;
     for (const auto& [role, text] : found) {
         seen << QStringLiteral("%1 '%2'").arg(int(role)).arg(text);
@@ -410,7 +410,7 @@ TEST_F(WebPage, APageSlidInIsReportedWhereItIsDrawn) {
                 QRect(web->webView()->widget()->mapToGlobal(QPoint(0, 0)), web->webView()->widget()->size());
             return document && document->rect().left() == drawn.left();
         },
-        kPageTimeoutMs);
+        kWebPagePatienceMs);
     EXPECT_TRUE(placed) << "document at " << (document ? document->rect().left() : -1) << ", drawn at "
                         << drawn.left();
     QAccessible::setActive(false);

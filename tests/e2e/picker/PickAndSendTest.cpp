@@ -57,7 +57,7 @@ TEST(PickAndSend, APickedPictureIsExportedAndReachesTheCustomerService) {
     picker->setConfig(config);
     picker->setDelegate(client);
     client->presentViewController(new RVNavigationController(picker), false);
-    ASSERT_TRUE(waitFor([&] { return !picker->photoListView()->visibleCells().isEmpty(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !picker->photoListView()->visibleCells().isEmpty(); }));
     int png = -1;
     for (int i = 0; i < picker->allArray().size(); ++i) {
         if (picker->allArray()[i]->asset->localIdentifier == QLatin1String("png")) {
@@ -68,7 +68,7 @@ TEST(PickAndSend, APickedPictureIsExportedAndReachesTheCustomerService) {
     picker->photoListView()->selectFromUser({0, png});
     ASSERT_TRUE(picker->bottomBarView()->doneBtn()->isEnabled());
     QTest::mouseClick(picker->bottomBarView()->doneBtn(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return client->picked.size() == 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return client->picked.size() == 1; }));
     const RVPhotoItemPtr item = client->picked.first();
     EXPECT_TRUE(item->filepath.startsWith(RVFileManagerHelper::imageDirectoryPathOfCurrentUser()));
 

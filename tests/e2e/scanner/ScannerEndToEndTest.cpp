@@ -36,11 +36,7 @@
 
 using namespace testing_support;
 
-namespace {
-
-constexpr int kPageTimeoutMs = 30000;
-
-} // namespace
+namespace {} // namespace
 
 class ScannerEndToEnd : public ShellFixture {
 protected:
@@ -92,7 +88,7 @@ protected:
                 }
                 return false;
             },
-            kPageTimeoutMs);
+            kWebPagePatienceMs);
         return found;
     }
     void shoot(const QString& name) {

@@ -63,7 +63,7 @@ protected:
         NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
                                                         [&online](const Notification&) { online = true; });
         RVIMClientManager::shared().loginWithUid(kUid, harness.issueSession(kUid));
-        ASSERT_TRUE(waitFor([&] { return online; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return online; }));
         manager.addSendObserver(&log);
     }
     void TearDown() override {
@@ -105,7 +105,7 @@ TEST_F(SendEndToEnd, PictureThenTextGoOutInOrderAndReachTheCustomerService) {
     manager.sendMessage(photo, 1);
     manager.sendMessage(words, 1);
     EXPECT_EQ(status(words), 3u);
-    ASSERT_TRUE(waitFor([&] { return status(words) == 0; }, 20000)) << log.events.join(", ").toStdString();
+    ASSERT_TRUE(waitFor([&] { return status(words) == 0; })) << log.events.join(", ").toStdString();
     EXPECT_EQ(status(photo), 0u);
 
     const QJsonArray requests = sendRequests();
@@ -161,7 +161,7 @@ TEST_F(SendEndToEnd, SixFailedSendsLeaveTheMessageFailedAndAResendSucceeds) {
     harness.post("fail", {{"cmd", kSend}, {"code", 5}, {"msg", "busy"}, {"times", 6}});
     const auto message = text("第一次");
     manager.sendMessage(message, 1);
-    ASSERT_TRUE(waitFor([&] { return status(message) == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(message) == 1; }));
     const QJsonArray attempts = sendRequests();
     ASSERT_EQ(attempts.size(), 6);
     for (const auto& attempt : attempts) {
@@ -171,7 +171,7 @@ TEST_F(SendEndToEnd, SixFailedSendsLeaveTheMessageFailedAndAResendSucceeds) {
 
     RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
     manager.sendMessage(message, 1);
-    ASSERT_TRUE(waitFor([&] { return status(message) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(message) == 0; }));
     EXPECT_EQ(sendRequests().size(), 7);
 }
 
@@ -181,7 +181,7 @@ TEST_F(SendEndToEnd, AVanishedFileFailsItsMessageAndTheNextOneGoesOut) {
     const auto words = text("after");
     manager.sendMessage(photo, 1);
     manager.sendMessage(words, 1);
-    ASSERT_TRUE(waitFor([&] { return status(words) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(words) == 0; }));
     EXPECT_EQ(status(photo), 1u);
     ASSERT_EQ(sendRequests().size(), 1);
 }
@@ -192,7 +192,7 @@ TEST_F(SendEndToEnd, AForwardedPictureWithItsUrlSkipsTheUpload) {
     QFile::remove(photo->filepath());
     photo->fileurl = harness.baseUrl().toString() + "/files/already-there.jpg";
     manager.sendMessage(photo, 1);
-    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));
     const QJsonObject params = sendRequests().at(0).toObject().value("params").toObject();
     EXPECT_EQ(QJsonDocument::fromJson(params.value("content").toString().toUtf8()).object().value("url"),
               photo->fileurl);
@@ -209,7 +209,7 @@ TEST_F(SendEndToEnd, RepliesThatAreNoEnvelopeOrLackMsgidOrTimeCountAsFailedAttem
         harness.post("fail", {{"cmd", kSend}, {"raw", raw}, {"times", 1}});
         const auto message = text("bad reply: " + raw);
         manager.sendMessage(message, 1);
-        ASSERT_TRUE(waitFor([&] { return status(message) == 0; }, 20000)) << raw.toStdString();
+        ASSERT_TRUE(waitFor([&] { return status(message) == 0; })) << raw.toStdString();
         EXPECT_GT(RVMessageDBHelper::selectMessageWithGuid(message->guid)->msgid, 0);
     }
     EXPECT_EQ(sendRequests().size(), 8); // each: the bad answer, then a good one at once
@@ -221,14 +221,13 @@ TEST_F(SendEndToEnd, AnUploadAskedToRetryLaterGoesThroughASecondLater) {
     const auto photo = picture("retry.jpg");
     manager.sendMessage(photo, 1);
     ASSERT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
-    ASSERT_TRUE(
-        waitFor([] { return RVUdpFileTaskManager::shared().pendingCount() == 0; }, 20000)); // 102 came
+    ASSERT_TRUE(waitFor([] { return RVUdpFileTaskManager::shared().pendingCount() == 0; })); // 102 came
     Clock::advance(0.9);
     processEvents();
     EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 0);
     EXPECT_EQ(status(photo), 2u);
     Clock::advance(0.1);
     EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
-    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));
     EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid(photo->guid)->fileurl.isEmpty());
 }

@@ -53,12 +53,12 @@ TEST(VoiceQueueLogout, LogoutEmptiesTheQueueAndDropsTheRunningDownload) {
     RVDatabaseManager::openUserDatabaseForUid(10002);
     const auto next = storedVoice("next-user", base.arg(2));
     RVChatLoadManager::shared().loadAudioMessage(next);
-    ASSERT_TRUE(waitFor([&] { return finished >= 1 && !RVChatLoadManager::shared().isLoading(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return finished >= 1 && !RVChatLoadManager::shared().isLoading(); }));
     processEvents(20);
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(next->filepath().isEmpty());
     // The download that was running when the user left is thrown away when it answers.
-    EXPECT_TRUE(waitFor([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }, 10000))
+    EXPECT_TRUE(waitFor([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }))
         << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
     RVDatabaseManager::closeUserTableDatabase();
 }

@@ -131,8 +131,9 @@ TEST_F(SessionSwitchEndToEnd, ASlowPageOfTheLastUserNeverReachesTheNextUsersStor
     ASSERT_TRUE(waitFor([&] { return syncRequests() == 2; })) << "B's sync was not asked for";
 
     for (int step = 0; step < 8 && finished.empty(); ++step) {
+        const int asked = syncRequests();
         Clock::advance(5); // releases A's held page and B's pages
-        waitFor([&] { return !finished.empty(); }, 2000);
+        waitFor([&] { return !finished.empty() || syncRequests() > asked; });
     }
     ASSERT_EQ(finished.size(), 1u);
     RVMessageParserManager::shared().waitUntilIdle();

@@ -28,7 +28,7 @@ QPoint placeOnScreen(WId window) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
                   {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
-    if (!xdotool.waitForFinished(5000)) {
+    if (!xdotool.waitForFinished(kPatienceMs)) {
         return {-1, -1};
     }
     QPoint place(-1, -1);
@@ -100,13 +100,14 @@ void ShellFirstWebPage::expectFirstPageKeepsTheWindowWhereTheUserPutIt(const QSt
     web->setUrl(harness.baseUrl().resolved(QUrl("/mobile/H5/index.html")).toString());
     messagesStack()->pushViewController(web, false);
     // The engine starts in real time.
-    ASSERT_TRUE(waitFor(
-        [&] { return web->webView() && web->webView()->title() == QStringLiteral("帮助中心"); }, 15000))
+    ASSERT_TRUE(
+        waitFor([&] { return web->webView() && web->webView()->title() == QStringLiteral("帮助中心"); },
+                kWebPagePatienceMs))
         << "the page never loaded";
     advanceFor(1.0);
     EXPECT_EQ(window->winId(), id) << "the window was made again";
     EXPECT_EQ(placeOnScreen(window->winId()), placed) << "the window moved";
-    EXPECT_TRUE(waitFor([&] { return shownOnScreen(window); }, 5000)) << "the page is not on the screen";
+    EXPECT_TRUE(waitFor([&] { return shownOnScreen(window); })) << "the page is not on the screen";
     saveScreenshot(window, screenshot);
 }
 
@@ -126,8 +127,8 @@ void ShellFirstWebPage::expectPageMadeBeforeTheWindowIsShownJoinsItInPlace() {
 
     holder.setParent(&window);
     holder.show();
-    ASSERT_TRUE(waitFor([&] { return page->title() == QStringLiteral("帮助中心"); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return page->title() == QStringLiteral("帮助中心"); }, kWebPagePatienceMs))
         << "never loaded";
-    EXPECT_TRUE(waitFor([&] { return shownOnScreen(&window); }, 5000)) << "the page is not on the screen";
+    EXPECT_TRUE(waitFor([&] { return shownOnScreen(&window); })) << "the page is not on the screen";
     EXPECT_EQ(window.winId(), id) << "the window was made again";
 }

@@ -128,14 +128,14 @@ bool ShellFixture::waitForSignedInLink() {
 }
 
 bool ShellFixture::advanceUntil(const std::function<bool()>& condition, double limitSeconds,
-                                double stepSeconds) {
+                                double stepSeconds, int realPatienceMs) {
     for (double spent = 0; spent < limitSeconds; spent += stepSeconds) {
         if (waitFor(condition, 30)) {
             return true;
         }
         Clock::advance(stepSeconds);
     }
-    return waitFor(condition, kRealPatienceMs);
+    return waitFor(condition, realPatienceMs);
 }
 
 void ShellFixture::advanceFor(double seconds, double stepSeconds) {

@@ -51,10 +51,10 @@ protected:
     bool waitForSignedInLink();
     // Advances virtual time in steps until the condition holds, giving real work (threads, the
     // server) up to 30 ms of real time per step. A longer step suits long waits for timers. At
-    // the limit, virtual time stops and real work gets a few more real seconds: a busy machine
-    // slows the threads and the server, never the virtual clock.
+    // the limit, virtual time stops and real work gets realPatienceMs more: a busy machine slows
+    // the threads, the server and a web page's engine, never the virtual clock.
     static bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 10,
-                             double stepSeconds = 0.1);
+                             double stepSeconds = 0.1, int realPatienceMs = kRealPatienceMs);
     // Lets that much virtual time pass the same way, for what it starts (animations, timers).
     static void advanceFor(double seconds, double stepSeconds = 0.1);
     static constexpr int kRealPatienceMs = testing_support::kPatienceMs;

@@ -200,7 +200,7 @@ TEST_P(ShellKeyboard, TheConsentCannotBeEscapedAndEachAgreementOpensItsOwnPage) 
         ASSERT_NE(navigation, nullptr);
         auto* page = qobject_cast<RVWebViewController*>(navigation->topViewController());
         ASSERT_NE(page, nullptr) << "Return on " << link.toStdString() << " opened nothing";
-        EXPECT_TRUE(advanceUntil([&] { return page->title() == title; }, 60))
+        EXPECT_TRUE(advanceUntil([&] { return page->title() == title; }, 60, 0.1, kWebPagePatienceMs))
             << link.toStdString() << " shows " << page->title().toStdString();
         settle(1);
         pressKey(Qt::Key_Escape);
@@ -336,7 +336,8 @@ TEST_P(ShellKeyboard, TheFocusStaysInTheConsentAndComesBackToTheAgreementsLink) 
             return page;
         }));
         // The page's title comes with its load, after the page came in.
-        EXPECT_TRUE(advanceUntil([&] { return page->title() == QStringLiteral("用户服务协议"); }, 60));
+        EXPECT_TRUE(advanceUntil([&] { return page->title() == QStringLiteral("用户服务协议"); }, 60, 0.1,
+                                 kWebPagePatienceMs));
         settle(1);
         EXPECT_EQ(focusedLabel(), back);
         EXPECT_TRUE(insideConsent(QApplication::focusWidget()) &&

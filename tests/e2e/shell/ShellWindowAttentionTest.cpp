@@ -131,7 +131,7 @@ TEST_F(ShellWindowAttention, AMessageOfTheOpenChatWhileCoveredIsNotifiedAndReadO
     // Another application's window comes up over it and takes the focus.
     m_cover.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("1200x1000+0+0"),
                                                QStringLiteral("another application")});
-    ASSERT_TRUE(m_cover.waitForStarted(5000));
+    ASSERT_TRUE(m_cover.waitForStarted(kPatienceMs));
     ASSERT_TRUE(advanceUntil([] { return !seen(); })) << "covered";
     const QString text = QStringLiteral("被遮住时来的消息");
     const QString msgid = push(text);

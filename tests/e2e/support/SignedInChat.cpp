@@ -39,7 +39,7 @@ bool SignedInChat::signIn() {
     NotificationCenter::defaultCenter().addObserver(RVIMClientNetworkEnableNotification, &context,
                                                     [&online](const Notification&) { online = true; });
     RVIMClientManager::shared().loginWithUid(m_uid, m_harness.issueSession(m_uid));
-    return testing_support::waitFor([&] { return online; }, 10000);
+    return testing_support::waitFor([&] { return online; });
 }
 
 RVContactItem SignedInChat::serviceContact() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVContactItem.h"
+#include "TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,7 +39,7 @@ public:
     void send(const std::shared_ptr<RVMessageItem>& message);
     // The same, then waits until the store has it as sent.
     [[nodiscard]] bool sendAndWaitUntilSent(const std::shared_ptr<RVMessageItem>& message,
-                                            int timeoutMs = 30000);
+                                            int timeoutMs = testing_support::kPatienceMs);
     // The message's status as stored; 99 when it is not stored.
     [[nodiscard]] static quint64 storedStatus(const std::shared_ptr<RVMessageItem>& message);
 

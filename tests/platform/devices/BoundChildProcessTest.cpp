@@ -27,12 +27,10 @@ bool running(qint64 pid) {
 
 qint64 readPid(const QString& path) {
     qint64 pid = 0;
-    waitFor(
-        [&] {
-            pid = readFile(path).trimmed().toLongLong();
-            return pid > 0;
-        },
-        10000);
+    waitFor([&] {
+        pid = readFile(path).trimmed().toLongLong();
+        return pid > 0;
+    });
     return pid;
 }
 
@@ -40,7 +38,7 @@ TEST(BoundChildProcess, EveryProcessOfTheChildHasTheMemoryCeiling) {
     QProcess process;
     BoundChildProcess::setUp(process, "/bin/sh", {"-c", "ulimit -v"}, 256ULL * 1024 * 1024);
     process.start();
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(kPatienceMs));
     EXPECT_EQ(process.readAllStandardOutput().trimmed(), "262144"); // KiB
 }
 
@@ -63,7 +61,7 @@ TEST(BoundChildProcess, AnAllocationTheBoundRefusesIsNoted) {
         QProcess process;
         EXPECT_TRUE(BoundChildProcess::setUp(process, "/bin/sh", {"-c", test.command}, 128ULL << 20, note));
         process.start();
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(kPatienceMs));
         // (at least what was asked for: a program may ask for a little more than its buffer)
         EXPECT_GE(BoundChildProcess::refusedAllocation(note), test.refused);
         EXPECT_EQ(BoundChildProcess::refusedAllocation(note) > 0, test.refused > 0);

@@ -130,7 +130,7 @@ TEST_F(CaptureDevices, ReencodedClipKeepsItsTurn) {
     session.setOutputPath(dir.filePath(QStringLiteral("out.mp4")));
     bool done = false;
     session.exportAsynchronously([&] { done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return done; }));
     ASSERT_EQ(session.status(), VideoExportSession::Status::Completed);
     const auto info = MediaProbe::videoInfo(session.outputPath());
     ASSERT_TRUE(info);
@@ -296,7 +296,7 @@ TEST_F(LiveCapture, TheCamerasAreLookedForOffTheMainThreadAndThenKnownAtOnce) {
     std::optional<QList<CaptureDevicePtr>> answer;
     CaptureDeviceDiscovery::requestCameras([&](const QList<CaptureDevicePtr>& cameras) { answer = cameras; });
     EXPECT_FALSE(answer) << "never inside the call";
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->size(), std::min<qsizetype>(QMediaDevices::videoInputs().size(), 2));
     const auto known = CaptureDeviceDiscovery::knownCameras();
     ASSERT_TRUE(known);
@@ -316,7 +316,7 @@ TEST_F(LiveCapture, AfterAPlayerStartedQtMultimediaTheCamerasAreKnownEverywhere)
     { const auto player = backend->makePlayback(false); }
     std::optional<QList<CaptureDevicePtr>> answer;
     CaptureDeviceDiscovery::requestCameras([&](const QList<CaptureDevicePtr>& cameras) { answer = cameras; });
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->size(), std::min<qsizetype>(QMediaDevices::videoInputs().size(), 2));
     QList<CaptureDevicePtr> listedOffMain;
     dispatch::SerialQueue(QStringLiteral("capture.test")).sync([&] {
@@ -337,8 +337,7 @@ TEST_F(LiveCapture, WithoutACameraTheSessionRunsWithoutPictures) {
     session->setVideoDataOutput([&](const CaptureSampleBufferPtr&) { ++frames; });
     session->addStillImageOutput();
     session->startRunning();
-    waitFor([] { return false; }, 300);
-    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(waitFor([&] { return frames > 0; }, 300)) << "a picture without a camera";
     EXPECT_FALSE(session->hasStillImageConnection());
 }
 
@@ -354,10 +353,10 @@ TEST_F(LiveCapture, TheDefaultCameraFeedsPicturesAndStills) {
     session->addInput(camera);
     session->addStillImageOutput();
     session->startRunning();
-    ASSERT_TRUE(waitFor([&] { return !picture.isNull(); }, 15000)) << "the camera gave no picture";
+    ASSERT_TRUE(waitFor([&] { return !picture.isNull(); })) << "the camera gave no picture";
     std::optional<QByteArray> still;
     session->captureStillImage({}, [&](const QByteArray& jpeg, const QString&) { still = jpeg; });
-    ASSERT_TRUE(waitFor([&] { return still.has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return still.has_value(); }));
     EXPECT_FALSE(QImage::fromData(*still, "JPEG").isNull());
 }
 
@@ -381,15 +380,14 @@ TEST_F(LiveCapture, SessionSoundComesFromTheDefaultInput) {
     });
     session->addInput(microphone);
     session->startRunning();
-    ASSERT_TRUE(waitFor([&] { return heard.size() >= size_t(SyntheticCamera::kSampleRate); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= size_t(SyntheticCamera::kSampleRate); }));
     EXPECT_GE(firstTime, 0.0);
     EXPECT_NEAR(test_media::dominantFrequency(heard, SyntheticCamera::kSampleRate),
                 PrivateSoundServer::kSineHz, 10.0);
     session->stopRunning();
     processEvents();
     const size_t stopped = heard.size();
-    waitFor([] { return false; }, 300);
-    EXPECT_EQ(heard.size(), stopped) << "no sound once the session stopped";
+    EXPECT_FALSE(waitFor([&] { return heard.size() != stopped; }, 300)) << "sound after the session stopped";
 }
 
 TEST(CameraFeedZoom, AZoomShowsTheMiddleOfThePictureAtItsSize) {

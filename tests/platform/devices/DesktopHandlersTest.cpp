@@ -183,12 +183,12 @@ TEST_F(DesktopHandlersTest, LinksGoToTheSchemesHandlerOrAreCopiedWithANotice) {
 TEST_F(DesktopHandlersTest, WithoutADialerTheNumberIsCopiedAndTheUserTold) {
     removeApp("lanxu-test-dialer.desktop");
     // GIO notices the removal through its folder monitor.
-    waitFor([] { return !DesktopHandlers::defaultForScheme("tel"); }, 5000);
+    ASSERT_TRUE(waitFor([] { return !DesktopHandlers::defaultForScheme("tel"); }));
     EXPECT_FALSE(UrlOpener::shared().openURL(QUrl("tel://13800000001")));
     EXPECT_EQ(Clipboard::string(), "13800000001");
     EXPECT_TRUE(waitFor([&] { return notices == QStringList{DesktopUrlOpener::kNoDialerText}; }));
     installApp("lanxu-test-dialer.desktop", "Dialer", "x-scheme-handler/tel;", "%u");
-    waitFor([] { return DesktopHandlers::defaultForScheme("tel").has_value(); }, 5000);
+    EXPECT_TRUE(waitFor([] { return DesktopHandlers::defaultForScheme("tel").has_value(); }));
 }
 
 TEST_F(DesktopHandlersTest, SettingsOpenThePrivacyPanelOrExplainWhereToAllowTheDevice) {
@@ -198,11 +198,11 @@ TEST_F(DesktopHandlersTest, SettingsOpenThePrivacyPanelOrExplainWhereToAllowTheD
     EXPECT_TRUE(waitFor([&] { return notices == QStringList{DesktopUrlOpener::kNoPrivacySettingsText}; }));
 
     installApp("gnome-privacy-panel.desktop", "Privacy", "", "");
-    waitFor([] { return DesktopHandlers::appWithId("gnome-privacy-panel.desktop").has_value(); }, 5000);
+    ASSERT_TRUE(
+        waitFor([] { return DesktopHandlers::appWithId("gnome-privacy-panel.desktop").has_value(); }));
     notices.clear();
     EXPECT_TRUE(opener.openSettings());
-    waitFor([] { return QFile::exists(desktop().path("launched/gnome-privacy-panel")); }, 10000);
-    EXPECT_TRUE(QFile::exists(desktop().path("launched/gnome-privacy-panel")));
+    EXPECT_TRUE(waitFor([] { return QFile::exists(desktop().path("launched/gnome-privacy-panel")); }));
     processEvents();
     EXPECT_TRUE(notices.isEmpty());
 }
@@ -224,7 +224,7 @@ TEST_F(DesktopHandlersTest, TheRouteGoesToAGeoHandlerOrElseToAWebMap) {
     EXPECT_EQ(waitLaunched("lanxu-test-browser.desktop"), web);
 
     installApp("lanxu-test-maps.desktop", "Maps", "x-scheme-handler/geo;", "%u");
-    ASSERT_TRUE(waitFor([] { return DesktopHandlers::defaultForScheme("geo").has_value(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return DesktopHandlers::defaultForScheme("geo").has_value(); }));
     EXPECT_TRUE(UrlOpener::shared().canOpenURL(QUrl("geo:0,0")));
     EXPECT_EQ(MapsApp::title(), "Maps"); // named by the application it opens
     EXPECT_TRUE(MapsApp::openMapsWithItems(route, {true, true}));

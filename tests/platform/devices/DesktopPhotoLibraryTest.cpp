@@ -135,7 +135,7 @@ qint64 peakResidentKilobytes() {
 }
 
 // The thumbnail the picker's grid would show; nullopt when none came within the time.
-std::optional<QImage> thumbnailOf(const PhotoAsset& asset, QSize target, int timeoutMs = 10000) {
+std::optional<QImage> thumbnailOf(const PhotoAsset& asset, QSize target, int timeoutMs = kPatienceMs) {
     auto shown = std::make_shared<std::optional<QImage>>();
     auto lock = std::make_shared<std::mutex>();
     ThumbnailCache::shared().request(asset, target, [shown, lock](const QImage& image) {
@@ -159,7 +159,7 @@ std::pair<QByteArray, PhotoRequestInfo> imageDataOf(const PhotoAsset& asset) {
                                                  [&](const QByteArray& data, const PhotoRequestInfo& info) {
                                                      answer = {data, info};
                                                  });
-    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
     return answer.value_or(std::pair<QByteArray, PhotoRequestInfo>{});
 }
 
@@ -324,7 +324,7 @@ TEST_F(DesktopPhotoLibrary, LinksAreFollowedOnlyInsideTheFoldersLoopsEndAndAFifo
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     auto reading = std::async(std::launch::async, [] { return PhotoLibrary::shared().reload(); });
-    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool ended = reading.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
     if (!ended) {
         // Something opened the FIFO and waits for a writer: let it go, and fail.
         const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
@@ -405,14 +405,14 @@ TEST_F(DesktopPhotoLibrary, AFileThatDoesNotAnswerIsLeftOutAndTheReadingGoesOn) 
     };
 
     auto reading = std::async(std::launch::async, [] { return PhotoLibrary::shared().reload(); });
-    const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool ended = reading.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
     if (!ended) {
         letGo();
     }
     ASSERT_TRUE(ended) << "the reading waits for the file";
     ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }));
     EXPECT_EQ(sortedNamesOf(PhotoLibrary::shared().fetchAllAssets({})), QStringList({"a.png", "b.png"}));
-    const auto shown = thumbnailOf(pictureAt(held), {60, 60}, 20000);
+    const auto shown = thumbnailOf(pictureAt(held), {60, 60});
     const auto [data, info] = imageDataOf(pictureAt(held));
     letGo();
     ASSERT_TRUE(shown.has_value()) << "the thumbnail waits for the file";
@@ -479,7 +479,8 @@ TEST_F(StalledMountLibrary, WhatDoesNotAnswerIsLeftOutWithItsDeviceAndTheReading
         auto reading = std::async(std::launch::async, [&] {
             return DesktopPhotoFolders::scan({pictures, videos}, limits);
         });
-        const bool ended = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const bool ended =
+            reading.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
         if (!ended) {
             mount.letGo();
         }
@@ -491,7 +492,7 @@ TEST_F(StalledMountLibrary, WhatDoesNotAnswerIsLeftOutWithItsDeviceAndTheReading
         EXPECT_GE(mount.heldRequests(), 1) << "the mount was asked, and gave nothing";
         if (stall == StalledMount::Stall::Read) {
             // Nor does the grid's thumbnail of it wait for good.
-            const auto shown = thumbnailOf(pictureAt(share + "/slow.jpg"), {60, 60}, 20000);
+            const auto shown = thumbnailOf(pictureAt(share + "/slow.jpg"), {60, 60});
             ASSERT_TRUE(shown.has_value());
             EXPECT_TRUE(shown->isNull());
         }
@@ -524,7 +525,7 @@ TEST_F(StalledMountLibrary, WhatWasFoundIsShownWhileTheMountKeepsTheReadingWaiti
         EXPECT_GE(mount.heldRequests(), 1);
         mount.letGo();
         EXPECT_TRUE(both) << "the pictures read before the mount are shown while it is asked";
-        ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
         EXPECT_EQ(sortedNames(reading.get()), good);
     }
 }
@@ -538,9 +539,9 @@ TEST_F(StalledMountLibrary, AClientWhoseReadingWaitsOnTheMountEndsAtOnceWhenKill
         }
         QProcess client; // reads this test's home, from its environment
         client.start(PHOTO_LIBRARY_HOLDER, {});
-        ASSERT_TRUE(client.waitForReadyRead(20000));
+        ASSERT_TRUE(client.waitForReadyRead(kPatienceMs));
         EXPECT_EQ(client.readLine().trimmed(), "reading");
-        const bool asked = waitFor([&] { return mount.heldRequests() >= 1; }, 20000);
+        const bool asked = waitFor([&] { return mount.heldRequests() >= 1; });
         EXPECT_TRUE(asked) << "the reading never came to the mount";
         if (closed) {
             client.write("q");
@@ -548,11 +549,11 @@ TEST_F(StalledMountLibrary, AClientWhoseReadingWaitsOnTheMountEndsAtOnceWhenKill
             ::kill(pid_t(client.processId()), SIGTERM);
         }
         // A client that waits for the mount waits for good: only letting go would end it.
-        const bool ended = client.waitForFinished(4000);
+        const bool ended = client.waitForFinished(kPatienceMs);
         EXPECT_GE(mount.heldRequests(), 1) << "the mount still holds the request the client made";
         mount.letGo();
         EXPECT_TRUE(ended) << "the client waits for the mount as it ends";
-        client.waitForFinished(20000);
+        client.waitForFinished(kPatienceMs);
     }
 }
 
@@ -743,7 +744,7 @@ TEST_F(DesktopPhotoLibrary, APictureStillBeingCopiedInGetsItsWholeThumbnailOnceT
     copy.write(jpeg.mid(jpeg.size() / 3));
     copy.close();
     // No folder changed: only the file did, and the library hears of it once it stays still.
-    ASSERT_TRUE(waitFor([&] { return announced > 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return announced > 0; }));
     // As the picker does when it hears: the folders are read again.
     EXPECT_LE(library.fetchAllAssets({}).count(), 1);
     ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));

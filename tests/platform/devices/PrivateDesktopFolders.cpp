@@ -61,7 +61,7 @@ QString PrivateDesktopFolders::launched(const QString& id) const {
 }
 
 QString PrivateDesktopFolders::waitLaunched(const QString& id) const {
-    waitFor([&] { return !launched(id).isEmpty(); }, 10000);
+    waitFor([&] { return !launched(id).isEmpty(); });
     return launched(id);
 }
 

@@ -68,7 +68,7 @@ TEST(VideoExportSessionTest, BadSourcesFailAndCancelledExportsLeaveNoFile) {
     file.write("this is not a movie");
     file.close();
     auto bad = startExport(garbage, dir.filePath("bad.mp4"), VideoExportSession::kPreset960x540);
-    ASSERT_TRUE(waitFor([&] { return bad->completions == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return bad->completions == 1; }));
     EXPECT_EQ(bad->session->status(), VideoExportSession::Status::Failed);
     EXPECT_FALSE(bad->session->errorText().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("bad.mp4")));

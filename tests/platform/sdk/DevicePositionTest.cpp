@@ -54,7 +54,7 @@ TEST(DevicePosition, WithoutASystemSourceTheRealDevicesHaveNoPositionAndAChosenT
     file.close();
     position.setTrackFile(track);
     EXPECT_FALSE(position.unavailable());
-    ASSERT_TRUE(waitFor([&] { return position.lastFix().has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return position.lastFix().has_value(); }));
     EXPECT_FALSE(position.usesSystemSource());
     EXPECT_NEAR(position.lastFix()->coordinate.latitude, 39.904, 0.01);
     position.setTrackFile({});
@@ -67,7 +67,7 @@ TEST(DevicePosition, TheStandInsReplayTheDemoWalk) {
     LocationReplay& position = LocationReplay::shared();
     position.start();
     EXPECT_FALSE(position.unavailable());
-    ASSERT_TRUE(waitFor([&] { return position.lastFix().has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return position.lastFix().has_value(); }));
     EXPECT_NEAR(position.lastFix()->coordinate.latitude, 31.2304, 0.01) << "the demo walk in Shanghai";
     EXPECT_NEAR(position.lastFix()->coordinate.longitude, 121.4737, 0.01);
 }

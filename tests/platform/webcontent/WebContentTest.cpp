@@ -13,8 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int kPageTimeoutMs = 30000;
-
 // Lines Qt logged at warning level or above while it lives.
 class QtWarnings {
 public:
@@ -54,7 +52,7 @@ TEST(WebContent, ThePageReportsItsLoadAndTitleAndAnswersScripts) {
     QSignalSpy progress(web.get(), &WebContent::loadProgress);
     QSignalSpy titles(web.get(), &WebContent::titleChanged);
     web->load(QUrl(page(QStringLiteral("first"))));
-    ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kWebPagePatienceMs));
     EXPECT_EQ(started.count(), 1);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toInt(), 100);
@@ -64,9 +62,9 @@ TEST(WebContent, ThePageReportsItsLoadAndTitleAndAnswersScripts) {
     QVariant answer;
     web->runJavaScript(QStringLiteral("document.title = 'second'; 6 * 7"),
                        [&](const QVariant& result) { answer = result; });
-    ASSERT_TRUE(waitFor([&] { return answer.isValid(); }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return answer.isValid(); }, kWebPagePatienceMs));
     EXPECT_EQ(answer.toInt(), 42);
-    ASSERT_TRUE(waitFor([&] { return web->title() == QStringLiteral("second"); }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return web->title() == QStringLiteral("second"); }, kWebPagePatienceMs));
     EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("second"));
 }
 
@@ -82,14 +80,14 @@ TEST(WebContent, ThePolicyIsAskedAndARefusedNavigationLeavesThePageWhereItWas) {
     QSignalSpy succeeded(web.get(), &WebContent::loadSucceeded);
     const QUrl first(page(QStringLiteral("kept")));
     web->load(first);
-    ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kPageTimeoutMs));
+    ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kWebPagePatienceMs));
     ASSERT_FALSE(asked.isEmpty());
     EXPECT_EQ(asked.first().first.scheme(), QStringLiteral("data"));
     EXPECT_TRUE(asked.first().second);
 
     web->runJavaScript(QStringLiteral("location.href = 'http://refused.example.test/'"), {});
     ASSERT_TRUE(waitFor([&] { return asked.last().first.host() == QLatin1String("refused.example.test"); },
-                        kPageTimeoutMs));
+                        kWebPagePatienceMs));
     processEvents();
     EXPECT_EQ(web->url().scheme(), QStringLiteral("data"));
     EXPECT_EQ(web->title(), QStringLiteral("kept"));
@@ -105,7 +103,7 @@ TEST(WebContent, TheViewGoesWithItsParentOrWithTheObjectAndThePageBeforeItsProfi
         ASSERT_NE(web, nullptr);
         QSignalSpy succeeded(web.get(), &WebContent::loadSucceeded);
         web->load(QUrl(page(QStringLiteral("parent first"))));
-        ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kPageTimeoutMs));
+        ASSERT_TRUE(waitFor([&] { return succeeded.count() == 1; }, kWebPagePatienceMs));
         parent.reset();
         EXPECT_EQ(web->widget(), nullptr);
         EXPECT_EQ(web->title(), QStringLiteral("parent first"));

@@ -221,7 +221,7 @@ TEST(ClientFrameMaskEcho, LargeAndFragmentedMessagesArriveWholeAndInOrder) {
         sent << message;
         client.sendBinaryMessage(message);
     }
-    ASSERT_TRUE(waitFor([&] { return echoed.size() == sent.size(); }, 20000)) << echoed.size();
+    ASSERT_TRUE(waitFor([&] { return echoed.size() == sent.size(); })) << echoed.size();
     for (qsizetype i = 0; i < sent.size(); ++i) {
         EXPECT_TRUE(echoed.at(i) == sent.at(i)) << "message " << i << " of " << sent.at(i).size() << " bytes";
     }

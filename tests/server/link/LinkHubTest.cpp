@@ -67,8 +67,7 @@ TEST_F(LinkLimits, FramesAndMessagesPastTheLimitCloseWithTooBig) {
         auto socket = connectLink();
         socket->setOutgoingFrameSize(quint64(c.frameSize));
         socket->sendTextMessage(QString(c.messageSize, QLatin1Char('a')));
-        EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000))
-            << c.name;
+        EXPECT_TRUE(waitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; })) << c.name;
         EXPECT_EQ(socket->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData) << c.name;
     }
 
@@ -79,7 +78,7 @@ TEST_F(LinkLimits, FramesAndMessagesPastTheLimitCloseWithTooBig) {
                      [&](const QString& text) { answer = text; });
     socket->sendTextMessage(QStringLiteral(R"({"t":"req","id":5,"cmd":"no.such","data":"","pad":"%1"})")
                                 .arg(QString(900 * 1024, QLatin1Char('p'))));
-    ASSERT_TRUE(waitFor([&] { return !answer.isEmpty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !answer.isEmpty(); }));
     EXPECT_TRUE(answer.contains(QStringLiteral(R"("id":5,)")));
 }
 
@@ -215,7 +214,7 @@ TEST_F(LinkLimits, OnlyWhenEveryPeerHasSignedInIsANewOneClosedAsBusy) {
     EXPECT_TRUE(waitFor([&] {
         auto again = std::make_unique<QWebSocket>();
         again->open(harness.server().linkUrl());
-        waitFor([&] { return again->state() == QAbstractSocket::ConnectedState; }, 2000);
+        waitFor([&] { return again->state() != QAbstractSocket::ConnectingState; }); // let in or turned away
         processEvents(5);
         return again->state() == QAbstractSocket::ConnectedState &&
                again->closeCode() != LinkHub::kBusyCloseCode;

@@ -33,7 +33,7 @@ TEST(DelayedReply, HttpApiRepliesAreHeldOnTheTestClock) {
     Clock::advance(4.9);
     EXPECT_FALSE(client.response(100).has_value());
     Clock::advance(0.1);
-    const auto response = client.response(2000);
+    const auto response = client.response();
     ASSERT_TRUE(response.has_value());
     EXPECT_EQ(response->json().value("msg").toString(), QStringLiteral("接口不存在"));
 }

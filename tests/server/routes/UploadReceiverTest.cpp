@@ -292,7 +292,7 @@ TEST_F(Upload, AHundredMegabyteUploadDoesNotStallOtherClients) {
     // Half-way through, another client is answered at once.
     RawHttpClient other(harness.server().port());
     other.send(RawHttpClient::request("GET", "/control/ping", {{"Host", "127.0.0.1"}}));
-    const auto pong = other.response(2000);
+    const auto pong = other.response();
     ASSERT_TRUE(pong.has_value());
     EXPECT_EQ(pong->status, 200);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -18,24 +20,24 @@ class ServerHarness;
 class LinkClient {
 public:
     // origin: the Origin header a browser page would send; none when empty.
-    explicit LinkClient(const QUrl& url, const QString& origin = {}, int timeoutMs = 5000);
+    explicit LinkClient(const QUrl& url, const QString& origin = {}, int timeoutMs = kPatienceMs);
 
     [[nodiscard]] bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     [[nodiscard]] QWebSocket& socket() { return m_socket; }
 
     // The envelope of the reply to a request; empty when none came.
-    QJsonObject request(const QString& cmd, const QJsonObject& params, int timeoutMs = 5000);
+    QJsonObject request(const QString& cmd, const QJsonObject& params, int timeoutMs = kPatienceMs);
     void send(const QJsonObject& frame);
     // The first frame received (from the from-th on) that matches, waiting for it; empty when
     // none came or the link closed.
-    QJsonObject frame(const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = 5000,
+    QJsonObject frame(const std::function<bool(const QJsonObject&)>& matches, int timeoutMs = kPatienceMs,
                       qsizetype from = 0);
 
     // Asks the phone's code and signs in with it, as the login screen does; the reply's envelope.
-    QJsonObject signInByCode(const QString& phone, int timeoutMs = 5000);
+    QJsonObject signInByCode(const QString& phone, int timeoutMs = kPatienceMs);
     // Hello and login with the session; true once state 0 came back.
     bool logIn(qint64 uid, const QString& session, const QString& deviceId = QStringLiteral("d1"),
-               int timeoutMs = 5000);
+               int timeoutMs = kPatienceMs);
 
 private:
     QWebSocket m_socket;
@@ -47,6 +49,6 @@ private:
 // else with the session), sends a chat message and receives one pushed through the control API.
 // Empty when all of it went through within timeoutMs; else what did not.
 std::string usualClientRound(ServerHarness& harness, qint64 uid, const QString& phone,
-                             const QString& session = {}, int timeoutMs = 3000);
+                             const QString& session = {}, int timeoutMs = kPatienceMs);
 
 } // namespace testing_support

@@ -52,17 +52,15 @@ RawHttpClient::RawHttpClient(quint16 port, int receiveBufferBytes)
 
 void RawHttpClient::waitConnected() {
     // A connection the server sheds at once may be answered and closed before this looks.
-    waitFor(
-        [this] {
-            const auto state = m_socket->state();
-            return state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState;
-        },
-        5000);
+    waitFor([this] {
+        const auto state = m_socket->state();
+        return state != QAbstractSocket::HostLookupState && state != QAbstractSocket::ConnectingState;
+    });
 }
 
 void RawHttpClient::send(const QByteArray& bytes) {
     m_socket->write(bytes);
-    waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); }, 10000);
+    waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); });
 }
 
 void RawHttpClient::sendFiller(qint64 size, char fill) {
@@ -71,9 +69,9 @@ void RawHttpClient::sendFiller(qint64 size, char fill) {
         const qint64 now = std::min<qint64>(size, piece.size());
         m_socket->write(piece.constData(), now);
         size -= now;
-        waitFor([this] { return m_socket->bytesToWrite() < 256 * 1024 || !connected(); }, 10000);
+        waitFor([this] { return m_socket->bytesToWrite() < 256 * 1024 || !connected(); });
     }
-    waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); }, 10000);
+    waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); });
 }
 
 std::optional<RawHttpClient::Response> RawHttpClient::response(int timeoutMs) {

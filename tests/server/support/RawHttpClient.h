@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -33,9 +35,9 @@ public:
     // Writes `size` bytes of filler in pieces, waiting for each to go out (bounded memory).
     void sendFiller(qint64 size, char fill = 'x');
     // The next whole response (Content-Length framed); nullopt when none came in time.
-    std::optional<Response> response(int timeoutMs = 10000);
+    std::optional<Response> response(int timeoutMs = testing_support::kPatienceMs);
     // True once the server has closed the connection.
-    bool waitClosed(int timeoutMs = 10000);
+    bool waitClosed(int timeoutMs = testing_support::kPatienceMs);
     [[nodiscard]] bool connected() const;
     [[nodiscard]] QTcpSocket& socket() { return *m_socket; }
 

@@ -111,6 +111,8 @@ protected:
 } // namespace
 
 TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
+    // The server's own timeouts stand still: a client that gets in was let in without one.
+    VirtualTimeScope time;
     TempHome home;
     ServerHarness harness;
     const quint16 port = harness.server().port();
@@ -123,13 +125,11 @@ TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
             silentLinks.push_back(std::make_unique<QWebSocket>());
             silentLinks.back()->open(harness.server().linkUrl());
         }
-        ASSERT_TRUE(waitFor(
-            [&] {
-                return std::all_of(silentLinks.end() - batch, silentLinks.end(), [](const auto& link) {
-                    return link->state() == QAbstractSocket::ConnectedState;
-                });
-            },
-            20000));
+        ASSERT_TRUE(waitFor([&] {
+            return std::all_of(silentLinks.end() - batch, silentLinks.end(), [](const auto& link) {
+                return link->state() == QAbstractSocket::ConnectedState;
+            });
+        }));
     }
     std::vector<std::unique_ptr<RawHttpClient>> idleConnections;
     for (int i = 0; i < HttpServer::kMaxConnections; ++i) {
@@ -138,15 +138,17 @@ TEST(PlatformServer, IdleConnectionsAndSilentLinksDoNotKeepAClientOut) {
     processEvents(20);
 
     EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "")
-        << "signed in, sent and received as quickly as on an idle server";
+        << "signed in, sent and received while every slot was taken";
 }
 
 TEST(PlatformServer, LinksThatChurnAndTalkDoNotKeepAClientOut) {
+    // The server's own timeouts stand still: a client that gets in was let in without one.
+    VirtualTimeScope time;
     TempHome home;
     ServerHarness harness;
     const QString session = harness.issueSession(10001);
     LinkChurn churn(harness.server().port(), 8, 2 * LinkHub::kMaxPeers / 8);
-    ASSERT_TRUE(waitFor([&] { return churn.opened() > 2 * LinkHub::kMaxPeers; }, 20000)) << churn.opened();
+    ASSERT_TRUE(waitFor([&] { return churn.opened() > 2 * LinkHub::kMaxPeers; })) << churn.opened();
 
     const int rounds = 20;
     int failed = 0;
@@ -221,12 +223,10 @@ TEST_F(StalledPeers, DownloadsNobodyReadsDoNotKeepAClientOut) {
         held.back()->socket().setReadBufferSize(kClientBuffer);
         held.back()->send("GET /files/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     }
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return std::all_of(held.begin(), held.end(),
-                               [](const auto& c) { return c->socket().bytesAvailable() >= kClientBuffer; });
-        },
-        20000));
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(held.begin(), held.end(),
+                           [](const auto& c) { return c->socket().bytesAvailable() >= kClientBuffer; });
+    }));
     processEvents(50); // what the kernel still takes goes before the clock moves
     letThemStall();
     ASSERT_TRUE(allHeld());

@@ -92,7 +92,7 @@ protected:
         return writer;
     }
     bool waitForEvents(int count) {
-        return waitFor([&] { return events->events().size() >= count; }, 20000);
+        return waitFor([&] { return events->events().size() >= count; });
     }
 
     QTemporaryDir dir;
@@ -219,23 +219,21 @@ TEST_F(CaptureCoordinator, RecordingStatesAndAStopWhileStoppingKeepsTheClip) {
     // The session's frames are timed from when the main thread takes up its start, and they reach
     // the pipeline on the video queue: both can lag on a busy machine, so time moves on until a
     // picture has come through.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            Clock::advance(1.0 / 30);
-            return coordinator->hasVideoFormat();
-        },
-        20000));
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(1.0 / 30);
+        return coordinator->hasVideoFormat();
+    }));
     const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("d.mp4")));
     coordinator->startRecordingToOutputFileURL(url);
     coordinator->startRecordingToOutputFileURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("e.mp4"))));
     EXPECT_EQ(coordinator->recordingStatus(), WQCaptureSessionAssetWriterCoordinator::StartingRecording);
-    ASSERT_TRUE(waitFor([&] { return delegate.begun == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return delegate.begun == 1; }));
     for (int i = 0; i < 45; ++i) {
         Clock::advance(1.0 / 30);
     }
     coordinator->stopRecording();
     coordinator->stopRecording(); // the finger lifts after the time limit stopped it
-    ASSERT_TRUE(waitFor([&] { return delegate.ends == 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return delegate.ends == 1; }));
     processEvents();
     EXPECT_EQ(delegate.ends, 1);
     EXPECT_FALSE(delegate.failed);

@@ -110,7 +110,7 @@ protected:
         QWidget* ring = screen->shortVideoView()->controlView();
         mouse(ring, QEvent::MouseButtonPress, ring->rect().center());
         Clock::advance(0.6); // past the long-press duration
-        return waitFor([&] { return !screen->displayLink()->isPaused(); }, 20000);
+        return waitFor([&] { return !screen->displayLink()->isPaused(); });
     }
     // Advances the recording by that many display ticks, as the screen refreshes. Each step ends
     // on the whole millisecond nearest its tick: steps of a rounded 17 ms would gain a tick every
@@ -457,12 +457,10 @@ TEST_F(ShortVideoScreen, WithTheMachinesCamerasTheScreenOpensOneOrSaysThereIsNon
         ~RealDevices() { DeviceSources::setKind(DeviceSourceKind::Synthetic); }
     } real;
     auto* screen = present();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            Clock::advance(0.05);
-            return screen->captureCoordinator()->hasLookedForCameras();
-        },
-        30000));
+    ASSERT_TRUE(waitFor([&] {
+        Clock::advance(0.05);
+        return screen->captureCoordinator()->hasLookedForCameras();
+    }));
     const auto cameras = CaptureDeviceDiscovery::knownCameras();
     ASSERT_TRUE(cameras);
     if (cameras->isEmpty()) {

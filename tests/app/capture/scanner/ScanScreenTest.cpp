@@ -194,7 +194,7 @@ TEST_F(ScanScreen, OnTheMachinesOwnDevicesAMissingCameraShowsTheSetupAlert) {
     }
     RVCodeScanController* scan = open();
     // The set-up waits for the machine's cameras to be looked for, off the main thread.
-    ASSERT_TRUE(waitFor([&] { return scan->scanner()->status() != YFScanner::StatusCreated; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return scan->scanner()->status() != YFScanner::StatusCreated; }));
     settle(scan, 1.0);
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     auto* alert = qobject_cast<UIAlertController*>(scan->presentedViewController());

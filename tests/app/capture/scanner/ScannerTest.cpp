@@ -169,12 +169,10 @@ TEST_F(Scanner, ReadsTheCodeTheCameraSeesOnce) {
     scanner->startScanning();
     settle();
     // The reader runs on a pool thread, as slowly as a busy machine makes it: frames until it read.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            frames(1);
-            return !results.isEmpty();
-        },
-        30000));
+    ASSERT_TRUE(waitFor([&] {
+        frames(1);
+        return !results.isEmpty();
+    }));
     frames(10);
     EXPECT_EQ(results, QStringList{"https://example.com/a"});
     EXPECT_EQ(scanner->status(), YFScanner::StatusStopped);

@@ -189,7 +189,7 @@ TEST_F(ImageBubbleTest, TappingToLoadAgainFetchesThePictureAnew) {
     // The picture is there now: the tap asks the server again and shows it.
     writePicture(files.filePath(QStringLiteral("late.jpg")), Qt::blue);
     QTest::mouseClick(cell->loadFailLabelIfMade(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !cell->msgImageView()->image().isNull(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !cell->msgImageView()->image().isNull(); }));
     EXPECT_FALSE(cell->loadFailLabelIfMade()->isVisible());
     const QColor shown =
         cell->msgImageView()->image().pixelColor(cell->msgImageView()->image().rect().center());

@@ -2,6 +2,7 @@
 // download from its files.
 #include "AppState.h"
 #include "Clock.h"
+#include "ProgressHUD.h"
 #include "RVAudioPlayController.h"
 #include "RVFileManagerHelper.h"
 #include "RVSignedInUser.h"
@@ -65,13 +66,11 @@ protected:
     }
     // Moves virtual time in small steps while the recogniser's replies come in.
     bool runUntil(const std::function<bool()>& done) {
-        return waitFor(
-            [&] {
-                processEvents();
-                Clock::advance(0.05);
-                return done();
-            },
-            15000);
+        return waitFor([&] {
+            processEvents();
+            Clock::advance(0.05);
+            return done();
+        });
     }
     QJsonArray recognitions() {
         return harness.get(QStringLiteral("requests?cmd=speech.recognize")).value("requests").toArray();
@@ -214,13 +213,11 @@ TEST_F(SpeechQueue, TheModalPlayerDownloadsAVoiceWithoutALocalFileAndPlaysIt) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("/VoiceRecord/\\d+\\.\\d+$")).match(missing->filepath).hasMatch())
         << missing->filepath.toStdString();
-    waitFor(
-        [&] { // let the download fail
-            processEvents();
-            Clock::advance(0.05);
-            return false;
-        },
-        1500);
+    EXPECT_TRUE(runUntil([&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(second->view());
+        return hud &&
+               (hud->label()->text() + hud->detailsLabel()->text()).contains(QStringLiteral("语音下载失败"));
+    })) << "the failed download is not told";
     EXPECT_FALSE(second->playerContainerView()->isVisible());
     EXPECT_EQ(root->presentedViewController(), second);
     window.reset();

@@ -74,7 +74,7 @@ protected:
     static void load(WQAsset* asset) {
         EndCounter ends(asset);
         asset->loadUnderlyingAssetAndNotify();
-        ASSERT_TRUE(waitFor([&] { return ends.count > 0; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return ends.count > 0; }));
     }
 
     TempHome home;
@@ -127,7 +127,7 @@ TEST_F(BrowserAsset, ALargePictureLoadsItsReducedCopyThenTheFullSizeOnRequest) {
     asset->performDownloadUnderlyingOriginImageAndNotifyIfNeed();
     EXPECT_TRUE(asset->loadingInProgress());
     EndCounter ends(asset.get());
-    ASSERT_TRUE(waitFor([&] { return ends.count > 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return ends.count > 0; }));
     EXPECT_EQ(asset->underlyingImage().size(), QSize(4000, 3000));
     EXPECT_TRUE(asset->showsOriginImage());
 
@@ -161,7 +161,7 @@ TEST_F(BrowserAsset, LoadingTwiceEndsOnceAndALoadedAssetEndsOnTheNextTurn) {
     EndCounter ends(asset.get());
     asset->loadUnderlyingAssetAndNotify();
     asset->loadUnderlyingAssetAndNotify();
-    ASSERT_TRUE(waitFor([&] { return ends.count > 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return ends.count > 0; }));
     processEvents();
     EXPECT_EQ(ends.count, 1);
 
@@ -191,7 +191,7 @@ TEST_F(BrowserAsset, AutomaticFullSizeDownloadsStopAfterRepeatedFailures) {
     for (int attempt = 0; attempt < WQAsset::kMaxAutomaticOriginAttempts; ++attempt) {
         asset->performAutomaticOriginDownloadIfNeed();
         ASSERT_TRUE(asset->loadingInProgress());
-        ASSERT_TRUE(waitFor([&] { return ends.count == attempt + 1; }, 20000));
+        ASSERT_TRUE(waitFor([&] { return ends.count == attempt + 1; }));
     }
     asset->performAutomaticOriginDownloadIfNeed();
     EXPECT_FALSE(asset->loadingInProgress());

@@ -330,12 +330,10 @@ TEST_F(PickerPreview, ACloudPhotoPageFillsTheCircleThenShowsThePicture) {
     }));
     saveScreenshot(window.get(), QStringLiteral("picker-preview-cloud"));
     const double seen = cell->progressView()->progress();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            settle(0.5);
-            return !item->isICloud;
-        },
-        20000));
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.5);
+        return !item->isICloud;
+    }));
     EXPECT_GT(seen, 0);
     EXPECT_FALSE(cell->progressView()->isVisible());
     EXPECT_FALSE(cell->imageView()->image().isNull());
@@ -421,13 +419,10 @@ TEST_F(PickerPreview, RecentPhotoModeExportsTheOnePhotoItself) {
         });
         auto* stack = preview->navigationController();
         tap(preview->bottomView()->doneBtn());
-        ASSERT_TRUE(waitFor(
-            [&] {
-                settle(0.1);
-                return calls == 1;
-            },
-            20000))
-            << c.id;
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.1);
+            return calls == 1;
+        })) << c.id;
         settle();
         ASSERT_EQ(sent, QList<RVPhotoItemPtr>{item});
         EXPECT_EQ(stack->viewControllers().size(), 1); // popped back to the opener

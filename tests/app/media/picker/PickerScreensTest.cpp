@@ -172,12 +172,10 @@ TEST_F(PickerScreens, AnICloudTapDownloadsWithProgressBeforeItCanBePicked) {
         saveScreenshot(window.get(), QStringLiteral("picker-progress-%1").arg(suffix));
         tap(cell); // a tap while it downloads does nothing
         EXPECT_FALSE(item->selected);
-        ASSERT_TRUE(waitFor(
-            [&] {
-                settle(0.5);
-                return !item->isICloud;
-            },
-            20000));
+        ASSERT_TRUE(waitFor([&] {
+            settle(0.5);
+            return !item->isICloud;
+        }));
         settle();
         EXPECT_TRUE(picker->manager()->iCloudUploadArray().contains(item));
         auto* shown = cellOf(picker, "cloud-photo");
@@ -436,16 +434,12 @@ TEST_F(DesktopPickerScreens, AMountInPicturesThatStopsAnsweringLeavesTheOtherPic
         return picker->allArray().size() == 5;
     }));
     EXPECT_GE(mount.heldRequests(), 1);
-    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); }, 30000))
-        << "the reading never ends";
+    ASSERT_TRUE(waitFor([] { return !PhotoLibrary::shared().isScanning(); })) << "the reading never ends";
     addPicture("later.png", Qt::darkBlue);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            settle(0.1);
-            return picker->allArray().size() == 6;
-        },
-        20000))
-        << "no later reading starts";
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 6;
+    })) << "no later reading starts";
     waitForThumbnails(picker);
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-stalled-mount"));
 }

@@ -324,7 +324,7 @@ TEST_F(HttpRequestLayerTest, ASilentServerTimesOut) {
     auto request = get(QStringLiteral("/silent"));
     request->setRequestTimeoutInterval(0.3);
     auto outcome = startRecording(request);
-    ASSERT_TRUE(waitFor([&] { return outcome->done; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
     EXPECT_FALSE(outcome->succeeded);
     ASSERT_TRUE(request->error());
     EXPECT_EQ(request->error()->code, int(QNetworkReply::TimeoutError));
@@ -760,7 +760,7 @@ TEST_F(HttpRequestLayerTest, CertificatesAreCheckedEvenWhenInvalidOnesAreAllowed
     auto request = RVBaseRequest::create();
     request->setMethodName(QStringLiteral("https://127.0.0.1:%1/x").arg(tlsServer.serverPort()));
     auto outcome = startRecording(request);
-    ASSERT_TRUE(waitFor([&] { return outcome->done; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return outcome->done; }));
     EXPECT_FALSE(outcome->succeeded);
     ASSERT_TRUE(request->error());
     EXPECT_EQ(request->error()->domain, RVNetworkErrorDomainTransport);

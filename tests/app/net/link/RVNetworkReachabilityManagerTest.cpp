@@ -52,7 +52,7 @@ TEST(Reachability, TheSystemMonitorReportsOnTheMainThread) {
             onMain = QThread::currentThread() == qApp->thread();
         }
     });
-    ASSERT_TRUE(waitFor([&] { return code.has_value(); }, 20'000));
+    ASSERT_TRUE(waitFor([&] { return code.has_value(); }));
     EXPECT_TRUE(onMain);
     EXPECT_GE(*code, -1);
     EXPECT_LE(*code, 5);

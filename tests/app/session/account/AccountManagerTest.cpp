@@ -197,7 +197,7 @@ protected:
     std::optional<bool> refresh() {
         std::optional<bool> answer;
         RVAccountManager::reqCurrentUserInfoComplicationBlock([&](bool ok) { answer = ok; });
-        waitFor([&] { return answer.has_value(); }, 10000);
+        waitFor([&] { return answer.has_value(); });
         return answer;
     }
     QString raw(const QJsonObject& envelope) {
@@ -276,7 +276,7 @@ TEST_F(AccountRefresh, TheServiceContactMakesItsPinyinOnlyForANewName) {
             ASSERT_TRUE(now);
             EXPECT_EQ(now->mSearchPinYin, row.pinyin == row.storedPinyin ? row.pinyin : QString());
         });
-        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
         ASSERT_EQ(answer, true);
         const auto latest = [&] {
             return RVContactListDBHelper::selectContactWithGroupId(service->groupId, kService);

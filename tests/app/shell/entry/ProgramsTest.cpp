@@ -18,13 +18,13 @@ TEST(Programs, ServerPrintsItsAddressFirstAndAnswersPing) {
     QProcess server;
     server.start(LANXU_SERVER_BINARY, {"--port", "0", "--seed", "empty"});
     ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return server.canReadLine(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return server.canReadLine(); }));
     const QString line = QString::fromUtf8(server.readLine()).trimmed();
     ASSERT_TRUE(line.startsWith("listening http://127.0.0.1:")) << qPrintable(line);
 
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(line.mid(10) + "/control/ping")));
-    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return reply->isFinished(); }));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_TRUE(QJsonDocument::fromJson(reply->readAll()).object().value("pong").toBool());
     reply->deleteLater();
@@ -35,7 +35,7 @@ TEST(Programs, ServerPrintsItsAddressFirstAndAnswersPing) {
 TEST(Programs, ServerRefusesABadSeed) {
     QProcess server;
     server.start(LANXU_SERVER_BINARY, {"--seed", "nonsense"});
-    ASSERT_TRUE(server.waitForFinished(10000));
+    ASSERT_TRUE(server.waitForFinished(testing_support::kPatienceMs));
     EXPECT_EQ(server.exitCode(), 2);
     EXPECT_TRUE(server.readAllStandardError().contains("unknown seed"));
 }
@@ -46,7 +46,7 @@ TEST(Programs, ClientOffscreenKeepsAPictureOfItsWindow) {
     QProcess client;
     client.start(LANXU_CLIENT_BINARY, {"--offscreen", "--home", home.path(), "--screenshot", shot});
     ASSERT_TRUE(client.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(shot).size() > 0; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(shot).size() > 0; }));
     client.kill();
     client.waitForFinished();
     const QImage image(shot);

@@ -91,7 +91,7 @@ protected:
     std::unique_ptr<QLocalSocket> peer() {
         auto socket = std::make_unique<QLocalSocket>();
         socket->connectToServer(SingleInstance::socketPath(home.path()));
-        EXPECT_TRUE(socket->waitForConnected(5000));
+        EXPECT_TRUE(socket->waitForConnected(kPatienceMs));
         return socket;
     }
     static bool closed(QLocalSocket& socket) {

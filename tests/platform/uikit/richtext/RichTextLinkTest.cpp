@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,9 @@ TEST_F(LabelLinksTest, DetectionAddsLinksAfterSetTextAndDropsStaleResults) {
 
     plain.setText(QStringLiteral("first https://d.example"));
     plain.setText(QStringLiteral("replaced, no link"));
-    testing_support::waitFor([] { return false; }, 200);
+    // The detection of the replaced text has run and handed over what it found.
+    QThreadPool::globalInstance()->waitForDone();
+    testing_support::processEvents();
     EXPECT_TRUE(plain.links().isEmpty());
 }
 
