@@ -10,7 +10,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
-#include <QThread>
 
 namespace {
 
@@ -120,17 +119,10 @@ struct RVHttpSession::Task {
 };
 
 RVHttpSession::RVHttpSession(Completion completion) : m_completion(std::move(completion)) {
-    m_thread = new QThread();
-    m_thread->setObjectName(QStringLiteral("com.rovik.networkagent.processing"));
-    moveToThread(m_thread);
-    m_thread->start();
+    m_thread.start(this, QStringLiteral("com.rovik.networkagent.processing"), [this] { stopOnThread(); });
 }
 
-RVHttpSession::~RVHttpSession() {
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-}
+RVHttpSession::~RVHttpSession() = default;
 
 void RVHttpSession::startTask(RVHttpTaskSpec spec) {
     auto shared = std::make_shared<RVHttpTaskSpec>(std::move(spec));
@@ -339,10 +331,12 @@ void RVHttpSession::saveResumeData(Task& task) {
 
 void RVHttpSession::cancelOnThread(quint64 taskId) {
     auto it = m_tasks.find(taskId);
-    if (it == m_tasks.end()) {
-        return;
+    if (it != m_tasks.end()) {
+        cancel(*it->second);
     }
-    Task& task = *it->second;
+}
+
+void RVHttpSession::cancel(Task& task) {
     task.cancelled = true;
     if (task.isDownload && task.headHandled && task.statusOk && !task.writeFailed) {
         onReadyRead(task);
@@ -350,6 +344,21 @@ void RVHttpSession::cancelOnThread(quint64 taskId) {
     }
     // abort() finishes the reply, and onFinished drops the cancelled task.
     task.reply->abort();
+}
+
+void RVHttpSession::stopOnThread() {
+    std::vector<quint64> running;
+    for (const auto& [taskId, task] : m_tasks) {
+        running.push_back(taskId);
+    }
+    for (const quint64 taskId : running) {
+        cancelOnThread(taskId);
+    }
+    m_tasks.clear();
+    // Here, not on whichever thread ends the process: the manager joins its own connection
+    // thread, and its replies and sockets belong to this one.
+    delete m_manager;
+    m_manager = nullptr;
 }
 
 void RVHttpSession::onFinished(quint64 taskId) {

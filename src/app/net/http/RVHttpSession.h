@@ -3,6 +3,8 @@
 #include "RVHttpTypes.h"
 #include "RVMultipartFormData.h"
 
+#include "ObjectThread.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QObject>
@@ -16,7 +18,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QThread;
 
 // One task for the session: a data transfer, or a download to a file that can resume.
 struct RVHttpTaskSpec {
@@ -40,7 +41,8 @@ struct RVHttpTaskResult {
 };
 
 // The transfers, on a thread of their own: owns the network access manager and every running
-// reply. Completions are called on that thread.
+// reply. Completions are called on that thread. The thread ends with the session, or at exit
+// while the application still exists: the running transfers end as a cancel would.
 class RVHttpSession : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ private:
     struct Task;
     void startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec);
     void cancelOnThread(quint64 taskId);
+    void cancel(Task& task);
+    void stopOnThread();
     void onMetaData(Task& task);
     void onReadyRead(Task& task);
     void writeAvailableToFile(Task& task);
@@ -70,8 +74,8 @@ private:
     QNetworkAccessManager& manager();
 
     Completion m_completion;
-    QThread* m_thread = nullptr;
     QNetworkAccessManager* m_manager = nullptr; // made on the session's thread
     std::map<quint64, std::unique_ptr<Task>> m_tasks;
     QByteArray m_readBuffer; // downloads' bytes on their way to the file; the session thread's only
+    ObjectThread m_thread;   // last: joined while the members above still exist
 };

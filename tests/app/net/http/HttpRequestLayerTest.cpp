@@ -1,6 +1,7 @@
 #include "HttpTestServer.h"
 
 #include "RVBaseRequest.h"
+#include "RVHttpSession.h"
 #include "RVMultipartFormData.h"
 #include "RVNetworkAgent.h"
 #include "RVNetworkConfig.h"
@@ -541,6 +542,39 @@ TEST_F(HttpRequestLayerTest, InterruptedDownloadsResumeWithARangeRequest) {
         EXPECT_FALSE(QFile::exists(RVResumeData::partialFilePath(resumePath)));
         server.releaseHeld();
     }
+}
+
+// The session's thread ends with it (at exit too, while the application still exists): a download
+// under way ends as a stopped one does, keeping what has arrived for the next attempt and
+// answering nothing.
+TEST_F(HttpRequestLayerTest, ASessionEndingMidDownloadKeepsResumeDataAndAnswersNothing) {
+    const QByteArray content = sampleBytes(300000);
+    server.on(QStringLiteral("/files/ending.bin"), [content](const auto& request) {
+        return HttpTestServer::fileReply(request, content, "\"v3\"", 100000);
+    });
+    const QString target = home.path() + QStringLiteral("/ending.bin");
+    const QString resumePath = home.path() + QStringLiteral("/ending.resume");
+    std::atomic<int> completions{0};
+    std::atomic<qint64> received{0};
+    auto session = std::make_unique<RVHttpSession>([&](quint64, RVHttpTaskResult) { ++completions; });
+    RVHttpTaskSpec spec;
+    spec.taskId = 1;
+    spec.request.setUrl(server.url(QStringLiteral("/files/ending.bin")));
+    spec.downloadTarget = target;
+    spec.resumeDataPath = resumePath;
+    spec.downloadProgress = [&](const RVProgress& progress) { received = progress.completedUnitCount; };
+    session->startTask(std::move(spec));
+    ASSERT_TRUE(waitFor([&] { return received >= 100000; }));
+
+    session.reset();
+    EXPECT_EQ(completions.load(), 0);
+    ASSERT_TRUE(QFile::exists(resumePath));
+    const auto resume = RVResumeData::fromBytes(readFile(resumePath));
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->received, 100000);
+    EXPECT_EQ(resume->validator, QByteArray("\"v3\""));
+    EXPECT_EQ(readFile(RVResumeData::partialFilePath(resumePath)), content.left(100000));
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 // A body many times the size the network stack may hold for a download at once still arrives
