@@ -222,16 +222,18 @@ TEST_F(BrowserShareActions, SaveToAlbumKeepsTheOriginalBytesAndExtension) {
         }
         pressInSheet(page, QStringLiteral("保存到\n手机"));
     }
-    const QString folder = desktop.path() + "/Pictures/澜序通";
-    ASSERT_TRUE(waitFor([&] { return !QDir(folder).entryList(QDir::Files).isEmpty(); }));
-    const QStringList saved = QDir(folder).entryList(QDir::Files);
+    const QDir folder(desktop.path() + "/Pictures/澜序通");
+    const QByteArray originalBytes = readFile(original);
+    ASSERT_FALSE(originalBytes.isEmpty());
+    // The file is there before all of its bytes are: wait for the whole picture.
+    const auto savedBytes = [&] {
+        const QStringList saved = folder.entryList(QDir::Files);
+        return saved.size() == 1 ? readFile(folder.filePath(saved.first())) : QByteArray();
+    };
+    EXPECT_TRUE(waitFor([&] { return savedBytes() == originalBytes; })) << "the picture's own bytes";
+    const QStringList saved = folder.entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(saved.first().endsWith(".jpg")) << saved.first().toStdString();
-    QFile savedFile(QDir(folder).filePath(saved.first()));
-    QFile originalFile(original);
-    ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(originalFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(savedFile.readAll() == originalFile.readAll()) << "the picture's own bytes";
 
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     PhotoLibrary::shared().setRoot({});
