@@ -38,6 +38,7 @@
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
+#include "ViewAnimator.h"
 #include "WQReceivedFilesVC.h"
 #include "WQScanFileVC.h"
 
@@ -379,6 +380,27 @@ TEST_F(FilesEndToEnd, ATapOnASearchResultsNamesPicksThePlace) {
             << "a tap at (" << point.x() << "," << point.y() << ") picked nothing";
         EXPECT_TRUE(picker->doneButton()->isEnabled());
     }
+}
+
+// A search opened again while the last one's panel still closes: the closing's end leaves the new
+// search, its words and its places, alone.
+TEST_F(FilesEndToEnd, ASearchOpenedAgainWhileTheLastOneClosesKeepsItsPlaces) {
+    // The panel moves on the client's clock, which stands until the test moves it.
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    UINavigationController* navigation = showNavigation();
+    auto* picker = new RVLocationSearchController();
+    navigation->pushViewController(picker, false);
+    picker->clickSearchBtn();
+    picker->clickCancelSearchBtn();
+    picker->clickSearchBtn();
+    picker->searchBar()->setText("博物");
+    picker->searchTextDidChange("博物");
+    ASSERT_TRUE(waitFor([&] { return !picker->tips().isEmpty(); }));
+    Clock::advance(1.0);
+    ASSERT_TRUE(waitFor([] { return ViewAnimator::shared().runningCount() == 0; }));
+    EXPECT_FALSE(picker->tips().isEmpty());
+    EXPECT_EQ(picker->searchBar()->text(), "博物");
+    EXPECT_TRUE(picker->searchViewDisplayed());
 }
 
 TEST_F(FilesEndToEnd, WithLocationDeniedThePickerAsksForSettingsAndSearchesBeijing) {

@@ -491,7 +491,8 @@ void RVLocationSearchController::hideSearchViewWithUpdateFrame(bool updateFrame)
     }
     QPointer<RVLocationSearchController> guard(this);
     auto after = [guard] {
-        if (!guard) {
+        // A search opened again while this one closed is not this one's to empty.
+        if (!guard || guard->m_searchViewDisplayed) {
             return;
         }
         guard->m_searchBar->setText(QString());
