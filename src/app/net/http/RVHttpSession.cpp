@@ -331,12 +331,10 @@ void RVHttpSession::saveResumeData(Task& task) {
 
 void RVHttpSession::cancelOnThread(quint64 taskId) {
     auto it = m_tasks.find(taskId);
-    if (it != m_tasks.end()) {
-        cancel(*it->second);
+    if (it == m_tasks.end()) {
+        return;
     }
-}
-
-void RVHttpSession::cancel(Task& task) {
+    Task& task = *it->second;
     task.cancelled = true;
     if (task.isDownload && task.headHandled && task.statusOk && !task.writeFailed) {
         onReadyRead(task);

@@ -60,7 +60,6 @@ private:
     struct Task;
     void startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec);
     void cancelOnThread(quint64 taskId);
-    void cancel(Task& task);
     void stopOnThread();
     void onMetaData(Task& task);
     void onReadyRead(Task& task);
