@@ -102,7 +102,7 @@ void UITableView::registerHeaderFooterClass(const QString& identifier, HeaderFoo
 }
 
 QWidget* UITableView::dequeueReusableHeaderFooterViewWithIdentifier(const QString& identifier) {
-    QWidget* view = m_headerPool.take(identifier);
+    QWidget* view = m_headerPool.take(identifier, m_makingKeptSectionView);
     if (auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view)) {
         headerFooter->prepareForReuse();
     }
@@ -171,10 +171,10 @@ void UITableView::reloadData() {
     closeSwipeActions(false);
     recycleAllCells();
     for (auto& [section, view] : m_headerViews) {
-        dropSectionView(view);
+        dropSectionView(view, section, false);
     }
     for (auto& [section, view] : m_footerViews) {
-        dropSectionView(view);
+        dropSectionView(view, section, true);
     }
     m_headerViews.clear();
     m_footerViews.clear();
@@ -336,6 +336,7 @@ void UITableView::layoutSubviews() {
     layoutRows();
     layoutSectionViews();
     m_keptRow.reset();
+    m_keptSectionView.reset();
     m_cellPool.hideWaiting();
     m_headerPool.hideWaiting();
 }
@@ -501,10 +502,12 @@ void UITableView::recycleAllCells() {
     }
 }
 
-void UITableView::dropSectionView(QWidget* view) {
+void UITableView::dropSectionView(QWidget* view, int section, bool footer) {
     auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view);
     if (headerFooter && !headerFooter->reuseIdentifier().isEmpty()) {
-        m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter);
+        if (m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter)) {
+            m_keptSectionView = SectionPlace{section, footer};
+        }
         return;
     }
     view->hide();
@@ -519,7 +522,7 @@ void UITableView::layoutSectionViews() {
     auto update = [&](std::map<int, QWidget*>& views, bool footer) {
         for (auto it = views.begin(); it != views.end();) {
             if (it->first < first || it->first > last) {
-                dropSectionView(it->second);
+                dropSectionView(it->second, it->first, footer);
                 it = views.erase(it);
             } else {
                 ++it;
@@ -535,7 +538,7 @@ void UITableView::layoutSectionViews() {
             }
             if (height <= 0 || (y + height < top || y > bottom)) {
                 if (auto it = views.find(s); it != views.end()) {
-                    dropSectionView(it->second);
+                    dropSectionView(it->second, s, footer);
                     views.erase(it);
                 }
                 continue;
@@ -545,8 +548,12 @@ void UITableView::layoutSectionViews() {
                 view = it->second;
             } else {
                 if (m_tableDelegate) {
+                    // The section whose view holds the focus gets that view back.
+                    const bool making =
+                        std::exchange(m_makingKeptSectionView, m_keptSectionView == SectionPlace{s, footer});
                     view = footer ? m_tableDelegate->viewForFooterInSection(this, s)
                                   : m_tableDelegate->viewForHeaderInSection(this, s);
+                    m_makingKeptSectionView = making;
                 }
                 const QString title = view || !m_dataSource
                                           ? QString()
@@ -711,13 +718,20 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
     }
     m_selected = std::move(selected);
     for (auto& [section, view] : m_headerViews) {
-        dropSectionView(view);
+        dropSectionView(view, section, false);
     }
     for (auto& [section, view] : m_footerViews) {
-        dropSectionView(view);
+        dropSectionView(view, section, true);
     }
     m_headerViews.clear();
     m_footerViews.clear();
+    if (m_keptSectionView) {
+        if (const std::optional<int> section = map.newSection(m_keptSectionView->section)) {
+            m_keptSectionView->section = *section;
+        } else {
+            m_keptSectionView.reset();
+        }
+    }
 
     rebuildGeometry();
     if (anchor) {

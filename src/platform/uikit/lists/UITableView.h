@@ -182,7 +182,7 @@ private:
     void configureCellState(UITableViewCell* cell, const IndexPath& path);
     void recycleCell(UITableViewCell* cell, const IndexPath& path, bool tellDelegate = true);
     void recycleAllCells();
-    void dropSectionView(QWidget* view);
+    void dropSectionView(QWidget* view, int section, bool footer);
     void placeCell(UITableViewCell* cell, const IndexPath& path);
     [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
     [[nodiscard]] bool selectionAllowedNow() const;
@@ -216,6 +216,15 @@ private:
     std::optional<IndexPath> m_keptRow;
     bool m_makingKeptRow = false;
     ReusePool m_headerPool;
+    // The same for the section header or footer whose view the pool keeps for it (a search
+    // field in a header being edited).
+    struct SectionPlace {
+        int section = 0;
+        bool footer = false;
+        bool operator==(const SectionPlace&) const = default;
+    };
+    std::optional<SectionPlace> m_keptSectionView;
+    bool m_makingKeptSectionView = false;
     std::map<IndexPath, UITableViewCell*> m_visibleCells;
     std::map<int, QWidget*> m_headerViews;
     std::map<int, QWidget*> m_footerViews;

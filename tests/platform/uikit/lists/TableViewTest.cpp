@@ -2,9 +2,11 @@
 #include "TableGeometry.h"
 #include "TableUpdateMap.h"
 #include "TestSupport.h"
+#include "UITableViewHeaderFooterView.h"
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLineEdit>
 
 #include <optional>
 
@@ -457,3 +459,63 @@ TEST(TableUpdateMapTest, MapsOldRowsToNewPositions) {
 }
 
 } // namespace
+
+namespace {
+
+// Sections whose reusable headers hold a field, as a search field pinned at a list's top.
+class FieldHeaders : public NumberedRows {
+public:
+    QWidget* viewForHeaderInSection(UITableView* table, int) override {
+        return table->dequeueReusableHeaderFooterViewWithIdentifier("Field");
+    }
+};
+
+} // namespace
+
+// A header whose field is being edited keeps its view through reloads, so the field neither
+// vanishes nor loses what is typed; the other headers still show.
+TEST(TableViewHeaders, AReloadLeavesTheFocusedHeaderInItsSection) {
+    VirtualTimeScope time;
+    UITableView table;
+    FieldHeaders rows;
+    rows.rows = {3, 3};
+    rows.headerHeight = 40;
+    table.resize(375, 600);
+    table.registerClass<NumberedCell>("Numbered");
+    table.registerHeaderFooterClass("Field", [](const QString& identifier) {
+        auto* header = new UITableViewHeaderFooterView(identifier);
+        (new QLineEdit(header))->setGeometry(10, 5, 200, 30);
+        return header;
+    });
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+    table.show();
+    QApplication::setActiveWindow(&table);
+    const std::vector<std::pair<const char*, std::function<void()>>> reloads = {
+        {"the whole table", [&] { table.reloadData(); }},
+        {"a row of its section",
+         [&] {
+             table.reloadRowsAtIndexPaths({{1, 0}}, UITableViewRowAnimation::None);
+         }},
+        {"twice",
+         [&] {
+             table.reloadData();
+             table.reloadData();
+         }},
+    };
+    for (const auto& [how, reload] : reloads) {
+        table.reloadData();
+        QWidget* header = table.headerViewForSection(1);
+        ASSERT_NE(header, nullptr) << how;
+        auto* field = header->findChild<QLineEdit*>();
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus()) << how;
+        reload();
+        EXPECT_EQ(table.headerViewForSection(1), header) << how;
+        EXPECT_TRUE(header->isVisible() && field->hasFocus()) << how;
+        ASSERT_NE(table.headerViewForSection(0), nullptr) << how;
+        EXPECT_NE(table.headerViewForSection(0), header) << how;
+        EXPECT_TRUE(table.headerViewForSection(0)->isVisible()) << how;
+        field->clearFocus();
+    }
+}
