@@ -14,7 +14,7 @@ void RVTelephoneLinkHandler::install() {
 }
 
 QUrl RVTelephoneLinkHandler::dialUrl(const QUrl& telephoneLink) {
-    return QUrl(QStringLiteral("telprompt://%1").arg(telephoneLink.toString(QUrl::RemoveScheme)));
+    return UrlOpener::telephoneURL(QStringLiteral("telprompt"), telephoneLink.toString(QUrl::RemoveScheme));
 }
 
 void RVTelephoneLinkHandler::openTelephoneUrl(const QUrl& url) {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QUrl>
 
-// Telephone links of web pages go to the dialler as "telprompt://NUMBER". The web engine hands
+// Telephone links of web pages go to the dialler as "telprompt:NUMBER". The web engine hands
 // schemes it does not load itself to the desktop services; this takes the "tel" scheme there.
 class RVTelephoneLinkHandler : public QObject {
     Q_OBJECT

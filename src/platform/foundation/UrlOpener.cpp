@@ -96,3 +96,16 @@ void Clipboard::setString(const QString& text) {
     }
     g_fallbackClipboard = text;
 }
+
+QUrl UrlOpener::telephoneURL(const QString& scheme, const QString& number) {
+    // The number is the address's path. After "//" it would be its host, which an address reader
+    // takes for an IPv4 address when it can: 10086 became 0.0.39.102.
+    QString path = number;
+    while (path.startsWith(QLatin1Char('/'))) {
+        path.remove(0, 1); // "tel://NUMBER" read without its host has the slashes left
+    }
+    QUrl url;
+    url.setScheme(scheme);
+    url.setPath(path);
+    return url;
+}

@@ -35,6 +35,8 @@ public:
 
     // What a fresh opener can open: the system's own schemes and the map apps of the demo device.
     [[nodiscard]] static QSet<QString> defaultSchemes();
+    // The dialler's address of a number ("tel" or "telprompt"), with the number kept as written.
+    [[nodiscard]] static QUrl telephoneURL(const QString& scheme, const QString& number);
 
 private:
     void tell(const QString& text) const;

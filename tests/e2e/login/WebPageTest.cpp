@@ -177,7 +177,7 @@ TEST_F(WebPage, ATelephoneLinkGoesToTheDiallerAndANewWindowLinkLoadsInPlace) {
     ASSERT_FALSE(seenPage("issue_bill").isEmpty());
     const QUrl before = web->webView()->url();
     ASSERT_TRUE(tap(web, "tel"));
-    ASSERT_TRUE(waitFor([] { return UrlOpener::shared().openedURLs().contains(QUrl("telprompt://10086")); },
+    ASSERT_TRUE(waitFor([] { return UrlOpener::shared().openedURLs().contains(QUrl("telprompt:10086")); },
                         kWebPagePatienceMs));
     processEvents();
     EXPECT_EQ(web->webView()->url(), before);

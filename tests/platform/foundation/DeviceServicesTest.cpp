@@ -1,5 +1,6 @@
 #include "AppConfig.h"
 #include "AppState.h"
+#include "DesktopUrlOpener.h"
 #include "DeviceProfile.h"
 #include "NotificationCenter.h"
 #include "Permissions.h"
@@ -61,6 +62,27 @@ TEST(Permissions, RequestAnswersLaterWithTheScriptedOutcome) {
     EXPECT_FALSE(*answer);
     EXPECT_EQ(permissions.status(PermissionKind::Camera), AuthorizationStatus::Denied);
     permissions.reset();
+}
+
+// A number is dialled and copied as written: none is read as a host's address (10086 was
+// 0.0.39.102, a landline with a leading 0 an octal one).
+TEST(UrlOpener, ATelephoneAddressKeepsTheNumberAsWritten) {
+    for (const QString& number :
+         {QStringLiteral("10086"), QStringLiteral("4008208820"), QStringLiteral("01012345670"),
+          QStringLiteral("13800000001"), QStringLiteral("400-820-8820"), QStringLiteral("+8610086")}) {
+        SCOPED_TRACE(number.toStdString());
+        for (const QString& scheme : {QStringLiteral("tel"), QStringLiteral("telprompt")}) {
+            const QUrl url = UrlOpener::telephoneURL(scheme, number);
+            EXPECT_TRUE(url.isValid());
+            EXPECT_EQ(url.scheme(), scheme);
+            EXPECT_EQ(DesktopUrlOpener::copyableText(url).toStdString(), number.toStdString());
+            EXPECT_EQ(DesktopUrlOpener::desktopForm(url).toString().toStdString(),
+                      "tel:" + number.toStdString());
+        }
+    }
+    EXPECT_EQ(
+        UrlOpener::telephoneURL(QStringLiteral("tel"), QStringLiteral("//10086")).toString().toStdString(),
+        "tel:10086");
 }
 
 TEST(UrlOpener, RecordsOpenedURLsAndAnswersFromInstalledSchemes) {

@@ -210,5 +210,5 @@ bool WQMessageOfTextCell::kzEmojiLabelDidSelectLink(KzEmojiLabel* label, const Q
 void WQMessageOfTextCell::openPhoneNumber(const QString& link) {
     QString digits = link;
     digits.remove(QLatin1Char(' '));
-    UrlOpener::shared().openURL(QUrl(QStringLiteral("tel://") + digits));
+    UrlOpener::shared().openURL(UrlOpener::telephoneURL(QStringLiteral("tel"), digits));
 }

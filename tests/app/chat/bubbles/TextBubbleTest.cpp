@@ -129,12 +129,16 @@ TEST_F(TextBubbleTest, LinksOpenTheWebPageOrDialAndTheQuoteReports) {
 
     row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("138 0000 0001"),
                                    KzEmojiLabelLinkType::PhoneNumber);
-    EXPECT_EQ(UrlOpener::shared().openedURLs(), QList<QUrl>{QUrl(QStringLiteral("tel://13800000001"))});
+    EXPECT_EQ(UrlOpener::shared().openedURLs(), QList<QUrl>{QUrl(QStringLiteral("tel:13800000001"))});
+    // A landline's digits are dialled as written, never read as an address.
+    row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("010 1234 5670"),
+                                   KzEmojiLabelLinkType::PhoneNumber);
+    EXPECT_EQ(UrlOpener::shared().openedURLs().value(1).toString().toStdString(), "tel:01012345670");
 
     row->kzEmojiLabelDidSelectLink(row->labelMessageContent(), QStringLiteral("a@b.cn"),
                                    KzEmojiLabelLinkType::Email);
     EXPECT_EQ(pages.size(), 1);
-    EXPECT_EQ(UrlOpener::shared().openedURLs().size(), 1);
+    EXPECT_EQ(UrlOpener::shared().openedURLs().size(), 2);
 
     QWidget* quote = row->labelApplyMessageContent();
     QTest::mouseClick(quote, Qt::LeftButton, {}, quote->rect().center());

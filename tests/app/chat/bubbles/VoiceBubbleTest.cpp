@@ -180,7 +180,7 @@ TEST_F(VoiceBubbleTest, APhoneNumberInTheTextDialsOtherLinksDoNothing) {
                                     KzEmojiLabelLinkType::PhoneNumber);
     cell->kzEmojiLabelDidSelectLink(cell->translateLabelIfMade(), QStringLiteral("https://lanxu.example"),
                                     KzEmojiLabelLinkType::URL);
-    EXPECT_EQ(UrlOpener::shared().openedURLs(), QList<QUrl>{QUrl(QStringLiteral("tel://13800000001"))});
+    EXPECT_EQ(UrlOpener::shared().openedURLs(), QList<QUrl>{QUrl(QStringLiteral("tel:13800000001"))});
 }
 
 TEST_F(VoiceBubbleTest, DownloadingAndRecordingVoicesBlinkUntilTheyArePlayable) {

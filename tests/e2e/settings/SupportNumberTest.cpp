@@ -1,0 +1,207 @@
+// The customer service number of the privacy policy on a desktop without a dialler, through the
+// window on both phones: 我的, 设置, 隐私政策, the policy, a tap on 客服电话 10086; the number is
+// copied as written and, pasted into a chat, sent as written.
+#include "ShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "DesktopHandlers.h"
+#include "DesktopUrlOpener.h"
+#include "DeviceProfile.h"
+#include "DeviceSources.h"
+#include "PrivateDesktopFolders.h"
+#include "ProgressHUD.h"
+#include "RVMessageItem.h"
+#include "RVTabBarController.h"
+#include "RVWebViewController.h"
+#include "ScreenChecks.h"
+#include "UINavigationController.h"
+#include "UIWindow.h"
+#include "UrlOpener.h"
+#include "WQAttributedTextView.h"
+#include "WQMT_BaseChatController.h"
+#include "WQMT_InputBarController.h"
+#include "WQMessageInputView.h"
+#include "WebContent.h"
+#include "WebEngineAccessibility.h"
+
+#include <QAbstractButton>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTest>
+
+using namespace testing_support;
+
+namespace {
+
+// Folders with no application for "tel", read by the desktop's handler lookup from the start.
+[[maybe_unused]] const PrivateDesktopFolders& kDesktop = PrivateDesktopFolders::shared();
+
+// As the client's main does: before the program's first web page, since the engine reads it once.
+class WebEngineAccessibilityEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { web_engine_accessibility::prepare(); }
+};
+const auto* const kWebEngineAccessibility =
+    ::testing::AddGlobalTestEnvironment(new WebEngineAccessibilityEnvironment);
+
+} // namespace
+
+class SupportNumber : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+protected:
+    void SetUp() override {
+        DeviceProfile::setCurrent(GetParam());
+        ShellFixture::SetUp();
+    }
+    void TearDown() override {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        ShellFixture::TearDown();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+    [[nodiscard]] QWidget* window() const { return delegate->window(); }
+    // A tap on the label or button that shows the text where the window shows it; when something
+    // else lies over it (the tab bar over a list's last rows), a drag that scrolls its list up
+    // instead, and false.
+    bool tapText(const QString& text) {
+        for (QWidget* view : window()->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<QLabel*>(view);
+            const auto* button = qobject_cast<QAbstractButton*>(view);
+            const QString shown = label ? label->text() : button ? button->text() : QString();
+            const QRect shownAt = QRect(view->mapTo(window(), QPoint(0, 0)), view->size()) & window()->rect();
+            if (shown != text || !view->isVisible() || shownAt.isEmpty()) {
+                continue;
+            }
+            const QPoint at = shownAt.center();
+            QWidget* hit = window()->childAt(at);
+            if (hit && (hit == view || view->isAncestorOf(hit) || hit->isAncestorOf(view))) {
+                QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
+                return true;
+            }
+            const QPoint from(at.x(), window()->height() / 2);
+            QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, from);
+            for (int i = 1; i <= 10; ++i) {
+                Clock::advance(1.0 / 60.0);
+                QTest::mouseMove(window()->windowHandle(), from - QPoint(0, 15 * i));
+            }
+            QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, from - QPoint(0, 150));
+            settle(1);
+            return false;
+        }
+        return false;
+    }
+    // A person's tap on the page's element.
+    static bool tapElement(RVWebViewController* web, const char* elementId) {
+        QRect box;
+        bool answered = false;
+        web->webView()->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                           "return [r.left,r.top,r.width,r.height];})()")
+                .arg(elementId),
+            [&](const QVariant& answer) {
+                const QVariantList r = answer.toList();
+                if (r.size() == 4) {
+                    box = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()).toRect();
+                }
+                answered = true;
+            });
+        if (!waitFor([&] { return answered; }, kWebPagePatienceMs) || box.isEmpty()) {
+            return false;
+        }
+        QWidget* surface = web->webView()->widget()->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier,
+                          surface->mapFrom(web->webView()->widget(), box.center()));
+        return true;
+    }
+    [[nodiscard]] QString hudText() const {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(window());
+        if (!hud || !hud->isVisible()) {
+            return {};
+        }
+        QStringList texts;
+        for (const QLabel* label : hud->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts.join(QLatin1Char(' '));
+    }
+};
+
+void PrintTo(const DeviceProfile& profile, std::ostream* out) {
+    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SupportNumber,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
+                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
+                                                                   : std::string("iPhone8");
+                         });
+
+TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_FALSE(DesktopHandlers::defaultForScheme(QStringLiteral("tel")).has_value()) << "no dialler here";
+    launchSignedIn();
+    ASSERT_TRUE(waitForSignedInLink());
+    QApplication::setActiveWindow(window());
+    tabBar()->setSelectedIndex(3);
+    settle(1);
+    for (const QString& step :
+         {QStringLiteral("设置"), QStringLiteral("隐私政策"), QStringLiteral("沃澜奇隐私权政策")}) {
+        ASSERT_TRUE(advanceUntil([&] { return tapText(step); }, 5))
+            << step.toStdString() << " in " << textsOnScreen(window()).join(" | ").toStdString();
+        settle(1);
+    }
+    auto* mineStack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    ASSERT_NE(mineStack, nullptr);
+    auto* web = qobject_cast<RVWebViewController*>(mineStack->topViewController());
+    ASSERT_NE(web, nullptr);
+    // The page is up once it has told the server it shows.
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            for (const QJsonValue& entry : requests(QStringLiteral("h5.seen"))) {
+                if (entry.toObject().value("params").toObject().value("page").toString() == "privacyPolicy") {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10, 0.1, kWebPagePatienceMs));
+    saveScreenshot(
+        window(),
+        QStringLiteral("e2e-support-number-policy-%1").arg(GetParam().screenHeight == 812 ? "x" : "8"));
+
+    Clipboard::setString({});
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    ASSERT_TRUE(tapElement(web, "tel"));
+    // The page hands the link over in its own time; the notice stays while the client's clock stands.
+    ASSERT_TRUE(
+        waitFor([&] { return hudText().contains(DesktopUrlOpener::kNoDialerText); }, kWebPagePatienceMs));
+    saveScreenshot(
+        window(),
+        QStringLiteral("e2e-support-number-copied-%1").arg(GetParam().screenHeight == 812 ? "x" : "8"));
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    EXPECT_EQ(Clipboard::string().toStdString(), "10086");
+
+    // Pasted into a chat and sent, it is the number.
+    tabBar()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
+    settle(0.5);
+    WQMT_BaseChatController* chat = openChatWith(kService);
+    ASSERT_NE(chat, nullptr);
+    QWidget* field = chat->inputBar()->inputView()->inputTextView();
+    QTest::mouseClick(chat->inputBar()->inputView()->inputTextView()->viewport(), Qt::LeftButton);
+    settle(0.5);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    settle(0.2);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return !requests(QStringLiteral("customer.visitor.msg.send")).isEmpty(); }));
+    const QJsonObject content = QJsonDocument::fromJson(requests(QStringLiteral("customer.visitor.msg.send"))
+                                                            .last()
+                                                            .toObject()
+                                                            .value("params")
+                                                            .toObject()
+                                                            .value("content")
+                                                            .toString()
+                                                            .toUtf8())
+                                    .object();
+    EXPECT_EQ(content.value("content").toString().toStdString(), "10086");
+}
