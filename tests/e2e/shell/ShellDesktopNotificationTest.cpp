@@ -141,3 +141,15 @@ TEST_F(ShellDesktopNotification, ClearingTheUnreadCountsTakesBackTheChatsNotific
     advanceFor(2.0);
     EXPECT_TRUE(requests("msg.member.msg.read").isEmpty());
 }
+
+// A text with a face is notified with the words a person reads, not its stored segments.
+TEST_F(ShellDesktopNotification, AFaceIsNotifiedAsItsName) {
+    VirtualTimeScope time;
+    launchOnMessagesTab();
+    ASSERT_TRUE(waitForSignedInLink());
+    delegate->window()->showMinimized();
+    processEvents();
+    push(QStringLiteral(R"({"msg":"大笑","type":"2"}.^|{"msg":"好的","type":"0"}.^|)"));
+    ASSERT_TRUE(advanceUntil([] { return bus().calls().size() == 1; }));
+    EXPECT_EQ(bus().calls().first().body.toStdString(), "[大笑]好的");
+}

@@ -282,6 +282,9 @@ QString WQMessageUtility::judgeImageUrl(const QString& emojiURL, qint64 emojiSiz
 }
 
 QString WQMessageUtility::displayMessageTextContent(const RVMessageItem& message) {
+    if (message.msgType == RVMessageKind::Text) {
+        return WQMessageDisplayText::displayText(message.content);
+    }
     return RVMessageFormat::displayMessageTextContent(message);
 }
 
@@ -301,7 +304,10 @@ WQReminderText WQMessageUtility::getChatReminderMessage(const RVMessageItem& mes
         return {QStringLiteral("%1:语音").arg(name), 0};
     }
     const QString prefix = QStringLiteral("%1:").arg(name);
-    return {prefix + message.content, static_cast<int>(prefix.size())};
+    const QString text = message.msgType == RVMessageKind::Text
+                             ? WQMessageDisplayText::displayText(message.content)
+                             : message.content;
+    return {prefix + text, static_cast<int>(prefix.size())};
 }
 
 QString WQMessageUtility::saveImageData(const QByteArray& data, const QString& name) {

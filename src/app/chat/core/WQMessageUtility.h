@@ -57,7 +57,8 @@ public:
     [[nodiscard]] static QString judgeImageUrl(const WQEmoji& emoji);
     [[nodiscard]] static QString judgeImageUrl(const QString& emojiURL, qint64 emojiSize);
 
-    // One-line summaries.
+    // One-line summaries. A text reads as its words (WQMessageDisplayText), never as its stored
+    // segments.
     [[nodiscard]] static QString displayMessageTextContent(const RVMessageItem& message);
     [[nodiscard]] static QString backMessageIntroduction(const RVMessageItem& message);
     [[nodiscard]] static WQReminderText getChatReminderMessage(const RVMessageItem& message,

@@ -11,6 +11,7 @@
 #include "UIImageView.h"
 #include "UIView.h"
 #include "WQBubbleButton.h"
+#include "WQMessageDisplayText.h"
 
 #include <QLabel>
 #include <QUrl>
@@ -116,7 +117,11 @@ void RVChatListCell::configAvatorAndNameForItem(const RVChatListItem& item) {
 
 void RVChatListCell::configContentAndDateForItem(const RVChatListItem& item) {
     m_isDraft = item.remindState == 1;
-    m_contentText = m_isDraft ? kDraftPrefix + item.content : item.content;
+    // A conversation's row keeps a text's content as it was stored, faces and mentions as segments
+    // (rows of every earlier version too): the line shows its words.
+    const QString content =
+        item.categoryType == 1 ? item.content : WQMessageDisplayText::displayText(item.content);
+    m_contentText = m_isDraft ? kDraftPrefix + content : content;
     m_dateLabel->setText(RVDateHelper::cellDisplayTime(QString::number(item.lastMsgTime)));
 }
 

@@ -8,13 +8,13 @@
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVMessageCenterNotifications.h"
-#include "RVMessageFormat.h"
 #include "RVMessageItem.h"
 #include "RVMessageReadManager.h"
 #include "RVNoticeMessageItem.h"
 #include "UINavigationController.h"
 #include "UserAttention.h"
 #include "UserNotificationCenter.h"
+#include "WQMessageUtility.h"
 
 #include <QJsonDocument>
 
@@ -89,7 +89,7 @@ void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
     }
     const RVContactItem contact = contactFor(message.chatId);
     const QString name = contact.nickname().isEmpty() ? QString::number(message.chatId) : contact.nickname();
-    DesktopNotifications::shared().show(name, RVMessageFormat::displayMessageTextContent(message),
+    DesktopNotifications::shared().show(name, WQMessageUtility::displayMessageTextContent(message),
                                         {{kChatIdKey, message.chatId},
                                          {kUidKey, RVAccountManager::currentUid()},
                                          {kMsgIdKey, message.msgid}});

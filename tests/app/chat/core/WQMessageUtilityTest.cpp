@@ -309,6 +309,31 @@ TEST(WQMessageUtilityTest, SummariesByMessageType) {
     EXPECT_EQ(text.styledPrefixLength, 3);
 }
 
+// Every one-line summary of a text reads its words, never its stored segments: a face as its
+// name in brackets, a mention as "@name", a quoted reply left out.
+TEST(WQMessageUtilityTest, EverySummaryOfATextReadsItsWords) {
+    const struct {
+        const char* content;
+        const char* words;
+    } cases[] = {
+        {R"({"msg":"微笑","type":"2"}.^|)", "[微笑]"},
+        {R"({"msg":"大笑","type":"2"}.^|{"msg":"好的","type":"0"}.^|)", "[大笑]好的"},
+        {R"(请{"name":"林晓","type":"10","uid":"10001"}.^|看)", "请@林晓看"},
+        {R"({"id":"7","msg":"原话","time":"1","type":"9","uid":"2"}.^|回复)", "回复"},
+        {"就是这样", "就是这样"},
+        {"a}.^|b", "a}.^|b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const RVMessageItem message = messageOfType(0, QString::fromUtf8(c.content));
+        const QString words = QString::fromUtf8(c.words);
+        EXPECT_EQ(WQMessageUtility::displayMessageTextContent(message), words);
+        EXPECT_EQ(WQMessageUtility::backMessageIntroduction(message), words);
+        EXPECT_EQ(WQMessageUtility::getChatReminderMessage(message, "王五").text, "王五:" + words);
+        EXPECT_EQ(message.content, QString::fromUtf8(c.content)) << "the stored content stays";
+    }
+}
+
 TEST(WQMessageUtilityTest, NamesAndGuids) {
     const QRegularExpression hashName("^[0-9a-f]{12}\\.PNG$");
     EXPECT_TRUE(hashName.match(WQMessageUtility::createHashName("camero.PNG")).hasMatch());
