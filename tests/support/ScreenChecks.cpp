@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QTextDocument>
 #include <QWidget>
@@ -19,6 +21,7 @@
 #include <qpa/qplatformintegration.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace testing_support {
 
@@ -250,6 +253,51 @@ ScreenReaderFocus::ScreenReaderFocus() {
                 UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
         }
     });
+}
+
+namespace {
+
+double relativeLuminance(const QColor& color) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+double drawnContrast(QWidget* view) {
+    QWidget* window = view->window();
+    const QImage picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.devicePixelRatio();
+    const QRect area = QRect(view->mapTo(window, QPoint(0, 0)), view->size()) & window->rect();
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[picture.pixel(int(x * scale), int(y * scale))];
+        }
+    }
+    if (counts.isEmpty()) {
+        return 1;
+    }
+    QRgb background = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (it.value() > counts.value(background)) {
+            background = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        best = std::max(best, contrast(QColor(background), QColor(it.key())));
+    }
+    return best;
 }
 
 QStringList elementsSaying(QWidget* root, const QString& text) {

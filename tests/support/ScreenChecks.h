@@ -18,6 +18,11 @@ QStringList textsOnScreen(QWidget* root);
 // list has scrolled partly out of its viewport are not cut; the list shows the rest by scrolling.
 QStringList clippedTexts(QWidget* root);
 
+// How well what the view draws stands out where the window shows it: the contrast ratio (as the
+// web's accessibility guidelines reckon it, 1 to 21) between the colour that most of the view's
+// rectangle has (its background) and the drawn colour farthest from it (its text's ink).
+double drawnContrast(QWidget* view);
+
 // What a screen reader finds under root that says the text: each visible element whose name holds
 // it, as "Role 'name'".
 QStringList elementsSaying(QWidget* root, const QString& text);

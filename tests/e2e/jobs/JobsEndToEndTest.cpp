@@ -210,6 +210,40 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
     }
 }
 
+// The code button's count reads well on the white form, and a screen reader hears of it when it
+// starts and when it ends, not once a second; asked, it names the second left.
+TEST_P(JobsOnDevice, TheCodeCountdownIsReadableAndTellsAScreenReaderOnlyWhenItStartsAndEnds) {
+    VirtualTimeScope time;
+    openJobsTab(profile().device);
+    openJob(0);
+    row(1)->contentTextField()->selectAll();
+    QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13912345678"));
+    processEvents();
+    RVFindJobDetailCell* code = row(2);
+    ASSERT_NE(code, nullptr);
+    RVCountDownButton* ask = code->countBtn();
+    QWidget* window = delegate->window();
+    AccessibleEvents events;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, ask->mapTo(window, ask->rect().center()));
+    ASSERT_TRUE(advanceUntil([&] { return ask->isCounting(); }));
+    const int started = ask->secondsLeft();
+    advanceFor(10.05);
+    ASSERT_EQ(ask->secondsLeft(), started - 10);
+    const QString left = QStringLiteral("剩余%1秒").arg(ask->secondsLeft());
+    EXPECT_EQ(ask->currentTitle().toStdString(), left.toStdString());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ask)->text(QAccessible::Name).toStdString(),
+              left.toStdString());
+    EXPECT_EQ(events.count(QAccessible::NameChanged, ask), 1) << "one when it started";
+    EXPECT_GE(drawnContrast(ask), 3.0) << "the count is drawn too light to read";
+    expectReadable("job detail counting");
+    saveScreenshot(window, QStringLiteral("jobs-detail-counting-%1").arg(profile().name));
+
+    ASSERT_TRUE(advanceUntil([&] { return !ask->isCounting(); }, 70, 1.0));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ask)->text(QAccessible::Name).toStdString(),
+              "点击重新获取");
+    EXPECT_EQ(events.count(QAccessible::NameChanged, ask), 2) << "and one when it ended";
+}
+
 TEST_F(JobsEndToEnd, TheOwnPhoneNeedsNoCodeAndAFailedSignUpKeepsTheForm) {
     VirtualTimeScope time;
     openJobsTab(DeviceProfile::iPhoneX());

@@ -36,6 +36,12 @@ void RVButton::setTitle(const QString& title, State state) {
     update();
 }
 
+void RVButton::setTitleUnannounced(const QString& title) {
+    m_titles[index(State::Normal)] = title;
+    updateGeometry();
+    update();
+}
+
 void RVButton::setTitleColor(const QColor& color, State state) {
     m_titleColors[index(state)] = color;
     update();

@@ -65,6 +65,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Draws a new normal title without telling a screen reader: for a title that changes every
+    // second, whose name is read when it is asked for (the button's accessible interface must
+    // read currentTitle() then).
+    void setTitleUnannounced(const QString& title);
 
 private:
     static int index(State state) { return int(state); }

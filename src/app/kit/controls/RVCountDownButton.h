@@ -5,7 +5,9 @@
 #include <functional>
 
 // A button that counts down whole seconds on the foundation clock: a title for each second
-// left, and a finish step that gives the final title.
+// left, and a finish step that gives the final title. A screen reader reads the second left
+// whenever it asks, but is told of a new name only when the count starts and when it ends,
+// not once a second.
 class RVCountDownButton : public RVButton {
     Q_OBJECT
 public:

@@ -82,7 +82,9 @@ RVFindJobDetailCell::RVFindJobDetailCell(UITableViewCellStyle style, const QStri
 
     m_countBtn->setTitleColor(UIColorXXKit::buttonNormalBackgroundColor(), RVButton::State::Normal);
     m_countBtn->setTitleColor(UIColorXXKit::buttonHighlightedBackgroundColor(), RVButton::State::Highlighted);
-    m_countBtn->setTitleColor(UIColorXXKit::buttonDisableBackgroundColor(), RVButton::State::Disabled);
+    // Grey that reads on the white row while it counts, as the login page's count does (the
+    // disabled background colour drew it nearly white).
+    m_countBtn->setTitleColor(UIColorXXKit::textLightGrayColor(), RVButton::State::Disabled);
     m_countBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(15));
     m_countBtn->setTitle(QStringLiteral("获取验证码"));
     m_countBtn->setEnabled(false);

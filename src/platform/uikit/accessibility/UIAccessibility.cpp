@@ -407,7 +407,13 @@ QString UIAccessibility::paintedText(const QWidget* view) {
     }
     const auto* tool = qobject_cast<const QToolButton*>(button);
     const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
-    return iconOnly ? QString() : button->text();
+    if (iconOnly) {
+        return {};
+    }
+    // A button that draws a title of its own says which.
+    const auto* face = dynamic_cast<const UIAccessibleButton*>(
+        QAccessible::queryAccessibleInterface(const_cast<QAbstractButton*>(button)));
+    return face ? face->title() : button->text();
 }
 
 bool UIAccessibility::says(const QString& said, const QString& text) {

@@ -16,9 +16,9 @@ public:
     [[nodiscard]] QString text(QAccessible::Text t) const override;
     [[nodiscard]] QStringList actionNames() const override;
     void doAction(const QString& actionName) override;
+    // What the button shows as its title; buttons that draw their own title override it.
+    [[nodiscard]] virtual QString title() const;
 
 protected:
     [[nodiscard]] QAbstractButton* button() const;
-    // What the button shows as its title; buttons that draw their own title override it.
-    [[nodiscard]] virtual QString title() const;
 };
