@@ -39,7 +39,8 @@ void solidBackgrounds(RVButton* button) {
 void paletteTitles(RVButton* button) {
     button->setTitleColor(UIColorXXKit::buttonNormalBackgroundColor());
     button->setTitleColor(UIColorXXKit::buttonHighlightedBackgroundColor(), RVButton::State::Highlighted);
-    button->setTitleColor(UIColorXXKit::buttonDisableBackgroundColor(), RVButton::State::Disabled);
+    // A grey that reads on the white bar: the disabled background colour drew it nearly white.
+    button->setTitleColor(UIColorXXKit::textLightGrayColor(), RVButton::State::Disabled);
 }
 
 } // namespace
@@ -146,6 +147,8 @@ void RVPhotoPickerBarView::refreshBarViewStateWithAllListCount(int all, int phot
             m_preViewBtn->setEnabled(true);
         }
         m_countLabel->setText(QString::number(all));
+        // The number is drawn on the button: it is read with its title.
+        m_doneBtn->setAccessibleName(QStringLiteral("%1，%2").arg(m_doneBtn->title()).arg(all));
         m_doneBtn->setTitleEdgeInsets({0, 0, 0, -25});
         setDoneLineColor(config ? config->badgeNumColor() : QColor(Qt::white));
         m_countLabel->pop();
@@ -160,6 +163,7 @@ void RVPhotoPickerBarView::refreshBarViewStateWithAllListCount(int all, int phot
     m_editBtn->setEnabled(false);
     setDoneLineColor(config ? config->badgeNumDisableColor() : QColor(Qt::white));
     m_countLabel->setText(QString());
+    m_doneBtn->setAccessibleName(QString());
     m_countLabel->setPopScale(0.1);
     UIView::animateWithSpring(kSpringDuration, 0, kSpringDamping, kSpringVelocity, [this] {
         m_doneBtn->setTitleEdgeInsets({});

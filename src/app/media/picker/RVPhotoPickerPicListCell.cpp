@@ -11,6 +11,7 @@
 #include "UIViewHUD.h"
 #include "UIWindow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -257,7 +258,24 @@ void RVPhotoPickerPicListCell::downloadError(const PhotoRequestInfo& info) {
     setICloudMarkShown(m_photoItem && m_photoItem->isICloud);
 }
 
+void RVPhotoPickerPicListCell::setSelected(bool) {
+    showPicked();
+}
+
+void RVPhotoPickerPicListCell::showPicked() {
+    const bool picked = m_photoItem && m_photoItem->selected;
+    if (picked == isSelected()) {
+        return;
+    }
+    UICollectionViewCell::setSelected(picked);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void RVPhotoPickerPicListCell::updateAccessibleName() {
+    showPicked();
     if (!m_photoItem) {
         return;
     }

@@ -39,6 +39,9 @@ public:
     void startRequestICloudAsset();
     void cancelRequest();
     void downloadError(const PhotoRequestInfo& info);
+    // The grid selects one cell at a time; a tile is selected when its picture is picked,
+    // whatever the grid selected last, so every picked tile reads as picked.
+    void setSelected(bool selected) override;
 
     // What the tile shows, for tests and the screen reader.
     [[nodiscard]] UIImageView* imageView() const { return m_imageView; }
@@ -58,6 +61,7 @@ private:
     class Overlay;
     void setICloudMarkShown(bool shown);
     void updateAccessibleName();
+    void showPicked();
 
     std::weak_ptr<RVPhotoPickerManager> m_manager;
     RVPhotoPickerPicListCellDelegate* m_delegate = nullptr;
