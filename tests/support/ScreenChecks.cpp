@@ -1,6 +1,8 @@
 #include "ScreenChecks.h"
 
+#include "Clock.h"
 #include "NotificationCenter.h"
+#include "TestSupport.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
@@ -14,6 +16,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QTextDocument>
 #include <QWidget>
 #include <private/qguiapplication_p.h>
@@ -253,6 +256,39 @@ ScreenReaderFocus::ScreenReaderFocus() {
                 UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
         }
     });
+}
+
+bool tapShownText(QWidget* root, const QString& text) {
+    QWidget* window = root->window();
+    for (QWidget* view : root->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(view);
+        const auto* button = qobject_cast<QAbstractButton*>(view);
+        const QString shown = label ? plainText(label) : button ? button->text() : QString();
+        const QRect shownAt = QRect(view->mapTo(window, QPoint(0, 0)), view->size()) & window->rect();
+        if (shown != text || !view->isVisible() || shownAt.isEmpty()) {
+            continue;
+        }
+        const QPoint at = shownAt.center();
+        QWidget* hit = window->childAt(at);
+        if (hit && (hit == view || view->isAncestorOf(hit) || hit->isAncestorOf(view))) {
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+            return true;
+        }
+        const QPoint from(at.x(), window->height() / 2);
+        QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i) {
+            Clock::advance(1.0 / 60.0);
+            QTest::mouseMove(window->windowHandle(), from - QPoint(0, window->height() / 20 * i));
+        }
+        QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {},
+                            from - QPoint(0, window->height() / 2));
+        for (int i = 0; i < 20; ++i) {
+            Clock::advance(0.1);
+            processEvents();
+        }
+        return false;
+    }
+    return false;
 }
 
 namespace {

@@ -18,6 +18,11 @@ QStringList textsOnScreen(QWidget* root);
 // list has scrolled partly out of its viewport are not cut; the list shows the rest by scrolling.
 QStringList clippedTexts(QWidget* root);
 
+// A person's tap on the label or button under root that draws the text, where the window shows
+// it. When something else lies over it (a tab bar over a list's last rows), a drag that scrolls
+// its page up half a screen instead, on the client's clock, and false: call it again.
+bool tapShownText(QWidget* root, const QString& text);
+
 // How well what the view draws stands out where the window shows it: the contrast ratio (as the
 // web's accessibility guidelines reckon it, 1 to 21) between the colour that most of the view's
 // rectangle has (its background) and the drawn colour farthest from it (its text's ink).

@@ -21,17 +21,31 @@ void RVBindInfoController::viewDidLoad() {
     UIViewController::viewDidLoad();
     UIView::setBackgroundColor(view(), Qt::white);
     setTitle(QStringLiteral("我的账户"));
-    const auto account = RVAccountManager::currentAccount();
-    // Only a bound account is shown; with none the page says so instead of an empty holder.
-    const bool bound = account && account->collectionType != 0;
     m_logo = new UIImageView(ImageAssets::image(QStringLiteral("icon_alipay_logo")), view());
-    m_titleLabel =
-        RVMineViews::label(view(), UIFontCustomFont::systemFontOfSize(18), UIColorXXKit::textBlackColor(),
-                           bound ? QStringLiteral("已添加支付宝") : QStringLiteral("未添加收款账户"));
+    m_titleLabel = RVMineViews::label(view(), UIFontCustomFont::systemFontOfSize(18),
+                                      UIColorXXKit::textBlackColor(), QString());
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_holderLabel = new AttributedLabel(view());
     m_holderLabel->setNumberOfLines(0);
     m_holderLabel->setAlignment(Qt::AlignHCenter);
+    m_changeBtn = new RVButton(view());
+    m_changeBtn->setTitleColor(UIColorXXKit::colorWithHexString(QStringLiteral("#FF174B")));
+    m_changeBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(13));
+    connect(m_changeBtn, &RVButton::clicked, this, &RVBindInfoController::clickChangeBtn);
+    showAccount();
+}
+
+void RVBindInfoController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    // Back from the binding page it opened, the page shows the account bound there.
+    showAccount();
+}
+
+void RVBindInfoController::showAccount() {
+    const auto account = RVAccountManager::currentAccount();
+    // Only a bound account is shown; with none the page says so instead of an empty holder.
+    const bool bound = account && account->collectionType != 0;
+    m_titleLabel->setText(bound ? QStringLiteral("已添加支付宝") : QStringLiteral("未添加收款账户"));
     if (bound) {
         m_holderLabel->setAttributedText(AttributedStringBuilder()
                                              .append(account->realName + QChar(QChar::LineSeparator))
@@ -42,12 +56,11 @@ void RVBindInfoController::viewDidLoad() {
                                              .color(UIColorXXKit::textLightGrayColor())
                                              .lineSpacing(13)
                                              .build());
+    } else {
+        m_holderLabel->setAttributedText(AttributedString());
     }
-    m_changeBtn = new RVButton(view());
     m_changeBtn->setTitle(bound ? QStringLiteral("更换收款账户") : QStringLiteral("添加收款账户"));
-    m_changeBtn->setTitleColor(UIColorXXKit::colorWithHexString(QStringLiteral("#FF174B")));
-    m_changeBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(13));
-    connect(m_changeBtn, &RVButton::clicked, this, &RVBindInfoController::clickChangeBtn);
+    UIView::setNeedsLayout(view());
 }
 
 void RVBindInfoController::viewDidLayoutSubviews() {

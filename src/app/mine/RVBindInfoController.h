@@ -19,9 +19,12 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:
+    void showAccount();
+
     QWidget* m_logo = nullptr;
     QLabel* m_titleLabel = nullptr;
     AttributedLabel* m_holderLabel = nullptr;

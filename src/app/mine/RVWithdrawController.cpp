@@ -3,6 +3,7 @@
 #include "AttributedLabel.h"
 #include "DecimalText.h"
 #include "ImageAssets.h"
+#include "KeyboardTracker.h"
 #include "RVAccountManager.h"
 #include "RVButton.h"
 #include "RVGradientButton.h"
@@ -21,15 +22,46 @@
 namespace {
 constexpr int kAmountMaxLength = 10;
 constexpr double kErrorDuration = 2.0;
+constexpr int kCommitHeight = 44;
+constexpr int kKeyboardGap = 10;
 } // namespace
 
 RVWithdrawController::RVWithdrawController(QObject* parent) : UIViewController(parent) {}
+
+RVWithdrawController::~RVWithdrawController() = default;
 
 void RVWithdrawController::viewDidLoad() {
     UIViewController::viewDidLoad();
     UIView::setBackgroundColor(view(), Qt::white);
     setTitle(QStringLiteral("提现"));
     createUI();
+    addKeyboardCtl();
+}
+
+void RVWithdrawController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (!m_keyboardTracker) {
+        addKeyboardCtl();
+    }
+}
+
+void RVWithdrawController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    m_keyboardTracker.reset();
+    m_keyboardTop.reset();
+    placeCommitBtn();
+}
+
+// As the job form raises its 确认提交: on the small phone the number pad covered half of it.
+void RVWithdrawController::addKeyboardCtl() {
+    m_keyboardTracker = std::make_unique<KeyboardTracker>(view());
+    QPointer<RVWithdrawController> guard(this);
+    m_keyboardTracker->setHandler([guard](const QRect& keyboardFrame, bool, bool closing) {
+        if (guard) {
+            guard->m_keyboardTop = closing ? std::nullopt : std::optional<int>(keyboardFrame.top());
+            guard->placeCommitBtn();
+        }
+    });
 }
 
 void RVWithdrawController::createUI() {
@@ -94,9 +126,24 @@ void RVWithdrawController::viewDidLayoutSubviews() {
     m_line->setGeometry(16, fieldTop + 70, width - 16, 1);
     m_availableLabel->setGeometry(16, fieldTop + 70 + 16, width - 32, 19);
     const int commitTop = fieldTop + 70 + 16 + 19 + 36;
-    m_commitBtn->setGeometry(16, commitTop, width - 32, 44);
-    const int rulesTop = commitTop + 44 + 36;
+    const int rulesTop = commitTop + kCommitHeight + 36;
     m_rulesLabel->setGeometry(16, rulesTop, width - 32, m_rulesLabel->heightForWidth(width - 32));
+    placeCommitBtn();
+}
+
+void RVWithdrawController::placeCommitBtn() {
+    const int width = view()->width();
+    const int available = m_availableLabel->geometry().bottom() + 1;
+    int top = available + 36;
+    if (m_keyboardTop) {
+        // Never over the balance above it: a keyboard higher still covers the button's foot.
+        top =
+            std::max(available + kKeyboardGap, std::min(top, *m_keyboardTop - kKeyboardGap - kCommitHeight));
+    }
+    const QRect frame(16, top, width - 32, kCommitHeight);
+    if (m_commitBtn->geometry() != frame) {
+        UIView::setFrame(m_commitBtn, frame);
+    }
 }
 
 void RVWithdrawController::clickAllBtn() {

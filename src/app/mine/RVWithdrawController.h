@@ -6,6 +6,10 @@
 
 #include <QPointer>
 
+#include <memory>
+#include <optional>
+
+class KeyboardTracker;
 class QLabel;
 class QAbstractButton;
 
@@ -17,6 +21,7 @@ class RVWithdrawController : public UIViewController, public RVTextFieldDelegate
     Q_OBJECT
 public:
     explicit RVWithdrawController(QObject* parent = nullptr);
+    ~RVWithdrawController() override;
 
     void clickAllBtn();
     void clickCommitBtn();
@@ -35,10 +40,15 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
 private:
     void createUI();
+    void addKeyboardCtl();
+    // 确认提交 where the layout puts it, or raised above the number pad while that covers it.
+    void placeCommitBtn();
     void updateCommitBtn();
     void withdrawalDone();
     void showBalance(const QString& balance);
@@ -54,6 +64,9 @@ private:
     QWidget* m_line = nullptr;
     QLabel* m_availableLabel = nullptr;
     QWidget* m_rulesLabel = nullptr;
+    std::unique_ptr<KeyboardTracker> m_keyboardTracker;
+    // The top of the soft keyboard in the view while it is up, else nothing.
+    std::optional<int> m_keyboardTop;
     // The balance as the account held it when the screen was built or after a payout.
     QString m_balance;
     bool m_requesting = false;

@@ -30,7 +30,9 @@
 #include "RVWithdrawDoneController.h"
 #include "RefreshFooter.h"
 #include "ScreenChecks.h"
+#include "SoftKeyboard.h"
 #include "TypedText.h"
+#include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
@@ -443,6 +445,98 @@ TEST_P(MineOnPhone, TheHeadsNicknameAndFiguresAreInTheTree) {
     }
     EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
     endProcess();
+}
+
+// With the number pad up, 确认提交 of 提现 shows whole above it and takes the first tap.
+TEST_P(MineOnPhone, TheWithdrawalsSubmitStaysAboveTheNumberPad) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openMineTab();
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    mine()->headerView()->clickWithdrawBtn();
+    auto* bind = top<RVBindAliController>();
+    ASSERT_NE(bind, nullptr);
+    typeCharacters(bind->nameTextField(), "林晓");
+    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
+    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
+    advanceFor(0.5);
+
+    ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3));
+    auto* withdraw = top<RVWithdrawController>();
+    ASSERT_NE(withdraw, nullptr);
+    advanceFor(0.6);
+    RVTextField* amount = withdraw->accountTextField();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      amount->mapTo(window, amount->rect().center()));
+    advanceFor(1.0);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    ASSERT_TRUE(amount->hasFocus());
+    QTest::keyClicks(amount, "1");
+    advanceFor(0.5);
+    RVGradientButton* commit = withdraw->commitBtn();
+    ASSERT_TRUE(commit->isEnabled());
+    const QRect keyboard = SoftKeyboard::shared().frame();
+    const QRect shown(commit->mapTo(window, QPoint(0, 0)), commit->size());
+    EXPECT_LE(shown.bottom(), keyboard.top()) << "the number pad covers 确认提交";
+    EXPECT_GE(shown.top(), withdraw->view()->mapTo(window, QPoint(0, 0)).y())
+        << "确认提交 went under the bar";
+    const QRect field(amount->mapTo(window, QPoint(0, 0)), amount->size());
+    EXPECT_FALSE(field.intersects(shown)) << "确认提交 lies over the amount";
+    shoot("withdraw-number-pad");
+
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, shown.center());
+    ASSERT_TRUE(advanceUntil([&] { return requests("tamrino.Member.user.setUserWithdrawal").size() == 1; }))
+        << "the first tap on 确认提交 sent nothing";
+    EXPECT_EQ(lastParams("tamrino.Member.user.setUserWithdrawal").value("amount").toString(), "1");
+}
+
+// 我的账户 shows the account bound from it as soon as the binding page has gone.
+TEST_P(MineOnPhone, MyAccountShowsANewlyBoundAccountAtOnce) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openMineTab();
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    for (const QString& step : {QStringLiteral("设置"), QStringLiteral("支付宝账号(收款账户)")}) {
+        ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, step); }, 5)) << step.toStdString();
+        advanceFor(0.6);
+    }
+    auto* info = top<RVBindInfoController>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->titleLabel()->text(), "未添加收款账户");
+    const struct {
+        const char* button;
+        const char* name;
+        const char* account;
+    } bindings[] = {{"添加收款账户", "林晓", "linxiao@example.com"},
+                    {"更换收款账户", "王芳", "wangfang@example.com"}};
+    for (const auto& binding : bindings) {
+        SCOPED_TRACE(binding.account);
+        ASSERT_TRUE(tapShownText(window, QString::fromUtf8(binding.button)));
+        auto* bind = top<RVBindAliController>();
+        ASSERT_NE(bind, nullptr);
+        advanceFor(0.6);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          bind->nameTextField()->mapTo(window, bind->nameTextField()->rect().center()));
+        typeCharacters(bind->nameTextField(), QString::fromUtf8(binding.name));
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          bind->accountTextField()->mapTo(window, bind->accountTextField()->rect().center()));
+        QTest::keyClicks(bind->accountTextField(), QString::fromUtf8(binding.account));
+        advanceFor(0.3);
+        ASSERT_TRUE(tapShownText(window, QStringLiteral("确认提交")));
+        ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == info; }));
+        advanceFor(0.6);
+        EXPECT_EQ(info->titleLabel()->text(), "已添加支付宝");
+        const QString holder = UIAccessibility::drawnText(info->holderLabel());
+        EXPECT_TRUE(holder.contains(QString::fromUtf8(binding.name)) &&
+                    holder.contains(QString::fromUtf8(binding.account)))
+            << holder.toStdString();
+        EXPECT_TRUE(elementsCarrying(window, QString::fromUtf8(binding.account)).size() == 1);
+        EXPECT_EQ(info->changeBtn()->title(), "更换收款账户");
+    }
+    shoot("my-account-rebound");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, MineOnPhone, ::testing::Values("x", "8"));

@@ -59,36 +59,6 @@ protected:
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
     [[nodiscard]] QWidget* window() const { return delegate->window(); }
-    // A tap on the label or button that shows the text where the window shows it; when something
-    // else lies over it (the tab bar over a list's last rows), a drag that scrolls its list up
-    // instead, and false.
-    bool tapText(const QString& text) {
-        for (QWidget* view : window()->findChildren<QWidget*>()) {
-            const auto* label = qobject_cast<QLabel*>(view);
-            const auto* button = qobject_cast<QAbstractButton*>(view);
-            const QString shown = label ? label->text() : button ? button->text() : QString();
-            const QRect shownAt = QRect(view->mapTo(window(), QPoint(0, 0)), view->size()) & window()->rect();
-            if (shown != text || !view->isVisible() || shownAt.isEmpty()) {
-                continue;
-            }
-            const QPoint at = shownAt.center();
-            QWidget* hit = window()->childAt(at);
-            if (hit && (hit == view || view->isAncestorOf(hit) || hit->isAncestorOf(view))) {
-                QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
-                return true;
-            }
-            const QPoint from(at.x(), window()->height() / 2);
-            QTest::mousePress(window()->windowHandle(), Qt::LeftButton, {}, from);
-            for (int i = 1; i <= 10; ++i) {
-                Clock::advance(1.0 / 60.0);
-                QTest::mouseMove(window()->windowHandle(), from - QPoint(0, 15 * i));
-            }
-            QTest::mouseRelease(window()->windowHandle(), Qt::LeftButton, {}, from - QPoint(0, 150));
-            settle(1);
-            return false;
-        }
-        return false;
-    }
     // A person's tap on the page's element.
     static bool tapElement(RVWebViewController* web, const char* elementId) {
         QRect box;
@@ -146,7 +116,7 @@ TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
     settle(1);
     for (const QString& step :
          {QStringLiteral("设置"), QStringLiteral("隐私政策"), QStringLiteral("沃澜奇隐私权政策")}) {
-        ASSERT_TRUE(advanceUntil([&] { return tapText(step); }, 5))
+        ASSERT_TRUE(advanceUntil([&] { return tapShownText(window(), step); }, 5))
             << step.toStdString() << " in " << textsOnScreen(window()).join(" | ").toStdString();
         settle(1);
     }
