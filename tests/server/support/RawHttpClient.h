@@ -40,6 +40,8 @@ public:
     bool waitClosed(int timeoutMs = testing_support::kPatienceMs);
     [[nodiscard]] bool connected() const;
     [[nodiscard]] QTcpSocket& socket() { return *m_socket; }
+    // What came after the last response taken (a link's frames) up to the last wait.
+    [[nodiscard]] const QByteArray& received() const { return m_buffer; }
 
     // One request in a single call: the head from the parts, Content-Length from the body.
     static QByteArray request(const QByteArray& method, const QByteArray& target,
@@ -49,6 +51,10 @@ public:
     static QByteArray linkUpgrade(const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {});
     // A client text frame with a zero mask (a valid mask that leaves the payload as it is).
     static QByteArray maskedTextFrame(const QByteArray& payload);
+    // A client frame with a zero mask whose first byte (FIN, reserved bits, opcode) is given as is,
+    // announcing `length` payload bytes (the payload's own size when negative) of which only the
+    // payload follows.
+    static QByteArray maskedFrame(quint8 firstByte, const QByteArray& payload, qint64 length = -1);
 
 private:
     void waitConnected();
