@@ -2,6 +2,8 @@
 
 #include "HttpServer.h"
 
+#include <algorithm>
+
 DrawnPictures::DrawnPictures(int maxJobs, qsizetype cacheBytes, QObject* parent)
     : QObject(parent), m_cacheBytes(cacheBytes), m_workshop(maxJobs, this) {
     m_kept.setMaxCost(cacheBytes);

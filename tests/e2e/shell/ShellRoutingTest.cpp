@@ -22,6 +22,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <string>
+#include <vector>
+
 using namespace testing_support;
 
 namespace {
