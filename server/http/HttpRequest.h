@@ -17,8 +17,8 @@ public:
 
     // Parses a request head (request line and header lines, without the blank line); nullopt
     // when it is not a well-formed HTTP/1.x head, when a header value holds a control character,
-    // or when its Content-Length is not one plain decimal number (several that differ, a sign,
-    // leading zeros): a proxy in front could frame such a body otherwise than we do.
+    // or when its Content-Length is not one plain decimal number (lines that differ, a list, a
+    // sign, leading zeros): a proxy in front could frame such a body otherwise than we do.
     static std::optional<HttpRequest> parseHead(const QByteArray& head);
 
     [[nodiscard]] Method method() const { return m_method; }

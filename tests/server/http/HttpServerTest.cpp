@@ -499,33 +499,61 @@ TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
     EXPECT_TRUE(std::all_of(bodies.begin() + 1, bodies.end(), [](const auto& c) { return c->connected(); }));
 }
 
-TEST_F(HttpWaits, ADownloadReadAt32KiBASecondKeepsItsSlotWhileOthersAreRefused) {
-    constexpr qint64 kPerSecond = 32 * 1024;
+TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarBelowGivesWay) {
     constexpr int kSeconds = 120;
-    static_assert(kPerSecond * kSeconds < kBigAnswerBytes);
-    RawHttpClient reader(port);
-    reader.socket().setReadBufferSize(kPerSecond);
-    reader.send(get("/big"));
-    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
-    while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
-        awaiting.push_back(waiting());
+    static_assert(HttpConnection::kDownloadFloorBytesPerSecond * kSeconds < kBigAnswerBytes);
+    const struct {
+        const char* name;
+        qint64 perSecond;
+        bool kept;
+    } cases[] = {
+        {"at the floor", HttpConnection::kDownloadFloorBytesPerSecond, true},
+        {"at a quarter of it", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = std::make_unique<RawHttpClient>(port);
+        reader->socket().setReadBufferSize(c.perSecond);
+        reader->send(get("/big"));
+        std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+        while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
+            awaiting.push_back(waiting());
+        }
+        qint64 read = 0;
+        int second = 0;
+        for (; second < kSeconds; ++second) {
+            ASSERT_TRUE(waitFor(
+                [&] { return reader->socket().bytesAvailable() >= c.perSecond || !reader->connected(); }));
+            read += reader->socket().read(c.perSecond).size();
+            processEvents(); // the peer's system takes more as its buffer empties
+            advance(1);
+            // A newcomer each second: while the download moves, nothing gives way to it; once it
+            // counts as stalled, it is the one that goes.
+            RawHttpClient newcomer(port);
+            newcomer.send(get("/ping"));
+            const auto answer = newcomer.response();
+            ASSERT_TRUE(answer.has_value());
+            if (answer->status != 503) {
+                EXPECT_EQ(answer->status, 200);
+                break;
+            }
+        }
+        if (c.kept) {
+            EXPECT_EQ(second, kSeconds) << "the download gave way after " << second << " s";
+            EXPECT_EQ(read, c.perSecond * kSeconds);
+        } else {
+            EXPECT_LT(second, kSeconds) << "a download read that slowly kept its slot";
+            EXPECT_TRUE(reader->waitClosed());
+        }
+
+        for (const auto& reply : held) {
+            reply.json({{"done", true}});
+        }
+        held.clear();
+        awaiting.clear();
+        reader.reset();
+        ASSERT_TRUE(waitFor([&] { return http.connectionCount() == 0; }));
     }
-    qint64 read = 0;
-    for (int second = 0; second < kSeconds; ++second) {
-        ASSERT_TRUE(
-            waitFor([&] { return reader.socket().bytesAvailable() >= kPerSecond || !reader.connected(); }));
-        ASSERT_TRUE(reader.connected()) << "closed after " << second << " s";
-        read += reader.socket().read(kPerSecond).size();
-        processEvents(); // the peer's system takes more as its buffer empties
-        advance(1);
-        // A newcomer each second: while the download moves, nothing gives way to it.
-        RawHttpClient newcomer(port);
-        newcomer.send(get("/ping"));
-        const auto answer = newcomer.response();
-        ASSERT_TRUE(answer.has_value());
-        ASSERT_EQ(answer->status, 503) << "the download gave way after " << second << " s";
-    }
-    EXPECT_EQ(read, kPerSecond * kSeconds);
 }
 
 TEST_F(HttpWaits, AnswersUnderWayShareTheHalfOfTheSlotsThatBodiesHave) {
