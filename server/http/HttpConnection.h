@@ -43,10 +43,11 @@ public:
     // How often it looks at what the peer has taken while some of an answer waits.
     static constexpr double kTakenCheckSeconds = 1.0;
     static constexpr double kKeepAliveSeconds = 60.0;
-    // The slowest steady reading at which a download counts as moving under slot pressure. What
-    // the peer's system acknowledges comes as its receive window opens again, on the loopback
-    // in pieces of 64 to 128 KiB, so a slower reader goes kStallSeconds of TransferPace without a
-    // step now and then (measured: 24 KiB/s sometimes, 16 KiB/s always).
+    // The slowest steady reading at which a download counts as moving under slot pressure, for a
+    // peer with the system's default receive buffer (128 KiB). What the peer's system acknowledges
+    // comes as its receive window opens again, in pieces of about half that buffer, so a slower
+    // reader goes kStallSeconds of TransferPace without a step now and then (measured: 24 KiB/s
+    // sometimes, 16 KiB/s always); a peer whose buffer has grown takes larger pieces, further apart.
     static constexpr qint64 kDownloadFloorBytesPerSecond = 32 * 1024;
 
     HttpConnection(QTcpSocket* socket, HttpServer& server);

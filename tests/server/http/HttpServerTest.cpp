@@ -510,9 +510,12 @@ TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarB
         {"at the floor", HttpConnection::kDownloadFloorBytesPerSecond, true},
         {"at a quarter of it", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
     };
+    // The system's receive buffer as it starts (it doubles what is asked), held there: one that
+    // grows takes the answer in larger pieces, further apart.
+    constexpr int kReceiveBuffer = 64 * 1024;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto reader = std::make_unique<RawHttpClient>(port);
+        auto reader = std::make_unique<RawHttpClient>(port, kReceiveBuffer);
         reader->socket().setReadBufferSize(c.perSecond);
         reader->send(get("/big"));
         std::vector<std::unique_ptr<RawHttpClient>> awaiting;
