@@ -63,6 +63,21 @@ void RawHttpClient::send(const QByteArray& bytes) {
     waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); });
 }
 
+void RawHttpClient::sendThenHalfClose(const QByteArray& bytes) {
+    const int descriptor = int(m_socket->socketDescriptor());
+    qsizetype sent = 0;
+    while (descriptor >= 0 && sent < bytes.size()) {
+        const ssize_t now = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent), 0);
+        if (now <= 0) {
+            break;
+        }
+        sent += now;
+    }
+    if (descriptor >= 0) {
+        ::shutdown(descriptor, SHUT_WR);
+    }
+}
+
 void RawHttpClient::sendFiller(qint64 size, char fill) {
     const QByteArray piece(1024 * 1024, fill);
     while (size > 0 && connected()) {

@@ -32,6 +32,9 @@ public:
     RawHttpClient(quint16 port, int receiveBufferBytes);
 
     void send(const QByteArray& bytes);
+    // Hands the bytes to the kernel, then closes the sending side (shutdown(SHUT_WR)), with no
+    // turn of the event loop in between: the server reads the request and its end together.
+    void sendThenHalfClose(const QByteArray& bytes);
     // Writes `size` bytes of filler in pieces, waiting for each to go out (bounded memory).
     void sendFiller(qint64 size, char fill = 'x');
     // The next whole response (Content-Length framed); nullopt when none came in time.
