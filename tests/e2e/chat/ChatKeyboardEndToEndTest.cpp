@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace testing_support;
@@ -496,4 +498,23 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
     settle(1);
     EXPECT_EQ(m_chat->messageArray().size(), messages)
         << "something was sent: " << newestText().toStdString();
+
+    // Nor did the server get anything: a message sent now is the first to reach it (the send
+    // line keeps its order).
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    type(QStringLiteral("之后"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto received = [&] {
+        return harness.get(QStringLiteral("messages?uid=%1").arg(kService)).value("messages").toArray();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return !received().isEmpty(); })) << "the message sent after never came";
+    const QJsonArray stored = received();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().toObject().value("content").toString().contains(QStringLiteral("之后")))
+        << stored.first().toObject().value("content").toString().toStdString();
+    const QJsonArray sends = requests(QStringLiteral("customer.visitor.msg.send"));
+    ASSERT_EQ(sends.size(), 1);
+    EXPECT_FALSE(sends.first().toObject().value("params").toObject().value("content").toString().contains(
+        QStringLiteral("草")));
 }
