@@ -541,10 +541,10 @@ TEST_F(StalledMountLibrary, WhatWasFoundIsShownWhileTheMountKeepsTheReadingWaiti
     }
 }
 
-// Mounts that stop answering, each in one of the ways, beside the good pictures: the first reading
-// waits on each in turn; the readings after it leave them out from the start and find a new
-// picture, in the album read last, without asking them anything; once they answer again they are
-// read again.
+// Mounts that stop answering, each in one of the ways, beside the good pictures; a reader given up
+// on ends, so nothing stays held on them between readings. The first reading waits on each in
+// turn; the readings after it leave them out from the start and find a new picture, in the album
+// read last, without asking them anything; once they answer again they are read again.
 TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsUntilTheyAnswerAgain) {
     for (const int count : {3, 10}) {
         SCOPED_TRACE(count);
@@ -554,7 +554,8 @@ TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsU
         for (int i = 0; i < count; ++i) {
             points << pictures + QStringLiteral("/网盘%1").arg(i);
             QDir().mkpath(points.last());
-            mounts.push_back(std::make_unique<StalledMount>(points.last(), kStalls[i % 3].first));
+            mounts.push_back(std::make_unique<StalledMount>(points.last(), kStalls[i % 3].first,
+                                                            StalledMount::Killed::Ends));
             if (!mounts.back()->error().isEmpty()) {
                 GTEST_SKIP() << "no stalled mount can be made here: " << mounts.back()->error().toStdString();
             }
@@ -583,8 +584,9 @@ TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsU
         EXPECT_EQ(sortedNames(first), good);
         EXPECT_EQ(StalledDevices::shared().count(), count) << "each mount is left out";
         for (const auto& mount : mounts) {
-            EXPECT_GE(mount->heldRequests(), 1) << "the mount was asked, and gave nothing";
+            EXPECT_GE(mount->stalls(), 1) << "the mount was asked, and gave nothing";
         }
+        EXPECT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; })) << "a reader stays held";
 
         writeFileAt(videos + "/旅行/新.png", png());
         // As long as the test lasts: a reading that asked a mount again would wait for good.

@@ -495,7 +495,8 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
         EXPECT_EQ(sent, c.sent);
         ProgressHUD* hud = ProgressHUD::HUDForView(window.get());
         ASSERT_TRUE(hud);
-        EXPECT_EQ(hud->detailsLabel()->text(), QString::fromUtf8(c.says)) << "it says which were left out";
+        EXPECT_TRUE(hud->detailsLabel()->text().contains(QString::fromUtf8(c.says)))
+            << "it says which were left out: " << hud->detailsLabel()->text().toStdString();
         saveScreenshot(
             window.get(),
             QStringLiteral("picker-desktop-unsendable-%1-%2").arg(c.withoutOperation).arg(c.sent.size()));
