@@ -38,12 +38,15 @@ Table& table() {
     return *shared;
 }
 
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
 // The table writes "\040" and the like for the characters that would split its lines.
 QByteArray unescaped(const QByteArray& field) {
     QByteArray plain;
     plain.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
-        const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
         if (field.at(i) == '\\' && i + 3 < field.size() && isOctal(field.at(i + 1)) &&
             isOctal(field.at(i + 2)) && isOctal(field.at(i + 3))) {
             plain += char(((field.at(i + 1) - '0') << 6) | ((field.at(i + 2) - '0') << 3) |

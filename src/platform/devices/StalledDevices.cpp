@@ -82,7 +82,15 @@ void StalledDevices::ask(quint64 device) {
     // The call may wait its whole stall time: never on the main thread, nor on a worker of the
     // pool, which many stalled devices would take up.
     try {
-        std::thread([this, device, probe = std::move(probe)] { heard(device, probe && probe()); }).detach();
+        std::thread([this, device, probe = std::move(probe)] {
+            bool answered = false;
+            try {
+                answered = probe && probe();
+            } catch (...) {
+                // An allocation that failed, or anything else: asked again later.
+            }
+            heard(device, answered);
+        }).detach();
     } catch (const std::system_error&) {
         heard(device, false); // no thread to be had now: asked again later
     }

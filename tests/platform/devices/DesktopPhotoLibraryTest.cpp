@@ -529,12 +529,14 @@ TEST_F(StalledMountLibrary, WhatWasFoundIsShownWhileTheMountKeepsTheReadingWaiti
                                                  shown = sortedNames(soFar);
                                              });
         });
+        // Once the mount holds the reading (they may show before, on a slow machine).
+        const bool asked = waitFor([&] { return mount.heldRequests() >= 1; });
         const bool both = waitFor([&] {
             std::lock_guard guard(lock);
             return shown.contains("a.png") && shown.contains("b.png");
         });
-        EXPECT_GE(mount.heldRequests(), 1);
         mount.letGo();
+        EXPECT_TRUE(asked) << "the reading never came to the mount";
         EXPECT_TRUE(both) << "the pictures read before the mount are shown while it is asked";
         ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
         EXPECT_EQ(sortedNames(reading.get()), good);
@@ -629,14 +631,14 @@ TEST_F(StalledMountLibrary, ALaterReadingShowsWhatItFindsWhileAMountKeepsItWaiti
     writeFileAt(pictures + "/新.png", png());
     // Fetched as the picker does when it hears of the change.
     const bool shown = waitFor([&] { return sortedNamesOf(library.fetchAllAssets({})).contains("新.png"); });
-    const QStringList shownNames = sortedNamesOf(library.fetchAllAssets({}));
+    const bool held = waitFor([&] { return mount.heldRequests() >= 1; });
+    const QStringList whileHeld = sortedNamesOf(library.fetchAllAssets({}));
     const bool scanning = library.isScanning();
-    const int held = mount.heldRequests();
     mount.letGo();
     EXPECT_TRUE(shown) << "the new picture waits for the mount";
-    EXPECT_EQ(shownNames, QStringList(good) << "新.png") << "the pictures not read again yet are still shown";
+    EXPECT_TRUE(held) << "the reading never came to the mount";
+    EXPECT_EQ(whileHeld, QStringList(good) << "新.png") << "the pictures not read again yet are still shown";
     EXPECT_TRUE(scanning);
-    EXPECT_GE(held, 1) << "the reading was held on the mount";
     ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
     EXPECT_EQ(sortedNamesOf(library.fetchAllAssets({})), QStringList(good) << "新.png");
 }

@@ -75,7 +75,7 @@ QString RVPhotoPickerSendCheck::refusalText(int tooLarge, int unreadable, int se
     if (reasons.isEmpty()) {
         return {};
     }
-    // The others are sent: only those counted were not.
+    // When others go, only those counted were not sent; else nothing was.
     return reasons.join(QStringLiteral("，")) +
            (sendable > 0 ? QStringLiteral("，未发送") : QStringLiteral("，无法发送"));
 }
