@@ -567,7 +567,7 @@ TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsU
                 mount->letGo();
             }
         };
-        const auto read = [&](double stallSeconds) {
+        const auto readFolders = [&](double stallSeconds) {
             DesktopPhotoFolders::Limits limits;
             limits.stallSeconds = stallSeconds;
             auto reading = std::async(std::launch::async, [&, limits] {
@@ -582,7 +582,7 @@ TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsU
             return reading.get();
         };
 
-        const auto first = read(1);
+        const auto first = readFolders(1);
         EXPECT_EQ(sortedNames(first), good);
         EXPECT_EQ(StalledDevices::shared().count(), count) << "each mount is left out";
         for (const auto& mount : mounts) {
@@ -592,7 +592,7 @@ TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsU
 
         writeFileAt(videos + "/旅行/新.png", png());
         // As long as the test lasts: a reading that asked a mount again would wait for good.
-        const auto later = read(600);
+        const auto later = readFolders(600);
         EXPECT_EQ(sortedNames(later), QStringList(good) << "新.png");
         EXPECT_TRUE(later.complete);
         EXPECT_EQ(StalledDevices::shared().count(), count);
@@ -607,7 +607,7 @@ TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsU
         EXPECT_TRUE(waitFor([] { return StalledDevices::shared().count() == 0; }))
             << "a mount that answers again stays left out";
         EXPECT_TRUE(waitFor([&] { return announced > 0; })) << "the library does not read it again";
-        const auto again = read(600);
+        const auto again = readFolders(600);
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(again.folders.contains(points[i]), kStalls[i % 3].first != StalledMount::Stall::Listing)
                 << points[i].toStdString();
@@ -660,19 +660,17 @@ TEST_F(StalledMountLibrary, CallsHeldOnAStalledMountNeverFailTheCallsOfAnotherDe
         return BoundedFileRead::within<bool>(key, 0.05, [slow] {
             const int fd = ::open(slow.constData(), O_RDONLY);
             char byte = 0;
-            const bool read = fd >= 0 && ::read(fd, &byte, 1) == 1;
+            const bool got = fd >= 0 && ::read(fd, &byte, 1) == 1;
             if (fd >= 0) {
                 ::close(fd);
             }
-            return read;
+            return got;
         });
     };
     for (int i = 0; i < 80; ++i) {
         EXPECT_FALSE(readSlowly(point + QStringLiteral("/held%1").arg(i)).has_value());
     }
-    const int held = BoundedFileRead::stuckCount() - before;
-    EXPECT_GE(held, 1);
-    EXPECT_LE(held, 64) << "the mount holds a thread for each call";
+    EXPECT_EQ(BoundedFileRead::stuckCount() - before, 64) << "as many as one mount may hold";
     const auto picture = BoundedFileRead::whole(pictures + "/a.png", 1 << 20);
     const auto within = BoundedFileRead::within<int>(pictures + "/b.png", 5, [] { return 7; });
     const auto listing = BoundedFileRead::list(pictures, 100);
