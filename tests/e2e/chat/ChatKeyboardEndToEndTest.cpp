@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace testing_support;
@@ -496,4 +498,23 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
     settle(1);
     EXPECT_EQ(m_chat->messageArray().size(), messages)
         << "something was sent: " << newestText().toStdString();
+
+    // Nor did the server get anything: a message sent now is the first to reach it (the send
+    // line keeps its order; a send whose answer came late may be stored twice).
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    type(QStringLiteral("之后"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto received = [&] {
+        return harness.get(QStringLiteral("messages?uid=%1").arg(kService)).value("messages").toArray();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return !received().isEmpty(); })) << "the message sent after never came";
+    for (const QJsonValue& message : received()) {
+        const QString content = message.toObject().value("content").toString();
+        EXPECT_TRUE(content.contains(QStringLiteral("之后"))) << "the server got " << content.toStdString();
+    }
+    for (const QJsonValue& request : requests(QStringLiteral("customer.visitor.msg.send"))) {
+        const QString content = request.toObject().value("params").toObject().value("content").toString();
+        EXPECT_TRUE(content.contains(QStringLiteral("之后"))) << "the client sent " << content.toStdString();
+    }
 }
