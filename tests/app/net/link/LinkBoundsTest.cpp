@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace testing_support;
@@ -30,7 +31,17 @@ struct LinkAnswer {
 
 class LinkBounds : public ::testing::Test {
 protected:
-    void TearDown() override { ConfigApi::setServer(QUrl()); }
+    void SetUp() override {
+        LinkConnection::setLogSink([this](const QString& line) {
+            if (line.startsWith(QStringLiteral("link: reconnecting in"))) {
+                ++plannedTries;
+            }
+        });
+    }
+    void TearDown() override {
+        ConfigApi::setServer(QUrl());
+        LinkConnection::setLogSink(nullptr);
+    }
 
     static std::shared_ptr<LinkAnswer> request() {
         auto answer = std::make_shared<LinkAnswer>();
@@ -53,6 +64,7 @@ protected:
 
     TempHome home;
     StandInLinkServer server;
+    std::atomic<int> plannedTries{0}; // the link's waits before a next try, as it logged them
 };
 
 } // namespace
@@ -105,6 +117,7 @@ TEST_F(LinkBounds, AnUpgradeRefusedOrNeverAnsweredIsGivenUpAndTheLinkTriesAgain)
 
     // No answer at all: the link waits for the upgrade as long as its bound, and not longer.
     server.setMode(Mode::Silent);
+    ASSERT_TRUE(waitFor([&] { return plannedTries == 1; }));
     Clock::advance(1); // the wait after a failed try
     ASSERT_TRUE(waitFor([&] { return server.connections() == 2; }));
     Clock::advance(LinkConnection::kHandshakeTimeoutSeconds - 0.1);
