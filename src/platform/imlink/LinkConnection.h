@@ -32,12 +32,12 @@ public:
     // this; logins and requests meanwhile wait for the planned try. Once it signs in (or connects,
     // with nobody to sign in) the next wait is 1 s again.
     static constexpr double kMaxReconnectDelaySeconds = 30.0;
-    // A server that has not finished the upgrade by then (silent, or answering with a wrong
-    // Sec-WebSocket-Accept) is given up on, as a refused try is.
+    // A server that has not finished the upgrade by then is given up on, as one that refuses it
+    // (a wrong Sec-WebSocket-Accept among the ways) is at once.
     static constexpr double kHandshakeTimeoutSeconds = 20.0;
-    // No frame or message the server sends is larger: a page of the offline sync, the largest,
-    // stays far below it, and the server drops a link that leaves 8 MiB unread. A larger one
-    // ends the connection (1009), and the requests sent on it fail.
+    // No frame or message of the platform's is larger: its server drops a link that leaves 8 MiB
+    // unread, so nothing larger could come whole. A larger one ends the connection (1009), and
+    // the requests sent on it fail.
     static constexpr quint64 kMaxIncomingBytes = 8 * 1024 * 1024;
     // The server closes a signed-in link with this code when another client signs the same
     // account in from the same device id (a copy of this client's home): this client is signed
