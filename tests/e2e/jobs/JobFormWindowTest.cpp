@@ -9,6 +9,7 @@
 #include "RVFindJobDetailController.h"
 #include "RVTextField.h"
 #include "SoftKeyboard.h"
+#include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 
@@ -90,4 +91,52 @@ TEST_P(JobFormThroughTheWindow, ADragScrollsTheFormWithTheKeyboardUpAndAPressHel
     EXPECT_EQ(name->selectedText().toStdString(), "zhangwei");
     EXPECT_DOUBLE_EQ(restingOffset(), afterLabelDrag);
     EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
+
+// A press held still on a field is the field's whichever way it then moves: to the right it
+// selects as it does to the left, and the screen does not swipe back. Only a press that moves at
+// once is the back swipe.
+TEST_P(JobFormThroughTheWindow, APressHeldStillOnAFieldSelectsInEveryDirectionAndOnlyAQuickOneSwipesBack) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVTextField* name = editName();
+    ASSERT_NE(name, nullptr);
+    RVFindJobDetailController* form = detail();
+    struct Row {
+        int field;
+        QPoint move;
+    };
+    const Row rows[] = {{0, {72, 0}}, {1, {64, 6}}, {1, {80, -4}}, {0, {-70, 0}}, {1, {30, 60}}};
+    for (const Row& each : rows) {
+        // Above the raised button, which the keyboard leaves little room over.
+        detail()->listTableView()->scrollToRowAtIndexPath(IndexPath::forRow(each.field, 0),
+                                                          UITableViewScrollPosition::None, false);
+        advanceFor(0.5);
+        RVTextField* field = row(each.field)->contentTextField();
+        field->end(false);
+        // Within the text, at the side the press moves away from.
+        const int textEnd = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
+        const QPoint from(each.move.x() > 0 ? 4 : textEnd - 2, field->height() / 2);
+        ASSERT_TRUE(PrivateDesktop::drag(field, from, from + each.move, [] { advanceFor(0.8); }))
+            << "field " << each.field;
+        advanceFor(1.0);
+        EXPECT_EQ(detail(), form) << "field " << each.field << " moved by " << each.move.x()
+                                  << ": the form swiped back";
+        EXPECT_FALSE(stack()->isTransitioning());
+        EXPECT_TRUE(field->hasFocus()) << "field " << each.field << " moved by " << each.move.x();
+        EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+        EXPECT_FALSE(field->selectedText().isEmpty())
+            << "field " << each.field << " moved by " << each.move.x() << " selected nothing";
+        if (HasFailure()) {
+            saveScreenshot(delegate->window(), QStringLiteral("jobs-window-held-press-%1").arg(GetParam()));
+            return;
+        }
+    }
+    saveScreenshot(delegate->window(), QStringLiteral("jobs-window-held-press-%1").arg(GetParam()));
+
+    // Moving at once, the same press on the field swipes the form back.
+    const QPoint onName = row(0)->contentTextField()->rect().center() - QPoint(60, 0);
+    ASSERT_TRUE(PrivateDesktop::drag(row(0)->contentTextField(), onName, onName + QPoint(200, 0)));
+    EXPECT_TRUE(advanceUntil([&] {
+        return stack()->topViewController() == list() && !stack()->isTransitioning();
+    })) << "a quick drag to the right did not swipe back";
 }
