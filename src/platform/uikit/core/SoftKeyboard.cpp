@@ -49,6 +49,19 @@ bool SoftKeyboard::isTextInput(const QWidget* widget) {
     return qobject_cast<const QAbstractSpinBox*>(widget) || widget->property("acceptsSoftKeyboard").toBool();
 }
 
+namespace {
+constexpr const char* kReturnKeyTypeProperty = "returnKeyType";
+} // namespace
+
+void SoftKeyboard::setReturnKeyType(QWidget* input, UIReturnKeyType type) {
+    input->setProperty(kReturnKeyTypeProperty, int(type));
+}
+
+UIReturnKeyType SoftKeyboard::returnKeyType(const QWidget* input) {
+    return input ? UIReturnKeyType(input->property(kReturnKeyTypeProperty).toInt())
+                 : UIReturnKeyType::Default;
+}
+
 QWidget* SoftKeyboard::editorFor(QWidget* view) {
     while (view && view->focusProxy()) {
         view = view->focusProxy();
@@ -100,6 +113,7 @@ void SoftKeyboard::showFor(QWidget* input) {
     show(input->window());
     if (m_view) {
         m_view->setPad(SoftKeyboardView::padFor(input));
+        m_view->setReturnKey(SoftKeyboardView::returnKeyFor(input));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UIKeyboard.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -40,6 +42,9 @@ public:
     // The widget that takes the focus for the view: a view drawn over a hidden editor (the code
     // boxes) stands for that editor through its focus proxy.
     [[nodiscard]] static QWidget* editorFor(QWidget* view);
+    // The kind of return key the input asks for; Default unless set.
+    static void setReturnKeyType(QWidget* input, UIReturnKeyType type);
+    [[nodiscard]] static UIReturnKeyType returnKeyType(const QWidget* input);
     // Ends editing in the view and its descendants (resigns the focused text input).
     static void endEditing(QWidget* view);
 
