@@ -7,8 +7,10 @@
 #include "Clock.h"
 #include "RVFindJobDetailCell.h"
 #include "RVFindJobDetailController.h"
+#include "RVGradientButton.h"
 #include "RVTextField.h"
 #include "SoftKeyboard.h"
+#include "UIAlertController.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -139,4 +141,29 @@ TEST_P(JobFormThroughTheWindow, APressHeldStillOnAFieldSelectsInEveryDirectionAn
     EXPECT_TRUE(advanceUntil([&] {
         return stack()->topViewController() == list() && !stack()->isTransitioning();
     })) << "a quick drag to the right did not swipe back";
+}
+
+// After typing the name, the one tap that closes the keyboard is also the tap on what it landed
+// on: the years row, brought above the keyboard by a drag as a person does, opens its choices at
+// once.
+TEST_P(JobFormThroughTheWindow, AFirstTapAfterTypingOpensTheYearsChoices) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVTextField* name = editName();
+    ASSERT_NE(name, nullptr);
+    QLabel* label = row(0)->nameLabel();
+    ASSERT_TRUE(PrivateDesktop::drag(label, label->rect().center(), label->rect().center() - QPoint(0, 150)));
+    restingOffset();
+    RVFindJobDetailCell* years = row(2);
+    ASSERT_NE(years, nullptr);
+    QWidget* window = delegate->window();
+    const QRect shown(years->mapTo(window, QPoint(0, 0)), years->size());
+    ASSERT_LE(shown.bottom(), detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y())
+        << "the drag left the years row under the raised button";
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
+    EXPECT_TRUE(advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }, 2))
+        << "the first tap only closed the keyboard";
+    advanceFor(1.0);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    saveScreenshot(window, QStringLiteral("jobs-window-years-first-tap-%1").arg(GetParam()));
 }
