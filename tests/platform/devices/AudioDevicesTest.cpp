@@ -125,6 +125,44 @@ TEST_F(LiveRecordingTest, RecordingFollowsTheDefaultInputTheUserChose) {
     }
 }
 
+// A voice played through the sound server holds a stream there only while it plays: a pause
+// and the end close it, a play opens one again and the voice goes on where it was.
+TEST_F(LiveRecordingTest, APlayerHoldsASoundStreamOnlyWhileItPlays) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    const auto streams = [] {
+        const auto listed = testing_support::PrivateSoundServer::outputStreams();
+        return listed ? int(listed->size()) : -1;
+    };
+    const QString tone = pathIn(m_home, "voice.wav");
+    ASSERT_TRUE(test_media::writeTone(tone, "wav", 3.0));
+    AudioPlayer::setUseVirtualEngine(false);
+    auto player = AudioPlayer::createWithFile(tone);
+    AudioPlayer::setUseVirtualEngine(std::nullopt);
+    ASSERT_TRUE(player);
+    QSignalSpy finished(player.get(), &AudioPlayer::didFinishPlaying);
+
+    player->play();
+    ASSERT_TRUE(testing_support::waitFor([&] { return player->currentTime() > 0.3 && streams() == 1; }))
+        << streams() << " streams";
+    player->pause();
+    ASSERT_TRUE(testing_support::waitFor([&] { return streams() == 0; })) << streams() << " streams";
+    const double pausedAt = player->currentTime();
+
+    player->play();
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        return player->currentTime() > pausedAt + 0.2 && streams() == 1;
+    })) << streams()
+        << " streams at " << player->currentTime() << " s";
+    EXPECT_GE(player->currentTime(), pausedAt) << "it goes on where it was";
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return !finished.isEmpty() && streams() == 0; }))
+        << streams() << " streams";
+    EXPECT_TRUE(finished.first().first().toBool());
+}
+
 TEST_F(LiveRecordingTest, WithoutASoundServerTheRecorderSaysSoAndNoPermissionIsRefused) {
     testing_support::PrivateSoundServer::useNone();
     if (LiveMicrophone::hasInputDevice()) {
