@@ -36,6 +36,10 @@ QtMediaPlayback::QtMediaPlayback(bool withSound) : m_withSound(withSound) {
     attachOutput();
     QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
                      [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::LoadedMedia) {
+                             // Linked now; a source that waits to be played holds no stream.
+                             releaseOutputSoon();
+                         }
                          if (m_status) {
                              m_status(statusOf(status));
                          }
@@ -49,10 +53,7 @@ QtMediaPlayback::QtMediaPlayback(bool withSound) : m_withSound(withSound) {
     QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
                      [this](QMediaPlayer::PlaybackState state) {
                          if (state != QMediaPlayer::PlayingState) {
-                             // After the player's own handling of the pause or the end, and
-                             // only if no play came meanwhile (a loop starts again at once).
-                             QMetaObject::invokeMethod(
-                                 &m_player, [this] { releaseOutputUnlessPlaying(); }, Qt::QueuedConnection);
+                             releaseOutputSoon();
                          }
                          if (m_playing) {
                              m_playing(state == QMediaPlayer::PlayingState);
@@ -112,17 +113,25 @@ void QtMediaPlayback::attachOutput() {
     m_player.setAudioOutput(m_output);
 }
 
-void QtMediaPlayback::releaseOutputUnlessPlaying() {
-    if (!m_output || isPlaying()) {
-        return;
-    }
-    m_player.setAudioOutput(nullptr);
-    delete m_output; // closes its stream
-    m_output = nullptr;
+void QtMediaPlayback::releaseOutputSoon() {
+    // After the player's own handling of the pause, the end or the load, and only if no play
+    // came meanwhile (a loop starts again at once).
+    QMetaObject::invokeMethod(
+        &m_player,
+        [this] {
+            if (!m_output || isPlaying()) {
+                return;
+            }
+            m_player.setAudioOutput(nullptr);
+            delete m_output; // closes its stream
+            m_output = nullptr;
+        },
+        Qt::QueuedConnection);
 }
 
 void QtMediaPlayback::setSource(const QUrl& url) {
-    // The player links the sound of a source only to an output it has when the source loads.
+    // The player links the sound of a source only to an output it has when the source loads;
+    // once linked, the output may go and a new one come.
     attachOutput();
     m_player.setSource(url);
 }

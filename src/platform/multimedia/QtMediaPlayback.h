@@ -9,8 +9,8 @@ class QVideoSink;
 
 // A playback on QMediaPlayer (GStreamer backend): sound through an audio output when asked for,
 // pictures through a video sink or a video widget. The output, and with it the sound server's
-// stream, is held only while it plays: a paused or ended playback keeps none open (GStreamer
-// keeps its sink's stream for as long as the output is linked, playing or not).
+// stream, is held only while it plays: a loaded, paused or ended playback keeps none open
+// (GStreamer keeps its sink's stream for as long as the output is linked, playing or not).
 class QtMediaPlayback final : public MediaPlayback {
 public:
     explicit QtMediaPlayback(bool withSound);
@@ -43,7 +43,7 @@ public:
 
 private:
     void attachOutput();
-    void releaseOutputUnlessPlaying();
+    void releaseOutputSoon();
 
     QMediaPlayer m_player;
     const bool m_withSound;
