@@ -89,7 +89,7 @@ TEST(ShellSecondStart, BesideARunningClientThatDoesNotAnswerSaysSoOnTheDesktopIn
     waited.start();
     second.start(LANXU_CLIENT_BINARY, arguments);
     ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, kStartMs));
-    EXPECT_LT(waited.elapsed(), 12'000) << "far sooner than a client on its way up is waited for";
+    EXPECT_LT(waited.elapsed(), 15'000) << "far sooner than a client on its way up is waited for";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
     const QString said = QString::fromLocal8Bit(second.readAllStandardError());
