@@ -145,7 +145,6 @@ QWidget* ShellKeyboard::openGoodsDetailFromARow() {
     return row;
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, ShellKeyboard, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string("iPhone") + ShellKeyboard::kProfiles[info.param].name;
-                         });
+std::string ShellKeyboard::phoneName(const ::testing::TestParamInfo<int>& info) {
+    return std::string("iPhone") + kProfiles[info.param].name;
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 class QAccessibleInterface;
 class QWidget;
 class RVHomePageContainerController;
@@ -25,6 +27,8 @@ public:
         DeviceProfile device;
     };
     static const Profile kProfiles[2];
+    // The name of a case for its profile: "iPhonex", "iPhone8".
+    [[nodiscard]] static std::string phoneName(const ::testing::TestParamInfo<int>& info);
 
 protected:
     void SetUp() override;

@@ -10,6 +10,7 @@
 #include "RVControllerPushHelper.h"
 #include "RVGoodsDetailController.h"
 #include "RVHomePageContainerController.h"
+#include "RVHomePageContainerHead.h"
 #include "RVNavigationController.h"
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
@@ -29,6 +30,8 @@
 #include <iostream>
 
 using namespace testing_support;
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShellKeyboard, ::testing::Values(0, 1), ShellKeyboard::phoneName);
 
 // Escape leaves the consent unanswered on screen, also from an agreement's page, which goes
 // back to it; the links come in the order of the text, and each opens its own agreement.
@@ -361,4 +364,62 @@ TEST_P(ShellKeyboard, AGoodsDetailPictureArrivingUnderTheFocusKeepsItOnItsRow) {
         after << focusedLabel();
     }
     EXPECT_TRUE(after.contains(QStringLiteral("Button '分享给好友'"))) << after.join(", ").toStdString();
+}
+
+// The job carousel stands still while it has the focus, so a screen reader reading its card is
+// not cut off by the next one: while time passes, while its window is in the background (the
+// focus comes back to it), and after a swipe has turned it by hand. Once the focus has left, it
+// turns by itself again.
+TEST_P(ShellKeyboard, TheJobCarouselStandsStillWhileItHasTheFocus) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    HvBarrageRandom::seed(7);
+    launch();
+    ASSERT_TRUE(advanceUntil([this] { return home() && home()->jobList().size() > 1; }));
+    settle(1);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    CycleScrollView* carousel = home()->headerView()->jobCycleView();
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '兼职'")));
+    ASSERT_EQ(QApplication::focusWidget(), carousel);
+    AccessibleEvents events;
+    const auto standsStill = [&](const char* when) {
+        const int shown = carousel->currentIndex();
+        events.clear();
+        advanceFor(3 * CycleScrollView::kDefaultInterval);
+        EXPECT_EQ(carousel->currentIndex(), shown) << "it turned under the focus " << when;
+        EXPECT_EQ(events.count(QAccessible::DescriptionChanged, carousel), 0) << when;
+    };
+    standsStill("as time passed");
+
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    processEvents();
+    standsStill("in the background");
+    QApplication::setActiveWindow(window);
+    processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), carousel)
+        << "the focus came back to " << focusedLabel().toStdString();
+    other.hide();
+
+    const QPoint middle(carousel->width() / 2, carousel->height() / 2);
+    QTest::mousePress(carousel, Qt::LeftButton, {}, middle + QPoint(100, 0));
+    for (int step = 1; step <= 10; ++step) {
+        Clock::advance(0.02);
+        QTest::mouseMove(carousel, middle + QPoint(100 - 25 * step, 0));
+    }
+    QTest::mouseRelease(carousel, Qt::LeftButton, {}, middle - QPoint(150, 0));
+    advanceFor(1);
+    ASSERT_EQ(QApplication::focusWidget(), carousel);
+    standsStill("after a swipe");
+    saveScreenshot(window, shot("job-carousel-focused"));
+
+    const int shown = carousel->currentIndex();
+    pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(advanceUntil([&] { return carousel->currentIndex() != shown; },
+                             3 * CycleScrollView::kDefaultInterval))
+        << "it no longer turns by itself";
 }

@@ -21,6 +21,7 @@
 #include "ScreenChecks.h"
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
+#include "UITabBar.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "WQChatNavigationBar.h"
@@ -148,10 +149,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Phones, ShellListKeyboard, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string("iPhone") + ShellKeyboard::kProfiles[info.param].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Phones, ShellListKeyboard, ::testing::Values(0, 1), ShellKeyboard::phoneName);
 
 // On 消息, Return on each row opens its conversation or notice group with the focus on the new
 // screen's first stop, and a screen reader is told of that alone; Escape gives the focus back to
@@ -332,4 +330,33 @@ TEST_P(ShellListKeyboard, EachJobRowGetsTheFocusBackAndAPressOpensThatRowAfterTh
         stack->popViewController(false);
         ASSERT_TRUE(advanceUntil([&] { return stack->viewControllers().size() == 1; }));
     }
+}
+
+// On 拿奖金, Tab walks the goods loaded and goes on to the tab bar: the focus walking the rows
+// loads no next page under itself. Down on the last row scrolls the list on, which loads one.
+TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
+    VirtualTimeScope time;
+    RVHomePageListController* list = launchOnGoods();
+    ASSERT_NE(list, nullptr);
+    QWidget* tabs = tabBar()->tabBar();
+    const auto onTabBar = [&] { return tabs->isAncestorOf(QApplication::focusWidget()); };
+    int presses = 0;
+    for (; presses < 60 && !onTabBar(); ++presses) {
+        pressKey(Qt::Key_Tab);
+        // A page asked for arrives before the next press, as it would for a person.
+        ASSERT_TRUE(advanceUntil([&] { return !list->pager().isLoading(); }));
+    }
+    EXPECT_TRUE(onTabBar()) << presses << " presses, on " << focusedLabel().toStdString();
+    EXPECT_EQ(list->dataList().size(), 20);
+    saveScreenshot(delegate->window(), shot("home-tab-bar-by-tab"));
+
+    UITableView* table = list->listTableView();
+    ASSERT_TRUE(tabToRow(table, 19));
+    for (int i = 0; i < 20 && list->dataList().size() == 20; ++i) {
+        pressKey(Qt::Key_Down);
+        ASSERT_TRUE(advanceUntil([&] { return !list->pager().isLoading(); }));
+    }
+    ASSERT_GT(list->dataList().size(), 20) << "Down past the last row loads no more";
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(focusedRow(table), 20) << focusedLabel().toStdString();
 }

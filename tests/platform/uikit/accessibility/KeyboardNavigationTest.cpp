@@ -4,6 +4,7 @@
 #include "../core/RecordingController.h"
 #include "../lists/ListTestSupport.h"
 #include "PaintedAccessible.h"
+#include "RefreshFooter.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
@@ -204,6 +205,36 @@ TEST_F(KeyboardNavigationTest, ArrowsMoveThroughAListAndScrollItToRowsNotYetMade
     const QRectF row = form->table->rectForRowAtIndexPath({0, 12});
     EXPECT_LE(row.bottom(), form->table->contentOffset().y() + form->table->height() + 0.5)
         << "the focused row is scrolled into view";
+}
+
+// Tab moves a list to its rows as following the focus, which the list's callbacks tell from a
+// person's scrolling (a list loads its next page for the one, not the other); Down on the last
+// row, with nothing left to scroll, pulls the list's load-more footer as a finger would.
+TEST_F(KeyboardNavigationTest, TabScrollsAListFollowingTheFocusAndDownPastItsEndPullsItsFooter) {
+    class FollowingRecorder : public UIScrollViewDelegate {
+    public:
+        QList<bool> following;
+        void scrollViewDidScroll(UIScrollView* scroll) override { following << scroll->isFollowingFocus(); }
+    } recorder;
+    form->rows.rows = {40};
+    form->table->reloadData();
+    int loads = 0;
+    form->table->setRefreshFooter(new RefreshFooter([&loads] { ++loads; }));
+    form->table->addScrollObserver(&recorder);
+    settle();
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    for (int i = 0; i < 40; ++i) {
+        key(&window, Qt::Key_Tab);
+    }
+    EXPECT_EQ(focusedLabel(), "ListItem '0-39'");
+    ASSERT_FALSE(recorder.following.isEmpty());
+    EXPECT_FALSE(recorder.following.contains(false)) << "Tab moved the list as a person would";
+    EXPECT_EQ(loads, 0);
+
+    key(&window, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(loads, 1) << "Down past the last row pulls the footer";
+    form->table->removeScrollObserver(&recorder);
 }
 
 TEST_F(KeyboardNavigationTest, TheTreeListsRowsInTheirScreenOrderWhateverOrderTheyWereMadeIn) {
