@@ -8,6 +8,7 @@
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
 #include "RVControllerPushHelper.h"
+#include "RVEditTextController.h"
 #include "RVGoodsDetailController.h"
 #include "RVHomePageContainerController.h"
 #include "RVHomePageContainerHead.h"
@@ -16,7 +17,9 @@
 #include "RVTabBarController.h"
 #include "RVWebViewController.h"
 #include "ScreenChecks.h"
+#include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
 #include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -24,6 +27,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -422,4 +426,75 @@ TEST_P(ShellKeyboard, TheJobCarouselStandsStillWhileItHasTheFocus) {
     EXPECT_TRUE(advanceUntil([&] { return carousel->currentIndex() != shown; },
                              3 * CycleScrollView::kDefaultInterval))
         << "it no longer turns by itself";
+}
+
+// The nickname editor's alert takes the focus on its button when it shows, and a screen reader is
+// told of that; closing it, by Return or by a tap, gives the focus back to the field that was
+// being edited, with the keyboard up again.
+TEST_P(ShellKeyboard, AnAlertTakesTheFocusAndGivesItBackToTheFieldBeingEdited) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+    tabBar()->setSelectedIndex(3);
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    ASSERT_NE(stack, nullptr);
+    const auto openByReturn = [&](const QString& row) {
+        bool found = false;
+        for (int i = 0; i < 60 && !found; ++i) {
+            pressKey(Qt::Key_Tab);
+            found = focusedLabel().startsWith(row);
+        }
+        ASSERT_TRUE(found) << row.toStdString();
+        UIViewController* covered = stack->topViewController();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != covered && !stack->isTransitioning();
+        })) << row.toStdString();
+    };
+    openByReturn(QStringLiteral("ListItem '设置"));
+    openByReturn(QStringLiteral("ListItem '账号与安全"));
+    openByReturn(QStringLiteral("ListItem '昵称"));
+    auto* editor = qobject_cast<RVEditTextController*>(stack->topViewController());
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* field = editor->textView();
+    auto* window = qobject_cast<UIWindow*>(delegate->window());
+
+    const QString ok = QStringLiteral("Button '确定'");
+    for (const bool byReturn : {true, false}) {
+        const char* how = byReturn ? "by Return" : "by a tap";
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        ASSERT_TRUE(advanceUntil([&] { return field->hasFocus() && SoftKeyboard::shared().isVisible(); }));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_TRUE(field->toPlainText().isEmpty());
+        ScreenReaderFocus reader;
+        QTest::mouseClick(editor->submitBtn(), Qt::LeftButton);
+        UIAlertController* alert = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            alert = qobject_cast<UIAlertController*>(window->topPresentedViewController());
+            return alert && !alert->isBeingPresented();
+        }));
+        EXPECT_EQ(alert->message(), RVEditTextController::kEmptyNameText);
+        EXPECT_EQ(focusedLabel(), ok) << how;
+        EXPECT_TRUE(alert->view()->isAncestorOf(QApplication::focusWidget())) << how;
+        EXPECT_EQ(reader.visits(), QStringList{ok})
+            << how << ": " << reader.visits().join(", ").toStdString();
+        saveScreenshot(window, shot(byReturn ? "alert-focused" : "alert-focused-tap"));
+        reader.clear();
+        if (byReturn) {
+            pressKey(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(alert->buttonForAction(alert->actions().first().get()), Qt::LeftButton);
+        }
+        ASSERT_TRUE(advanceUntil([&] { return window->topPresentedViewController() != alert; }));
+        EXPECT_TRUE(advanceUntil([&] { return SoftKeyboard::shared().isVisible(); })) << how;
+        EXPECT_EQ(QApplication::focusWidget(), field)
+            << how << ": the focus is on " << focusedLabel().toStdString();
+        EXPECT_EQ(reader.visits().size(), 1) << how << ": " << reader.visits().join(", ").toStdString();
+    }
+    saveScreenshot(window, shot("alert-closed"));
 }

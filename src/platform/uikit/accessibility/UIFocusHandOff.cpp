@@ -2,6 +2,7 @@
 
 #include "SoftKeyboard.h"
 #include "UIAccessibleCell.h"
+#include "UIAlertController.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
 #include "UIKeyboardNavigation.h"
@@ -88,15 +89,30 @@ Target recall(const Saved& saved) {
 
 void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covered) {
     QWidget* focused = QApplication::focusWidget();
-    if (!arriving || !focused || !inside(covered, focused) || SoftKeyboard::isTextInput(focused) ||
-        (arriving->isViewLoaded() && inside(arriving->view(), focused))) {
+    if (!arriving || (arriving->isViewLoaded() && inside(arriving->view(), focused))) {
+        return;
+    }
+    // An alert's question comes between the person and whatever they were at, a field being
+    // edited too (also one the tap that opened the alert ended): it takes the focus, and gives
+    // it back, with the keyboard, once answered.
+    const bool alert = qobject_cast<UIAlertController*>(arriving) != nullptr;
+    Target had;
+    if (focused && inside(covered, focused) && (alert || !SoftKeyboard::isTextInput(focused))) {
+        had = UIKeyboardNavigation::shared().current();
+    } else if (!focused && alert) {
+        const Target released = UIKeyboardNavigation::shared().releasedNow();
+        had = released.isValid() && inside(covered, released.widget) ? released : Target{};
+    }
+    if (!had.isValid() && !alert) {
         return;
     }
     if (!savedFocus().contains(arriving)) {
         QObject::connect(arriving, &QObject::destroyed, [arriving] { savedFocus().remove(arriving); });
     }
-    savedFocus().insert(arriving, remember(UIKeyboardNavigation::shared().current()));
-    focused->clearFocus();
+    savedFocus().insert(arriving, remember(had));
+    if (focused && had.widget == focused) {
+        focused->clearFocus();
+    }
 }
 
 void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {

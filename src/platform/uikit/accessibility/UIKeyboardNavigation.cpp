@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -392,6 +393,18 @@ bool UIKeyboardNavigation::performEscape(QWidget* root) {
 UIKeyboardNavigation::UIKeyboardNavigation() {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && !now) {
+            m_released = m_current.widget == old ? m_current : Target{old, -1};
+            if (!std::exchange(m_releaseForgetQueued, true)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_releaseForgetQueued = false;
+                        m_released = {};
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         if (m_current.widget != now) {
             m_current = Target{now, -1};
         }
@@ -493,6 +506,10 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::current() const {
         return m_current;
     }
     return Target{focused, -1};
+}
+
+UIKeyboardNavigation::Target UIKeyboardNavigation::releasedNow() const {
+    return QApplication::focusWidget() ? Target{} : m_released;
 }
 
 void UIKeyboardNavigation::focus(const Target& target) {
