@@ -10,6 +10,7 @@
 #include "PagingListContainerView.h"
 #include "PagingView.h"
 #include "RVChatListController.h"
+#include "RVContactItem.h"
 #include "RVFindJobDetailController.h"
 #include "RVFindJobListController.h"
 #include "RVGoodsDetailController.h"
