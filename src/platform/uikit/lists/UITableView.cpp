@@ -79,8 +79,8 @@ void UITableView::registerClass(const QString& identifier, CellFactory factory) 
 }
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    // The row with the focus gets its own view back, so the focus stays on that row.
-    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKeptRow));
+    // A row gets back the view that showed it, so the focus stays on that row.
+    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKey));
     if (cell) {
         cell->prepareForReuse();
     }
@@ -235,6 +235,27 @@ QList<IndexPath> UITableView::indexPathsForRowsInRect(const QRectF& rect) const 
     return QList<IndexPath>(rows.begin(), rows.end());
 }
 
+QString UITableView::keyForCell(const UITableViewCell* cell) const {
+    return indexPathForCell(cell) ? m_rowKeys.value(cell) : QString();
+}
+
+std::optional<IndexPath> UITableView::indexPathForRowKey(const QString& key, const IndexPath& where) {
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    if (m_geometry.contains(where) && rowKey(where) == key) {
+        return where;
+    }
+    for (int section = 0; section < numberOfSections(); ++section) {
+        for (int row = 0; row < numberOfRowsInSection(section); ++row) {
+            if (rowKey({section, row}) == key) {
+                return IndexPath{section, row};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 UITableViewCell* UITableView::cellForRowAtIndexPath(const IndexPath& indexPath) const {
     UITableViewCell* cell = liveCell(indexPath);
     return cell && rectForRowAtIndexPath(indexPath).intersects(visibleContentRect()) ? cell : nullptr;
@@ -335,7 +356,6 @@ void UITableView::layoutSubviews() {
     updateTableHeaderFooterGeometry();
     layoutRows();
     layoutSectionViews();
-    m_keptRow.reset();
     m_cellPool.hideWaiting();
     m_headerPool.hideWaiting();
 }
@@ -371,11 +391,21 @@ void UITableView::layoutRows() {
             ++it;
         }
     }
+    std::map<IndexPath, QString> coming;
+    std::set<QString> comingKeys;
+    for (const IndexPath& path : rows) {
+        if (!m_visibleCells.count(path)) {
+            const QString key = rowKey(path);
+            coming[path] = key;
+            comingKeys.insert(key);
+        }
+    }
+    m_cellPool.setWantedKeys(std::move(comingKeys));
     std::vector<IndexPath> created;
     for (const IndexPath& path : rows) {
         auto it = m_visibleCells.find(path);
         if (it == m_visibleCells.end()) {
-            UITableViewCell* cell = makeCell(path);
+            UITableViewCell* cell = makeCell(path, coming[path]);
             m_visibleCells[path] = cell;
             created.push_back(path);
             placeCell(cell, path);
@@ -438,10 +468,15 @@ void UITableView::placeCell(UITableViewCell* cell, const IndexPath& path) {
     }
 }
 
-UITableViewCell* UITableView::makeCell(const IndexPath& path) {
-    const bool making = std::exchange(m_makingKeptRow, path == m_keptRow);
+QString UITableView::rowKey(const IndexPath& path) {
+    const QString key = m_dataSource ? m_dataSource->keyForRowAtIndexPath(this, path) : QString();
+    return key.isEmpty() ? ReusePool::placeKey(path.section, path.row) : key;
+}
+
+UITableViewCell* UITableView::makeCell(const IndexPath& path, const QString& key) {
+    const QString making = std::exchange(m_makingKey, key);
     UITableViewCell* cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, path) : nullptr;
-    m_makingKeptRow = making;
+    m_makingKey = making;
     if (!cell) {
         logError(QStringLiteral("table: the data source gave no row for row %1 of section %2")
                      .arg(path.row)
@@ -452,6 +487,7 @@ UITableViewCell* UITableView::makeCell(const IndexPath& path) {
         cell->setParent(contentView());
     }
     configureCellState(cell, path);
+    m_rowKeys.insert(cell, key);
     return cell;
 }
 
@@ -483,14 +519,13 @@ void UITableView::recycleCell(UITableViewCell* cell, const IndexPath& path, bool
     m_swipe->forget(path);
     cell->setSwipeActionsView(nullptr);
     cell->setSwipeOffset(0);
+    const QString key = m_rowKeys.take(cell);
     if (cell->reuseIdentifier().isEmpty()) {
         cell->hide();
         cell->deleteLater();
         return;
     }
-    if (m_cellPool.put(cell->reuseIdentifier(), cell)) {
-        m_keptRow = path;
-    }
+    m_cellPool.put(cell->reuseIdentifier(), cell, key);
 }
 
 void UITableView::recycleAllCells() {
@@ -687,22 +722,24 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
             moved[*newPath] = cell;
             oldRects[cell] = oldRect;
             keptPaths.insert(*newPath);
-        } else if (animation != UITableViewRowAnimation::None && newPath) {
-            // A reloaded row: the old widget gives way to the new one at once.
+        } else if (newPath) {
+            // A reloaded row: the old widget gives way to the new one at once, which it may be.
+            m_rowKeys.insert(cell, rowKey(*newPath));
             recycleCell(cell, oldPath);
-        } else if (animation != UITableViewRowAnimation::None) {
-            if (m_tableDelegate) {
-                m_tableDelegate->didEndDisplayingCell(this, cell, oldPath);
-            }
-            animations.push_back({cell, oldRect, animatedEdgeRect(oldRect, animation), true});
         } else {
-            recycleCell(cell, oldPath);
+            // A row that went: its widget shows nothing that comes back.
+            m_rowKeys.remove(cell);
+            if (animation == UITableViewRowAnimation::None) {
+                recycleCell(cell, oldPath);
+            } else {
+                if (m_tableDelegate) {
+                    m_tableDelegate->didEndDisplayingCell(this, cell, oldPath);
+                }
+                animations.push_back({cell, oldRect, animatedEdgeRect(oldRect, animation), true});
+            }
         }
     }
     m_visibleCells = std::move(moved);
-    if (m_keptRow) {
-        m_keptRow = map.newPath(*m_keptRow);
-    }
     std::set<IndexPath> selected;
     for (const IndexPath& path : m_selected) {
         if (auto newPath = map.newPath(path); newPath && !map.isReloaded(path)) {
@@ -720,6 +757,9 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
     m_footerViews.clear();
 
     rebuildGeometry();
+    for (auto& [path, cell] : m_visibleCells) {
+        m_rowKeys.insert(cell, rowKey(path)); // a row that moved has a new place
+    }
     if (anchor) {
         if (auto newPath = map.newPath(anchor->indexPath)) {
             anchor->indexPath = *newPath;
