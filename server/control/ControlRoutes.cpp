@@ -48,6 +48,22 @@ HttpServer::Handler withBody(std::function<void(const QJsonObject&, const HttpRe
     };
 }
 
+// Runs handler with the body's "uid" when it names a user the data has; else answers 400 or 404.
+HttpServer::Handler withUser(ServerContext& context,
+                             std::function<void(qint64, const QJsonObject&, const HttpReply&)> handler) {
+    return withBody(
+        [&context, handler = std::move(handler)](const QJsonObject& body, const HttpReply& reply) {
+            const qint64 uid = integer(body.value(str("uid")));
+            if (uid <= 0) {
+                badRequest(reply, str("uid must be a positive number"));
+                return;
+            }
+            if (requireKnownUser(context.store, uid, reply)) {
+                handler(uid, body, reply);
+            }
+        });
+}
+
 QJsonObject chatPush(const QJsonObject& body, const QJsonObject& content) {
     const qint64 from = integer(body.value(str("from")));
     QString guid = body.value(str("guid")).toString();
@@ -103,8 +119,12 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                        reply.json(QJsonObject{{str("delivered"), delivered}});
                        return;
                    }
-                   if (integer(body.value(str("from"))) <= 0) {
+                   const qint64 from = integer(body.value(str("from")));
+                   if (from <= 0) {
                        badRequest(reply, str("from must be a positive number"));
+                       return;
+                   }
+                   if (!requireKnownSender(context.store, from, reply)) {
                        return;
                    }
                    const auto content = MediaPushContent::make(body, context.filesDir, context.baseUrl);
@@ -139,21 +159,19 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                }));
 
     http.route(Method::Post, str("/control/kick"),
-               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
-                   context.link->kick(integer(body.value(str("uid"))));
+               withUser(context, [&context](qint64 uid, const QJsonObject&, const HttpReply& reply) {
+                   context.link->kick(uid);
                    reply.json(QJsonObject{{str("ok"), true}});
                }));
 
     http.route(Method::Post, str("/control/disconnect"),
-               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
-                   reply.json(QJsonObject{
-                       {str("closed"), context.link->disconnectUser(integer(body.value(str("uid"))))}});
+               withUser(context, [&context](qint64 uid, const QJsonObject&, const HttpReply& reply) {
+                   reply.json(QJsonObject{{str("closed"), context.link->disconnectUser(uid)}});
                }));
 
     http.route(Method::Post, str("/control/state"),
-               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
-                   const bool sent = context.link->sendState(integer(body.value(str("uid"))),
-                                                             int(integer(body.value(str("state")))));
+               withUser(context, [&context](qint64 uid, const QJsonObject& body, const HttpReply& reply) {
+                   const bool sent = context.link->sendState(uid, int(integer(body.value(str("state")))));
                    reply.json(QJsonObject{{str("ok"), sent}});
                }));
 

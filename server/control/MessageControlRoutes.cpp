@@ -2,6 +2,7 @@
 
 #include "DataStore.h"
 #include "HttpServer.h"
+#include "KnownUser.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
@@ -18,6 +19,10 @@ void installMessageControlRoutes(HttpServer& http, ServerContext& context) {
                        reply.json(QJsonObject{{QStringLiteral("error"),
                                                QStringLiteral("uid must be a positive number")}},
                                   400);
+                       return;
+                   }
+                   // A row for a user the data does not have would stay for good.
+                   if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
                    QJsonArray rows = context.store.table(kSyncClearTable);

@@ -2,14 +2,16 @@
 
 #include <QRandomGenerator>
 
-LoginState::CodeResult LoginState::issueCode(const QString& phone, double now) {
+LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, bool hasAccount) {
     if (QString why = m_phones.refusal(phone, now); !why.isEmpty()) {
         return {QString(), why};
     }
-    if (m_issued.countAfter(now - 60) >= kMaxCodesPerMinute) {
-        return {QString(), PhoneCodeLimits::tooOftenText()};
+    if (!hasAccount) {
+        if (m_issuedUnknown.countAfter(now - 60) >= kMaxCodesPerMinute) {
+            return {QString(), PhoneCodeLimits::tooOftenText()};
+        }
+        m_issuedUnknown.add(now);
     }
-    m_issued.add(now);
     const QString code = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
     m_codes[phone] = SentCode{code, now, 0};
     m_codeSweep.afterInsert(m_codes,

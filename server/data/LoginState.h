@@ -16,10 +16,11 @@ public:
         QString code;  // the code issued; empty when refused
         QString error; // why it was refused
     };
-    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone and, across
-    // all phones, at most kMaxCodesPerMinute a minute: phones are names any caller may make up,
-    // and each keeps a tally for a day.
-    CodeResult issueCode(const QString& phone, double now);
+    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone. Phones
+    // without an account are names any caller may make up, each keeping a tally for a day: they
+    // share kMaxCodesPerMinute a minute among them, which bounds what they leave held. A phone
+    // with an account is never held back by what others ask.
+    CodeResult issueCode(const QString& phone, double now, bool hasAccount);
     // Whether the code is the phone's current one; a right code is used up. A code is dropped
     // after kMaxAttempts wrong tries, and a phone's codes after PhoneCodeLimits::kMaxWrongPerDay
     // wrong tries in a day across them (Locked, until the day has passed), so four digits cannot
@@ -55,7 +56,7 @@ private:
         double issuedAt = 0;
     };
     PhoneCodeLimits m_phones;
-    RecentEvents m_issued; // every code issued, for the bound across phones
+    RecentEvents m_issuedUnknown; // the codes issued to phones without an account
     std::map<QString, SentCode> m_codes;
     std::map<QString, Token> m_tokens;
     GrowthSweep m_codeSweep;

@@ -43,3 +43,23 @@ qint64 UploadAllowance::usedBytes(qint64 uid) const {
     const auto found = m_accounts.find(uid);
     return found == m_accounts.end() ? 0 : found->second.usedBytes;
 }
+
+QString UploadAllowance::keptFile(qint64 uid, const QByteArray& key) const {
+    const auto found = m_accounts.find(uid);
+    if (found == m_accounts.end()) {
+        return {};
+    }
+    const auto& kept = found->second.kept;
+    const auto match =
+        std::find_if(kept.rbegin(), kept.rend(), [&key](const auto& entry) { return entry.first == key; });
+    return match == kept.rend() ? QString() : match->second;
+}
+
+void UploadAllowance::rememberKept(qint64 uid, const QByteArray& key, const QString& storedName) {
+    auto& kept = m_accounts[uid].kept;
+    std::erase_if(kept, [&key](const auto& entry) { return entry.first == key; });
+    if (kept.size() >= kRememberedFiles) {
+        kept.erase(kept.begin());
+    }
+    kept.emplace_back(key, storedName);
+}

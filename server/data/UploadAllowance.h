@@ -2,13 +2,18 @@
 
 #include "RecentEvents.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 // What each signed-in user may upload: a total of bytes kept on the server and a number of
 // uploads a minute. An upload holds its declared size of the user's quota while it arrives and
 // keeps what it stored; the rest goes back when it ends. Times are the server clock's seconds.
+// It also remembers the files each user's uploads kept, by sent name and content: a client that
+// died before it heard an upload's answer sends the same file again, which must not be kept twice.
 class UploadAllowance {
 public:
     struct Limits {
@@ -26,6 +31,13 @@ public:
     // Kept and held bytes of the user.
     [[nodiscard]] qint64 usedBytes(qint64 uid) const;
 
+    // How many kept files are remembered per user: the newest; an older one is simply kept again.
+    static constexpr size_t kRememberedFiles = 1024;
+    // The stored name of the file the user's uploads kept under key (sent name and content); empty
+    // when there is none.
+    [[nodiscard]] QString keptFile(qint64 uid, const QByteArray& key) const;
+    void rememberKept(qint64 uid, const QByteArray& key, const QString& storedName);
+
     void setLimits(const Limits& limits) { m_limits = limits; }
     [[nodiscard]] const Limits& limits() const { return m_limits; }
 
@@ -33,6 +45,7 @@ private:
     struct Account {
         qint64 usedBytes = 0;
         RecentEvents uploads;
+        std::vector<std::pair<QByteArray, QString>> kept; // (key, stored name), oldest first
     };
     Limits m_limits;
     std::map<qint64, Account> m_accounts;

@@ -29,7 +29,8 @@ Envelope getVerificationCode(const CommandRequest& request) {
     if (!isMobileNumber(phone)) {
         return Envelope::error(1, str("请输入正确的手机号"));
     }
-    const auto issued = request.context.login.issueCode(phone, Clock::nowSeconds());
+    const bool hasAccount = request.context.store.uidForPhone(phone) > 0;
+    const auto issued = request.context.login.issueCode(phone, Clock::nowSeconds(), hasAccount);
     if (issued.code.isEmpty()) {
         return Envelope::error(1, issued.error);
     }

@@ -1,5 +1,6 @@
 #include "FileSender.h"
 
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -38,6 +39,10 @@ FileSender::FileSender(const HttpReply& reply, std::unique_ptr<QFile> file, std:
 }
 
 void FileSender::pump(qint64 budget) {
+    if (m_pumping) {
+        return; // a write flushes, and the socket tells of what it wrote from inside it
+    }
+    const QScopedValueRollback pumping(m_pumping, true);
     while (budget > 0 && m_index < m_segments.size()) {
         if (!m_reply.alive()) {
             deleteLater();

@@ -40,5 +40,6 @@ private:
     size_t m_index = 0;
     qint64 m_doneInSegment = 0;
     qint64 m_bytesPerSecond = 0;
+    bool m_pumping = false;
     QTimer m_tick;
 };

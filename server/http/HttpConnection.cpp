@@ -17,6 +17,7 @@
 namespace {
 
 constexpr qint64 kReadPieceBytes = 256 * 1024;
+constexpr qint64 kHeadBufferBytes = 2 * HttpConnection::kMaxHeadBytes;
 
 // What the kernel holds of what was written to the socket: not sent yet, or sent and not yet
 // acknowledged by the peer.
@@ -34,8 +35,7 @@ qint64 kernelQueued(const QTcpSocket& socket) {
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
     : QObject(&server), m_socket(socket), m_server(server), m_idleSince(Clock::nowSeconds()) {
     m_socket->setParent(this);
-    // Bodies are taken a piece at a time: what the peer sends beyond waits in its own buffers.
-    m_socket->setReadBufferSize(2 * kReadPieceBytes);
+    setReading(State::Head);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -59,6 +59,17 @@ bool HttpConnection::idle() const {
 
 bool HttpConnection::sending() const {
     return m_answerWaiting;
+}
+
+bool HttpConnection::answerPending() const {
+    return !m_answering.expired() || m_socket->bytesToWrite() > 0;
+}
+
+void HttpConnection::setReading(State state) {
+    m_state = state;
+    // Bodies are taken a piece at a time, heads whole: what the peer sends beyond waits in its own
+    // buffers and the kernel's.
+    m_socket->setReadBufferSize(state == State::Head ? kHeadBufferBytes : 2 * kReadPieceBytes);
 }
 
 void HttpConnection::notePeerTook(double now) {
@@ -99,11 +110,14 @@ std::optional<double> HttpConnection::quietSince(double now) {
     return std::nullopt;
 }
 
-std::optional<double> HttpConnection::bodyStep() const {
-    if (m_state != State::Body && m_state != State::Stream) {
-        return std::nullopt;
+std::optional<double> HttpConnection::transferStep() const {
+    if (m_state == State::Body || m_state == State::Stream) {
+        return m_bodyPace.lastStep();
     }
-    return m_bodyPace.lastStep();
+    if (m_state == State::Head && sending()) {
+        return m_sendPace.lastStep();
+    }
+    return std::nullopt;
 }
 
 void HttpConnection::giveWay() {
@@ -127,16 +141,10 @@ HttpReply HttpConnection::reply() {
     inFlight->done = [self] {
         // Not from inside whatever dropped the answer: the next request is read on a later turn.
         if (self) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self] {
-                    if (self) {
-                        self->onReadyRead();
-                    }
-                },
-                Qt::QueuedConnection);
+            self->resumeLater();
         }
     };
+    inFlight->connection = m_connectionOption;
     m_answering = inFlight;
     return HttpReply(m_socket, std::move(inFlight));
 }
@@ -156,9 +164,25 @@ void HttpConnection::answerWritten() {
     rearmTimer();
 }
 
+void HttpConnection::resumeLater() {
+    if (m_resumeQueued.exchange(true)) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resumeQueued = false;
+            onReadyRead();
+        },
+        Qt::QueuedConnection);
+}
+
 void HttpConnection::onBytesWritten(qint64 bytes) {
     m_kernelTook += bytes;
     notePeerTook(Clock::nowSeconds());
+    if (m_state == State::Head && !answerPending()) {
+        resumeLater(); // the answer before is all with the kernel: the next request may be read
+    }
     rearmTimer();
 }
 
@@ -178,6 +202,9 @@ void HttpConnection::releaseReservation() {
 }
 
 void HttpConnection::onReadyRead() {
+    if (m_state == State::Closed) {
+        return; // the socket reads nothing more once closing, and may be closed already
+    }
     bool more = true;
     while (more && m_state != State::Closed) {
         switch (m_state) {
@@ -195,16 +222,17 @@ void HttpConnection::onReadyRead() {
             break;
         }
     }
-    if (m_state == State::Closed && m_socket) {
-        // Whatever comes after a refusal is dropped as it arrives.
-        m_socket->skip(m_socket->bytesAvailable());
-    }
     rearmTimer();
 }
 
 bool HttpConnection::readHead() {
-    if (!m_answering.expired()) {
-        // Answers go out in the order of their requests: the next request waits for this answer.
+    if (answerPending()) {
+        // Answers go out in the order of their requests, and a peer that does not take them makes
+        // its later requests wait: the next request waits for this answer to be handed over.
+        return false;
+    }
+    if (!m_keepAlive) {
+        close();
         return false;
     }
     // Blank lines between requests are allowed before a request line.
@@ -251,6 +279,9 @@ bool HttpConnection::readHead() {
 void HttpConnection::startRequest(HttpRequest request) {
     m_headStarted = -1;
     m_request = std::move(request);
+    m_keepAlive = m_request.keepsAlive();
+    // An HTTP/1.0 peer closes unless told the connection stays; an HTTP/1.1 one is told when it goes.
+    m_connectionOption = !m_keepAlive ? "close" : m_request.isHttp10() ? "keep-alive" : "";
     if (const auto why = m_server.refusal(m_request)) {
         refuse(403, *why);
         return;
@@ -259,17 +290,7 @@ void HttpConnection::startRequest(HttpRequest request) {
         refuse(411, QStringLiteral("a body needs a Content-Length"));
         return;
     }
-    qint64 length = 0;
-    if (m_request.hasHeader("content-length")) {
-        bool ok = false;
-        const QByteArray text = m_request.value("content-length");
-        length = text.toLongLong(&ok);
-        if (!ok || length < 0 ||
-            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            refuse(400, QStringLiteral("bad Content-Length"));
-            return;
-        }
-    }
+    const qint64 length = m_request.contentLength();
     m_remaining = length;
     m_bodyPace.restart(Clock::nowSeconds());
     const bool expectsContinue = m_request.value("expect").compare("100-continue", Qt::CaseInsensitive) == 0;
@@ -282,7 +303,7 @@ void HttpConnection::startRequest(HttpRequest request) {
         if (expectsContinue && length > 0) {
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         }
-        m_state = State::Stream;
+        setReading(State::Stream);
         return;
     }
     if (length > kMaxBufferedBodyBytes) {
@@ -298,7 +319,7 @@ void HttpConnection::startRequest(HttpRequest request) {
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
     m_body.clear();
-    m_state = State::Body;
+    setReading(State::Body);
 }
 
 bool HttpConnection::readBody() {
@@ -320,7 +341,7 @@ bool HttpConnection::readBody() {
     }
     m_request.setBody(std::exchange(m_body, {}));
     releaseReservation();
-    m_state = State::Head;
+    setReading(State::Head);
     const HttpRequest request = std::move(m_request);
     m_idleSince = Clock::nowSeconds();
     m_server.dispatch(request, reply());
@@ -345,7 +366,7 @@ bool HttpConnection::readStream() {
         }
     }
     const std::unique_ptr<BodySink> sink = std::move(m_sink);
-    m_state = State::Head;
+    setReading(State::Head);
     m_idleSince = Clock::nowSeconds();
     sink->finish();
     return true;
@@ -385,7 +406,7 @@ double HttpConnection::deadline() {
         const bool holdsUnfilled = m_state == State::Body && m_reserved > m_body.size();
         return holdsUnfilled ? std::min(dropped, m_bodyPace.stalledAt()) : dropped;
     }
-    if (m_socket->bytesAvailable() > 0 && m_answering.expired()) {
+    if (m_socket->bytesAvailable() > 0 && !answerPending()) {
         // A head counts from its first byte (or from when the answer before it was done), so a
         // trickle does not keep it alive.
         if (m_headStarted < 0) {

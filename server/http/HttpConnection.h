@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -26,8 +27,11 @@ class QTcpSocket;
 // kernel was handed: the kernel's send buffer grows to megabytes and would take it in bursts far
 // apart. An answer still to come, with nothing waiting to be sent, keeps its connection. Whole
 // bodies draw on the server's shared budget, so many connections together stay bounded too; a
-// stalled one keeps only what has come of it and reserves the rest as it comes. A WebSocket
-// upgrade for the link path is handed over unread.
+// stalled one keeps only what has come of it and reserves the rest as it comes. A pipelined
+// request is read only once the answer before it is done and handed to the kernel whole, so a
+// peer that does not read its answers holds one of them here and its later requests wait in its
+// own and the kernel's buffers. A request that does not keep the connection alive is answered,
+// then the connection closes. A WebSocket upgrade for the link path is handed over unread.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +43,12 @@ public:
     // How often it looks at what the peer has taken while some of an answer waits.
     static constexpr double kTakenCheckSeconds = 1.0;
     static constexpr double kKeepAliveSeconds = 60.0;
+    // The slowest steady reading at which a download counts as moving under slot pressure, for a
+    // peer with the system's default receive buffer (128 KiB). What the peer's system acknowledges
+    // comes as its receive window opens again, in pieces of about half that buffer, so a slower
+    // reader goes kStallSeconds of TransferPace without a step now and then (measured: 24 KiB/s
+    // sometimes, 16 KiB/s always); a peer whose buffer has grown takes larger pieces, further apart.
+    static constexpr qint64 kDownloadFloorBytesPerSecond = 32 * 1024;
 
     HttpConnection(QTcpSocket* socket, HttpServer& server);
     ~HttpConnection() override;
@@ -48,8 +58,9 @@ public:
     // started moving or has stopped, an answer that has stopped); nullopt while it is busy and
     // moving.
     [[nodiscard]] std::optional<double> quietSince(double now);
-    // While a body is under way, when it last made a step (or began, before its first step).
-    [[nodiscard]] std::optional<double> bodyStep() const;
+    // While a body or an answer is under way, when it last made a step (or began, before its
+    // first step).
+    [[nodiscard]] std::optional<double> transferStep() const;
     // Closes an idle or stalled connection at once, freeing its slot for a new one.
     void giveWay();
 
@@ -57,9 +68,16 @@ private:
     enum class State { Head, Body, Stream, Closed };
 
     void onReadyRead();
+    // Reads on a later turn, once: never from inside a write that emitted a signal.
+    void resumeLater();
     void onBytesWritten(qint64 bytes);
     void answerWritten();
     [[nodiscard]] bool idle() const;
+    // The answer to the last request is still to come, or some of it is still in the socket's
+    // own buffer: the next request waits.
+    [[nodiscard]] bool answerPending() const;
+    // Heads are small: in between bodies the socket buffers little of what the peer sends.
+    void setReading(State state);
     // Some of an answer waits for the peer to take it, in the socket's buffer or the kernel's.
     [[nodiscard]] bool sending() const;
     // Counts what the peer has taken of the answers since the last look: what the kernel was
@@ -103,5 +121,8 @@ private:
     qint64 m_peerTook = 0;           // of those, what the peer had acknowledged at the last look
     double m_headStarted = -1;       // when the first byte of the head being read came; -1 before
     std::weak_ptr<void> m_answering; // alive while an answer to come is held somewhere
-    bool m_counted = true;           // in the server's count of open connections
+    bool m_keepAlive = true;         // the last request leaves the connection open after its answer
+    QByteArray m_connectionOption;   // the Connection header its answer carries, when any
+    std::atomic<bool> m_resumeQueued = false; // answers may be dropped on another thread
+    bool m_counted = true;                    // in the server's count of open connections
 };

@@ -1,5 +1,7 @@
 #include "HttpRequest.h"
 
+#include <algorithm>
+
 namespace {
 
 HttpRequest::Method methodOf(const QByteArray& text) {
@@ -28,6 +30,44 @@ bool isToken(const QByteArray& text) {
     return true;
 }
 
+// Field values may hold tabs, never other control characters (a NUL, a bare CR).
+bool isFieldValue(QByteArrayView text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
+}
+
+// One Content-Length value: decimal digits with no leading zero (a reader that took "010" as
+// octal would frame another body), short enough for qint64.
+std::optional<qint64> plainLength(QByteArrayView text) {
+    constexpr qsizetype kMaxDigits = 18;
+    if (text.isEmpty() || text.size() > kMaxDigits || (text.size() > 1 && text.front() == '0') ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return text.toLongLong();
+}
+
+// The comma-separated tokens of the named headers, trimmed.
+QList<QByteArray> listValues(const HttpRequest::Headers& headers, QByteArrayView name) {
+    QList<QByteArray> values;
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            for (const QByteArray& item : value.split(',')) {
+                values.append(item.trimmed());
+            }
+        }
+    }
+    return values;
+}
+
+bool hasToken(const QList<QByteArray>& values, QByteArrayView token) {
+    return std::any_of(values.begin(), values.end(), [&](const QByteArray& value) {
+        return value.compare(token, Qt::CaseInsensitive) == 0;
+    });
+}
+
 } // namespace
 
 std::optional<HttpRequest> HttpRequest::parseHead(const QByteArray& head) {
@@ -51,11 +91,25 @@ std::optional<HttpRequest> HttpRequest::parseHead(const QByteArray& head) {
         }
         const qsizetype colon = line.indexOf(':');
         // Folded lines and names with spaces are refused, as a proxy in front may read them otherwise.
-        if (colon <= 0 || !isToken(line.left(colon))) {
+        if (colon <= 0 || !isToken(line.left(colon)) ||
+            !isFieldValue(QByteArrayView(line).sliced(colon + 1))) {
             return std::nullopt;
         }
         request.m_headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
     }
+    // A line repeating the same length is harmless; lengths that differ, or a list, are not.
+    std::optional<qint64> length;
+    for (const auto& [name, value] : request.m_headers) {
+        if (name.compare("content-length", Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const auto one = plainLength(value);
+        if (!one || (length && *length != *one)) {
+            return std::nullopt;
+        }
+        length = one;
+    }
+    request.m_contentLength = length.value_or(0);
     QByteArray host = request.value("host");
     if (host.isEmpty() || host.contains('/') || host.contains('@') || host.contains('?') ||
         host.contains('#')) {
@@ -78,6 +132,14 @@ QByteArray HttpRequest::value(const QByteArray& name) const {
         }
     }
     return {};
+}
+
+bool HttpRequest::keepsAlive() const {
+    const QList<QByteArray> options = listValues(m_headers, "connection");
+    if (hasToken(options, "close")) {
+        return false;
+    }
+    return !m_http10 || hasToken(options, "keep-alive");
 }
 
 bool HttpRequest::hasHeader(const QByteArray& name) const {

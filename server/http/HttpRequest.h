@@ -16,7 +16,9 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     // Parses a request head (request line and header lines, without the blank line); nullopt
-    // when it is not a well-formed HTTP/1.x head.
+    // when it is not a well-formed HTTP/1.x head, when a header value holds a control character,
+    // or when its Content-Length is not one plain decimal number (lines that differ, a list, a
+    // sign, leading zeros): a proxy in front could frame such a body otherwise than we do.
     static std::optional<HttpRequest> parseHead(const QByteArray& head);
 
     [[nodiscard]] Method method() const { return m_method; }
@@ -28,6 +30,11 @@ public:
     [[nodiscard]] bool hasHeader(const QByteArray& name) const;
     [[nodiscard]] const QByteArray& body() const { return m_body; }
     [[nodiscard]] bool isHttp10() const { return m_http10; }
+    // The body's length by its Content-Length; 0 without one.
+    [[nodiscard]] qint64 contentLength() const { return m_contentLength; }
+    // Whether the connection stays open after the answer: HTTP/1.1 unless the request says
+    // "Connection: close", HTTP/1.0 only when it says "Connection: keep-alive".
+    [[nodiscard]] bool keepsAlive() const;
 
     void setBody(QByteArray body) { m_body = std::move(body); }
 
@@ -37,4 +44,5 @@ private:
     Headers m_headers;
     QByteArray m_body;
     bool m_http10 = false;
+    qint64 m_contentLength = 0;
 };

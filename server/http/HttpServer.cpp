@@ -83,8 +83,13 @@ void HttpReply::beginBody(int status, const Headers& headers) const {
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    bool saysConnection = false;
     for (const auto& [name, value] : headers) {
         head += name + ": " + value + "\r\n";
+        saysConnection = saysConnection || name.compare("connection", Qt::CaseInsensitive) == 0;
+    }
+    if (m_inFlight && !m_inFlight->connection.isEmpty() && !saysConnection) {
+        head += "Connection: " + m_inFlight->connection + "\r\n";
     }
     head += "\r\n";
     write(head);
@@ -100,6 +105,12 @@ void HttpReply::write(const QByteArray& bytes) const {
     m_socket->write(bytes);
     if (m_inFlight && m_inFlight->wrote) {
         m_inFlight->wrote();
+    }
+    // Into the kernel now, not on a later turn: a peer that half-closes after its request makes
+    // Qt drop the whole socket as soon as it reads the end, with whatever still waits in its buffer.
+    // It may emit bytesWritten, or end the connection, before it returns.
+    if (alive()) {
+        m_socket->flush();
     }
 }
 
@@ -141,26 +152,29 @@ bool HttpServer::makeRoom() {
     const double now = Clock::nowSeconds();
     HttpConnection* quietest = nullptr;
     double quietestSince = 0;
-    HttpConnection* slowestBody = nullptr;
+    HttpConnection* slowest = nullptr;
     double slowestStep = 0;
-    int movingBodies = 0;
+    int moving = 0;
     for (auto* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly)) {
         if (const auto since = connection->quietSince(now)) {
             if (!quietest || *since < quietestSince) {
                 quietest = connection;
                 quietestSince = *since;
             }
-        } else if (const auto step = connection->bodyStep()) {
-            ++movingBodies;
-            if (!slowestBody || *step < slowestStep) {
-                slowestBody = connection;
+        } else if (const auto step = connection->transferStep()) {
+            ++moving;
+            if (!slowest || *step < slowestStep) {
+                slowest = connection;
                 slowestStep = *step;
             }
         }
     }
-    // Every peer shares the loopback address, so bodies that move just fast enough must not hold
-    // every slot between them: past kMaxMovingBodies the one that stepped longest ago gives way.
-    HttpConnection* goes = quietest ? quietest : (movingBodies > kMaxMovingBodies ? slowestBody : nullptr);
+    // Every peer shares the loopback address, so transfers that move just fast enough must not
+    // hold every slot between them: past kMaxMovingTransfers the one that stepped longest ago gives
+    // way, before any quiet one. Else a stream of new ones, each moving once its first piece is
+    // read, would leave the newest connection, whose request has not been read yet, as the only
+    // quiet one to close.
+    HttpConnection* goes = moving > kMaxMovingTransfers ? slowest : quietest;
     if (!goes) {
         return false;
     }
@@ -189,6 +203,7 @@ void HttpServer::releaseBodyBytes(qint64 bytes) {
 }
 
 quint16 HttpServer::listen(const QHostAddress& address, quint16 port) {
+    m_tcp->setListenBacklogSize(kListenBacklog);
     return m_tcp->listen(address, port) ? m_tcp->serverPort() : 0;
 }
 

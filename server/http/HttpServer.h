@@ -40,6 +40,7 @@ public:
         }
         std::function<void()> wrote;
         std::function<void()> done; // the last copy of the answer is gone
+        QByteArray connection;      // the Connection header the answer carries, when not empty
     };
 
     explicit HttpReply(QTcpSocket* socket, std::shared_ptr<InFlight> inFlight = {});
@@ -87,18 +88,21 @@ public:
                      std::function<bool(const HttpRequest&)> accepts = {});
     void guard(const QString& pathPrefix, Guard check);
 
-    // Load shedding: with kMaxConnections open, the connection idle or stalled the longest (no
-    // request under way, or a body or answer that has stopped moving: HttpConnection) gives way to
-    // a new one; failing that, bodies moving in more than kMaxMovingBodies connections give way,
-    // the one that stepped longest ago first, so that requests without a body and link upgrades
-    // always find room. Only when every one is busy and moving, and bodies hold no more than
-    // their share, is the new one answered 503 and closed.
+    // Load shedding: with kMaxConnections open, bodies and answers moving in more than
+    // kMaxMovingTransfers connections give way to a new one, the one that stepped longest ago
+    // first, so that requests without a body and link upgrades always find room; within that
+    // share, the connection idle or stalled the longest (no request under way, or a body or answer
+    // that has stopped moving: HttpConnection) gives way. Only when every one is busy and moving,
+    // and transfers hold no more than their share, is the new one answered 503 and closed.
     // The whole bodies held in memory across all connections stay within kMaxBufferedBytes, a
     // request whose body would pass it is answered 503; a stalled body holds only what has come
     // of it. Memory stays bounded whatever the peers do, and idle or stalled peers cannot keep
     // working ones out.
     static constexpr int kMaxConnections = 128;
-    static constexpr int kMaxMovingBodies = kMaxConnections / 2;
+    static constexpr int kMaxMovingTransfers = kMaxConnections / 2;
+    // Connections the system holds for us while the event thread is busy: a burst of them is
+    // not refused before it is seen.
+    static constexpr int kListenBacklog = 1024;
     static constexpr qint64 kMaxBufferedBytes = 64 * 1024 * 1024;
 
     // For the connections.
@@ -130,8 +134,8 @@ private:
         Guard check;
     };
     [[nodiscard]] static bool matches(const QString& routePath, const QString& path);
-    // Closes the connection idle or stalled the longest, else the slowest body past their share;
-    // false when there is none.
+    // Closes the slowest transfer past their share, else the connection idle or stalled the
+    // longest; false when there is none.
     bool makeRoom();
     // Answers a connection past the bound and lets it go.
     void shed(QTcpSocket* socket);

@@ -62,7 +62,10 @@ quint64 MaskCheckingSocket::passable() const {
 }
 
 qint64 MaskCheckingSocket::bytesAvailable() const {
-    if (!m_checking) {
+    if (!m_checking || !isOpen()) {
+        // Closed, nothing can be read: the WebSocket reads while this says there is more, and
+        // frames still queued when it closes the connection (after a frame it refuses, say)
+        // would keep it reading for ever.
         return QTcpSocket::bytesAvailable();
     }
     return QAbstractSocket::bytesAvailable() + qint64(passable() - std::min(passable(), m_served));
@@ -94,6 +97,16 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
     }
     // Nothing to hand out: QAbstractSocket says whether more may come (0) or the end is reached (-1).
     return done > 0 ? done : QTcpSocket::readData(data, maxSize);
+}
+
+qint64 MaskCheckingSocket::writeData(const char* data, qint64 size) {
+    const qint64 written = QTcpSocket::writeData(data, size);
+    if (m_checking && !m_cuttingOff && bytesToWrite() > kMaxUnsentBytes) {
+        m_cuttingOff = true;
+        // On the next turn: the writer (the WebSocket answering a ping) is still at work.
+        QMetaObject::invokeMethod(this, &QAbstractSocket::abort, Qt::QueuedConnection);
+    }
+    return written;
 }
 
 void MaskCheckingSocket::afterHandshake() {

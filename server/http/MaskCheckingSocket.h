@@ -11,9 +11,14 @@
 // WebSocket only through this socket's own queue, after the frame headers have been read: a frame
 // without the mask bit is never seen by the WebSocket and fails the connection with 1002
 // (protocol error), as RFC 6455 wants. Only headers are read; payloads pass by their length.
+// A WebSocket peer that lets more than kMaxUnsentBytes of what goes to it wait unread is cut off:
+// the WebSocket answers pings by itself, so a peer that pings and never reads would otherwise pile
+// up its pongs here without end.
 class MaskCheckingSocket : public QTcpSocket {
     Q_OBJECT
 public:
+    static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
+
     using QTcpSocket::QTcpSocket;
 
     // The first headBytes still unread are the upgrade request, for the WebSocket's handshake;
@@ -24,6 +29,7 @@ public:
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
 
 private:
     void takeArrived();
@@ -37,6 +43,7 @@ private:
     bool m_taking = false; // reading the socket's own buffer into m_queue
     bool m_failing = false;
     bool m_closeSent = false;
+    bool m_cuttingOff = false;
     quint64 m_headBytes = 0;
     mutable bool m_handshakeRead = false;
     std::deque<QByteArray> m_queue;

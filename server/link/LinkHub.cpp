@@ -14,6 +14,9 @@
 
 namespace {
 
+// An instance token is a few dozen characters; a peer that sends more does not get it kept.
+constexpr qsizetype kMaxInstanceUnits = 64;
+
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -265,23 +268,30 @@ void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
         return;
     }
     peer.deviceId = record.value(str("deviceid")).toString();
+    peer.instance = frame.value(str("instance")).toString().left(kMaxInstanceUnits);
     peer.sessionId = token;
     peer.uid = uid;
     peer.loggedIn = true;
     // One signed-in peer per user. An earlier login of this user on another device is told so;
-    // one on this device is a link the client has left behind (or a copy of it), and goes.
+    // one on this device is a link the same client has left behind, which goes quietly, or a
+    // copy of the client's, which is closed with kReplacedCloseCode.
+    std::vector<QWebSocket*> leftBehind;
     std::vector<QWebSocket*> replaced;
     for (auto& [socket, other] : m_peers) {
         if (&other == &peer || !other.loggedIn || other.uid != uid) {
             continue;
         }
         if (other.deviceId == peer.deviceId) {
-            replaced.push_back(socket);
+            const bool sameClient = !peer.instance.isEmpty() && other.instance == peer.instance;
+            (sameClient ? leftBehind : replaced).push_back(socket);
         } else {
             signOut(other);
             send(socket,
                  QJsonObject{{str("t"), str("other_login")}, {str("text"), str("您的账号已在其他设备登录")}});
         }
+    }
+    for (QWebSocket* socket : leftBehind) {
+        drop(socket);
     }
     for (QWebSocket* socket : replaced) {
         closeWith(socket, kReplacedCloseCode, QStringLiteral("replaced by a newer sign-in"));

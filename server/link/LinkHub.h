@@ -31,7 +31,10 @@ public:
     // A peer has this long from its upgrade to sign in, and again from when it stops being signed
     // in; frames do not extend it (clock seconds).
     static constexpr double kSignInSeconds = 60.0;
-    // Closes a user's earlier peer on the device it signs in from again.
+    // Closes a user's earlier peer on the device it signs in from again from another client (a
+    // copy of the client's home): that client is signed out for good. The same client's newer
+    // link (the login's "instance" token names the client process) lets its earlier one go
+    // without a code: the client has left it behind.
     static constexpr int kReplacedCloseCode = 4409;
     // A peer closed by the server that does not answer the close is cut off after this long.
     static constexpr double kCloseGraceSeconds = 5.0;
@@ -63,6 +66,7 @@ private:
         bool loggedIn = false;
         bool background = false;
         QString deviceId;
+        QString instance; // the client process, from the login frame; empty when not told
         bool dropping = false;
         double signInBy = 0;   // clock seconds; when not signed in, it is closed then
         quint64 waitOrder = 0; // when its sign-in time started, among the peers

@@ -1,10 +1,5 @@
 #include "PictureWorkshop.h"
 
-namespace {
-// Two workers leave the machine's other cores to the answering thread and the clients.
-constexpr int kWorkers = 2;
-} // namespace
-
 PictureWorkshop::PictureWorkshop(int maxJobs, QObject* parent) : QObject(parent), m_maxJobs(maxJobs) {
     m_pool.setMaxThreadCount(kWorkers);
 }

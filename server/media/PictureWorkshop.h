@@ -20,6 +20,9 @@ public:
     using Work = std::function<QByteArray()>;
     using Done = std::function<void(const QByteArray&)>;
 
+    // Two workers leave the machine's other cores to the answering thread and the clients.
+    static constexpr int kWorkers = 2;
+
     explicit PictureWorkshop(int maxJobs, QObject* parent = nullptr);
     ~PictureWorkshop() override;
 

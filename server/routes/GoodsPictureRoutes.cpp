@@ -1,11 +1,10 @@
 #include "GoodsPictureRoutes.h"
 
+#include "DrawnPictures.h"
 #include "HttpServer.h"
-#include "PictureWorkshop.h"
 #include "ServerText.h"
 
 #include <QBuffer>
-#include <QCache>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QPainter>
@@ -35,57 +34,28 @@ QByteArray picture(const QString& name, int width, int height) {
     return bytes;
 }
 
-// The drawn pictures, kept within a bound on their bytes; drawing happens in the workshop.
-class GoodsPictures : public QObject {
-public:
-    explicit GoodsPictures(QObject* parent) : QObject(parent), m_workshop(kMaxJobs, this) {
-        m_drawn.setMaxCost(kCacheBytes);
+constexpr qsizetype kCacheBytes = 32 * 1024 * 1024;
+constexpr int kMaxJobs = 64;
+
+void serve(DrawnPictures& pictures, const HttpRequest& request, const HttpReply& reply) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^/goods/pictures/([A-Za-z0-9_]{1,64})_(\\d{1,4})x(\\d{1,4})\\.png$"));
+    const QRegularExpressionMatch match = pattern.match(request.url().path());
+    const int width = match.hasMatch() ? match.captured(2).toInt() : 0;
+    const int height = match.hasMatch() ? match.captured(3).toInt() : 0;
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
+        return;
     }
-
-    void serve(const HttpRequest& request, const HttpReply& reply) {
-        static const QRegularExpression pattern(
-            QStringLiteral("^/goods/pictures/([A-Za-z0-9_]{1,64})_(\\d{1,4})x(\\d{1,4})\\.png$"));
-        const QRegularExpressionMatch match = pattern.match(request.url().path());
-        const int width = match.hasMatch() ? match.captured(2).toInt() : 0;
-        const int height = match.hasMatch() ? match.captured(3).toInt() : 0;
-        if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-            reply.json(QJsonObject{{str("error"), str("not found")}}, 404);
-            return;
-        }
-        const QString key = match.captured(0);
-        if (const QByteArray* drawn = m_drawn.object(key)) {
-            send(reply, *drawn);
-            return;
-        }
-        const bool queued = m_workshop.run(
-            key, key, [name = match.captured(1), width, height] { return picture(name, width, height); },
-            [this, reply, key](const QByteArray& bytes) {
-                m_drawn.insert(key, new QByteArray(bytes),
-                               int(std::min<qsizetype>(bytes.size(), kCacheBytes)));
-                send(reply, bytes);
-            });
-        if (!queued) {
-            reply.send(503, "application/json", "{\"error\":\"busy\"}", {{"Retry-After", "1"}});
-        }
-    }
-
-private:
-    static constexpr int kCacheBytes = 32 * 1024 * 1024;
-    static constexpr int kMaxJobs = 64;
-
-    static void send(const HttpReply& reply, const QByteArray& bytes) {
-        reply.send(200, "image/png", bytes, {{"Cache-Control", "max-age=86400"}});
-    }
-
-    QCache<QString, QByteArray> m_drawn;
-    PictureWorkshop m_workshop;
-};
+    pictures.serve(reply, match.captured(0),
+                   [name = match.captured(1), width, height] { return picture(name, width, height); });
+}
 
 } // namespace
 
 void installGoodsPictureRoutes(HttpServer& http) {
-    auto* pictures = new GoodsPictures(&http);
+    auto* pictures = new DrawnPictures(kMaxJobs, kCacheBytes, &http);
     http.route(
         HttpRequest::Method::Get, str("/goods/pictures/"),
-        [pictures](const HttpRequest& request, const HttpReply& reply) { pictures->serve(request, reply); });
+        [pictures](const HttpRequest& request, const HttpReply& reply) { serve(*pictures, request, reply); });
 }

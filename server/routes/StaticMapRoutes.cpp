@@ -1,6 +1,7 @@
 #include "StaticMapRoutes.h"
 
 #include "AppConfig.h"
+#include "DrawnPictures.h"
 #include "HttpServer.h"
 #include "ServerContext.h"
 #include "ServerText.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int kMaxSide = 1024;
 constexpr int kMinZoom = 3;
 constexpr int kMaxZoom = 19;
+// Some 200 maps of the largest size.
+constexpr qsizetype kMapCacheBytes = 32 * 1024 * 1024;
 
 const QColor kLand(0xF5, 0xF3, 0xEE);
 const QColor kBlock(0xEC, 0xE8, 0xE0);
@@ -28,16 +31,8 @@ const QColor kRoad(0xFF, 0xFF, 0xFF);
 const QColor kRoadEdge(0xD9, 0xD4, 0xCB);
 const QColor kMainRoad(0xFF, 0xE0, 0x8A);
 
-struct MapQuery {
-    double longitude = 0;
-    double latitude = 0;
-    int width = 0;
-    int height = 0;
-    int zoom = 0;
-};
-
-std::optional<MapQuery> parse(const QUrlQuery& query) {
-    MapQuery map;
+std::optional<StaticMapQuery> parse(const QUrlQuery& query) {
+    StaticMapQuery map;
     const QStringList centre = query.queryItemValue(str("center")).split(QLatin1Char(','));
     bool ok[5] = {};
     if (centre.size() != 2) {
@@ -62,13 +57,22 @@ std::optional<MapQuery> parse(const QUrlQuery& query) {
     return map;
 }
 
+// The same map however its numbers are spelled.
+QString cacheKey(const StaticMapQuery& map) {
+    return QStringLiteral("%1,%2,%3x%4,%5")
+        .arg(QString::number(map.longitude, 'g', 17), QString::number(map.latitude, 'g', 17))
+        .arg(map.width)
+        .arg(map.height)
+        .arg(map.zoom);
+}
+
 // Pixels per degree at the zoom, as a web map has them at the equator (256 pixels a world).
 double pixelsPerDegree(int zoom) {
     return 256.0 * std::pow(2.0, zoom) / 360.0;
 }
 
 // Streets every `spacing` pixels of the world plane, so neighbouring places share their grid.
-void drawStreets(QPainter& painter, const MapQuery& map, double originX, double originY, double spacing,
+void drawStreets(QPainter& painter, const StaticMapQuery& map, double originX, double originY, double spacing,
                  double width, const QColor& colour) {
     const auto lines = [&](const QPen& pen) {
         painter.setPen(pen);
@@ -85,7 +89,9 @@ void drawStreets(QPainter& painter, const MapQuery& map, double originX, double 
     lines(QPen(colour, width));
 }
 
-QByteArray drawMap(const MapQuery& map) {
+} // namespace
+
+QByteArray drawDemoStaticMap(const StaticMapQuery& map) {
     QImage image(map.width, map.height, QImage::Format_RGB32);
     image.fill(kLand);
     QPainter painter(&image);
@@ -129,12 +135,11 @@ QByteArray drawMap(const MapQuery& map) {
     return bytes;
 }
 
-} // namespace
-
-void installStaticMapRoutes(HttpServer& http, ServerContext& context) {
+DrawnPictures* installStaticMapRoutes(HttpServer& http, ServerContext& context, StaticMapPainter painter) {
+    auto* maps = new DrawnPictures(kMaxStaticMapJobs, kMapCacheBytes, &http);
     http.route(
         HttpRequest::Method::Get, str("/staticimage/v2"),
-        [&context](const HttpRequest& request, const HttpReply& reply) {
+        [&context, maps, painter = std::move(painter)](const HttpRequest& request, const HttpReply& reply) {
             const QUrlQuery query = request.query();
             QJsonObject logged;
             for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
@@ -157,6 +162,7 @@ void installStaticMapRoutes(HttpServer& http, ServerContext& context) {
                 reply.json(QJsonObject{{str("status"), 2}, {str("message"), str("参数错误")}}, 400);
                 return;
             }
-            reply.send(200, "image/png", drawMap(*map), {{"Cache-Control", "max-age=86400"}});
+            maps->serve(reply, cacheKey(*map), [painter, query = *map] { return painter(query); });
         });
+    return maps;
 }

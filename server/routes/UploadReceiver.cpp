@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "ServerContext.h"
 #include "ServerText.h"
+#include "StoredFiles.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -155,16 +156,28 @@ void UploadReceiver::finish() {
     }
     QJsonArray urls;
     const QDir files(m_context.filesDir);
+    std::vector<std::pair<QByteArray, QString>> kept;
     for (auto& part : m_parts) {
-        if (!QFile::rename(part.tempPath, files.filePath(part.name))) {
+        const QByteArray key = keyOf(part);
+        const QString earlier = m_context.uploads.keptFile(m_uid, key);
+        if (!earlier.isEmpty() && !StoredFiles::pathOf(m_context.filesDir, earlier).isEmpty()) {
+            QFile::remove(part.tempPath);
+            m_storedBytes -= part.bytes;
+            part.name = earlier;
+        } else if (QFile::rename(part.tempPath, files.filePath(part.name))) {
+            part.moved = true;
+            kept.emplace_back(key, part.name);
+        } else {
             refuse(500, kUploadFailed, str("文件保存失败"));
             return;
         }
-        part.moved = true;
         urls.append(m_context.baseUrl.toString() + str("/files/") +
                     QString::fromUtf8(QUrl::toPercentEncoding(part.name)));
     }
     m_parts.clear();
+    for (const auto& [key, name] : kept) {
+        m_context.uploads.rememberKept(m_uid, key, name);
+    }
     m_context.uploads.end(m_uid, std::exchange(m_heldBytes, 0), m_storedBytes);
     m_answered = true;
     m_reply.json(QJsonObject{{str("code"), kUploadOk}, {str("urls"), urls}});
@@ -193,7 +206,8 @@ bool UploadReceiver::beginPart(const QString& fieldName, const QString& fileName
         m_current.reset();
         return refuse(500, kUploadFailed, str("文件保存失败"));
     }
-    m_parts.push_back(StoredPart{tempPath, storedName(fileName)});
+    m_parts.push_back(StoredPart{tempPath, storedName(fileName), false, fileName,
+                                 std::make_unique<QCryptographicHash>(QCryptographicHash::Blake2b_256)});
     return true;
 }
 
@@ -206,8 +220,15 @@ bool UploadReceiver::partData(QByteArrayView data) {
     if (!m_current || m_current->write(data.data(), data.size()) != data.size()) {
         return refuse(500, kUploadFailed, str("文件保存失败"));
     }
+    StoredPart& part = m_parts.back();
+    part.content->addData(data);
+    part.bytes += data.size();
     m_storedBytes += data.size();
     return true;
+}
+
+QByteArray UploadReceiver::keyOf(const StoredPart& part) {
+    return part.content->result() + part.sentName.toUtf8();
 }
 
 bool UploadReceiver::endPart() {

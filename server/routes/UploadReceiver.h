@@ -4,6 +4,7 @@
 #include "HttpServer.h"
 #include "MultipartReader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QString>
@@ -18,7 +19,9 @@ struct ServerContext;
 // their stored names; any failure, or a peer that leaves, removes every part written so far.
 // Names with control characters are refused; long names are shortened, keeping the extension.
 // Each upload draws on its user's allowance (quota and rate, ServerContext::uploads): one past it
-// is refused before anything is written, and only the stored files stay counted.
+// is refused before anything is written, and only the stored files stay counted. A file that the
+// user's uploads kept before, under the same name and with the same bytes, is answered with its
+// earlier address and not kept (nor counted) again.
 class UploadReceiver : public BodySink {
 public:
     static constexpr qint64 kMaxBodyBytes = 2LL * 1024 * 1024 * 1024;
@@ -52,7 +55,13 @@ private:
         QString tempPath;
         QString name;
         bool moved = false;
+        QString sentName;
+        std::unique_ptr<QCryptographicHash> content; // of the bytes as they arrive
+        qint64 bytes = 0;
     };
+
+    // The file as the user's earlier uploads may have kept it: the sent name and the content.
+    [[nodiscard]] static QByteArray keyOf(const StoredPart& part);
 
     bool beginPart(const QString& fieldName, const QString& fileName);
     bool partData(QByteArrayView data);

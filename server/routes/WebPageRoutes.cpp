@@ -50,7 +50,8 @@ void installWebPageRoutes(HttpServer& http, ServerContext& context) {
     for (const char* path :
          {"/mobile/H5/index.html", "/mobile/embedded/index.html", "/about/privacyProtocol.htm",
           "/about/userAgreement.htm", "/about/privacyPolicy", "/about/userAgreement", "/about/legalStatement",
-          "/about/platformServiceAgreement"}) {
+          "/about/platformServiceAgreement", "/about/security.htm", "/about/rules.htm", "/about/jobs.htm",
+          "/about/help.htm"}) {
         http.route(Method::Get, str(path), servePage);
     }
     http.route(Method::Post, str("/h5/seen"), [&context](const HttpRequest& request, const HttpReply& reply) {

@@ -115,6 +115,17 @@ bool PrivateSoundServer::setDefaultSource(const QString& name, QString* reason) 
     return true;
 }
 
+std::optional<QStringList> PrivateSoundServer::outputStreams() {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(kPatienceMs) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 PrivateSoundServer::~PrivateSoundServer() {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();

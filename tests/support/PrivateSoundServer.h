@@ -2,9 +2,11 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace testing_support {
 
@@ -25,6 +27,9 @@ public:
     static void useNone();
     // Makes the source the server's default, as `pactl set-default-source` does for a user.
     [[nodiscard]] static bool setDefaultSource(const QString& name, QString* reason);
+    // The streams open into the server's output, one line each as `pactl` lists them (a paused
+    // player's stream is listed too); none when pactl fails.
+    [[nodiscard]] static std::optional<QStringList> outputStreams();
 
     ~PrivateSoundServer();
 

@@ -119,4 +119,43 @@ QStringList CapturedLog::lines() const {
     return m_sink->lines();
 }
 
+namespace {
+
+std::mutex s_qtWarningsMutex; // guards s_qtWarnings and s_previousHandler
+QStringList s_qtWarnings;
+QtMessageHandler s_previousHandler = nullptr;
+
+void captureQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    QtMessageHandler previous = nullptr;
+    {
+        std::lock_guard lock(s_qtWarningsMutex);
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            s_qtWarnings << text;
+        }
+        previous = s_previousHandler;
+    }
+    if (previous) {
+        previous(type, context, text);
+    }
+}
+
+} // namespace
+
+CapturedQtWarnings::CapturedQtWarnings() {
+    std::lock_guard lock(s_qtWarningsMutex);
+    s_qtWarnings.clear();
+    s_previousHandler = qInstallMessageHandler(&captureQtWarning);
+}
+
+CapturedQtWarnings::~CapturedQtWarnings() {
+    std::lock_guard lock(s_qtWarningsMutex);
+    qInstallMessageHandler(s_previousHandler);
+    s_previousHandler = nullptr;
+}
+
+QStringList CapturedQtWarnings::lines() const {
+    std::lock_guard lock(s_qtWarningsMutex);
+    return s_qtWarnings;
+}
+
 } // namespace testing_support

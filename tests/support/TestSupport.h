@@ -62,6 +62,17 @@ private:
     std::shared_ptr<Sink> m_sink;
 };
 
+// Captures what Qt logs at warning level or above while it lives (Qt's own warnings, which do not
+// go through our log), passing it on as before.
+class CapturedQtWarnings {
+public:
+    CapturedQtWarnings();
+    ~CapturedQtWarnings();
+    CapturedQtWarnings(const CapturedQtWarnings&) = delete;
+    CapturedQtWarnings& operator=(const CapturedQtWarnings&) = delete;
+    [[nodiscard]] QStringList lines() const;
+};
+
 // Saves a picture of the widget under the test output folder; returns the file path.
 QString saveScreenshot(QWidget* widget, const QString& name);
 // The folder for pictures and other artefacts of test runs.

@@ -10,4 +10,10 @@ namespace testing_support {
 // takes ASCII only).
 void typeCharacters(QWidget* field, const QString& text);
 
+// Taps the key of the shown soft keyboard that reads the caption, as a finger does; false when
+// no such key shows.
+bool tapSoftKey(const QString& caption);
+// The caption of the shown soft keyboard's return key; empty when none shows.
+QString softReturnKeyCaption();
+
 } // namespace testing_support

@@ -11,6 +11,7 @@
 #include "RVScreenRegistry.h"
 #include "RVUdpNetwork.h"
 #include "RVVerificationCodeMessage.h"
+#include "SoftKeyboard.h"
 #include "UIBarButtonItem.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -259,8 +260,9 @@ void RVLoginAccountController::phoneNumberFormat() {
     m_phoneField->setCursorPosition(cursor);
     m_previousTextFieldContent = grouped;
     m_previousSelection = cursor;
-    if (digits.size() == kPhoneDigits) {
-        m_phoneField->clearFocus();
+    if (digits.size() == kPhoneDigits && m_phoneField->hasFocus()) {
+        // The keyboard goes; the focus stays, so BackSpace still mends the last digit.
+        SoftKeyboard::shared().hide();
     }
     applyPhoneRule();
 }

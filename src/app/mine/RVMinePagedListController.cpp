@@ -132,7 +132,9 @@ void RVMinePagedListController::didMatchPreLoadingState() {
 }
 
 void RVMinePagedListController::scrollViewDidScroll(UIScrollView* scrollView) {
-    if (ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
+    // The next page comes as a person scrolls near the end, not as the focus walks the rows.
+    if (!scrollView->isFollowingFocus() &&
+        ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
                                         scrollView->contentOffset().y())) {
         didMatchPreLoadingState();
     }

@@ -5,6 +5,7 @@
 #include "ExifDate.h"
 #include "ImageDataType.h"
 #include "Log.h"
+#include "StalledDevices.h"
 #include "StuckFiles.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -27,6 +29,8 @@
 namespace {
 
 const QString kSaveFolderName = QStringLiteral("澜序通");
+// An album of a folder is known by its path after this.
+const QString kFolderAlbumPrefix = QStringLiteral("folder:");
 constexpr int kMaxNameAttempts = 1000;
 
 // Enough of a file to tell its type and to find its EXIF date and picture size.
@@ -135,7 +139,7 @@ DesktopPhotoFolders::Scan assemble(std::vector<PhotoAsset> assets, const QString
                              PhotoAssetCollection::Type::SmartAlbum,
                              PhotoAssetCollection::kSubtypeSmartAlbumVideos, videos});
     for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder) {
-        scan.collections.append({QStringLiteral("folder:") + folder.key(), titleOfFolder.value(folder.key()),
+        scan.collections.append({kFolderAlbumPrefix + folder.key(), titleOfFolder.value(folder.key()),
                                  PhotoAssetCollection::Type::Album,
                                  PhotoAssetCollection::kSubtypeAlbumRegular, folder.value()});
     }
@@ -145,13 +149,15 @@ DesktopPhotoFolders::Scan assemble(std::vector<PhotoAsset> assets, const QString
 // Reads folder trees once each, within the limits, reporting what it found every so often. A link
 // is followed only where it leads to a place inside the folders read. Every listing, measure and
 // read is bounded in time: a folder or file that does not answer is left out, and so is the rest
-// of its device (a stalled mount), so the reading goes on through the others. What was found is
-// shown before a call that keeps the reading waiting.
+// of its device (a stalled mount), so the reading goes on through the others; later readings
+// leave that device out from the start until it answers again (StalledDevices). What was found
+// is shown before a call that keeps the reading waiting.
 class FolderWalker {
 public:
     FolderWalker(const QStringList& roots, const DesktopPhotoFolders::Limits& limits,
                  const DesktopPhotoFolders::Measure& measure, const DesktopPhotoFolders::Progress& progress)
         : m_limits(limits), m_measure(measure), m_progress(progress),
+          m_stalledDevices(StalledDevices::shared().leftOut()),
           m_whileWaiting(double(limits.reportEveryMs) / 1000, [this] { reportIfNew(); }) {
         m_sinceReport.start();
         report(); // the empty library at once, so a reader never waits for the first folder
@@ -160,7 +166,8 @@ public:
 
     void walkRoot(const QString& root) {
         const auto found = BoundedFileRead::status(root, true, m_limits.stallSeconds);
-        if (!found.ok() || !S_ISDIR(found.status.mode) || !firstVisit(found.status)) {
+        if (!found.ok() || !S_ISDIR(found.status.mode) || stalled(found.status) ||
+            !firstVisit(found.status)) {
             return;
         }
         walk(root, found.status, QString(), 0);
@@ -179,13 +186,20 @@ private:
         return m_stalledDevices.count(status.device) != 0;
     }
 
-    void leaveOut(const BoundedFileRead::Status& status) { m_stalledDevices.insert(status.device); }
+    // The device is asked again later by the call that gave nothing.
+    void leaveOut(const BoundedFileRead::Status& status, StalledDevices::Probe probe) {
+        m_stalledDevices.insert(status.device);
+        StalledDevices::shared().leaveOut(status.device, m_limits.stallSeconds, std::move(probe));
+    }
 
     void walk(const QString& folder, const BoundedFileRead::Status& own, const QString& relative, int depth) {
         const BoundedFileRead::Listing listing =
             BoundedFileRead::list(folder, m_limits.maxEntries - m_entries + 1, m_limits.stallSeconds);
         if (listing.failure == BoundedFileRead::Failure::NoAnswer) {
-            leaveOut(own);
+            leaveOut(own, [folder, entries = m_limits.maxEntries, stall = m_limits.stallSeconds] {
+                return BoundedFileRead::list(folder, entries, stall).failure !=
+                       BoundedFileRead::Failure::NoAnswer;
+            });
             return;
         }
         if (!listing.ok()) {
@@ -254,7 +268,10 @@ private:
         bool noAnswer = false;
         auto asset = assetOf(m_mimes, path, m_limits.stallSeconds, &noAnswer);
         if (noAnswer) {
-            leaveOut(status);
+            leaveOut(status, [path, stall = m_limits.stallSeconds] {
+                return BoundedFileRead::head(path, kTypeHeadBytes, stall).failure !=
+                       BoundedFileRead::Failure::NoAnswer;
+            });
         }
         if (!asset) {
             return;
@@ -286,10 +303,10 @@ private:
     DesktopPhotoFolders::Limits m_limits;
     const DesktopPhotoFolders::Measure& m_measure;
     const DesktopPhotoFolders::Progress& m_progress;
-    QStringList m_roots; // canonical
+    std::set<quint64> m_stalledDevices; // where a folder or file did not answer, now or before
+    QStringList m_roots;                // canonical
     const QMimeDatabase m_mimes;
     std::set<std::pair<quint64, quint64>> m_visited; // device and inode of every folder and file read
-    std::set<quint64> m_stalledDevices;              // where a folder or file did not answer
     std::vector<PhotoAsset> m_assets;
     size_t m_reportedAssets = 0;
     QStringList m_folders;
@@ -377,6 +394,29 @@ DesktopPhotoFolders::Scan DesktopPhotoFolders::scan(const QStringList& roots, co
 
 DesktopPhotoFolders::Scan DesktopPhotoFolders::scan(const QStringList& roots) {
     return scan(roots, Limits{});
+}
+
+DesktopPhotoFolders::Scan DesktopPhotoFolders::partialOver(const Scan& soFar, const Scan& earlier) {
+    QSet<QString> found;
+    for (const PhotoAsset& asset : soFar.assets) {
+        found.insert(asset.localIdentifier);
+    }
+    std::vector<PhotoAsset> assets = soFar.assets;
+    for (const PhotoAsset& asset : earlier.assets) {
+        if (!found.contains(asset.localIdentifier)) {
+            assets.push_back(asset);
+        }
+    }
+    QHash<QString, QString> titleOfFolder;
+    for (const Scan* scan : {&earlier, &soFar}) {
+        for (const PhotoAssetCollection& collection : scan->collections) {
+            if (collection.localIdentifier.startsWith(kFolderAlbumPrefix)) {
+                titleOfFolder.insert(collection.localIdentifier.mid(kFolderAlbumPrefix.size()),
+                                     collection.localizedTitle);
+            }
+        }
+    }
+    return assemble(std::move(assets), soFar.folders, titleOfFolder, false);
 }
 
 std::optional<PhotoAsset> DesktopPhotoFolders::assetAt(const QStringList& roots, const QString& path) {

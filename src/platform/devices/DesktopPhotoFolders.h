@@ -50,6 +50,10 @@ public:
     [[nodiscard]] static Scan scan(const QStringList& roots, const Limits& limits,
                                    const Measure& measure = {}, const Progress& progress = {});
     [[nodiscard]] static Scan scan(const QStringList& roots);
+    // What a reading under way shows over the whole one before it: what it has found so far and
+    // what the earlier one found that it has not come to yet, so that the library shows its new
+    // pictures as they are found and never shrinks while it is read again. Never complete.
+    [[nodiscard]] static Scan partialOver(const Scan& soFar, const Scan& earlier);
     // The asset a scan would make of this one file, when it is a picture or video below a root
     // (and not only named so, through a link that leads out).
     [[nodiscard]] static std::optional<PhotoAsset> assetAt(const QStringList& roots, const QString& path);

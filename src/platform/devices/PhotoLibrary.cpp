@@ -10,6 +10,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PhotoFolderWatcher.h"
+#include "StalledDevices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -135,12 +136,18 @@ PhotoLibrary& PhotoLibrary::shared() {
     return library;
 }
 
+PhotoLibrary::PhotoLibrary() {
+    // A device left out of the readings that answers again is read again.
+    StalledDevices::shared().setAnswered([this] { foldersChanged(); });
+}
+
 void PhotoLibrary::setRoot(const QString& folder) {
     std::lock_guard lock(m_mutex);
     m_root = folder;
     if (DeviceSources::useReal()) {
         // The folders are read when first asked for, on a worker.
         m_contents.reset();
+        m_lastWhole.reset();
         m_publishedScan = ++m_scans; // what a read under way finds is not shown
         return;
     }
@@ -165,6 +172,10 @@ bool PhotoLibrary::reload() {
     m_stale = false;
     lock.unlock();
     return scanFolders(scan);
+}
+
+void PhotoLibrary::setFolderStallSeconds(double seconds) {
+    m_stallSeconds = seconds;
 }
 
 bool PhotoLibrary::isScanning() const {
@@ -214,33 +225,46 @@ void PhotoLibrary::startScanLocked() {
 
 bool PhotoLibrary::scanFolders(quint64 scan) {
     const auto publish = [this, scan](const DesktopPhotoFolders::Scan& found, bool final) {
+        std::shared_ptr<const DesktopPhotoFolders::Scan> whole;
+        {
+            std::lock_guard lock(m_mutex);
+            if (scan < m_publishedScan) {
+                return; // a read that a later one overtook shows nothing
+            }
+            whole = m_lastWhole;
+        }
+        // A partial read over a whole one keeps what the whole one showed until it is read again.
+        const DesktopPhotoFolders::Scan shown =
+            !final && whole ? DesktopPhotoFolders::partialOver(found, *whole) : found;
         auto contents = std::make_shared<Contents>();
         contents->complete = final;
-        auto assets = std::make_shared<std::vector<PhotoAsset>>(found.assets);
+        auto assets = std::make_shared<std::vector<PhotoAsset>>(shown.assets);
         for (size_t i = 0; i < assets->size(); ++i) {
             contents->indexById.insert((*assets)[i].localIdentifier, int(i));
         }
         contents->assets = assets;
-        contents->collections = found.collections;
+        contents->collections = shown.collections;
         {
             std::lock_guard lock(m_mutex);
-            // A read that a later one overtook, or a partial read over a whole one, shows nothing.
-            if (scan < m_publishedScan || (!final && m_contents && m_contents->complete)) {
+            if (scan < m_publishedScan) {
                 return;
             }
             if (final) {
                 m_publishedScan = scan;
+                m_lastWhole = std::make_shared<const DesktopPhotoFolders::Scan>(found);
             }
             m_contents = contents;
         }
         announceChange();
     };
     const QStringList roots = DesktopPhotoFolders::roots();
+    DesktopPhotoFolders::Limits limits;
+    limits.stallSeconds = m_stallSeconds;
     DesktopPhotoFolders::Scan found;
     // Nothing a file does may end the reading's worker, and the program with it: a reading that
     // fails shows what it had found.
     try {
-        found = DesktopPhotoFolders::scan(roots, DesktopPhotoFolders::Limits{}, fillMissingMeasures,
+        found = DesktopPhotoFolders::scan(roots, limits, fillMissingMeasures,
                                           [&](const DesktopPhotoFolders::Scan& soFar) {
                                               found = soFar;
                                               publish(soFar, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoundedFileRead.h"
+#include "DesktopPhotoFolders.h"
 #include "Permissions.h"
 #include "PhotoAsset.h"
 #include "PhotoAssetCollection.h"
@@ -60,6 +62,9 @@ public:
     bool reload();
     // Whether the photo folders are being read and the library may not hold all of them yet.
     [[nodiscard]] bool isScanning() const;
+    // How long a call of the folders' reading may give nothing before the file and its device are
+    // left out (BoundedFileRead::kStallSeconds; tests hold a stalled mount longer).
+    void setFolderStallSeconds(double seconds);
 
     [[nodiscard]] AuthorizationStatus authorizationStatus() const;
     // The completion runs on the main thread, never inside this call.
@@ -85,6 +90,8 @@ public:
     void saveVideoAtPath(const QString& path, SaveCompletion completion);
 
 private:
+    PhotoLibrary();
+
     struct Contents {
         std::shared_ptr<const std::vector<PhotoAsset>> assets =
             std::make_shared<const std::vector<PhotoAsset>>();
@@ -107,9 +114,12 @@ private:
     void saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
                   PhotoAsset::MediaType type, SaveCompletion completion);
 
-    mutable std::mutex m_mutex; // guards m_root and m_contents; the contents themselves never change
+    mutable std::mutex m_mutex; // guards m_root, m_contents and m_lastWhole; what they point to never changes
     QString m_root;
     mutable std::shared_ptr<const Contents> m_contents;
+    // The last whole reading of the photo folders, shown under a reading under way.
+    std::shared_ptr<const DesktopPhotoFolders::Scan> m_lastWhole;
+    std::atomic<double> m_stallSeconds{BoundedFileRead::kStallSeconds};
     mutable std::atomic<bool> m_stale{false}; // the photo folders changed since the last read
     quint64 m_scans = 0;                      // guarded by m_mutex: the number of the newest read begun
     quint64 m_publishedScan = 0;              // guarded by m_mutex: the read whose result is on show

@@ -1,5 +1,7 @@
 #include "StuckFiles.h"
 
+#include "MountTable.h"
+
 #include <QHash>
 
 #include <atomic>
@@ -12,14 +14,20 @@ namespace stuck_files {
 
 namespace {
 
-// Each held call keeps a thread or a reader process: past this many, held on as many files,
-// the process starts no more until some have ended. A scan leaves at most one per mount that
-// stopped answering, so only a great many such files come near it.
-constexpr int kMaxHeld = 64;
+// Each held call keeps a thread or a reader process: past this many on one device, held on as
+// many of its files, the process starts no more there until some have ended. A scan leaves at
+// most one per mount that stopped answering, so only a great many such files come near it.
+constexpr int kMaxHeldPerDevice = 64;
+
+struct Held {
+    int calls = 0;
+    QString device; // as it was when the first was held: a mount may go meanwhile
+};
 
 std::mutex g_mutex;
-QHash<QString, int> g_held; // guarded by g_mutex: path -> calls held on it
-int g_count = 0;            // guarded by g_mutex
+QHash<QString, Held> g_held;        // guarded by g_mutex: path -> the calls held on it
+QHash<QString, int> g_heldOnDevice; // guarded by g_mutex: device -> the calls held there
+int g_count = 0;                    // guarded by g_mutex
 std::atomic<bool> g_givenUp{false};
 
 int makeGivingUpFd() {
@@ -40,13 +48,28 @@ bool accepting() {
 }
 
 bool refuses(const QString& path) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_held.contains(path)) {
+            return true;
+        }
+        if (g_count == 0) {
+            return false;
+        }
+    }
+    const QString device = MountTable::deviceOf(path);
     std::lock_guard lock(g_mutex);
-    return g_count >= kMaxHeld || g_held.contains(path);
+    return g_heldOnDevice.value(device) >= kMaxHeldPerDevice;
 }
 
 void hold(const QString& path) {
+    const QString device = MountTable::deviceOf(path);
     std::lock_guard lock(g_mutex);
-    ++g_held[path];
+    Held& held = g_held[path];
+    if (held.calls++ == 0) {
+        held.device = device;
+    }
+    ++g_heldOnDevice[held.device];
     ++g_count;
 }
 
@@ -56,7 +79,11 @@ void release(const QString& path) {
     if (found == g_held.end()) {
         return;
     }
-    if (--*found == 0) {
+    const auto onDevice = g_heldOnDevice.find(found->device);
+    if (onDevice != g_heldOnDevice.end() && --*onDevice == 0) {
+        g_heldOnDevice.erase(onDevice);
+    }
+    if (--found->calls == 0) {
         g_held.erase(found);
     }
     --g_count;

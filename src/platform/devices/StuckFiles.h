@@ -7,12 +7,15 @@
 // The files that a call left behind is still held on (a read, a listing, a probe that a mount
 // never answered), shared by every bounded call of the process. A file counts as stuck only
 // while a call on it is held: a second call on it fails at once instead of leaving one more
-// behind, while other files are read as usual. Any thread.
+// behind, while other files are read as usual. The held calls are bounded per device (the
+// mount a path's name lies on, MountTable.h), so the stalls of one mount never fail the calls
+// on another. Any thread.
 namespace stuck_files {
 
 // Whether calls may still be made: false once the program is ending (giveUpAll).
 [[nodiscard]] bool accepting();
-// Whether a call on the file is held, or the held calls are already as many as the process keeps.
+// Whether a call on the file is held, or the held calls on its device are already as many as
+// the process keeps there.
 [[nodiscard]] bool refuses(const QString& path);
 void hold(const QString& path);
 void release(const QString& path);

@@ -4,10 +4,12 @@
 #include "FlatJsonObject.h"
 #include "IMClientDelegate.h"
 #include "JsonText.h"
+#include "MemoryRelease.h"
 #include "ReqClientDelegate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -64,7 +66,7 @@ LinkConnection& LinkConnection::shared() {
     return *instance;
 }
 
-LinkConnection::LinkConnection() {
+LinkConnection::LinkConnection() : m_instance(QUuid::createUuid().toString(QUuid::Id128)) {
     m_thread.start(this, str("imlink"), [this] {
         m_stopping = true;
         if (m_socket) {
@@ -305,12 +307,28 @@ void LinkConnection::openSocket() {
     if (!url.isValid()) {
         return;
     }
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    connect(m_socket, &QWebSocket::connected, this, &LinkConnection::onConnected);
-    connect(m_socket, &QWebSocket::disconnected, this, &LinkConnection::onDisconnected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this, &LinkConnection::onTextFrame);
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket = socket;
+    socket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
+    socket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
+    connect(socket, &QWebSocket::connected, this, &LinkConnection::onConnected);
+    connect(socket, &QWebSocket::disconnected, this, &LinkConnection::onDisconnected);
+    connect(socket, &QWebSocket::textMessageReceived, this, &LinkConnection::onTextFrame);
+    // Qt reports a refused upgrade (a wrong Sec-WebSocket-Accept among them) as an error and
+    // leaves the socket open until the server closes it.
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket](QAbstractSocket::SocketError) {
+                if (socket == m_socket && !m_connected) {
+                    onHandshakeFailed(socket, socket->errorString());
+                }
+            });
+    after(kHandshakeTimeoutSeconds, m_handshakeSlot, [this] {
+        if (m_socket && !m_connected) {
+            onHandshakeFailed(m_socket, str("the upgrade took too long"));
+        }
+    });
     log(str("link: connecting to %1").arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-    m_socket->open(url);
+    socket->open(url);
 }
 
 void LinkConnection::scheduleReconnect() {
@@ -327,6 +345,7 @@ void LinkConnection::scheduleReconnect() {
 
 void LinkConnection::onConnected() {
     m_connected = true;
+    ++m_handshakeSlot;
     if (!m_loginRecord) {
         // Nobody to sign in: the link is all there is to wait for.
         m_reconnectAttempts = 0;
@@ -352,10 +371,40 @@ void LinkConnection::onDisconnected() {
     log(str("link: disconnected (%1)")
             .arg(m_socket->closeReason().isEmpty() ? m_socket->errorString() : m_socket->closeReason()));
     const bool wasConnected = m_connected;
+    const bool replaced = wasConnected && m_loginRecord && m_socket->closeCode() == kReplacedCloseCode;
+    const bool tooLarge = m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData;
     m_connected = false;
-    ++m_pingSlot;
     m_socket->deleteLater();
     m_socket = nullptr;
+    afterSocketEnded(wasConnected, replaced);
+    if (tooLarge) {
+        // What the refused message took is handed back, not kept for the next one.
+        memory_release::returnFreedMemory();
+    }
+    if (replaced) {
+        log(str("link: signed in again elsewhere with this device id; not reconnecting"));
+        std::lock_guard lock(m_delegateMutex);
+        if (m_imDelegate) {
+            m_imDelegate->onOtherLogin(str("replaced by a newer sign-in"));
+        }
+    }
+}
+
+void LinkConnection::onHandshakeFailed(QWebSocket* socket, const QString& reason) {
+    if (socket != m_socket || m_connected) {
+        return;
+    }
+    log(str("link: the upgrade failed (%1)").arg(reason));
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+    afterSocketEnded(false, false);
+}
+
+void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced) {
+    ++m_pingSlot;
+    ++m_handshakeSlot;
     if (wasConnected) {
         failSentRequests();
     }
@@ -363,6 +412,13 @@ void LinkConnection::onDisconnected() {
         m_awaitingLogoutState = false;
         ++m_logoutSlot;
         deliverState(3);
+    }
+    if (replaced) {
+        // Replaying the record would sign the other client out in turn, and so on for ever.
+        m_loginRecord.reset();
+        m_awaitingLoginState = false;
+        ++m_loginSlot;
+        return;
     }
     if (m_loginRecord && !m_awaitingLoginState) {
         startLoginTimer();
@@ -402,7 +458,8 @@ void LinkConnection::sendHello() {
 
 void LinkConnection::sendLogin() {
     const QJsonDocument record = QJsonDocument::fromJson(m_loginRecord->toUtf8());
-    sendFrame(QJsonObject{{str("t"), str("login")}, {str("record"), record.object()}});
+    sendFrame(QJsonObject{
+        {str("t"), str("login")}, {str("record"), record.object()}, {str("instance"), m_instance}});
     startLoginTimer();
 }
 

@@ -32,6 +32,19 @@ public:
     // this; logins and requests meanwhile wait for the planned try. Once it signs in (or connects,
     // with nobody to sign in) the next wait is 1 s again.
     static constexpr double kMaxReconnectDelaySeconds = 30.0;
+    // A server that has not finished the upgrade by then is given up on, as one that refuses it
+    // (a wrong Sec-WebSocket-Accept among the ways) is at once.
+    static constexpr double kHandshakeTimeoutSeconds = 20.0;
+    // No frame or message of the platform's is larger: its server drops a link that leaves 8 MiB
+    // unread, so nothing larger could come whole. A larger one ends the connection (1009), and
+    // the requests sent on it fail.
+    static constexpr quint64 kMaxIncomingBytes = 8 * 1024 * 1024;
+    // The server closes a signed-in link with this code when another client signs the same
+    // account in from the same device id (a copy of this client's home): this client is signed
+    // out for good, as by another device's login. The client's own newer link never closes an
+    // older one this way: the login carries this process's instance token, and the server lets
+    // the link a client left behind go quietly.
+    static constexpr int kReplacedCloseCode = 4409;
 
     static LinkConnection& shared();
 
@@ -74,6 +87,11 @@ private:
     void scheduleReconnect();
     void onConnected();
     void onDisconnected();
+    // The upgrade failed or took too long: the try is over.
+    void onHandshakeFailed(QWebSocket* socket, const QString& reason);
+    // What every ended try or dropped connection shares: pending work is failed or kept for
+    // the next try, which is planned unless the server signed this client out for good.
+    void afterSocketEnded(bool wasConnected, bool replaced);
     void onTextFrame(const QString& text);
     void sendFrame(const QJsonObject& frame);
     void sendHello();
@@ -111,6 +129,9 @@ private:
     quint64 m_logoutSlot = 0;
     quint64 m_pingSlot = 0;
     quint64 m_sweepSlot = 0;
+    quint64 m_handshakeSlot = 0;
+    // Tells the server this process's links from those of another process on the same device id.
+    const QString m_instance;
 
     std::mutex m_outboxMutex;              // guards m_outbox and m_outboxBurst
     std::vector<OutgoingRequest> m_outbox; // requests handed over, not yet taken by the link thread

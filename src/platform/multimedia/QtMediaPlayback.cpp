@@ -32,13 +32,14 @@ MediaPlayback::Status statusOf(QMediaPlayer::MediaStatus status) {
 
 } // namespace
 
-QtMediaPlayback::QtMediaPlayback(bool withSound) {
-    if (withSound) {
-        m_output = new QAudioOutput(&m_player);
-        m_player.setAudioOutput(m_output);
-    }
+QtMediaPlayback::QtMediaPlayback(bool withSound) : m_withSound(withSound) {
+    attachOutput();
     QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player,
                      [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::LoadedMedia) {
+                             // Linked now; a source that waits to be played holds no stream.
+                             releaseOutputSoon();
+                         }
                          if (m_status) {
                              m_status(statusOf(status));
                          }
@@ -51,6 +52,9 @@ QtMediaPlayback::QtMediaPlayback(bool withSound) {
                      });
     QObject::connect(&m_player, &QMediaPlayer::playbackStateChanged, &m_player,
                      [this](QMediaPlayer::PlaybackState state) {
+                         if (state != QMediaPlayer::PlayingState) {
+                             releaseOutputSoon();
+                         }
                          if (m_playing) {
                              m_playing(state == QMediaPlayer::PlayingState);
                          }
@@ -99,22 +103,62 @@ QWidget* QtMediaPlayback::createVideoWidget(QWidget* parent) {
     return widget;
 }
 
+void QtMediaPlayback::attachOutput() {
+    if (!m_withSound || m_output) {
+        return;
+    }
+    m_output = new QAudioOutput(&m_player);
+    m_output->setVolume(m_volume);
+    m_output->setMuted(m_muted);
+    m_player.setAudioOutput(m_output);
+}
+
+void QtMediaPlayback::releaseOutputSoon() {
+    // After the player's own handling of the pause, the end or the load, and only if no play
+    // came meanwhile (a loop starts again at once).
+    QMetaObject::invokeMethod(
+        &m_player,
+        [this] {
+            if (!m_output || isPlaying()) {
+                return;
+            }
+            m_player.setAudioOutput(nullptr);
+            delete m_output; // closes its stream
+            m_output = nullptr;
+        },
+        Qt::QueuedConnection);
+}
+
+void QtMediaPlayback::setSource(const QUrl& url) {
+    // The player links the sound of a source only to an output it has when the source loads;
+    // once linked, the output may go and a new one come.
+    attachOutput();
+    m_player.setSource(url);
+}
+
+void QtMediaPlayback::play() {
+    attachOutput();
+    m_player.play();
+}
+
 bool QtMediaPlayback::isPlaying() const {
     return m_player.playbackState() == QMediaPlayer::PlayingState;
 }
 
 void QtMediaPlayback::setVolume(double volume) {
+    m_volume = float(volume);
     if (m_output) {
-        m_output->setVolume(float(volume));
+        m_output->setVolume(m_volume);
     }
 }
 
 void QtMediaPlayback::setMuted(bool muted) {
+    m_muted = m_withSound && muted;
     if (m_output) {
-        m_output->setMuted(muted);
+        m_output->setMuted(m_muted);
     }
 }
 
 bool QtMediaPlayback::isMuted() const {
-    return m_output && m_output->isMuted();
+    return m_muted;
 }

@@ -8,7 +8,9 @@ class QAudioOutput;
 class QVideoSink;
 
 // A playback on QMediaPlayer (GStreamer backend): sound through an audio output when asked for,
-// pictures through a video sink or a video widget.
+// pictures through a video sink or a video widget. The output, and with it the sound server's
+// stream, is held only while it plays: a loaded, paused or ended playback keeps none open
+// (GStreamer keeps its sink's stream for as long as the output is linked, playing or not).
 class QtMediaPlayback final : public MediaPlayback {
 public:
     explicit QtMediaPlayback(bool withSound);
@@ -26,8 +28,8 @@ public:
     void setFrameHandler(std::function<void(const QImage&)> handler) override;
     QWidget* createVideoWidget(QWidget* parent) override;
 
-    void setSource(const QUrl& url) override { m_player.setSource(url); }
-    void play() override { m_player.play(); }
+    void setSource(const QUrl& url) override;
+    void play() override;
     void pause() override { m_player.pause(); }
     void stop() override { m_player.stop(); }
     [[nodiscard]] bool isPlaying() const override;
@@ -40,8 +42,14 @@ public:
     [[nodiscard]] bool isMuted() const override;
 
 private:
+    void attachOutput();
+    void releaseOutputSoon();
+
     QMediaPlayer m_player;
-    QAudioOutput* m_output = nullptr; // child of the player
+    const bool m_withSound;
+    float m_volume = 1.0f;
+    bool m_muted = false;
+    QAudioOutput* m_output = nullptr; // child of the player, while it holds a stream
     QVideoSink* m_sink = nullptr;     // child of the player
     std::function<void(Status)> m_status;
     std::function<void(const QString&)> m_error;

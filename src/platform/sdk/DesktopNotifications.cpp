@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDeadlineTimer>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -84,6 +85,38 @@ void DesktopNotifications::show(const QString& title, const QString& body, const
                 }
                 notify(title, notificationBody(body, reply.value()), userInfo, lifetime);
             });
+}
+
+bool DesktopNotifications::showBeforeExit(const QString& title, const QString& body, int timeoutMs) {
+    if (!DeviceSources::useReal()) {
+        m_shown.append({title, body, {}, Lifetime::Default});
+        return true;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        logWarning(QStringLiteral("no session bus: the notification is not shown"));
+        return false;
+    }
+    // A service that does not answer in time does not keep the process.
+    const QDeadlineTimer deadline(timeoutMs);
+    const QDBusMessage capabilities = bus.call(
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
+        QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
+    if (capabilities.type() != QDBusMessage::ReplyMessage || capabilities.arguments().isEmpty()) {
+        logWarning(QStringLiteral("notification service: %1").arg(capabilities.errorMessage()));
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    call << QCoreApplication::applicationName() << uint(0) << QString() << title
+         << notificationBody(body, capabilities.arguments().constFirst().toStringList()) << QStringList()
+         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}} << kExpireDefault;
+    const QDBusMessage reply =
+        bus.call(call, QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        logWarning(QStringLiteral("notification service: %1").arg(reply.errorMessage()));
+        return false;
+    }
+    return true;
 }
 
 QString DesktopNotifications::notificationBody(const QString& text, const QStringList& capabilities) {

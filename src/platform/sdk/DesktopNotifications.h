@@ -39,6 +39,9 @@ public:
     void setActivationHandler(ActivationHandler handler);
     void show(const QString& title, const QString& body, const QVariantMap& userInfo,
               Lifetime lifetime = Lifetime::Default);
+    // For a process about to end: shows a notification that opens nothing and waits, at most
+    // timeoutMs, until the service has taken it. Whether it did.
+    bool showBeforeExit(const QString& title, const QString& body, int timeoutMs);
     // Takes back the notifications still on the desktop whose user info matches (what they tell
     // has been seen in the window meanwhile); one still on its way is not shown, or closed as
     // soon as the service gives its id.

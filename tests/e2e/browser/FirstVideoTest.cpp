@@ -52,11 +52,8 @@ const QString kDesktopError = isChild() ? QString() : PrivateDesktop::start();
 
 // Whether a stream plays into the private sound server.
 bool soundServerPlays() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    return pactl.waitForFinished(kPatienceMs) && pactl.exitCode() == 0 &&
-           !pactl.readAllStandardOutput().trimmed().isEmpty();
+    const auto streams = PrivateSoundServer::outputStreams();
+    return streams && !streams->isEmpty();
 }
 
 // Every core of the machine but one spins while it lives.

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 using namespace testing_support;
 
@@ -418,6 +419,49 @@ TEST_F(CentreEndToEnd, ADamagedStoreIsKeptAsideAndTheHistoryComesBackBySync) {
 
     push("live-after", "恢复后的新消息"); // the fresh store takes live messages too
     EXPECT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("live-after") != nullptr; }));
+}
+
+// A full disk or a copy cut short leaves an empty file, or none: nothing SQLite calls damaged,
+// but a store that holds none of what the sync had reached.
+TEST_F(CentreEndToEnd, ANewOrEmptyStoreFetchesTheHistoryFromTheStart) {
+    constexpr int kHistory = 30;
+    for (int i = 1; i <= kHistory; ++i) {
+        push(QStringLiteral("hist-%1").arg(i), QStringLiteral("历史 %1").arg(i));
+    }
+    loginAndFinishSync();
+    ASSERT_EQ(storedCount(kService), kHistory);
+
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> replace;
+    } rows[] = {
+        {"a file of zero bytes", [](const QString& path) { ASSERT_TRUE(QFile(path).resize(0)); }},
+        {"no file at all", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        restartClient();
+        const QString file =
+            RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(kUid);
+        QFile::remove(file + QStringLiteral("-wal"));
+        QFile::remove(file + QStringLiteral("-shm"));
+        row.replace(file);
+        const auto asked = requests(kSync).size();
+        loginAndFinishSync();
+        ASSERT_GT(requests(kSync).size(), asked);
+        EXPECT_EQ(requests(kSync).at(asked).toObject().value("params").toObject().value("max_ver").toString(),
+                  "0");
+        EXPECT_TRUE(waitFor([] { return storedCount(kService) == kHistory; })) << storedCount(kService);
+    }
+
+    // The store fetched again is the one the position describes: the next start goes on from it.
+    restartClient();
+    const auto asked = requests(kSync).size();
+    loginAndFinishSync();
+    ASSERT_GT(requests(kSync).size(), asked);
+    EXPECT_NE(requests(kSync).at(asked).toObject().value("params").toObject().value("max_ver").toString(),
+              "0");
+    EXPECT_EQ(storedCount(kService), kHistory);
 }
 
 TEST_F(CentreEndToEnd, AnAbsurdPushedVersionDoesNotStopOfflineMessagesAcrossRestarts) {

@@ -9,6 +9,8 @@
 #include "RVMessageItem.h"
 #include "ScreenChecks.h"
 #include "SoftKeyboard.h"
+#include "SoftKeyboardView.h"
+#include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIEditMenu.h"
 #include "UIKeyboardNavigation.h"
@@ -25,6 +27,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace testing_support;
@@ -496,4 +500,58 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
     settle(1);
     EXPECT_EQ(m_chat->messageArray().size(), messages)
         << "something was sent: " << newestText().toStdString();
+
+    // Nor did the server get anything: a message sent now is the first to reach it (the send
+    // line keeps its order; a send whose answer came late may be stored twice).
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    type(QStringLiteral("之后"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto received = [&] {
+        return harness.get(QStringLiteral("messages?uid=%1").arg(kService)).value("messages").toArray();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return !received().isEmpty(); })) << "the message sent after never came";
+    for (const QJsonValue& message : received()) {
+        const QString content = message.toObject().value("content").toString();
+        EXPECT_TRUE(content.contains(QStringLiteral("之后"))) << "the server got " << content.toStdString();
+    }
+    for (const QJsonValue& request : requests(QStringLiteral("customer.visitor.msg.send"))) {
+        const QString content = request.toObject().value("params").toObject().value("content").toString();
+        EXPECT_TRUE(content.contains(QStringLiteral("之后"))) << "the client sent " << content.toStdString();
+    }
+}
+
+// The soft keyboard's return key in the composer reads 发送, as the composer's key is a send
+// key: a tap sends what was typed, once, and nothing while the field is empty. No key on it says
+// it would break the line.
+TEST_P(ChatKeyboardEndToEnd, TheComposersReturnKeyReadsSendAndSendsWhatWasTyped) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    WQAttributedTextView* field = bar()->inputTextView();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    settle(1);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(softReturnKeyCaption(), QStringLiteral("发送"));
+    EXPECT_EQ(elementsSaying(SoftKeyboard::shared().view(), QStringLiteral("换行")), QStringList());
+    EXPECT_EQ(elementsSaying(SoftKeyboard::shared().view(), QStringLiteral("发送")),
+              QStringList{QStringLiteral("Button '发送'")});
+    const qsizetype messages = m_chat->messageArray().size();
+    ASSERT_TRUE(tapSoftKey(QStringLiteral("发送")));
+    settle(1);
+    EXPECT_EQ(m_chat->messageArray().size(), messages) << "the empty field sent something";
+
+    for (const char* key : {"h", "i"}) {
+        ASSERT_TRUE(tapSoftKey(QString::fromUtf8(key)));
+    }
+    ASSERT_EQ(field->toPlainText(), QStringLiteral("hi"));
+    saveScreenshot(window(), QStringLiteral("e2e-chat-composer-send-key-%1").arg(device()));
+    ASSERT_TRUE(tapSoftKey(QStringLiteral("发送")));
+    ASSERT_TRUE(advanceUntil([&] { return newestText() == QStringLiteral("hi"); }));
+    EXPECT_EQ(m_chat->messageArray().size(), messages + 1);
+    EXPECT_TRUE(advanceUntil([&] {
+        return requests(QStringLiteral("customer.visitor.msg.send")).size() == 1;
+    })) << "the server did not get the one send";
+    EXPECT_EQ(field->toPlainText(), QString()) << "the sent text stays in the field";
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
 }

@@ -401,7 +401,7 @@ TEST_F(ConversationsEndToEnd, TheNoticeListShowsEveryTemplateReadsNewNoticesAndR
     settle(1);
     auto* goods = qobject_cast<RVGoodsDetailController*>(messagesStack()->topViewController());
     ASSERT_NE(goods, nullptr);
-    EXPECT_EQ(goods->skuId(), "10086");
+    EXPECT_EQ(goods->skuId(), "400");
 }
 
 TEST_F(ConversationsEndToEnd, ANoticeNamingADeviceAsItsPicturesLeavesMemoryFlat) {

@@ -7,8 +7,11 @@
 #include "Clock.h"
 #include "RVFindJobDetailCell.h"
 #include "RVFindJobDetailController.h"
+#include "RVGradientButton.h"
 #include "RVTextField.h"
 #include "SoftKeyboard.h"
+#include "UIAlertController.h"
+#include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 
@@ -90,4 +93,77 @@ TEST_P(JobFormThroughTheWindow, ADragScrollsTheFormWithTheKeyboardUpAndAPressHel
     EXPECT_EQ(name->selectedText().toStdString(), "zhangwei");
     EXPECT_DOUBLE_EQ(restingOffset(), afterLabelDrag);
     EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
+
+// A press held still on a field is the field's whichever way it then moves: to the right it
+// selects as it does to the left, and the screen does not swipe back. Only a press that moves at
+// once is the back swipe.
+TEST_P(JobFormThroughTheWindow, APressHeldStillOnAFieldSelectsInEveryDirectionAndOnlyAQuickOneSwipesBack) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVTextField* name = editName();
+    ASSERT_NE(name, nullptr);
+    RVFindJobDetailController* form = detail();
+    struct Row {
+        int field;
+        QPoint move;
+    };
+    const Row rows[] = {{0, {72, 0}}, {1, {64, 6}}, {1, {80, -4}}, {0, {-70, 0}}, {1, {30, 60}}};
+    for (const Row& each : rows) {
+        // Above the raised button, which the keyboard leaves little room over.
+        detail()->listTableView()->scrollToRowAtIndexPath(IndexPath::forRow(each.field, 0),
+                                                          UITableViewScrollPosition::None, false);
+        advanceFor(0.5);
+        RVTextField* field = row(each.field)->contentTextField();
+        field->end(false);
+        // Within the text, at the side the press moves away from.
+        const int textEnd = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().right();
+        const QPoint from(each.move.x() > 0 ? 4 : textEnd - 2, field->height() / 2);
+        ASSERT_TRUE(PrivateDesktop::drag(field, from, from + each.move, [] { advanceFor(0.8); }))
+            << "field " << each.field;
+        advanceFor(1.0);
+        EXPECT_EQ(detail(), form) << "field " << each.field << " moved by " << each.move.x()
+                                  << ": the form swiped back";
+        EXPECT_FALSE(stack()->isTransitioning());
+        EXPECT_TRUE(field->hasFocus()) << "field " << each.field << " moved by " << each.move.x();
+        EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+        EXPECT_FALSE(field->selectedText().isEmpty())
+            << "field " << each.field << " moved by " << each.move.x() << " selected nothing";
+        if (HasFailure()) {
+            saveScreenshot(delegate->window(), QStringLiteral("jobs-window-held-press-%1").arg(GetParam()));
+            return;
+        }
+    }
+    saveScreenshot(delegate->window(), QStringLiteral("jobs-window-held-press-%1").arg(GetParam()));
+
+    // Moving at once, the same press on the field swipes the form back.
+    const QPoint onName = row(0)->contentTextField()->rect().center() - QPoint(60, 0);
+    ASSERT_TRUE(PrivateDesktop::drag(row(0)->contentTextField(), onName, onName + QPoint(200, 0)));
+    EXPECT_TRUE(advanceUntil([&] {
+        return stack()->topViewController() == list() && !stack()->isTransitioning();
+    })) << "a quick drag to the right did not swipe back";
+}
+
+// After typing the name, the one tap that closes the keyboard is also the tap on what it landed
+// on: the years row, brought above the keyboard by a drag as a person does, opens its choices at
+// once.
+TEST_P(JobFormThroughTheWindow, AFirstTapAfterTypingOpensTheYearsChoices) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVTextField* name = editName();
+    ASSERT_NE(name, nullptr);
+    QLabel* label = row(0)->nameLabel();
+    ASSERT_TRUE(PrivateDesktop::drag(label, label->rect().center(), label->rect().center() - QPoint(0, 150)));
+    restingOffset();
+    RVFindJobDetailCell* years = row(2);
+    ASSERT_NE(years, nullptr);
+    QWidget* window = delegate->window();
+    const QRect shown(years->mapTo(window, QPoint(0, 0)), years->size());
+    ASSERT_LE(shown.bottom(), detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y())
+        << "the drag left the years row under the raised button";
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
+    EXPECT_TRUE(advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }, 2))
+        << "the first tap only closed the keyboard";
+    advanceFor(1.0);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    saveScreenshot(window, QStringLiteral("jobs-window-years-first-tap-%1").arg(GetParam()));
 }

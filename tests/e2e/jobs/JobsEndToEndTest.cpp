@@ -23,6 +23,7 @@
 #include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "SoftKeyboard.h"
+#include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UIKeyboardNavigation.h"
@@ -517,4 +518,31 @@ TEST_P(JobsOnDevice, TheRaisedSubmitCoversNoFieldAndTheCodeButtonTakesItsTap) {
     EXPECT_TRUE(advanceUntil([ask] { return ask->isCounting(); }));
     EXPECT_EQ(requests("tamrino.job.signup").size(), 0);
     saveScreenshot(window, QStringLiteral("jobs-keyboard-code-asked-%1").arg(profile().name));
+}
+
+// In a one-line field the soft keyboard's return key reads 完成, not 换行: a tap ends the entry
+// and closes the keyboard, the field keeps the focus, and a tap on it brings the keyboard back.
+TEST_P(JobsOnDevice, TheNamesReturnKeyEndsTheEntryAndClosesTheKeyboard) {
+    VirtualTimeScope time;
+    openJobsTab(profile().device);
+    openJob(0);
+    QApplication::setActiveWindow(delegate->window());
+    RVTextField* name = row(0)->contentTextField();
+    QTest::mouseClick(name, Qt::LeftButton);
+    advanceFor(1);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(softReturnKeyCaption(), QStringLiteral("完成"));
+    for (const char* key : {"z", "w"}) {
+        ASSERT_TRUE(tapSoftKey(QString::fromUtf8(key)));
+    }
+    ASSERT_TRUE(tapSoftKey(QStringLiteral("完成")));
+    advanceFor(1);
+    EXPECT_EQ(name->text(), QStringLiteral("zw"));
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(stack()->topViewController(), detail());
+    saveScreenshot(delegate->window(), QStringLiteral("jobs-name-done-key-%1").arg(profile().name));
+    QTest::mouseClick(name, Qt::LeftButton);
+    advanceFor(1);
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible()) << "a tap on the field did not bring the keyboard back";
 }

@@ -472,3 +472,33 @@ TEST_F(LinkEndToEnd, AfterAHoldTheLinkTriesAgainSoonAndSignedInItsWaitStartsAgai
     ASSERT_TRUE(waitFor([&] { return recorder.retrySnapshot().size() > before; }));
     EXPECT_EQ(recorder.retrySnapshot().back().seconds, 1.0);
 }
+
+// A copy of this client (its home copied elsewhere: the same device id, another process) signs
+// the account in: this client is signed out for good, as by another device's login, and does not
+// sign in again to push the copy out in turn.
+TEST_F(LinkEndToEnd, ACopyOfThisClientSigningInOnItsDeviceIdSignsThisOneOutForGood) {
+    login();
+    VirtualTimeScope time;
+    QWebSocket copy;
+    copy.open(harness.server().linkUrl());
+    ASSERT_TRUE(waitFor([&] { return copy.state() == QAbstractSocket::ConnectedState; }));
+    copy.sendTextMessage(
+        QStringLiteral(R"({"t":"login","record":{"uid":%1,"deviceid":"%2","token":"%3"},"instance":"copy"})")
+            .arg(kUid)
+            .arg(RVKeyChain::gen_uuid(), harness.issueSession(kUid)));
+    ASSERT_TRUE(waitFor([this] {
+        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
+    }));
+
+    // However long the link would have waited to try again, it signs nobody in: a request after
+    // that goes out on a link of nobody, and the copy keeps its place.
+    Clock::advance(LinkConnection::kMaxReconnectDelaySeconds);
+    Reply reply;
+    request(QStringLiteral("test.echo"), {}, &reply);
+    ASSERT_TRUE(waitFor([&] { return reply.called; }));
+    const QJsonArray logins =
+        harness.get(QStringLiteral("requests?cmd=link.login")).value(QStringLiteral("requests")).toArray();
+    EXPECT_EQ(logins.size(), 2);
+    EXPECT_EQ(copy.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")), 1);
+}

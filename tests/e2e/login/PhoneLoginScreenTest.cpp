@@ -58,7 +58,7 @@ TEST_F(PhoneLoginScreen, TheNumberIsGroupedAsTypedOrPastedAndATwelfthDigitIsRefu
     QTest::keyClicks(field, "1");
     EXPECT_EQ(field->text(), "138 0000 0001");
     EXPECT_TRUE(screen->countBtn()->isEnabled());
-    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(field->hasFocus()) << "the full number gives up the keyboard, not the focus";
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(field->text(), "138 0000 000");
     EXPECT_FALSE(screen->countBtn()->isEnabled());
@@ -159,24 +159,31 @@ private:
 };
 
 // By keyboard alone, on both phones: the 11th digit and the 4th code digit give up the soft
-// keyboard but not the focus, which goes on to the next control instead of to nothing.
+// keyboard but not the focus, so BackSpace mends the last digit and Tab goes on from the field.
 class PhoneLoginByKeyboard : public PhoneLoginOnPhone {};
 
 INSTANTIATE_TEST_SUITE_P(Phones, PhoneLoginByKeyboard, ::testing::Values("x", "8"));
 
-TEST_P(PhoneLoginByKeyboard, TheFullNumberAndTheFullCodeMoveTheFocusOn) {
+TEST_P(PhoneLoginByKeyboard, TheFullNumberAndTheFullCodeGiveUpTheKeyboardButKeepTheFocus) {
     VirtualTimeScope time;
     RVLoginAccountController* screen = open();
     ASSERT_NE(screen, nullptr);
     QApplication::setActiveWindow(delegate->window());
     UIKeyboardNavigation::shared().focus({screen->phoneField(), -1});
-    QTest::keyClicks(screen->phoneField(), "13800000001");
+    QTest::keyClicks(screen->phoneField(), "13800000009");
     settle();
-    EXPECT_FALSE(screen->phoneField()->hasFocus());
     EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the full number gives up the keyboard";
-    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the focus was lost";
-    EXPECT_EQ(QApplication::focusWidget(), screen->countBtn()) << focused().toStdString();
+    EXPECT_TRUE(screen->phoneField()->hasFocus()) << focused().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    settle();
+    EXPECT_EQ(screen->phoneField()->text(), "138 0000 0001");
 
+    // On from the field: its clear button, then 获取验证码.
+    for (int i = 0; i < 2 && QApplication::focusWidget() != screen->countBtn(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), screen->countBtn()) << focused().toStdString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([screen] { return screen->countBtn()->isCounting(); }));
     settle();
@@ -185,9 +192,11 @@ TEST_P(PhoneLoginByKeyboard, TheFullNumberAndTheFullCodeMoveTheFocusOn) {
     const QString code = issuedCode("13800000001");
     QTest::keyClicks(QApplication::focusWidget(), code.left(4));
     settle();
-    EXPECT_FALSE(screen->codeView()->isEditing());
-    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the focus was lost after the 4th digit";
-    EXPECT_NE(focused(), QStringLiteral("Button '返回'"));
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the full code gives up the keyboard";
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && screen->codeView()->isAncestorOf(focus)) << focused().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(screen->codeView()->text(), code.left(3)) << "BackSpace after the last digit";
     saveScreenshot(delegate->window(), QStringLiteral("login-keyboard-code-%1").arg(GetParam()));
 }
 

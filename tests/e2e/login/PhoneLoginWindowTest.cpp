@@ -19,7 +19,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDateTime>
+#include <QLineEdit>
 
 using namespace testing_support;
 
@@ -146,4 +148,54 @@ TEST_P(PhoneLoginThroughTheWindow, TheCodeThatCameIsTheOnlyAlert) {
     ASSERT_TRUE(advanceUntil([&] { return !alerts.said().isEmpty(); }));
     settle();
     EXPECT_EQ(alerts.said().join(" | "), QStringLiteral("AlertMessage '%1'").arg(code));
+}
+
+// The 11th digit and the 4th code digit close the keyboard and leave the focus where it is:
+// BackSpace and typing still reach the field, and a tap on it brings the keyboard back. While the
+// boxes are empty, their cursor stands before the placeholder, not in the middle of its words.
+TEST_P(PhoneLoginThroughTheWindow, AFullFieldClosesTheKeyboardAndKeepsTheFocus) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVLoginAccountController* screen = openOtherNumberPage();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* phone = screen->phoneField();
+    ASSERT_TRUE(PrivateDesktop::click(phone, centreOf(phone)));
+    ASSERT_TRUE(PrivateDesktop::type("13800000003"));
+    ASSERT_TRUE(advanceUntil([&] { return screen->countBtn()->isEnabled(); }))
+        << "number: " << phone->text().toStdString();
+    settle();
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the 11th digit keeps the keyboard";
+    EXPECT_TRUE(phone->hasFocus()) << "the 11th digit took the focus from the field";
+    ASSERT_TRUE(PrivateDesktop::xdotool({"key", "BackSpace"}));
+    EXPECT_TRUE(advanceUntil([&] { return phone->text() == "138 0000 000"; }))
+        << "BackSpace after the 11th digit: " << phone->text().toStdString();
+    ASSERT_TRUE(PrivateDesktop::type("3"));
+    EXPECT_TRUE(advanceUntil([&] { return phone->text() == "138 0000 0003"; }));
+    ASSERT_TRUE(PrivateDesktop::click(phone, centreOf(phone)));
+    settle();
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible()) << "a tap on the field did not bring the keyboard back";
+    EXPECT_TRUE(phone->hasFocus());
+
+    ASSERT_TRUE(PrivateDesktop::click(screen->countBtn(), centreOf(screen->countBtn())));
+    ASSERT_TRUE(advanceUntil([&] { return screen->countBtn()->isCounting(); }));
+    const QString code = issuedCode("13800000003");
+    ASSERT_EQ(code.size(), RVLoginAccountController::kCodeLength);
+    KTCodeSplitInputView* boxes = screen->codeView();
+    ASSERT_TRUE(codeViewTakesTyping(screen));
+    EXPECT_TRUE(boxes->isCursorVisible());
+    EXPECT_LE(boxes->cursorFrame().right(), 2.0) << "the cursor stands inside the placeholder";
+    saveScreenshot(delegate->window(), QStringLiteral("login-window-code-cursor-%1").arg(GetParam()));
+
+    // Without the agreement ticked the full code signs nobody in; it can be mended.
+    ASSERT_TRUE(PrivateDesktop::type(code));
+    ASSERT_TRUE(advanceUntil([&] { return boxes->text() == code; }));
+    settle();
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the 4th digit keeps the keyboard";
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && boxes->isAncestorOf(focus)) << "the 4th digit took the focus from the boxes";
+    ASSERT_TRUE(PrivateDesktop::xdotool({"key", "BackSpace"}));
+    EXPECT_TRUE(advanceUntil([&] { return boxes->text() == code.left(3); }))
+        << "BackSpace after the 4th digit: " << boxes->text().toStdString();
+    ASSERT_TRUE(PrivateDesktop::click(boxes, boxCentre(boxes, 3)));
+    EXPECT_TRUE(codeViewTakesTyping(screen)) << "a tap on the boxes did not bring the keyboard back";
+    saveScreenshot(delegate->window(), QStringLiteral("login-window-full-fields-%1").arg(GetParam()));
 }

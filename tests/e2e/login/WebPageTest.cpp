@@ -189,6 +189,28 @@ TEST_F(WebPage, ATelephoneLinkGoesToTheDiallerAndANewWindowLinkLoadsInPlace) {
     EXPECT_EQ(navigation->viewControllers().size(), 2);
 }
 
+// The pages the demo notices and a shared goods card link to show what their links name.
+TEST_F(WebPage, TheDemoDatasPagesShowWhatTheirLinksName) {
+    const struct {
+        const char* path;
+        const char* title;
+    } pages[] = {
+        {"/about/security.htm", "账户安全"},
+        {"/about/rules.htm", "奖金结算规则更新公告"},
+        {"/about/jobs.htm", "兼职须知"},
+        {"/about/help.htm", "联系客服"},
+        {"/mobile/H5/index.html#/pages/goods/detail?sku_id=400", "商品详情"},
+    };
+    for (const auto& page : pages) {
+        RVWebViewController* web = open(harness.baseUrl().toString() + QString::fromUtf8(page.path));
+        EXPECT_TRUE(
+            waitFor([&] { return web->title() == QString::fromUtf8(page.title); }, kWebPagePatienceMs))
+            << page.path << " shows " << web->title().toStdString();
+        navigation->popViewController(false);
+        processEvents();
+    }
+}
+
 TEST_F(WebPage, AFailedLoadShowsTheRetryPlaceholderWhoseRetryReloadsTheLastRequest) {
     quint16 port = 0;
     {

@@ -124,7 +124,7 @@ TEST_F(MineEndToEnd, HeadShowsTheServersFiguresAndEachIncomeTabSendsItsState) {
         }
         return texts;
     }();
-    EXPECT_EQ(figures, (QStringList{"268.4", "205.9", "62.5", "27", "136", "1024", "9"}));
+    EXPECT_EQ(figures, (QStringList{"200.45", "102.55", "97.9", "49", "136", "1024", "9"}));
 
     mine()->headerView()->tapPrizeView();
     auto* income = top<RVMineEarnContainerController>();

@@ -1,6 +1,8 @@
 // A picture picked from the photo library in the picker, exported into the user's image folder,
-// then sent through the real send line and upload to the in-process platform server.
+// then sent through the real send line and upload to the in-process platform server; and one of
+// the user's own Pictures folder that is removed once picked, before its message goes.
 #include "Clock.h"
+#include "DeviceSources.h"
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
 #include "RVButton.h"
@@ -17,6 +19,9 @@
 #include "UICollectionView.h"
 #include "UIWindow.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,7 +34,40 @@ namespace {
 class Client : public UIViewController, public RVPhotoPickerPicListVCDelegate {
 public:
     void photoPickerFinishSelectPhotos(const QList<RVPhotoItemPtr>& items) override { picked = items; }
+    void photoPickerFinishSelectPhotosWithoutOperation(const QList<RVPhotoItemPtr>& items, bool) override {
+        picked = items;
+    }
     QList<RVPhotoItemPtr> picked;
+};
+
+// The user's own Pictures folder, named by the temporary home's user-dirs.dirs, read as the
+// photo library.
+class DesktopPictures {
+public:
+    explicit DesktopPictures(const QString& home)
+        : m_savedHome(qgetenv("HOME")), m_savedConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+        writeFile(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+        path = home + "/Pictures";
+        QDir().mkpath(path);
+        DeviceSources::setKind(DeviceSourceKind::Real);
+        PhotoLibrary::shared().setRoot({});
+    }
+    ~DesktopPictures() {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        qputenv("HOME", m_savedHome);
+        m_savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_savedConfig);
+        PhotoLibrary::shared().setRoot({});
+    }
+    DesktopPictures(const DesktopPictures&) = delete;
+    DesktopPictures& operator=(const DesktopPictures&) = delete;
+
+    QString path;
+
+private:
+    QByteArray m_savedHome;
+    QByteArray m_savedConfig;
 };
 
 } // namespace
@@ -81,4 +119,48 @@ TEST(PickAndSend, APickedPictureIsExportedAndReachesTheCustomerService) {
     EXPECT_EQ(content.value("type"), "3");
     EXPECT_TRUE(content.value("url").toString().startsWith("http://"));
     PhotoLibrary::shared().setRoot({});
+}
+
+TEST(PickAndSend, APictureRemovedOncePickedFailsItsMessageAndTheNextMessageGoes) {
+    TempHome home;
+    DesktopPictures pictures(home.path());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString file = pictures.path + "/去.png";
+    ASSERT_TRUE(image.save(file, "PNG"));
+    ServerHarness harness;
+    SignedInChat chat(harness);
+    ASSERT_TRUE(chat.signIn());
+
+    // The chat composer's way: the picked pictures are handed back at once and sent from the library.
+    auto config = std::make_shared<RVPhotoPickerConfig>();
+    config->setIsSendWithoutOperation(true);
+    UIWindow window;
+    auto* client = new Client;
+    window.setRootViewController(client);
+    window.makeKeyAndVisible();
+    auto* picker = new RVPhotoPickerPicListVC;
+    picker->setConfig(config);
+    picker->setDelegate(client);
+    client->presentViewController(new RVNavigationController(picker), false);
+    ASSERT_TRUE(
+        waitFor([&] { return picker->allArray().size() == 1 && !PhotoLibrary::shared().isScanning(); }));
+    picker->photoListView()->selectFromUser({0, 0});
+    ASSERT_TRUE(picker->bottomBarView()->doneBtn()->isEnabled());
+    QTest::mouseClick(picker->bottomBarView()->doneBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return client->picked.size() == 1; }));
+    const RVPhotoItemPtr item = client->picked.first();
+    EXPECT_EQ(item->localIdentifier(), file);
+
+    ASSERT_TRUE(QFile::remove(file)); // gone from the folder before its message is sent
+    const auto picture = RVMessageFactory::factoryAndInsertMessageWithMsgType(
+        3, SignedInChat::serviceContact(), {}, item->filename, {}, 0, int(item->imageSize().width()),
+        int(item->imageSize().height()), item->localIdentifier(), false, {});
+    const auto after = RVMessageFactory::factoryAndInsertMessageWithMsgType(
+        0, SignedInChat::serviceContact(), QStringLiteral("后面这条"), {}, {}, 0, 0, 0, {}, false, {});
+    chat.send(picture);
+    ASSERT_TRUE(chat.sendAndWaitUntilSent(after)) << "the line stops at the picture";
+    EXPECT_EQ(SignedInChat::storedStatus(picture), 1u) << "the picture's message did not fail";
+    ASSERT_EQ(chat.sendRequests().size(), 1) << "something went for the picture";
+    EXPECT_EQ(chat.sentContent(0).value("type"), "0");
 }

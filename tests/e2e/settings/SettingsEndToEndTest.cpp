@@ -33,6 +33,7 @@
 #include "RVUserInfoSetHeadCell.h"
 #include "ScreenChecks.h"
 #include "ServerContext.h"
+#include "SoftKeyboard.h"
 #include "SyntheticCamera.h"
 #include "TypedText.h"
 #include "UIAccessibilityAudit.h"
@@ -451,4 +452,43 @@ TEST_F(SettingsEndToEnd, EveryScreenOnTheNotchedProfile) {
 
 TEST_F(SettingsEndToEnd, EveryScreenOnTheClassicProfile) {
     shootEveryScreen(DeviceProfile::iPhone8());
+}
+
+// The feedback's remark on the phone the parameter names ("x" or "8").
+class FeedbackOnDevice : public SettingsEndToEnd, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+        SettingsEndToEnd::SetUp();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, FeedbackOnDevice, ::testing::Values("x", "8"));
+
+// In the remark, a text area, the soft keyboard's return key reads 换行 and breaks the line:
+// nothing is submitted and the keyboard stays.
+TEST_P(FeedbackOnDevice, TheRemarksReturnKeyBreaksTheLine) {
+    VirtualTimeScope time;
+    openMineTab();
+    mine()->listTableView()->selectFromUser({0, 2});
+    auto* form = top<RVFeedbackController>();
+    ASSERT_NE(form, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    auto* inputRow = qobject_cast<RVChargebackInputCell*>(form->tableView()->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(inputRow, nullptr);
+    PlaceholderTextView* remark = inputRow->textView();
+    QTest::mouseClick(remark->viewport(), Qt::LeftButton);
+    advanceFor(1.0);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(softReturnKeyCaption(), QStringLiteral("换行"));
+    for (const char* key : {"a", "换行", "b"}) {
+        ASSERT_TRUE(tapSoftKey(QString::fromUtf8(key))) << key;
+    }
+    advanceFor(1.0);
+    EXPECT_EQ(remark->toPlainText(), QStringLiteral("a\nb"));
+    EXPECT_TRUE(remark->hasFocus());
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(navigation()->topViewController(), form);
+    EXPECT_TRUE(requests("tamrino.Member.user.setFeedback").isEmpty());
+    saveScreenshot(delegate->window(), QStringLiteral("settings-e2e-feedback-return-key-%1").arg(GetParam()));
 }

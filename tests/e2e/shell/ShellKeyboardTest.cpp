@@ -1,6 +1,6 @@
 // The app used by keyboard alone, on both phone profiles: the consent alert that cannot be
 // escaped, the home carousel and the goods detail walked by Tab, and each agreement's own page.
-#include "ShellFixture.h"
+#include "ShellKeyboardFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -8,14 +8,18 @@
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
 #include "RVControllerPushHelper.h"
+#include "RVEditTextController.h"
 #include "RVGoodsDetailController.h"
 #include "RVHomePageContainerController.h"
+#include "RVHomePageContainerHead.h"
 #include "RVNavigationController.h"
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
 #include "RVWebViewController.h"
 #include "ScreenChecks.h"
+#include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAlertController.h"
 #include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -23,6 +27,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -30,143 +35,7 @@
 
 using namespace testing_support;
 
-namespace {
-
-struct Profile {
-    const char* name;
-    DeviceProfile device;
-};
-
-const Profile kProfiles[] = {{"x", DeviceProfile::iPhoneX()}, {"8", DeviceProfile::iPhone8()}};
-
-QString focusedLabel() {
-    return UIAccessibilityAudit::label(
-        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
-}
-
-void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* receiver =
-        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    QTest::keyClick(receiver, key, modifiers);
-    processEvents();
-}
-
-// Every visible element under the element, depth first, as a screen reader lists them.
-void flatten(QAccessibleInterface* element, QStringList& labels, int depth = 0) {
-    if (!element || !element->isValid() || element->state().invisible || depth > 40) {
-        return;
-    }
-    labels << UIAccessibilityAudit::label(element);
-    for (int i = 0; i < element->childCount(); ++i) {
-        flatten(element->child(i), labels, depth + 1);
-    }
-}
-
-} // namespace
-
-class ShellKeyboard : public ShellFixture, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override {
-        m_before = DeviceProfile::current();
-        DeviceProfile::setCurrent(profile().device);
-        ShellFixture::SetUp();
-    }
-    void TearDown() override {
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(m_before);
-    }
-    [[nodiscard]] const Profile& profile() const { return kProfiles[GetParam()]; }
-    QString shot(const char* what) const {
-        return QStringLiteral("keyboard-%1-%2").arg(what, profile().name);
-    }
-
-    // The consent alert as a new user meets it at start.
-    RVPrivacyPolicyAlertController* launchToConsent() {
-        harness.post("user", {{"uid", kUid}, {"user_type", 2}});
-        storeSignedInAccount(kUid, 2);
-        launch();
-        auto* navigation = qobject_cast<RVNavigationController*>(presented());
-        auto* consent = navigation
-                            ? qobject_cast<RVPrivacyPolicyAlertController*>(navigation->topViewController())
-                            : nullptr;
-        processEvents();
-        return consent;
-    }
-    UINavigationController* homeStack() const {
-        return tabBar() ? qobject_cast<UINavigationController*>(tabBar()->viewControllers().value(0))
-                        : nullptr;
-    }
-    RVHomePageContainerController* home() const {
-        return homeStack()
-                   ? qobject_cast<RVHomePageContainerController*>(homeStack()->viewControllers().value(0))
-                   : nullptr;
-    }
-    // Tab until the focus is on the element so labelled; false when a whole round never meets it.
-    static bool tabTo(const QString& label, bool backwards = false, int limit = 200) {
-        for (int i = 0; i < limit; ++i) {
-            if (focusedLabel() == label) {
-                return true;
-            }
-            pressKey(Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        }
-        return focusedLabel() == label;
-    }
-    // The labels Tab meets from where the focus is, for one round (until the element the first
-    // press reached has the focus again).
-    static QStringList walk(int limit = 200) {
-        QStringList seen;
-        pressKey(Qt::Key_Tab);
-        const UIKeyboardNavigation::Target first = UIKeyboardNavigation::shared().current();
-        for (int i = 0; i < limit; ++i) {
-            seen << focusedLabel();
-            pressKey(Qt::Key_Tab);
-            if (UIKeyboardNavigation::shared().current() == first) {
-                break;
-            }
-        }
-        return seen;
-    }
-
-    // Signed in on the home tab, Tab to the first goods row and Return on it; the row, or null
-    // when no detail opened.
-    QWidget* openGoodsDetailFromARow() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        HvBarrageRandom::seed(7);
-        launch();
-        if (!advanceUntil([this] { return home() && home()->categoryList().size() == 5; })) {
-            return nullptr;
-        }
-        settle(1);
-        QApplication::setActiveWindow(delegate->window());
-        bool onRow = false;
-        for (int i = 0; i < 80 && !onRow; ++i) {
-            pressKey(Qt::Key_Tab);
-            onRow = focusedLabel().startsWith(QStringLiteral("ListItem '"));
-        }
-        QWidget* row = onRow ? QApplication::focusWidget() : nullptr;
-        if (!row) {
-            return nullptr;
-        }
-        pressKey(Qt::Key_Return);
-        if (!advanceUntil([&] {
-                auto* page = qobject_cast<RVGoodsDetailController*>(homeStack()->topViewController());
-                return page && !page->detailItem().skuItem.sku_id.isEmpty();
-            })) {
-            return nullptr;
-        }
-        settle(1);
-        return row;
-    }
-
-private:
-    DeviceProfile m_before;
-};
-
-INSTANTIATE_TEST_SUITE_P(Phones, ShellKeyboard, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string("iPhone") + kProfiles[info.param].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Phones, ShellKeyboard, ::testing::Values(0, 1), ShellKeyboard::phoneName);
 
 // Escape leaves the consent unanswered on screen, also from an agreement's page, which goes
 // back to it; the links come in the order of the text, and each opens its own agreement.
@@ -499,4 +368,133 @@ TEST_P(ShellKeyboard, AGoodsDetailPictureArrivingUnderTheFocusKeepsItOnItsRow) {
         after << focusedLabel();
     }
     EXPECT_TRUE(after.contains(QStringLiteral("Button '分享给好友'"))) << after.join(", ").toStdString();
+}
+
+// The job carousel stands still while it has the focus, so a screen reader reading its card is
+// not cut off by the next one: while time passes, while its window is in the background (the
+// focus comes back to it), and after a swipe has turned it by hand. Once the focus has left, it
+// turns by itself again.
+TEST_P(ShellKeyboard, TheJobCarouselStandsStillWhileItHasTheFocus) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    HvBarrageRandom::seed(7);
+    launch();
+    ASSERT_TRUE(advanceUntil([this] { return home() && home()->jobList().size() > 1; }));
+    settle(1);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    CycleScrollView* carousel = home()->headerView()->jobCycleView();
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '兼职'")));
+    ASSERT_EQ(QApplication::focusWidget(), carousel);
+    AccessibleEvents events;
+    const auto standsStill = [&](const char* when) {
+        const int shown = carousel->currentIndex();
+        events.clear();
+        advanceFor(3 * CycleScrollView::kDefaultInterval);
+        EXPECT_EQ(carousel->currentIndex(), shown) << "it turned under the focus " << when;
+        EXPECT_EQ(events.count(QAccessible::DescriptionChanged, carousel), 0) << when;
+    };
+    standsStill("as time passed");
+
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    processEvents();
+    standsStill("in the background");
+    QApplication::setActiveWindow(window);
+    processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), carousel)
+        << "the focus came back to " << focusedLabel().toStdString();
+    other.hide();
+
+    const QPoint middle(carousel->width() / 2, carousel->height() / 2);
+    QTest::mousePress(carousel, Qt::LeftButton, {}, middle + QPoint(100, 0));
+    for (int step = 1; step <= 10; ++step) {
+        Clock::advance(0.02);
+        QTest::mouseMove(carousel, middle + QPoint(100 - 25 * step, 0));
+    }
+    QTest::mouseRelease(carousel, Qt::LeftButton, {}, middle - QPoint(150, 0));
+    advanceFor(1);
+    ASSERT_EQ(QApplication::focusWidget(), carousel);
+    standsStill("after a swipe");
+    saveScreenshot(window, shot("job-carousel-focused"));
+
+    const int shown = carousel->currentIndex();
+    pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(advanceUntil([&] { return carousel->currentIndex() != shown; },
+                             3 * CycleScrollView::kDefaultInterval))
+        << "it no longer turns by itself";
+}
+
+// The nickname editor's alert takes the focus on its button when it shows, and a screen reader is
+// told of that; closing it, by Return or by a tap, gives the focus back to the field that was
+// being edited, with the keyboard up again.
+TEST_P(ShellKeyboard, AnAlertTakesTheFocusAndGivesItBackToTheFieldBeingEdited) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_NE(tabBar(), nullptr);
+    tabBar()->setSelectedIndex(3);
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    ASSERT_NE(stack, nullptr);
+    const auto openByReturn = [&](const QString& row) {
+        bool found = false;
+        for (int i = 0; i < 60 && !found; ++i) {
+            pressKey(Qt::Key_Tab);
+            found = focusedLabel().startsWith(row);
+        }
+        ASSERT_TRUE(found) << row.toStdString();
+        UIViewController* covered = stack->topViewController();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != covered && !stack->isTransitioning();
+        })) << row.toStdString();
+    };
+    openByReturn(QStringLiteral("ListItem '设置"));
+    openByReturn(QStringLiteral("ListItem '账号与安全"));
+    openByReturn(QStringLiteral("ListItem '昵称"));
+    auto* editor = qobject_cast<RVEditTextController*>(stack->topViewController());
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* field = editor->textView();
+    auto* window = qobject_cast<UIWindow*>(delegate->window());
+
+    const QString ok = QStringLiteral("Button '确定'");
+    for (const bool byReturn : {true, false}) {
+        const char* how = byReturn ? "by Return" : "by a tap";
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        ASSERT_TRUE(advanceUntil([&] { return field->hasFocus() && SoftKeyboard::shared().isVisible(); }));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_TRUE(field->toPlainText().isEmpty());
+        ScreenReaderFocus reader;
+        QTest::mouseClick(editor->submitBtn(), Qt::LeftButton);
+        UIAlertController* alert = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            alert = qobject_cast<UIAlertController*>(window->topPresentedViewController());
+            return alert && !alert->isBeingPresented();
+        }));
+        EXPECT_EQ(alert->message(), RVEditTextController::kEmptyNameText);
+        EXPECT_EQ(focusedLabel(), ok) << how;
+        EXPECT_TRUE(alert->view()->isAncestorOf(QApplication::focusWidget())) << how;
+        EXPECT_EQ(reader.visits(), QStringList{ok})
+            << how << ": " << reader.visits().join(", ").toStdString();
+        saveScreenshot(window, shot(byReturn ? "alert-focused" : "alert-focused-tap"));
+        reader.clear();
+        if (byReturn) {
+            pressKey(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(alert->buttonForAction(alert->actions().first().get()), Qt::LeftButton);
+        }
+        ASSERT_TRUE(advanceUntil([&] { return window->topPresentedViewController() != alert; }));
+        EXPECT_TRUE(advanceUntil([&] { return SoftKeyboard::shared().isVisible(); })) << how;
+        EXPECT_EQ(QApplication::focusWidget(), field)
+            << how << ": the focus is on " << focusedLabel().toStdString();
+        EXPECT_EQ(reader.visits().size(), 1) << how << ": " << reader.visits().join(", ").toStdString();
+    }
+    saveScreenshot(window, shot("alert-closed"));
 }

@@ -3,17 +3,27 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "CommandRegistry.h"
+#include "GoodsCatalog.h"
+#include "NoticeTemplates.h"
+#include "PlatformServer.h"
 #include "RVChatScreen.h"
 #include "RVContactItem.h"
 #include "RVControllerPushHelper.h"
 #include "RVGoodsDetailController.h"
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
+#include "ServerContext.h"
 #include "UINavigationController.h"
 #include "UIWindow.h"
 #include "UserNotificationCenter.h"
 
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+
+#include <string>
+#include <vector>
 
 using namespace testing_support;
 
@@ -228,4 +238,96 @@ TEST_F(ShellRouting, OpeningAChatReusesTheChatScreenOfTheStack) {
     EXPECT_EQ(stack->viewControllers().size(), 2);
     EXPECT_EQ(stack->topViewController(), replacing);
     RVScreenRegistry::unregisterScreen("WQMT_BaseChatController");
+}
+
+// Every link of the demo data leads to what it names: a screen that routes may open, a page that
+// the server serves and its H5 stand-in shows by name, goods the shop has, a picture it draws.
+TEST_F(ShellRouting, EveryLinkOfTheDemoDataLeadsToWhatItNames) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    const QUrl base = harness.baseUrl();
+    ServerContext& server = harness.server().context();
+    struct Link {
+        QString where;
+        QVariantMap route;
+    };
+    std::vector<Link> links;
+    QStringList pictures;
+    for (const QJsonValue& row : server.store.table(notice_templates::kTable)) {
+        const QString tpl = row["tpl_id"].toString();
+        const QJsonObject notice = notice_templates::content(server.store, tpl, true, base.toString());
+        links.push_back({"notice " + tpl, notice["link_data"].toObject().toVariantMap()});
+        const QJsonObject fields = notice["tpl_data"].toObject();
+        for (const QJsonValue& extra : fields["key_link"].toArray()) {
+            links.push_back({"a row of notice " + tpl, extra.toObject().toVariantMap()});
+        }
+        for (const QJsonValue& field : fields) {
+            if (field["text"].toString().startsWith(base.toString())) {
+                pictures << field["text"].toString();
+            }
+        }
+    }
+    const GoodsCatalog& shop = GoodsCatalog::shared();
+    for (const QJsonValue& advert : shop.adverts(base)) {
+        links.push_back(
+            {"advert " + advert["adv_id"].toString(), advert["link_data"].toObject().toVariantMap()});
+        pictures << advert["img_url"].toString();
+    }
+    for (const QJsonValue& award : shop.awards(base)) {
+        pictures << award["head_url"].toString();
+    }
+    ASSERT_GT(links.size(), 8u);
+
+    // "" when the address is a page of this server that the stand-in shows by its name: the last
+    // part of the fragment, else the file's name; else what is wrong.
+    const auto pageProblem = [&](const QString& address) -> std::string {
+        const QUrl url(address);
+        if (url.adjusted(QUrl::RemovePath | QUrl::RemoveFragment | QUrl::RemoveQuery) != base) {
+            return "not a page of this server: " + address.toStdString();
+        }
+        const auto page = harness.http("GET", url.path());
+        if (page.status != 200) {
+            return "answered " + std::to_string(page.status) + ": " + address.toStdString();
+        }
+        const auto shows = [&](const QString& name) { return page.body.contains((name + ": [").toUtf8()); };
+        const QString named = url.fragment().section(QLatin1Char('/'), -1).section(QLatin1Char('?'), 0, 0);
+        const QString file = url.fileName().remove(QStringLiteral(".htm"));
+        return shows(named) || shows(file)
+                   ? ""
+                   : "the page shows neither " + named.toStdString() + " nor " + file.toStdString();
+    };
+    const auto call = [&](const char* cmd, const QString& sku) {
+        return server.commands.find(cmd)->handler(CommandRequest{0, {{"sku_id", sku}}, server});
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.where.toStdString());
+        const QString page = link.route.value("page").toString();
+        const QString argument = link.route.value("key1").toString();
+        if (page == RVControllerPushHelper::kRouteHome || page == RVControllerPushHelper::kRouteFindJob) {
+            continue; // a tab of the tab bar
+        }
+        if (page == RVControllerPushHelper::kRouteWebView) {
+            EXPECT_EQ(pageProblem(argument), "");
+        } else if (page == RVControllerPushHelper::kRouteGoodsDetails) {
+            const Envelope goods = call("tamrino.goods.detail", argument);
+            EXPECT_EQ(goods.code.toInt(), 0) << argument.toStdString() << ": " << goods.msg.toStdString();
+            const Envelope shared = call("tamrino.goods.share", argument);
+            EXPECT_EQ(pageProblem(shared.data["webpage_url"].toString()), "") << "its shared page";
+        } else {
+            EXPECT_TRUE(RVScreenRegistry::isRoutable(page)) << page.toStdString();
+        }
+        int answers = 0;
+        RVControllerPushHelper::getTargetControllerWithPushInfo(
+            link.route, [&](bool ok, UIViewController* screen) {
+                ++answers;
+                EXPECT_TRUE(ok && screen) << page.toStdString();
+                UIViewController::releaseIfUnowned(screen);
+            });
+        EXPECT_EQ(answers, 1);
+    }
+    for (const QString& picture : pictures) {
+        const auto drawn = harness.http("GET", QUrl(picture).path());
+        EXPECT_EQ(drawn.status, 200) << picture.toStdString();
+        EXPECT_FALSE(QImage::fromData(drawn.body).isNull()) << picture.toStdString();
+    }
 }

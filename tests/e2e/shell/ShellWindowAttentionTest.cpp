@@ -38,8 +38,11 @@ const QString kBusError = PrivateNotificationBus::startSessionBus();
 class ShellWindowAttention : public ShellFixture {
 protected:
     void SetUp() override {
-        if (!kDesktopError.isEmpty() || !kBusError.isEmpty()) {
-            GTEST_SKIP() << "no private desktop: " << (kDesktopError + kBusError).toStdString();
+        if (!kDesktopError.isEmpty()) {
+            GTEST_SKIP() << "no private desktop: " << kDesktopError.toStdString();
+        }
+        if (!kBusError.isEmpty()) {
+            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
         }
         ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
         bus().clear();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include <chrono>
@@ -116,6 +117,16 @@ bool handle(const QStringList& moves, QEvent::Type last) {
 } // namespace
 
 QString PrivateDesktop::start() {
+    QStringList missing;
+    for (const char* program : {"Xvfb", "openbox", "xprop", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            missing << QString::fromLatin1(program);
+        }
+    }
+    if (!missing.isEmpty()) {
+        return QStringLiteral("%1 not installed (scripts/install-deps installs them)")
+            .arg(missing.join(", "));
+    }
     int pipe[2];
     if (::pipe(pipe) != 0) {
         return QStringLiteral("no pipe for Xvfb");

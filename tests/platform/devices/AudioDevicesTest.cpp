@@ -7,6 +7,8 @@
 #include "DeviceSources.h"
 #include "LiveMicrophone.h"
 #include "Microphone.h"
+#include "MultimediaBackend.h"
+#include "MultimediaModule.h"
 #include "Permissions.h"
 #include "ProximitySensor.h"
 #include "TestMedia.h"
@@ -123,6 +125,72 @@ TEST_F(LiveRecordingTest, RecordingFollowsTheDefaultInputTheUserChose) {
         ASSERT_TRUE(frequency);
         EXPECT_NEAR(*frequency, c.hz, 10.0);
     }
+}
+
+// A voice played through the sound server holds a stream there only while it plays: a pause
+// and the end close it, a play opens one again and the voice goes on where it was.
+TEST_F(LiveRecordingTest, APlayerHoldsASoundStreamOnlyWhileItPlays) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    const auto streams = [] {
+        const auto listed = testing_support::PrivateSoundServer::outputStreams();
+        return listed ? int(listed->size()) : -1;
+    };
+    const QString tone = pathIn(m_home, "voice.wav");
+    ASSERT_TRUE(test_media::writeTone(tone, "wav", 3.0));
+    AudioPlayer::setUseVirtualEngine(false);
+    auto player = AudioPlayer::createWithFile(tone);
+    AudioPlayer::setUseVirtualEngine(std::nullopt);
+    ASSERT_TRUE(player);
+    QSignalSpy finished(player.get(), &AudioPlayer::didFinishPlaying);
+
+    player->play();
+    ASSERT_TRUE(testing_support::waitFor([&] { return player->currentTime() > 0.3 && streams() == 1; }))
+        << streams() << " streams";
+    player->pause();
+    ASSERT_TRUE(testing_support::waitFor([&] { return streams() == 0; })) << streams() << " streams";
+    const double pausedAt = player->currentTime();
+
+    player->play();
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        return player->currentTime() > pausedAt + 0.2 && streams() == 1;
+    })) << streams()
+        << " streams at " << player->currentTime() << " s";
+    EXPECT_GE(player->currentTime(), pausedAt) << "it goes on where it was";
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return !finished.isEmpty() && streams() == 0; }))
+        << streams() << " streams";
+    EXPECT_TRUE(finished.first().first().toBool());
+}
+
+// A playback whose source has loaded but that nobody plays yet (a page made ahead of a swipe, a
+// preview not started) holds no stream either, and plays with its sound when asked.
+TEST_F(LiveRecordingTest, ALoadedPlaybackHoldsNoSoundStreamUntilItPlays) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    MultimediaBackend* backend = MultimediaModule::backend();
+    ASSERT_NE(backend, nullptr) << MultimediaModule::missingText().toStdString();
+    const auto streams = [] {
+        const auto listed = testing_support::PrivateSoundServer::outputStreams();
+        return listed ? int(listed->size()) : -1;
+    };
+    const QString tone = pathIn(m_home, "tone.wav");
+    ASSERT_TRUE(test_media::writeTone(tone, "wav", 2.0));
+    const auto playback = backend->makePlayback(true);
+    bool loaded = false;
+    playback->setStatusHandler(
+        [&](MediaPlayback::Status status) { loaded = loaded || status == MediaPlayback::Status::Loaded; });
+    playback->setSource(QUrl::fromLocalFile(tone));
+    ASSERT_TRUE(testing_support::waitFor([&] { return loaded; }));
+    EXPECT_TRUE(testing_support::waitFor([&] { return streams() == 0; })) << streams() << " streams";
+
+    playback->play();
+    EXPECT_TRUE(testing_support::waitFor([&] { return playback->position() > 200 && streams() == 1; }))
+        << streams() << " streams at " << playback->position() << " ms";
 }
 
 TEST_F(LiveRecordingTest, WithoutASoundServerTheRecorderSaysSoAndNoPermissionIsRefused) {

@@ -4,9 +4,11 @@
 #include "DesktopPhotoFolders.h"
 #include "DeviceSources.h"
 #include "ExifDate.h"
+#include "MountTable.h"
 #include "NotificationCenter.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
+#include "StalledDevices.h"
 #include "StalledMount.h"
 #include "TestMedia.h"
 #include "ThumbnailCache.h"
@@ -26,6 +28,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -441,9 +444,17 @@ protected:
         QDir().mkpath(share);
     }
     void TearDown() override {
-        // A call left behind on the mount ends once the mount goes.
-        EXPECT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        // A call left behind on the mount ends once the mount goes, and a device left out is
+        // forgotten once its place answers.
+        EXPECT_TRUE(waitFor(nothingHeld));
+        PhotoLibrary::shared().setFolderStallSeconds(BoundedFileRead::kStallSeconds);
         DesktopPhotoLibrary::TearDown();
+    }
+
+    // No call is held on a mount, and no device is left out: a new mount may get the number of
+    // one gone.
+    static bool nothingHeld() {
+        return BoundedFileRead::stuckCount() == 0 && StalledDevices::shared().count() == 0;
     }
 
     static QStringList sortedNames(const DesktopPhotoFolders::Scan& scan) {
@@ -469,7 +480,7 @@ TEST_F(StalledMountLibrary, WhatDoesNotAnswerIsLeftOutWithItsDeviceAndTheReading
     for (const auto& [stall, what] : kStalls) {
         SCOPED_TRACE(what);
         // Each case starts with nothing held on the mount of the one before.
-        ASSERT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        ASSERT_TRUE(waitFor(nothingHeld));
         StalledMount mount(share, stall);
         if (!mount.error().isEmpty()) {
             GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
@@ -502,7 +513,7 @@ TEST_F(StalledMountLibrary, WhatDoesNotAnswerIsLeftOutWithItsDeviceAndTheReading
 TEST_F(StalledMountLibrary, WhatWasFoundIsShownWhileTheMountKeepsTheReadingWaiting) {
     for (const auto& [stall, what] : kStalls) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        ASSERT_TRUE(waitFor(nothingHeld));
         StalledMount mount(share, stall);
         if (!mount.error().isEmpty()) {
             GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
@@ -518,16 +529,156 @@ TEST_F(StalledMountLibrary, WhatWasFoundIsShownWhileTheMountKeepsTheReadingWaiti
                                                  shown = sortedNames(soFar);
                                              });
         });
+        // Once the mount holds the reading (they may show before, on a slow machine).
+        const bool asked = waitFor([&] { return mount.heldRequests() >= 1; });
         const bool both = waitFor([&] {
             std::lock_guard guard(lock);
             return shown.contains("a.png") && shown.contains("b.png");
         });
-        EXPECT_GE(mount.heldRequests(), 1);
         mount.letGo();
+        EXPECT_TRUE(asked) << "the reading never came to the mount";
         EXPECT_TRUE(both) << "the pictures read before the mount are shown while it is asked";
         ASSERT_EQ(reading.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
         EXPECT_EQ(sortedNames(reading.get()), good);
     }
+}
+
+// Mounts that stop answering, each in one of the ways, beside the good pictures; a reader given up
+// on ends, so nothing stays held on them between readings. The first reading waits on each in
+// turn; the readings after it leave them out from the start and find a new picture, in the album
+// read last, without asking them anything; once they answer again they are read again.
+TEST_F(StalledMountLibrary, MountsThatStoppedAnsweringAreLeftOutOfLaterReadingsUntilTheyAnswerAgain) {
+    for (const int count : {3, 10}) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(waitFor(nothingHeld));
+        QStringList points;
+        std::vector<std::unique_ptr<StalledMount>> mounts;
+        for (int i = 0; i < count; ++i) {
+            points << pictures + QStringLiteral("/网盘%1").arg(i);
+            QDir().mkpath(points.last());
+            mounts.push_back(std::make_unique<StalledMount>(points.last(), kStalls[i % 3].first,
+                                                            StalledMount::Killed::Ends));
+            if (!mounts.back()->error().isEmpty()) {
+                GTEST_SKIP() << "no stalled mount can be made here: " << mounts.back()->error().toStdString();
+            }
+        }
+        const auto letGo = [&] {
+            for (const auto& mount : mounts) {
+                mount->letGo();
+            }
+        };
+        const auto readFolders = [&](double stallSeconds) {
+            DesktopPhotoFolders::Limits limits;
+            limits.stallSeconds = stallSeconds;
+            auto reading = std::async(std::launch::async, [&, limits] {
+                return DesktopPhotoFolders::scan({pictures, videos}, limits);
+            });
+            const bool ended =
+                reading.wait_for(std::chrono::milliseconds(kPatienceMs)) == std::future_status::ready;
+            if (!ended) {
+                letGo();
+            }
+            EXPECT_TRUE(ended) << "the reading waits on the mounts";
+            return reading.get();
+        };
+
+        const auto first = readFolders(1);
+        EXPECT_EQ(sortedNames(first), good);
+        EXPECT_EQ(StalledDevices::shared().count(), count) << "each mount is left out";
+        for (const auto& mount : mounts) {
+            EXPECT_GE(mount->stalls(), 1) << "the mount was asked, and gave nothing";
+        }
+        EXPECT_TRUE(waitFor([] { return BoundedFileRead::stuckCount() == 0; })) << "a reader stays held";
+
+        writeFileAt(videos + "/旅行/新.png", png());
+        // As long as the test lasts: a reading that asked a mount again would wait for good.
+        const auto later = readFolders(600);
+        EXPECT_EQ(sortedNames(later), QStringList(good) << "新.png");
+        EXPECT_TRUE(later.complete);
+        EXPECT_EQ(StalledDevices::shared().count(), count);
+
+        // An error is an answer: each is forgotten, the library hears, and the next reading
+        // reads the mounts again (a listing that fails leaves only its folder unread).
+        int announced = 0;
+        QObject context;
+        NotificationCenter::defaultCenter().addObserver(PhotoLibraryDidChangeNotification, &context,
+                                                        [&](const Notification&) { ++announced; });
+        letGo();
+        EXPECT_TRUE(waitFor([] { return StalledDevices::shared().count() == 0; }))
+            << "a mount that answers again stays left out";
+        EXPECT_TRUE(waitFor([&] { return announced > 0; })) << "the library does not read it again";
+        const auto again = readFolders(600);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(again.folders.contains(points[i]), kStalls[i % 3].first != StalledMount::Stall::Listing)
+                << points[i].toStdString();
+        }
+        QFile::remove(videos + "/旅行/新.png");
+    }
+}
+
+// A later reading shows the library as it was with what it finds added, as it finds it, while a
+// mount that has just stopped answering keeps it waiting.
+TEST_F(StalledMountLibrary, ALaterReadingShowsWhatItFindsWhileAMountKeepsItWaiting) {
+    auto& library = PhotoLibrary::shared();
+    library.setFolderStallSeconds(600); // only letting go ends the wait
+    library.reload();
+    ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
+    ASSERT_EQ(sortedNamesOf(library.fetchAllAssets({})), good);
+    StalledMount mount(share, StalledMount::Stall::Listing);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    writeFileAt(pictures + "/新.png", png());
+    // Fetched as the picker does when it hears of the change.
+    const bool shown = waitFor([&] { return sortedNamesOf(library.fetchAllAssets({})).contains("新.png"); });
+    const bool held = waitFor([&] { return mount.heldRequests() >= 1; });
+    const QStringList whileHeld = sortedNamesOf(library.fetchAllAssets({}));
+    const bool scanning = library.isScanning();
+    mount.letGo();
+    EXPECT_TRUE(shown) << "the new picture waits for the mount";
+    EXPECT_TRUE(held) << "the reading never came to the mount";
+    EXPECT_EQ(whileHeld, QStringList(good) << "新.png") << "the pictures not read again yet are still shown";
+    EXPECT_TRUE(scanning);
+    ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
+    EXPECT_EQ(sortedNamesOf(library.fetchAllAssets({})), QStringList(good) << "新.png");
+}
+
+// Calls of our own threads held on a mount, where nothing ends them until it answers (as on a
+// hard network mount): as many as it may hold there, and never one call fewer on another device.
+TEST_F(StalledMountLibrary, CallsHeldOnAStalledMountNeverFailTheCallsOfAnotherDevice) {
+    const QString point = pictures + "/共享 盘"; // the kernel's table writes the space as \040
+    QDir().mkpath(point);
+    StalledMount mount(point, StalledMount::Stall::Read);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    EXPECT_NE(MountTable::deviceOf(point + "/slow.jpg"), MountTable::deviceOf(pictures + "/a.png"));
+    EXPECT_EQ(MountTable::deviceOf(point + "/slow.jpg"), MountTable::deviceOf(point));
+    const int before = BoundedFileRead::stuckCount();
+    const QByteArray slow = QFile::encodeName(point + "/slow.jpg");
+    const auto readSlowly = [&](const QString& key) {
+        return BoundedFileRead::within<bool>(key, 0.05, [slow] {
+            const int fd = ::open(slow.constData(), O_RDONLY);
+            char byte = 0;
+            const bool got = fd >= 0 && ::read(fd, &byte, 1) == 1;
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return got;
+        });
+    };
+    for (int i = 0; i < 80; ++i) {
+        EXPECT_FALSE(readSlowly(point + QStringLiteral("/held%1").arg(i)).has_value());
+    }
+    EXPECT_EQ(BoundedFileRead::stuckCount() - before, 64) << "as many as one mount may hold";
+    const auto picture = BoundedFileRead::whole(pictures + "/a.png", 1 << 20);
+    const auto within = BoundedFileRead::within<int>(pictures + "/b.png", 5, [] { return 7; });
+    const auto listing = BoundedFileRead::list(pictures, 100);
+    mount.letGo();
+    EXPECT_EQ(picture.data, png()) << "a read of another disk fails for the mount's stalls";
+    EXPECT_EQ(within, 7);
+    EXPECT_TRUE(listing.ok());
+    EXPECT_TRUE(waitFor([&] { return BoundedFileRead::stuckCount() == before; }));
 }
 
 TEST_F(StalledMountLibrary, AClientWhoseReadingWaitsOnTheMountEndsAtOnceWhenKilledOrClosed) {

@@ -72,8 +72,8 @@ QByteArray listing() {
 
 } // namespace
 
-StalledMount::StalledMount(const QString& mountPoint, Stall stall)
-    : m_mountPoint(QFile::encodeName(mountPoint)), m_stall(stall) {
+StalledMount::StalledMount(const QString& mountPoint, Stall stall, Killed killed)
+    : m_mountPoint(QFile::encodeName(mountPoint)), m_stall(stall), m_killed(killed) {
     m_fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = QStringLiteral("/dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -134,6 +134,7 @@ void StalledMount::hold(quint64 unique) {
     }
     std::lock_guard lock(m_mutex);
     m_held.push_back(unique); // never answered: the mount has stalled
+    ++m_stalls;
 }
 
 void StalledMount::serve() {
@@ -236,9 +237,19 @@ void StalledMount::serve() {
         case FUSE_FLUSH:
             answer(in.unique, 0, nullptr, 0);
             break;
+        case FUSE_INTERRUPT: {
+            // The kernel asks this only of a request whose caller got a fatal signal.
+            const auto interrupt = bodyAs<fuse_interrupt_in>(buffer);
+            std::lock_guard lock(m_mutex);
+            const auto held = std::find(m_held.begin(), m_held.end(), interrupt.unique);
+            if (m_killed == Killed::Ends && held != m_held.end()) {
+                m_held.erase(held);
+                answer(interrupt.unique, EINTR, nullptr, 0);
+            }
+            break; // the interrupt itself is not answered
+        }
         case FUSE_FORGET:
         case FUSE_BATCH_FORGET:
-        case FUSE_INTERRUPT:
             break; // no answer expected
         case FUSE_DESTROY:
             answer(in.unique, 0, nullptr, 0);

@@ -13,11 +13,15 @@
 // or else the file's measure (a stat), or the listing of the mount's folder, never answers.
 // A FUSE file system served by a thread of this process through /dev/fuse; it needs the right
 // to mount (root). The held requests get an error when the mount goes, so no caller stays stuck.
+// A caller killed while it waits stays held, as on a hard network mount, unless the mount honours
+// interrupts, as many FUSE file systems do: then its request is answered with EINTR and it ends.
 class StalledMount {
 public:
     enum class Stall { Read, Status, Listing };
+    enum class Killed { StaysHeld, Ends };
 
-    explicit StalledMount(const QString& mountPoint, Stall stall = Stall::Read);
+    explicit StalledMount(const QString& mountPoint, Stall stall = Stall::Read,
+                          Killed killed = Killed::StaysHeld);
     ~StalledMount();
     StalledMount(const StalledMount&) = delete;
     StalledMount& operator=(const StalledMount&) = delete;
@@ -26,6 +30,8 @@ public:
     [[nodiscard]] QString error() const { return m_error; }
     // Requests made of the mount and not answered.
     [[nodiscard]] int heldRequests() const;
+    // Requests it has held, answered since or not.
+    [[nodiscard]] int stalls() const { return m_stalls; }
     // Answers the held requests, and every later one that would stall, with an error.
     void letGo();
 
@@ -37,11 +43,13 @@ private:
 
     QByteArray m_mountPoint;
     Stall m_stall;
+    Killed m_killed;
     QString m_error;
     int m_fd = -1;
     bool m_mounted = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_letGo{false};
+    std::atomic<int> m_stalls{0};
     mutable std::mutex m_mutex; // guards m_held
     std::vector<quint64> m_held;
     std::thread m_thread;

@@ -8,6 +8,8 @@
 #include "UserNotificationCenter.h"
 #include "UserNotificationCenterDelegate.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -185,3 +187,17 @@ TEST_F(DesktopNotificationsTest, NotificationsOfWhatWasSeenAreTakenBackAndNoOthe
 }
 
 } // namespace
+
+// A notice for a process about to end: the service here is this process's own, whose calls are
+// not handled while the notice waits, so it is a service that does not answer in time.
+TEST_F(DesktopNotificationsTest, ANoticeBeforeExitWaitsForTheServiceOnlyAsLongAsItIsGiven) {
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(DesktopNotifications::shared().showBeforeExit("澜序通没有响应", "请稍后再试", 500));
+    EXPECT_LT(waited.elapsed(), 5000);
+
+    DeviceSources::setKind(DeviceSourceKind::Synthetic);
+    EXPECT_TRUE(DesktopNotifications::shared().showBeforeExit("澜序通没有响应", "请稍后再试", 500));
+    ASSERT_EQ(DesktopNotifications::shared().shown().size(), 1);
+    EXPECT_EQ(DesktopNotifications::shared().shown().first().title, "澜序通没有响应");
+}

@@ -13,24 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-// Lines Qt logged at warning level or above while it lives.
-class QtWarnings {
-public:
-    QtWarnings() { s_previous = qInstallMessageHandler(&QtWarnings::handle); }
-    ~QtWarnings() { qInstallMessageHandler(s_previous); }
-    [[nodiscard]] static QStringList lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            s_lines << text;
-        }
-        s_previous(type, context, text);
-    }
-    inline static QtMessageHandler s_previous = nullptr;
-    inline static QStringList s_lines;
-};
-
 QString page(const QString& title, const QString& body = {}) {
     return QStringLiteral("data:text/html,<title>%1</title>%2").arg(title, body);
 }
@@ -96,7 +78,7 @@ TEST(WebContent, ThePolicyIsAskedAndARefusedNavigationLeavesThePageWhereItWas) {
 // The view is its parent's child; the page and the profile are the object's. Either may go
 // first, and the page always goes before its profile (the engine warns otherwise).
 TEST(WebContent, TheViewGoesWithItsParentOrWithTheObjectAndThePageBeforeItsProfile) {
-    QtWarnings warnings;
+    CapturedQtWarnings warnings;
     {
         auto parent = std::make_unique<QWidget>();
         std::unique_ptr<WebContent> web = WebContent::create(parent.get());
@@ -118,7 +100,7 @@ TEST(WebContent, TheViewGoesWithItsParentOrWithTheObjectAndThePageBeforeItsProfi
         EXPECT_EQ(parent.findChild<QWidget*>(), nullptr);
     }
     processEvents();
-    for (const QString& line : QtWarnings::lines()) {
+    for (const QString& line : warnings.lines()) {
         EXPECT_FALSE(line.contains(QLatin1String("profile"), Qt::CaseInsensitive)) << line.toStdString();
     }
 }

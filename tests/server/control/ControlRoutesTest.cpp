@@ -2,9 +2,11 @@
 #include "DataStore.h"
 #include "LinkClient.h"
 #include "PlatformServer.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -60,4 +62,63 @@ TEST(ControlPush, PushesAndNoticesGoOnlyToUsersThatExist) {
         }
     }
     EXPECT_TRUE(harness.server().context().store.pushes(424242).isEmpty());
+}
+
+TEST(ControlPush, AChatMessageFromASenderTheDataDoesNotHaveIsRefusedAndNotStored) {
+    TempHome home;
+    ServerHarness harness;
+    const struct {
+        const char* name;
+        qint64 from;
+        int status;
+    } senders[] = {
+        {"customer service", 90001, 200},
+        {"another user", 10002, 200},
+        {"a customer of the contact sync", 20001, 200},
+        {"a made-up sender", 424242, 404},
+    };
+    for (const auto& sender : senders) {
+        const QJsonObject body{{"uid", 10001}, {"from", sender.from}, {"type", 0}, {"content", sender.name}};
+        const auto answer = harness.http("POST", "/control/push", QJsonDocument(body).toJson(),
+                                         {{"Content-Type", "application/json"}});
+        EXPECT_EQ(answer.status, sender.status) << sender.name;
+        EXPECT_EQ(answer.json().contains("msgid"), sender.status == 200) << sender.name;
+    }
+    QStringList stored;
+    for (const QJsonValue& push : harness.server().context().store.pushes(10001)) {
+        stored << QJsonDocument::fromJson(push.toObject().value("content").toString().toUtf8())
+                      .object()
+                      .value("content")
+                      .toString();
+    }
+    EXPECT_EQ(stored.join(", ").toStdString(),
+              "customer service, another user, a customer of the contact sync");
+}
+
+// Every call that names the user it acts on answers 404 for one the data does not have, as a
+// session or a push does, and leaves nothing behind for it.
+TEST(ControlUsers, CallsOnAUserAnswerOnlyForUsersThatExist) {
+    TempHome home;
+    ServerHarness harness;
+    const struct {
+        const char* path;
+        QJsonObject body;
+    } calls[] = {
+        {"/control/kick", {}},
+        {"/control/disconnect", {}},
+        {"/control/state", {{"state", 3}}},
+        {"/control/syncclear", {}},
+    };
+    for (const auto& call : calls) {
+        for (const qint64 uid : {qint64(10001), qint64(424242)}) {
+            QJsonObject body = call.body;
+            body.insert("uid", uid);
+            const auto answer = harness.http("POST", call.path, QJsonDocument(body).toJson(),
+                                             {{"Content-Type", "application/json"}});
+            EXPECT_EQ(answer.status, uid == 10001 ? 200 : 404) << call.path << " for " << uid;
+        }
+    }
+    for (const QJsonValue& row : harness.server().context().store.table(kSyncClearTable)) {
+        EXPECT_EQ(row.toObject().value("uid").toInteger(), 10001);
+    }
 }

@@ -26,7 +26,7 @@ TEST(CodeTablesTest, LoginCodesAndTokensForEverNewPhonesDoNotPileUp) {
     LoginState state;
     double now = 0;
     for (int n = 0; n < 3 * kPhonesPerDay; ++n, now += kStep) {
-        ASSERT_FALSE(state.issueCode(phoneNumber(n), now).code.isEmpty());
+        ASSERT_FALSE(state.issueCode(phoneNumber(n), now, false).code.isEmpty());
         state.issueToken(phoneNumber(n), now);
     }
     EXPECT_LE(state.entriesHeld(), kBound);
@@ -36,18 +36,19 @@ TEST(CodeTablesTest, LoginCodesAndTokensForEverNewPhonesDoNotPileUp) {
 }
 
 // A caller naming a new phone with every request, as fast as it can, leaves a tally only for the
-// codes a minute allows.
+// codes a minute allows, and phones with an account get theirs meanwhile.
 TEST(CodeTablesTest, AFloodOfLoginCodesForNewPhonesKeepsOnlyTheMinutesShare) {
     LoginState state;
     constexpr int kPhones = 200000;
     constexpr double kSeconds = 15;
     int issued = 0;
     for (int n = 0; n < kPhones; ++n) {
-        const auto result = state.issueCode(phoneNumber(n), n * kSeconds / kPhones);
+        const auto result = state.issueCode(phoneNumber(n), n * kSeconds / kPhones, false);
         issued += result.code.isEmpty() ? 0 : 1;
     }
     EXPECT_EQ(issued, LoginState::kMaxCodesPerMinute);
     EXPECT_LE(state.entriesHeld(), std::size_t(2 * LoginState::kMaxCodesPerMinute));
+    EXPECT_FALSE(state.issueCode(QStringLiteral("13800000001"), kSeconds, true).code.isEmpty());
 }
 
 TEST(CodeTablesTest, SignupCodesForEverNewPhonesAndJobsDoNotPileUp) {

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "CommandRegistry.h"
+#include "DecimalText.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "TestSupport.h"
@@ -10,6 +11,9 @@
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
 
 using namespace testing_support;
 
@@ -38,6 +42,103 @@ protected:
     VirtualTimeScope time;
     ServerHarness harness;
 };
+
+// The mine page's figures and the lists behind them tell one story for every user of the data:
+// the orders make the order figures, each promoted member carries its own orders, and the balance
+// movements are the whole history of the balance.
+TEST_F(EarningsCommands, EveryUsersFiguresAgreeWithItsLists) {
+    const auto whole = [&](const char* cmd, const char* key, qint64 uid, QJsonObject params) {
+        QJsonArray rows;
+        params.insert("limit", "100");
+        for (int page = 1;; ++page) {
+            params.insert("page", QString::number(page));
+            const QJsonArray got = call(cmd, params, uid).data.toObject().value(key).toArray();
+            for (const QJsonValue& row : got) {
+                rows.append(row);
+            }
+            if (got.size() < 100) {
+                return rows;
+            }
+        }
+    };
+    const auto cents = [](const QJsonValue& value) {
+        return DecimalText::toCents(value.toString()).value_or(-1);
+    };
+    for (const QJsonValue& user : harness.server().context().store.table("users")) {
+        const qint64 uid = user["uid"].toInteger();
+        SCOPED_TRACE(uid);
+        const QJsonObject figures =
+            call("tamrino.Member.user.getUserInfo", {}, uid).data.toObject().value("statistics").toObject();
+        const QJsonArray orders = whole("tamrino.member.user.orders", "list", uid, {{"state", "0"}});
+        const QJsonArray members = whole("tamrino.member.user.memberSpread", "list", uid, {{"state", "0"}});
+        const QJsonArray movements = whole("tamrino.member.user.incomeExpend", "rows", uid, {});
+
+        // Status 5 is paid out, 1 not settled, 2 and 3 settled and not paid out, 4 lapsed.
+        std::array<qint64, 6> byStatus{};
+        std::map<QString, std::array<qint64, 3>> byMember; // orders, bonus, lapsed bonus
+        for (const QJsonValue& order : orders) {
+            const int status = order["status"].toInt();
+            ASSERT_TRUE(status >= 1 && status <= 5) << order["order_id"].toString().toStdString();
+            const qint64 amount = cents(order["amount"]);
+            byStatus[size_t(status)] += amount;
+            auto& member = byMember[order["member_info"]["member_id"].toString()];
+            member[0] += 1;
+            member[status == 4 ? 2 : 1] += amount;
+        }
+        EXPECT_EQ(figures["total_order"].toString().toLongLong(), orders.size());
+        EXPECT_EQ(figures["total_order_person"].toString().toLongLong(), qint64(byMember.size()));
+        EXPECT_EQ(cents(figures["amount_arrive"]), byStatus[5]);
+        EXPECT_EQ(cents(figures["amount_not_settle"]), byStatus[1]);
+        EXPECT_EQ(cents(figures["amount_not_give"]), byStatus[2] + byStatus[3]);
+        EXPECT_EQ(cents(figures["amount_not_arrive"]), byStatus[1] + byStatus[2] + byStatus[3]);
+        EXPECT_EQ(cents(figures["total_amount"]), byStatus[1] + byStatus[2] + byStatus[3] + byStatus[5]);
+
+        int ordering = 0;
+        for (const QJsonValue& member : members) {
+            const QString id = member["member_id"].toString();
+            const auto own = byMember.count(id) ? byMember.at(id) : std::array<qint64, 3>{};
+            EXPECT_EQ(member["total_order"].toInt(), own[0]) << id.toStdString();
+            EXPECT_EQ(cents(member["total_amount"]), own[1]) << id.toStdString();
+            EXPECT_EQ(cents(member["amount_invalid"]), own[2]) << id.toStdString();
+            byMember.erase(id);
+            ordering += own[0] > 0 ? 1 : 0;
+        }
+        EXPECT_TRUE(byMember.empty()) << "a buyer who is no promoted member";
+        EXPECT_EQ(figures["spread_peopel_total"].toString().toLongLong(), members.size());
+        EXPECT_EQ(figures["spread_peopel_effective"].toString().toLongLong(), ordering);
+
+        // Oldest first, from nothing: each row's balance follows from the one before.
+        qint64 balance = 0;
+        qint64 credited = 0;
+        qint64 withdrawn = 0;
+        for (qsizetype i = movements.size() - 1; i >= 0; --i) {
+            const QJsonValue row = movements[i];
+            const qint64 money = cents(row["money"]);
+            balance += row["type"].toInt() == 1 ? money : -money;
+            EXPECT_EQ(cents(row["amount"]), balance) << row["income_id"].toString().toStdString();
+            const int kind = row["op_type"].toInt();
+            credited += kind == 1 ? money : 0;
+            withdrawn += kind == 2 ? money : kind == 11 ? -money : 0;
+        }
+        EXPECT_EQ(cents(figures["amount"]), balance);
+        EXPECT_EQ(credited, byStatus[5]) << "every bonus paid out went into the balance";
+        EXPECT_EQ(cents(figures["amount_withdraw"]), withdrawn);
+    }
+}
+
+// An income row shares its goods: every order names a SKU the shop has, under its own name.
+TEST_F(EarningsCommands, EveryOrderNamesGoodsTheShopHas) {
+    for (const QJsonValue& order : harness.server().context().store.table("orders")) {
+        SCOPED_TRACE(order["order_id"].toString().toStdString());
+        const QString sku = order["sku_id"].toString();
+        const Envelope detail = call("tamrino.goods.detail", {{"sku_id", sku}});
+        ASSERT_EQ(detail.code.toInt(), 0) << sku.toStdString() << ": " << detail.msg.toStdString();
+        const QJsonObject named = detail.data.toObject().value("goods_sku_detail").toObject();
+        EXPECT_EQ(named["goods_id"].toString(), order["goods_id"].toString());
+        EXPECT_EQ(named["sku_name"].toString(), order["sku_name"].toString());
+        EXPECT_EQ(call("tamrino.goods.share", {{"sku_id", sku}}).code.toInt(), 0);
+    }
+}
 
 TEST_F(EarningsCommands, OrdersPageByStateAndMember) {
     struct Case {
@@ -122,7 +223,7 @@ TEST_F(EarningsCommands, WithdrawalChecksTheAmountAndLowersTheBalance) {
     const Envelope done = call("tamrino.Member.user.setUserWithdrawal", {{"amount", "8.50"}});
     ASSERT_EQ(done.code.toInt(), 0) << done.msg.toStdString();
     EXPECT_EQ(statistics()["amount"].toString(), "4.00");
-    EXPECT_EQ(statistics()["amount_withdraw"].toString(), "201.90");
+    EXPECT_EQ(statistics()["amount_withdraw"].toString(), "98.55");
     const QJsonObject first = call("tamrino.member.user.incomeExpend", {{"limit", "20"}, {"page", "1"}})
                                   .data.toObject()
                                   .value("rows")

@@ -4,9 +4,12 @@
 #include "ServerHarness.h"
 
 #include "Clock.h"
+#include "CommandRegistry.h"
+#include "GrowthSweep.h"
 #include "LoginState.h"
 #include "PhoneCodeLimits.h"
 #include "PlatformServer.h"
+#include "ServerContext.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,65 @@ TEST_F(LoginCodes, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {
 
     Clock::advance(PhoneCodeLimits::kDaySeconds);
     EXPECT_EQ(usualClientRound(harness, 10003, phone), "");
+}
+
+// One program asking a code for a new made-up phone every moment, as the demo phones ask theirs
+// once a minute: each demo phone gets every code its own rule allows.
+TEST_F(LoginCodes, APhoneWithAnAccountGetsItsCodeWhateverMadeUpPhonesAsk) {
+    const QStringList demoPhones{"13800000001", "13800000002", "13800000003", "13800000004", "13800000005"};
+    constexpr int kMadeUpPerSecond = 10;
+    int madeUp = 0;
+    int demoCodes = 0;
+    for (int second = 0; second <= 130; ++second) {
+        for (int i = 0; i < kMadeUpPerSecond; ++i, ++madeUp) {
+            askCode(QStringLiteral("139%1").arg(madeUp, 8, 10, QLatin1Char('0')));
+        }
+        // A little after the minute's share has gone to the made-up phones.
+        if (second % int(LoginState::kResendSeconds) == 5) {
+            for (const QString& phone : demoPhones) {
+                const QJsonObject answer = askCode(phone);
+                EXPECT_EQ(answer.value("code").toInt(-1), 0)
+                    << phone.toStdString() << " at " << second
+                    << " s: " << answer.value("msg").toString().toStdString();
+                demoCodes += answer.value("code").toInt(-1) == 0 ? 1 : 0;
+            }
+        }
+        Clock::advance(1);
+    }
+    EXPECT_EQ(demoCodes, 3 * int(demoPhones.size()));
+    Clock::advance(LoginState::kResendSeconds);
+    EXPECT_EQ(usualClientRound(harness, 10002, "13800000002"), "");
+}
+
+// Made-up phones asked without end, on the server's clock: what the server keeps for them stays
+// at the share a minute allows them, however many are named.
+TEST_F(LoginCodes, TwoHundredThousandMadeUpPhonesLeaveOnlyTheirShareHeld) {
+    ServerContext& context = harness.server().context();
+    const CommandRegistry::Command* command = context.commands.find("tamrino.login.getVerificationCode");
+    ASSERT_NE(command, nullptr);
+    const auto ask = [&](const QString& phone) {
+        return command->handler(
+            CommandRequest{0, {{"phone", phone}, {"type", "0"}, {"oauth", "0"}}, context});
+    };
+    constexpr int kPhones = 200000;
+    // A day of them, evenly spread: several times what a minute's share lets through.
+    const double step = PhoneCodeLimits::kDaySeconds / kPhones;
+    int demoRefused = 0;
+    double sinceDemo = 0;
+    for (int n = 0; n < kPhones; ++n) {
+        ask(QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0')));
+        Clock::advance(step);
+        sinceDemo += step;
+        // The demo phone asks within its own rule, its day's ten spread over the day.
+        if (sinceDemo >= PhoneCodeLimits::kDaySeconds / PhoneCodeLimits::kMaxSentPerDay) {
+            sinceDemo = 0;
+            demoRefused += ask("13800000001").code.toInt(-1) == 0 ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(demoRefused, 0);
+    // A day of the minute's share of tallies, twice over between sweeps, and the codes still live.
+    const std::size_t dayShare = std::size_t(LoginState::kMaxCodesPerMinute) * 24 * 60;
+    EXPECT_LE(context.login.entriesHeld(), 2 * dayShare + GrowthSweep::kFirstSweep);
 }
 
 TEST_F(LoginCodes, CodesForMadeUpPhonesShareOneBoundAMinute) {

@@ -13,6 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 
 using namespace testing_support;
@@ -66,12 +74,26 @@ protected:
                    [](const HttpRequest&, const HttpReply& reply) {
                        reply.send(200, "application/octet-stream", QByteArray(kBigAnswerBytes, 'b'));
                    });
+        http.route(HttpRequest::Method::Get, QStringLiteral("/large"),
+                   [](const HttpRequest&, const HttpReply& reply) {
+                       reply.send(200, "application/octet-stream", QByteArray(kLargeAnswerBytes, 'l'));
+                   });
+        // Counts its requests, and sees what of the answers before it still waits in the server.
+        http.route(HttpRequest::Method::Get, QStringLiteral("/counted"),
+                   [this](const HttpRequest&, const HttpReply& reply) {
+                       ++counted;
+                       queuedWhenCounted = std::max(queuedWhenCounted, reply.pendingBytes());
+                       reply.send(200, "application/octet-stream", QByteArray(kCountedAnswerBytes, 'c'));
+                   });
         port = http.listen(QHostAddress::LocalHost, 0);
     }
 
     // More than the kernel's buffers on both sides hold.
     static constexpr qsizetype kBigAnswerBytes = 16 * 1024 * 1024;
     static constexpr qint64 kPeerBuffer = 64 * 1024;
+    // More than a peer's small receive buffer holds, little enough for many at once.
+    static constexpr qsizetype kLargeAnswerBytes = 1024 * 1024;
+    static constexpr qsizetype kCountedAnswerBytes = 64 * 1024;
 
     static QByteArray get(const QByteArray& path) {
         return RawHttpClient::request("GET", path, {{"Host", "127.0.0.1"}});
@@ -96,6 +118,14 @@ protected:
         EXPECT_TRUE(waitFor([&] { return client->socket().bytesAvailable() >= kPeerBuffer; }));
         processEvents(20); // what the kernel still takes goes before the clock moves
         advance(HttpConnection::kTakenCheckSeconds); // and the server has looked at it
+        return client;
+    }
+    // A connection whose large answer is under way and not read: its peer's buffers are small.
+    std::unique_ptr<RawHttpClient> downloading() {
+        auto client = std::make_unique<RawHttpClient>(port, 4096);
+        client->socket().setReadBufferSize(kPeerBuffer);
+        client->send(get("/large"));
+        EXPECT_TRUE(waitFor([&] { return client->socket().bytesAvailable() >= kPeerBuffer; }));
         return client;
     }
     // A connection whose request waits for its answer in `held`.
@@ -124,6 +154,8 @@ protected:
     VirtualTimeScope time;
     HttpServer http;
     std::vector<HttpReply> held;
+    int counted = 0;
+    qint64 queuedWhenCounted = 0;
     int streamsBegun = 0;
     qint64 streamed = 0;
     quint16 port = 0;
@@ -147,6 +179,21 @@ TEST_F(HttpLimits, BadHeadsAreRefusedAndTheConnectionEnds) {
          411},
         {"a length that is no number",
          "POST /api HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 1x\r\n\r\n", 400},
+        // What follows the first length would be read as a request of its own.
+        {"two lengths that differ",
+         "POST /api HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3\r\nContent-Length: 40\r\n\r\n" +
+             RawHttpClient::request("GET", "/control/ping", {{"Host", host()}}),
+         400},
+        {"a list of lengths",
+         "POST /api HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 3, 4\r\n\r\nabcd", 400},
+        {"a length with leading zeros",
+         "POST /api HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 002\r\n\r\nab", 400},
+        {"a NUL in a header value",
+         "GET /control/ping HTTP/1.1\r\nHost: " + host() + "\r\nX-Name: a" + QByteArray(1, '\0') +
+             "b\r\n\r\n",
+         400},
+        {"a lone CR in a header value",
+         "GET /control/ping HTTP/1.1\r\nHost: " + host() + "\r\nX-Name: a\rb\r\n\r\n", 400},
     };
     for (const auto& c : cases) {
         RawHttpClient client(port());
@@ -155,6 +202,7 @@ TEST_F(HttpLimits, BadHeadsAreRefusedAndTheConnectionEnds) {
         ASSERT_TRUE(response.has_value()) << c.name;
         EXPECT_EQ(response->status, c.status) << c.name;
         EXPECT_TRUE(client.waitClosed()) << c.name;
+        EXPECT_FALSE(client.response(0).has_value()) << c.name << ": nothing after the refusal";
     }
 }
 
@@ -430,7 +478,7 @@ TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
     // One body past their share, the first to step the oldest, all within a stall window of each
     // other; the other slots wait for answers.
     std::vector<std::unique_ptr<RawHttpClient>> bodies;
-    while (int(bodies.size()) <= HttpServer::kMaxMovingBodies) {
+    while (int(bodies.size()) <= HttpServer::kMaxMovingTransfers) {
         bodies.push_back(uploading());
         advance(0.01);
     }
@@ -451,31 +499,328 @@ TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
     EXPECT_TRUE(std::all_of(bodies.begin() + 1, bodies.end(), [](const auto& c) { return c->connected(); }));
 }
 
-TEST_F(HttpWaits, ADownloadReadAt32KiBASecondKeepsItsSlotWhileOthersAreRefused) {
-    constexpr qint64 kPerSecond = 32 * 1024;
+TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarBelowGivesWay) {
     constexpr int kSeconds = 120;
-    static_assert(kPerSecond * kSeconds < kBigAnswerBytes);
-    RawHttpClient reader(port);
-    reader.socket().setReadBufferSize(kPerSecond);
-    reader.send(get("/big"));
-    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
-    while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
+    static_assert(HttpConnection::kDownloadFloorBytesPerSecond * kSeconds < kBigAnswerBytes);
+    const struct {
+        const char* name;
+        qint64 perSecond;
+        bool kept;
+    } cases[] = {
+        {"at the floor", HttpConnection::kDownloadFloorBytesPerSecond, true},
+        {"at a quarter of it", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
+    };
+    // The system's receive buffer as it starts (it doubles what is asked), held there: one that
+    // grows takes the answer in larger pieces, further apart.
+    constexpr int kReceiveBuffer = 64 * 1024;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = std::make_unique<RawHttpClient>(port, kReceiveBuffer);
+        reader->socket().setReadBufferSize(c.perSecond);
+        reader->send(get("/big"));
+        std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+        while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
+            awaiting.push_back(waiting());
+        }
+        qint64 read = 0;
+        int second = 0;
+        for (; second < kSeconds; ++second) {
+            ASSERT_TRUE(waitFor(
+                [&] { return reader->socket().bytesAvailable() >= c.perSecond || !reader->connected(); }));
+            read += reader->socket().read(c.perSecond).size();
+            processEvents(); // the peer's system takes more as its buffer empties
+            advance(1);
+            // A newcomer each second: while the download moves, nothing gives way to it; once it
+            // counts as stalled, it is the one that goes.
+            RawHttpClient newcomer(port);
+            newcomer.send(get("/ping"));
+            const auto answer = newcomer.response();
+            ASSERT_TRUE(answer.has_value());
+            if (answer->status != 503) {
+                EXPECT_EQ(answer->status, 200);
+                break;
+            }
+        }
+        if (c.kept) {
+            EXPECT_EQ(second, kSeconds) << "the download gave way after " << second << " s";
+            EXPECT_EQ(read, c.perSecond * kSeconds);
+        } else {
+            EXPECT_LT(second, kSeconds) << "a download read that slowly kept its slot";
+            EXPECT_TRUE(reader->waitClosed());
+        }
+
+        for (const auto& reply : held) {
+            reply.json({{"done", true}});
+        }
+        held.clear();
+        awaiting.clear();
+        reader.reset();
+        ASSERT_TRUE(waitFor([&] { return http.connectionCount() == 0; }));
+    }
+}
+
+TEST_F(HttpWaits, AnswersUnderWayShareTheHalfOfTheSlotsThatBodiesHave) {
+    // Two transfers past their share, all moving (the clock stands still); the other slots wait
+    // for answers.
+    const struct {
+        const char* name;
+        int bodies;
+    } cases[] = {
+        {"answers only", 0},
+        {"bodies and answers", HttpServer::kMaxMovingTransfers / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<RawHttpClient>> transfers;
+        while (int(transfers.size()) < c.bodies) {
+            transfers.push_back(uploading());
+        }
+        while (int(transfers.size()) < HttpServer::kMaxMovingTransfers + 2) {
+            transfers.push_back(downloading());
+        }
+        std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+        while (int(transfers.size() + awaiting.size()) < HttpServer::kMaxConnections) {
+            awaiting.push_back(waiting());
+        }
+        const auto noWaitingOneWent = [&] {
+            return std::all_of(held.begin(), held.end(),
+                               [](const HttpReply& reply) { return reply.alive(); });
+        };
+
+        // A request without a body finds room, and so does a link upgrade: a transfer gives way to
+        // each, not a request waiting for its answer.
         awaiting.push_back(waiting());
+        RawHttpClient upgrade(port);
+        upgrade.send(RawHttpClient::linkUpgrade());
+        const auto switched = upgrade.response();
+        ASSERT_TRUE(switched.has_value());
+        EXPECT_EQ(switched->status, 101);
+        EXPECT_TRUE(noWaitingOneWent());
+
+        // At their share, transfers keep their slots: with every other one busy, a newcomer is
+        // refused. The upgrade has left the HTTP connections; another takes its slot.
+        ASSERT_TRUE(waitFor([&] { return http.connectionCount() < HttpServer::kMaxConnections; }));
+        awaiting.push_back(waiting());
+        RawHttpClient refused(port);
+        const auto busy = refused.response();
+        ASSERT_TRUE(busy.has_value());
+        EXPECT_EQ(busy->status, 503);
+        EXPECT_TRUE(noWaitingOneWent());
+        EXPECT_EQ(http.connectionCount(), HttpServer::kMaxConnections);
+
+        for (const auto& reply : held) {
+            reply.json({{"done", true}});
+        }
+        held.clear();
+        transfers.clear();
+        awaiting.clear();
+        ASSERT_TRUE(waitFor([&] { return http.connectionCount() == 0; }));
     }
-    qint64 read = 0;
-    for (int second = 0; second < kSeconds; ++second) {
-        ASSERT_TRUE(
-            waitFor([&] { return reader.socket().bytesAvailable() >= kPerSecond || !reader.connected(); }));
-        ASSERT_TRUE(reader.connected()) << "closed after " << second << " s";
-        read += reader.socket().read(kPerSecond).size();
-        processEvents(); // the peer's system takes more as its buffer empties
-        advance(1);
-        // A newcomer each second: while the download moves, nothing gives way to it.
-        RawHttpClient newcomer(port);
-        newcomer.send(get("/ping"));
-        const auto answer = newcomer.response();
+}
+
+TEST_F(HttpWaits, TransfersPastTheirShareGiveWayBeforeAConnectionWhoseRequestIsNotReadYet) {
+    // Each new one moves once its first piece is read: were the newest connection the quiet one to
+    // go, every new peer would be cut off before its request is read.
+    std::vector<std::unique_ptr<RawHttpClient>> bodies;
+    while (int(bodies.size()) + 1 < HttpServer::kMaxConnections) {
+        bodies.push_back(uploading());
+        advance(0.01);
+    }
+    RawHttpClient fresh(port);
+    ASSERT_TRUE(waitFor([&] { return http.connectionCount() == HttpServer::kMaxConnections; }));
+
+    RawHttpClient next(port);
+    next.send(get("/ping"));
+    const auto pong = next.response();
+    ASSERT_TRUE(pong.has_value());
+    EXPECT_EQ(pong->status, 200);
+    EXPECT_TRUE(bodies.front()->waitClosed()) << "the body that stepped longest ago";
+    fresh.send(get("/ping"));
+    const auto freshPong = fresh.response();
+    ASSERT_TRUE(freshPong.has_value()) << "the connection not read yet was closed";
+    EXPECT_EQ(freshPong->status, 200);
+}
+
+TEST_F(HttpWaits, ABurstOfConnectionsWhileTheServerIsBusyIsHeldUntilItAccepts) {
+    // The event loop does not run while they connect: the system holds them in the listen queue.
+    constexpr int kBurst = HttpServer::kMaxConnections - 8;
+    std::vector<int> descriptors;
+    for (int i = 0; i < kBurst; ++i) {
+        const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(descriptor, 0);
+        descriptors.push_back(descriptor);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    std::vector<pollfd> polls;
+    for (const int descriptor : descriptors) {
+        polls.push_back({descriptor, POLLOUT, 0});
+    }
+    const auto allConnected = [&] {
+        ::poll(polls.data(), polls.size(), 0);
+        return std::all_of(polls.begin(), polls.end(),
+                           [](const pollfd& p) { return (p.revents & POLLOUT) != 0; });
+    };
+    QDeadlineTimer patience(kPatienceMs);
+    while (!allConnected() && !patience.hasExpired()) {
+        ::poll(nullptr, 0, 10);
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const int descriptor : descriptors) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size);
+        EXPECT_EQ(error, 0);
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->setSocketDescriptor(descriptor);
+    }
+    ASSERT_TRUE(allConnected()) << "the handshake of every one is done before the server accepts";
+
+    // Then each is accepted, and answered.
+    for (auto& socket : sockets) {
+        socket->write(get("/ping"));
+    }
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(sockets.begin(), sockets.end(),
+                           [](const auto& socket) { return socket->peek(12).startsWith("HTTP/1.1 200"); });
+    }));
+}
+
+TEST_F(HttpWaits, ARequestThatDoesNotKeepItsConnectionIsAnsweredThenTheConnectionCloses) {
+    const struct {
+        const char* name;
+        QByteArray version;
+        QByteArray connection;
+        QByteArray answerSays;
+        bool closes;
+    } cases[] = {
+        {"HTTP/1.1", "HTTP/1.1", "", "", false},
+        {"HTTP/1.1 asking to close", "HTTP/1.1", "close", "close", true},
+        {"HTTP/1.1 asking to close among other options", "HTTP/1.1", "TE, Close", "close", true},
+        {"HTTP/1.0", "HTTP/1.0", "", "close", true},
+        {"HTTP/1.0 asking to keep it", "HTTP/1.0", "Keep-Alive", "keep-alive", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray head = "GET /ping " + c.version + "\r\nHost: 127.0.0.1\r\n";
+        if (!c.connection.isEmpty()) {
+            head += "Connection: " + c.connection + "\r\n";
+        }
+        // Another request right behind it: answered only on a connection that stays.
+        RawHttpClient client(port);
+        client.send(head + "\r\n" + get("/ping"));
+        const auto answer = client.response();
         ASSERT_TRUE(answer.has_value());
-        ASSERT_EQ(answer->status, 503) << "the download gave way after " << second << " s";
+        EXPECT_TRUE(answer->json().value("pong").toBool());
+        EXPECT_EQ(answer->header("connection"), c.answerSays);
+        if (c.closes) {
+            EXPECT_TRUE(client.waitClosed()) << "closed with no time passing";
+            EXPECT_FALSE(client.response(0).has_value());
+        } else {
+            EXPECT_TRUE(client.response().has_value());
+            EXPECT_TRUE(client.connected());
+        }
     }
-    EXPECT_EQ(read, kPerSecond * kSeconds);
+
+    // An answer that comes later closes its connection once it is out.
+    RawHttpClient later(port);
+    later.send("GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(waitFor([&] { return !held.empty(); }));
+    EXPECT_TRUE(later.connected());
+    held.back().json({{"late", true}});
+    held.clear();
+    const auto late = later.response();
+    ASSERT_TRUE(late.has_value());
+    EXPECT_TRUE(late->json().value("late").toBool());
+    EXPECT_TRUE(later.waitClosed());
+}
+
+TEST_F(HttpWaits, AWholeRequestFollowedByThePeersHalfCloseIsAnswered) {
+    const QByteArray requests[] = {
+        get("/ping"),
+        RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"),
+    };
+    for (const QByteArray& request : requests) {
+        SCOPED_TRACE(request.left(request.indexOf('\r')).toStdString());
+        RawHttpClient client(port);
+        client.sendThenHalfClose(request);
+        const auto answer = client.response();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_TRUE(client.waitClosed());
+    }
+}
+
+TEST_F(HttpWaits, RepeatsOfOneLengthFrameOneBody) {
+    const struct {
+        const char* name;
+        QByteArray lengths;
+        QByteArray body;
+    } cases[] = {
+        {"one length", "Content-Length: 3\r\n", "abc"},
+        {"a zero length", "Content-Length: 0\r\n", ""},
+        {"two lines of one length", "Content-Length: 3\r\nContent-Length: 3\r\n", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient client(port);
+        client.send("POST /size HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.lengths + "\r\n" + c.body +
+                    get("/ping"));
+        const auto size = client.response();
+        const auto pong = client.response();
+        ASSERT_TRUE(size && pong);
+        EXPECT_EQ(size->json().value("size").toInteger(), c.body.size());
+        EXPECT_TRUE(pong->json().value("pong").toBool()) << "the next request begins where the body ends";
+    }
+}
+
+TEST_F(HttpWaits, APeerThatDoesNotReadItsAnswersIsNotReadFurtherAndLeavesNothingWhenItGoes) {
+    CapturedQtWarnings warnings;
+    // Far more answers than the kernel's buffers hold, behind requests that fill more than the
+    // server reads of a connection at a time.
+    constexpr int kRequests = 400;
+    QByteArray pipeline;
+    for (int i = 0; i < kRequests; ++i) {
+        pipeline += RawHttpClient::request("GET", "/counted",
+                                           {{"Host", "127.0.0.1"}, {"X-Pad", QByteArray(256, 'p')}});
+    }
+    static_assert(kRequests * kCountedAnswerBytes > 16 * 1024 * 1024);
+    const auto serverHolds = [&] {
+        // The server's end of the one connection holds some of an answer the kernel would not take.
+        const auto sockets = http.findChildren<QTcpSocket*>();
+        return sockets.size() == 1 && sockets.front()->bytesToWrite() > 0;
+    };
+
+    auto reader = std::make_unique<RawHttpClient>(port, 4096);
+    reader->send(pipeline);
+    ASSERT_TRUE(waitFor(serverHolds));
+    processEvents();
+    EXPECT_LT(counted, kRequests / 4) << "requests behind answers the peer has not taken are not read";
+    // Taken, the answers come, every one in order.
+    for (int i = 0; i < kRequests; ++i) {
+        const auto answer = reader->response();
+        ASSERT_TRUE(answer.has_value()) << i;
+        ASSERT_EQ(answer->body.size(), kCountedAnswerBytes) << i;
+    }
+    EXPECT_EQ(counted, kRequests);
+    EXPECT_EQ(queuedWhenCounted, 0) << "an answer waited in the server when the next request was read";
+    reader.reset();
+    ASSERT_TRUE(waitFor([&] { return http.connectionCount() == 0; }));
+
+    // A peer that goes without reading: what it asked is not read after it has gone.
+    counted = 0;
+    auto leaver = std::make_unique<RawHttpClient>(port, 4096);
+    leaver->send(pipeline);
+    ASSERT_TRUE(waitFor(serverHolds));
+    processEvents();
+    const int readBeforeItWent = counted;
+    leaver->socket().abort();
+    ASSERT_TRUE(waitFor([&] { return http.connectionCount() == 0; }));
+    processEvents();
+    EXPECT_EQ(counted, readBeforeItWent);
+    EXPECT_LT(counted, kRequests / 4);
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join(QLatin1Char('\n')).toStdString();
 }

@@ -265,3 +265,45 @@ TEST(LinkUsers, OneUsersLinksDoNotTakeTheOtherUsersPlaces) {
         }
     }
 }
+
+// A login on the device id of a signed-in link closes that link with the replaced code, unless
+// both come from one client process (its login's instance token): then the earlier link is one
+// the client has left behind, and goes without a code the client could take for a replacement.
+TEST(LinkUsers, OnlyAnotherClientOnTheSameDeviceIdClosesALinkAsReplaced) {
+    const struct {
+        const char* name;
+        const char* earlierInstance;
+        const char* laterInstance;
+        bool replaced;
+    } rows[] = {
+        {"the same client's newer link", "process-1", "process-1", false},
+        {"a copy of the client", "process-1", "process-2", true},
+        {"clients that name no instance", "", "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ServerHarness harness;
+        const QString session = harness.issueSession(10001);
+        const auto logIn = [&](LinkClient& link, const char* instance) {
+            link.send({{"t", "hello"}, {"uid", 10001}, {"cookie", "session_id=" + session}});
+            QJsonObject login{
+                {"t", "login"},
+                {"record", QJsonObject{{"uid", 10001}, {"token", session}, {"deviceid", "d1"}}}};
+            if (*instance != '\0') {
+                login.insert("instance", instance);
+            }
+            link.send(login);
+            return link.frame([](const QJsonObject& f) { return f.value("t").toString() == "state"; })
+                       .value("state")
+                       .toInt(-1) == 0;
+        };
+        LinkClient earlier(harness.server().linkUrl());
+        ASSERT_TRUE(logIn(earlier, row.earlierInstance));
+        LinkClient later(harness.server().linkUrl());
+        ASSERT_TRUE(logIn(later, row.laterInstance));
+        ASSERT_TRUE(waitFor([&] { return !earlier.connected(); }));
+        EXPECT_EQ(earlier.socket().closeCode() == LinkHub::kReplacedCloseCode, row.replaced);
+        EXPECT_TRUE(later.connected());
+        EXPECT_TRUE(harness.server().context().link->push(10001, QStringLiteral("{}")));
+    }
+}

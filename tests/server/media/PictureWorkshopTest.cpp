@@ -1,42 +1,18 @@
 #include "PictureWorkshop.h"
 #include "TestSupport.h"
+#include "WorkerGate.h"
 
 #include <QThread>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
 using namespace testing_support;
 
-namespace {
-
-// Holds the workers until opened, so a test sees what is running at once.
-class Gate {
-public:
-    void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
-
-} // namespace
-
 TEST(PictureWorkshop, WorkRunsOffTheCallersThreadOneJobPerSourceAtATime) {
     PictureWorkshop workshop(16);
-    Gate gate;
+    WorkerGate gate;
     std::atomic<int> runningOnA{0};
     std::atomic<int> mostOnA{0};
     std::atomic<int> running{0};
@@ -84,7 +60,7 @@ TEST(PictureWorkshop, WorkRunsOffTheCallersThreadOneJobPerSourceAtATime) {
 
 TEST(PictureWorkshop, EqualJobsShareOneRunAndTheQueueHasABound) {
     PictureWorkshop workshop(2);
-    Gate gate;
+    WorkerGate gate;
     std::atomic<int> runs{0};
     const auto work = [&] {
         ++runs;

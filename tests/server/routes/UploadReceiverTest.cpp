@@ -231,6 +231,49 @@ TEST_F(Upload, EachUserKeepsWithinItsQuotaAndWhatIsRefusedLeavesNoFile) {
               100);
 }
 
+// A client that died before it heard the answer sends the same file again: it gets the address of
+// the file kept the first time, and nothing more is kept or counted. Another name, other bytes or
+// another user make another file, and so does a kept file that is gone.
+TEST_F(Upload, TheSameFileSentAgainIsAnsweredWithTheFileKeptBefore) {
+    const UploadAllowance& allowance = harness.server().context().uploads;
+    const QByteArray bytes(40 * 1024, 'p');
+    const auto urlOf = [](const RawHttpClient::Response& response) {
+        EXPECT_EQ(response.json().value("code").toInt(), 100) << response.body.constData();
+        return response.json().value("urls").toArray().at(0).toString();
+    };
+    const QString url = urlOf(upload(form({{"IMG_0003.JPG", bytes}})));
+    const std::string kept = storedFiles();
+    const qint64 used = allowance.usedBytes(10001);
+
+    EXPECT_EQ(urlOf(upload(form({{"IMG_0003.JPG", bytes}}))), url);
+    EXPECT_EQ(storedFiles(), kept);
+    EXPECT_EQ(allowance.usedBytes(10001), used);
+    EXPECT_EQ(download(url), bytes);
+
+    const struct {
+        const char* name;
+        QByteArray sentName;
+        QByteArray data;
+        QString session;
+    } others[] = {
+        {"other bytes", "IMG_0003.JPG", QByteArray(40 * 1024, 'q'), session},
+        {"another name", "IMG_0004.JPG", bytes, session},
+        {"another user", "IMG_0003.JPG", bytes, harness.issueSession(10002)},
+    };
+    for (const auto& other : others) {
+        const QString otherUrl = urlOf(upload(form({{other.sentName, other.data}}), other.session.toUtf8()));
+        EXPECT_NE(otherUrl, url) << other.name;
+        EXPECT_EQ(download(otherUrl), other.data) << other.name;
+    }
+    EXPECT_EQ(allowance.usedBytes(10001), used + 2 * bytes.size());
+
+    const QString name = QUrl(url).path(QUrl::FullyDecoded).section(QLatin1Char('/'), -1);
+    ASSERT_TRUE(QFile::remove(QDir(harness.server().context().filesDir).filePath(name)));
+    const QString keptAgain = urlOf(upload(form({{"IMG_0003.JPG", bytes}})));
+    EXPECT_NE(keptAgain, url);
+    EXPECT_EQ(download(keptAgain), bytes);
+}
+
 TEST_F(Upload, EachUserUploadsAtABoundedRateAndWhoWaitsUploadsAgain) {
     VirtualTimeScope time;
     harness.server().context().uploads.setLimits({.storedBytes = 1024 * 1024, .uploadsPerMinute = 3});

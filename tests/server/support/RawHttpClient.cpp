@@ -63,6 +63,21 @@ void RawHttpClient::send(const QByteArray& bytes) {
     waitFor([this] { return m_socket->bytesToWrite() == 0 || !connected(); });
 }
 
+void RawHttpClient::sendThenHalfClose(const QByteArray& bytes) {
+    const int descriptor = int(m_socket->socketDescriptor());
+    qsizetype sent = 0;
+    while (descriptor >= 0 && sent < bytes.size()) {
+        const ssize_t now = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent), 0);
+        if (now <= 0) {
+            break;
+        }
+        sent += now;
+    }
+    if (descriptor >= 0) {
+        ::shutdown(descriptor, SHUT_WR);
+    }
+}
+
 void RawHttpClient::sendFiller(qint64 size, char fill) {
     const QByteArray piece(1024 * 1024, fill);
     while (size > 0 && connected()) {
@@ -140,14 +155,24 @@ QByteArray RawHttpClient::linkUpgrade(const QList<QPair<QByteArray, QByteArray>>
 }
 
 QByteArray RawHttpClient::maskedTextFrame(const QByteArray& payload) {
-    QByteArray frame;
-    frame += char(0x81);
-    if (payload.size() < 126) {
-        frame += char(0x80 | payload.size());
-    } else {
+    return maskedFrame(0x81, payload);
+}
+
+QByteArray RawHttpClient::maskedFrame(quint8 firstByte, const QByteArray& payload, qint64 length) {
+    const quint64 announced = quint64(length < 0 ? payload.size() : length);
+    QByteArray frame(1, char(firstByte));
+    int lengthBytes = 0;
+    if (announced < 126) {
+        frame += char(0x80 | announced);
+    } else if (announced <= 0xffff) {
         frame += char(0x80 | 126);
-        frame += char((payload.size() >> 8) & 0xff);
-        frame += char(payload.size() & 0xff);
+        lengthBytes = 2;
+    } else {
+        frame += char(0x80 | 127);
+        lengthBytes = 8;
+    }
+    for (int shift = 8 * (lengthBytes - 1); shift >= 0; shift -= 8) {
+        frame += char((announced >> shift) & 0xff);
     }
     return frame + QByteArray(4, '\0') + payload;
 }

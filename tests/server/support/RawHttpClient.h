@@ -32,6 +32,9 @@ public:
     RawHttpClient(quint16 port, int receiveBufferBytes);
 
     void send(const QByteArray& bytes);
+    // Hands the bytes to the kernel, then closes the sending side (shutdown(SHUT_WR)), with no
+    // turn of the event loop in between: the server reads the request and its end together.
+    void sendThenHalfClose(const QByteArray& bytes);
     // Writes `size` bytes of filler in pieces, waiting for each to go out (bounded memory).
     void sendFiller(qint64 size, char fill = 'x');
     // The next whole response (Content-Length framed); nullopt when none came in time.
@@ -40,6 +43,8 @@ public:
     bool waitClosed(int timeoutMs = testing_support::kPatienceMs);
     [[nodiscard]] bool connected() const;
     [[nodiscard]] QTcpSocket& socket() { return *m_socket; }
+    // What came after the last response taken (a link's frames) up to the last wait.
+    [[nodiscard]] const QByteArray& received() const { return m_buffer; }
 
     // One request in a single call: the head from the parts, Content-Length from the body.
     static QByteArray request(const QByteArray& method, const QByteArray& target,
@@ -49,6 +54,10 @@ public:
     static QByteArray linkUpgrade(const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {});
     // A client text frame with a zero mask (a valid mask that leaves the payload as it is).
     static QByteArray maskedTextFrame(const QByteArray& payload);
+    // A client frame with a zero mask whose first byte (FIN, reserved bits, opcode) is given as is,
+    // announcing `length` payload bytes (the payload's own size when negative) of which only the
+    // payload follows.
+    static QByteArray maskedFrame(quint8 firstByte, const QByteArray& payload, qint64 length = -1);
 
 private:
     void waitConnected();

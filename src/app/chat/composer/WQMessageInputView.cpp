@@ -6,6 +6,7 @@
 #include "ImageAssets.h"
 #include "RVButton.h"
 #include "RVInputMenuView.h"
+#include "SoftKeyboard.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -129,6 +130,7 @@ void WQMessageInputView::buildSubviews() {
     m_inputTextView = new WQAttributedTextView(m_textViewContainer);
     m_inputTextView->setAccessibleName(QStringLiteral("输入消息"));
     m_inputTextView->setTopEdge(3);
+    SoftKeyboard::setReturnKeyType(m_inputTextView, UIReturnKeyType::Send);
     m_inputTextView->setAutoFillBackground(false);
     m_inputTextView->viewport()->setAutoFillBackground(false);
     m_inputTextView->setChangeFilter([this](qsizetype location, qsizetype length, const QString& text) {

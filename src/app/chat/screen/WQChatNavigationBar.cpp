@@ -43,40 +43,50 @@ void WQChatNavigationBar::configNavigationItem() {
             ? RVChatListDBHelper::selectUnReadMessageCountWithContactId(m_conversation->chatUser()->groupId)
             : 0;
     UINavigationItem* item = m_screen->navigationItem();
-
-    auto* backButton = new RVButton;
-    backButton->setAccessibleName(QStringLiteral("返回"));
-    backButton->resize(40, 44);
-    backButton->setImageNamed(QStringLiteral("icon_nav_back_normal"));
-    backButton->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
-    connect(backButton, &RVButton::clicked, this, [this] { back(); });
-    UIAccessibility::setRole(backButton, QAccessible::Button, [this] { back(); });
     int titleWidth = screenWidth - 150;
-    if (unread < 1) {
-        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(backButton));
-        m_unreadBadgeLabel = nullptr;
-    } else {
+    // The back button outlives every rebuild: one with the focus (the first stop of a chat opened
+    // by the keyboard) keeps it while the count beside it comes and goes.
+    if (!m_backItem || !m_backItem->customView() || !m_badge || !m_backButton) {
         auto* group = new QWidget;
-        group->resize(85, 44);
-        backButton->setParent(group);
-        backButton->move(0, 0);
-        const auto [text, width] = unreadBadge(unread);
+        auto* backButton = new RVButton(group);
+        backButton->setAccessibleName(QStringLiteral("返回"));
+        backButton->setGeometry(0, 0, 40, 44);
+        backButton->setImageNamed(QStringLiteral("icon_nav_back_normal"));
+        backButton->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
+        connect(backButton, &RVButton::clicked, this, [this] { back(); });
+        UIAccessibility::setRole(backButton, QAccessible::Button, [this] { back(); });
         auto* badge = new RVButton(group);
         badge->setObjectName(QStringLiteral("unreadBadge"));
-        badge->setTitle(text);
         badge->setTitleFont(UIFontCustomFont::systemFontOfSize(14));
         badge->setTitleColor(UIColorXXKit::textBlackColor());
         badge->setBackgroundColor(UIColorXXKit::colorWithHexString(QStringLiteral("E1E1E1")));
         badge->setCornerRadius(11);
         badge->setBorder(0.5, Qt::transparent);
-        badge->setGeometry(32, 11, width, 22);
-        badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
         connect(badge, &RVButton::clicked, this, [this] { back(); });
         UIAccessibility::setRole(badge, QAccessible::Button, [this] { back(); });
-        m_unreadBadgeLabel = badge;
-        item->setLeftBarButtonItem(UIBarButtonItem::withCustomView(group));
+        m_backButton = backButton;
+        m_badge = badge;
+        m_backItem = UIBarButtonItem::withCustomView(group);
+    }
+    QWidget* group = m_backItem->customView();
+    if (unread < 1) {
+        if (m_badge->hasFocus()) {
+            m_backButton->setFocus(Qt::OtherFocusReason); // the count goes; going back stays
+        }
+        m_badge->hide();
+        group->resize(40, 44);
+        m_unreadBadgeLabel = nullptr;
+    } else {
+        const auto [text, width] = unreadBadge(unread);
+        m_badge->setTitle(text);
+        m_badge->setGeometry(32, 11, width, 22);
+        m_badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
+        m_badge->show();
+        group->resize(85, 44);
+        m_unreadBadgeLabel = m_badge;
         titleWidth = 180;
     }
+    item->setLeftBarButtonItem(m_backItem);
 
     auto* titleView = new QWidget;
     titleView->resize(titleWidth, 44);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UIBarButtonItem.h"
+
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -53,7 +55,10 @@ private:
     WQMT_ScrollViewController* m_container;
     QPointer<QLabel> m_titleLabel;
     QPointer<RVButton> m_navEarpieceModeBtn;
-    QPointer<RVButton> m_unreadBadgeLabel;
+    UIBarButtonItemPtr m_backItem; // the back button, and the count beside it while there is one
+    QPointer<RVButton> m_backButton;
+    QPointer<RVButton> m_badge;
+    QPointer<RVButton> m_unreadBadgeLabel; // the count while it shows
     QPointer<QWidget> m_titleView;
     bool m_isNavigationControllerBarsChanged = false;
     quint64 m_navigationTask = 0;

@@ -314,6 +314,14 @@ UITableViewCell* RVChatListController::cellForRowAtIndexPath(UITableView* tableV
     return cell;
 }
 
+QString RVChatListController::keyForRowAtIndexPath(UITableView*, const IndexPath& indexPath) {
+    if (indexPath.row < 0 || indexPath.row >= int(m_dataList.size())) {
+        return {};
+    }
+    const RVChatListItem& row = *m_dataList[size_t(indexPath.row)];
+    return QStringLiteral("%1/%2").arg(row.groupId).arg(row.categoryType);
+}
+
 void RVChatListController::configBadgeCallbacks(RVChatListCell* cell) {
     QPointer<RVChatListController> guard(this);
     QPointer<RVChatListCell> weakCell(cell);

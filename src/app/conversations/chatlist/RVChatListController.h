@@ -63,6 +63,8 @@ public:
     // Table.
     int numberOfRowsInSection(UITableView* tableView, int section) override;
     UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
+    // A conversation or notice group: a row that moves keeps its widget, and with it the focus.
+    QString keyForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     UISwipeActionsConfigurationPtr
     trailingSwipeActionsConfigurationForRowAtIndexPath(UITableView* tableView,

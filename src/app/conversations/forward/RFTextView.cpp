@@ -1,5 +1,6 @@
 #include "RFTextView.h"
 
+#include "SoftKeyboard.h"
 #include "UIFontCustomFont.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -19,6 +20,7 @@ constexpr int kPhoneCharactersPerLine = 33;
 
 RFTextView::RFTextView(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
+    SoftKeyboard::setReturnKeyType(this, UIReturnKeyType::Send);
     setFrameShape(QFrame::NoFrame);
     setFont(UIFontCustomFont::systemFontOfSize(14));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "KTCodeSplitInputViewDelegate.h"
+#include "SoftKeyboard.h"
 #include "UIAccessibility.h"
 #include "UIFontCustomFont.h"
 
@@ -74,15 +75,26 @@ KTCodeSplitInputView::~KTCodeSplitInputView() {
 }
 
 void KTCodeSplitInputView::becomeResponder() {
+    m_keyboardGivenUp = false;
     m_textField->setFocus(Qt::OtherFocusReason);
+    // The field may have the focus already, having given up the keyboard when it was full.
+    SoftKeyboard::shared().showFor(m_textField);
+    updateCursor();
 }
 
 void KTCodeSplitInputView::resignResponder() {
-    m_textField->clearFocus();
+    if (!m_textField->hasFocus()) {
+        return;
+    }
+    // The keyboard goes and the cursor with it; the focus stays, so a screen reader keeps its
+    // place and BackSpace still mends the code.
+    m_keyboardGivenUp = true;
+    SoftKeyboard::shared().hide();
+    updateCursor();
 }
 
 bool KTCodeSplitInputView::isEditing() const {
-    return m_textField->hasFocus();
+    return m_textField->hasFocus() && !m_keyboardGivenUp;
 }
 
 void KTCodeSplitInputView::clearInput() {
@@ -112,6 +124,7 @@ void KTCodeSplitInputView::setPlaceholderText(const QString& text) {
     m_placeholderText = text;
     // The hidden field is what the screen reader edits; it goes by the placeholder drawn here.
     m_textField->setAccessibleName(text);
+    updateCursor();
     update();
 }
 
@@ -204,11 +217,13 @@ void KTCodeSplitInputView::textEdited(const QString& edited) {
             return;
         }
     }
+    // A key after the keyboard went (BackSpace on a hardware keyboard) edits again.
+    m_keyboardGivenUp = false;
     if (text.size() > m_length) {
         // A paste or a key press past the last box: keep the first boxes' worth and stop editing.
-        resignResponder();
         m_textField->setText(text.left(m_length));
         m_inputStr = m_textField->text();
+        resignResponder();
     } else {
         m_inputStr = text;
     }
@@ -228,7 +243,11 @@ void KTCodeSplitInputView::updateCursor() {
     const double y0 = height() - m_bottomLineHeight - m_bottomSpace;
     const double h = QFontMetricsF(m_font).height();
     const auto k = std::min<qsizetype>(m_inputStr.size(), m_length);
-    const QPointF centre(w / 2 + (w + m_bottomLineMargin) * double(k), y0 - h / 2);
+    QPointF centre(w / 2 + (w + m_bottomLineMargin) * double(k), y0 - h / 2);
+    if (m_inputStr.isEmpty() && !m_placeholderText.isEmpty()) {
+        // Before the placeholder, as a text field's caret, not in the middle of its words.
+        centre.setX(m_cursorWidth / 2);
+    }
     m_cursorView->setGeometry(
         QRectF(centre.x() - m_cursorWidth / 2, centre.y() - m_cursorHeight / 2, m_cursorWidth, m_cursorHeight)
             .toRect());
@@ -322,6 +341,7 @@ void KTCodeSplitInputView::resizeEvent(QResizeEvent* event) {
 bool KTCodeSplitInputView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_textField) {
         if (event->type() == QEvent::FocusIn) {
+            m_keyboardGivenUp = false;
             if (m_showCursor) {
                 setCursorShown(m_inputStr.size() <= m_length);
             }

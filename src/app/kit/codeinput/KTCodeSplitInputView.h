@@ -9,8 +9,8 @@ class QLineEdit;
 
 // The entry field for short verification codes: a row of boxes, each marked by a line at its
 // bottom, one character per box, a blinking cursor over the next box to fill and a placeholder
-// while empty. The view draws everything itself over a hidden line edit that owns the keyboard
-// focus and the editing.
+// while empty (the cursor then stands before it). The view draws everything itself over a
+// hidden line edit that owns the keyboard focus and the editing.
 class KTCodeSplitInputView : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +21,9 @@ public:
     void setDelegate(KTCodeSplitInputViewDelegate* delegate) { m_delegate = delegate; }
 
     void becomeResponder();
+    // Gives up the keyboard; the hidden field keeps the focus, so keys still reach it.
     void resignResponder();
+    // Whether the boxes have the focus and the keyboard.
     [[nodiscard]] bool isEditing() const;
     void clearInput();
     [[nodiscard]] QString text() const { return m_inputStr; }
@@ -85,6 +87,7 @@ private:
     QColor m_bottomLineColor = Qt::black;
     bool m_showCursor = false;
     bool m_cursorShown = false;
+    bool m_keyboardGivenUp = false;
     double m_cursorHeight = 20;
     double m_cursorWidth = 2;
     QColor m_cursorColor = Qt::black;

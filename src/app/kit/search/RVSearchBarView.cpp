@@ -2,6 +2,7 @@
 
 #include "ImageAssets.h"
 #include "RVSearchBarViewDelegate.h"
+#include "SoftKeyboard.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 
@@ -28,6 +29,7 @@ RVSearchBarView::RVSearchBarView(QWidget* parent)
     m_field = new QLineEdit(m_box);
     m_field->setFrame(false);
     m_field->setClearButtonEnabled(true);
+    SoftKeyboard::setReturnKeyType(m_field, UIReturnKeyType::Search);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("background: transparent"));
     m_field->installEventFilter(this);

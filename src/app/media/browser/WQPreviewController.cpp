@@ -84,7 +84,7 @@ WQPreviewController::WQPreviewController(const WQAssetPtr& asset, QObject* paren
     : UIViewController(parent), m_asset(asset) {}
 
 WQPreviewController::~WQPreviewController() {
-    if (m_idleTimer) {
+    if (m_keepsScreenAwake) {
         finisheIdleHandle(); // a page closed with its window never saw viewWillDisappear
     }
     if (m_popGestureTask) {
@@ -125,16 +125,41 @@ bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WQPreviewController::startIdleTimer() {
-    // A video that plays on keeps the screen awake as a touch would.
+    if (m_awakeWhilePlaying) {
+        return;
+    }
     m_idleTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
-        kIdleSeconds, this, [this](const QVariant&) { isPlaying() ? startIdleTimer() : finisheIdleHandle(); },
-        {}, false);
-    AppState::shared().setIdleTimerDisabled(this, true);
+        kIdleSeconds, this, [this](const QVariant&) { finisheIdleHandle(); }, {}, false);
+    setKeepsScreenAwake(true);
 }
 
 void WQPreviewController::finisheIdleHandle() {
     m_idleTimer.reset();
-    AppState::shared().setIdleTimerDisabled(this, false);
+    setKeepsScreenAwake(false);
+}
+
+void WQPreviewController::mediaPlayingChanged() {
+    if (!m_awakeWhilePlaying) {
+        return;
+    }
+    if (isPlaying()) {
+        setKeepsScreenAwake(true);
+        return;
+    }
+    // A video that loops stops and starts again within one turn: it keeps its hold.
+    Clock::schedule(
+        0,
+        [this] {
+            if (!isPlaying()) {
+                setKeepsScreenAwake(false);
+            }
+        },
+        this);
+}
+
+void WQPreviewController::setKeepsScreenAwake(bool awake) {
+    m_keepsScreenAwake = awake;
+    AppState::shared().setIdleTimerDisabled(this, awake);
 }
 
 void WQPreviewController::handleWillChangeStatusBarOrientationNoti() {

@@ -50,7 +50,7 @@ public:
 
     // While the page shows and was touched within this time, the screen stays awake.
     static constexpr double kIdleSeconds = 300;
-    [[nodiscard]] bool keepsScreenAwake() const { return m_idleTimer != nullptr; }
+    [[nodiscard]] bool keepsScreenAwake() const { return m_keepsScreenAwake; }
     // Whether the page's media is playing (a video page's video).
     [[nodiscard]] virtual bool isPlaying() const { return false; }
 
@@ -62,12 +62,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Leaves the browser (pop, or dismiss when not in a navigation stack).
     void leaveBrowser();
+    // For a page that plays media, called in its constructor: the screen stays awake exactly
+    // while the media plays (the desktop's own idle time already counts from the person's last
+    // input), not after the page shows or is touched.
+    void keepScreenAwakeWhilePlaying() { m_awakeWhilePlaying = true; }
+    // Called whenever isPlaying() may have changed.
+    void mediaPlayingChanged();
 
 private:
     void sendToFriend();
     void doodle();
     void startIdleTimer();
     void finisheIdleHandle();
+    void setKeepsScreenAwake(bool awake);
     void pushScreen(UIViewController* screen);
     void forwardMessage(const std::shared_ptr<RVMessageItem>& message);
 
@@ -79,5 +86,7 @@ private:
     bool m_disablePopGesture = false;
     QPointer<WQShareSheetView> m_shareSheetView;
     std::unique_ptr<RVSafeTimer> m_idleTimer;
+    bool m_awakeWhilePlaying = false;
+    bool m_keepsScreenAwake = false;
     quint64 m_popGestureTask = 0;
 };

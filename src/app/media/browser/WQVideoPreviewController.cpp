@@ -24,7 +24,9 @@ int menuBottomOffset() {
 } // namespace
 
 WQVideoPreviewController::WQVideoPreviewController(const WQAssetPtr& asset, QObject* parent)
-    : WQPreviewController(asset, parent) {}
+    : WQPreviewController(asset, parent) {
+    keepScreenAwakeWhilePlaying();
+}
 
 WQVideoPreviewController::~WQVideoPreviewController() {
     if (m_placeholderTask) {
@@ -130,6 +132,7 @@ void WQVideoPreviewController::prepareToPlayURL(const QUrl& url) {
                     }
                 });
         connect(m_player, &WQVideoPlayerEngine::playingChanged, this, [this](bool playing) {
+            mediaPlayingChanged();
             if (!playing || m_placeholderTask) {
                 return;
             }
@@ -180,6 +183,7 @@ void WQVideoPreviewController::dropPlayer() {
     m_player->pause();
     m_player->deleteLater();
     m_player = nullptr;
+    mediaPlayingChanged();
 }
 
 void WQVideoPreviewController::handleTime(double seconds) {

@@ -17,7 +17,7 @@ class WQVideoPlaybackView;
 // The browser page of a video: it plays full screen, shows the bubble's picture until the first
 // frames play and a ring while the player waits for data, lays the play menu over the bottom
 // for 5 s after each show, loops at the end, pauses when the app goes to the background and
-// resumes where it was when it comes back.
+// resumes where it was when it comes back. The screen stays awake while the video plays.
 class WQVideoPreviewController : public WQPreviewController,
                                  private WQGestureDetectingViewDelegate,
                                  private RVVideoPlayMenuViewDelegate {

@@ -56,13 +56,13 @@ void RVPhotoPickerSendCheck::check(const QList<RVPhotoItemPtr>& items,
                     break;
                 }
             }
-            result.refusal = refusalText(tooLarge, unreadable);
+            result.refusal = refusalText(tooLarge, unreadable, int(result.sendable.size()));
             completion(result);
         });
     });
 }
 
-QString RVPhotoPickerSendCheck::refusalText(int tooLarge, int unreadable) {
+QString RVPhotoPickerSendCheck::refusalText(int tooLarge, int unreadable, int sendable) {
     QStringList reasons;
     if (tooLarge > 0) {
         reasons << QStringLiteral("%1张图片大于%2M")
@@ -72,5 +72,10 @@ QString RVPhotoPickerSendCheck::refusalText(int tooLarge, int unreadable) {
     if (unreadable > 0) {
         reasons << QStringLiteral("%1张图片无法读取").arg(unreadable);
     }
-    return reasons.isEmpty() ? QString() : reasons.join(QStringLiteral("，")) + QStringLiteral("，无法发送");
+    if (reasons.isEmpty()) {
+        return {};
+    }
+    // When others go, only those counted were not sent; else nothing was.
+    return reasons.join(QStringLiteral("，")) +
+           (sendable > 0 ? QStringLiteral("，未发送") : QStringLiteral("，无法发送"));
 }

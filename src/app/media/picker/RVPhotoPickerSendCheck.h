@@ -20,6 +20,7 @@ public:
     };
 
     static void check(const QList<RVPhotoItemPtr>& items, std::function<void(const Result&)> completion);
-    // "1张图片大于64M，2张图片无法读取，无法发送"; empty when both are 0.
-    [[nodiscard]] static QString refusalText(int tooLarge, int unreadable);
+    // Which were left out: "1张图片大于64M，2张图片无法读取，未发送" when others go, "…，无法发送"
+    // when nothing does; empty when none was left out.
+    [[nodiscard]] static QString refusalText(int tooLarge, int unreadable, int sendable);
 };

@@ -163,7 +163,8 @@ void RVMessagePreloadManager::startPreloading(quint64 run) {
     const qint64 uid = RVSignedInUser::uid();
     m_runUid = uid;
     // A store replaced before this manager heard of it (at start, or just before the process
-    // ended) fetches the whole history too.
+    // ended), or new while the positions below describe the one it took the place of, fetches
+    // the whole history too.
     if (RVDatabaseManager::userStoreAwaitsHistory(uid)) {
         forgetSyncCursors(uid);
     }
@@ -421,6 +422,11 @@ void RVMessagePreloadManager::retryRequestSysn(quint64 run) {
 }
 
 void RVMessagePreloadManager::forgetSyncCursors(qint64 uid) {
+    if (const qint64 reached = RVSyncStartVersion::confirmedVersion(uid); reached > 0) {
+        logWarning(QStringLiteral("Message_Sync: the store holds none of the history up to version %1; "
+                                  "fetching it from the start")
+                       .arg(reached));
+    }
     RVSyncStartVersion::reset(uid);
     UserDefaults::standard().removeObjectForKey(startVersionKey(uid));
     UserDefaults::standard().synchronize();

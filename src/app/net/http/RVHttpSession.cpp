@@ -2,7 +2,9 @@
 
 #include "RVResumeData.h"
 
+#include "Clock.h"
 #include "Log.h"
+#include "MemoryRelease.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,16 +13,19 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // What a failing body may keep in memory: it is only read for diagnostics.
 constexpr qint64 kMaxErrorBody = 1024 * 1024;
-// A download's bytes go from the socket to the file in pieces of at most this size: large
-// enough for few system calls and thread hand-overs, small enough to stay in the processor's
-// cache. The cap matters most on the network stack's own thread: left alone, it reads whatever
-// has piled up into a fresh array (megabytes when this thread is slow to run), which the
-// allocator maps anew each time and the kernel then faults in page by page; arrays of one
-// bounded size are reused instead.
+// A transfer's bytes come from the socket in pieces of at most this size: large enough for few
+// system calls and thread hand-overs, small enough to stay in the processor's cache. The cap
+// matters most on the network stack's own thread: left alone, it reads whatever has piled up
+// into a fresh array (megabytes when this thread is slow to run, gigabytes from a server that
+// sends without end), which the allocator maps anew each time and the kernel then faults in
+// page by page; arrays of one bounded size are reused instead, and an answer's bound is checked
+// before more of it is read.
 constexpr qsizetype kReadChunk = 256 * 1024;
 
 bool isSuccessStatus(int status) {
@@ -43,6 +48,17 @@ RVNetworkError transportError(const QNetworkReply& reply) {
                               QStringLiteral("请求超时")};
     }
     return RVNetworkError{RVNetworkErrorDomainTransport, int(code), reply.errorString()};
+}
+
+// More bytes than the answer announced: none of them can be trusted.
+RVNetworkError overlongError() {
+    return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
+                          QStringLiteral("数据长度不符")};
+}
+
+RVNetworkError tooLongError() {
+    return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
+                          RVHttpSession::kTooLongText};
 }
 
 RVHttpResponse responseOf(const QNetworkReply& reply) {
@@ -116,6 +132,9 @@ struct RVHttpSession::Task {
     qint64 received = 0;  // body bytes read in this attempt
     qint64 expected = -1; // body bytes announced for this attempt
     QByteArray body;      // data tasks
+    qint64 maxBodyBytes = 0;
+    std::optional<RVNetworkError> refusal; // ended here, for this reason; nothing more is read
+    bool answerClockStarted = false;
 };
 
 RVHttpSession::RVHttpSession(Completion completion) : m_completion(std::move(completion)) {
@@ -147,6 +166,8 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
     auto task = std::make_unique<Task>();
     task->spec = *spec;
     task->isDownload = !spec->downloadTarget.isEmpty();
+    task->maxBodyBytes =
+        spec->maxBodyBytes.value_or(task->isDownload ? kMaxUnsizedDownloadBytes : kMaxAnswerBytes);
     QNetworkRequest request = spec->request;
 
     if (task->isDownload) {
@@ -175,6 +196,10 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         }
     }
 
+    if (!task->isDownload && !spec->multipart) {
+        // From before the request goes: what goes with it is a few form fields at most.
+        startAnswerClock(*task);
+    }
     QNetworkReply* reply = nullptr;
     if (spec->multipart) {
         QHttpMultiPart* multipart = buildMultipart(*spec->multipart);
@@ -187,9 +212,18 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         reply = manager().sendCustomRequest(request, spec->method, spec->body);
     }
     task->reply = reply;
-    if (task->isDownload) {
-        reply->setReadBufferSize(kReadChunk);
-    }
+    // Not yet: the reply hands the request to the network stack's thread on the next turn, and
+    // a size set before then never reaches that thread, which then reads a chunked answer without
+    // pause or bound.
+    QMetaObject::invokeMethod(
+        this,
+        [this, taskId = spec->taskId] {
+            const auto it = m_tasks.find(taskId);
+            if (it != m_tasks.end()) {
+                it->second->reply->setReadBufferSize(kReadChunk);
+            }
+        },
+        Qt::QueuedConnection);
     Task& ref = *task;
     const quint64 taskId = spec->taskId;
     m_tasks[taskId] = std::move(task);
@@ -214,6 +248,46 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
     });
     connect(reply, &QIODevice::readyRead, this, [this, &ref] { onReadyRead(ref); });
     connect(reply, &QNetworkReply::finished, this, [this, taskId] { onFinished(taskId); });
+    if (!ref.isDownload && ref.spec.multipart) {
+        // A file upload takes its time; the answer's starts once the last byte has gone.
+        connect(reply, &QNetworkReply::uploadProgress, this, [this, &ref](qint64 sent, qint64 total) {
+            if (total > 0 && sent == total) {
+                startAnswerClock(ref);
+            }
+        });
+    }
+}
+
+void RVHttpSession::startAnswerClock(Task& task) {
+    if (task.answerClockStarted) {
+        return;
+    }
+    task.answerClockStarted = true;
+    const quint64 taskId = task.spec.taskId;
+    Clock::schedule(
+        kMaxAnswerSeconds,
+        [this, taskId] {
+            QMetaObject::invokeMethod(this, [this, taskId] {
+                const auto it = m_tasks.find(taskId);
+                if (it != m_tasks.end()) {
+                    refuse(*it->second,
+                           RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
+                                          QStringLiteral("请求超时")});
+                }
+            });
+        },
+        this);
+}
+
+void RVHttpSession::refuse(Task& task, const RVNetworkError& error) {
+    if (task.refusal) {
+        return;
+    }
+    task.refusal = error;
+    task.body = QByteArray();
+    task.errorBody = QByteArray();
+    // The reply finishes inside abort(); the task itself outlives this turn (see onFinished).
+    task.reply->abort();
 }
 
 void RVHttpSession::onMetaData(Task& task) {
@@ -229,6 +303,10 @@ void RVHttpSession::onMetaData(Task& task) {
     const qint64 length = task.reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
     task.expected = lengthKnown ? length : -1;
     if (!task.isDownload) {
+        startAnswerClock(task);
+        if (task.spec.method != "HEAD" && task.expected > task.maxBodyBytes) {
+            refuse(task, tooLongError());
+        }
         return;
     }
     task.statusOk = isSuccessStatus(status);
@@ -267,8 +345,9 @@ void RVHttpSession::onMetaData(Task& task) {
 
 void RVHttpSession::onReadyRead(Task& task) {
     onMetaData(task);
-    // A reply that timed out or was aborted is closed and has nothing more to give.
-    if (!task.reply->isOpen()) {
+    // A reply that timed out or was aborted is closed and has nothing more to give; a refused
+    // one is not read any further.
+    if (!task.reply->isOpen() || task.refusal) {
         return;
     }
     const qint64 before = task.received;
@@ -278,10 +357,17 @@ void RVHttpSession::onReadyRead(Task& task) {
         const QByteArray data = task.reply->readAll();
         task.received += data.size();
         if (!task.isDownload) {
+            if (task.received > task.maxBodyBytes) {
+                refuse(task, tooLongError());
+                return;
+            }
             task.body += data;
         } else if (task.errorBody.size() < kMaxErrorBody) {
             task.errorBody += data.left(kMaxErrorBody - task.errorBody.size());
         }
+    }
+    if (task.refusal) {
+        return;
     }
     if (task.spec.downloadProgress && task.received > before) {
         const qint64 base = task.isDownload && task.statusOk ? task.offset : 0;
@@ -297,15 +383,23 @@ void RVHttpSession::writeAvailableToFile(Task& task) {
         m_readBuffer.resize(kReadChunk);
     }
     const bool keep = !task.writeFailed && task.partial;
+    const int status = task.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool sized = bodyLengthCounts(task, status);
+    const qint64 limit = sized ? task.expected : task.maxBodyBytes - task.offset;
     for (;;) {
         const qint64 count = task.reply->read(m_readBuffer.data(), m_readBuffer.size());
         if (count <= 0) {
             return;
         }
+        if (task.received + count > limit) {
+            // Not a byte past what the answer stated reaches the disk.
+            refuse(task, sized ? overlongError() : tooLongError());
+            return;
+        }
         task.received += count;
         if (keep && !task.writeFailed && task.partial->write(m_readBuffer.constData(), count) != count) {
             task.writeFailed = true;
-            task.reply->abort();
+            refuse(task, RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")});
             return;
         }
     }
@@ -336,7 +430,7 @@ void RVHttpSession::cancelOnThread(quint64 taskId) {
     }
     Task& task = *it->second;
     task.cancelled = true;
-    if (task.isDownload && task.headHandled && task.statusOk && !task.writeFailed) {
+    if (task.isDownload && task.headHandled && task.statusOk && !task.writeFailed && !task.refusal) {
         onReadyRead(task);
         saveResumeData(task);
     }
@@ -353,6 +447,7 @@ void RVHttpSession::stopOnThread() {
         cancelOnThread(taskId);
     }
     m_tasks.clear();
+    m_ended.clear();
     // Here, not on whichever thread ends the process: the manager joins its own connection
     // thread, and its replies and sockets belong to this one.
     delete m_manager;
@@ -364,8 +459,10 @@ void RVHttpSession::onFinished(quint64 taskId) {
     if (it == m_tasks.end()) {
         return;
     }
-    std::unique_ptr<Task> task = std::move(it->second);
+    std::unique_ptr<Task> owned = std::move(it->second);
     m_tasks.erase(it);
+    Task* task = owned.get();
+    endLater(std::move(owned));
     QNetworkReply* reply = task->reply;
     if (!task->cancelled) {
         onReadyRead(*task);
@@ -379,10 +476,18 @@ void RVHttpSession::onFinished(quint64 taskId) {
     RVHttpTaskResult result;
     result.response = responseOf(*reply);
     const int status = result.response.statusCode;
-    if (task->restarted || isOverlong(*task, status)) {
+    const bool refused = task->refusal.has_value();
+    if (refused && !task->writeFailed) {
+        result.error = task->refusal;
+        if (task->isDownload) {
+            // What came is no part of the file: a later download starts afresh.
+            task->writeFailed = true;
+            task->partial.reset();
+            QFile::remove(task->partialPath);
+        }
+    } else if (task->restarted || isOverlong(*task, status)) {
         // More than one response's bytes, or more than announced: none of them can be trusted.
-        result.error = RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
-                                      QStringLiteral("数据长度不符")};
+        result.error = overlongError();
         task->writeFailed = true;
         task->partial.reset();
         QFile::remove(task->partialPath);
@@ -398,7 +503,9 @@ void RVHttpSession::onFinished(quint64 taskId) {
     }
 
     if (!task->isDownload) {
-        result.body = task->body;
+        if (!refused) {
+            result.body = task->body;
+        }
     } else if (result.error) {
         if (task->headHandled && task->statusOk && !task->writeFailed) {
             saveResumeData(*task);
@@ -416,6 +523,25 @@ void RVHttpSession::onFinished(quint64 taskId) {
         }
     }
     m_completion(taskId, std::move(result));
+}
+
+void RVHttpSession::endLater(std::unique_ptr<Task> task) {
+    // Whoever finished the reply (an abort in the middle of reading it) may still hold the task.
+    if (m_ended.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { dropEndedTasks(); }, Qt::QueuedConnection);
+    }
+    m_ended.push_back(std::move(task));
+}
+
+void RVHttpSession::dropEndedTasks() {
+    const bool refused = std::any_of(m_ended.begin(), m_ended.end(),
+                                     [](const auto& task) { return task->refusal.has_value(); });
+    m_ended.clear();
+    if (refused) {
+        // A refused answer may have taken megabytes on its way: they are handed back, not kept.
+        memory_release::returnFreedMemory();
+    }
 }
 
 bool RVHttpSession::bodyLengthCounts(const Task& task, int status) const {

@@ -26,6 +26,9 @@ struct RVHttpTaskSpec {
     QByteArray method = "GET";
     QByteArray body;
     std::optional<std::vector<RVMultipartFormData::Part>> multipart; // form fields and files
+    // At most this many body bytes are taken (a download's stated length binds it first); unset,
+    // the session's bound for the kind of task.
+    std::optional<qint64> maxBodyBytes;
     // Downloads only.
     QString downloadTarget;
     QString resumeDataPath; // empty when no incomplete-download folder could be made
@@ -48,6 +51,18 @@ class RVHttpSession : public QObject {
 public:
     using Completion = std::function<void(quint64 taskId, RVHttpTaskResult result)>;
 
+    // An answer kept in memory (an interface call's, a caller-built request's) is at most this
+    // long: the platform's largest, a page of contacts, stays far below it. A longer one is
+    // refused by its announced length, or as soon as it grows past the bound.
+    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+    // Once the request has gone out, its answer has this long to come whole (clock seconds),
+    // however it trickles: the transfer time-out only ends one that stops altogether.
+    static constexpr double kMaxAnswerSeconds = 60.0;
+    // A download is cut as soon as it passes the length its answer states; one that states none
+    // stops at this, the largest file the platform's file host takes.
+    static constexpr qint64 kMaxUnsizedDownloadBytes = 2LL * 1024 * 1024 * 1024;
+    inline static const QString kTooLongText = QStringLiteral("返回内容超出上限");
+
     explicit RVHttpSession(Completion completion);
     ~RVHttpSession() override;
 
@@ -64,7 +79,14 @@ private:
     void onMetaData(Task& task);
     void onReadyRead(Task& task);
     void writeAvailableToFile(Task& task);
+    // Ends the transfer with that failure; what it received is dropped.
+    void refuse(Task& task, const RVNetworkError& error);
+    // The answer's time starts: kMaxAnswerSeconds from now it is refused if it has not come.
+    void startAnswerClock(Task& task);
     void onFinished(quint64 taskId);
+    // A finished task is dropped on the next turn, not inside the call that finished it.
+    void endLater(std::unique_ptr<Task> task);
+    void dropEndedTasks();
     void saveResumeData(Task& task);
     [[nodiscard]] bool bodyLengthCounts(const Task& task, int status) const;
     [[nodiscard]] bool isTruncated(const Task& task, int status) const;
@@ -75,6 +97,7 @@ private:
     Completion m_completion;
     QNetworkAccessManager* m_manager = nullptr; // made on the session's thread
     std::map<quint64, std::unique_ptr<Task>> m_tasks;
+    std::vector<std::unique_ptr<Task>> m_ended; // finished, dropped on the next turn
     QByteArray m_readBuffer; // downloads' bytes on their way to the file; the session thread's only
     ObjectThread m_thread;   // last: joined while the members above still exist
 };

@@ -150,17 +150,15 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
 
     request->setRequestArgument(arguments);
     request->setRequestType(isPost ? RVRequestMethod::Post : RVRequestMethod::Get);
+    // Read by the layer on its own thread, so a large answer never holds the window; a reply that
+    // does not parse is told apart from a failed request below.
+    request->setResponseSerializerType(RVResponseSerializerType::Json);
 
     auto completion = std::make_shared<InterfaceCompletion>(std::move(completionHandler));
     request->startWithCompletionBlockWithSuccess(
         [completion, identity](const RVBaseRequest::Ptr& done) {
-            const QByteArray body = done->responseData().value_or(QByteArray());
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-            const auto code =
-                body.isEmpty() || error.error != QJsonParseError::NoError || !document.isObject()
-                    ? std::nullopt
-                    : envelopeCode(document.object());
+            const QJsonValue document = done->responseJSONObject();
+            const auto code = document.isObject() ? envelopeCode(document.toObject()) : std::nullopt;
             if (!code) {
                 if (*completion) {
                     (*completion)(false, -2, kReplyFormatErrorText, {});
@@ -168,7 +166,7 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
                 return;
             }
             const bool forcesLogout = *code == kOtherDeviceCode && isStillSignedInAs(identity);
-            const QJsonObject envelope = document.object();
+            const QJsonObject envelope = document.toObject();
             const QJsonValue msg = envelope.value(QStringLiteral("msg"));
             const QJsonValue data = envelope.value(QStringLiteral("data"));
             if (*completion) {
@@ -179,10 +177,15 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
                 postForcedLogoutLater();
             }
         },
-        [completion](const RVBaseRequest::Ptr&) {
-            if (*completion) {
-                (*completion)(false, -1, kRequestFailedText, {});
+        [completion](const RVBaseRequest::Ptr& failed) {
+            if (!*completion) {
+                return;
             }
+            if (failed->error() && failed->error()->domain == RVNetworkErrorDomainSerialization) {
+                (*completion)(false, -2, kReplyFormatErrorText, {});
+                return;
+            }
+            (*completion)(false, -1, kRequestFailedText, {});
         });
     return request;
 }

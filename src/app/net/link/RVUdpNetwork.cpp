@@ -248,8 +248,9 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
             return;
         }
     }
+    Envelope envelope = code == 0 ? udpParserData(data.toUtf8()) : Envelope{};
     if (dispatch::isMainThread()) {
-        finishReply(id, code, data);
+        finishReply(id, code, envelope);
         return;
     }
     // One hop to the main thread per burst of replies rather than one per reply: a reply that
@@ -258,7 +259,7 @@ void RVUdpNetwork::onResponce(unsigned int reqId, unsigned int code, const QStri
     bool queueDrain = false;
     {
         std::lock_guard lock(m_inboxLock);
-        m_inbox.push_back({id, code, data});
+        m_inbox.push_back({id, code, std::move(envelope)});
         queueDrain = !std::exchange(m_inboxDrainQueued, true);
     }
     if (queueDrain) {
@@ -283,7 +284,7 @@ void RVUdpNetwork::finishWaitingReplies() {
             reply = std::move(m_inbox.front());
             m_inbox.pop_front();
         }
-        finishReply(reply.reqId, reply.transportCode, reply.data);
+        finishReply(reply.reqId, reply.transportCode, reply.envelope);
     }
 }
 
@@ -298,7 +299,7 @@ std::optional<RVUdpNetworkTask> RVUdpNetwork::takeTask(int reqId) {
     return task;
 }
 
-void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const QString& data) {
+void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const Envelope& envelope) {
     // Taken, not just looked up: a cancel or a second reply between the library thread and
     // here must not reach the caller.
     const auto task = takeTask(reqId);
@@ -312,7 +313,11 @@ void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const QStr
         }
         return;
     }
-    const Envelope envelope = udpParserData(data.toUtf8());
+    if (envelope.readable && envelope.status != kStatusSuccess) {
+        if (auto* delegate = m_callbackDelegate.load()) {
+            delegate->udpNetworkCommonReqErrorCallback(envelope.codeText);
+        }
+    }
     if (isOtherDeviceCode(envelope.codeText)) {
         // The caller is never answered; the forced logout that follows tears its screen down.
         outPutLog(QStringLiteral("UDP_CommonReq_接口请求异地登录"));
@@ -329,7 +334,7 @@ void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const QStr
     }
 }
 
-RVUdpNetwork::Envelope RVUdpNetwork::udpParserData(const QByteArray& data) const {
+RVUdpNetwork::Envelope RVUdpNetwork::udpParserData(const QByteArray& data) {
     Envelope envelope;
     if (data.isEmpty()) {
         envelope.msg = kEmptyReplyText;
@@ -343,6 +348,7 @@ RVUdpNetwork::Envelope RVUdpNetwork::udpParserData(const QByteArray& data) const
         return envelope;
     }
     const QJsonObject object = document.object();
+    envelope.readable = true;
     envelope.codeText = codeText(object);
     const QJsonValue msg = object.value(QStringLiteral("msg"));
     envelope.msg = msg.isString()
@@ -354,9 +360,6 @@ RVUdpNetwork::Envelope RVUdpNetwork::udpParserData(const QByteArray& data) const
         envelope.status = kStatusSuccess;
         envelope.code = 0;
         return envelope;
-    }
-    if (auto* delegate = m_callbackDelegate.load()) {
-        delegate->udpNetworkCommonReqErrorCallback(envelope.codeText);
     }
     envelope.status = kStatusFailure;
     envelope.code = leadingInteger(envelope.codeText);

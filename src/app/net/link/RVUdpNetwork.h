@@ -62,14 +62,17 @@ private:
         int code = -1;
         QString msg;
         QVariant data;
-        QString codeText; // set when the reply was a readable envelope
+        bool readable = false; // the reply was an envelope
+        QString codeText;      // set when it was
     };
 
     RVUdpNetwork();
     void commonInit();
     int backReqGuid();
-    Envelope udpParserData(const QByteArray& data) const;
-    void finishReply(int reqId, unsigned int transportCode, const QString& data);
+    // Calls nothing, so the link's thread reads a large reply and the main thread never waits
+    // for it.
+    [[nodiscard]] static Envelope udpParserData(const QByteArray& data);
+    void finishReply(int reqId, unsigned int transportCode, const Envelope& envelope);
     // Main thread: answers the replies waiting in the inbox, oldest first.
     void finishWaitingReplies();
     void outPutLog(const QString& line) const;
@@ -85,7 +88,7 @@ private:
     struct WaitingReply {
         int reqId = 0;
         unsigned int transportCode = 0;
-        QString data;
+        Envelope envelope; // read already, when the transport code is 0
     };
     std::mutex m_inboxLock;           // guards the two below
     std::deque<WaitingReply> m_inbox; // replies handed over by the link, not yet answered on main

@@ -4,9 +4,11 @@
 #include "Log.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -20,10 +22,6 @@ namespace {
 
 const QByteArray kAnswer = QByteArrayLiteral("raised\n");
 constexpr int kMaxArguments = 256;
-// The first client takes its lock a moment before it listens, and answers only once its own
-// start-up has reached the event loop.
-constexpr int kConnectMs = 10'000;
-constexpr int kAnswerMs = 20'000;
 constexpr int kRetryMs = 100;
 
 } // namespace
@@ -70,7 +68,9 @@ std::optional<QStringList> SingleInstance::parseMessage(const QByteArray& line) 
 
 SingleInstance::Claim SingleInstance::claim(const QStringList& arguments) {
     if (m_lock.tryLock(0)) {
-        listen();
+        // Once events are handled, where a second start is answered at once: one that finds this
+        // client listening knows it is up and waits for its answer only a few seconds.
+        QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
         return Claim::First;
     }
     if (m_lock.error() != QLockFile::LockFailedError) {
@@ -108,8 +108,13 @@ SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
                 .arg(holder);
         return Claim::Failed;
     }
+    // The holder listens once its start-up has reached the event loop: it is given until
+    // kStartUpMs after it took the lock, when the lock file was written, to begin.
+    const QDateTime locked = QFileInfo(m_lock.fileName()).lastModified();
+    const qint64 sinceLocked =
+        locked.isValid() ? std::max<qint64>(0, locked.msecsTo(QDateTime::currentDateTime())) : 0;
+    const QDeadlineTimer startingUp(std::max<qint64>(kAnswerMs, kStartUpMs - sinceLocked));
     QLocalSocket socket;
-    const QDeadlineTimer connecting(kConnectMs);
     while (true) {
         socket.connectToServer(m_socketPath);
         if (socket.waitForConnected(kRetryMs * 10)) {
@@ -117,26 +122,28 @@ SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
         }
         // The holder may have died meanwhile: its home is then this process's.
         if (m_lock.tryLock(0)) {
-            listen();
+            QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
             return Claim::First;
         }
-        if (connecting.hasExpired()) {
+        if (startingUp.hasExpired()) {
             m_error = QStringLiteral("this home is in use by process %1, which does not answer").arg(holder);
-            return Claim::Failed;
+            return Claim::NotAnswered;
         }
         QThread::msleep(kRetryMs);
     }
-    socket.write(message(arguments));
-    (void)socket.waitForBytesWritten(kConnectMs);
+    // A client that listens answers at once, unless it is stopped or hangs.
     const QDeadlineTimer answering(kAnswerMs);
+    const auto remainingMs = [&answering] { return int(std::max<qint64>(1, answering.remainingTime())); };
+    socket.write(message(arguments));
+    (void)socket.waitForBytesWritten(remainingMs());
     while (!socket.canReadLine() && !answering.hasExpired()) {
-        if (!socket.waitForReadyRead(int(std::max<qint64>(1, answering.remainingTime())))) {
+        if (!socket.waitForReadyRead(remainingMs())) {
             break;
         }
     }
     if (socket.readLine(kAnswer.size() + 1) != kAnswer) {
-        m_error = QStringLiteral("the client on this home (process %1) did not take the start").arg(holder);
-        return Claim::Failed;
+        m_error = QStringLiteral("the client on this home (process %1) does not answer").arg(holder);
+        return Claim::NotAnswered;
     }
     return Claim::HandedOver;
 }

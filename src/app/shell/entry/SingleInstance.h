@@ -13,26 +13,35 @@ class QLocalServer;
 class QLocalSocket;
 
 // One client per home: two on one home would sign in turn about and write one store. The first
-// start holds a lock file in the home (a dead client's lock is taken over) and listens on a local
-// socket named after the home in the user's runtime folder; a second start hands its arguments
-// to it there and ends. A peer on that socket is another program of the user's: what it sends
-// is read within a size and a time, and a silent one gives way to the next. Main thread.
+// start holds a lock file in the home (a dead client's lock is taken over) and, once it handles
+// events, listens on a local socket named after the home in the user's runtime folder; a second
+// start hands its arguments to it there and ends. A peer on that socket is another program of
+// the user's: what it sends is read within a size and a time, and a silent one gives way to the
+// next. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Claim { First, HandedOver, Failed };
+    // NotAnswered: a live client holds the home but did not take the start in time (stopped or
+    // hung); Failed: the home cannot be locked or its client cannot be reached at all.
+    enum class Claim { First, HandedOver, NotAnswered, Failed };
 
     static constexpr qint64 kMaxMessage = 64 * 1024;
     static constexpr double kReadSeconds = 5.0;
     static constexpr int kMaxPeers = 8;
+    // A client listens once its start-up has reached the event loop, at most kStartUpMs after
+    // it took the home (or kAnswerMs from the second start's look, if later), and a client that
+    // listens answers within kAnswerMs or does not answer at all.
+    static constexpr int kStartUpMs = 20'000;
+    static constexpr int kAnswerMs = 3'000;
 
     explicit SingleInstance(const QString& home);
     ~SingleInstance() override;
 
     // Takes the home for this process, or hands the arguments to the client that has it and
-    // waits for its answer. Blocks for some seconds at most.
+    // waits for its answer. Blocks for some seconds beside a client that runs, up to kStartUpMs
+    // beside one that is starting.
     Claim claim(const QStringList& arguments);
-    // Why the claim failed.
+    // Why the claim failed or was not answered.
     [[nodiscard]] QString error() const { return m_error; }
 
     // The socket of the client on that home; empty without a runtime folder.

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppState.h"
+#include "DesktopNotifications.h"
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
 #include "Dispatch.h"
@@ -35,6 +36,14 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+
+namespace {
+
+// How long a second start beside a client that does not answer waits for the notification
+// service to take its notice.
+constexpr int kNoticeMs = 2000;
+
+} // namespace
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceMain;
@@ -70,6 +79,9 @@ int main(int argc, char** argv) {
     dispatch::globalAsync([] { (void)UserDefaults::standard(); });
 
     QApplication app(argc, argv);
+    const auto configured =
+        DeviceSources::parse(AppConfig::string(QStringLiteral("devices"), QStringLiteral("real")));
+    DeviceSources::setKind(options->devices.value_or(configured.value_or(DeviceSourceKind::Real)));
     // Before anything of the home is opened or written: a second client would fight the first
     // for the link and write the same store.
     SingleInstance instance(Paths::home());
@@ -78,6 +90,13 @@ int main(int argc, char** argv) {
         break;
     case SingleInstance::Claim::HandedOver:
         return 0;
+    case SingleInstance::Claim::NotAnswered:
+        // Started from the desktop, there is no terminal to read the line below.
+        DesktopNotifications::shared().showBeforeExit(QStringLiteral("澜序通没有响应"),
+                                                      QStringLiteral("已打开的澜序通没有响应，请稍后再试"),
+                                                      kNoticeMs);
+        std::fprintf(stderr, "lanxu: %s\n", qPrintable(instance.error()));
+        return 1;
     case SingleInstance::Claim::Failed:
         std::fprintf(stderr, "lanxu: %s\n", qPrintable(instance.error()));
         return 1;
@@ -91,9 +110,6 @@ int main(int argc, char** argv) {
     const QString launchImages = Paths::caches() + QStringLiteral("/launch-images.txt");
     LaunchImages::prepareInBackground(launchImages);
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
-    const auto configured =
-        DeviceSources::parse(AppConfig::string(QStringLiteral("devices"), QStringLiteral("real")));
-    DeviceSources::setKind(options->devices.value_or(configured.value_or(DeviceSourceKind::Real)));
     RVLoggerManager::startServer();
 
     std::unique_ptr<PlatformServer> embedded;

@@ -248,7 +248,9 @@ void RVHomePageListController::didSelectRowAtIndexPath(UITableView* tableView, c
 }
 
 void RVHomePageListController::scrollViewDidScroll(UIScrollView* scrollView) {
-    if (ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
+    // The next page comes as a person scrolls near the end, not as the focus walks the rows.
+    if (!scrollView->isFollowingFocus() &&
+        ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
                                         scrollView->contentOffset().y())) {
         didMatchPreLoadingState();
     }

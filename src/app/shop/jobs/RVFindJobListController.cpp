@@ -183,7 +183,9 @@ void RVFindJobListController::didMatchPreLoadingState() {
 }
 
 void RVFindJobListController::scrollViewDidScroll(UIScrollView* scrollView) {
-    if (ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
+    // The next page comes as a person scrolls near the end, not as the focus walks the rows.
+    if (!scrollView->isFollowingFocus() &&
+        ScrollPreloading::shouldPreload(scrollView->contentSize().height(), scrollView->height(),
                                         scrollView->contentOffset().y())) {
         didMatchPreLoadingState();
     }

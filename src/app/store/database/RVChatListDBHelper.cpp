@@ -251,6 +251,12 @@ bool RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus status, qin
         C::guid == guid);
 }
 
+bool RVChatListDBHelper::updateSendingChatlistFail(const Connection& database) {
+    return RVDatabaseManager::chatListTable(database).set(
+        {{C::msgStatus, stored(RVMessageStatus::Failed)}},
+        C::msgStatus == stored(RVMessageStatus::Queued) || C::msgStatus == stored(RVMessageStatus::Sending));
+}
+
 bool RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory) {
     return table().set({{C::unReadCount, 0}, {C::markUnRead, false}},
                        C::groupId == groupId && C::categoryType == listCategory);

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace orm {
+class Database;
+} // namespace orm
+
 using RVChatList = std::vector<std::shared_ptr<RVChatListItem>>;
 using RVContactList = std::vector<std::shared_ptr<RVContactItem>>;
 
@@ -52,6 +56,9 @@ public:
     static bool updateChatListInfo(const RVChatListItem& row);
     static bool updateChatlistMessageStatus(RVMessageStatus status, qint64 msgid, qint64 msgTime,
                                             const QString& guid);
+    // Rows whose last message shows queued or sending show it failed; on the connection of the
+    // transaction that fails the unsent messages themselves.
+    static bool updateSendingChatlistFail(const std::shared_ptr<orm::Database>& database);
     static bool updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory);
     static bool updateAllChatlistUnReadCountZero();
     static bool updateChatlistSort(bool sort, const RVChatListItem& row);

@@ -41,6 +41,21 @@ QString awaitsHistoryKey(qint64 uid) {
     return QStringLiteral("kUserStoreAwaitsHistory_%1").arg(uid);
 }
 
+// A file without the message table holds none of the history: a new store, or the empty file
+// that a full disk or a copy cut short leaves behind (SQLite opens it as an empty database).
+bool isNewStore(const std::shared_ptr<orm::Database>& database) {
+    bool found = false;
+    database->query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                    {kMessageTable}, [&found](const orm::SqlRow&) { found = true; });
+    return !found;
+}
+
+void markAwaitsHistory(qint64 uid) {
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setBool(awaitsHistoryKey(uid), true);
+    defaults.synchronize();
+}
+
 void announce(const QString& name, const QVariant& object = {}) {
     dispatch::mainAsync([name, object] { NotificationCenter::defaultCenter().post(name, object); });
 }
@@ -164,6 +179,11 @@ std::shared_ptr<orm::Database> RVDatabaseManager::openUserLocked(bool recovered)
         return nullptr;
     }
     auto database = openHealthy(userDatabasePath(), &recovered);
+    // Marked before the tables exist, so that a process ended in between finds the file new again.
+    if (recovered || (database->isOpen() && isNewStore(database))) {
+        logInfo(QStringLiteral("UserDB of %1 holds no history: it is fetched from the start").arg(uid));
+        markAwaitsHistory(uid);
+    }
     createUserTables(database);
     // Found damaged later (a corrupt page under an insert): taken out of service on the main
     // thread, where nothing holds the connection's lock.
@@ -176,9 +196,6 @@ std::shared_ptr<orm::Database> RVDatabaseManager::openUserLocked(bool recovered)
     });
     m_user = database;
     if (recovered) {
-        UserDefaults& defaults = UserDefaults::standard();
-        defaults.setBool(awaitsHistoryKey(uid), true);
-        defaults.synchronize();
         announce(RVUserDatabaseDidRecoverNotification, QVariant::fromValue(qint64(uid)));
     }
     return m_user;
@@ -205,7 +222,13 @@ void RVDatabaseManager::createUserTables(const std::shared_ptr<orm::Database>& d
 }
 
 bool RVDatabaseManager::userStoreAwaitsHistory(qint64 uid) {
-    return uid > 0 && UserDefaults::standard().boolForKey(awaitsHistoryKey(uid));
+    if (uid <= 0) {
+        return false;
+    }
+    if (uid == RVSignedInUser::uid()) {
+        sharedManager().userDatabase(); // whether the file is new is known once it is open
+    }
+    return UserDefaults::standard().boolForKey(awaitsHistoryKey(uid));
 }
 
 void RVDatabaseManager::userStoreHistoryRequested(qint64 uid) {

@@ -25,7 +25,8 @@
 // no database and is dropped with a warning, never written into the next user's file.
 // A database that SQLite finds damaged, when it opens or in any later statement, is moved
 // aside (kept, with its journals) and replaced by an empty one; the matching notification of
-// RVDatabaseNotifications.h tells the rest of the app, once per replacement.
+// RVDatabaseNotifications.h tells the rest of the app, once per replacement. A per-user file
+// that opens without the message table (an empty one included) is a new store, no damage.
 class RVDatabaseManager {
 public:
     static RVDatabaseManager& sharedManager();
@@ -59,9 +60,11 @@ public:
     static orm::Table<RVChatListItem> chatListTable(const std::shared_ptr<orm::Database>& database);
     static orm::Table<WQEmoji> recentEmojiTable(const std::shared_ptr<orm::Database>& database);
 
-    // Set when the user's database was replaced by an empty one, until whoever fetches the history
-    // again says it has started over. Kept on disk: the notification can come before anyone
-    // listens, or the process can end before it is heard.
+    // Set when the user's database was replaced by an empty one, or opened as a file without
+    // the message table (new, or emptied by a full disk or a copy cut short), until whoever
+    // fetches the history again says it has started over: a sync position kept elsewhere
+    // describes another store. Kept on disk: the notification can come before anyone listens,
+    // or the process can end before it is heard. Asking about the signed-in user opens the store.
     [[nodiscard]] static bool userStoreAwaitsHistory(qint64 uid);
     static void userStoreHistoryRequested(qint64 uid);
 

@@ -1,6 +1,7 @@
 #include "RVMessageDBHelper.h"
 
 #include "RVBatchInsert.h"
+#include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVIdListText.h"
 #include "orm/RowidQuery.h"
@@ -84,8 +85,11 @@ bool RVMessageDBHelper::updateMessageSuccess(const RVMessageItem& message, const
 }
 
 bool RVMessageDBHelper::updateSendingMessageFail() {
-    return table().set({{C::status, stored(RVMessageStatus::Failed)}},
-                       C::status != stored(RVMessageStatus::Sent));
+    return RVDatabaseManager::runUserTransaction([](const std::shared_ptr<orm::Database>& database) {
+        return RVDatabaseManager::messageTable(database).set({{C::status, stored(RVMessageStatus::Failed)}},
+                                                             C::status != stored(RVMessageStatus::Sent)) &&
+               RVChatListDBHelper::updateSendingChatlistFail(database);
+    });
 }
 
 bool RVMessageDBHelper::updateVoiceTranslateText(const RVMessageItem& message) {
@@ -150,8 +154,10 @@ RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId
 }
 
 RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {
+    // Messages made within one second share their time: the row id keeps them in the order made,
+    // as in a page.
     return table().select(C::chatId == chatId && C::status != stored(RVMessageStatus::Sent),
-                          {C::status.asc(), C::msgid.desc(), C::msgTime.desc()});
+                          {C::status.asc(), C::msgid.desc(), C::msgTime.desc(), orm::kRowid.desc()});
 }
 
 RVMessageList RVMessageDBHelper::selectMessageListWithChatId(qint64 chatId, qint64 offset) {

@@ -35,7 +35,8 @@ public:
     static bool updateMessageRevoke(const RVMessageItem& message);
     static bool updateMessageStatus(RVMessageStatus status, const QString& guid);
     static bool updateMessageSuccess(const RVMessageItem& message, const QString& guid);
-    // Every message not sent (queued, sending, failed) becomes failed.
+    // Every message not sent (queued, sending, failed) becomes failed, and so does the state
+    // that a chat-list row shows of such a last message, in one transaction.
     static bool updateSendingMessageFail();
     static bool updateVoiceTranslateText(const RVMessageItem& message);
     // Received messages of the chat become viewed; own messages are left alone.

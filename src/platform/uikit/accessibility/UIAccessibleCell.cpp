@@ -10,19 +10,6 @@
 #include "UITableView.h"
 #include "UITableViewCell.h"
 
-namespace {
-
-template <typename List> List* listOf(const QWidget* cell) {
-    for (QWidget* parent = cell->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto* list = qobject_cast<List*>(parent)) {
-            return list;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 UIAccessibleListEntry::UIAccessibleListEntry(QWidget* entry, QAccessible::Role role)
     : QAccessibleWidget(entry, role) {}
 

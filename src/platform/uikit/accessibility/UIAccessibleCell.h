@@ -3,6 +3,7 @@
 #include "UIAccessibleControlParts.h"
 
 #include <QAccessibleWidget>
+#include <QWidget>
 
 // One of a list's own views that lies among its rows (a section header or footer, the list's
 // header or footer view): its parent in the tree is the list, which lists it with its rows in
@@ -23,6 +24,17 @@ public:
 class UIAccessibleCell : public UIAccessibleControlParts<UIAccessibleListEntry> {
 public:
     explicit UIAccessibleCell(QWidget* cell);
+
+    // The list of the kind that lays the row or item out, if one does.
+    template <typename List> [[nodiscard]] static List* listOf(const QWidget* cell) {
+        for (QWidget* parent = cell ? cell->parentWidget() : nullptr; parent;
+             parent = parent->parentWidget()) {
+            if (auto* list = qobject_cast<List*>(parent)) {
+                return list;
+            }
+        }
+        return nullptr;
+    }
 
     [[nodiscard]] QAccessible::State state() const override;
     [[nodiscard]] QString text(QAccessible::Text t) const override;

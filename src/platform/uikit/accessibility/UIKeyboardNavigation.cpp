@@ -1,6 +1,7 @@
 #include "UIKeyboardNavigation.h"
 
 #include "PaintedAccessible.h"
+#include "RefreshFooter.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIFocusRing.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -221,7 +223,7 @@ void scrollIntoView(const Target& target, QAccessibleInterface* element) {
         if (y != offset.y()) {
             const double lowest = scroll->minimumContentOffset().y();
             const double highest = scroll->maximumContentOffset().y();
-            scroll->setContentOffset(QPointF(offset.x(), std::clamp(y, lowest, highest)), false);
+            scroll->setContentOffsetFollowingFocus(QPointF(offset.x(), std::clamp(y, lowest, highest)));
         }
     }
 }
@@ -256,7 +258,7 @@ bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forwar
     if (y == offset.y()) {
         return false;
     }
-    list->setContentOffset(QPointF(offset.x(), y), false);
+    list->setContentOffsetFollowingFocus(QPointF(offset.x(), y));
     return true;
 }
 
@@ -268,7 +270,7 @@ bool scrollToItsEnd(UIScrollView* list, bool toEnd) {
     if (y == offset.y()) {
         return false;
     }
-    list->setContentOffset(QPointF(offset.x(), y), false);
+    list->setContentOffsetFollowingFocus(QPointF(offset.x(), y));
     return true;
 }
 
@@ -391,6 +393,18 @@ bool UIKeyboardNavigation::performEscape(QWidget* root) {
 UIKeyboardNavigation::UIKeyboardNavigation() {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && !now) {
+            m_released = m_current.widget == old ? m_current : Target{old, -1};
+            if (!std::exchange(m_releaseForgetQueued, true)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_releaseForgetQueued = false;
+                        m_released = {};
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         if (m_current.widget != now) {
             m_current = Target{now, -1};
         }
@@ -410,7 +424,9 @@ UIKeyboardNavigation::UIKeyboardNavigation() {
 
 void UIKeyboardNavigation::resumeAfter(QWidget* left, QWidget* taken) {
     QWidget* window = left ? left->window() : nullptr;
-    if (!window || !left->isVisible() || QApplication::focusWidget() != taken || navigationMoves(window)) {
+    // A window gone to the background took the focus with it, and gives it back as it was.
+    if (!window || !window->isActiveWindow() || !left->isVisible() || QApplication::focusWidget() != taken ||
+        navigationMoves(window)) {
         return;
     }
     const QList<Target> order = focusOrder(window);
@@ -490,6 +506,10 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::current() const {
         return m_current;
     }
     return Target{focused, -1};
+}
+
+UIKeyboardNavigation::Target UIKeyboardNavigation::releasedNow() const {
+    return QApplication::focusWidget() ? Target{} : m_released;
 }
 
 void UIKeyboardNavigation::focus(const Target& target) {
@@ -763,6 +783,11 @@ bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
                 scroll->setContentOffset(QPointF(offset.x(), y), false);
                 element = accessibleOf(now);
                 next = element ? step() : std::nullopt;
+            } else if (RefreshFooter* footer = key == Qt::Key_Down ? scroll->refreshFooter() : nullptr;
+                       footer && footer->state() == RefreshState::Idle) {
+                // Down past the rows loaded pulls the list up, as a finger would: Tab walks past
+                // them, loading nothing.
+                footer->beginRefreshing();
             }
         }
     }

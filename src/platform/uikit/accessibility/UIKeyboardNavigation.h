@@ -54,6 +54,9 @@ public:
     [[nodiscard]] static bool isEditedThroughItsField(QAccessibleInterface* element);
 
     [[nodiscard]] Target current() const;
+    // What gave the focus up to nothing while the event being handled ran (a field whose editing
+    // the button that opens an alert ended); invalid once control is back in the event loop.
+    [[nodiscard]] Target releasedNow() const;
     void focus(const Target& target);
     // Gives the focus back to where it was (a screen on top has gone), ringed only while the
     // keyboard is in use.
@@ -88,6 +91,8 @@ private:
     void scheduleRingUpdate();
 
     Target m_current;
+    Target m_released;
+    bool m_releaseForgetQueued = false;
     QPointer<UIFocusRing> m_ring;
     QColor m_ringColor;
     bool m_keyboardMode = false;

@@ -49,15 +49,6 @@ bool isInsideButton(const QWidget* widget) {
     return false;
 }
 
-// The widget that takes the focus for the view: a view drawn over a hidden editor (the code
-// boxes) stands for that editor through its focus proxy.
-QWidget* editorFor(QWidget* view) {
-    while (view->focusProxy()) {
-        view = view->focusProxy();
-    }
-    return view;
-}
-
 } // namespace
 
 KeyboardManager& KeyboardManager::shared() {
@@ -167,7 +158,7 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
     m_lastPress = seen;
     auto* target = static_cast<QWidget*>(watched);
     QWidget* focused = QApplication::focusWidget();
-    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(editorFor(target)) ||
+    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(SoftKeyboard::editorFor(target)) ||
         target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
         focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;

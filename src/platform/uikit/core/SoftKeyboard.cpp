@@ -18,6 +18,7 @@ SoftKeyboard& SoftKeyboard::shared() {
 
 SoftKeyboard::SoftKeyboard() {
     connect(qApp, &QApplication::focusChanged, this, &SoftKeyboard::focusChanged);
+    qApp->installEventFilter(this);
     // A field that took focus before the keyboard existed still gets it.
     QWidget* focused = QApplication::focusWidget();
     if (isTextInput(focused)) {
@@ -48,6 +49,42 @@ bool SoftKeyboard::isTextInput(const QWidget* widget) {
     return qobject_cast<const QAbstractSpinBox*>(widget) || widget->property("acceptsSoftKeyboard").toBool();
 }
 
+namespace {
+constexpr const char* kReturnKeyTypeProperty = "returnKeyType";
+} // namespace
+
+void SoftKeyboard::setReturnKeyType(QWidget* input, UIReturnKeyType type) {
+    input->setProperty(kReturnKeyTypeProperty, int(type));
+}
+
+UIReturnKeyType SoftKeyboard::returnKeyType(const QWidget* input) {
+    return input ? UIReturnKeyType(input->property(kReturnKeyTypeProperty).toInt())
+                 : UIReturnKeyType::Default;
+}
+
+QWidget* SoftKeyboard::editorFor(QWidget* view) {
+    while (view && view->focusProxy()) {
+        view = view->focusProxy();
+    }
+    return view;
+}
+
+bool SoftKeyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || m_visible || !watched->isWidgetType()) {
+        return false;
+    }
+    // A press goes on to the parents its widget leaves it to: the viewport of a text area is
+    // the area's.
+    QWidget* focused = QApplication::focusWidget();
+    for (auto* w = static_cast<QWidget*>(watched); w && !w->isWindow(); w = w->parentWidget()) {
+        if (editorFor(w) == focused) {
+            showFor(focused);
+            break;
+        }
+    }
+    return false;
+}
+
 void SoftKeyboard::endEditing(QWidget* view) {
     QWidget* focused = QApplication::focusWidget();
     if (focused && view && (focused == view || view->isAncestorOf(focused))) {
@@ -69,12 +106,20 @@ QRect SoftKeyboard::frame() const {
     return frameIn(m_window, m_visible);
 }
 
+void SoftKeyboard::showFor(QWidget* input) {
+    if (!isTextInput(input) || !input->hasFocus()) {
+        return;
+    }
+    show(input->window());
+    if (m_view) {
+        m_view->setPad(SoftKeyboardView::padFor(input));
+        m_view->setReturnKey(SoftKeyboardView::returnKeyFor(input));
+    }
+}
+
 void SoftKeyboard::focusChanged(QWidget*, QWidget* now) {
     if (isTextInput(now)) {
-        show(now->window());
-        if (m_view) {
-            m_view->setPad(SoftKeyboardView::padFor(now));
-        }
+        showFor(now);
         return;
     }
     // Focus that leaves a text input for nothing (or a non-text widget) takes the keyboard down.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UIKeyboard.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -13,6 +15,8 @@ class SoftKeyboardView;
 // no text input has focus, posting the keyboard notifications (will/did show, change frame,
 // hide) with frames, duration and curve, and drawing a keyboard panel at the bottom of the
 // window. Typing, on the real keyboard or on the panel's keys, goes to the focused widget.
+// A field that gives the keyboard up (hide()) keeps the focus, so keys still reach it; a tap on
+// it brings the keyboard back.
 class SoftKeyboard : public QObject {
     Q_OBJECT
 public:
@@ -31,14 +35,26 @@ public:
     // Brings the keyboard up or down without a focus change.
     void show(QWidget* window);
     void hide();
+    // Brings the keyboard up, with the pad it asks for, for the text input that has the focus.
+    void showFor(QWidget* input);
     // Whether the widget takes text (and so brings the keyboard up when focused).
     [[nodiscard]] static bool isTextInput(const QWidget* widget);
+    // The widget that takes the focus for the view: a view drawn over a hidden editor (the code
+    // boxes) stands for that editor through its focus proxy.
+    [[nodiscard]] static QWidget* editorFor(QWidget* view);
+    // The kind of return key the input asks for; Default unless set.
+    static void setReturnKeyType(QWidget* input, UIReturnKeyType type);
+    [[nodiscard]] static UIReturnKeyType returnKeyType(const QWidget* input);
     // Ends editing in the view and its descendants (resigns the focused text input).
     static void endEditing(QWidget* view);
 
     static constexpr double kDuration = 0.25;
     static constexpr int kCurve = 7;
     static constexpr int kDefaultHeight = 291;
+
+protected:
+    // Sees the presses on the field that has the focus while the keyboard is down.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SoftKeyboard();

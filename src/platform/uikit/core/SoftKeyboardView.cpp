@@ -1,8 +1,12 @@
 #include "SoftKeyboardView.h"
 
+#include "SoftKeyboard.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace {
 
@@ -13,7 +17,20 @@ constexpr double kRowGap = 12;
 
 const QString kBackspace = QStringLiteral("删除");
 const QString kSpace = QStringLiteral("空格");
-const QString kReturn = QStringLiteral("换行");
+
+QString captionOf(SoftKeyboardView::ReturnKey key) {
+    switch (key) {
+    case SoftKeyboardView::ReturnKey::Done:
+        return QStringLiteral("完成");
+    case SoftKeyboardView::ReturnKey::Search:
+        return QStringLiteral("搜索");
+    case SoftKeyboardView::ReturnKey::Send:
+        return QStringLiteral("发送");
+    case SoftKeyboardView::ReturnKey::NewLine:
+        break;
+    }
+    return QStringLiteral("换行");
+}
 
 QStringList characterRows(bool symbols) {
     if (symbols) {
@@ -51,6 +68,29 @@ SoftKeyboardView::Pad SoftKeyboardView::padFor(const QWidget* input) {
         return Pad::Digits;
     }
     return Pad::Letters;
+}
+
+SoftKeyboardView::ReturnKey SoftKeyboardView::returnKeyFor(const QWidget* input) {
+    switch (SoftKeyboard::returnKeyType(input)) {
+    case UIReturnKeyType::Search:
+        return ReturnKey::Search;
+    case UIReturnKeyType::Send:
+        return ReturnKey::Send;
+    case UIReturnKeyType::Default:
+        break;
+    }
+    const bool breaksLines =
+        qobject_cast<const QTextEdit*>(input) || qobject_cast<const QPlainTextEdit*>(input);
+    return breaksLines ? ReturnKey::NewLine : ReturnKey::Done;
+}
+
+void SoftKeyboardView::setReturnKey(ReturnKey key) {
+    if (key == m_returnKey) {
+        return;
+    }
+    m_returnKey = key;
+    layoutKeys();
+    update();
 }
 
 void SoftKeyboardView::setPad(Pad pad) {
@@ -102,7 +142,7 @@ void SoftKeyboardView::layoutKeys() {
         } else {
             line = {{m_symbols ? QStringLiteral("ABC") : QStringLiteral("123"), KeyKind::SwitchLayer, {}},
                     {kSpace, KeyKind::Space, {}},
-                    {kReturn, KeyKind::Return, {}}};
+                    {captionOf(m_returnKey), KeyKind::Return, {}}};
         }
         const double y = kTop + row * (kKeyHeight + kRowGap);
         if (row == 3) {
@@ -143,6 +183,12 @@ void SoftKeyboardView::pressKey(int index) {
         return;
     }
     type(key);
+    // The field has had its Return (a one-line field that ends its entry); the keyboard goes and
+    // the field keeps the focus, as a full field gives the keyboard up.
+    if (key.kind == KeyKind::Return && m_returnKey == ReturnKey::Done &&
+        SoftKeyboard::isTextInput(QApplication::focusWidget())) {
+        SoftKeyboard::shared().hide();
+    }
 }
 
 void SoftKeyboardView::type(const Key& key) {

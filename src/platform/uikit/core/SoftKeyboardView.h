@@ -17,6 +17,10 @@ public:
     // Which keys show: letters (with a layer of digits and symbols), digits alone, or digits
     // with a decimal point.
     enum class Pad { Letters, Digits, Decimal };
+    // What the return key does, as its caption says: breaks the line (换行), ends the entry and
+    // closes the keyboard (完成), searches (搜索) or sends (发送). The field does the searching
+    // and the sending with the Return it is given.
+    enum class ReturnKey { NewLine, Done, Search, Send };
     struct Key {
         QString caption;
         KeyKind kind = KeyKind::Character;
@@ -31,6 +35,10 @@ public:
     void setPad(Pad pad);
     // The pad a text input asks for through its input method hints.
     [[nodiscard]] static Pad padFor(const QWidget* input);
+    [[nodiscard]] ReturnKey returnKey() const { return m_returnKey; }
+    void setReturnKey(ReturnKey key);
+    // The return key for a text input, after its return key type.
+    [[nodiscard]] static ReturnKey returnKeyFor(const QWidget* input);
     // The key under a point of the panel, or -1.
     [[nodiscard]] int keyAt(QPointF point) const;
     // What a tap on the key does.
@@ -57,4 +65,5 @@ private:
     int m_pressed = -1;
     bool m_symbols = false;
     Pad m_pad = Pad::Letters;
+    ReturnKey m_returnKey = ReturnKey::NewLine;
 };

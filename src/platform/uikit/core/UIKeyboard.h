@@ -20,3 +20,8 @@ inline const QString UIKeyboardAnimationDurationUserInfoKey =
     QStringLiteral("UIKeyboardAnimationDurationUserInfoKey");
 inline const QString UIKeyboardAnimationCurveUserInfoKey =
     QStringLiteral("UIKeyboardAnimationCurveUserInfoKey");
+
+// What the return key of a text input is for (the platform's return key type): the soft
+// keyboard's key reads after it. Default is a line break in a text area, and the end of the
+// entry in a one-line field.
+enum class UIReturnKeyType { Default, Search, Send };

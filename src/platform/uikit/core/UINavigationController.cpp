@@ -1,7 +1,9 @@
 #include "UINavigationController.h"
 
+#include "Clock.h"
 #include "Log.h"
 #include "NavigationSlideAnimator.h"
+#include "TextInputDragScroller.h"
 #include "TransitionContext.h"
 #include "UIFocusHandOff.h"
 #include "UINavigationBar.h"
@@ -13,7 +15,10 @@
 #include "UIView.h"
 
 #include <QEvent>
+#include <QLineF>
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -536,17 +541,45 @@ void UINavigationController::runPending() {
 
 namespace {
 
-// The back swipe asks the navigation controller whether it may begin.
+// The back swipe asks the navigation controller whether it may begin. A press held still on a
+// field before it moves is the field's, to select its text, whichever way it then goes: the swipe
+// starts only from a press that moves at once.
 class PopGestureRecognizer : public UIPanGestureRecognizer {
 public:
     PopGestureRecognizer(std::function<bool()> mayBegin, Action action)
         : UIPanGestureRecognizer(std::move(action)), m_mayBegin(std::move(mayBegin)) {
         setObjectName(QStringLiteral("interactivePopGestureRecognizer"));
     }
-    bool shouldBegin() override { return m_mayBegin(); }
+    bool shouldBegin() override { return !heldOnAField() && m_mayBegin(); }
+
+protected:
+    void touchesBegan() override {
+        if (touches().size() == 1) {
+            m_pressedAt = Clock::nowSeconds();
+            m_pressPoint = centroid();
+            m_stillFor.reset();
+        }
+        UIPanGestureRecognizer::touchesBegan();
+    }
+    void touchesMoved() override {
+        // Before the pan asks whether it may begin, which it does from this move.
+        if (!m_stillFor &&
+            QLineF(m_pressPoint, centroid()).length() >= TextInputDragScroller::kDragDistance) {
+            m_stillFor = Clock::nowSeconds() - m_pressedAt;
+        }
+        UIPanGestureRecognizer::touchesMoved();
+    }
 
 private:
+    [[nodiscard]] bool heldOnAField() const {
+        return m_stillFor.value_or(0.0) >= TextInputDragScroller::kHoldSeconds &&
+               TextInputDragScroller::textInputAt(touchedView()) != nullptr;
+    }
+
     std::function<bool()> m_mayBegin;
+    double m_pressedAt = 0;
+    QPointF m_pressPoint;
+    std::optional<double> m_stillFor;
 };
 
 // Past this share of the width, or this rightward speed, a released back swipe completes.

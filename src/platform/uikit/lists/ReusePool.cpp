@@ -10,18 +10,28 @@ void ReusePool::registerFactory(const QString& identifier, Factory factory) {
     m_factories.insert(identifier, std::move(factory));
 }
 
-QWidget* ReusePool::take(const QString& identifier, bool forKeptPlace) {
-    if (QWidget* kept = forKeptPlace ? takeKept(identifier) : nullptr) {
-        return kept;
-    }
+QWidget* ReusePool::take(const QString& identifier, const QString& key) {
     auto it = m_waiting.find(identifier);
     if (it != m_waiting.end()) {
-        for (auto widget = it->rbegin(); widget != it->rend(); ++widget) {
-            if (*widget != m_kept) {
-                QWidget* taken = *widget;
-                it->erase(std::next(widget).base());
-                return taken;
+        std::vector<Waiting>& list = *it;
+        // Its own first; else the most recently left of those nobody asks for.
+        auto found = list.end();
+        if (!key.isEmpty()) {
+            found = std::find_if(list.begin(), list.end(), [&key](const Waiting& w) { return w.key == key; });
+        }
+        if (found == list.end()) {
+            const auto free = std::find_if(list.rbegin(), list.rend(), [this](const Waiting& w) {
+                return w.widget != m_kept && !m_wanted.count(w.key);
+            });
+            found = free == list.rend() ? list.end() : std::next(free).base();
+        }
+        if (found != list.end()) {
+            QWidget* taken = found->widget;
+            list.erase(found);
+            if (taken == m_kept) {
+                m_kept = nullptr;
             }
+            return taken;
         }
     }
     auto factory = m_factories.constFind(identifier);
@@ -31,21 +41,8 @@ QWidget* ReusePool::take(const QString& identifier, bool forKeptPlace) {
     return (*factory)(identifier);
 }
 
-QWidget* ReusePool::takeKept(const QString& identifier) {
-    auto it = m_waiting.find(identifier);
-    if (!m_kept || it == m_waiting.end()) {
-        return nullptr;
-    }
-    const auto found = std::find(it->begin(), it->end(), m_kept);
-    if (found == it->end()) {
-        return nullptr;
-    }
-    it->erase(found);
-    return std::exchange(m_kept, nullptr);
-}
-
-bool ReusePool::put(const QString& identifier, QWidget* widget) {
-    m_waiting[identifier].push_back(widget);
+bool ReusePool::put(const QString& identifier, QWidget* widget, const QString& key) {
+    m_waiting[identifier].push_back({widget, key});
     if (holdsFocus(widget)) {
         m_kept = widget;
         return true;
@@ -60,10 +57,11 @@ bool ReusePool::holdsFocus(const QWidget* widget) {
 
 void ReusePool::hideWaiting() {
     m_kept = nullptr;
+    m_wanted.clear();
     for (const auto& list : m_waiting) {
-        for (QWidget* widget : list) {
-            if (!widget->isHidden()) {
-                widget->hide();
+        for (const Waiting& waiting : list) {
+            if (!waiting.widget->isHidden()) {
+                waiting.widget->hide();
             }
         }
     }

@@ -12,20 +12,6 @@
 
 namespace {
 
-// As far as a scroll view lets a press move before it drags.
-constexpr double kDragDistance = 8.0;
-
-// The text input that a press on the widget lands in: the widget, one it lies in (a caption at
-// a field's left), or the text area it is the viewport of; null outside any.
-QWidget* textInputAt(QWidget* widget) {
-    for (QWidget* w = widget; w && !w->isWindow() && !qobject_cast<UIScrollView*>(w); w = w->parentWidget()) {
-        if (SoftKeyboard::isTextInput(w)) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 UIScrollView* scrollViewAround(QWidget* widget) {
     for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
         if (auto* scroll = qobject_cast<UIScrollView*>(w)) {
@@ -41,6 +27,15 @@ UIScrollView* scrollViewAround(QWidget* widget) {
 } // namespace
 
 TextInputDragScroller::TextInputDragScroller() : m_fieldFilter(this) {}
+
+QWidget* TextInputDragScroller::textInputAt(QWidget* widget) {
+    for (QWidget* w = widget; w && !w->isWindow() && !qobject_cast<UIScrollView*>(w); w = w->parentWidget()) {
+        if (SoftKeyboard::isTextInput(w)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
 
 void TextInputDragScroller::install() {
     static TextInputDragScroller* scroller = [] {

@@ -19,6 +19,13 @@ public:
 
     // How long a press must stay still to be the field's.
     static constexpr double kHoldSeconds = 0.5;
+    // As far as a scroll view lets a press move before it drags: a press that moves less is
+    // still.
+    static constexpr double kDragDistance = 8.0;
+
+    // The text input that a press on the widget lands in: the widget, one it lies in (a caption
+    // at a field's left), or the text area it is the viewport of; null outside any.
+    [[nodiscard]] static QWidget* textInputAt(QWidget* widget);
 
 protected:
     // Sees the presses, as the application's filter.

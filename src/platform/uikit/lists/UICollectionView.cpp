@@ -63,8 +63,8 @@ void UICollectionView::registerSupplementaryClass(const QString& kind, const QSt
 UICollectionViewCell* UICollectionView::dequeueReusableCellWithReuseIdentifier(const QString& identifier,
                                                                                const IndexPath& indexPath) {
     Q_UNUSED(indexPath);
-    // The item with the focus gets its own view back, so the focus stays on that item.
-    auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier, m_makingKeptItem));
+    // An item gets back the view that showed it, so the focus stays on that item.
+    auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier, m_makingKey));
     if (cell) {
         cell->prepareForReuse();
         return cell;
@@ -153,14 +153,13 @@ void UICollectionView::recycleCell(UICollectionViewCell* cell, const IndexPath& 
     if (m_pressed == path) {
         m_pressed.reset();
     }
+    const QString key = m_itemKeys.take(cell);
     if (cell->reuseIdentifier().isEmpty()) {
         cell->hide();
         cell->deleteLater();
         return;
     }
-    if (m_cellPool.put(cell->reuseIdentifier(), cell)) {
-        m_keptItem = path;
-    }
+    m_cellPool.put(cell->reuseIdentifier(), cell, key);
 }
 
 void UICollectionView::recycleSupplementary(UICollectionReusableView* view) {
@@ -227,14 +226,22 @@ void UICollectionView::layoutSubviews() {
             ++it;
         }
     }
+    std::set<QString> comingKeys;
+    for (const IndexPath& path : wantedCells) {
+        if (!m_visibleCells.count(path)) {
+            comingKeys.insert(ReusePool::placeKey(path.section, path.item()));
+        }
+    }
+    m_cellPool.setWantedKeys(std::move(comingKeys));
     for (const auto& a : elements) {
         if (a.isCell()) {
             auto it = m_visibleCells.find(a.indexPath);
             UICollectionViewCell* cell = it == m_visibleCells.end() ? nullptr : it->second;
             if (!cell) {
-                const bool making = std::exchange(m_makingKeptItem, a.indexPath == m_keptItem);
+                const QString key = ReusePool::placeKey(a.indexPath.section, a.indexPath.item());
+                const QString making = std::exchange(m_makingKey, key);
                 cell = m_dataSource->cellForItemAtIndexPath(this, a.indexPath);
-                m_makingKeptItem = making;
+                m_makingKey = making;
                 if (!cell) {
                     logError(
                         QStringLiteral("collection: the data source gave no cell for item %1 of section %2")
@@ -243,6 +250,7 @@ void UICollectionView::layoutSubviews() {
                     cell = new UICollectionViewCell();
                 }
                 cell->setParent(contentView());
+                m_itemKeys.insert(cell, key);
                 cell->setSelected(m_selected.count(a.indexPath) > 0);
                 m_visibleCells[a.indexPath] = cell;
                 cell->setGeometry(pixelRect(a.frame));
@@ -271,7 +279,6 @@ void UICollectionView::layoutSubviews() {
         }
         view->setGeometry(pixelRect(a.frame));
     }
-    m_keptItem.reset();
     m_cellPool.hideWaiting();
     m_supplementaryPool.hideWaiting();
 }

@@ -113,10 +113,10 @@ private:
     QSize m_preparedSize;
     std::vector<int> m_itemCounts;
     ReusePool m_cellPool;
-    // Where the item whose view the pool keeps for it is, until the layout pass ends, and whether
-    // the data source is making that item now.
-    std::optional<IndexPath> m_keptItem;
-    bool m_makingKeptItem = false;
+    // The place each item widget on screen shows, as the pool keys it, and that of the item the
+    // data source is making now.
+    QHash<const QWidget*, QString> m_itemKeys;
+    QString m_makingKey;
     ReusePool m_supplementaryPool; // keyed by kind + identifier
     std::map<IndexPath, UICollectionViewCell*> m_visibleCells;
     std::map<SupplementaryKey, UICollectionReusableView*> m_visibleSupplementary;

@@ -135,6 +135,12 @@ void UIScrollView::setContentOffset(QPointF offset, bool animated) {
     applyOffset(offset);
 }
 
+void UIScrollView::setContentOffsetFollowingFocus(QPointF offset) {
+    const bool following = std::exchange(m_followingFocus, true);
+    setContentOffset(offset, false);
+    m_followingFocus = following;
+}
+
 void UIScrollView::shiftContentOffset(QPointF delta) {
     if (delta.isNull()) {
         return;

@@ -76,6 +76,12 @@ public:
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     [[nodiscard]] bool isDecelerating() const { return m_decelerating; }
 
+    // Moves the offset at once to bring the keyboard's focus into view (Tab walking the rows),
+    // which isFollowingFocus() tells the callbacks on the way: a list that loads its next page
+    // as a person scrolls near its end loads none for the focus walking past its rows.
+    void setContentOffsetFollowingFocus(QPointF offset);
+    [[nodiscard]] bool isFollowingFocus() const { return m_followingFocus; }
+
     // Scrolls as little as needed to show the rectangle (content coordinates).
     void scrollRectToVisible(const QRectF& rect, bool animated);
     // Stops a deceleration or an offset animation where it is.
@@ -190,5 +196,6 @@ private:
     FrameTicker m_ticker;
     QPointer<UIScrollView> m_forwardTo; // the outer view following this press
     bool m_wheelDragging = false;
+    bool m_followingFocus = false;
     quint64 m_wheelEndTask = 0;
 };

@@ -32,6 +32,10 @@ QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
             lerp(a.height(), b.height(), t)};
 }
 
+QString sectionViewKey(int section, bool footer) {
+    return ReusePool::placeKey(section, footer ? -2 : -1);
+}
+
 } // namespace
 
 UITableView::UITableView(UITableViewStyle style, QWidget* parent)
@@ -79,8 +83,8 @@ void UITableView::registerClass(const QString& identifier, CellFactory factory) 
 }
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
-    // The row with the focus gets its own view back, so the focus stays on that row.
-    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKeptRow));
+    // A row gets back the view that showed it, so the focus stays on that row.
+    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKey));
     if (cell) {
         cell->prepareForReuse();
     }
@@ -102,7 +106,7 @@ void UITableView::registerHeaderFooterClass(const QString& identifier, HeaderFoo
 }
 
 QWidget* UITableView::dequeueReusableHeaderFooterViewWithIdentifier(const QString& identifier) {
-    QWidget* view = m_headerPool.take(identifier, m_makingKeptSectionView);
+    QWidget* view = m_headerPool.take(identifier, m_makingSectionKey);
     if (auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view)) {
         headerFooter->prepareForReuse();
     }
@@ -171,10 +175,10 @@ void UITableView::reloadData() {
     closeSwipeActions(false);
     recycleAllCells();
     for (auto& [section, view] : m_headerViews) {
-        dropSectionView(view, section, false);
+        dropSectionView(view, sectionViewKey(section, false));
     }
     for (auto& [section, view] : m_footerViews) {
-        dropSectionView(view, section, true);
+        dropSectionView(view, sectionViewKey(section, true));
     }
     m_headerViews.clear();
     m_footerViews.clear();
@@ -233,6 +237,27 @@ std::optional<IndexPath> UITableView::indexPathForCell(const UITableViewCell* ce
 QList<IndexPath> UITableView::indexPathsForRowsInRect(const QRectF& rect) const {
     const auto rows = m_geometry.rowsIn(rect.top(), rect.bottom());
     return QList<IndexPath>(rows.begin(), rows.end());
+}
+
+QString UITableView::keyForCell(const UITableViewCell* cell) const {
+    return indexPathForCell(cell) ? m_rowKeys.value(cell) : QString();
+}
+
+std::optional<IndexPath> UITableView::indexPathForRowKey(const QString& key, const IndexPath& where) {
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    if (m_geometry.contains(where) && rowKey(where) == key) {
+        return where;
+    }
+    for (int section = 0; section < numberOfSections(); ++section) {
+        for (int row = 0; row < numberOfRowsInSection(section); ++row) {
+            if (rowKey({section, row}) == key) {
+                return IndexPath{section, row};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 UITableViewCell* UITableView::cellForRowAtIndexPath(const IndexPath& indexPath) const {
@@ -335,8 +360,6 @@ void UITableView::layoutSubviews() {
     updateTableHeaderFooterGeometry();
     layoutRows();
     layoutSectionViews();
-    m_keptRow.reset();
-    m_keptSectionView.reset();
     m_cellPool.hideWaiting();
     m_headerPool.hideWaiting();
 }
@@ -372,11 +395,21 @@ void UITableView::layoutRows() {
             ++it;
         }
     }
+    std::map<IndexPath, QString> coming;
+    std::set<QString> comingKeys;
+    for (const IndexPath& path : rows) {
+        if (!m_visibleCells.count(path)) {
+            const QString key = rowKey(path);
+            coming[path] = key;
+            comingKeys.insert(key);
+        }
+    }
+    m_cellPool.setWantedKeys(std::move(comingKeys));
     std::vector<IndexPath> created;
     for (const IndexPath& path : rows) {
         auto it = m_visibleCells.find(path);
         if (it == m_visibleCells.end()) {
-            UITableViewCell* cell = makeCell(path);
+            UITableViewCell* cell = makeCell(path, coming[path]);
             m_visibleCells[path] = cell;
             created.push_back(path);
             placeCell(cell, path);
@@ -439,10 +472,15 @@ void UITableView::placeCell(UITableViewCell* cell, const IndexPath& path) {
     }
 }
 
-UITableViewCell* UITableView::makeCell(const IndexPath& path) {
-    const bool making = std::exchange(m_makingKeptRow, path == m_keptRow);
+QString UITableView::rowKey(const IndexPath& path) {
+    const QString key = m_dataSource ? m_dataSource->keyForRowAtIndexPath(this, path) : QString();
+    return key.isEmpty() ? ReusePool::placeKey(path.section, path.row) : key;
+}
+
+UITableViewCell* UITableView::makeCell(const IndexPath& path, const QString& key) {
+    const QString making = std::exchange(m_makingKey, key);
     UITableViewCell* cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, path) : nullptr;
-    m_makingKeptRow = making;
+    m_makingKey = making;
     if (!cell) {
         logError(QStringLiteral("table: the data source gave no row for row %1 of section %2")
                      .arg(path.row)
@@ -453,6 +491,7 @@ UITableViewCell* UITableView::makeCell(const IndexPath& path) {
         cell->setParent(contentView());
     }
     configureCellState(cell, path);
+    m_rowKeys.insert(cell, key);
     return cell;
 }
 
@@ -484,14 +523,13 @@ void UITableView::recycleCell(UITableViewCell* cell, const IndexPath& path, bool
     m_swipe->forget(path);
     cell->setSwipeActionsView(nullptr);
     cell->setSwipeOffset(0);
+    const QString key = m_rowKeys.take(cell);
     if (cell->reuseIdentifier().isEmpty()) {
         cell->hide();
         cell->deleteLater();
         return;
     }
-    if (m_cellPool.put(cell->reuseIdentifier(), cell)) {
-        m_keptRow = path;
-    }
+    m_cellPool.put(cell->reuseIdentifier(), cell, key);
 }
 
 void UITableView::recycleAllCells() {
@@ -502,12 +540,10 @@ void UITableView::recycleAllCells() {
     }
 }
 
-void UITableView::dropSectionView(QWidget* view, int section, bool footer) {
+void UITableView::dropSectionView(QWidget* view, const QString& key) {
     auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view);
     if (headerFooter && !headerFooter->reuseIdentifier().isEmpty()) {
-        if (m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter)) {
-            m_keptSectionView = SectionPlace{section, footer};
-        }
+        m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter, key);
         return;
     }
     view->hide();
@@ -522,7 +558,7 @@ void UITableView::layoutSectionViews() {
     auto update = [&](std::map<int, QWidget*>& views, bool footer) {
         for (auto it = views.begin(); it != views.end();) {
             if (it->first < first || it->first > last) {
-                dropSectionView(it->second, it->first, footer);
+                dropSectionView(it->second, sectionViewKey(it->first, footer));
                 it = views.erase(it);
             } else {
                 ++it;
@@ -538,7 +574,7 @@ void UITableView::layoutSectionViews() {
             }
             if (height <= 0 || (y + height < top || y > bottom)) {
                 if (auto it = views.find(s); it != views.end()) {
-                    dropSectionView(it->second, s, footer);
+                    dropSectionView(it->second, sectionViewKey(s, footer));
                     views.erase(it);
                 }
                 continue;
@@ -549,11 +585,10 @@ void UITableView::layoutSectionViews() {
             } else {
                 if (m_tableDelegate) {
                     // The section whose view holds the focus gets that view back.
-                    const bool making =
-                        std::exchange(m_makingKeptSectionView, m_keptSectionView == SectionPlace{s, footer});
+                    const QString making = std::exchange(m_makingSectionKey, sectionViewKey(s, footer));
                     view = footer ? m_tableDelegate->viewForFooterInSection(this, s)
                                   : m_tableDelegate->viewForHeaderInSection(this, s);
-                    m_makingKeptSectionView = making;
+                    m_makingSectionKey = making;
                 }
                 const QString title = view || !m_dataSource
                                           ? QString()
@@ -694,22 +729,24 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
             moved[*newPath] = cell;
             oldRects[cell] = oldRect;
             keptPaths.insert(*newPath);
-        } else if (animation != UITableViewRowAnimation::None && newPath) {
-            // A reloaded row: the old widget gives way to the new one at once.
+        } else if (newPath) {
+            // A reloaded row: the old widget gives way to the new one at once, which it may be.
+            m_rowKeys.insert(cell, rowKey(*newPath));
             recycleCell(cell, oldPath);
-        } else if (animation != UITableViewRowAnimation::None) {
-            if (m_tableDelegate) {
-                m_tableDelegate->didEndDisplayingCell(this, cell, oldPath);
-            }
-            animations.push_back({cell, oldRect, animatedEdgeRect(oldRect, animation), true});
         } else {
-            recycleCell(cell, oldPath);
+            // A row that went: its widget shows nothing that comes back.
+            m_rowKeys.remove(cell);
+            if (animation == UITableViewRowAnimation::None) {
+                recycleCell(cell, oldPath);
+            } else {
+                if (m_tableDelegate) {
+                    m_tableDelegate->didEndDisplayingCell(this, cell, oldPath);
+                }
+                animations.push_back({cell, oldRect, animatedEdgeRect(oldRect, animation), true});
+            }
         }
     }
     m_visibleCells = std::move(moved);
-    if (m_keptRow) {
-        m_keptRow = map.newPath(*m_keptRow);
-    }
     std::set<IndexPath> selected;
     for (const IndexPath& path : m_selected) {
         if (auto newPath = map.newPath(path); newPath && !map.isReloaded(path)) {
@@ -717,23 +754,24 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
         }
     }
     m_selected = std::move(selected);
+    // A section view waits under the place its section moves to; one whose section went, under none.
+    auto movedKey = [&map](int section, bool footer) {
+        const std::optional<int> moved = map.newSection(section);
+        return moved ? sectionViewKey(*moved, footer) : QString();
+    };
     for (auto& [section, view] : m_headerViews) {
-        dropSectionView(view, section, false);
+        dropSectionView(view, movedKey(section, false));
     }
     for (auto& [section, view] : m_footerViews) {
-        dropSectionView(view, section, true);
+        dropSectionView(view, movedKey(section, true));
     }
     m_headerViews.clear();
     m_footerViews.clear();
-    if (m_keptSectionView) {
-        if (const std::optional<int> section = map.newSection(m_keptSectionView->section)) {
-            m_keptSectionView->section = *section;
-        } else {
-            m_keptSectionView.reset();
-        }
-    }
 
     rebuildGeometry();
+    for (auto& [path, cell] : m_visibleCells) {
+        m_rowKeys.insert(cell, rowKey(path)); // a row that moved has a new place
+    }
     if (anchor) {
         if (auto newPath = map.newPath(anchor->indexPath)) {
             anchor->indexPath = *newPath;

@@ -95,6 +95,12 @@ public:
     [[nodiscard]] std::optional<IndexPath> indexPathForCell(const UITableViewCell* cell) const;
     [[nodiscard]] QList<IndexPath> indexPathsForRowsInRect(const QRectF& rect) const;
 
+    // What the row a cell shows is known by (the data source's key, else its place), so it can be
+    // found again once the cell draws another row; empty for a cell that shows none.
+    [[nodiscard]] QString keyForCell(const UITableViewCell* cell) const;
+    // Where the row so known is now, looked for first where it was; nullopt when no row is.
+    [[nodiscard]] std::optional<IndexPath> indexPathForRowKey(const QString& key, const IndexPath& where);
+
     // The row's widget while the row is on screen; nullptr otherwise.
     [[nodiscard]] UITableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
     [[nodiscard]] QList<UITableViewCell*> visibleCells() const;
@@ -178,11 +184,13 @@ private:
     // Measures rows that size themselves; returns true when a height changed.
     bool applyMeasuredHeights(const std::vector<IndexPath>& created);
     void layoutSectionViews();
-    UITableViewCell* makeCell(const IndexPath& path);
+    // What the pool knows the row by: the data source's key, else the row's place.
+    [[nodiscard]] QString rowKey(const IndexPath& path);
+    UITableViewCell* makeCell(const IndexPath& path, const QString& key);
     void configureCellState(UITableViewCell* cell, const IndexPath& path);
     void recycleCell(UITableViewCell* cell, const IndexPath& path, bool tellDelegate = true);
     void recycleAllCells();
-    void dropSectionView(QWidget* view, int section, bool footer);
+    void dropSectionView(QWidget* view, const QString& key);
     void placeCell(UITableViewCell* cell, const IndexPath& path);
     [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
     [[nodiscard]] bool selectionAllowedNow() const;
@@ -211,20 +219,14 @@ private:
     TableGeometry m_geometry;
     bool m_loaded = false;
     ReusePool m_cellPool;
-    // Where the row whose view the pool keeps for it is, until the layout pass ends, and whether
-    // the data source is making that row now (whichever dequeue it calls).
-    std::optional<IndexPath> m_keptRow;
-    bool m_makingKeptRow = false;
+    // The key of what each row widget on screen shows, and of the row the data source is making
+    // now (whichever dequeue it calls).
+    QHash<const QWidget*, QString> m_rowKeys;
+    QString m_makingKey;
     ReusePool m_headerPool;
-    // The same for the section header or footer whose view the pool keeps for it (a search
-    // field in a header being edited).
-    struct SectionPlace {
-        int section = 0;
-        bool footer = false;
-        bool operator==(const SectionPlace&) const = default;
-    };
-    std::optional<SectionPlace> m_keptSectionView;
-    bool m_makingKeptSectionView = false;
+    // The same for section headers and footers, keyed by their place, so that one holding the
+    // focus (a search field in a header being edited) gets its own view back.
+    QString m_makingSectionKey;
     std::map<IndexPath, UITableViewCell*> m_visibleCells;
     std::map<int, QWidget*> m_headerViews;
     std::map<int, QWidget*> m_footerViews;

@@ -20,6 +20,14 @@ public:
     virtual int numberOfRowsInSection(UITableView* tableView, int section) = 0;
     // A row about to come on screen; usually a dequeued cell. The table takes it over.
     virtual UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) = 0;
+    // What stays the same of a row while the rows around it change (a conversation's id): a list
+    // laid out anew gives the row the widget that showed it before, so the focus and a screen
+    // reader's element stay with the row's data. Empty: the row is known by its place.
+    virtual QString keyForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
+        Q_UNUSED(tableView);
+        Q_UNUSED(indexPath);
+        return {};
+    }
     virtual QString titleForHeaderInSection(UITableView* tableView, int section) {
         Q_UNUSED(tableView);
         Q_UNUSED(section);

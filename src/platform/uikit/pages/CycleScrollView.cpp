@@ -245,6 +245,12 @@ void CycleScrollView::focusOutEvent(QFocusEvent*) {
     scheduleAutoScroll();
 }
 
+bool CycleScrollView::holdsFocus() const {
+    // Also while its window is in the background: the focus comes back to it with the window.
+    const QWidget* top = window();
+    return hasFocus() || (top && top->focusWidget() == this);
+}
+
 void CycleScrollView::hideEvent(QHideEvent*) {
     stopAutoScroll();
 }
@@ -333,7 +339,7 @@ void CycleScrollView::accessibleAdjust(bool forward) {
 
 void CycleScrollView::scheduleAutoScroll() {
     stopAutoScroll();
-    if (!m_autoScroll || m_pageCount < 2 || !isVisible()) {
+    if (!m_autoScroll || m_pageCount < 2 || !isVisible() || holdsFocus()) {
         return;
     }
     m_autoTask = Clock::schedule(

@@ -128,6 +128,8 @@ private:
     [[nodiscard]] int currentSlot() const;
     void settle();
     void pageTapped();
+    [[nodiscard]] bool holdsFocus() const;
+    // Turns the page after the interval, unless the carousel holds the focus.
     void scheduleAutoScroll();
     void stopAutoScroll();
     void autoScrollStep();

@@ -3,10 +3,17 @@
 #include "SendTestFixture.h"
 
 #include "ChatConversation.h"
+#include "Clock.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
 #include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+
+#include <csignal>
 
 namespace {
 
@@ -136,4 +143,74 @@ TEST_F(ConversationTest, MessagesThatCameWhileTheWindowWasUnseenStayUnseenUntilS
     // Another conversation starts with nothing unseen.
     model->setChatUser(std::make_shared<RVContactItem>(m_contact));
     EXPECT_EQ(model->unseenCount(), 0);
+}
+
+// Killed while it sends nine texts typed within one second and uploads a picture after them, the
+// client starts again as the tab bar does: every unsent message becomes failed, in the chat and in
+// the chat list, the chat shows them in the order they were made, and resent from the top they
+// leave in that order.
+TEST_F(ConversationTest, UnsentMessagesOfAKilledClientComeBackFailedInTheOrderMade) {
+    QStringList made;
+    for (int n = 6; n <= 14; ++n) {
+        made << QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    }
+    model.reset();
+    RVDatabaseManager::closeUserTableDatabase();
+    EXPECT_EXIT(
+        {
+            RVDatabaseManager::openUserDatabaseForUid(kUid);
+            VirtualTimeScope oneSecond;
+            for (const QString& content : made) {
+                m_manager->sendMessage(text(content), 1);
+            }
+            m_manager->sendMessage(fileMessage(3, QStringLiteral("IMG_0002.JPG")), 1);
+            if (m_transport->uploads.size() != 1 || m_transport->pendingRequests.size() != 1) {
+                std::_Exit(2);
+            }
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+    RVMessageDBHelper::updateSendingMessageFail();
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kPeer);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->msgStatus, quint64(RVMessageStatus::Failed)) << "the list shows the picture failed too";
+
+    model = std::make_unique<ChatConversation>(*m_manager, nullptr);
+    model->setChatUser(std::make_shared<RVContactItem>(m_contact));
+    model->setChatType(1);
+    const RVMessagePage page =
+        RVMessageDBHelper::selectMessagePageWithChatId(kPeer, RVMessagePageKey::afterUnsentMessages());
+    model->startFromStore(ChatConversation::MessageList(page.messages.begin(), page.messages.end()));
+    QStringList shown;
+    std::vector<std::shared_ptr<RVMessageItem>> texts;
+    for (const auto& message : model->rows()) {
+        if (message->categoryType() != 0) {
+            continue;
+        }
+        EXPECT_EQ(message->status, quint64(RVMessageStatus::Failed)) << message->content.toStdString();
+        if (message->msgType == RVMessageKind::Picture) {
+            shown << QStringLiteral("picture");
+        } else {
+            shown << message->content;
+            texts.push_back(message);
+        }
+    }
+    EXPECT_EQ(shown.join(' '), made.join(' ') + QStringLiteral(" picture"));
+
+    for (const auto& message : texts) {
+        ASSERT_EQ(model->resend(message), ChatConversation::ResendResult::Resent);
+    }
+    for (qint64 msgid = 7001; !m_transport->pendingRequests.empty(); ++msgid) {
+        m_transport->succeed(msgid);
+    }
+    QStringList left;
+    for (const auto& paramer : m_transport->sent) {
+        left << QJsonDocument::fromJson(paramer.value("content").toString().toUtf8())
+                    .object()
+                    .value("content")
+                    .toString();
+    }
+    EXPECT_EQ(left.join(' '), made.join(' '));
 }

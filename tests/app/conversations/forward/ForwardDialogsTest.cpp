@@ -5,6 +5,7 @@
 #include "DeviceProfile.h"
 #include "RVButton.h"
 #include "RVForwardDoneAlertView.h"
+#include "SoftKeyboardView.h"
 #include "TestSupport.h"
 #include "UIAccessibilityAudit.h"
 #include "WQForwardAlertView.h"
@@ -114,6 +115,8 @@ TEST_F(ChatToolBarTest, CapRefusesTypingAndCutsPastesWithoutSplittingASurrogateP
 }
 
 TEST_F(ChatToolBarTest, ReturnSendsTheWholeTextAndInsertsNothing) {
+    // The note's key sends: the soft keyboard says so rather than 换行.
+    EXPECT_EQ(SoftKeyboardView::returnKeyFor(text()), SoftKeyboardView::ReturnKey::Send);
     QTest::keyClicks(text(), "hello");
     QTest::keyClick(text(), Qt::Key_Return);
     EXPECT_EQ(log.sent, QStringList{QStringLiteral("hello")});

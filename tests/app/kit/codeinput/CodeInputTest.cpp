@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "KTCodeSplitInputView.h"
 #include "KTCodeSplitInputViewDelegate.h"
+#include "SoftKeyboard.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -59,11 +60,23 @@ TEST_F(CodeInputTest, TypingAndDeletionMoveTheCursorAndTellTheDelegateEachTime) 
 
     // One more key into a full view: nothing changes, the keyboard goes, the delegate hears it.
     delegate.texts.clear();
+    QWidget* hiddenField = field();
     QTest::keyClicks(field(), "5");
     EXPECT_EQ(view.text(), "1234");
     EXPECT_FALSE(view.isEditing());
     EXPECT_FALSE(view.isCursorVisible());
     EXPECT_EQ(delegate.texts, QStringList({"1234"}));
+
+    // The focus stays with the boxes: BackSpace mends the code, and a tap brings the keyboard back.
+    EXPECT_EQ(field(), hiddenField);
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    EXPECT_EQ(view.text(), "123");
+    EXPECT_TRUE(view.isCursorVisible());
+    view.resignResponder();
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 25));
+    EXPECT_TRUE(view.isEditing());
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
 }
 
 TEST_F(CodeInputTest, PastedCodesAreKeptToTheNumberOfBoxes) {
@@ -188,6 +201,10 @@ TEST(CodeInputScreens, FourDigitsWithTheCursorAndThePlaceholder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     testing_support::saveScreenshot(&view, "code_input_placeholder");
     view.becomeResponder();
+    // Empty, the cursor stands before the placeholder, not in the middle of its words.
+    EXPECT_TRUE(view.isCursorVisible());
+    EXPECT_LE(view.cursorFrame().right(), 2.0);
+    testing_support::saveScreenshot(&view, "code_input_placeholder_cursor");
     QTest::keyClicks(QApplication::focusWidget(), "4821");
     EXPECT_EQ(view.text(), "4821");
     EXPECT_TRUE(view.isCursorVisible()); // over the fifth of six boxes

@@ -1,6 +1,9 @@
+#include "Clock.h"
 #include "RVSearchBarView.h"
 #include "RVSearchBarViewDelegate.h"
+#include "SoftKeyboard.h"
 #include "TestSupport.h"
+#include "TypedText.h"
 #include "UIColorXXKit.h"
 
 #include <QApplication>
@@ -85,6 +88,23 @@ TEST_F(SearchBarTest, SearchKeyOnEmptyTextKeepsTheKeyboard) {
     QTest::keyClick(bar->inputView(), Qt::Key_Return);
     EXPECT_FALSE(bar->inputView()->hasFocus());
     EXPECT_EQ(blocks, QStringList({"done:zhang"}));
+}
+
+// The soft keyboard's return key reads 搜索 for the bar's field, and a tap on it searches.
+TEST_F(SearchBarTest, TheSoftKeyboardsReturnKeyReadsSearchAndSearches) {
+    VirtualTimeScope time;
+    SoftKeyboard::shared(); // follows the focus from now on, as from start-up
+    bar->setTextDidClickDoneBlock([this](const QString& text) { blocks << "done:" + text; });
+    bar->inputViewBecomeFirstResponder();
+    Clock::advance(1.0);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(testing_support::softReturnKeyCaption(), QStringLiteral("搜索"));
+    for (const char* key : {"l", "i"}) {
+        ASSERT_TRUE(testing_support::tapSoftKey(QString::fromUtf8(key)));
+    }
+    ASSERT_TRUE(testing_support::tapSoftKey(QStringLiteral("搜索")));
+    EXPECT_EQ(blocks, QStringList({"done:li"}));
+    Clock::advance(1.0);
 }
 
 TEST_F(SearchBarTest, BlocksRunWithoutADelegateAndSetTextIsNotAnEdit) {

@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -405,5 +406,33 @@ TEST_P(BrowserScreens, APlayingVideoKeepsTheScreenAwakePastTheIdleTime) {
 
     page->pause();
     Clock::advance(WQPreviewController::kIdleSeconds + 1);
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+}
+
+TEST_P(BrowserScreens, AVideoPageKeepsTheScreenAwakeExactlyWhileItsVideoPlays) {
+    auto* page = openVideo(2.0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isPlaying());
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+    QSignalSpy changes(&AppState::shared(), &AppState::idleTimerDisabledChanged);
+
+    // Round the loop: held all the way.
+    Clock::advance(2.5);
+    ASSERT_TRUE(page->isPlaying());
+    EXPECT_TRUE(changes.isEmpty());
+
+    // A pause lets the screen lock at once, a play holds it again.
+    page->pause();
+    Clock::advance(0.01);
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+    EXPECT_FALSE(page->keepsScreenAwake());
+    page->play();
+    Clock::advance(0.01);
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+
+    // A page that does not loop lets go at the end.
+    page->setLoopPlay(false);
+    Clock::advance(2.5);
+    ASSERT_FALSE(page->isPlaying());
     EXPECT_FALSE(AppState::shared().idleTimerDisabled());
 }

@@ -444,13 +444,22 @@ TEST_F(DesktopPickerScreens, AMountInPicturesThatStopsAnsweringLeavesTheOtherPic
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-stalled-mount"));
 }
 
-TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysWhy) {
+TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysWhich) {
     struct Case {
         bool withoutOperation;
-        const char* name;
+        QStringList picked;
+        QStringList sent;
+        const char* says;
     };
-    for (const Case& c : {Case{true, "handed back at once"}, Case{false, "exported"}}) {
-        SCOPED_TRACE(c.name);
+    const QStringList all{"a.png", "gone.png", "巨大.jpg"};
+    const Case cases[] = {
+        {true, all, {"a.png"}, "1张图片大于64M，1张图片无法读取，未发送"},
+        {false, all, {"a.png"}, "1张图片大于64M，1张图片无法读取，未发送"},
+        {true, {"gone.png", "巨大.jpg"}, {}, "1张图片大于64M，1张图片无法读取，无法发送"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        SCOPED_TRACE(c.withoutOperation ? "handed back at once" : "exported");
         QDir(pictures).removeRecursively();
         QDir().mkpath(pictures);
         addPicture("a.png", Qt::darkGreen);
@@ -469,23 +478,28 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
             settle(0.1);
             return picker->allArray().size() == 3 && !PhotoLibrary::shared().isScanning();
         }));
-        for (const QString name : {"a.png", "gone.png", "巨大.jpg"}) {
+        for (const QString& name : c.picked) {
             tap(cellOf(picker, pictures + "/" + name));
         }
-        ASSERT_EQ(picker->manager()->selectedArray().size(), 3);
+        ASSERT_EQ(picker->manager()->selectedArray().size(), c.picked.size());
         QFile::remove(pictures + "/gone.png"); // after it was picked: it can no longer be read
         tap(picker->bottomBarView()->doneBtn());
         ASSERT_TRUE(waitFor([&] {
             settle(0.1);
             return client->answers == 1;
         }));
-        ASSERT_EQ(client->exported.size(), 1);
-        EXPECT_EQ(client->exported.first()->asset->fileName, "a.png");
+        QStringList sent;
+        for (const auto& item : client->exported) {
+            sent << item->asset->fileName;
+        }
+        EXPECT_EQ(sent, c.sent);
         ProgressHUD* hud = ProgressHUD::HUDForView(window.get());
         ASSERT_TRUE(hud);
-        EXPECT_TRUE(hud->detailsLabel()->text().contains("1张图片大于64M，1张图片无法读取，无法发送"))
-            << hud->detailsLabel()->text().toStdString();
-        saveScreenshot(window.get(), QStringLiteral("picker-desktop-unsendable-%1").arg(c.withoutOperation));
+        EXPECT_TRUE(hud->detailsLabel()->text().contains(QString::fromUtf8(c.says)))
+            << "it says which were left out: " << hud->detailsLabel()->text().toStdString();
+        saveScreenshot(
+            window.get(),
+            QStringLiteral("picker-desktop-unsendable-%1-%2").arg(c.withoutOperation).arg(c.sent.size()));
         window.reset();
         processEvents();
     }

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 // One client connection: parses requests and writes the scripted replies.
 class HttpTestServer::Connection : public QObject {
@@ -11,6 +14,13 @@ public:
     Connection(HttpTestServer& server, QTcpSocket* socket)
         : QObject(socket), m_server(server), m_socket(socket) {
         connect(socket, &QTcpSocket::readyRead, this, [this] { onReadyRead(); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+            m_server.m_bytesWritten += bytes;
+            if (m_dripMs == 0) {
+                stream();
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_server.m_closedConnections; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
@@ -54,10 +64,22 @@ private:
             hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
             head += name + ": " + value + "\r\n";
         }
-        if (!hasLength) {
-            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (reply.chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+        } else if (!hasLength) {
+            head += "Content-Length: " + QByteArray::number(reply.body.size() + reply.streamBytes) + "\r\n";
         }
         m_socket->write(head + "\r\n");
+        if (reply.streamBytes > 0 || reply.chunked) {
+            m_chunked = reply.chunked;
+            m_streamLeft = reply.streamBytes;
+            m_dripMs = reply.dripMs;
+            if (!reply.body.isEmpty()) {
+                writePiece(reply.body);
+            }
+            stream();
+            return;
+        }
         if (reply.stopAfter < 0) {
             m_socket->write(reply.body);
             return;
@@ -69,9 +91,34 @@ private:
         }
     }
 
+    void writePiece(const QByteArray& piece) {
+        m_socket->write(m_chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece);
+    }
+
+    // Writes the next filler while the client takes it: never more than a little ahead of it.
+    void stream() {
+        constexpr qint64 kAhead = 256 * 1024;
+        while (m_streamLeft > 0 && m_socket->bytesToWrite() < kAhead) {
+            const qint64 size = m_dripMs > 0 ? 1 : std::min<qint64>(m_streamLeft, 64 * 1024);
+            writePiece(QByteArray(size, 'x'));
+            m_streamLeft -= size;
+            if (m_dripMs > 0) {
+                QTimer::singleShot(m_dripMs, this, [this] { stream(); });
+                return;
+            }
+        }
+        if (m_streamLeft == 0 && m_chunked) {
+            m_chunked = false;
+            m_socket->write("0\r\n\r\n");
+        }
+    }
+
     HttpTestServer& m_server;
     QTcpSocket* m_socket;
     QByteArray m_buffer;
+    qint64 m_streamLeft = 0;
+    int m_dripMs = 0;
+    bool m_chunked = false;
 };
 
 HttpTestServer::HttpTestServer() {

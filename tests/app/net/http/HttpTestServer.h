@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -31,6 +32,13 @@ public:
         QByteArray body;
         qint64 stopAfter = -1;   // body bytes sent before the reply stops
         bool dropAtStop = false; // close the connection there instead of holding it
+        // After the body, this many more bytes of filler, written as fast as the client takes
+        // them, or one every dripMs (real milliseconds). With chunked, the body and the filler
+        // go as chunks and the head has no Content-Length; else the head's Content-Length is the
+        // one among the headers, or that of the body and the filler.
+        qint64 streamBytes = 0;
+        int dripMs = 0;
+        bool chunked = false;
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -45,6 +53,10 @@ public:
     [[nodiscard]] std::vector<Request> requestsFor(const QString& path) const;
     // Closes every held connection.
     void releaseHeld();
+    // Bytes the system has taken from the server for its clients so far.
+    [[nodiscard]] qint64 bytesWritten() const { return m_bytesWritten; }
+    // Connections that have ended, whichever side closed them.
+    [[nodiscard]] int closedConnections() const { return m_closedConnections; }
 
     // A file served with an ETag and byte ranges (206 for "Range: bytes=N-").
     static Reply fileReply(const Request& request, const QByteArray& content, const QByteArray& etag,
@@ -61,4 +73,6 @@ private:
     mutable std::mutex m_mutex; // guards m_handlers and m_requests
     std::map<QString, Handler> m_handlers;
     std::vector<Request> m_requests;
+    std::atomic<qint64> m_bytesWritten{0};
+    std::atomic<int> m_closedConnections{0};
 };

@@ -5,6 +5,8 @@
 #include "Clock.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -86,7 +88,11 @@ TEST(SingleInstance, TheLockOfAKilledClientDoesNotKeepTheNextOut) {
 
 class FirstClient : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(first.claim({}), SingleInstance::Claim::First); }
+    void SetUp() override {
+        ASSERT_EQ(first.claim({}), SingleInstance::Claim::First);
+        // It listens once it handles events.
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(SingleInstance::socketPath(home.path())); }));
+    }
     // A peer on the first client's socket.
     std::unique_ptr<QLocalSocket> peer() {
         auto socket = std::make_unique<QLocalSocket>();
@@ -154,5 +160,42 @@ TEST_F(FirstClient, SilentPeersAreClosedInTimeAndGiveWayToAWorkingOne) {
     Clock::advance(SingleInstance::kReadSeconds);
     for (const auto& socket : silent) {
         EXPECT_TRUE(closed(*socket));
+    }
+}
+
+// A client that holds the home and does not answer, the way a stopped or hung one does: this
+// test's own, whose events are not handled while the second start waits. One that listens is up
+// and is given a few seconds; so is one that has held the home for a minute and never listened.
+TEST(SingleInstance, ASecondStartBesideAClientThatDoesNotAnswerEndsInSeconds) {
+    const struct {
+        const char* name;
+        bool listens;
+        qint64 lockedSecondsAgo;
+    } cases[] = {
+        {"listening since a moment ago", true, 0},
+        {"locked a minute ago, never listening", false, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        SingleInstance first(home.path());
+        ASSERT_EQ(first.claim({}), SingleInstance::Claim::First);
+        if (c.listens) {
+            ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(SingleInstance::socketPath(home.path())); }));
+        }
+        QFile lock(home.path() + "/lanxu.lock");
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-c.lockedSecondsAgo),
+                                     QFileDevice::FileModificationTime));
+        lock.close();
+
+        SingleInstance second(home.path());
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_EQ(second.claim({"--device", "8"}), SingleInstance::Claim::NotAnswered);
+        EXPECT_LT(waited.elapsed(), SingleInstance::kStartUpMs) << "the time a client on its way up is given";
+        EXPECT_TRUE(second.error().contains(QStringLiteral("does not answer")))
+            << second.error().toStdString();
+        EXPECT_TRUE(second.error().contains(QString::number(QCoreApplication::applicationPid())));
     }
 }

@@ -163,6 +163,44 @@ TEST_F(StoreRecoveryTest, HealthyFilesAndOrdinaryFailuresAreLeftAlone) {
     EXPECT_TRUE(keptBeside(userFile()).isEmpty());
 }
 
+TEST_F(StoreRecoveryTest, AUserFileWithoutItsHistoryAwaitsItWithoutCountingAsDamage) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> change;
+        bool awaits;
+    } rows[] = {
+        {"kept as it was", [](const QString&) {}, false},
+        {"emptied to zero bytes", [](const QString& path) { ASSERT_TRUE(QFile(path).resize(0)); }, true},
+        {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::TempHome home;
+        m_userRecoveries.clear();
+        makeUserStore();
+        EXPECT_TRUE(RVDatabaseManager::userStoreAwaitsHistory(kUid)) << "a first store has no history yet";
+        RVDatabaseManager::userStoreHistoryRequested(kUid);
+        QFile::remove(userFile() + QStringLiteral("-wal"));
+        QFile::remove(userFile() + QStringLiteral("-shm"));
+        row.change(userFile());
+
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        EXPECT_EQ(RVDatabaseManager::userStoreAwaitsHistory(kUid), row.awaits);
+        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("old-1")) != nullptr, !row.awaits);
+
+        // Heard, and the store is in use again: the next opening finds the history it holds.
+        RVDatabaseManager::userStoreHistoryRequested(kUid);
+        EXPECT_TRUE(RVMessageDBHelper::insertMessage(message(QStringLiteral("new"))));
+        RVDatabaseManager::closeUserTableDatabase();
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        EXPECT_FALSE(RVDatabaseManager::userStoreAwaitsHistory(kUid));
+        testing_support::processEvents();
+        EXPECT_TRUE(m_userRecoveries.empty());
+        EXPECT_TRUE(keptBeside(userFile()).isEmpty());
+        RVDatabaseManager::closeUserTableDatabase();
+    }
+}
+
 TEST_F(StoreRecoveryTest, AGarbageCommonFileIsKeptAsideAndAccountsCanBeStoredAgain) {
     RVFileManagerHelper::pathForDocumentsDirectoryWithPath(QString(), true);
     QFile file(commonFile());

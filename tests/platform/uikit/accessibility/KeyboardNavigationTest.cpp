@@ -4,6 +4,8 @@
 #include "../core/RecordingController.h"
 #include "../lists/ListTestSupport.h"
 #include "PaintedAccessible.h"
+#include "RefreshFooter.h"
+#include "SoftKeyboard.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
@@ -206,6 +208,36 @@ TEST_F(KeyboardNavigationTest, ArrowsMoveThroughAListAndScrollItToRowsNotYetMade
         << "the focused row is scrolled into view";
 }
 
+// Tab moves a list to its rows as following the focus, which the list's callbacks tell from a
+// person's scrolling (a list loads its next page for the one, not the other); Down on the last
+// row, with nothing left to scroll, pulls the list's load-more footer as a finger would.
+TEST_F(KeyboardNavigationTest, TabScrollsAListFollowingTheFocusAndDownPastItsEndPullsItsFooter) {
+    class FollowingRecorder : public UIScrollViewDelegate {
+    public:
+        QList<bool> following;
+        void scrollViewDidScroll(UIScrollView* scroll) override { following << scroll->isFollowingFocus(); }
+    } recorder;
+    form->rows.rows = {40};
+    form->table->reloadData();
+    int loads = 0;
+    form->table->setRefreshFooter(new RefreshFooter([&loads] { ++loads; }));
+    form->table->addScrollObserver(&recorder);
+    settle();
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    for (int i = 0; i < 40; ++i) {
+        key(&window, Qt::Key_Tab);
+    }
+    EXPECT_EQ(focusedLabel(), "ListItem '0-39'");
+    ASSERT_FALSE(recorder.following.isEmpty());
+    EXPECT_FALSE(recorder.following.contains(false)) << "Tab moved the list as a person would";
+    EXPECT_EQ(loads, 0);
+
+    key(&window, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(loads, 1) << "Down past the last row pulls the footer";
+    form->table->removeScrollObserver(&recorder);
+}
+
 TEST_F(KeyboardNavigationTest, TheTreeListsRowsInTheirScreenOrderWhateverOrderTheyWereMadeIn) {
     form->rows.rows = {40};
     form->table->reloadData();
@@ -306,7 +338,8 @@ TEST_F(KeyboardNavigationTest, AnAlertKeepsTheFocusAndEscapeIsItsCancel) {
     form->presentViewController(alert, false);
     settle();
 
-    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '取消'", "Button '删除'"}));
+    EXPECT_EQ(focusedLabel(), "Button '取消'") << "the first button takes the focus";
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '删除'", "Button '取消'"}));
     EXPECT_EQ(UIAccessibilityAudit::find(&window, QAccessible::EditableText, QStringLiteral("姓名")), nullptr)
         << "the screen under the alert leaves the tree";
     key(&window, Qt::Key_Escape);
@@ -331,6 +364,35 @@ TEST_F(KeyboardNavigationTest, AnAlertKeepsTheFocusAndEscapeIsItsCancel) {
     settle();
     EXPECT_EQ(chosen, (QStringList{"取消", "知道了"}));
     EXPECT_EQ(form->presentedViewController(), nullptr);
+}
+
+// An alert's first button takes the focus when it shows, from a field being edited too, or from
+// one whose editing the tap that opened the alert ended; answering it gives the focus back to the
+// field, whose keyboard comes up again.
+TEST_F(KeyboardNavigationTest, AnAlertTakesTheFocusOnItsFirstButtonAndGivesItBackToTheField) {
+    QApplication::setActiveWindow(&window);
+    SoftKeyboard::shared(); // follows the focus from now on
+    for (const bool endedByTheTap : {false, true}) {
+        form->name->setFocus(Qt::MouseFocusReason);
+        settle();
+        ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+        auto* alert = UIAlertController::alertControllerWithTitle(
+            QStringLiteral("提示"), QStringLiteral("名称不能为空"), UIAlertControllerStyle::Alert);
+        alert->addAction(UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Cancel));
+        if (endedByTheTap) {
+            form->name->clearFocus();
+        }
+        form->presentViewController(alert, true);
+        settle();
+        EXPECT_EQ(focusedLabel(), "Button '确定'") << "ended by the tap " << endedByTheTap;
+        key(&window, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(form->presentedViewController(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), form->name) << "ended by the tap " << endedByTheTap;
+        EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+    }
+    form->name->clearFocus();
+    settle();
 }
 
 TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {

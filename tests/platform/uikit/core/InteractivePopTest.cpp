@@ -8,6 +8,7 @@
 #include "UIView.h"
 #include "UIWindow.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,45 @@ TEST_F(InteractivePopTest, AHorizontalListThatCanScrollBackKeepsTheDrag) {
         QTest::mouseRelease(list, Qt::LeftButton, {}, QPoint(300, 300));
         Clock::advance(1.0);
         EXPECT_EQ(navigation->topViewController() == b, offset > 0.0);
+    }
+}
+
+// A press held still on a field is the field's (it selects), whichever way it then moves; one
+// that moves at once from the field, or a held one elsewhere, is still the back swipe.
+TEST_F(InteractivePopTest, APressHeldStillOnAFieldIsTheFieldsAndOnlyOneThatMovesAtOnceSwipesBack) {
+    struct Case {
+        const char* name;
+        bool onField;
+        double heldFor;
+        bool pops;
+    };
+    const Case cases[] = {
+        {"held on the field", true, 0.8, false},
+        {"moved at once from the field", true, 0.0, true},
+        {"held elsewhere", false, 0.8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* screen = new RecordingController(QStringLiteral("C"), &log);
+        navigation->pushViewController(screen, false);
+        auto* field = new QLineEdit(QStringLiteral("a name to select"), screen->view());
+        field->setGeometry(0, 100, 375, 44);
+        field->show();
+        QWidget* pressed = c.onField ? static_cast<QWidget*>(field) : screen->view();
+        const QPoint from = c.onField ? QPoint(10, 22) : QPoint(10, 300);
+        QTest::mousePress(pressed, Qt::LeftButton, {}, from);
+        Clock::advance(c.heldFor);
+        for (int x = 50; x <= 290; x += 40) {
+            QTest::mouseMove(pressed, from + QPoint(x, 0));
+            Clock::advance(0.02);
+        }
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, from + QPoint(290, 0));
+        Clock::advance(1.0);
+        EXPECT_EQ(navigation->topViewController() != screen, c.pops);
+        if (!c.pops) {
+            EXPECT_FALSE(field->selectedText().isEmpty());
+            navigation->popViewController(false);
+        }
     }
 }
 

@@ -5,8 +5,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +94,7 @@ TEST_F(SoftKeyboardKeysTest, EveryKeyIsAnAccessibleButtonNamedByItsCaptionThatTy
     }
     EXPECT_EQ(names.size(), keyboard->keys().size());
     EXPECT_TRUE(names.contains("删除"));
-    EXPECT_TRUE(names.contains("换行"));
+    EXPECT_TRUE(names.contains("完成")) << "a one-line field's return key";
     ASSERT_NE(keyW, nullptr);
     EXPECT_TRUE(keyW->rect().contains(keyboard->mapToGlobal(keyboard->keys().at(1).rect.center().toPoint())));
     EXPECT_EQ(panel->childAt(keyW->rect().center().x(), keyW->rect().center().y()), keyW);
@@ -136,4 +139,70 @@ TEST_F(SoftKeyboardKeysTest, DigitFieldsGetANumberPad) {
     field->setFocus();
     Clock::advance(1.0);
     EXPECT_TRUE(captions().startsWith(QStringLiteral("q w e r t y")));
+}
+
+// The return key reads after the field's return key type and does what it says: a text area's
+// default key breaks the line, a one-line field's ends the entry and closes the keyboard (the
+// field keeps the focus), and a search or send key hands the field its Return to act on.
+TEST_F(SoftKeyboardKeysTest, TheReturnKeyReadsAfterTheFieldsKindAndDoesWhatItSays) {
+    auto* area = new QPlainTextEdit(&window);
+    auto* search = new QLineEdit(&window);
+    SoftKeyboard::setReturnKeyType(search, UIReturnKeyType::Search);
+    auto* message = new QTextEdit(&window);
+    SoftKeyboard::setReturnKeyType(message, UIReturnKeyType::Send);
+    int y = 160;
+    for (QWidget* w : std::initializer_list<QWidget*>{area, search, message}) {
+        w->setGeometry(20, y, 335, 40);
+        w->show();
+        y += 50;
+    }
+    // Which Returns each field was given.
+    struct ReturnCounter : QObject {
+        int returns = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+                ++returns;
+            }
+            return false;
+        }
+    };
+    struct Case {
+        QWidget* input;
+        const char* caption;
+        bool keyboardStays;
+    };
+    const Case cases[] = {
+        {area, "换行", true},
+        {field, "完成", false},
+        {search, "搜索", true},
+        {message, "发送", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        c.input->setFocus();
+        Clock::advance(1.0);
+        ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+        ReturnCounter counter;
+        c.input->installEventFilter(&counter);
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(keyboard);
+        QStringList names;
+        for (int i = 0; i < panel->childCount(); ++i) {
+            names << panel->child(i)->text(QAccessible::Name);
+        }
+        EXPECT_TRUE(names.contains(QString::fromUtf8(c.caption))) << names.join(' ').toStdString();
+        tap(QString::fromUtf8(c.caption));
+        Clock::advance(1.0);
+        c.input->removeEventFilter(&counter);
+        EXPECT_EQ(counter.returns, 1);
+        EXPECT_EQ(SoftKeyboard::shared().isVisible(), c.keyboardStays);
+        EXPECT_TRUE(c.input->hasFocus());
+    }
+    EXPECT_EQ(area->toPlainText(), "\n") << "the text area's key breaks the line";
+
+    // A tap on the one-line field that ended its entry brings the keyboard back.
+    QTest::mouseClick(field, Qt::LeftButton);
+    Clock::advance(1.0);
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_TRUE(field->hasFocus());
 }

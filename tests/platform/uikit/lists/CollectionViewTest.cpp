@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace list_tests;
@@ -231,6 +233,24 @@ TEST_F(CollectionTest, AReloadLeavesTheFocusOnItsItem) {
         EXPECT_EQ(view->cellForItemAtIndexPath({0, 5}), focused) << "whole view " << wholeView;
         EXPECT_TRUE(focused->hasFocus() && focused->isVisible()) << "whole view " << wholeView;
         EXPECT_EQ(focused->label->text(), "0-5");
+    }
+}
+
+// Whatever has the focus, a reload gives every item the widget that showed it, so an element a
+// screen reader holds, or a remembered focus, goes on meaning the same item.
+TEST_F(CollectionTest, AReloadGivesEveryItemTheWidgetThatShowedIt) {
+    flow->setItemSize({90, 90});
+    items.counts = {12};
+    make(flow);
+    const QList<IndexPath> shown = view->indexPathsForVisibleItems();
+    ASSERT_GE(shown.size(), 8);
+    std::map<IndexPath, UICollectionViewCell*> before;
+    for (const IndexPath& path : shown) {
+        before[path] = view->cellForItemAtIndexPath(path);
+    }
+    view->reloadData();
+    for (const auto& [path, cell] : before) {
+        EXPECT_EQ(view->cellForItemAtIndexPath(path), cell) << path.item();
     }
 }
 

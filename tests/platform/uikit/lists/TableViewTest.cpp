@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLineEdit>
 
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -307,6 +308,57 @@ TEST_F(TableViewTest, AReloadLeavesTheFocusOnItsRow) {
         EXPECT_TRUE(focused->hasFocus() && focused->isVisible()) << how;
         EXPECT_EQ(labelOf(focused), QStringLiteral("0-%1").arg(now.row)) << how;
     }
+}
+
+// Rows known by the data source's keys (names here), drawn as their names.
+class NamedRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    QStringList names;
+    bool keyed = true;
+    int numberOfRowsInSection(UITableView*, int) override { return int(names.size()); }
+    UITableViewCell* cellForRowAtIndexPath(UITableView* table, const IndexPath& path) override {
+        UITableViewCell* cell = table->dequeueReusableCellWithIdentifier("Numbered", path);
+        cell->textLabel()->setText(names.value(path.row));
+        return cell;
+    }
+    QString keyForRowAtIndexPath(UITableView*, const IndexPath& path) override {
+        return keyed ? names.value(path.row) : QString();
+    }
+};
+
+// Whatever has the focus, a reload gives every row the widget that showed it, so an element a
+// screen reader holds, or a remembered focus, goes on meaning the same row: by its place, or by
+// the data source's key when rows come in above it or change places.
+TEST_F(TableViewTest, AReloadGivesEveryRowTheWidgetThatShowedIt) {
+    NamedRows named;
+    table.setDataSource(&named);
+    table.setDelegate(&named);
+    for (const bool keyed : {false, true}) {
+        named.keyed = keyed;
+        named.names = {"a", "b", "c", "d", "e", "f"};
+        table.reloadData();
+        std::map<QString, UITableViewCell*> before;
+        for (int row = 0; row < 6; ++row) {
+            before[named.names[row]] = table.cellForRowAtIndexPath({0, row});
+        }
+        table.reloadData();
+        for (int row = 0; row < 6; ++row) {
+            EXPECT_EQ(table.cellForRowAtIndexPath({0, row}), before[named.names[row]])
+                << "keyed " << keyed << ", row " << row;
+        }
+        if (!keyed) {
+            continue;
+        }
+        named.names = {"new", "d", "a", "b", "c", "e", "f"};
+        table.reloadData();
+        for (int row = 1; row < 7; ++row) {
+            UITableViewCell* cell = table.cellForRowAtIndexPath({0, row});
+            EXPECT_EQ(cell, before[named.names[row]]) << named.names[row].toStdString();
+            EXPECT_EQ(labelOf(cell), named.names[row]);
+        }
+    }
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
 }
 
 TEST_F(TableViewTest, AChangeThatDoesNotAddUpReloadsInsteadOfCorrupting) {

@@ -1,0 +1,363 @@
+// The lists used by keyboard alone and by a screen reader's press, on both phone profiles: the
+// chat list, the home tab's goods and the jobs tab. A row opened by Return takes the new screen's
+// first stop and gets the focus back on Escape, and a press on a row opens that row, whatever
+// the list reloads on the way (rows read, rows arriving above or below).
+#include "ShellKeyboardFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "HvBarrageRandom.h"
+#include "PagingListContainerView.h"
+#include "PagingView.h"
+#include "RVChatListController.h"
+#include "RVContactItem.h"
+#include "RVFindJobDetailController.h"
+#include "RVFindJobListController.h"
+#include "RVGoodsDetailController.h"
+#include "RVHomePageContainerController.h"
+#include "RVHomePageListController.h"
+#include "RVMessageListController.h"
+#include "RVTabBarController.h"
+#include "RefreshFooter.h"
+#include "ScreenChecks.h"
+#include "UIKeyboardNavigation.h"
+#include "UINavigationController.h"
+#include "UITabBar.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "WQChatNavigationBar.h"
+#include "WQMT_BaseChatController.h"
+
+#include <QAccessible>
+#include <QApplication>
+
+using namespace testing_support;
+
+namespace {
+
+QString keyOf(const RVChatListItem& row) {
+    return QStringLiteral("%1/%2").arg(row.groupId).arg(row.categoryType);
+}
+
+// The conversation or notice group the screen on top shows, as the chat list keys its rows.
+QString openedChatListRow(UINavigationController* stack) {
+    UIViewController* top = stack->topViewController();
+    if (auto* chat = qobject_cast<WQMT_BaseChatController*>(top); chat && chat->currentChatUser()) {
+        return QStringLiteral("%1/0").arg(chat->currentChatUser()->groupId);
+    }
+    if (auto* notices = qobject_cast<RVMessageListController*>(top)) {
+        return keyOf(notices->groupItem());
+    }
+    return {};
+}
+
+int rowOfKey(const RVChatListController* list, const QString& key) {
+    // Rows move as they are read and as others arrive: a row is found by its conversation.
+    const auto& rows = list->dataList();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (keyOf(*rows[i]) == key) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+// The row's widget in the middle of the list, and what a screen reader holds for it.
+QAccessibleInterface* rowElement(UITableView* table, int row) {
+    const IndexPath path = IndexPath::forRow(row, 0);
+    table->scrollToRowAtIndexPath(path, UITableViewScrollPosition::Middle, false);
+    processEvents();
+    UITableViewCell* cell = table->cellForRowAtIndexPath(path);
+    return cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+}
+
+void press(QAccessibleInterface* element) {
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    processEvents();
+}
+
+} // namespace
+
+class ShellListKeyboard : public ShellKeyboard {
+protected:
+    // Signed in on 消息 with five notice groups and the service's conversation, all unread.
+    RVChatListController* launchOnChatListWithRows() {
+        launchOnMessagesTab(1);
+        auto* list = messagesStack()
+                         ? qobject_cast<RVChatListController*>(messagesStack()->viewControllers().value(0))
+                         : nullptr;
+        if (!list) {
+            return nullptr;
+        }
+        for (const char* tpl : {"1", "2", "3", "5", "8"}) {
+            harness.post("notice/template", {{"uid", kUid}, {"template", tpl}});
+        }
+        harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", "你好"}});
+        if (!advanceUntil([&] { return list->dataList().size() == 6; })) {
+            return nullptr;
+        }
+        settle(0.5);
+        QApplication::setActiveWindow(delegate->window());
+        return list;
+    }
+    // Signed in on the home tab with the first goods page of its first category.
+    RVHomePageListController* launchOnGoods() {
+        storeSignedInAccount();
+        agreeToPrivacyPolicy();
+        HvBarrageRandom::seed(7);
+        launch();
+        if (!advanceUntil([this] { return home() && home()->categoryList().size() == 5; })) {
+            return nullptr;
+        }
+        auto* list = dynamic_cast<RVHomePageListController*>(
+            home()->pagingView()->listContainerView()->listAtIndex(0));
+        if (!list || !advanceUntil([&] { return list->dataList().size() == 20; })) {
+            return nullptr;
+        }
+        settle(0.5);
+        QApplication::setActiveWindow(delegate->window());
+        return list;
+    }
+    // Signed in on the jobs tab with its first page.
+    RVFindJobListController* launchOnJobs() {
+        launchSignedIn();
+        tabBar()->setSelectedIndex(1);
+        auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+        auto* list =
+            stack ? qobject_cast<RVFindJobListController*>(stack->viewControllers().value(0)) : nullptr;
+        if (!list || !advanceUntil([&] { return list->dataList().size() == 20; })) {
+            return nullptr;
+        }
+        settle(0.5);
+        QApplication::setActiveWindow(delegate->window());
+        return list;
+    }
+    // Return on the row the focus is on opens a screen on the stack, which has come in once the
+    // condition holds; Escape takes it away again. The row then has the focus back.
+    void openAndComeBack(UINavigationController* stack, UITableView* table, int row,
+                         const std::function<bool()>& opened, const char* what) {
+        UIViewController* list = stack->topViewController();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] { return opened() && !stack->isTransitioning(); }))
+            << what << ": Return on row " << row << " opened nothing";
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(
+            advanceUntil([&] { return stack->topViewController() == list && !stack->isTransitioning(); }));
+        processEvents();
+        EXPECT_EQ(focusedRow(table), row) << what << ": back on " << focusedLabel().toStdString();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShellListKeyboard, ::testing::Values(0, 1), ShellKeyboard::phoneName);
+
+// On 消息, Return on each row opens its conversation or notice group with the focus on the new
+// screen's first stop, and a screen reader is told of that alone; Escape gives the focus back to
+// the row it left, though the list reloaded its rows behind the screen (what was read is unread
+// no more).
+TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackOnEscape) {
+    VirtualTimeScope time;
+    RVChatListController* list = launchOnChatListWithRows();
+    ASSERT_NE(list, nullptr);
+    UINavigationController* stack = messagesStack();
+    UITableView* table = list->listTableView();
+    const QString back = QStringLiteral("Button '返回'");
+    QList<RVChatListItem> rows;
+    for (const auto& row : list->dataList()) {
+        rows << *row;
+    }
+    for (const RVChatListItem& item : rows) {
+        ASSERT_TRUE(tabToRow(table, rowOfKey(list, keyOf(item)))) << item.nickname.toStdString();
+        const QString rowLabel = focusedLabel();
+        const int reloads = list->initDataCount();
+        ScreenReaderFocus reader;
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != list && !stack->isTransitioning();
+        })) << rowLabel.toStdString();
+        EXPECT_EQ(openedChatListRow(stack), keyOf(item)) << rowLabel.toStdString();
+        // What was read shows in the list behind, and in the chat's bar once it has counted again.
+        EXPECT_TRUE(advanceUntil([&] { return list->initDataCount() > reloads; })) << rowLabel.toStdString();
+        advanceFor(WQChatNavigationBar::kNavigationDelay + 0.2);
+        EXPECT_EQ(focusedLabel(), back) << "opened from " << rowLabel.toStdString();
+        EXPECT_EQ(reader.visits(), QStringList{back})
+            << "opened from " << rowLabel.toStdString() << ": " << reader.visits().join(", ").toStdString();
+        EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+        if (item.categoryType == 0) {
+            saveScreenshot(delegate->window(), shot("chat-by-return"));
+        }
+        reader.clear();
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(
+            advanceUntil([&] { return stack->topViewController() == list && !stack->isTransitioning(); }));
+        processEvents();
+        const int now = focusedRow(table);
+        EXPECT_TRUE(now >= 0 && keyOf(*list->dataList()[size_t(now)]) == keyOf(item))
+            << "back on " << focusedLabel().toStdString() << " from " << rowLabel.toStdString();
+        ASSERT_EQ(reader.visits().size(), 1) << reader.visits().join(", ").toStdString();
+        EXPECT_TRUE(reader.visits().first().startsWith(QStringLiteral("ListItem '%1").arg(item.nickname)))
+            << reader.visits().first().toStdString();
+    }
+    saveScreenshot(delegate->window(), shot("chat-list-focus-back"));
+}
+
+// A screen reader's press on each row of 消息 opens that row, also when a notice group has
+// arrived above it between the reader finding the row and pressing it.
+TEST_P(ShellListKeyboard, APressOnEachChatListRowOpensThatRowWhileRowsArrive) {
+    VirtualTimeScope time;
+    RVChatListController* list = launchOnChatListWithRows();
+    ASSERT_NE(list, nullptr);
+    UINavigationController* stack = messagesStack();
+    QStringList keys;
+    for (const auto& row : list->dataList()) {
+        keys << keyOf(*row);
+    }
+    int arriving = 20;
+    for (const QString& key : keys) {
+        QAccessibleInterface* element = rowElement(list->listTableView(), rowOfKey(list, key));
+        ASSERT_NE(element, nullptr) << key.toStdString();
+        const QString read = element->text(QAccessible::Name);
+        const int rowsBefore = int(list->dataList().size());
+        harness.post("notice/template", {{"uid", kUid}, {"template", "1"}, {"msg_type", arriving++}});
+        ASSERT_TRUE(advanceUntil([&] { return int(list->dataList().size()) > rowsBefore; }));
+        press(element);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != list && !stack->isTransitioning();
+        })) << "the press on "
+            << read.toStdString() << " opened nothing";
+        EXPECT_EQ(openedChatListRow(stack), key) << "pressed " << read.toStdString();
+        stack->popViewController(false);
+        ASSERT_TRUE(advanceUntil([&] { return stack->topViewController() == list; }));
+    }
+}
+
+// On the home tab, Return on each goods row opens its detail, and Escape gives the focus back to
+// that row.
+TEST_P(ShellListKeyboard, EachGoodsRowGetsTheFocusBackOnEscapeFromItsDetail) {
+    VirtualTimeScope time;
+    RVHomePageListController* list = launchOnGoods();
+    ASSERT_NE(list, nullptr);
+    UINavigationController* stack = homeStack();
+    UITableView* table = list->listTableView();
+    for (int row = 0; row < int(list->dataList().size()); ++row) {
+        ASSERT_TRUE(tabToRow(table, row)) << row;
+        const QString sku = list->dataList().at(row).skuId;
+        openAndComeBack(
+            stack, table, row,
+            [&] {
+                auto* page = qobject_cast<RVGoodsDetailController*>(stack->topViewController());
+                return page && page->skuId() == sku && page->detailItem().skuItem.sku_id == sku;
+            },
+            "goods");
+    }
+    saveScreenshot(delegate->window(), shot("goods-focus-back"));
+}
+
+// A screen reader's press on each goods row on screen opens that row's detail, also when the next
+// page has arrived below between the reader finding the rows and pressing them.
+TEST_P(ShellListKeyboard, APressOnEachGoodsRowOpensThatRowAfterTheNextPageArrives) {
+    VirtualTimeScope time;
+    RVHomePageListController* list = launchOnGoods();
+    ASSERT_NE(list, nullptr);
+    UINavigationController* stack = homeStack();
+    UITableView* table = list->listTableView();
+    QList<QPair<QAccessibleInterface*, QString>> elements;
+    for (const IndexPath& path : table->indexPathsForVisibleRows()) {
+        UITableViewCell* cell = table->cellForRowAtIndexPath(path);
+        elements.append({QAccessible::queryAccessibleInterface(cell), list->dataList().at(path.row).skuId});
+    }
+    ASSERT_GE(elements.size(), 2);
+    ASSERT_NE(table->refreshFooter(), nullptr);
+    table->refreshFooter()->beginRefreshing();
+    ASSERT_TRUE(advanceUntil([&] { return list->dataList().size() > 20; }));
+    for (const auto& [element, sku] : elements) {
+        press(element);
+        RVGoodsDetailController* page = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            page = qobject_cast<RVGoodsDetailController*>(stack->topViewController());
+            return page && !stack->isTransitioning();
+        })) << "the press on "
+            << sku.toStdString() << " opened nothing";
+        EXPECT_EQ(page->skuId(), sku);
+        stack->popViewController(false);
+        ASSERT_TRUE(advanceUntil([&] { return stack->viewControllers().size() == 1; }));
+    }
+}
+
+// On the jobs tab, Return on each job row opens its detail, and Escape gives the focus back to
+// that row; a screen reader's press on each job row on screen opens that row's detail, also once
+// the next page has arrived below.
+TEST_P(ShellListKeyboard, EachJobRowGetsTheFocusBackAndAPressOpensThatRowAfterTheNextPageArrives) {
+    VirtualTimeScope time;
+    RVFindJobListController* list = launchOnJobs();
+    ASSERT_NE(list, nullptr);
+    auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    UITableView* table = list->listTableView();
+    for (int row = 0; row < int(list->dataList().size()); ++row) {
+        ASSERT_TRUE(tabToRow(table, row)) << row;
+        const QString job = list->dataList().at(row).job_id;
+        openAndComeBack(
+            stack, table, row,
+            [&] {
+                auto* page = qobject_cast<RVFindJobDetailController*>(stack->topViewController());
+                return page && page->jobId() == job && page->detailItem().has_value();
+            },
+            "jobs");
+    }
+    saveScreenshot(delegate->window(), shot("jobs-focus-back"));
+
+    table->setContentOffset({0, 0});
+    processEvents();
+    QList<QPair<QAccessibleInterface*, QString>> elements;
+    for (const IndexPath& path : table->indexPathsForVisibleRows()) {
+        elements.append({QAccessible::queryAccessibleInterface(table->cellForRowAtIndexPath(path)),
+                         list->dataList().at(path.row).job_id});
+    }
+    ASSERT_GE(elements.size(), 2);
+    const int before = int(list->dataList().size());
+    ASSERT_NE(table->refreshFooter(), nullptr);
+    table->refreshFooter()->beginRefreshing();
+    ASSERT_TRUE(advanceUntil([&] { return int(list->dataList().size()) > before; }));
+    for (const auto& [element, job] : elements) {
+        press(element);
+        RVFindJobDetailController* page = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            page = qobject_cast<RVFindJobDetailController*>(stack->topViewController());
+            return page && !stack->isTransitioning();
+        })) << "the press on job "
+            << job.toStdString() << " opened nothing";
+        EXPECT_EQ(page->jobId(), job);
+        stack->popViewController(false);
+        ASSERT_TRUE(advanceUntil([&] { return stack->viewControllers().size() == 1; }));
+    }
+}
+
+// On 拿奖金, Tab walks the goods loaded and goes on to the tab bar: the focus walking the rows
+// loads no next page under itself. Down on the last row scrolls the list on, which loads one.
+TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
+    VirtualTimeScope time;
+    RVHomePageListController* list = launchOnGoods();
+    ASSERT_NE(list, nullptr);
+    QWidget* tabs = tabBar()->tabBar();
+    const auto onTabBar = [&] { return tabs->isAncestorOf(QApplication::focusWidget()); };
+    int presses = 0;
+    for (; presses < 60 && !onTabBar(); ++presses) {
+        pressKey(Qt::Key_Tab);
+        // A page asked for arrives before the next press, as it would for a person.
+        ASSERT_TRUE(advanceUntil([&] { return !list->pager().isLoading(); }));
+    }
+    EXPECT_TRUE(onTabBar()) << presses << " presses, on " << focusedLabel().toStdString();
+    EXPECT_EQ(list->dataList().size(), 20);
+    saveScreenshot(delegate->window(), shot("home-tab-bar-by-tab"));
+
+    UITableView* table = list->listTableView();
+    ASSERT_TRUE(tabToRow(table, 19));
+    for (int i = 0; i < 20 && list->dataList().size() == 20; ++i) {
+        pressKey(Qt::Key_Down);
+        ASSERT_TRUE(advanceUntil([&] { return !list->pager().isLoading(); }));
+    }
+    ASSERT_GT(list->dataList().size(), 20) << "Down past the last row loads no more";
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(focusedRow(table), 20) << focusedLabel().toStdString();
+}

@@ -1,0 +1,207 @@
+// Every way a link can end, each followed by the proofs that it ended only that link: the server
+// answers an ordinary request at once, another signed-in link goes on, and the log stays short.
+#include "LinkClient.h"
+#include "LinkHub.h"
+#include "MaskCheckingSocket.h"
+#include "PlatformServer.h"
+#include "RawHttpClient.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace testing_support;
+
+namespace {
+
+// Counts the lines Qt logs. A server caught in a loop logs without end (and never lets the test
+// run again), so past a bound the run stops here with the line it saw instead of hanging; only the
+// first lines are passed on.
+class LoggedLines {
+public:
+    LoggedLines() { s_previous = qInstallMessageHandler(&LoggedLines::handle); }
+    ~LoggedLines() { qInstallMessageHandler(s_previous); }
+    LoggedLines(const LoggedLines&) = delete;
+    LoggedLines& operator=(const LoggedLines&) = delete;
+    [[nodiscard]] static int count() { return s_count; }
+    static void restart() { s_count = 0; }
+
+private:
+    static constexpr int kPassedOn = 100;
+    static constexpr int kRunaway = 10'000;
+
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        const int count = ++s_count;
+        if (count > kRunaway) {
+            std::fprintf(stderr, "the server logged over %d lines, the last: %s\n", kRunaway,
+                         qPrintable(text));
+            std::abort();
+        }
+        if (count <= kPassedOn) {
+            s_previous(type, context, text);
+        }
+    }
+    inline static QtMessageHandler s_previous = nullptr;
+    inline static std::atomic<int> s_count = 0;
+};
+
+// The status code of the first frame the server sent, when it is a close; 0 otherwise.
+int closeCodeIn(const QByteArray& frames) {
+    if (frames.size() < 4 || quint8(frames.at(0)) != 0x88) {
+        return 0;
+    }
+    return quint8(frames.at(2)) << 8 | quint8(frames.at(3));
+}
+
+class LinkEndings : public ::testing::Test {
+protected:
+    static constexpr qint64 kPeerUid = 10002;
+    // What a refused frame must leave: a few lines of log, not a line per turn of a loop.
+    static constexpr int kFewLines = 5;
+    // A ping is answered in a few milliseconds once the link is gone; a busy machine may take
+    // longer, but a server still caught in the link it dropped does not answer at all.
+    static constexpr qint64 kPromptMs = 2'000;
+
+    LinkEndings() : bystander(harness.server().linkUrl()) {
+        EXPECT_TRUE(bystander.logIn(10001, harness.issueSession(10001)));
+        peerSession = harness.issueSession(kPeerUid);
+    }
+
+    LinkHub& link() { return *harness.server().context().link; }
+
+    // A bare link past its upgrade; signed in as kPeerUid when asked.
+    std::unique_ptr<RawHttpClient> openLink(bool signIn, int receiveBufferBytes = 0) {
+        auto raw = receiveBufferBytes > 0
+                       ? std::make_unique<RawHttpClient>(harness.server().port(), receiveBufferBytes)
+                       : std::make_unique<RawHttpClient>(harness.server().port());
+        raw->send(RawHttpClient::linkUpgrade());
+        const auto upgrade = raw->response();
+        EXPECT_TRUE(upgrade && upgrade->status == 101);
+        if (signIn) {
+            raw->send(RawHttpClient::maskedTextFrame(
+                QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})")
+                    .arg(kPeerUid)
+                    .arg(peerSession)
+                    .toUtf8()));
+            raw->send(RawHttpClient::maskedTextFrame(
+                QStringLiteral(R"({"t":"login","record":{"uid":%1,"token":"%2","deviceid":"d2"}})")
+                    .arg(kPeerUid)
+                    .arg(peerSession)
+                    .toUtf8()));
+            EXPECT_TRUE(waitFor([&] { return link().isOnline(kPeerUid); }));
+        }
+        return raw;
+    }
+
+    // After a link has ended: the server answers at once, the other link still works, and the
+    // log has a few lines.
+    void expectServerGoesOn(const char* name) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        RawHttpClient ping(harness.server().port());
+        ping.send(RawHttpClient::request("GET", "/control/ping", {{"Host", "127.0.0.1"}}));
+        const auto answer = ping.response();
+        ASSERT_TRUE(answer.has_value()) << name;
+        EXPECT_EQ(answer->status, 200) << name;
+        EXPECT_LT(elapsed.elapsed(), kPromptMs) << name;
+        EXPECT_FALSE(bystander.request(QStringLiteral("no.such"), {}).isEmpty()) << name;
+        EXPECT_LE(LoggedLines::count(), kFewLines) << name;
+    }
+
+    TempHome home;
+    ServerHarness harness;
+    LoggedLines logged;
+    LinkClient bystander;
+    QString peerSession;
+};
+
+} // namespace
+
+TEST_F(LinkEndings, AFrameTheLinkRefusesClosesThatLinkAndTheServerGoesOn) {
+    const QByteArray fragment(512 * 1024, 'f');
+    const struct {
+        const char* name;
+        QByteArray frames;
+        int closeCode;
+    } cases[] = {
+        {"a reserved bit", RawHttpClient::maskedFrame(0xC1, "hello world"), 1002},
+        {"a reserved data opcode", RawHttpClient::maskedFrame(0x83, "x"), 1002},
+        {"a reserved control opcode", RawHttpClient::maskedFrame(0x8B, "x"), 1002},
+        {"a ping of 200 bytes", RawHttpClient::maskedFrame(0x89, QByteArray(200, 'p')), 1002},
+        {"a ping in fragments", RawHttpClient::maskedFrame(0x09, "ping"), 1002},
+        {"a continuation with nothing to continue", RawHttpClient::maskedFrame(0x80, "x"), 1002},
+        {"a new message inside a fragmented one",
+         RawHttpClient::maskedFrame(0x01, "a") + RawHttpClient::maskedFrame(0x81, "b"), 1002},
+        {"a close with a one-byte body", RawHttpClient::maskedFrame(0x88, "x"), 1002},
+        {"text that is not UTF-8", RawHttpClient::maskedFrame(0x81, "\xff\xfe\xfd"), 1007},
+        {"an unmasked frame", QByteArray("\x81\x05hello", 7), 1002},
+        // Only part of the payload follows: the frame is refused by its header, the rest of what
+        // came is still waiting to be read when it is.
+        {"a frame that says it holds 2 MiB",
+         RawHttpClient::maskedFrame(0x81, QByteArray(64 * 1024, 'b'), 2 * 1024 * 1024), 1009},
+        {"fragments adding up past 1 MiB",
+         RawHttpClient::maskedFrame(0x01, fragment) + RawHttpClient::maskedFrame(0x00, fragment) +
+             RawHttpClient::maskedFrame(0x80, fragment),
+         1009},
+        {"a close frame", RawHttpClient::maskedFrame(0x88, QByteArray("\x03\xe8", 2)), 1000},
+        {"a close frame and more after it",
+         RawHttpClient::maskedFrame(0x88, QByteArray("\x03\xe8", 2)) + RawHttpClient::maskedTextFrame("{}"),
+         1000},
+    };
+    for (const auto& c : cases) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        raw->send(c.frames);
+        ASSERT_TRUE(raw->waitClosed()) << c.name;
+        EXPECT_EQ(closeCodeIn(raw->received()), c.closeCode) << c.name;
+        expectServerGoesOn(c.name);
+    }
+}
+
+TEST_F(LinkEndings, APeerGoneInTheMiddleOfAFrameIsForgotten) {
+    const QByteArray whole = RawHttpClient::maskedTextFrame(QByteArray(1000, 'm'));
+    const struct {
+        const char* name;
+        QByteArray sent;
+    } cases[] = {
+        {"in a header", whole.left(3)},
+        {"in a payload", whole.left(100)},
+        {"after a frame in fragments", RawHttpClient::maskedFrame(0x01, "part")},
+    };
+    for (const auto& c : cases) {
+        LoggedLines::restart();
+        auto raw = openLink(true);
+        raw->send(c.sent);
+        raw->socket().abort();
+        EXPECT_TRUE(waitFor([&] { return !link().isOnline(kPeerUid); })) << c.name;
+        expectServerGoesOn(c.name);
+    }
+}
+
+TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsDropped) {
+    // The peer's system takes little of what the server sends, and the peer reads none of it.
+    auto raw = openLink(false, 64 * 1024);
+    raw->socket().setReadBufferSize(1024);
+    QByteArray pings;
+    for (int i = 0; i < 8 * 1024; ++i) {
+        pings += RawHttpClient::maskedFrame(0x89, QByteArray(125, 'p'));
+    }
+    // Far more pongs than the server lets wait for a peer.
+    const qint64 bound = 8 * MaskCheckingSocket::kMaxUnsentBytes;
+    qint64 sent = 0;
+    while (sent < bound && raw->connected()) {
+        raw->socket().write(pings);
+        sent += pings.size();
+        waitFor([&] { return raw->socket().bytesToWrite() == 0 || !raw->connected(); });
+    }
+    EXPECT_FALSE(raw->connected()) << "still open after " << sent << " bytes of pings";
+    expectServerGoesOn("unread pongs");
+}
