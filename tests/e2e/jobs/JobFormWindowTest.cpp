@@ -5,6 +5,7 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "FrameTicker.h"
 #include "RVFindJobDetailCell.h"
 #include "RVFindJobDetailController.h"
 #include "RVGradientButton.h"
@@ -17,6 +18,8 @@
 
 #include <QDateTime>
 #include <QLabel>
+
+#include <cmath>
 
 using namespace testing_support;
 
@@ -166,4 +169,52 @@ TEST_P(JobFormThroughTheWindow, AFirstTapAfterTypingOpensTheYearsChoices) {
     advanceFor(1.0);
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
     saveScreenshot(window, QStringLiteral("jobs-window-years-first-tap-%1").arg(GetParam()));
+}
+
+// A person drags the years row above the keyboard and taps it as the form comes to rest: a glide
+// that has slowed to under a point a frame looks still, and the tap is the row's, not a stop.
+TEST_P(JobFormThroughTheWindow, ATapAsTheDraggedFormComesToRestOpensTheYearsChoices) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVTextField* name = editName();
+    ASSERT_NE(name, nullptr);
+    UITableView* table = detail()->listTableView();
+    RVFindJobDetailCell* years = row(2);
+    ASSERT_NE(years, nullptr);
+    QLabel* label = row(0)->nameLabel();
+    const double start = table->contentOffset().y();
+    // A hand's pace: each step of the drag is followed before the next, a moment apart, so that
+    // the release flings the form gently (the steps are eighths of the drag).
+    constexpr int kDrag = 80;
+    int steps = 0;
+    const auto handStep = [&] {
+        ++steps;
+        advanceUntil([&] { return table->contentOffset().y() >= start + kDrag * steps / 8 - 1; }, 1, 0.005);
+        advanceFor(0.06, 0.06);
+    };
+    ASSERT_TRUE(PrivateDesktop::drag(label, label->rect().center(), label->rect().center() - QPoint(0, kDrag),
+                                     {}, handStep));
+    ASSERT_TRUE(table->isDecelerating()) << "the drag's release did not fling the form";
+    // Frame by frame, to the glide's tail: still moving, by less than a point a frame.
+    bool stillTail = false;
+    for (int frame = 0; frame < 300 && table->isDecelerating() && !stillTail; ++frame) {
+        const double before = table->contentOffset().y();
+        advanceFor(FrameTicker::kFrameInterval, FrameTicker::kFrameInterval);
+        const double moved = std::abs(table->contentOffset().y() - before);
+        stillTail = table->isDecelerating() && moved > 0 && moved < 1.0;
+    }
+    ASSERT_TRUE(stillTail) << "the glide ended before its still tail";
+    ASSERT_LE(table->contentOffset().y(), table->maximumContentOffset().y())
+        << "the glide hit the form's end";
+    QWidget* window = delegate->window();
+    ASSERT_TRUE(years->isVisible() && years->parentWidget());
+    const QRect shown(years->mapTo(window, QPoint(0, 0)), years->size());
+    ASSERT_LE(shown.bottom(), detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y())
+        << "the drag left the years row under the raised button";
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
+    EXPECT_TRUE(advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }, 2))
+        << "the first tap only stopped the form's glide";
+    advanceFor(1.0);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    saveScreenshot(window, QStringLiteral("jobs-window-years-tap-at-rest-%1").arg(GetParam()));
 }

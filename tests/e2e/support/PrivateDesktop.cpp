@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -176,7 +177,8 @@ bool PrivateDesktop::click(QWidget* widget, QPoint at) {
                   QEvent::MouseButtonRelease);
 }
 
-bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld) {
+bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld,
+                          const std::function<void()>& betweenMoves) {
     if (!handle(moveTo(widget, from) << QStringLiteral("mousedown") << QStringLiteral("1"),
                 QEvent::MouseButtonPress)) {
         return false;
@@ -185,9 +187,19 @@ bool PrivateDesktop::drag(QWidget* widget, QPoint from, QPoint to, const std::fu
         whileHeld();
     }
     constexpr int kSteps = 8;
+    // The hand moves over the window: the widget may move with what it drags.
+    QWidget* window = widget->window();
+    const QPoint start = widget->mapTo(window, from);
+    const QPoint end = widget->mapTo(window, to);
     QStringList moves;
     for (int step = 1; step <= kSteps; ++step) {
-        moves << moveTo(widget, from + (to - from) * step / kSteps);
+        moves << moveTo(window, start + (end - start) * step / kSteps);
+        if (betweenMoves) {
+            if (!handle(std::exchange(moves, {}), QEvent::MouseMove)) {
+                return false;
+            }
+            betweenMoves();
+        }
     }
     return handle(moves << QStringLiteral("mouseup") << QStringLiteral("1"), QEvent::MouseButtonRelease);
 }

@@ -27,8 +27,11 @@ public:
     // sent (wait for what they do).
     static bool click(QWidget* widget, QPoint at);
     // Pressed at `from`, moved in steps to `to` and released there; whileHeld runs once the
-    // press has reached the application, before the moves (to hold it still for a while).
-    static bool drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld = {});
+    // press has reached the application, before the moves (to hold it still for a while), and
+    // betweenMoves, when given, once each move has reached it (to let the hand's time pass, so
+    // that the release flings what it dragged).
+    static bool drag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld = {},
+                     const std::function<void()>& betweenMoves = {});
     // Typed into the active window.
     static bool type(const QString& text);
 };

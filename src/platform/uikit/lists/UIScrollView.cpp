@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -25,6 +26,8 @@ constexpr double kDragThreshold = 8.0;
 // Deceleration of a flung list: UIKit's normal rate keeps 99.8 % of the speed per millisecond.
 const double kDecayPerSecond = std::log(0.998) * 1000.0;
 constexpr double kStopSpeed = 12.0;
+// Under a point a frame a glide reads as still: a tap then is meant for what is under the finger.
+constexpr double kVisibleGlideSpeed = 60.0;
 // A critically damped spring pulls pulled-out content back to the edge.
 constexpr double kSpringStiffness = 150.0;
 const double kSpringDamping = 2.0 * std::sqrt(kSpringStiffness);
@@ -291,7 +294,10 @@ void UIScrollView::mousePressEvent(QMouseEvent* event) {
     m_forwardTo = nullptr;
     m_pressPos = event->position();
     m_pressInWindow = mapTo(window(), event->position());
-    m_pressStoppedScroll = m_animation != Animation::None;
+    // Only a glide the person started and can see moving takes the press as a stop; code's
+    // scrolling (a field brought into view) and a glide's still tail leave it a tap.
+    m_pressStoppedScroll = m_animation == Animation::Deceleration && m_glideSpeed >= kVisibleGlideSpeed;
+    m_pressInterruptedScroll = m_animation != Animation::None;
     stopScrolling();
     m_samples.clear();
     if (!m_pressStoppedScroll) {
@@ -376,7 +382,8 @@ void UIScrollView::mouseReleaseEvent(QMouseEvent* event) {
     handlePressEnded();
     if (!m_pressStoppedScroll) {
         handleTap(event->position() + m_contentOffset);
-    } else if (clampedOffset(m_contentOffset) != m_contentOffset) {
+    }
+    if (m_pressInterruptedScroll && clampedOffset(m_contentOffset) != m_contentOffset) {
         startDeceleration({}, clampedOffset(m_contentOffset), false);
     }
 }
@@ -482,6 +489,8 @@ void UIScrollView::startDeceleration(QPointF velocity, QPointF target, bool stee
     auto last = std::make_shared<double>(0.0);
     m_animation = Animation::Deceleration;
     m_animationShift = {};
+    m_glideSpeed = clampedOffset(m_contentOffset) != m_contentOffset ? std::numeric_limits<double>::infinity()
+                                                                     : std::hypot(velocity.x(), velocity.y());
     m_ticker.start([this, axes, last](double elapsed) {
         const double dt = std::max(0.0, elapsed - *last);
         *last = elapsed;
@@ -495,6 +504,7 @@ void UIScrollView::startDeceleration(QPointF velocity, QPointF target, bool stee
         const double lows[2] = {min.x(), min.y()};
         const double highs[2] = {max.x(), max.y()};
         bool allDone = true;
+        m_glideSpeed = 0;
         for (int i = 0; i < 2; ++i) {
             Axis& a = (*axes)[i];
             if (a.done) {
@@ -527,6 +537,10 @@ void UIScrollView::startDeceleration(QPointF velocity, QPointF target, bool stee
                 }
             }
             allDone = allDone && a.done;
+            // Content springing back from past its edge is seen to move however slow it is.
+            const bool pastEdge = a.position != std::clamp(a.position, lows[i], highs[i]);
+            const double speed = pastEdge ? std::numeric_limits<double>::infinity() : std::abs(a.velocity);
+            m_glideSpeed = a.done ? m_glideSpeed : std::max(m_glideSpeed, speed);
         }
         applyOffset({(*axes)[0].position, (*axes)[1].position});
         if (allDone) {
@@ -540,6 +554,8 @@ void UIScrollView::startDeceleration(QPointF velocity, QPointF target, bool stee
 void UIScrollView::animateOffsetTo(QPointF target, double duration, Animation kind) {
     const QPointF from = m_contentOffset;
     m_animationShift = {};
+    // A page settling or content springing back is short and plainly seen to its end.
+    m_glideSpeed = std::numeric_limits<double>::infinity();
     if (kind == Animation::Deceleration) {
         m_decelerating = true;
     }

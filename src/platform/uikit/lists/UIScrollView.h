@@ -178,6 +178,7 @@ private:
     bool m_dragging = false;
     bool m_horizontalTaken = false;
     bool m_pressStoppedScroll = false;
+    bool m_pressInterruptedScroll = false;
     QPointF m_pressPos;
     // Drags are measured in the window, so a view that an outer scroll view moves under the
     // finger (a list under a header that scrolls away) still follows the finger exactly.
@@ -193,6 +194,7 @@ private:
     bool m_decelerating = false;
     Animation m_animation = Animation::None;
     QPointF m_animationShift; // shifts not yet seen by the running animation
+    double m_glideSpeed = 0;  // points a second the running deceleration moves the content
     FrameTicker m_ticker;
     QPointer<UIScrollView> m_forwardTo; // the outer view following this press
     bool m_wheelDragging = false;

@@ -1,3 +1,4 @@
+#include "FrameTicker.h"
 #include "ListTestSupport.h"
 #include "TableGeometry.h"
 #include "TableUpdateMap.h"
@@ -179,6 +180,61 @@ TEST_F(TableViewTest, TapSelectsOneRowAndADragSelectsNone) {
     EXPECT_EQ(table.indexPathForSelectedRow(), std::nullopt);
     EXPECT_FALSE(table.cellForRowAtIndexPath({0, 4})->isSelected());
 }
+
+// A press that stops a glide the person can see moving is only a stop, as on the phone; code's
+// own scrolling (a field brought above the keyboard) and a glide's tail, moving under a point a
+// frame and so still to the eye, leave it the tap on the row under the finger.
+struct MovingCase {
+    const char* name;
+    bool visibleFling;
+    bool waitForStillTail;
+    bool tapSelects;
+};
+
+class TapWhileMovingTest : public TableViewTest, public ::testing::WithParamInterface<MovingCase> {};
+
+TEST_P(TapWhileMovingTest, TakesTheTapUnlessItStopsAVisibleGlide) {
+    const MovingCase& c = GetParam();
+    rows.rows = {200};
+    table.reloadData();
+    table.setContentOffset({0, 2000});
+    if (c.visibleFling || c.waitForStillTail) {
+        drag(&table, {100, 500}, {100, 200}, 5, 0.02);
+        ASSERT_TRUE(table.isDecelerating());
+    } else {
+        table.setContentOffset({0, 1000}, true);
+    }
+    // Frame by frame, until the content moves as this case wants while it is still moving.
+    double last = table.contentOffset().y();
+    for (int frame = 0; frame < 600; ++frame) {
+        Clock::advance(FrameTicker::kFrameInterval);
+        const double moved = std::abs(table.contentOffset().y() - last);
+        last = table.contentOffset().y();
+        if (!c.waitForStillTail || moved < 1.0) {
+            break;
+        }
+    }
+    if (c.visibleFling || c.waitForStillTail) {
+        ASSERT_TRUE(table.isDecelerating()) << "the glide ended before the tap";
+    } else {
+        ASSERT_NE(table.contentOffset().y(), 1000.0) << "the scroll ended before the tap";
+    }
+    const auto row = table.indexPathForRowAtPoint({100, table.contentOffset().y() + 300});
+    ASSERT_TRUE(row);
+    click(&table, {100, 300});
+    const QString tapped = QStringLiteral("select 0-%1").arg(row->row);
+    EXPECT_EQ(rows.events.join(", ").toStdString(), c.tapSelects ? tapped.toStdString() : "");
+    EXPECT_FALSE(table.isDecelerating()) << "the press stops the scroll where it is";
+    const double stopped = table.contentOffset().y();
+    Clock::advance(1.0);
+    EXPECT_DOUBLE_EQ(table.contentOffset().y(), stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TapWhileMovingTest,
+                         ::testing::Values(MovingCase{"visibleFling", true, false, false},
+                                           MovingCase{"stillTailOfAFling", false, true, true},
+                                           MovingCase{"codeScrolling", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableViewTest, EditingWithMultiSelectTogglesRowsAndShowsCheckCircles) {
     table.setAllowsMultipleSelectionDuringEditing(true);
