@@ -10,6 +10,7 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <utility>
@@ -345,7 +346,7 @@ bool HttpConnection::readBody() {
     const HttpRequest request = std::move(m_request);
     m_idleSince = Clock::nowSeconds();
     m_server.dispatch(request, reply());
-    return true;
+    return !yieldTurn();
 }
 
 bool HttpConnection::readStream() {
@@ -369,7 +370,21 @@ bool HttpConnection::readStream() {
     setReading(State::Head);
     m_idleSince = Clock::nowSeconds();
     sink->finish();
+    return !yieldTurn();
+}
+
+bool HttpConnection::yieldTurn() {
+    if (m_state != State::Head || m_socket->bytesAvailable() == 0 || peerEnded()) {
+        return false;
+    }
+    resumeLater();
     return true;
+}
+
+bool HttpConnection::peerEnded() const {
+    char byte = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void HttpConnection::refuse(int status, const QString& why) {

@@ -30,8 +30,10 @@ class QTcpSocket;
 // stalled one keeps only what has come of it and reserves the rest as it comes. A pipelined
 // request is read only once the answer before it is done and handed to the kernel whole, so a
 // peer that does not read its answers holds one of them here and its later requests wait in its
-// own and the kernel's buffers. A request that does not keep the connection alive is answered,
-// then the connection closes. A WebSocket upgrade for the link path is handed over unread.
+// own and the kernel's buffers; and only on a later turn of the event loop, so a peer whose
+// answers the kernel does take does not keep the others waiting for its whole pipeline. A request
+// that does not keep the connection alive is answered, then the connection closes. A WebSocket
+// upgrade for the link path is handed over unread.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +89,13 @@ private:
     bool readHead();
     bool readBody();
     bool readStream();
+    // After a request: true when the next one waits for a later turn, so that a peer with many
+    // requests in its pipeline takes turns with the others and with new connections. Not once
+    // the peer has ended what it sends: Qt closes the whole socket when it reads that end, and
+    // the requests buffered before it are answered first.
+    bool yieldTurn();
+    // All the peer sent is read from the kernel and its end comes next.
+    [[nodiscard]] bool peerEnded() const;
     void startRequest(HttpRequest request);
     void refuse(int status, const QString& why);
     void close();

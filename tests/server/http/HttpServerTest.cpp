@@ -739,17 +739,27 @@ TEST_F(HttpWaits, ARequestThatDoesNotKeepItsConnectionIsAnsweredThenTheConnectio
 }
 
 TEST_F(HttpWaits, AWholeRequestFollowedByThePeersHalfCloseIsAnswered) {
-    const QByteArray requests[] = {
-        get("/ping"),
-        RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"),
+    const struct {
+        const char* name;
+        QByteArray requests;
+        int answers;
+    } cases[] = {
+        {"GET", get("/ping"), 1},
+        {"POST", RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"), 1},
+        // Pipelined requests are read a turn apart, but not once the peer's end is all that comes.
+        {"a pipeline",
+         get("/ping").repeated(3) + RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"),
+         4},
     };
-    for (const QByteArray& request : requests) {
-        SCOPED_TRACE(request.left(request.indexOf('\r')).toStdString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RawHttpClient client(port);
-        client.sendThenHalfClose(request);
-        const auto answer = client.response();
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->status, 200);
+        client.sendThenHalfClose(c.requests);
+        for (int i = 0; i < c.answers; ++i) {
+            const auto answer = client.response();
+            ASSERT_TRUE(answer.has_value()) << i;
+            EXPECT_EQ(answer->status, 200);
+        }
         EXPECT_TRUE(client.waitClosed());
     }
 }
@@ -823,4 +833,48 @@ TEST_F(HttpWaits, APeerThatDoesNotReadItsAnswersIsNotReadFurtherAndLeavesNothing
     EXPECT_EQ(counted, readBeforeItWent);
     EXPECT_LT(counted, kRequests / 4);
     EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(HttpWaits, PeersThatPipelineManyRequestsTakeTurnsWithANewOne) {
+    // Their answers are small, so the kernel takes every one and nothing holds their reading back:
+    // only taking turns keeps a request that comes behind theirs from waiting for them all.
+    int tallied = 0;
+    int talliedAtProbe = -1;
+    http.route(HttpRequest::Method::Get, QStringLiteral("/tally"),
+               [&](const HttpRequest&, const HttpReply& reply) {
+                   ++tallied;
+                   reply.json({{"n", tallied}});
+               });
+    http.route(HttpRequest::Method::Get, QStringLiteral("/probe"),
+               [&](const HttpRequest&, const HttpReply& reply) {
+                   talliedAtProbe = tallied;
+                   reply.json({{"probe", true}});
+               });
+    constexpr int kPeers = 8;
+    // More than the server reads of a connection at a time.
+    constexpr int kRequests = 400;
+    QByteArray pipeline;
+    for (int i = 0; i < kRequests; ++i) {
+        pipeline +=
+            RawHttpClient::request("GET", "/tally", {{"Host", "127.0.0.1"}, {"X-Pad", QByteArray(200, 'p')}});
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<RawHttpClient>(port));
+    }
+    RawHttpClient probe(port);
+    ASSERT_TRUE(waitFor([&] { return http.connectionCount() == kPeers + 1; }));
+
+    // Into the kernel with no turn of the event loop in between: the server finds them all at once.
+    for (auto& peer : peers) {
+        peer->socket().write(pipeline);
+        peer->socket().flush();
+    }
+    probe.socket().write(get("/probe"));
+    probe.socket().flush();
+    const auto answer = probe.response();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->json().value("probe").toBool());
+    EXPECT_LE(talliedAtProbe, 2 * kPeers) << "of " << kPeers * kRequests << " pipelined requests";
+    ASSERT_TRUE(waitFor([&] { return tallied == kPeers * kRequests; })) << "and theirs are all answered";
 }
