@@ -38,7 +38,11 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
     m_socket->setParent(this);
     setReading(State::Head);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
+    // Not bytesWritten: Qt does not emit it for a write made while it emits it, which is how a
+    // file goes out (FileSender writes its next piece as the socket tells of the last), and every
+    // byte handed to the kernel must be counted for what the peer takes to be.
+    connect(m_socket, &QTcpSocket::channelBytesWritten, this,
+            [this](int, qint64 bytes) { onBytesWritten(bytes); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
         deleteLater();

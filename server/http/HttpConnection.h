@@ -48,8 +48,9 @@ public:
     // The slowest steady reading at which a download counts as moving under slot pressure, for a
     // peer with the system's default receive buffer (128 KiB). What the peer's system acknowledges
     // comes as its receive window opens again, in pieces of about half that buffer, so a slower
-    // reader goes kStallSeconds of TransferPace without a step now and then (measured: 24 KiB/s
-    // sometimes, 16 KiB/s always); a peer whose buffer has grown takes larger pieces, further apart.
+    // reader goes kStallSeconds of TransferPace without a step now and then (measured: 28 KiB/s
+    // kept, 24 KiB/s and slower not); a peer whose buffer has grown takes larger pieces, further
+    // apart.
     static constexpr qint64 kDownloadFloorBytesPerSecond = 32 * 1024;
 
     HttpConnection(QTcpSocket* socket, HttpServer& server);

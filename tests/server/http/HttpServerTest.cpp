@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 #include "BodySink.h"
 #include "Clock.h"
+#include "FileSender.h"
 #include "HttpConnection.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
@@ -15,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -502,13 +504,27 @@ TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
 TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarBelowGivesWay) {
     constexpr int kSeconds = 120;
     static_assert(HttpConnection::kDownloadFloorBytesPerSecond * kSeconds < kBigAnswerBytes);
+    // A stored file goes out a piece at a time, each written as the socket tells of the last.
+    QTemporaryFile stored;
+    ASSERT_TRUE(stored.open());
+    ASSERT_EQ(stored.write(QByteArray(kBigAnswerBytes, 'f')), kBigAnswerBytes);
+    ASSERT_TRUE(stored.flush());
+    http.route(HttpRequest::Method::Get, QStringLiteral("/file"),
+               [&](const HttpRequest&, const HttpReply& reply) {
+                   auto file = std::make_unique<QFile>(stored.fileName());
+                   ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+                   reply.beginBody(200, {{"Content-Length", QByteArray::number(kBigAnswerBytes)}});
+                   FileSender::start(reply, std::move(file), {{{}, 0, kBigAnswerBytes}}, 0, &http);
+               });
     const struct {
         const char* name;
+        QByteArray path;
         qint64 perSecond;
         bool kept;
     } cases[] = {
-        {"at the floor", HttpConnection::kDownloadFloorBytesPerSecond, true},
-        {"at a quarter of it", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
+        {"at the floor", "/big", HttpConnection::kDownloadFloorBytesPerSecond, true},
+        {"a stored file at the floor", "/file", HttpConnection::kDownloadFloorBytesPerSecond, true},
+        {"at a quarter of it", "/big", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
     };
     // The system's receive buffer as it starts (it doubles what is asked), held there: one that
     // grows takes the answer in larger pieces, further apart.
@@ -517,7 +533,7 @@ TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarB
         SCOPED_TRACE(c.name);
         auto reader = std::make_unique<RawHttpClient>(port, kReceiveBuffer);
         reader->socket().setReadBufferSize(c.perSecond);
-        reader->send(get("/big"));
+        reader->send(get(c.path));
         std::vector<std::unique_ptr<RawHttpClient>> awaiting;
         while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
             awaiting.push_back(waiting());
