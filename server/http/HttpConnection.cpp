@@ -10,6 +10,7 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <utility>
@@ -37,7 +38,11 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
     m_socket->setParent(this);
     setReading(State::Head);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
+    // Not bytesWritten: Qt does not emit it for a write made while it emits it, which is how a
+    // file goes out (FileSender writes its next piece as the socket tells of the last), and every
+    // byte handed to the kernel must be counted for what the peer takes to be.
+    connect(m_socket, &QTcpSocket::channelBytesWritten, this,
+            [this](int, qint64 bytes) { onBytesWritten(bytes); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_state = State::Closed;
         deleteLater();
@@ -345,7 +350,7 @@ bool HttpConnection::readBody() {
     const HttpRequest request = std::move(m_request);
     m_idleSince = Clock::nowSeconds();
     m_server.dispatch(request, reply());
-    return true;
+    return !yieldTurn();
 }
 
 bool HttpConnection::readStream() {
@@ -369,7 +374,21 @@ bool HttpConnection::readStream() {
     setReading(State::Head);
     m_idleSince = Clock::nowSeconds();
     sink->finish();
+    return !yieldTurn();
+}
+
+bool HttpConnection::yieldTurn() {
+    if (m_state != State::Head || m_socket->bytesAvailable() == 0 || peerEnded()) {
+        return false;
+    }
+    resumeLater();
     return true;
+}
+
+bool HttpConnection::peerEnded() const {
+    char byte = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    return descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 void HttpConnection::refuse(int status, const QString& why) {

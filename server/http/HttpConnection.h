@@ -30,8 +30,10 @@ class QTcpSocket;
 // stalled one keeps only what has come of it and reserves the rest as it comes. A pipelined
 // request is read only once the answer before it is done and handed to the kernel whole, so a
 // peer that does not read its answers holds one of them here and its later requests wait in its
-// own and the kernel's buffers. A request that does not keep the connection alive is answered,
-// then the connection closes. A WebSocket upgrade for the link path is handed over unread.
+// own and the kernel's buffers; and only on a later turn of the event loop, so a peer whose
+// answers the kernel does take does not keep the others waiting for its whole pipeline. A request
+// that does not keep the connection alive is answered, then the connection closes. A WebSocket
+// upgrade for the link path is handed over unread.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +48,9 @@ public:
     // The slowest steady reading at which a download counts as moving under slot pressure, for a
     // peer with the system's default receive buffer (128 KiB). What the peer's system acknowledges
     // comes as its receive window opens again, in pieces of about half that buffer, so a slower
-    // reader goes kStallSeconds of TransferPace without a step now and then (measured: 24 KiB/s
-    // sometimes, 16 KiB/s always); a peer whose buffer has grown takes larger pieces, further apart.
+    // reader goes kStallSeconds of TransferPace without a step now and then (measured: 28 KiB/s
+    // kept, 24 KiB/s and slower not); a peer whose buffer has grown takes larger pieces, further
+    // apart.
     static constexpr qint64 kDownloadFloorBytesPerSecond = 32 * 1024;
 
     HttpConnection(QTcpSocket* socket, HttpServer& server);
@@ -87,6 +90,13 @@ private:
     bool readHead();
     bool readBody();
     bool readStream();
+    // After a request: true when the next one waits for a later turn, so that a peer with many
+    // requests in its pipeline takes turns with the others and with new connections. Not once
+    // the peer has ended what it sends: Qt closes the whole socket when it reads that end, and
+    // the requests buffered before it are answered first.
+    bool yieldTurn();
+    // All the peer sent is read from the kernel and its end comes next.
+    [[nodiscard]] bool peerEnded() const;
     void startRequest(HttpRequest request);
     void refuse(int status, const QString& why);
     void close();

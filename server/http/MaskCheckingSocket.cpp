@@ -17,6 +17,7 @@ void MaskCheckingSocket::checkClientFrames(qint64 headBytes) {
     // the queue into its own buffer, where the unread rest of it would come before what arrives
     // next and be taken into the queue a second time.
     setOpenMode(openMode() | QIODevice::Unbuffered);
+    setReadBufferSize(kReadBytes);
     connect(this, &QIODevice::readyRead, this, &MaskCheckingSocket::takeArrived);
     takeArrived();
 }

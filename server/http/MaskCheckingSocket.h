@@ -18,6 +18,12 @@ class MaskCheckingSocket : public QTcpSocket {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
+    // What the socket reads of a WebSocket peer's frames at a time. The WebSocket reads every whole
+    // frame it is offered at once, so without this bound one peer that sends fast would have the
+    // system's whole buffer read and answered in one go, keeping every other connection waiting,
+    // and held in memory. The rest waits in the peer's and the system's buffers. A frame larger
+    // than this is gathered in the queue over several reads.
+    static constexpr qint64 kReadBytes = 8 * 1024;
 
     using QTcpSocket::QTcpSocket;
 

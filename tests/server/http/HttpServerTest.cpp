@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 #include "BodySink.h"
 #include "Clock.h"
+#include "FileSender.h"
 #include "HttpConnection.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
@@ -15,6 +16,7 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -502,13 +504,27 @@ TEST_F(HttpWaits, BodiesThatKeepMovingHoldNoMoreThanHalfTheSlots) {
 TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarBelowGivesWay) {
     constexpr int kSeconds = 120;
     static_assert(HttpConnection::kDownloadFloorBytesPerSecond * kSeconds < kBigAnswerBytes);
+    // A stored file goes out a piece at a time, each written as the socket tells of the last.
+    QTemporaryFile stored;
+    ASSERT_TRUE(stored.open());
+    ASSERT_EQ(stored.write(QByteArray(kBigAnswerBytes, 'f')), kBigAnswerBytes);
+    ASSERT_TRUE(stored.flush());
+    http.route(HttpRequest::Method::Get, QStringLiteral("/file"),
+               [&](const HttpRequest&, const HttpReply& reply) {
+                   auto file = std::make_unique<QFile>(stored.fileName());
+                   ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+                   reply.beginBody(200, {{"Content-Length", QByteArray::number(kBigAnswerBytes)}});
+                   FileSender::start(reply, std::move(file), {{{}, 0, kBigAnswerBytes}}, 0, &http);
+               });
     const struct {
         const char* name;
+        QByteArray path;
         qint64 perSecond;
         bool kept;
     } cases[] = {
-        {"at the floor", HttpConnection::kDownloadFloorBytesPerSecond, true},
-        {"at a quarter of it", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
+        {"at the floor", "/big", HttpConnection::kDownloadFloorBytesPerSecond, true},
+        {"a stored file at the floor", "/file", HttpConnection::kDownloadFloorBytesPerSecond, true},
+        {"at a quarter of it", "/big", HttpConnection::kDownloadFloorBytesPerSecond / 4, false},
     };
     // The system's receive buffer as it starts (it doubles what is asked), held there: one that
     // grows takes the answer in larger pieces, further apart.
@@ -517,7 +533,7 @@ TEST_F(HttpWaits, UnderSlotPressureADownloadReadAtTheFloorKeepsItsSlotAndOneFarB
         SCOPED_TRACE(c.name);
         auto reader = std::make_unique<RawHttpClient>(port, kReceiveBuffer);
         reader->socket().setReadBufferSize(c.perSecond);
-        reader->send(get("/big"));
+        reader->send(get(c.path));
         std::vector<std::unique_ptr<RawHttpClient>> awaiting;
         while (int(awaiting.size()) + 1 < HttpServer::kMaxConnections) {
             awaiting.push_back(waiting());
@@ -739,17 +755,27 @@ TEST_F(HttpWaits, ARequestThatDoesNotKeepItsConnectionIsAnsweredThenTheConnectio
 }
 
 TEST_F(HttpWaits, AWholeRequestFollowedByThePeersHalfCloseIsAnswered) {
-    const QByteArray requests[] = {
-        get("/ping"),
-        RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"),
+    const struct {
+        const char* name;
+        QByteArray requests;
+        int answers;
+    } cases[] = {
+        {"GET", get("/ping"), 1},
+        {"POST", RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"), 1},
+        // Pipelined requests are read a turn apart, but not once the peer's end is all that comes.
+        {"a pipeline",
+         get("/ping").repeated(3) + RawHttpClient::request("POST", "/size", {{"Host", "127.0.0.1"}}, "abc"),
+         4},
     };
-    for (const QByteArray& request : requests) {
-        SCOPED_TRACE(request.left(request.indexOf('\r')).toStdString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RawHttpClient client(port);
-        client.sendThenHalfClose(request);
-        const auto answer = client.response();
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->status, 200);
+        client.sendThenHalfClose(c.requests);
+        for (int i = 0; i < c.answers; ++i) {
+            const auto answer = client.response();
+            ASSERT_TRUE(answer.has_value()) << i;
+            EXPECT_EQ(answer->status, 200);
+        }
         EXPECT_TRUE(client.waitClosed());
     }
 }
@@ -823,4 +849,48 @@ TEST_F(HttpWaits, APeerThatDoesNotReadItsAnswersIsNotReadFurtherAndLeavesNothing
     EXPECT_EQ(counted, readBeforeItWent);
     EXPECT_LT(counted, kRequests / 4);
     EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(HttpWaits, PeersThatPipelineManyRequestsTakeTurnsWithANewOne) {
+    // Their answers are small, so the kernel takes every one and nothing holds their reading back:
+    // only taking turns keeps a request that comes behind theirs from waiting for them all.
+    int tallied = 0;
+    int talliedAtProbe = -1;
+    http.route(HttpRequest::Method::Get, QStringLiteral("/tally"),
+               [&](const HttpRequest&, const HttpReply& reply) {
+                   ++tallied;
+                   reply.json({{"n", tallied}});
+               });
+    http.route(HttpRequest::Method::Get, QStringLiteral("/probe"),
+               [&](const HttpRequest&, const HttpReply& reply) {
+                   talliedAtProbe = tallied;
+                   reply.json({{"probe", true}});
+               });
+    constexpr int kPeers = 8;
+    // More than the server reads of a connection at a time.
+    constexpr int kRequests = 400;
+    QByteArray pipeline;
+    for (int i = 0; i < kRequests; ++i) {
+        pipeline +=
+            RawHttpClient::request("GET", "/tally", {{"Host", "127.0.0.1"}, {"X-Pad", QByteArray(200, 'p')}});
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(std::make_unique<RawHttpClient>(port));
+    }
+    RawHttpClient probe(port);
+    ASSERT_TRUE(waitFor([&] { return http.connectionCount() == kPeers + 1; }));
+
+    // Into the kernel with no turn of the event loop in between: the server finds them all at once.
+    for (auto& peer : peers) {
+        peer->socket().write(pipeline);
+        peer->socket().flush();
+    }
+    probe.socket().write(get("/probe"));
+    probe.socket().flush();
+    const auto answer = probe.response();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->json().value("probe").toBool());
+    EXPECT_LE(talliedAtProbe, 2 * kPeers) << "of " << kPeers * kRequests << " pipelined requests";
+    ASSERT_TRUE(waitFor([&] { return tallied == kPeers * kRequests; })) << "and theirs are all answered";
 }

@@ -205,3 +205,40 @@ TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsDropped) {
     EXPECT_FALSE(raw->connected()) << "still open after " << sent << " bytes of pings";
     expectServerGoesOn("unread pongs");
 }
+
+TEST_F(LinkEndings, APeerStreamingRequestsIsAnsweredInFullWhileOthersAreAnsweredAtOnce) {
+    // Each request is answered, so what the peer sends is long work for the server, and its system
+    // passes on megabytes of it at a time. The peer reads every answer.
+    constexpr int kRequests = 150'000;
+    QByteArray stream;
+    for (int id = 1; id <= kRequests; ++id) {
+        stream += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"no.such","data":""})").arg(id).toUtf8());
+    }
+    const QByteArray lastReply = QStringLiteral(R"("id":%1,)").arg(kRequests).toUtf8();
+    auto raw = openLink(true);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    raw->socket().write(stream);
+
+    RawHttpClient ping(harness.server().port());
+    ping.send(RawHttpClient::request("GET", "/control/ping", {{"Host", "127.0.0.1"}}));
+    const auto answer = ping.response();
+    const qint64 pingMs = elapsed.elapsed();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, 200);
+
+    QByteArray tail;
+    bool allAnswered = false;
+    waitFor([&] {
+        tail = tail.right(lastReply.size()) + raw->socket().readAll();
+        allAnswered = tail.contains(lastReply);
+        return allAnswered || !raw->connected();
+    });
+    ASSERT_TRUE(allAnswered) << "the peer's requests were not all answered";
+    const qint64 streamMs = elapsed.elapsed();
+    // The ping waits for a few small shares of the stream, not for what the system passed on at
+    // once: a small part of the time the whole stream takes, on a busy machine as on an idle one.
+    EXPECT_LT(pingMs * 5, streamMs) << "ping " << pingMs << " ms, stream " << streamMs << " ms";
+    EXPECT_LE(LoggedLines::count(), kFewLines);
+}
