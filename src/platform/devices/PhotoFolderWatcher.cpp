@@ -72,3 +72,16 @@ void PhotoFolderWatcher::watch(const QStringList& folders, const QStringList& fr
     replaceWatched(m_watcher, m_watcher.directories(), folders);
     replaceWatched(m_watcher, m_watcher.files(), freshFiles);
 }
+
+void PhotoFolderWatcher::add(const QStringList& folders) {
+    const QStringList watched = m_watcher.directories();
+    QStringList added;
+    for (const QString& path : folders) {
+        if (!watched.contains(path)) {
+            added.append(path);
+        }
+    }
+    if (!added.isEmpty()) {
+        m_watcher.addPaths(added);
+    }
+}

@@ -17,6 +17,8 @@ public:
 
     // Replaces the watched folders, and the watched files that may still be written.
     void watch(const QStringList& folders, const QStringList& freshFiles = {});
+    // Watches these folders too, keeping everything watched now.
+    void add(const QStringList& folders);
 
     // How long a written file must stay unchanged before it counts as whole.
     static constexpr double kSettleSeconds = 1.0;

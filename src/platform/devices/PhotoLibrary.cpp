@@ -267,6 +267,11 @@ bool PhotoLibrary::scanFolders(quint64 scan) {
         found = DesktopPhotoFolders::scan(roots, limits, fillMissingMeasures,
                                           [&](const DesktopPhotoFolders::Scan& soFar) {
                                               found = soFar;
+                                              // Else a file added to a folder already read is
+                                              // missed until something else changes: the first
+                                              // reading is watched only once it ends, and a mount
+                                              // that gives nothing keeps it going for long.
+                                              watchAlso(soFar.folders);
                                               publish(soFar, false);
                                           });
     } catch (const std::exception& error) {
@@ -351,18 +356,28 @@ bool PhotoLibrary::loadLocked() {
 }
 
 void PhotoLibrary::watch(const QStringList& folders, const QStringList& freshFiles) {
-    auto apply = [this, folders, freshFiles] {
-        if (!m_watcher) {
-            m_watcher = new PhotoFolderWatcher([this] { foldersChanged(); });
-        }
-        m_watcher->watch(folders, freshFiles);
-    };
+    auto apply = [this, folders, freshFiles] { folderWatcher().watch(folders, freshFiles); };
     // Set up at once on the main thread, so a file added right after this read is seen.
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         apply();
     } else if (QCoreApplication::instance()) {
         dispatch::mainAsync(apply);
     }
+}
+
+void PhotoLibrary::watchAlso(const QStringList& folders) {
+    if (!QCoreApplication::instance()) {
+        return;
+    }
+    // Queued before the change this reading announces, so one who hears it is watched for.
+    dispatch::mainAsync([this, folders] { folderWatcher().add(folders); });
+}
+
+PhotoFolderWatcher& PhotoLibrary::folderWatcher() {
+    if (!m_watcher) {
+        m_watcher = new PhotoFolderWatcher([this] { foldersChanged(); });
+    }
+    return *m_watcher;
 }
 
 void PhotoLibrary::foldersChanged() {

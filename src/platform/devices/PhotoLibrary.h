@@ -110,6 +110,9 @@ private:
     void startScanLocked();
     void announceChange();
     void watch(const QStringList& folders, const QStringList& freshFiles);
+    // A reading under way watches the folders it has read so far too.
+    void watchAlso(const QStringList& folders);
+    PhotoFolderWatcher& folderWatcher(); // main thread only
     void foldersChanged();
     void saveFile(const QString& sourcePath, const QByteArray& data, const QString& extension,
                   PhotoAsset::MediaType type, SaveCompletion completion);

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -641,6 +642,40 @@ TEST_F(StalledMountLibrary, ALaterReadingShowsWhatItFindsWhileAMountKeepsItWaiti
     EXPECT_TRUE(scanning);
     ASSERT_TRUE(waitFor([&] { return !library.isScanning(); }));
     EXPECT_EQ(sortedNamesOf(library.fetchAllAssets({})), QStringList(good) << "新.png");
+}
+
+// The first reading of folders nobody watches yet: a picture added to a folder it has read while
+// a mount keeps it waiting is shown once the reading has ended, as one added after it would be.
+TEST_F(DesktopPhotoLibrary, APictureAddedWhileTheFirstReadingWaitsOnAMountIsShownAfterIt) {
+    const QString home = QFileInfo(pictures).path();
+    const QString fresh = home + "/新图片";
+    writeFileAt(fresh + "/a.png", png());
+    QDir().mkpath(fresh + "/网盘");
+    writeFileAt(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/新图片\"\n");
+    auto& library = PhotoLibrary::shared();
+    library.setFolderStallSeconds(600); // only letting go ends the wait
+    StalledMount mount(fresh + "/网盘", StalledMount::Stall::Listing);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    int announced = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(PhotoLibraryDidChangeNotification, &context,
+                                                    [&](const Notification&) { ++announced; });
+    library.setRoot({}); // nothing read yet, as at the program's start
+    // Fetched as the picker does when it hears of the change.
+    const bool shown =
+        waitFor([&] { return announced > 0 && sortedNamesOf(library.fetchAllAssets({})).contains("a.png"); });
+    const bool held = waitFor([&] { return mount.heldRequests() >= 1; });
+    processEvents(); // what the reading queued for the main thread before it showed a.png
+    writeFileAt(fresh + "/新.png", png());
+    mount.letGo();
+    ASSERT_TRUE(shown) << "the first picture waits for the mount";
+    ASSERT_TRUE(held) << "the reading never came to the mount";
+    EXPECT_TRUE(waitFor([&] { return sortedNamesOf(library.fetchAllAssets({})).contains("新.png"); }))
+        << "a picture added during the first reading is never shown";
+    EXPECT_TRUE(waitFor([&] { return !library.isScanning() && BoundedFileRead::stuckCount() == 0; }));
+    library.setFolderStallSeconds(BoundedFileRead::kStallSeconds);
 }
 
 // Calls of our own threads held on a mount, where nothing ends them until it answers (as on a
