@@ -1,7 +1,7 @@
 // The customer service number of the privacy policy on a desktop without a dialler, through the
 // window on both phones: 我的, 设置, 隐私政策, the policy, a tap on 客服电话 10086; the number is
 // copied as written and, pasted into a chat, sent as written.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -47,18 +47,12 @@ const auto* const kWebEngineAccessibility =
 
 } // namespace
 
-class SupportNumber : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class SupportNumber : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         DeviceSources::setKind(DeviceSourceKind::Synthetic);
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+        ProfiledShellFixture::TearDown();
     }
-    [[nodiscard]] QWidget* window() const { return delegate->window(); }
     // A person's tap on the page's element.
     static bool tapElement(RVWebViewController* web, const char* elementId) {
         QRect box;
@@ -95,16 +89,9 @@ protected:
     }
 };
 
-void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, SupportNumber,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         profileCaseName);
 
 TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
@@ -135,9 +122,7 @@ TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
             return false;
         },
         10, 0.1, kWebPagePatienceMs));
-    saveScreenshot(
-        window(),
-        QStringLiteral("e2e-support-number-policy-%1").arg(GetParam().screenHeight == 812 ? "x" : "8"));
+    saveScreenshot(window(), QStringLiteral("e2e-support-number-policy-%1").arg(device()));
 
     Clipboard::setString({});
     DeviceSources::setKind(DeviceSourceKind::Real);
@@ -145,9 +130,7 @@ TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
     // The page hands the link over in its own time; the notice stays while the client's clock stands.
     ASSERT_TRUE(
         waitFor([&] { return hudText().contains(DesktopUrlOpener::kNoDialerText); }, kWebPagePatienceMs));
-    saveScreenshot(
-        window(),
-        QStringLiteral("e2e-support-number-copied-%1").arg(GetParam().screenHeight == 812 ? "x" : "8"));
+    saveScreenshot(window(), QStringLiteral("e2e-support-number-copied-%1").arg(device()));
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     EXPECT_EQ(Clipboard::string().toStdString(), "10086");
 
