@@ -24,6 +24,7 @@
 #include "WQMessageInputView.h"
 #include "WebContent.h"
 #include "WebEngineAccessibility.h"
+#include "WebPageTap.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -52,29 +53,6 @@ protected:
     void TearDown() override {
         DeviceSources::setKind(DeviceSourceKind::Synthetic);
         ProfiledShellFixture::TearDown();
-    }
-    // A person's tap on the page's element.
-    static bool tapElement(RVWebViewController* web, const char* elementId) {
-        QRect box;
-        bool answered = false;
-        web->webView()->runJavaScript(
-            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                           "return [r.left,r.top,r.width,r.height];})()")
-                .arg(elementId),
-            [&](const QVariant& answer) {
-                const QVariantList r = answer.toList();
-                if (r.size() == 4) {
-                    box = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()).toRect();
-                }
-                answered = true;
-            });
-        if (!waitFor([&] { return answered; }, kWebPagePatienceMs) || box.isEmpty()) {
-            return false;
-        }
-        QWidget* surface = web->webView()->widget()->focusProxy();
-        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier,
-                          surface->mapFrom(web->webView()->widget(), box.center()));
-        return true;
     }
     [[nodiscard]] QString hudText() const {
         const ProgressHUD* hud = ProgressHUD::HUDForView(window());
@@ -126,7 +104,7 @@ TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
 
     Clipboard::setString({});
     DeviceSources::setKind(DeviceSourceKind::Real);
-    ASSERT_TRUE(tapElement(web, "tel"));
+    ASSERT_TRUE(tapWebElement(web, "tel"));
     // The page hands the link over in its own time; the notice stays while the client's clock stands.
     ASSERT_TRUE(
         waitFor([&] { return hudText().contains(DesktopUrlOpener::kNoDialerText); }, kWebPagePatienceMs));
