@@ -39,16 +39,6 @@ protected:
         settle(1);
         ProfiledShellFixture::TearDown();
     }
-    // The control a screen reader finds by its role and name, or null.
-    [[nodiscard]] QWidget* control(QAccessible::Role role, const QString& name) const {
-        QAccessibleInterface* element = UIAccessibilityAudit::find(window(), role, name);
-        return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
-    }
-    void tap(QWidget* view) {
-        const QPoint at = view->mapTo(window(), view->rect().center());
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
-        settle(0.5);
-    }
     void press(Qt::Key key) {
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : window(), key);

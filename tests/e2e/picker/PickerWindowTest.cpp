@@ -41,15 +41,6 @@ protected:
         ProfiledShellFixture::TearDown();
         PhotoLibrary::shared().setRoot({});
     }
-    void tap(QWidget* view) {
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {},
-                          view->mapTo(window(), view->rect().center()));
-        settle(0.5);
-    }
-    [[nodiscard]] QWidget* control(QAccessible::Role role, const QString& name) const {
-        QAccessibleInterface* element = UIAccessibilityAudit::find(window(), role, name);
-        return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
-    }
     // 更多, then 图片, in a chat: the picker once its grid shows.
     RVPhotoPickerPicListVC* openPicker() {
         launchOnMessagesTab(0.6);

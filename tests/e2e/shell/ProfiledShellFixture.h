@@ -3,7 +3,11 @@
 #include "AppDelegate.h"
 #include "DeviceProfile.h"
 #include "ShellFixture.h"
+#include "UIAccessibilityAudit.h"
 #include "UIWindow.h"
+
+#include <QAccessible>
+#include <QTest>
 
 #include <QString>
 #include <QWidget>
@@ -28,6 +32,17 @@ protected:
     // The phone as screenshot names carry it.
     [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
     [[nodiscard]] QWidget* window() const { return delegate->window(); }
+    // The control a screen reader finds by its role and name, or null.
+    [[nodiscard]] QWidget* control(QAccessible::Role role, const QString& name) const {
+        QAccessibleInterface* element = UIAccessibilityAudit::find(window(), role, name);
+        return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
+    }
+    // A person's click on the view's centre through the window, and what it starts.
+    void tap(QWidget* view) {
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {},
+                          view->mapTo(window(), view->rect().center()));
+        settle(0.5);
+    }
 };
 
 // The phone as case names carry it: INSTANTIATE_TEST_SUITE_P(..., ::testing::Values(
