@@ -1,6 +1,6 @@
 // The newest messages of a long chat stay drawn and clear of the input bar while the keyboard
 // opens and closes, on both device profiles; and the chat is usable from the keyboard alone.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -33,26 +33,15 @@
 
 using namespace testing_support;
 
-// Test names and failures show the phone, not the profile's bytes.
-void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
-}
-
-class ChatKeyboardEndToEnd : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class ChatKeyboardEndToEnd : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         if (m_chat && m_chat->inputBar()->inputView()) {
             m_chat->inputBar()->inputView()->inputTextView()->clearFocus();
         }
         settle(1);
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+        ProfiledShellFixture::TearDown();
     }
-    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
     void openLongChat() {
         for (int i = 0; i < 30; ++i) {
             harness.post("push", {{"uid", kUid},
@@ -70,7 +59,6 @@ protected:
         settle(1);
         QApplication::setActiveWindow(delegate->window());
     }
-    [[nodiscard]] QWidget* window() const { return delegate->window(); }
     [[nodiscard]] WQMessageInputView* bar() const { return m_chat->inputBar()->inputView(); }
     // Where the newest row is drawn in the window, or an empty rectangle when it has no widget
     // on screen.
@@ -114,10 +102,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Devices, ChatKeyboardEndToEnd,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         profileCaseName);
 
 TEST_P(ChatKeyboardEndToEnd, TheNewestMessageStaysDrawnAboveTheBarAfterTheKeyboardCloses) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());

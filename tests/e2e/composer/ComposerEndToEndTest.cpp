@@ -1,7 +1,7 @@
 // The chat screen's composer against the in-process platform server: a quoted reply with text
 // and a face goes out as one message, the delete key takes a whole face, the bar grows and
 // shrinks with its text, and the keyboard and the panels move the bar and the table's inset.
-#include "../shell/ShellFixture.h"
+#include "../shell/ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -27,19 +27,14 @@
 
 using namespace testing_support;
 
-class ComposerEndToEnd : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class ComposerEndToEnd : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         if (bar()) {
             bar()->inputTextView()->clearFocus();
         }
         settle(1);
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+        ProfiledShellFixture::TearDown();
     }
     void openChat() {
         launchOnMessagesTab();
@@ -54,7 +49,6 @@ protected:
     [[nodiscard]] QWidget* screenView() const { return m_chat->view(); }
     [[nodiscard]] int barBottom() const { return bar()->geometry().bottom() + 1; }
     [[nodiscard]] double tableInset() const { return m_chat->messageTableView()->contentInset().bottom; }
-    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
     void shot(const QString& state) {
         settle(0.5);
         saveScreenshot(delegate->window(), QStringLiteral("e2e-composer-%1-%2").arg(state, device()));
@@ -234,8 +228,5 @@ TEST_P(ComposerEndToEnd, PickedMediaBecomeMessagesInPickerOrderByKindAndSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ComposerEndToEnd,
-                         testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);

@@ -1,7 +1,7 @@
 // The one-line summary of a text with a face, through the window on both phones: the chat list's
 // row (drawn and read), and the banner that tells of another conversation's message in a chat.
 // A face reads as its name in brackets, never as the stored segments, which stay as they are.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -36,19 +36,12 @@ const QString kReceivedWords = QStringLiteral("[大笑]好的");
 
 } // namespace
 
-class TextSummaryWindow : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class TextSummaryWindow : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         settle(1);
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+        ProfiledShellFixture::TearDown();
     }
-    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
-    [[nodiscard]] QWidget* window() const { return delegate->window(); }
     [[nodiscard]] RVChatListController* chatList() const {
         return qobject_cast<RVChatListController*>(messagesStack()->viewControllers().value(0));
     }
@@ -95,16 +88,9 @@ protected:
     }
 };
 
-void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, TextSummaryWindow,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         profileCaseName);
 
 TEST_P(TextSummaryWindow, AFaceReadsAsItsNameInTheChatListAndTheBanner) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());

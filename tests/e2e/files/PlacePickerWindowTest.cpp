@@ -1,6 +1,6 @@
 // The place picker as a person uses it from a chat, through the window on both phones: 更多,
 // 位置, then a place searched, picked and sent, by mouse and by the keyboard alone.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -33,28 +33,11 @@ const QString kPlace = QStringLiteral("上海博物馆");
 
 } // namespace
 
-class PlacePickerWindow : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class PlacePickerWindow : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         settle(1);
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
-    }
-    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
-    [[nodiscard]] QWidget* window() const { return delegate->window(); }
-    // The control a screen reader finds by its role and name, or null.
-    [[nodiscard]] QWidget* control(QAccessible::Role role, const QString& name) const {
-        QAccessibleInterface* element = UIAccessibilityAudit::find(window(), role, name);
-        return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
-    }
-    void tap(QWidget* view) {
-        const QPoint at = view->mapTo(window(), view->rect().center());
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
-        settle(0.5);
+        ProfiledShellFixture::TearDown();
     }
     void press(Qt::Key key) {
         QWidget* focused = QApplication::focusWidget();
@@ -145,16 +128,9 @@ protected:
     QPointer<WQMT_BaseChatController> m_chat;
 };
 
-void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, PlacePickerWindow,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         profileCaseName);
 
 TEST_P(PlacePickerWindow, APlaceIsSearchedPickedAndSentByMouse) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());

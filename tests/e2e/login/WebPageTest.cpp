@@ -19,6 +19,7 @@
 #include "UrlOpener.h"
 #include "WebContent.h"
 #include "WebEngineAccessibility.h"
+#include "WebPageTap.h"
 #include "YFPlaceholderContainer.h"
 
 #include <QAccessible>
@@ -80,29 +81,6 @@ protected:
             },
             kWebPagePatienceMs);
         return found;
-    }
-    // A person's tap on the element: links to other apps and new windows need a real gesture.
-    static bool tap(RVWebViewController* web, const char* elementId) {
-        QRect box;
-        bool answered = false;
-        web->webView()->runJavaScript(
-            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                           "return [r.left,r.top,r.width,r.height];})()")
-                .arg(elementId),
-            [&](const QVariant& answer) {
-                const QVariantList r = answer.toList();
-                if (r.size() == 4) {
-                    box = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()).toRect();
-                }
-                answered = true;
-            });
-        if (!waitFor([&] { return answered; }, kWebPagePatienceMs) || box.isEmpty()) {
-            return false;
-        }
-        QWidget* surface = web->webView()->widget()->focusProxy();
-        const QPoint point = surface->mapFrom(web->webView()->widget(), box.center());
-        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, point);
-        return true;
     }
     static void click(RVWebViewController* web, const char* elementId) {
         web->webView()->runJavaScript(
@@ -176,13 +154,13 @@ TEST_F(WebPage, ATelephoneLinkGoesToTheDiallerAndANewWindowLinkLoadsInPlace) {
     RVWebViewController* web = open(RVInterfaceConfig::shared().ruleUrl());
     ASSERT_FALSE(seenPage("issue_bill").isEmpty());
     const QUrl before = web->webView()->url();
-    ASSERT_TRUE(tap(web, "tel"));
+    ASSERT_TRUE(tapWebElement(web, "tel"));
     ASSERT_TRUE(waitFor([] { return UrlOpener::shared().openedURLs().contains(QUrl("telprompt:10086")); },
                         kWebPagePatienceMs));
     processEvents();
     EXPECT_EQ(web->webView()->url(), before);
 
-    ASSERT_TRUE(tap(web, "newWindow"));
+    ASSERT_TRUE(tapWebElement(web, "newWindow"));
     ASSERT_TRUE(waitFor([&] { return web->webView()->url().fragment() == "/pages/other/help_center"; },
                         kWebPagePatienceMs));
     ASSERT_TRUE(waitFor([&] { return web->title() == "帮助中心"; }, kWebPagePatienceMs));

@@ -1,6 +1,6 @@
 // The photo picker from a chat, through the window on both phones: two pictures ticked read as
 // picked, each in its cell, the send button says how many it sends, and 编辑 reads on the bar.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -28,31 +28,18 @@
 
 using namespace testing_support;
 
-class PickerWindow : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class PickerWindow : public ProfiledShellFixture {
 protected:
     void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
+        ProfiledShellFixture::SetUp();
         photo_fixture::write(m_library.path());
         PhotoLibrary::shared().setRoot(m_library.path());
         Permissions::shared().setStatus(PermissionKind::Photos, AuthorizationStatus::Authorized);
     }
     void TearDown() override {
         settle(1);
-        ShellFixture::TearDown();
+        ProfiledShellFixture::TearDown();
         PhotoLibrary::shared().setRoot({});
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
-    }
-    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
-    [[nodiscard]] QWidget* window() const { return delegate->window(); }
-    void tap(QWidget* view) {
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {},
-                          view->mapTo(window(), view->rect().center()));
-        settle(0.5);
-    }
-    [[nodiscard]] QWidget* control(QAccessible::Role role, const QString& name) const {
-        QAccessibleInterface* element = UIAccessibilityAudit::find(window(), role, name);
-        return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
     }
     // 更多, then 图片, in a chat: the picker once its grid shows.
     RVPhotoPickerPicListVC* openPicker() {
@@ -105,16 +92,9 @@ protected:
     QTemporaryDir m_library;
 };
 
-void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, PickerWindow,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         profileCaseName);
 
 TEST_P(PickerWindow, TwoTickedPicturesReadAsPickedAndTheSendButtonSaysHowMany) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());

@@ -1,7 +1,7 @@
 // Photos sent from the chat through the picker's preview, against the in-process platform
 // server: picked in the grid, the choice changed in the preview and sent from there; and the
 // composer's offer of the newest photo, opened and sent in its one-photo preview.
-#include "../shell/ShellFixture.h"
+#include "../shell/ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -40,17 +40,12 @@
 
 using namespace testing_support;
 
-class PhotoPreviewEndToEnd : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class PhotoPreviewEndToEnd : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         settle(1);
-        ShellFixture::TearDown();
+        ProfiledShellFixture::TearDown();
         PhotoLibrary::shared().setRoot({});
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
     void openChat() {
         launchOnMessagesTab();
@@ -58,7 +53,6 @@ protected:
         ASSERT_NE(m_chat, nullptr);
         QApplication::setActiveWindow(delegate->window());
     }
-    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
     void shot(const QString& state) {
         settle(0.5);
         saveScreenshot(delegate->window(), QStringLiteral("e2e-preview-%1-%2").arg(state, device()));

@@ -1,7 +1,7 @@
 // The customer service number of the privacy policy on a desktop without a dialler, through the
 // window on both phones: 我的, 设置, 隐私政策, the policy, a tap on 客服电话 10086; the number is
 // copied as written and, pasted into a chat, sent as written.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
@@ -24,6 +24,7 @@
 #include "WQMessageInputView.h"
 #include "WebContent.h"
 #include "WebEngineAccessibility.h"
+#include "WebPageTap.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -47,40 +48,11 @@ const auto* const kWebEngineAccessibility =
 
 } // namespace
 
-class SupportNumber : public ShellFixture, public ::testing::WithParamInterface<DeviceProfile> {
+class SupportNumber : public ProfiledShellFixture {
 protected:
-    void SetUp() override {
-        DeviceProfile::setCurrent(GetParam());
-        ShellFixture::SetUp();
-    }
     void TearDown() override {
         DeviceSources::setKind(DeviceSourceKind::Synthetic);
-        ShellFixture::TearDown();
-        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
-    }
-    [[nodiscard]] QWidget* window() const { return delegate->window(); }
-    // A person's tap on the page's element.
-    static bool tapElement(RVWebViewController* web, const char* elementId) {
-        QRect box;
-        bool answered = false;
-        web->webView()->runJavaScript(
-            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
-                           "return [r.left,r.top,r.width,r.height];})()")
-                .arg(elementId),
-            [&](const QVariant& answer) {
-                const QVariantList r = answer.toList();
-                if (r.size() == 4) {
-                    box = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()).toRect();
-                }
-                answered = true;
-            });
-        if (!waitFor([&] { return answered; }, kWebPagePatienceMs) || box.isEmpty()) {
-            return false;
-        }
-        QWidget* surface = web->webView()->widget()->focusProxy();
-        QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier,
-                          surface->mapFrom(web->webView()->widget(), box.center()));
-        return true;
+        ProfiledShellFixture::TearDown();
     }
     [[nodiscard]] QString hudText() const {
         const ProgressHUD* hud = ProgressHUD::HUDForView(window());
@@ -95,16 +67,9 @@ protected:
     }
 };
 
-void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, SupportNumber,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
-                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
-                             return info.param.screenHeight == 812 ? std::string("iPhoneX")
-                                                                   : std::string("iPhone8");
-                         });
+                         profileCaseName);
 
 TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
@@ -135,19 +100,15 @@ TEST_P(SupportNumber, ThePolicysNumberIsCopiedAndSentAsWritten) {
             return false;
         },
         10, 0.1, kWebPagePatienceMs));
-    saveScreenshot(
-        window(),
-        QStringLiteral("e2e-support-number-policy-%1").arg(GetParam().screenHeight == 812 ? "x" : "8"));
+    saveScreenshot(window(), QStringLiteral("e2e-support-number-policy-%1").arg(device()));
 
     Clipboard::setString({});
     DeviceSources::setKind(DeviceSourceKind::Real);
-    ASSERT_TRUE(tapElement(web, "tel"));
+    ASSERT_TRUE(tapWebElement(web, "tel"));
     // The page hands the link over in its own time; the notice stays while the client's clock stands.
     ASSERT_TRUE(
         waitFor([&] { return hudText().contains(DesktopUrlOpener::kNoDialerText); }, kWebPagePatienceMs));
-    saveScreenshot(
-        window(),
-        QStringLiteral("e2e-support-number-copied-%1").arg(GetParam().screenHeight == 812 ? "x" : "8"));
+    saveScreenshot(window(), QStringLiteral("e2e-support-number-copied-%1").arg(device()));
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
     EXPECT_EQ(Clipboard::string().toStdString(), "10086");
 
