@@ -68,6 +68,15 @@ protected:
         }
         return {};
     }
+    [[nodiscard]] QString shownLine(qint64 groupId) const {
+        RVChatListCell* cell = cellOf(groupId);
+        return cell ? cell->contentText() : QString();
+    }
+    // The list shows a message a moment after the store has it: waits for the row's line to leave
+    // what it showed, whatever it reads then.
+    [[nodiscard]] bool rowMovesOn(qint64 groupId, const QString& shownBefore) const {
+        return advanceUntil([&] { return cellOf(groupId) && shownLine(groupId) != shownBefore; });
+    }
     void push(qint64 from, const QString& content) {
         harness.post("push", {{"uid", kUid}, {"from", from}, {"type", 0}, {"content", content}});
     }
@@ -98,9 +107,12 @@ TEST_P(TextSummaryWindow, AFaceReadsAsItsNameInTheChatListAndTheBanner) {
     QApplication::setActiveWindow(window());
 
     // Received: the row reads the words, while the store keeps the content as it came.
+    // The service's welcome, from the first sync, is on its row before anything is pushed.
+    ASSERT_TRUE(advanceUntil([&] { return !shownLine(kService).isEmpty(); }));
+    const QString welcome = shownLine(kService);
     push(kService, kReceived);
     ASSERT_TRUE(advanceUntil([&] { return storedLine(kService) == kReceived && cellOf(kService); }));
-    settle(0.5);
+    ASSERT_TRUE(rowMovesOn(kService, welcome));
     ASSERT_NO_FATAL_FAILURE(expectRowReads(kService, kReceivedWords, "received"));
     saveScreenshot(window(), QStringLiteral("e2e-summary-chatlist-received-%1").arg(device()));
 
@@ -147,7 +159,8 @@ TEST_P(TextSummaryWindow, AFaceReadsAsItsNameInTheChatListAndTheBanner) {
                       backButton->mapTo(window(), backButton->rect().center()));
     settle(1);
     ASSERT_EQ(messagesStack()->topViewController(), chatList());
-    ASSERT_TRUE(advanceUntil([&] { return cellOf(kFriend) && cellOf(kService); }));
+    ASSERT_TRUE(rowMovesOn(kService, kReceivedWords));
+    ASSERT_TRUE(rowMovesOn(kFriend, QString()));
     ASSERT_NO_FATAL_FAILURE(expectRowReads(kService, QStringLiteral("[微笑]"), "sent"));
     ASSERT_NO_FATAL_FAILURE(expectRowReads(kFriend, kReceivedWords, "another's"));
     saveScreenshot(window(), QStringLiteral("e2e-summary-chatlist-%1").arg(device()));
