@@ -64,17 +64,10 @@ protected:
     }
     // 更多, then 位置, in a chat with customer service: the picker, once it lists places nearby.
     RVLocationSearchController* openPicker() {
-        launchOnMessagesTab(0.6);
-        m_chat = openChatWith(kService);
+        m_chat = openMorePanelInChatWith(kService);
         if (!m_chat) {
             return nullptr;
         }
-        QApplication::setActiveWindow(window());
-        QWidget* more = control(QAccessible::CheckBox, QStringLiteral("更多"));
-        if (!more) {
-            return nullptr;
-        }
-        tap(more);
         settle(0.5);
         QWidget* place = control(QAccessible::Button, QStringLiteral("位置"));
         if (!place) {

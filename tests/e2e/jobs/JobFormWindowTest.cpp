@@ -54,6 +54,23 @@ protected:
         advanceFor(1.0); // the keyboard's slide and the form's lift
         return name;
     }
+    // With the keyboard up and the years row above the raised button, one click on the row opens
+    // its choices and closes the keyboard.
+    void expectOneTapOpensTheYearsChoices(RVFindJobDetailCell* years, const char* whenNot, const char* shot) {
+        QWidget* window = delegate->window();
+        const QRect shown(years->mapTo(window, QPoint(0, 0)), years->size());
+        ASSERT_LE(shown.bottom(), detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y())
+            << "the drag left the years row under the raised button";
+        ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+        ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
+        EXPECT_TRUE(
+            advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }, 2))
+            << whenNot;
+        advanceFor(1.0);
+        EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+        saveScreenshot(window,
+                       QStringLiteral("%1-%2").arg(QString::fromUtf8(shot), QString::fromUtf8(GetParam())));
+    }
     // Where the form rests once a drag has let go of it.
     double restingOffset() {
         advanceFor(1.5);
@@ -158,17 +175,8 @@ TEST_P(JobFormThroughTheWindow, AFirstTapAfterTypingOpensTheYearsChoices) {
     restingOffset();
     RVFindJobDetailCell* years = row(2);
     ASSERT_NE(years, nullptr);
-    QWidget* window = delegate->window();
-    const QRect shown(years->mapTo(window, QPoint(0, 0)), years->size());
-    ASSERT_LE(shown.bottom(), detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y())
-        << "the drag left the years row under the raised button";
-    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
-    ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
-    EXPECT_TRUE(advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }, 2))
-        << "the first tap only closed the keyboard";
-    advanceFor(1.0);
-    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
-    saveScreenshot(window, QStringLiteral("jobs-window-years-first-tap-%1").arg(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(expectOneTapOpensTheYearsChoices(years, "the first tap only closed the keyboard",
+                                                             "jobs-window-years-first-tap"));
 }
 
 // A person drags the years row above the keyboard and taps it as the form comes to rest: a glide
@@ -205,16 +213,7 @@ TEST_P(JobFormThroughTheWindow, ATapAsTheDraggedFormComesToRestOpensTheYearsChoi
     ASSERT_TRUE(stillTail) << "the glide ended before its still tail";
     ASSERT_LE(table->contentOffset().y(), table->maximumContentOffset().y())
         << "the glide hit the form's end";
-    QWidget* window = delegate->window();
     ASSERT_TRUE(years->isVisible() && years->parentWidget());
-    const QRect shown(years->mapTo(window, QPoint(0, 0)), years->size());
-    ASSERT_LE(shown.bottom(), detail()->applyBtn()->mapTo(window, QPoint(0, 0)).y())
-        << "the drag left the years row under the raised button";
-    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
-    ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
-    EXPECT_TRUE(advanceUntil([this] { return qobject_cast<UIAlertController*>(presented()) != nullptr; }, 2))
-        << "the first tap only stopped the form's glide";
-    advanceFor(1.0);
-    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
-    saveScreenshot(window, QStringLiteral("jobs-window-years-tap-at-rest-%1").arg(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(expectOneTapOpensTheYearsChoices(
+        years, "the first tap only stopped the form's glide", "jobs-window-years-tap-at-rest"));
 }

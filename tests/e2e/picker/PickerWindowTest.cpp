@@ -43,17 +43,9 @@ protected:
     }
     // 更多, then 图片, in a chat: the picker once its grid shows.
     RVPhotoPickerPicListVC* openPicker() {
-        launchOnMessagesTab(0.6);
-        WQMT_BaseChatController* chat = openChatWith(kService);
-        if (!chat) {
+        if (!openMorePanelInChatWith(kService)) {
             return nullptr;
         }
-        QApplication::setActiveWindow(window());
-        QWidget* more = control(QAccessible::CheckBox, QStringLiteral("更多"));
-        if (!more) {
-            return nullptr;
-        }
-        tap(more);
         QWidget* pictures = control(QAccessible::Button, QStringLiteral("图片"));
         if (!pictures) {
             return nullptr;

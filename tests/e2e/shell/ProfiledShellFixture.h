@@ -7,6 +7,7 @@
 #include "UIWindow.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 #include <QString>
@@ -42,6 +43,21 @@ protected:
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {},
                           view->mapTo(window(), view->rect().center()));
         settle(0.5);
+    }
+    // Signed in, in the chat with the peer and its 更多 panel open by a tap; null where a step failed.
+    WQMT_BaseChatController* openMorePanelInChatWith(qint64 peer) {
+        launchOnMessagesTab(0.6);
+        WQMT_BaseChatController* chat = openChatWith(peer);
+        if (!chat) {
+            return nullptr;
+        }
+        QApplication::setActiveWindow(window());
+        QWidget* more = control(QAccessible::CheckBox, QStringLiteral("更多"));
+        if (!more) {
+            return nullptr;
+        }
+        tap(more);
+        return chat;
     }
 };
 
