@@ -115,12 +115,16 @@ RVHomePageContainerController* ShellKeyboard::home() const {
                        : nullptr;
 }
 
-QWidget* ShellKeyboard::openGoodsDetailFromARow() {
+bool ShellKeyboard::launchOnHome() {
     storeSignedInAccount();
     agreeToPrivacyPolicy();
     HvBarrageRandom::seed(7);
     launch();
-    if (!advanceUntil([this] { return home() && home()->categoryList().size() == 5; })) {
+    return advanceUntil([this] { return home() && home()->categoryList().size() == 5; });
+}
+
+QWidget* ShellKeyboard::openGoodsDetailFromARow() {
+    if (!launchOnHome()) {
         return nullptr;
     }
     settle(1);

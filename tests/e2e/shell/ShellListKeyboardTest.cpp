@@ -6,7 +6,6 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
-#include "HvBarrageRandom.h"
 #include "PagingListContainerView.h"
 #include "PagingView.h"
 #include "RVChatListController.h"
@@ -104,11 +103,7 @@ protected:
     }
     // Signed in on the home tab with the first goods page of its first category.
     RVHomePageListController* launchOnGoods() {
-        storeSignedInAccount();
-        agreeToPrivacyPolicy();
-        HvBarrageRandom::seed(7);
-        launch();
-        if (!advanceUntil([this] { return home() && home()->categoryList().size() == 5; })) {
+        if (!launchOnHome()) {
             return nullptr;
         }
         auto* list = dynamic_cast<RVHomePageListController*>(
