@@ -115,6 +115,19 @@ RVHomePageContainerController* ShellKeyboard::home() const {
                        : nullptr;
 }
 
+UINavigationController* ShellKeyboard::launchOnMineTab() {
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    if (!tabBar()) {
+        return nullptr;
+    }
+    tabBar()->setSelectedIndex(3);
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+}
+
 bool ShellKeyboard::launchOnHome() {
     storeSignedInAccount();
     agreeToPrivacyPolicy();

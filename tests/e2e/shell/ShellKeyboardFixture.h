@@ -57,6 +57,8 @@ protected:
     RVPrivacyPolicyAlertController* launchToConsent();
     [[nodiscard]] UINavigationController* homeStack() const;
     [[nodiscard]] RVHomePageContainerController* home() const;
+    // Signed in on the 我的 tab in an active window; its stack, or null.
+    UINavigationController* launchOnMineTab();
     // Signed in on the home tab once its categories have come; false when they never do.
     bool launchOnHome();
     // Signed in on the home tab, Tab to the first goods row and Return on it; the row, or null

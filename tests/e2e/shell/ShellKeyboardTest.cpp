@@ -247,14 +247,7 @@ TEST_P(ShellKeyboard, TheFocusStaysInTheConsentAndComesBackToTheAgreementsLink) 
 // screen at a time, each time to the row that opened it.
 TEST_P(ShellKeyboard, AScreenOpenedByReturnTakesTheFocusAndGivesItBackToItsRow) {
     VirtualTimeScope time;
-    storeSignedInAccount();
-    agreeToPrivacyPolicy();
-    launch();
-    ASSERT_NE(tabBar(), nullptr);
-    tabBar()->setSelectedIndex(3);
-    settle(1);
-    QApplication::setActiveWindow(delegate->window());
-    auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    UINavigationController* stack = launchOnMineTab();
     ASSERT_NE(stack, nullptr);
     const QString back = QStringLiteral("Button '返回'");
     QList<UIKeyboardNavigation::Target> openers;
@@ -433,14 +426,7 @@ TEST_P(ShellKeyboard, TheJobCarouselStandsStillWhileItHasTheFocus) {
 // being edited, with the keyboard up again.
 TEST_P(ShellKeyboard, AnAlertTakesTheFocusAndGivesItBackToTheFieldBeingEdited) {
     VirtualTimeScope time;
-    storeSignedInAccount();
-    agreeToPrivacyPolicy();
-    launch();
-    ASSERT_NE(tabBar(), nullptr);
-    tabBar()->setSelectedIndex(3);
-    settle(1);
-    QApplication::setActiveWindow(delegate->window());
-    auto* stack = qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+    UINavigationController* stack = launchOnMineTab();
     ASSERT_NE(stack, nullptr);
     const auto openByReturn = [&](const QString& row) {
         bool found = false;
