@@ -70,8 +70,10 @@ void HttpReply::send(int status, const QByteArray& contentType, const QByteArray
     Headers all = headers;
     all.append({"Content-Type", contentType});
     all.append({"Content-Length", QByteArray::number(body.size())});
-    beginBody(status, all);
-    writeBody(body);
+    // Head and body in one write, so a small answer leaves in one piece.
+    if (alive()) {
+        write(head(status, all) + body);
+    }
 }
 
 void HttpReply::json(const QJsonObject& body, int status) const {
@@ -79,9 +81,12 @@ void HttpReply::json(const QJsonObject& body, int status) const {
 }
 
 void HttpReply::beginBody(int status, const Headers& headers) const {
-    if (!alive()) {
-        return;
+    if (alive()) {
+        write(head(status, headers));
     }
+}
+
+QByteArray HttpReply::head(int status, const Headers& headers) const {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     bool saysConnection = false;
     for (const auto& [name, value] : headers) {
@@ -92,7 +97,7 @@ void HttpReply::beginBody(int status, const Headers& headers) const {
         head += "Connection: " + m_inFlight->connection + "\r\n";
     }
     head += "\r\n";
-    write(head);
+    return head;
 }
 
 void HttpReply::writeBody(const QByteArray& piece) const {

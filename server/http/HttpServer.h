@@ -58,6 +58,8 @@ public:
 
 private:
     void write(const QByteArray& bytes) const;
+    // The status line and headers, with the connection's Connection header unless they say one.
+    [[nodiscard]] QByteArray head(int status, const Headers& headers) const;
 
     QPointer<QTcpSocket> m_socket;
     std::shared_ptr<InFlight> m_inFlight;
