@@ -91,29 +91,13 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
     });
 
     http.route(Method::Post, str("/control/session"),
-               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
-                   const qint64 uid = integer(body.value(str("uid")));
-                   if (uid <= 0) {
-                       badRequest(reply, str("uid must be a positive number"));
-                       return;
-                   }
-                   // A session of a made-up user would be a user of its own, upload quota included.
-                   if (!requireKnownUser(context.store, uid, reply)) {
-                       return;
-                   }
+               // A session of a made-up user would be a user of its own, upload quota included.
+               withUser(context, [&context](qint64 uid, const QJsonObject&, const HttpReply& reply) {
                    reply.json(QJsonObject{{str("session_id"), context.sessions.issue(uid)}});
                }));
 
     http.route(Method::Post, str("/control/push"),
-               withBody([&context](const QJsonObject& body, const HttpReply& reply) {
-                   const qint64 uid = integer(body.value(str("uid")));
-                   if (uid <= 0) {
-                       badRequest(reply, str("uid must be a positive number"));
-                       return;
-                   }
-                   if (!requireKnownUser(context.store, uid, reply)) {
-                       return;
-                   }
+               withUser(context, [&context](qint64 uid, const QJsonObject& body, const HttpReply& reply) {
                    if (body.contains(str("raw"))) {
                        const bool delivered = context.link->push(uid, body.value(str("raw")).toString());
                        reply.json(QJsonObject{{str("delivered"), delivered}});

@@ -14,7 +14,7 @@
 
 namespace {
 
-// An instance token is a few dozen characters; a peer that sends more does not get it kept.
+// An instance token is a few dozen characters; of a longer one only this many are kept.
 constexpr qsizetype kMaxInstanceUnits = 64;
 
 QString compact(const QJsonObject& object) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 DrawnPictures::DrawnPictures(int maxJobs, qsizetype cacheBytes, QObject* parent)
-    : QObject(parent), m_cacheBytes(cacheBytes), m_workshop(maxJobs, this) {
+    : QObject(parent), m_workshop(maxJobs, this) {
     m_kept.setMaxCost(cacheBytes);
 }
 
@@ -22,7 +22,7 @@ void DrawnPictures::serve(const HttpReply& reply, const QString& key, Draw draw)
     // Every asker of a shared run is answered here; the picture is kept once.
     const bool queued = m_workshop.run(key, key, counted, [this, reply, key](const QByteArray& bytes) {
         if (!m_kept.contains(key)) {
-            m_kept.insert(key, new QByteArray(bytes), std::min(bytes.size(), m_cacheBytes));
+            m_kept.insert(key, new QByteArray(bytes), std::min(bytes.size(), m_kept.maxCost()));
         }
         send(reply, bytes);
     });

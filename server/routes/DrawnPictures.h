@@ -33,7 +33,6 @@ public:
 private:
     static void send(const HttpReply& reply, const QByteArray& bytes);
 
-    qsizetype m_cacheBytes;
     QCache<QString, QByteArray> m_kept;
     std::atomic<int> m_drawnCount{0}; // counted by the workers
     PictureWorkshop m_workshop;

@@ -82,7 +82,8 @@ std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const Ht
         answer(reply, 401, kUploadRejected, str("请先登录"));
         return nullptr;
     }
-    if (head.value("content-length").toLongLong() > kMaxBodyBytes) {
+    const qint64 length = head.contentLength();
+    if (length > kMaxBodyBytes) {
         answer(reply, 413, kUploadRejected, str("文件太大"));
         return nullptr;
     }
@@ -98,7 +99,6 @@ std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const Ht
         return nullptr;
     }
     const qint64 uid = context.sessions.userOf(session);
-    const qint64 length = head.value("content-length").toLongLong();
     const auto verdict = context.uploads.begin(uid, length, Clock::nowSeconds());
     if (verdict != UploadAllowance::Verdict::Granted) {
         answer(reply, verdict == UploadAllowance::Verdict::TooOften ? 429 : 413, kUploadRejected,
