@@ -308,7 +308,9 @@ void RVMessageListController::scrollViewDidScroll(UIScrollView* scrollView) {
     const double offsetY = m_tableView->contentOffset().y();
     m_shouldScrollToTop = offsetY < kNearTopOffset;
     const double visibleHeight = m_tableView->height();
-    if (offsetY > m_preOffsetY && m_tableView->contentSize().height() > visibleHeight) {
+    // The next page comes as a person scrolls near the end, not as the focus walks the rows.
+    if (!m_tableView->isFollowingFocus() && offsetY > m_preOffsetY &&
+        m_tableView->contentSize().height() > visibleHeight) {
         const auto path =
             m_tableView->indexPathForRowAtPoint(QPointF(m_tableView->width() / 2.0, offsetY + visibleHeight));
         RefreshFooter* footer = m_tableView->refreshFooter();

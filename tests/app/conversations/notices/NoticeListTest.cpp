@@ -20,6 +20,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace conversations_test;
@@ -121,6 +123,22 @@ TEST_F(NoticeListTest, ScrollingNearTheEndLoadsTheNextPage) {
     EXPECT_EQ(list->messageItems().size(), 40u);
     EXPECT_EQ(list->messageItems().front()->messageId, 1044);
     EXPECT_EQ(list->messageItems().back()->messageId, 1005);
+}
+
+// Tab walking the rows scrolls the list to follow the focus: that is no person's scroll towards
+// the end, and loads nothing.
+TEST_F(NoticeListTest, TheFocusWalkingTheRowsToTheEndLoadsNoPage) {
+    storeNotices(45);
+    open();
+    ASSERT_EQ(list->messageItems().size(), 20u);
+    while (table()->contentOffset().y() < table()->maximumContentOffset().y()) {
+        const double next = std::min(table()->contentOffset().y() + 60, table()->maximumContentOffset().y());
+        table()->setContentOffsetFollowingFocus({0, next});
+        processEvents();
+        Clock::advance(0.1);
+        processEvents();
+    }
+    EXPECT_EQ(list->messageItems().size(), 20u);
 }
 
 TEST_F(NoticeListTest, OpeningMarksTheGroupReadAndCardsShowTimesOncePerFiveMinutes) {
