@@ -128,10 +128,8 @@ void LinkConnection::configChanged(bool serverChanged) {
             }
             return;
         }
-        m_loginRecord.reset();
-        m_awaitingLoginState = false;
+        forgetLogin();
         m_awaitingLogoutState = false;
-        ++m_loginSlot;
         ++m_logoutSlot;
         for (auto it = m_requests.begin(); it != m_requests.end();) {
             const int reqId = it->first;
@@ -157,9 +155,7 @@ void LinkConnection::login(const QString& record) {
 
 void LinkConnection::logout() {
     post([this] {
-        m_loginRecord.reset();
-        m_awaitingLoginState = false;
-        ++m_loginSlot;
+        forgetLogin();
         if (!m_connected) {
             // Without a connection the server forgets the login with the socket.
             deliverState(3);
@@ -294,10 +290,7 @@ void LinkConnection::openSocket() {
     m_reconnectPending = false;
     const QUrl url = ConfigApi::values().server;
     if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
+        dropSocket();
     }
     const bool wasConnected = m_connected;
     m_connected = false;
@@ -381,13 +374,6 @@ void LinkConnection::onDisconnected() {
         // What the refused message took is handed back, not kept for the next one.
         memory_release::returnFreedMemory();
     }
-    if (replaced) {
-        log(str("link: signed in again elsewhere with this device id; not reconnecting"));
-        std::lock_guard lock(m_delegateMutex);
-        if (m_imDelegate) {
-            m_imDelegate->onOtherLogin(str("replaced by a newer sign-in"));
-        }
-    }
 }
 
 void LinkConnection::onHandshakeFailed(QWebSocket* socket, const QString& reason) {
@@ -395,11 +381,15 @@ void LinkConnection::onHandshakeFailed(QWebSocket* socket, const QString& reason
         return;
     }
     log(str("link: the upgrade failed (%1)").arg(reason));
+    dropSocket();
+    afterSocketEnded(false, false);
+}
+
+void LinkConnection::dropSocket() {
     m_socket->disconnect(this);
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
-    afterSocketEnded(false, false);
 }
 
 void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced) {
@@ -415,15 +405,28 @@ void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced) {
     }
     if (replaced) {
         // Replaying the record would sign the other client out in turn, and so on for ever.
-        m_loginRecord.reset();
-        m_awaitingLoginState = false;
-        ++m_loginSlot;
+        log(str("link: signed in again elsewhere with this device id; not reconnecting"));
+        signedOutElsewhere(str("replaced by a newer sign-in"));
         return;
     }
     if (m_loginRecord && !m_awaitingLoginState) {
         startLoginTimer();
     }
     scheduleReconnect();
+}
+
+void LinkConnection::forgetLogin() {
+    m_loginRecord.reset();
+    m_awaitingLoginState = false;
+    ++m_loginSlot;
+}
+
+void LinkConnection::signedOutElsewhere(const QString& text) {
+    forgetLogin();
+    std::lock_guard lock(m_delegateMutex);
+    if (m_imDelegate) {
+        m_imDelegate->onOtherLogin(text);
+    }
 }
 
 void LinkConnection::failSentRequests() {
@@ -531,13 +534,7 @@ void LinkConnection::onTextFrame(const QString& text) {
             m_imDelegate->onMessage(pushed);
         }
     } else if (type == QLatin1StringView("other_login")) {
-        m_loginRecord.reset();
-        m_awaitingLoginState = false;
-        ++m_loginSlot;
-        std::lock_guard lock(m_delegateMutex);
-        if (m_imDelegate) {
-            m_imDelegate->onOtherLogin(frame->string(QLatin1StringView("text")));
-        }
+        signedOutElsewhere(frame->string(QLatin1StringView("text")));
     } else {
         log(str("link: ignored a frame of type \"%1\"").arg(type.left(32)));
     }
@@ -555,9 +552,7 @@ void LinkConnection::handleState(unsigned int state) {
     case 2:
     case 6:
         // Forced off: replaying this record would only be refused again.
-        m_loginRecord.reset();
-        m_awaitingLoginState = false;
-        ++m_loginSlot;
+        forgetLogin();
         break;
     case 3:
     case 7:

@@ -89,9 +89,15 @@ private:
     void onDisconnected();
     // The upgrade failed or took too long: the try is over.
     void onHandshakeFailed(QWebSocket* socket, const QString& reason);
+    // Lets go of the current socket without hearing from it again.
+    void dropSocket();
     // What every ended try or dropped connection shares: pending work is failed or kept for
     // the next try, which is planned unless the server signed this client out for good.
     void afterSocketEnded(bool wasConnected, bool replaced);
+    // The record is not replayed and no login answer is awaited any more.
+    void forgetLogin();
+    // Another sign-in took this client's place: the login is forgotten and the app is told.
+    void signedOutElsewhere(const QString& text);
     void onTextFrame(const QString& text);
     void sendFrame(const QJsonObject& frame);
     void sendHello();
