@@ -6,10 +6,11 @@ class UIViewController;
 // Where the focus goes as screens come and go. A screen pushed or presented over another takes
 // the focus from what it covers, so nothing behind it (under a dimmed layer) keeps it, and once
 // it has come in its first stop in reading order has the focus; when it is popped or dismissed
-// the focus goes back to the control that had it (the row that opened a page, wherever its list
-// has moved it meanwhile, the link that opened an agreement). A field being edited is left
-// alone either way: a screen that comes back does not raise the keyboard again. An alert is the
-// exception: its first button takes the focus when it shows, from a field being edited too, and
+// the focus goes back to the control that had it (the row that opened a page, wherever its table
+// has moved it meanwhile, or a collection's item at its place; the link that opened an
+// agreement). A field being edited is left alone either way: a screen that comes back does not
+// raise the keyboard again. An alert is the exception: its first button takes the focus when it
+// shows, from a field being edited too, and
 // answering it gives the focus back to what had it, a field with its keyboard.
 class UIFocusHandOff {
 public:
