@@ -75,7 +75,6 @@ void WQChatNavigationBar::configNavigationItem() {
         }
         m_badge->hide();
         group->resize(40, 44);
-        m_unreadBadgeLabel = nullptr;
     } else {
         const auto [text, width] = unreadBadge(unread);
         m_badge->setTitle(text);
@@ -83,7 +82,6 @@ void WQChatNavigationBar::configNavigationItem() {
         m_badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
         m_badge->show();
         group->resize(85, 44);
-        m_unreadBadgeLabel = m_badge;
         titleWidth = 180;
     }
     item->setLeftBarButtonItem(m_backItem);
@@ -190,4 +188,8 @@ void WQChatNavigationBar::back() {
     if (UINavigationController* navigation = m_screen->navigationController()) {
         navigation->popViewController(true);
     }
+}
+
+RVButton* WQChatNavigationBar::unreadBadgeLabel() const {
+    return m_badge && !m_badge->isHidden() ? m_badge.data() : nullptr;
 }

@@ -33,7 +33,8 @@ public:
     void back();
     [[nodiscard]] QLabel* titleLabel() const { return m_titleLabel; }
     [[nodiscard]] RVButton* navEarpieceModeBtn() const { return m_navEarpieceModeBtn; }
-    [[nodiscard]] RVButton* unreadBadgeLabel() const { return m_unreadBadgeLabel; }
+    // The count beside the back button while it shows.
+    [[nodiscard]] RVButton* unreadBadgeLabel() const;
     [[nodiscard]] QWidget* navigationTitleView() const { return m_titleView; }
     [[nodiscard]] bool isNavigationControllerBarsChanged() const {
         return m_isNavigationControllerBarsChanged;
@@ -58,7 +59,6 @@ private:
     UIBarButtonItemPtr m_backItem; // the back button, and the count beside it while there is one
     QPointer<RVButton> m_backButton;
     QPointer<RVButton> m_badge;
-    QPointer<RVButton> m_unreadBadgeLabel; // the count while it shows
     QPointer<QWidget> m_titleView;
     bool m_isNavigationControllerBarsChanged = false;
     quint64 m_navigationTask = 0;
