@@ -82,6 +82,18 @@ void startRealTimer(quint64 id, qint64 delayMs) {
     }
 }
 
+// Cancelling may happen on any thread, the timer lives on the main one: only there can it be
+// stopped, and elsewhere its deletion stops it (a timeout in between finds its task gone).
+void dropTimer(QTimer* timer) {
+    if (!timer) {
+        return;
+    }
+    if (timer->thread() == QThread::currentThread()) {
+        timer->stop();
+    }
+    timer->deleteLater();
+}
+
 } // namespace
 
 qint64 Clock::nowMs() {
@@ -123,10 +135,7 @@ void Clock::cancel(TaskId id) {
     if (it == s.tasks.end()) {
         return;
     }
-    if (it->second.timer) {
-        it->second.timer->stop();
-        it->second.timer->deleteLater();
-    }
+    dropTimer(it->second.timer);
     s.tasks.erase(it);
 }
 
@@ -138,10 +147,7 @@ void Clock::cancelAll(const QObject* owner) {
     std::lock_guard lock(s.mutex);
     for (auto it = s.tasks.begin(); it != s.tasks.end();) {
         if (it->second.owner == owner) {
-            if (it->second.timer) {
-                it->second.timer->stop();
-                it->second.timer->deleteLater();
-            }
+            dropTimer(it->second.timer);
             it = s.tasks.erase(it);
         } else {
             ++it;
@@ -166,10 +172,7 @@ void Clock::setVirtual(bool on, qint64 startMs) {
     }
     // Tasks never cross between the two time bases.
     for (auto& [id, task] : s.tasks) {
-        if (task.timer) {
-            task.timer->stop();
-            task.timer->deleteLater();
-        }
+        dropTimer(task.timer);
     }
     s.tasks.clear();
     ++s.epoch;

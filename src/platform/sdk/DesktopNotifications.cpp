@@ -24,6 +24,21 @@ constexpr int kBodyLength = 100;
 constexpr int kExpireDefault = -1; // the service's own time
 constexpr int kExpireNever = 0;
 
+QDBusMessage capabilitiesCall() {
+    return QDBusMessage::createMethodCall(DesktopNotifications::kService, DesktopNotifications::kPath,
+                                          kInterface, QStringLiteral("GetCapabilities"));
+}
+
+// The summary is plain text for every service (only the body may be read as markup).
+QDBusMessage notifyCall(const QString& title, const QString& body, const QStringList& actions,
+                        const QVariantMap& hints, int expiry) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        DesktopNotifications::kService, DesktopNotifications::kPath, kInterface, QStringLiteral("Notify"));
+    call << QCoreApplication::applicationName() << uint(0) << QString() << title << body << actions << hints
+         << expiry;
+    return call;
+}
+
 } // namespace
 
 DesktopNotifications& DesktopNotifications::shared() {
@@ -68,10 +83,9 @@ void DesktopNotifications::show(const QString& title, const QString& body, const
     }
     // Whether the body is read as markup is the service's choice, so it is asked before each
     // notification (a service may be replaced while the client runs).
-    const QDBusMessage ask =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     m_asking.append(userInfo);
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(capabilitiesCall()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, title, body, userInfo, lifetime](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<QStringList> reply = *w;
@@ -99,17 +113,15 @@ bool DesktopNotifications::showBeforeExit(const QString& title, const QString& b
     }
     // A service that does not answer in time does not keep the process.
     const QDeadlineTimer deadline(timeoutMs);
-    const QDBusMessage capabilities = bus.call(
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
-        QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
+    const QDBusMessage capabilities =
+        bus.call(capabilitiesCall(), QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
     if (capabilities.type() != QDBusMessage::ReplyMessage || capabilities.arguments().isEmpty()) {
         logWarning(QStringLiteral("notification service: %1").arg(capabilities.errorMessage()));
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << uint(0) << QString() << title
-         << notificationBody(body, capabilities.arguments().constFirst().toStringList()) << QStringList()
-         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}} << kExpireDefault;
+    const QDBusMessage call =
+        notifyCall(title, notificationBody(body, capabilities.arguments().constFirst().toStringList()), {},
+                   {{QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}}, kExpireDefault);
     const QDBusMessage reply =
         bus.call(call, QDBus::Block, int(std::max<qint64>(1, deadline.remainingTime())));
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -151,13 +163,11 @@ QString DesktopNotifications::notificationBody(const QString& text, const QStrin
 
 void DesktopNotifications::notify(const QString& title, const QString& body, const QVariantMap& userInfo,
                                   Lifetime lifetime) {
-    // The summary is plain text for every service (only the body may be read as markup).
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << uint(0) << QString() << title << body
-         << QStringList{kDefaultAction, QStringLiteral("打开")}
-         << QVariantMap{{QStringLiteral("category"), QStringLiteral("im.received")},
-                        {QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}}
-         << (lifetime == Lifetime::UntilDismissed ? kExpireNever : kExpireDefault);
+    const QDBusMessage call =
+        notifyCall(title, body, {kDefaultAction, QStringLiteral("打开")},
+                   {{QStringLiteral("category"), QStringLiteral("im.received")},
+                    {QStringLiteral("desktop-entry"), QStringLiteral("lanxu")}},
+                   lifetime == Lifetime::UntilDismissed ? kExpireNever : kExpireDefault);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, userInfo](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;

@@ -135,6 +135,7 @@ struct RVHttpSession::Task {
     qint64 maxBodyBytes = 0;
     std::optional<RVNetworkError> refusal; // ended here, for this reason; nothing more is read
     bool answerClockStarted = false;
+    Clock::TaskId answerClock = 0; // 0 while the answer's time is not running
 };
 
 RVHttpSession::RVHttpSession(Completion completion) : m_completion(std::move(completion)) {
@@ -264,7 +265,7 @@ void RVHttpSession::startAnswerClock(Task& task) {
     }
     task.answerClockStarted = true;
     const quint64 taskId = task.spec.taskId;
-    Clock::schedule(
+    task.answerClock = Clock::schedule(
         kMaxAnswerSeconds,
         [this, taskId] {
             QMetaObject::invokeMethod(this, [this, taskId] {
@@ -277,6 +278,14 @@ void RVHttpSession::startAnswerClock(Task& task) {
             });
         },
         this);
+}
+
+void RVHttpSession::stopAnswerClock(Task& task) {
+    // A burst of requests would otherwise leave as many tasks waiting on the main thread.
+    if (task.answerClock != 0) {
+        Clock::cancel(task.answerClock);
+        task.answerClock = 0;
+    }
 }
 
 void RVHttpSession::refuse(Task& task, const RVNetworkError& error) {
@@ -446,6 +455,9 @@ void RVHttpSession::stopOnThread() {
     for (const quint64 taskId : running) {
         cancelOnThread(taskId);
     }
+    for (const auto& [taskId, task] : m_tasks) {
+        stopAnswerClock(*task);
+    }
     m_tasks.clear();
     m_ended.clear();
     // Here, not on whichever thread ends the process: the manager joins its own connection
@@ -462,6 +474,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
     std::unique_ptr<Task> owned = std::move(it->second);
     m_tasks.erase(it);
     Task* task = owned.get();
+    stopAnswerClock(*task);
     endLater(std::move(owned));
     QNetworkReply* reply = task->reply;
     if (!task->cancelled) {

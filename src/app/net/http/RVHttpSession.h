@@ -83,6 +83,7 @@ private:
     void refuse(Task& task, const RVNetworkError& error);
     // The answer's time starts: kMaxAnswerSeconds from now it is refused if it has not come.
     void startAnswerClock(Task& task);
+    void stopAnswerClock(Task& task);
     void onFinished(quint64 taskId);
     // A finished task is dropped on the next turn, not inside the call that finished it.
     void endLater(std::unique_ptr<Task> task);

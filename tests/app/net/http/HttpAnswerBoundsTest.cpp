@@ -170,3 +170,39 @@ TEST_F(HttpAnswerBounds, ADownloadWithoutAStatedLengthStopsAtItsBound) {
     ASSERT_TRUE(waitFor([&] { return server.closedConnections() > 0; }));
     EXPECT_LT(server.bytesWritten(), kBound + kBufferSlack);
 }
+
+// A finished or cancelled request takes its answer's time with it: a burst leaves nothing waiting.
+TEST_F(HttpAnswerBounds, AnEndedRequestLeavesNoTimeRunning) {
+    VirtualTimeScope time;
+    const int pendingBefore = Clock::pendingCount();
+    std::mutex doneMutex; // guards done
+    int done = 0;
+    RVHttpSession session([&](quint64, RVHttpTaskResult) {
+        std::lock_guard lock(doneMutex);
+        ++done;
+    });
+    constexpr int kRequests = 20;
+    for (int i = 1; i <= kRequests; ++i) {
+        RVHttpTaskSpec spec;
+        spec.taskId = quint64(i);
+        spec.request = QNetworkRequest(server.url(QStringLiteral("/api")));
+        session.startTask(spec);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(doneMutex);
+        return done == kRequests;
+    }));
+    EXPECT_EQ(Clock::pendingCount(), pendingBefore);
+
+    // One that never answers, cancelled while it waits.
+    server.on(QStringLiteral("/stall"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {{"Content-Length", "100"}}, "{", -1, false, 0, 0};
+    });
+    RVHttpTaskSpec stalled;
+    stalled.taskId = kRequests + 1;
+    stalled.request = QNetworkRequest(server.url(QStringLiteral("/stall")));
+    session.startTask(stalled);
+    ASSERT_TRUE(waitFor([&] { return Clock::pendingCount() == pendingBefore + 1; }));
+    session.cancelTask(stalled.taskId);
+    EXPECT_TRUE(waitFor([&] { return Clock::pendingCount() == pendingBefore; }));
+}
