@@ -4,20 +4,12 @@
 #include "Dispatch.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
-// Replaces what a watcher watches of one kind with the wanted list.
-void replaceWatched(QFileSystemWatcher& watcher, const QStringList& watched, const QStringList& wanted) {
-    QStringList gone;
-    for (const QString& path : watched) {
-        if (!wanted.contains(path)) {
-            gone.append(path);
-        }
-    }
-    if (!gone.isEmpty()) {
-        watcher.removePaths(gone);
-    }
+// Adds the paths not watched yet; a set, since a reading may hand over thousands at once.
+void addUnwatched(QFileSystemWatcher& watcher, const QSet<QString>& watched, const QStringList& wanted) {
     QStringList added;
     for (const QString& path : wanted) {
         if (!watched.contains(path)) {
@@ -27,6 +19,21 @@ void replaceWatched(QFileSystemWatcher& watcher, const QStringList& watched, con
     if (!added.isEmpty()) {
         watcher.addPaths(added);
     }
+}
+
+// Replaces what a watcher watches of one kind with the wanted list.
+void replaceWatched(QFileSystemWatcher& watcher, const QStringList& watched, const QStringList& wanted) {
+    const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+    QStringList gone;
+    for (const QString& path : watched) {
+        if (!wantedSet.contains(path)) {
+            gone.append(path);
+        }
+    }
+    if (!gone.isEmpty()) {
+        watcher.removePaths(gone);
+    }
+    addUnwatched(watcher, QSet<QString>(watched.cbegin(), watched.cend()), wanted);
 }
 
 } // namespace
@@ -75,13 +82,5 @@ void PhotoFolderWatcher::watch(const QStringList& folders, const QStringList& fr
 
 void PhotoFolderWatcher::add(const QStringList& folders) {
     const QStringList watched = m_watcher.directories();
-    QStringList added;
-    for (const QString& path : folders) {
-        if (!watched.contains(path)) {
-            added.append(path);
-        }
-    }
-    if (!added.isEmpty()) {
-        m_watcher.addPaths(added);
-    }
+    addUnwatched(m_watcher, QSet<QString>(watched.cbegin(), watched.cend()), folders);
 }

@@ -261,6 +261,9 @@ bool PhotoLibrary::scanFolders(quint64 scan) {
     DesktopPhotoFolders::Limits limits;
     limits.stallSeconds = m_stallSeconds;
     DesktopPhotoFolders::Scan found;
+    // The folders a reading finds only grow, in order: each report sends the main thread only
+    // those it has not been sent, so a reading of many folders stays cheap there.
+    qsizetype foldersSent = 0;
     // Nothing a file does may end the reading's worker, and the program with it: a reading that
     // fails shows what it had found.
     try {
@@ -271,7 +274,8 @@ bool PhotoLibrary::scanFolders(quint64 scan) {
                                               // missed until something else changes: the first
                                               // reading is watched only once it ends, and a mount
                                               // that gives nothing keeps it going for long.
-                                              watchAlso(soFar.folders);
+                                              watchAlso(soFar.folders.mid(foldersSent));
+                                              foldersSent = soFar.folders.size();
                                               publish(soFar, false);
                                           });
     } catch (const std::exception& error) {
@@ -366,7 +370,7 @@ void PhotoLibrary::watch(const QStringList& folders, const QStringList& freshFil
 }
 
 void PhotoLibrary::watchAlso(const QStringList& folders) {
-    if (!QCoreApplication::instance()) {
+    if (!QCoreApplication::instance() || folders.isEmpty()) {
         return;
     }
     // Queued before the change this reading announces, so one who hears it is watched for.
