@@ -51,7 +51,7 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
                 return fail(QStringLiteral("--screenshot needs a file"));
             }
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            return fail(usage());
+            options.help = true;
         } else if (arg.startsWith(QLatin1String("-platform")) || arg.startsWith(QLatin1String("-qwindow"))) {
             ++i; // Qt's own options take a value
         } else {
@@ -64,4 +64,22 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
 QString LaunchOptions::usage() {
     return QStringLiteral("usage: lanxu [--server http://HOST:PORT] [--home DIR] [--device x|8] "
                           "[--devices real|synthetic] [--offscreen] [--screenshot FILE] [--first-frame]");
+}
+
+QString LaunchOptions::helpText() {
+    return usage() + QStringLiteral(
+                         "\n\n"
+                         "The 澜序通 client. Without --server it starts a platform server of its own, with the\n"
+                         "demo data, whose data stay in the home.\n\n"
+                         "  --server URL        use the platform server at URL (http or https) instead\n"
+                         "  --home DIR          the folder for everything the client writes (else $LANXU_HOME,\n"
+                         "                      else the system's application data folder); one client a home\n"
+                         "  --device x|8        the notched 375 x 812 screen (x, the default) or the 375 x 667 one\n"
+                         "  --devices real|synthetic\n"
+                         "                      the machine's camera, microphone, pictures, position and desktop\n"
+                         "                      handlers (real, the default), or the stand-ins\n"
+                         "  --offscreen         no window on a display\n"
+                         "  --screenshot FILE   rewrite FILE with a picture of the window every second\n"
+                         "  --first-frame       print \"first frame N ms\" once the signed-in tabs are painted, then quit\n"
+                         "  -h, --help          print this and quit\n");
 }

@@ -20,8 +20,13 @@ struct LaunchOptions {
     // Prints "first frame N ms" once the signed-in tab bar's first frame is painted, then quits
     // (start-up measurements).
     bool firstFrame = false;
+    // --help or -h: the caller prints helpText() and ends with success; nothing starts.
+    bool help = false;
 
     // Parses argv (without running a QCoreApplication); nullopt with a message on bad input.
     static std::optional<LaunchOptions> parse(const QStringList& arguments, QString* error);
+    // One line, for a refused command line.
     [[nodiscard]] static QString usage();
+    // The usage line and what each option does (--help).
+    [[nodiscard]] static QString helpText();
 };

@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    if (options->help) {
+        std::printf("%s", LaunchOptions::helpText().toUtf8().constData());
+        return 0;
+    }
     system_font::prepareInBackground();
     if (options->offscreen) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

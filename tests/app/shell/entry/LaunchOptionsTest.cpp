@@ -24,6 +24,11 @@ TEST(LaunchOptions, ParsesTheClientCommandLine) {
     EXPECT_EQ(defaults->device, "x");
     EXPECT_FALSE(defaults->devices.has_value());
     EXPECT_FALSE(defaults->firstFrame);
+    EXPECT_FALSE(defaults->help);
+
+    const auto help = LaunchOptions::parse({"lanxu", "--device", "8", "--help"}, &error);
+    ASSERT_TRUE(help.has_value()) << qPrintable(error);
+    EXPECT_TRUE(help->help);
 }
 
 TEST(LaunchOptions, RefusesBadInputWithAMessage) {

@@ -40,6 +40,33 @@ TEST(Programs, ServerRefusesABadSeed) {
     EXPECT_TRUE(server.readAllStandardError().contains("unknown seed"));
 }
 
+TEST(Programs, ClientExplainsItsOptionsOnHelpAndRefusesAnUnknownOne) {
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        bool explains; // every option named with what it does, on standard output
+    };
+    const Case cases[] = {{{"--help"}, 0, true}, {{"-h"}, 0, true}, {{"--bogus"}, 2, false}};
+    for (const Case& c : cases) {
+        QProcess client;
+        client.start(LANXU_CLIENT_BINARY, c.arguments);
+        ASSERT_TRUE(client.waitForFinished(testing_support::kPatienceMs)) << qPrintable(c.arguments.join(' '));
+        EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(client.exitCode(), c.exitCode) << qPrintable(c.arguments.join(' '));
+        const QString out = QString::fromUtf8(client.readAllStandardOutput());
+        const QString err = QString::fromUtf8(client.readAllStandardError());
+        if (c.explains) {
+            for (const char* option : {"--server URL", "--home DIR", "--device x|8", "--devices real|synthetic",
+                                       "--offscreen", "--screenshot FILE", "--first-frame", "-h, --help"}) {
+                EXPECT_TRUE(out.contains("\n  " + QString::fromLatin1(option))) << option;
+            }
+        } else {
+            EXPECT_TRUE(out.isEmpty());
+            EXPECT_TRUE(err.contains("usage: lanxu")) << qPrintable(err);
+        }
+    }
+}
+
 TEST(Programs, ClientOffscreenKeepsAPictureOfItsWindow) {
     QTemporaryDir home;
     const QString shot = home.path() + "/window.png";
