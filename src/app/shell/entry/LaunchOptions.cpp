@@ -67,19 +67,21 @@ QString LaunchOptions::usage() {
 }
 
 QString LaunchOptions::helpText() {
-    return usage() + QStringLiteral(
-                         "\n\n"
-                         "The 澜序通 client. Without --server it starts a platform server of its own, with the\n"
-                         "demo data, whose data stay in the home.\n\n"
-                         "  --server URL        use the platform server at URL (http or https) instead\n"
-                         "  --home DIR          the folder for everything the client writes (else $LANXU_HOME,\n"
-                         "                      else the system's application data folder); one client a home\n"
-                         "  --device x|8        the notched 375 x 812 screen (x, the default) or the 375 x 667 one\n"
-                         "  --devices real|synthetic\n"
-                         "                      the machine's camera, microphone, pictures, position and desktop\n"
-                         "                      handlers (real, the default), or the stand-ins\n"
-                         "  --offscreen         no window on a display\n"
-                         "  --screenshot FILE   rewrite FILE with a picture of the window every second\n"
-                         "  --first-frame       print \"first frame N ms\" once the signed-in tabs are painted, then quit\n"
-                         "  -h, --help          print this and quit\n");
+    return usage() +
+           QStringLiteral(
+               "\n\n"
+               "The 澜序通 client. Without --server it starts a platform server of its own, with the\n"
+               "demo data, whose data stay in the home.\n\n"
+               "  --server URL        use the platform server at URL (http or https) instead\n"
+               "  --home DIR          the folder for everything the client writes (else $LANXU_HOME,\n"
+               "                      else the system's application data folder); one client a home\n"
+               "  --device x|8        the notched 375 x 812 screen (x, the default) or the 375 x 667 one\n"
+               "  --devices real|synthetic\n"
+               "                      the machine's camera, microphone, pictures, position and desktop\n"
+               "                      handlers (real, the default), or the stand-ins\n"
+               "  --offscreen         no window on a display\n"
+               "  --screenshot FILE   rewrite FILE with a picture of the window every second\n"
+               "  --first-frame       print \"first frame N ms\" once the signed-in tabs are painted, then "
+               "quit\n"
+               "  -h, --help          print this and quit\n");
 }

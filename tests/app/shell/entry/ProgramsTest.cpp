@@ -50,14 +50,16 @@ TEST(Programs, ClientExplainsItsOptionsOnHelpAndRefusesAnUnknownOne) {
     for (const Case& c : cases) {
         QProcess client;
         client.start(LANXU_CLIENT_BINARY, c.arguments);
-        ASSERT_TRUE(client.waitForFinished(testing_support::kPatienceMs)) << qPrintable(c.arguments.join(' '));
+        ASSERT_TRUE(client.waitForFinished(testing_support::kPatienceMs))
+            << qPrintable(c.arguments.join(' '));
         EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(client.exitCode(), c.exitCode) << qPrintable(c.arguments.join(' '));
         const QString out = QString::fromUtf8(client.readAllStandardOutput());
         const QString err = QString::fromUtf8(client.readAllStandardError());
         if (c.explains) {
-            for (const char* option : {"--server URL", "--home DIR", "--device x|8", "--devices real|synthetic",
-                                       "--offscreen", "--screenshot FILE", "--first-frame", "-h, --help"}) {
+            for (const char* option :
+                 {"--server URL", "--home DIR", "--device x|8", "--devices real|synthetic", "--offscreen",
+                  "--screenshot FILE", "--first-frame", "-h, --help"}) {
                 EXPECT_TRUE(out.contains("\n  " + QString::fromLatin1(option))) << option;
             }
         } else {
