@@ -347,20 +347,39 @@ bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool cl
         seen.insert(message->guid);
         return repeated;
     });
-    const QString guids = joined(QStringList(seen.begin(), seen.end()));
-    const RVMessageList stored = RVMessageDBHelper::selectLocalMessagesWithGuids(guids);
+    const RVMessageList storedCopies =
+        RVMessageDBHelper::selectLocalMessagesWithGuids(joined(QStringList(seen.begin(), seen.end())));
+    // A guid stored for another conversation or sender is another message's: the synced one is
+    // refused, never stored over it. After a clearing page only the unsent rows remain to meet.
+    std::erase_if(messages, [&](const auto& message) {
+        const bool taken = std::any_of(storedCopies.begin(), storedCopies.end(), [&](const auto& local) {
+            return local->guid == message->guid && !local->isSameMessageAs(*message) &&
+                   (!clear || local->status != stored(RVMessageStatus::Sent));
+        });
+        if (taken) {
+            logWarning(QStringLiteral("Message_Sync: message refused: guid %1 is another conversation's or "
+                                      "sender's message")
+                           .arg(message->guid));
+        }
+        return taken;
+    });
+    QStringList kept;
     QSet<QString> storedGuids;
-    for (const auto& local : stored) {
+    for (const auto& message : messages) {
+        kept << message->guid;
+    }
+    for (const auto& local : storedCopies) {
         storedGuids.insert(local->guid);
     }
+    const QString guids = joined(kept);
     for (const auto& message : messages) {
-        carryLocalFields(*message, stored);
+        carryLocalFields(*message, storedCopies);
     }
     // The synced copy replaces a stored one of the same guid, sent or not.
     if (clear && !RVMessageDBHelper::deleteAllSentMessages()) {
         return false;
     }
-    if (!RVMessageDBHelper::deleteMessagesWithGuids(guids)) {
+    if (!guids.isEmpty() && !RVMessageDBHelper::deleteMessagesWithGuids(guids)) {
         return false;
     }
     std::vector<size_t> skipped;

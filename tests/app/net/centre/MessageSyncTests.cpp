@@ -252,6 +252,33 @@ TEST_F(MessageSyncTest, ARunEndsAtItsPageBoundAndTheNextGoesOnFromWhereItCame) {
     EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("m%1").arg(103 + bound)), nullptr);
 }
 
+// A synced message whose guid is stored for another conversation is refused; the page's other
+// messages are stored and the run ends as usual.
+TEST_F(MessageSyncTest, ASyncedMessageOfAnotherConversationWithAStoredGuidIsRefused) {
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage([] {
+        RVMessageItem service = storedMessage("shared", 90001, 5);
+        service.fromId = 90001;
+        service.content = "客服的消息";
+        return service;
+    }()));
+    preload().syncChatlist();
+    QJsonArray list = chats(10003, 10, 2);
+    list.append(chatItem({.chatId = 10003, .from = 10003, .guid = "shared", .msgid = 12, .version = 12}));
+    list.append(chatItem(
+        {.chatId = 10003, .from = 10003, .guid = "shared", .msgid = 13, .type = 120, .version = 13}));
+    answerSync(1, page(list, true));
+
+    EXPECT_FALSE(preload().isSyncChatlist());
+    ASSERT_EQ(m_finished.received.size(), 1u) << "the run ends, not retried";
+    const auto kept = RVMessageDBHelper::selectMessageWithGuid("shared");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->chatId, 90001);
+    EXPECT_EQ(kept->content, "客服的消息");
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m10"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m11"), nullptr);
+    EXPECT_EQ(unreadOf(10003), 2);
+}
+
 TEST(MessageSyncDelay, GrowsWithTheFailures) {
     const struct {
         int failures;
