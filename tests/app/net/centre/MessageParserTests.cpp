@@ -322,6 +322,23 @@ TEST_F(MessageParserTest, BadTextsAreDroppedAndTheParserGoesOn) {
     }
 }
 
+// A NUL is a character like any other in a JSON string: the text is stored whole, pushed or
+// synced, in the usual shape or in any other.
+TEST_F(MessageParserTest, ATextWithANulIsStoredWhole) {
+    const QString text = QStringLiteral("nul") + QChar(0) + QStringLiteral("in the middle");
+    QJsonObject unusual = chatItem({.guid = "nul-unusual", .msgid = 2, .text = text});
+    unusual.insert("extra", QJsonArray{1, 2});
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.guid = "nul-usual", .msgid = 1, .text = text}));
+    parser().receivedOnlineMessage(compact(unusual));
+    settle();
+    for (const char* guid : {"nul-usual", "nul-unusual"}) {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+        ASSERT_NE(stored, nullptr) << guid;
+        EXPECT_EQ(stored->content, text) << guid;
+    }
+}
+
 // A message without a conversation cannot be shown anywhere; it is dropped, and the log says
 // which one, for the chat message and for the revoke alike.
 TEST_F(MessageParserTest, AMessageOfChatIdZeroIsLoggedWhenDropped) {
