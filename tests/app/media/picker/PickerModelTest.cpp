@@ -11,6 +11,7 @@
 #include "RVPhotoPickerExport.h"
 #include "RVPhotoPickerHelper.h"
 #include "RVPhotoPickerManager.h"
+#include "RVPhotoPickerSendCheck.h"
 #include "RVSignedInUser.h"
 #include "TestMedia.h"
 #include "ThumbnailCache.h"
@@ -285,6 +286,26 @@ TEST_F(PickerModel, UtilitiesFollowTheirRules) {
     EXPECT_EQ(item->requestSize(), QSizeF(129.5, 129.5));
     const auto video = RVPhotoItem::photoModelWithPHAsset(*PhotoLibrary::shared().fetchAsset("video-clip"));
     EXPECT_EQ(video->type, RVPhotoItem::kPhoto); // until the library model classifies it
+}
+
+TEST(PickerSendCheck, TheRefusalNamesThePicturesLeftOut) {
+    const struct {
+        QStringList tooLarge, unreadable;
+        int sendable;
+        const char* says;
+    } rows[] = {
+        {{}, {}, 2, ""},
+        {{"巨大.jpg"}, {}, 1, "1张图片大于64M（巨大.jpg），未发送"},
+        {{}, {"a.png", "b.png"}, 0, "2张图片无法读取（a.png、b.png），无法发送"},
+        {{"1.jpg", "2.jpg", "3.jpg", "4.jpg"},
+         {"gone.png"},
+         0,
+         "4张图片大于64M（1.jpg、2.jpg、3.jpg等），1张图片无法读取（gone.png），无法发送"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVPhotoPickerSendCheck::refusalText(row.tooLarge, row.unreadable, row.sendable),
+                  QString::fromUtf8(row.says));
+    }
 }
 
 TEST_F(PickerModel, AFailedWriteIsNotAPath) {

@@ -534,9 +534,12 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
     };
     const QStringList all{"a.png", "gone.png", "巨大.jpg"};
     const Case cases[] = {
-        {true, all, {"a.png"}, "1张图片大于64M，1张图片无法读取，未发送"},
-        {false, all, {"a.png"}, "1张图片大于64M，1张图片无法读取，未发送"},
-        {true, {"gone.png", "巨大.jpg"}, {}, "1张图片大于64M，1张图片无法读取，无法发送"},
+        {true, all, {"a.png"}, "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），未发送"},
+        {false, all, {"a.png"}, "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），未发送"},
+        {true,
+         {"gone.png", "巨大.jpg"},
+         {},
+         "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），无法发送"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
