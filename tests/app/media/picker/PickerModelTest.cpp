@@ -443,6 +443,49 @@ TEST_F(PickerModel, ExportWritesEveryKindAndReportsWhatFailed) {
     EXPECT_FALSE(QFile::exists(small + "/" + byId(list.all, "tiny")->filename));
 }
 
+// A picture already within the small size is sent at its own size: squeezing it to 80 % of
+// its bytes would shrink a sharp 640 x 480 drawing to a thumbnail. It keeps its bytes, HEIC
+// re-encoded as JPEG.
+TEST_F(PickerModel, ASmallPictureIsSentAtItsOwnSize) {
+    RVPhotoPickerManager manager;
+    manager.configuration()->setType(RVPhotoPickerConfig::kTypeBoth);
+    const auto list = listing(manager);
+    QImage checker(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < checker.height(); ++y) {
+        for (int x = 0; x < checker.width(); ++x) {
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(20, 20, 20) : qRgb(240, 240, 240));
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && checker.save(&buffer, "PNG"));
+    const QByteArray heic = test_media::heicOf({800, 600});
+    const struct {
+        const char* what;
+        QByteArray data;
+        QSize size;
+        const char* type;
+    } rows[] = {
+        {"a sharp PNG", png, {640, 480}, "PNG"},
+        {"a HEIC", heic, {800, 600}, "JPEG"},
+    };
+    int index = 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.data.isEmpty()) {
+            continue; // no HEIC encoder here
+        }
+        ASSERT_LE(row.data.size(), RVPhotoPickerExport::kLargePhotoBytes);
+        const auto item = byId(list.all, "png");
+        ASSERT_TRUE(RVPhotoPickerExport::storePhoto(item, index++, row.data, false));
+        QFile stored(item->filepath);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_EQ(ImageDataType::uprightSize(bytes), row.size);
+        EXPECT_EQ(ImageDataType::contentType(bytes), row.type);
+    }
+}
+
 TEST_F(PickerModel, FullSizeExportKeepsFormatsButConvertsHeif) {
     RVPhotoPickerManager manager;
     manager.configuration()->setType(RVPhotoPickerConfig::kTypeBoth);
