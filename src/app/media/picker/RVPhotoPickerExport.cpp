@@ -62,12 +62,9 @@ bool RVPhotoPickerExport::storePhoto(const RVPhotoItemPtr& item, int index, cons
     } else if (large) {
         output = RVImageHelper::rv_compressImage(image, kLimitKilobytes);
     } else {
-        output = RVImageHelper::rv_compressImage(image, RVImageHelper::smallPictureLimit(data.size()));
-        // A picture that reaches the limit only by shrinking is small already: it goes as it is,
-        // at its own size (HEIC re-encoded below).
-        if (!output.isEmpty() && ImageDataType::uprightSize(output) != image.size()) {
-            output = data;
-        }
+        // Kept at its own size (a HEIC re-encoded below).
+        output =
+            RVImageHelper::rv_compressSmallImage(image, data, RVImageHelper::smallPictureLimit(data.size()));
     }
     output = convertedFromHeif(output);
     if (output.isEmpty()) {
