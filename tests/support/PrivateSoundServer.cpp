@@ -20,12 +20,16 @@ QString socketIn(const QTemporaryDir& dir) {
 
 } // namespace
 
-bool PrivateSoundServer::start(QString* reason) {
+PrivateSoundServer& PrivateSoundServer::instance() {
     static PrivateSoundServer server;
+    return server;
+}
+
+bool PrivateSoundServer::start(QString* reason) {
     static bool started = false;
     static QString failure;
     if (!started && failure.isEmpty()) {
-        started = server.launch(&failure);
+        started = instance().launch(&failure);
     }
     if (!started && reason) {
         *reason = failure;
@@ -124,6 +128,20 @@ std::optional<QStringList> PrivateSoundServer::outputStreams() {
         return std::nullopt;
     }
     return QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool PrivateSoundServer::kill(QString* reason) {
+    QProcess* process = instance().m_process.get();
+    if (!process || process->state() == QProcess::NotRunning) {
+        *reason = QStringLiteral("the sound server is not running");
+        return false;
+    }
+    process->kill();
+    if (!process->waitForFinished(kPatienceMs)) {
+        *reason = QStringLiteral("the sound server did not end");
+        return false;
+    }
+    return true;
 }
 
 PrivateSoundServer::~PrivateSoundServer() {

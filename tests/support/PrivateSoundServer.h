@@ -30,11 +30,15 @@ public:
     // The streams open into the server's output, one line each as `pactl` lists them (a paused
     // player's stream is listed too); none when pactl fails.
     [[nodiscard]] static std::optional<QStringList> outputStreams();
+    // Ends the server with SIGKILL, as a crash of the sound server would, and waits until it is
+    // gone. The process has no sound server afterwards: QtMultimedia does not meet another.
+    [[nodiscard]] static bool kill(QString* reason);
 
     ~PrivateSoundServer();
 
 private:
     PrivateSoundServer() = default;
+    static PrivateSoundServer& instance();
     bool launch(QString* reason);
 
     QTemporaryDir m_dir;

@@ -9,6 +9,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 namespace {
 
@@ -28,6 +29,14 @@ void ScreenSaverInhibitor::start() {
     m_started = true;
     connect(&AppState::shared(), &AppState::idleTimerDisabledChanged, this, &ScreenSaverInhibitor::setWanted,
             Qt::QueuedConnection);
+    if (!m_watcher && QDBusConnection::sessionBus().isConnected()) {
+        m_watcher = new QDBusServiceWatcher(kService, QDBusConnection::sessionBus(),
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                    serviceOwnerChanged(oldOwner, newOwner);
+                });
+    }
     setWanted(AppState::shared().idleTimerDisabled());
 }
 
@@ -58,19 +67,36 @@ void ScreenSaverInhibitor::inhibit() {
     call << QCoreApplication::applicationName() << QStringLiteral("正在播放或录制");
     m_asking = true;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<uint> reply = *w;
-        w->deleteLater();
-        m_asking = false;
-        if (reply.isError()) {
-            logWarning(QStringLiteral("screen saver service: %1").arg(reply.error().message()));
-            return;
-        }
-        m_cookie = reply.value();
-        if (!m_wanted) {
-            release();
-        }
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, owner = m_ownerChanges](QDBusPendingCallWatcher* w) {
+                const QDBusPendingReply<uint> reply = *w;
+                w->deleteLater();
+                m_asking = false;
+                if (owner != m_ownerChanges) {
+                    // Asked of a service that has gone since: ask the one there now.
+                    setWanted(m_started && AppState::shared().idleTimerDisabled());
+                    return;
+                }
+                if (reply.isError()) {
+                    logWarning(QStringLiteral("screen saver service: %1").arg(reply.error().message()));
+                    return;
+                }
+                m_cookie = reply.value();
+                if (!m_wanted) {
+                    release();
+                }
+            });
+}
+
+void ScreenSaverInhibitor::serviceOwnerChanged(const QString& oldOwner, const QString& newOwner) {
+    ++m_ownerChanges;
+    if (!oldOwner.isEmpty() && m_cookie) {
+        logWarning(QStringLiteral("the screen saver service went away; its inhibition with it"));
+        m_cookie.reset();
+    }
+    if (!newOwner.isEmpty() && m_wanted && !m_cookie && !m_asking) {
+        inhibit();
+    }
 }
 
 void ScreenSaverInhibitor::release() {

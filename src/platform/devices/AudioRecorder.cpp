@@ -99,6 +99,14 @@ void AudioRecorder::pump() {
         const auto count = std::clamp<int64_t>(due - m_samplesTaken, 0, int64_t(m_backlog.size()));
         take(std::vector<int16_t>(m_backlog.begin(), m_backlog.begin() + count));
         m_backlog.erase(m_backlog.begin(), m_backlog.begin() + count);
+        if (m_live->isLost()) {
+            m_inputLost = true;
+            m_recording = false;
+            m_live.reset();
+            m_backlog.clear();
+            m_writer.close();
+            return;
+        }
     } else if (due > m_samplesTaken) {
         // The stand-in is a 16 kHz source; other rates take every sample at the nearest position.
         take(Microphone::shared().read(m_samplesTaken * Microphone::kSampleRate / m_sampleRate,

@@ -37,6 +37,9 @@ public:
     // The average level since the last updateMeters, in decibels (-160 silence to 0 full scale).
     [[nodiscard]] double averagePowerForChannel(int channel) const;
     [[nodiscard]] const QString& path() const { return m_path; }
+    // The input went away during the recording (the sound server ended): the recording stopped
+    // there, its file holding what was heard before.
+    [[nodiscard]] bool inputLost() const { return m_inputLost; }
 
     // The next create() fails with this text (tests).
     static void failNextCreation(const QString& error);
@@ -54,6 +57,7 @@ private:
     std::vector<int16_t> m_backlog;         // heard by the real input ahead of the clock
     bool m_metering = false;
     bool m_recording = false;
+    bool m_inputLost = false;
     qint64 m_startMs = 0;
     double m_limitSeconds = 0;
     int64_t m_samplesTaken = 0;

@@ -4,8 +4,6 @@
 #include "MultimediaBackend.h"
 #include "MultimediaModule.h"
 
-#include <QIODevice>
-
 #include <cstring>
 
 namespace {
@@ -61,7 +59,7 @@ LiveMicrophone::~LiveMicrophone() {
 }
 
 bool LiveMicrophone::readAvailable() {
-    if (!m_device) {
+    if (isLost()) {
         return false;
     }
     QByteArray bytes = m_partial + m_device->readAll();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIODevice>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 class AudioInputStream;
-class QIODevice;
 
 // The system's default audio input (PulseAudio or PipeWire through the multimedia module: the
 // input the user chose as the sound server's default, asked anew at every opening), read as mono
@@ -36,6 +37,9 @@ public:
     // Every sample read since the last call, oldest first.
     [[nodiscard]] std::vector<int16_t> takeSamples();
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }
+    // The input went away (the sound server ended, the device was unplugged): nothing more will
+    // be read. What was read before is still handed out.
+    [[nodiscard]] bool isLost() const { return !m_device || !m_device->isOpen(); }
 
 private:
     explicit LiveMicrophone(int sampleRate);
@@ -44,7 +48,8 @@ private:
 
     int m_sampleRate;
     std::unique_ptr<AudioInputStream> m_stream;
-    QIODevice* m_device = nullptr; // owned by the stream
+    // Owned by the stream; Qt Multimedia deletes it when the sound server goes, stream or not.
+    QPointer<QIODevice> m_device;
     std::vector<int16_t> m_pending;
     QByteArray m_partial; // an odd byte left between two reads
     std::function<void()> m_ready;

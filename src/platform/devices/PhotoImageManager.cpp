@@ -199,9 +199,26 @@ PhotoImageManager::RequestId PhotoImageManager::requestAVAsset(const PhotoAsset&
 PhotoImageManager::RequestId PhotoImageManager::start(const PhotoAsset& asset, const Options& options,
                                                       DataHandler handler, bool readData) {
     const RequestId id = m_nextId++;
-    Pending pending{asset, options, std::move(handler), 0, QFileInfo(asset.filePath).size(), readData};
-    m_pending.emplace(id, std::move(pending));
-    dispatch::mainAsync([this, id] { step(id); }, this);
+    m_pending.emplace(id, Pending{asset, options, std::move(handler), 0, 0, readData});
+    if (!asset.cloudOnly) {
+        dispatch::mainAsync([this, id] { step(id); }, this);
+        return id;
+    }
+    // The simulated download goes by the file's length, measured off the window's thread.
+    QPointer<PhotoImageManager> self(this);
+    dispatch::globalAsync([self, id, path = asset.filePath] {
+        const BoundedFileRead::StatusResult file = BoundedFileRead::status(path, true);
+        const qint64 total = file.ok() ? file.status.size : 0;
+        dispatch::mainAsync([self, id, total] {
+            if (!self) {
+                return;
+            }
+            if (const auto found = self->m_pending.find(id); found != self->m_pending.end()) {
+                found->second.total = total;
+                self->step(id);
+            }
+        });
+    });
     return id;
 }
 
@@ -315,11 +332,22 @@ void PhotoImageManager::step(RequestId id) {
         });
         return;
     }
-    PhotoRequestInfo info;
-    if (!QFileInfo::exists(pending.asset.filePath)) {
-        info.error = QStringLiteral("the asset's file is gone");
-    }
-    finish(id, {}, info);
+    // Asked off the window's thread: the file may lie on a mount that does not answer.
+    QPointer<PhotoImageManager> self(this);
+    dispatch::globalAsync([self, id, path = pending.asset.filePath] {
+        PhotoRequestInfo info;
+        const BoundedFileRead::StatusResult file = BoundedFileRead::status(path, true);
+        if (file.failure == BoundedFileRead::Failure::NoAnswer) {
+            info.error = QStringLiteral("%1 does not answer").arg(QFileInfo(path).fileName());
+        } else if (!file.ok()) {
+            info.error = QStringLiteral("the asset's file is gone");
+        }
+        dispatch::mainAsync([self, id, info] {
+            if (self) {
+                self->finish(id, {}, info);
+            }
+        });
+    });
 }
 
 void PhotoImageManager::finish(RequestId id, const QByteArray& data, const PhotoRequestInfo& info) {

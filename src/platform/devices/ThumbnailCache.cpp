@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileInfo>
 
 namespace {
 
@@ -75,12 +74,20 @@ QImage ThumbnailCache::decode(const PhotoAsset& asset, QSize target) {
 }
 
 QString ThumbnailCache::versionOf(const PhotoAsset& asset) {
-    const QFileInfo file(asset.filePath);
-    return QStringLiteral("%1:%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
+    const BoundedFileRead::StatusResult file = BoundedFileRead::status(asset.filePath, true);
+    if (!file.ok()) {
+        return {};
+    }
+    return QStringLiteral("%1:%2").arg(file.status.size).arg(file.status.modified.toMSecsSinceEpoch());
 }
 
 QImage ThumbnailCache::cached(const PhotoAsset& asset, QSize target) const {
-    const QString version = versionOf(asset);
+    std::lock_guard lock(m_mutex);
+    const Entry* entry = m_cache.object(key(asset.localIdentifier, target));
+    return entry ? entry->image : QImage();
+}
+
+QImage ThumbnailCache::cachedAt(const PhotoAsset& asset, QSize target, const QString& version) const {
     std::lock_guard lock(m_mutex);
     const Entry* entry = m_cache.object(key(asset.localIdentifier, target));
     return entry && entry->version == version ? entry->image : QImage();
@@ -92,15 +99,19 @@ void ThumbnailCache::request(const PhotoAsset& asset, QSize target, std::functio
     }
     m_pool.start([this, asset, target, done = std::move(done)] {
         const bool cacheable = target.isValid();
+        // Taken before the decode: a file that changes meanwhile is decoded again next time.
+        const QString version = cacheable ? versionOf(asset) : QString();
+        if (cacheable && version.isEmpty()) {
+            done({}); // gone, or not answering: its cell keeps its placeholder
+            return;
+        }
         if (cacheable) {
-            const QImage hit = cached(asset, target);
+            const QImage hit = cachedAt(asset, target, version);
             if (!hit.isNull()) {
                 done(hit);
                 return;
             }
         }
-        // Taken before the decode: a file that changes meanwhile is decoded again next time.
-        const QString version = cacheable ? versionOf(asset) : QString();
         const QImage image = decode(asset, target);
         if (cacheable && !image.isNull()) {
             std::lock_guard lock(m_mutex);

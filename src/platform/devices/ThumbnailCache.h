@@ -17,7 +17,8 @@
 // worker threads, and kept in a memory cache keyed by asset and size. A cached picture holds
 // for the file as it was decoded (its length and time): a file written since, such as one that
 // was still being copied, is decoded again. A file too large to read whole, a picture too large
-// to decode, and a file that does not answer give a null picture, never a stuck worker.
+// to decode, and a file that does not answer (its measure included) give a null picture, never a
+// stuck worker.
 class ThumbnailCache {
 public:
     static ThumbnailCache& shared();
@@ -25,7 +26,9 @@ public:
     // Decodes (or takes from the cache) on a worker thread and calls done there. A target of
     // an empty size means the full picture, which is not cached.
     void request(const PhotoAsset& asset, QSize target, std::function<void(const QImage& image)> done);
-    // The cached picture for the asset's file as it is now, at that size; null when none.
+    // The cached picture of the asset at that size, as its file was when last decoded; null when
+    // none. It asks the file nothing (a mount may have stopped answering), so the window's
+    // thread may call it; request() checks the file before it hands a cached picture out.
     [[nodiscard]] QImage cached(const PhotoAsset& asset, QSize target) const;
     // The decode itself, on the calling thread: the picture covering target (aspect fill), never
     // larger than the original.
@@ -40,7 +43,10 @@ private:
         QString version; // the file's length and time when it was decoded
     };
     [[nodiscard]] static QString key(const QString& localIdentifier, QSize target);
+    // The file's length and time, asked within the stall bound; empty when it does not answer
+    // or is gone.
     [[nodiscard]] static QString versionOf(const PhotoAsset& asset);
+    [[nodiscard]] QImage cachedAt(const PhotoAsset& asset, QSize target, const QString& version) const;
     // Drops the decodes not begun, waits for the rest, and takes no more.
     void stopDecoding();
 

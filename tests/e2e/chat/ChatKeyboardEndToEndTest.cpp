@@ -29,7 +29,10 @@
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -487,7 +490,8 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
         << "something was sent: " << newestText().toStdString();
 
     // Nor did the server get anything: a message sent now is the first to reach it (the send
-    // line keeps its order; a send whose answer came late may be stored twice).
+    // line keeps its order). A send whose answer came late is asked again with its guid, which
+    // the server stores once.
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
     type(QStringLiteral("之后"));
@@ -496,14 +500,22 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersEditMenuTakesTheKeysAndSendsNothing) {
         return harness.get(QStringLiteral("messages?uid=%1").arg(kService)).value("messages").toArray();
     };
     ASSERT_TRUE(advanceUntil([&] { return !received().isEmpty(); })) << "the message sent after never came";
-    for (const QJsonValue& message : received()) {
-        const QString content = message.toObject().value("content").toString();
-        EXPECT_TRUE(content.contains(QStringLiteral("之后"))) << "the server got " << content.toStdString();
-    }
+    const QJsonArray stored = received();
+    ASSERT_EQ(stored.size(), 1) << "stored once";
+    EXPECT_TRUE(stored.first().toObject().value("content").toString().contains(QStringLiteral("之后")))
+        << "the server got " << stored.first().toObject().value("content").toString().toStdString();
+    QSet<QString> guids;
     for (const QJsonValue& request : requests(QStringLiteral("customer.visitor.msg.send"))) {
-        const QString content = request.toObject().value("params").toObject().value("content").toString();
-        EXPECT_TRUE(content.contains(QStringLiteral("之后"))) << "the client sent " << content.toStdString();
+        const QJsonObject params = request.toObject().value("params").toObject();
+        EXPECT_TRUE(params.value("content").toString().contains(QStringLiteral("之后")))
+            << "the client sent " << params.value("content").toString().toStdString();
+        guids.insert(params.value("pro_msg_id").toString());
     }
+    EXPECT_EQ(guids.size(), 1) << "a send asked again is the same message";
+    const auto shown =
+        std::count_if(m_chat->messageArray().begin(), m_chat->messageArray().end(),
+                      [](const auto& message) { return message->content == QStringLiteral("之后"); });
+    EXPECT_EQ(shown, 1) << "and the chat shows it once";
 }
 
 // The soft keyboard's return key in the composer reads 发送, as the composer's key is a send

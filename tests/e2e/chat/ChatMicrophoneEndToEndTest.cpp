@@ -137,3 +137,51 @@ TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicropho
     settle(1.0);
     EXPECT_EQ(screen->messageArray().size(), before);
 }
+
+// Ends this process's sound server: kept last, for a run of the whole program.
+TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFailureAndTheClientLives) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+
+    const QPoint centre = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.2);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    })) << "holding the button starts a recording";
+    hearFor(2.5);
+    ASSERT_TRUE(PrivateSoundServer::kill(&reason)) << reason.toStdString();
+
+    // Still held: the recorder notices on its own that its input is gone.
+    const ProgressHUD* hud = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        hearFor(0.05);
+        hud = ProgressHUD::HUDForView(window());
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle && hud &&
+               hud->isVisible();
+    })) << "the recording ends while the button is held";
+    const QString shownText =
+        hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
+    EXPECT_TRUE(shownText.contains(QStringLiteral("录音出现错误,请重试"))) << shownText.toStdString();
+    saveScreenshot(window(), "chat_microphone_e2e_sound_server_gone");
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    settle(1.0);
+    EXPECT_EQ(screen->messageArray().size(), before) << "nothing is sent";
+    EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
+
+    // The panel takes the next press again, and says there is no microphone now.
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.3);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    settle(1.0);
+    EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
+    EXPECT_EQ(screen->messageArray().size(), before);
+}

@@ -87,6 +87,34 @@ TEST_F(ScreenSaverInhibitorTest, AReleaseBeforeTheServiceAnswersEndsReleased) {
     EXPECT_FALSE(inhibitor.holds());
 }
 
+// A desktop's screen saver service restarted while media plays has dropped the hold it had:
+// the new one is asked for it again, and released as usual afterwards.
+TEST_F(ScreenSaverInhibitorTest, ARestartedServiceIsAskedAgainWhileTheHoldIsWanted) {
+    auto& inhibitor = ScreenSaverInhibitor::shared();
+    inhibitor.start();
+    AppState::shared().setIdleTimerDisabled(&kPlayer, true);
+    ASSERT_TRUE(waitFor([&] { return saver().held().size() == 1; }));
+    const uint first = *saver().held().begin();
+
+    ASSERT_TRUE(saver().restart()) << saver().error().toStdString();
+    ASSERT_TRUE(waitFor([&] { return saver().held().size() == 1 && inhibitor.holds(); }))
+        << saver().calls().join(", ").toStdString();
+    const uint second = *saver().held().begin();
+    EXPECT_NE(second, first);
+
+    AppState::shared().setIdleTimerDisabled(&kPlayer, false);
+    ASSERT_TRUE(waitFor([&] { return saver().held().isEmpty(); }))
+        << saver().calls().join(", ").toStdString();
+    EXPECT_EQ(saver().calls().last(), QStringLiteral("UnInhibit %1").arg(second)) << "the new hold, once";
+    EXPECT_FALSE(inhibitor.holds());
+
+    // Gone and back while nothing is wanted: nothing is asked.
+    saver().clear();
+    ASSERT_TRUE(saver().restart()) << saver().error().toStdString();
+    processEvents(20);
+    EXPECT_TRUE(saver().calls().isEmpty()) << saver().calls().join(", ").toStdString();
+}
+
 TEST_F(ScreenSaverInhibitorTest, StoppingReleasesAndTheStandInsNeverAsk) {
     auto& inhibitor = ScreenSaverInhibitor::shared();
     AppState::shared().setIdleTimerDisabled(&kPlayer, true);

@@ -209,6 +209,38 @@ TEST_F(LiveRecordingTest, WithoutASoundServerTheRecorderSaysSoAndNoPermissionIsR
     EXPECT_FALSE(QFile::exists(pathIn(m_home, "none.aac")));
 }
 
+// Ends this process's sound server: kept last of the live cases, for a run of the whole program.
+TEST_F(LiveRecordingTest, ARecordingWhoseSoundServerDiesStopsWithWhatWasHeardAndSaysTheInputIsLost) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    QString error;
+    auto recorder = AudioRecorder::create(pathIn(m_home, "cut.aac"), 16000, &error);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    recorder->setMeteringEnabled(true);
+    ASSERT_TRUE(recorder->recordForDuration(60.0));
+    // The sine source hands over its sound in blocks of two seconds: a second of it is taken.
+    double loudest = -160;
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        recorder->updateMeters();
+        loudest = std::max(loudest, recorder->averagePowerForChannel(0));
+        return loudest > -40.0 && recorder->currentTime() > 1.2;
+    }));
+    ASSERT_TRUE(testing_support::PrivateSoundServer::kill(&reason)) << reason.toStdString();
+
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        recorder->updateMeters();
+        return !recorder->isRecording();
+    })) << "the recording ends when its input is gone";
+    EXPECT_TRUE(recorder->inputLost());
+    EXPECT_EQ(recorder->currentTime(), 0.0);
+    recorder->stop();
+    const auto seconds = AudioDurationProbe::secondsOfFile(recorder->path());
+    ASSERT_TRUE(seconds) << "what was heard is a whole file";
+    EXPECT_GT(*seconds, 1.0);
+}
+
 TEST_F(AudioDevicesTest, RecorderWritesAacAtSixteenKilohertzMonoForTheTimeThatPassed) {
     const QString path = pathIn(m_home, "voice.aac");
     QString error;

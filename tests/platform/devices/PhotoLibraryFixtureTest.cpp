@@ -176,11 +176,12 @@ TEST_F(FixtureLibrary, CloudPicturesNeedTheNetworkBeyondThumbnailsAndReportProgr
                                                  full = {image, info};
                                                  answered = true;
                                              });
-    for (int i = 0; i < 20; ++i) {
+    // The file is measured off the main thread before the simulated download starts.
+    ASSERT_TRUE(waitFor([&] {
         Clock::advance(0.5);
         processEvents();
-    }
-    ASSERT_TRUE(waitFor([&] { return answered; }));
+        return answered;
+    }));
     EXPECT_EQ(full.image.size(), QSize(800, 600));
     EXPECT_GE(progressCalls.load(), 5);
     EXPECT_EQ(progressOffMain.load(), progressCalls.load());

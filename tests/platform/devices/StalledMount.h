@@ -10,14 +10,15 @@
 
 // A mount that has stopped answering, as a network mount does: its one file, "slow.jpg" (1 MB),
 // is listed, measured and opened, but a read of it never gets an answer while the mount lives;
-// or else the file's measure (a stat), or the listing of the mount's folder, never answers.
+// or else the file's measure (a stat), or the listing of the mount's folder, never answers. A
+// mount made with Stall::None answers everything until told to stall.
 // A FUSE file system served by a thread of this process through /dev/fuse; it needs the right
 // to mount (root). The held requests get an error when the mount goes, so no caller stays stuck.
 // A caller killed while it waits stays held, as on a hard network mount, unless the mount honours
 // interrupts, as many FUSE file systems do: then its request is answered with EINTR and it ends.
 class StalledMount {
 public:
-    enum class Stall { Read, Status, Listing };
+    enum class Stall { None, Read, Status, Listing };
     enum class Killed { StaysHeld, Ends };
 
     explicit StalledMount(const QString& mountPoint, Stall stall = Stall::Read,
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] int heldRequests() const;
     // Requests it has held, answered since or not.
     [[nodiscard]] int stalls() const { return m_stalls; }
+    // From now on, the calls of that kind get no answer.
+    void stallFromNow(Stall stall) { m_stall = stall; }
     // Answers the held requests, and every later one that would stall, with an error.
     void letGo();
 
@@ -42,7 +45,7 @@ private:
     void hold(quint64 unique);
 
     QByteArray m_mountPoint;
-    Stall m_stall;
+    std::atomic<Stall> m_stall;
     Killed m_killed;
     QString m_error;
     int m_fd = -1;

@@ -1,6 +1,10 @@
 #include "PrivateScreenSaver.h"
 #include "PrivateNotificationBus.h"
 
+#include "TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QObject>
 
 namespace {
@@ -41,9 +45,25 @@ PrivateScreenSaver& PrivateScreenSaver::shared() {
     return saver;
 }
 
-PrivateScreenSaver::PrivateScreenSaver() : m_service(std::make_unique<Service>()) {
-    m_error = PrivateNotificationBus::registerService(kConnectionName, kServiceName, kPath, m_service.get());
+PrivateScreenSaver::PrivateScreenSaver()
+    : m_service(std::make_unique<Service>()), m_connectionName(kConnectionName) {
+    m_error = PrivateNotificationBus::registerService(m_connectionName, kServiceName, kPath, m_service.get());
     m_up = m_error.isEmpty();
+}
+
+bool PrivateScreenSaver::restart() {
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    m_service->held.clear();
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus || !testing_support::waitFor([&] { return !bus->isServiceRegistered(kServiceName).value(); })) {
+        m_error = QStringLiteral("the screen saver service did not leave the bus");
+        m_up = false;
+        return false;
+    }
+    m_connectionName = kConnectionName + QString::number(++m_restarts);
+    m_error = PrivateNotificationBus::registerService(m_connectionName, kServiceName, kPath, m_service.get());
+    m_up = m_error.isEmpty();
+    return m_up;
 }
 
 QStringList PrivateScreenSaver::calls() const {

@@ -24,11 +24,17 @@ public:
     [[nodiscard]] QSet<uint> held() const;
     // Forgets the calls (not the cookies held).
     void clear();
+    // The service ends, as its process would: it leaves the bus, which tells its watchers, and
+    // what it held is gone. It then comes back on a connection of its own, holding nothing.
+    // False, with the reason in error(), when it does not come back.
+    [[nodiscard]] bool restart();
 
 private:
     PrivateScreenSaver();
     class Service;
     std::unique_ptr<Service> m_service;
+    QString m_connectionName;
+    int m_restarts = 0;
     bool m_up = false;
     QString m_error;
 };

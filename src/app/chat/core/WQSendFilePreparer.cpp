@@ -39,10 +39,13 @@ WQSendFilePreparer::PictureFiles WQSendFilePreparer::pictureFiles(const QByteArr
     }
     if (isOriginal) {
         files.body = data;
+    } else if (image.isNull()) {
+        files.body = QByteArray();
+    } else if (data.size() <= kThumbnailThreshold) {
+        files.body =
+            RVImageHelper::rv_compressSmallImage(image, data, RVImageHelper::smallPictureLimit(data.size()));
     } else {
-        const int limit = data.size() <= kThumbnailThreshold ? RVImageHelper::smallPictureLimit(data.size())
-                                                             : kPictureLimitKiB;
-        files.body = image.isNull() ? QByteArray() : RVImageHelper::rv_compressImage(image, limit);
+        files.body = RVImageHelper::rv_compressImage(image, kPictureLimitKiB);
     }
     if (!files.body.isEmpty() && ImageDataType::contentType(files.body) == QLatin1String("HEIC")) {
         files.body = ImageDataType::jpegData(image, kHeicJpegQuality);

@@ -139,11 +139,25 @@ void RVVoiceRecorder::dropTimers() {
     m_countTimer.reset();
 }
 
+bool RVVoiceRecorder::failIfInputLost() {
+    if (!m_recorder || !m_recorder->inputLost()) {
+        return false;
+    }
+    // The sound server went away under the recording: nothing more can be heard, and a message
+    // cut where the input ended is not what the person meant to send.
+    cancelVoiceRecorder();
+    voiceRecorderFailed(kFaultyTimeError);
+    return true;
+}
+
 void RVVoiceRecorder::didLevelTimerCallback() {
     if (!m_recorder) {
         return;
     }
     m_recorder->updateMeters();
+    if (failIfInputLost()) {
+        return;
+    }
     const double decibels = m_recorder->averagePowerForChannel(0);
     if (m_delegate) {
         m_delegate->voiceRecorderPeakPowerForChannel(std::pow(10.0, 0.015 * decibels));
@@ -166,6 +180,9 @@ void RVVoiceRecorder::didCountTimerCallback() {
 
 int RVVoiceRecorder::voiceRecordTime() {
     const double current = m_recorder ? m_recorder->currentTime() : 0.0;
+    if (failIfInputLost()) {
+        return 0;
+    }
     if (current > 10.0 * recordTimeMax()) {
         cancelVoiceRecorder();
         voiceRecorderFailed(kFaultyTimeError);
@@ -183,6 +200,9 @@ void RVVoiceRecorder::stopVoiceRecorder() {
     }
     m_status = Status::Stopping;
     if (previous == Status::Preparing) {
+        return;
+    }
+    if (failIfInputLost()) {
         return;
     }
     disconnect(m_interruption);

@@ -54,6 +54,8 @@ private:
     [[nodiscard]] QString getRecorderPath() const;
     void deleteRecorder();
     void voiceRecorderFailed(const QString& error);
+    // Ends a recording whose input went away as a failed one; whether it did.
+    bool failIfInputLost();
     void didLevelTimerCallback();
     void didCountTimerCallback();
     void audioSessionWasInterrupted(bool began);

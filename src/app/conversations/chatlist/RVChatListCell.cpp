@@ -54,6 +54,8 @@ void RVChatListCell::setupViews() {
 UIImageView* RVChatListCell::sendStateView() {
     if (!m_sendStateView) {
         m_sendStateView = new UIImageView(contentView());
+        // The row's name says what the icon shows.
+        UIAccessibility::setRole(m_sendStateView, QAccessible::StaticText);
         m_sendStateView->hide();
     }
     return m_sendStateView;
@@ -129,14 +131,17 @@ void RVChatListCell::configSendStateForItem(const RVChatListItem& item) {
     UIImageView* icon = sendStateView();
     if (item.msgStatus == RVMessageStatus::Failed) {
         icon->setImage(ImageAssets::image(QStringLiteral("icon_chatlist_message_status_fail")));
+        icon->setAccessibleName(QStringLiteral("发送失败"));
         icon->show();
         m_contentLeading = 36;
     } else if (item.msgStatus == RVMessageStatus::Sending || item.msgStatus == RVMessageStatus::Queued) {
         icon->setImage(ImageAssets::image(QStringLiteral("icon_chatlist_message_status_sending")));
+        icon->setAccessibleName(QStringLiteral("发送中"));
         icon->show();
         m_contentLeading = 36;
     } else {
         icon->hide();
+        icon->setAccessibleName({});
         m_contentLeading = 12;
     }
     // A row that is only marked unread keeps the full width.

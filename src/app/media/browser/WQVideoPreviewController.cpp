@@ -32,6 +32,7 @@ WQVideoPreviewController::~WQVideoPreviewController() {
     if (m_placeholderTask) {
         Clock::cancel(m_placeholderTask);
     }
+    stopWatchingTheEnd();
     dropPlayer();
 }
 
@@ -186,7 +187,45 @@ void WQVideoPreviewController::dropPlayer() {
     mediaPlayingChanged();
 }
 
+void WQVideoPreviewController::watchTheEnd(double seconds) {
+    // Positions come in milliseconds; the last one reported is at most a frame short of the end.
+    constexpr double kLastFrame = 0.1;
+    if (!m_player || !m_player->isPlaying() || m_player->duration() <= 0 ||
+        seconds < m_player->duration() - kLastFrame) {
+        stopWatchingTheEnd();
+        return;
+    }
+    if (m_endWatch && seconds <= m_endWatchAt + 1e-9) {
+        return; // the same position again: the watch runs on
+    }
+    stopWatchingTheEnd();
+    m_endWatchAt = seconds;
+    m_endWatch = Clock::schedule(
+        kStuckAtEndSeconds,
+        [this] {
+            m_endWatch = 0;
+            if (!m_player || !m_player->isPlaying()) {
+                return;
+            }
+            if (m_player->currentTime() > m_endWatchAt + 1e-9) {
+                watchTheEnd(m_player->currentTime()); // it moved on without a report
+                return;
+            }
+            pause();
+            handlePlayedToEnd();
+        },
+        this);
+}
+
+void WQVideoPreviewController::stopWatchingTheEnd() {
+    if (m_endWatch) {
+        Clock::cancel(m_endWatch);
+        m_endWatch = 0;
+    }
+}
+
 void WQVideoPreviewController::handleTime(double seconds) {
+    watchTheEnd(seconds);
     if (m_sliderSeeking || seconds < m_sliderSeekingTime) {
         return;
     }
@@ -198,6 +237,7 @@ void WQVideoPreviewController::handleTime(double seconds) {
 }
 
 void WQVideoPreviewController::handlePlayedToEnd() {
+    stopWatchingTheEnd();
     if (!m_viewDidAppear) {
         return;
     }

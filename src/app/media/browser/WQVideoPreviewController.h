@@ -42,6 +42,9 @@ public:
 
     static constexpr double kMenuHideSeconds = 5.0;
     static constexpr double kPlaceholderHideDelay = 0.35;
+    // A player on its last frame that still plays this long without saying it ended has ended:
+    // GStreamer's now and then sits there at the end of a loop, holding its sound stream.
+    static constexpr double kStuckAtEndSeconds = 1.0;
 
 protected:
     void viewDidLoad() override;
@@ -63,6 +66,9 @@ private:
     void hideBufferingIndicator();
     void handleTime(double seconds);
     void handlePlayedToEnd();
+    // Ends the play of a player that reached its last frame and sits there playing.
+    void watchTheEnd(double seconds);
+    void stopWatchingTheEnd();
     void applicationWillResignActive();
     void applicationDidBecomeActive();
 
@@ -94,4 +100,6 @@ private:
     double m_playTimeBeforResignActive = 0;
     bool m_viewDidAppear = false;
     quint64 m_placeholderTask = 0;
+    quint64 m_endWatch = 0;
+    double m_endWatchAt = 0; // the position the player sat on when the watch began
 };

@@ -62,7 +62,9 @@ bool RVPhotoPickerExport::storePhoto(const RVPhotoItemPtr& item, int index, cons
     } else if (large) {
         output = RVImageHelper::rv_compressImage(image, kLimitKilobytes);
     } else {
-        output = RVImageHelper::rv_compressImage(image, RVImageHelper::smallPictureLimit(data.size()));
+        // Kept at its own size (a HEIC re-encoded below).
+        output =
+            RVImageHelper::rv_compressSmallImage(image, data, RVImageHelper::smallPictureLimit(data.size()));
     }
     output = convertedFromHeif(output);
     if (output.isEmpty()) {

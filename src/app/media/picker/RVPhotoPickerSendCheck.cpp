@@ -41,18 +41,18 @@ void RVPhotoPickerSendCheck::check(const QList<RVPhotoItemPtr>& items,
         }
         dispatch::mainAsync([items, verdicts, completion] {
             Result result;
-            int tooLarge = 0;
-            int unreadable = 0;
+            QStringList tooLarge;
+            QStringList unreadable;
             for (qsizetype i = 0; i < items.size(); ++i) {
                 switch ((*verdicts)[size_t(i)]) {
                 case Verdict::Sendable:
                     result.sendable.append(items[i]);
                     break;
                 case Verdict::TooLarge:
-                    ++tooLarge;
+                    tooLarge << items[i]->asset->fileName;
                     break;
                 case Verdict::Unreadable:
-                    ++unreadable;
+                    unreadable << items[i]->asset->fileName;
                     break;
                 }
             }
@@ -62,15 +62,29 @@ void RVPhotoPickerSendCheck::check(const QList<RVPhotoItemPtr>& items,
     });
 }
 
-QString RVPhotoPickerSendCheck::refusalText(int tooLarge, int unreadable, int sendable) {
+namespace {
+
+// "（a.jpg、b.png）", the first few and "等" past them.
+QString namesOf(const QStringList& names) {
+    const int shown = RVPhotoPickerSendCheck::kNamesShown;
+    return QStringLiteral("（%1%2）")
+        .arg(names.mid(0, shown).join(QStringLiteral("、")),
+             names.size() > shown ? QStringLiteral("等") : QString());
+}
+
+} // namespace
+
+QString RVPhotoPickerSendCheck::refusalText(const QStringList& tooLarge, const QStringList& unreadable,
+                                            int sendable) {
     QStringList reasons;
-    if (tooLarge > 0) {
+    if (!tooLarge.isEmpty()) {
         reasons << QStringLiteral("%1张图片大于%2M")
-                       .arg(tooLarge)
-                       .arg(ImageDataType::kMaxPictureFileBytes / (1024 * 1024));
+                           .arg(tooLarge.size())
+                           .arg(ImageDataType::kMaxPictureFileBytes / (1024 * 1024)) +
+                       namesOf(tooLarge);
     }
-    if (unreadable > 0) {
-        reasons << QStringLiteral("%1张图片无法读取").arg(unreadable);
+    if (!unreadable.isEmpty()) {
+        reasons << QStringLiteral("%1张图片无法读取").arg(unreadable.size()) + namesOf(unreadable);
     }
     if (reasons.isEmpty()) {
         return {};

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,7 +21,10 @@ public:
     };
 
     static void check(const QList<RVPhotoItemPtr>& items, std::function<void(const Result&)> completion);
-    // Which were left out: "1张图片大于64M，2张图片无法读取，未发送" when others go, "…，无法发送"
-    // when nothing does; empty when none was left out.
-    [[nodiscard]] static QString refusalText(int tooLarge, int unreadable, int sendable);
+    // Which were left out, by name: "1张图片大于64M（a.jpg），2张图片无法读取（b.png、c.png），未发送"
+    // when others go, "…，无法发送" when nothing does; empty when none was left out. Past
+    // kNamesShown names a reason lists the first ones and "等".
+    [[nodiscard]] static QString refusalText(const QStringList& tooLarge, const QStringList& unreadable,
+                                             int sendable);
+    static constexpr int kNamesShown = 3;
 };

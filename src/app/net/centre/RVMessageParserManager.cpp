@@ -276,7 +276,9 @@ void RVMessageParserManager::storeChatMessage(const std::shared_ptr<RVMessageIte
     case orm::InsertOutcome::Inserted:
         break;
     case orm::InsertOutcome::KeyTaken:
-        return; // a message with this guid is stored already
+        // A second delivery of a stored message, or another conversation's message under the
+        // same guid: neither is stored over the one there.
+        return;
     case orm::InsertOutcome::Failed:
         logWarning(QStringLiteral("Message_Parser: message %1 could not be stored").arg(message->guid));
         return;
@@ -316,7 +318,13 @@ void RVMessageParserManager::msessageTypeOfRefreshNotice(const QJsonObject& item
         return;
     }
     bool addsUnread = true;
-    if (RVMessageDBHelper::selectMessageWithGuid(note->guid)) {
+    if (const auto stored = RVMessageDBHelper::selectMessageWithGuid(note->guid)) {
+        if (!stored->isSameMessageAs(*note)) {
+            logWarning(QStringLiteral("Message_Parser: revoke refused: its guid is another conversation's "
+                                      "or sender's message (%1)")
+                           .arg(RVPushedMessageDecoder::idsOf(item)));
+            return;
+        }
         if (!RVMessageDBHelper::updateMessageRevoke(*note)) {
             logWarning(QStringLiteral("Message_Parser: revoke of %1 could not be stored").arg(note->guid));
             return;

@@ -188,6 +188,7 @@ void RVMessagePreloadManager::startPreloading(quint64 run) {
     m_runStartVersion = version;
     m_runHighestVersion = 0;
     m_runCleared = false;
+    m_runPages = 0;
     syncMessageListWithMaxVersionId(run, version, QString());
 }
 
@@ -204,13 +205,15 @@ void RVMessagePreloadManager::syncMessageListWithMaxVersionId(quint64 run, qint6
     if (!repull.isEmpty()) {
         paramer.insert(QStringLiteral("repull"), repull);
     }
-    sendForRun(run, QStringLiteral("msg.member.msg.sync"), paramer, [this, run](const QJsonValue& data) {
-        const QJsonObject page = data.toObject();
-        dispatch::globalAsync([this, run, page] { parserPerloadingData(run, page); });
-    });
+    sendForRun(
+        run, QStringLiteral("msg.member.msg.sync"), paramer, [this, run, repull](const QJsonValue& data) {
+            const QJsonObject page = data.toObject();
+            dispatch::globalAsync([this, run, page, repull] { parserPerloadingData(run, page, repull); });
+        });
 }
 
-void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObject& data) {
+void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObject& data,
+                                                   const QString& askedRepull) {
     if (!isCurrent(run)) {
         return;
     }
@@ -266,16 +269,51 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
         RVSyncStartVersion::confirm(m_runUid, m_runStartVersion, m_runHighestVersion, m_runCleared);
         UserDefaults::standard().removeObjectForKey(startVersionKey(m_runUid));
         UserDefaults::standard().synchronize();
+        m_unfinishedRuns = 0;
         dispatch::mainAsync([this, run] { finish(run); });
     } else {
         const QString repull = repullOf(data.value(QStringLiteral("repull")));
-        dispatch::mainAsync([this, run, repull] {
-            if (isCurrent(run)) {
-                syncMessageListWithMaxVersionId(run, 0, repull);
-            }
-        });
+        const int pages = ++m_runPages;
+        if (repull == askedRepull) {
+            logWarning(QStringLiteral("Message_Sync: a page did not move the sync on; it ends until later"));
+            dispatch::mainAsync([this, run] { endUnfinishedRun(run, false); });
+        } else if (pages >= kMaxPagesPerRun) {
+            logWarning(QStringLiteral("Message_Sync: %1 pages in one run; the next run goes on").arg(pages));
+            dispatch::mainAsync([this, run] { endUnfinishedRun(run, true); });
+        } else {
+            dispatch::mainAsync([this, run, repull] {
+                if (isCurrent(run)) {
+                    syncMessageListWithMaxVersionId(run, 0, repull);
+                }
+            });
+        }
     }
     m_syncRandomTime = 1;
+}
+
+void RVMessagePreloadManager::endUnfinishedRun(quint64 run, bool keepProgress) {
+    if (!isCurrent(run)) {
+        return;
+    }
+    const qint64 uid = m_runUid;
+    if (keepProgress && uid > 0) {
+        // Pages come in the order of their versions: what came is there up to the highest one.
+        RVSyncStartVersion::confirm(uid, m_runStartVersion, m_runHighestVersion, m_runCleared);
+        UserDefaults::standard().setString(startVersionKey(uid),
+                                           QString::number(RVSyncStartVersion::confirmedVersion(uid)));
+        UserDefaults::standard().synchronize();
+    }
+    // The run announces what it stored and releases the held pushes; the next run waits.
+    m_isShouldReSyncChatlist = false;
+    finish(run);
+    dispatch::mainAfter(
+        syncDelayForFailures(m_unfinishedRuns++),
+        [this] {
+            if (RVSignedInUser::uid() > 0) {
+                syncChatlist();
+            }
+        },
+        this);
 }
 
 bool RVMessagePreloadManager::storePage(quint64 run, RVMessageList messages,
@@ -309,20 +347,39 @@ bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool cl
         seen.insert(message->guid);
         return repeated;
     });
-    const QString guids = joined(QStringList(seen.begin(), seen.end()));
-    const RVMessageList stored = RVMessageDBHelper::selectLocalMessagesWithGuids(guids);
+    const RVMessageList storedCopies =
+        RVMessageDBHelper::selectLocalMessagesWithGuids(joined(QStringList(seen.begin(), seen.end())));
+    // A guid stored for another conversation or sender is another message's: the synced one is
+    // refused, never stored over it. After a clearing page only the unsent rows remain to meet.
+    std::erase_if(messages, [&](const auto& message) {
+        const bool taken = std::any_of(storedCopies.begin(), storedCopies.end(), [&](const auto& local) {
+            return local->guid == message->guid && !local->isSameMessageAs(*message) &&
+                   (!clear || local->status != stored(RVMessageStatus::Sent));
+        });
+        if (taken) {
+            logWarning(QStringLiteral("Message_Sync: message refused: guid %1 is another conversation's or "
+                                      "sender's message")
+                           .arg(message->guid));
+        }
+        return taken;
+    });
+    QStringList kept;
     QSet<QString> storedGuids;
-    for (const auto& local : stored) {
+    for (const auto& message : messages) {
+        kept << message->guid;
+    }
+    for (const auto& local : storedCopies) {
         storedGuids.insert(local->guid);
     }
+    const QString guids = joined(kept);
     for (const auto& message : messages) {
-        carryLocalFields(*message, stored);
+        carryLocalFields(*message, storedCopies);
     }
     // The synced copy replaces a stored one of the same guid, sent or not.
     if (clear && !RVMessageDBHelper::deleteAllSentMessages()) {
         return false;
     }
-    if (!RVMessageDBHelper::deleteMessagesWithGuids(guids)) {
+    if (!guids.isEmpty() && !RVMessageDBHelper::deleteMessagesWithGuids(guids)) {
         return false;
     }
     std::vector<size_t> skipped;
@@ -456,6 +513,7 @@ void RVMessagePreloadManager::userSessionDidEnd() {
 void RVMessagePreloadManager::dropRun() {
     dispatch::cancelAll(this);
     ++m_run;
+    m_unfinishedRuns = 0;
     m_isSyncChatlist = false;
     m_isParserSyncData = false;
     m_isShouldReSyncChatlist = false;

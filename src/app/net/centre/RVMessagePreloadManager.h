@@ -41,6 +41,12 @@ public:
     [[nodiscard]] static double syncDelayForFailures(int failures);
     [[nodiscard]] static QString startVersionKey(qint64 uid);
 
+    // The pages one run takes at most. A run that reaches them, or gets a page that does not
+    // move it on (the token it was asked with comes back), ends there: the pushed messages held
+    // for it are released, and another run follows after a delay that grows while runs keep
+    // ending so. Twenty messages a page, this is ten thousand messages a run.
+    static constexpr int kMaxPagesPerRun = 500;
+
     [[nodiscard]] bool isSyncChatlist() const { return m_isSyncChatlist; }
     [[nodiscard]] bool isParserSyncData() const { return m_isParserSyncData; }
     [[nodiscard]] bool isShouldReSyncChatlist() const { return m_isShouldReSyncChatlist; }
@@ -60,7 +66,10 @@ private:
     void sendArriveBatch(quint64 run);
     void startPreloading(quint64 run);
     void syncMessageListWithMaxVersionId(quint64 run, qint64 maxVersion, const QString& repull);
-    void parserPerloadingData(quint64 run, const QJsonObject& data);
+    void parserPerloadingData(quint64 run, const QJsonObject& data, const QString& askedRepull);
+    // Ends a run that did not reach its end; a run cut at its page bound goes on from where it
+    // came in the next one.
+    void endUnfinishedRun(quint64 run, bool keepProgress);
     // Stores one page in one transaction: the delete of stored copies, the inserts and the
     // chat-list rows; false (nothing written) when any of them fails or the run was abandoned.
     bool storePage(quint64 run, std::vector<std::shared_ptr<RVMessageItem>> messages,
@@ -90,6 +99,8 @@ private:
     std::atomic<bool> m_isParserSyncData{false};
     std::atomic<bool> m_isShouldReSyncChatlist{false};
     std::atomic<int> m_syncRandomTime{0};
+    std::atomic<int> m_runPages{0};       // the pages the active run has processed
+    std::atomic<int> m_unfinishedRuns{0}; // runs in a row that ended without reaching the end
 
     std::mutex m_syncAllChatMessagesLock; // guards the two below
     std::vector<std::shared_ptr<RVMessageItem>> m_syncAllChatMessages;

@@ -72,6 +72,13 @@ struct RVMessageItem {
     [[nodiscard]] QString filepath() const;
     [[nodiscard]] const QString& storedFilepath() const { return m_filepath; }
 
+    // Whether other is this message: a guid is chosen by its sender's client, so it names one
+    // message only within its conversation and sender; another chat's message with the same
+    // guid is another message.
+    [[nodiscard]] bool isSameMessageAs(const RVMessageItem& other) const {
+        return guid == other.guid && chatId == other.chatId && fromId == other.fromId;
+    }
+
     // 0 bubble, 1 time separator, 2 notice row (a revoke note is a notice row).
     [[nodiscard]] quint64 categoryType() const;
     void setCategoryType(quint64 type) { storedCategoryType = type; }

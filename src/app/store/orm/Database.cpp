@@ -11,13 +11,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string>
 
 namespace orm {
 
 namespace {
 
-// Texts are bound without a copy: their UTF-8 bytes stay in utf8 until the statement has run.
-void bindAll(SQLite::Statement& statement, const SqlRow& binds, std::vector<QByteArray>& utf8) {
+// Texts are bound without a copy: their UTF-8 bytes stay in utf8 until the statement has run
+// (reserved up front, so none moves). Bound with their length: a text may hold a NUL.
+void bindAll(SQLite::Statement& statement, const SqlRow& binds, std::vector<std::string>& utf8) {
     utf8.clear();
     utf8.reserve(binds.size());
     int index = 1;
@@ -27,8 +29,8 @@ void bindAll(SQLite::Statement& statement, const SqlRow& binds, std::vector<QByt
         } else if (const auto* real = std::get_if<double>(&value)) {
             statement.bind(index, *real);
         } else if (const auto* text = std::get_if<QString>(&value)) {
-            utf8.push_back(text->toUtf8());
-            statement.bindNoCopy(index, utf8.back().constData());
+            utf8.push_back(text->toStdString());
+            statement.bindNoCopy(index, utf8.back());
         } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
             statement.bind(index, blob->constData(), int(blob->size()));
         } else {
@@ -243,7 +245,7 @@ int Database::executeCountingChanges(const QString& sql, const SqlRow& binds) {
     }
     try {
         const std::shared_ptr<SQLite::Statement> statement = prepare(sql);
-        std::vector<QByteArray> utf8;
+        std::vector<std::string> utf8;
         StatementReset reset{*statement};
         bindAll(*statement, binds, utf8);
         return std::max(statement->exec(), 0);
@@ -261,7 +263,7 @@ bool Database::query(const QString& sql, const SqlRow& binds,
     }
     try {
         const std::shared_ptr<SQLite::Statement> statement = prepare(sql);
-        std::vector<QByteArray> utf8;
+        std::vector<std::string> utf8;
         StatementReset reset{*statement};
         bindAll(*statement, binds, utf8);
         const int count = statement->getColumnCount();

@@ -38,6 +38,15 @@ QByteArray RVImageHelper::rv_compressImage(const QImage& image, int lengthLimit)
     return compressShrinking(image, lengthLimit, 0.82);
 }
 
+QByteArray RVImageHelper::rv_compressSmallImage(const QImage& image, const QByteArray& data,
+                                                int lengthLimit) {
+    const QByteArray compressed = rv_compressImage(image, lengthLimit);
+    if (compressed.isEmpty() || ImageDataType::uprightSize(compressed) == image.size()) {
+        return compressed;
+    }
+    return data;
+}
+
 QByteArray RVImageHelper::rv_compressBySize(const QImage& image, int lengthLimit) {
     return compressShrinking(image, lengthLimit, 1.0);
 }

@@ -12,6 +12,11 @@ public:
     // Quality 0.82, shrinking by the square root of the size ratio until the data fits or
     // stops getting smaller.
     [[nodiscard]] static QByteArray rv_compressImage(const QImage& image, int lengthLimit);
+    // rv_compressImage of a picture that is already small (its data within the small limit):
+    // when the limit can be reached only by shrinking it, its own data, since a small picture
+    // sent smaller than it is loses more than the bytes saved.
+    [[nodiscard]] static QByteArray rv_compressSmallImage(const QImage& image, const QByteArray& data,
+                                                          int lengthLimit);
     // The same at quality 1.0.
     [[nodiscard]] static QByteArray rv_compressBySize(const QImage& image, int lengthLimit);
     // Lowers the quality from 1.0 in steps of 0.02 until the data fits.

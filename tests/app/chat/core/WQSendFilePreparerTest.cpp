@@ -77,6 +77,40 @@ TEST(WQSendFilePreparerRules, PictureRulesAroundTheThumbnailThreshold) {
     EXPECT_EQ(WQSendFilePreparer::pictureFiles(tiny, true).body, tiny);
 }
 
+// A picture already within the small size is sent at its own size: squeezing a sharp 640 x 480
+// drawing to 80 % of its bytes would shrink it to a thumbnail. It keeps its bytes, HEIC
+// re-encoded as JPEG.
+TEST(WQSendFilePreparerRules, ASmallPictureIsSentAtItsOwnSize) {
+    QImage checker(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < checker.height(); ++y) {
+        for (int x = 0; x < checker.width(); ++x) {
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(20, 20, 20) : qRgb(240, 240, 240));
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && checker.save(&buffer, "PNG"));
+    const struct {
+        const char* what;
+        QByteArray data;
+        QSize size;
+        const char* type;
+    } rows[] = {
+        {"a sharp PNG", png, {640, 480}, "PNG"},
+        {"a HEIC", test_media::heicOf({800, 600}), {800, 600}, "JPEG"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.data.isEmpty()) {
+            continue; // no HEVC encoder here to make the sample
+        }
+        ASSERT_LE(row.data.size(), 153'600);
+        const auto files = WQSendFilePreparer::pictureFiles(row.data, false);
+        EXPECT_EQ(ImageDataType::uprightSize(files.body), row.size);
+        EXPECT_EQ(ImageDataType::contentType(files.body), row.type);
+    }
+}
+
 TEST(WQSendFilePreparerRules, HeicBodiesBecomeJpegEvenWhenKeptOriginal) {
     const QByteArray heic = test_media::heicOf({480, 360}, true);
     if (heic.isEmpty()) {

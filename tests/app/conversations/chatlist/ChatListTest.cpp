@@ -221,7 +221,10 @@ TEST_F(ChatListTest, RowsShowNamesDraftsSendStatesAndUnreadMarks) {
     failed.isMyMsg = true;
     RVChatListItem notice = noticeRow(3, "系统通知", 2);
     notice.lastMsgTime = 1'700'000'400;
-    for (const auto& row : {community, many, marked, draft, failed, notice}) {
+    RVChatListItem sending = chatRow(16, "发送", 0, 1'700'000'300);
+    sending.msgStatus = 2;
+    sending.isMyMsg = true;
+    for (const auto& row : {community, many, marked, draft, failed, notice, sending}) {
         RVChatListDBHelper::insertOrUpdateChatListItem(row);
     }
     open();
@@ -246,6 +249,10 @@ TEST_F(ChatListTest, RowsShowNamesDraftsSendStatesAndUnreadMarks) {
     EXPECT_TRUE(rowName(1).endsWith(QStringLiteral("99+条未读"))) << rowName(1).toStdString();
     EXPECT_TRUE(rowName(5).endsWith(QStringLiteral("未读"))) << rowName(5).toStdString();
     EXPECT_FALSE(rowName(3).contains(QStringLiteral("未读"))) << rowName(3).toStdString();
+    // And the state of the user's own last message that the icon shows.
+    EXPECT_TRUE(rowName(4).contains(QStringLiteral("发送失败"))) << rowName(4).toStdString();
+    EXPECT_TRUE(rowName(6).contains(QStringLiteral("发送中"))) << rowName(6).toStdString();
+    EXPECT_FALSE(rowName(0).contains(QStringLiteral("发送"))) << rowName(0).toStdString();
     // After a reload the rows are still in the tree as they show, top to bottom.
     table()->reloadData();
     processEvents();

@@ -104,6 +104,7 @@ protected:
     void TearDown() override {
         navigation->setDelegate(nullptr);
         WQVideoPlayerEngine::setMaker({});
+        FakeVideoPlayerEngine::sticksAtEnd = false;
         PhotoLibrary::shared().setRoot({});
         RVSignedInUser::setUid(0);
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
@@ -435,4 +436,36 @@ TEST_P(BrowserScreens, AVideoPageKeepsTheScreenAwakeExactlyWhileItsVideoPlays) {
     Clock::advance(2.5);
     ASSERT_FALSE(page->isPlaying());
     EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+}
+
+// A player that sits on its last frame, still playing, without saying it ended, has ended: it
+// is paused (its sound stream closes), the screen may lock, and a looping page plays it again.
+TEST_P(BrowserScreens, AVideoThatSitsOnItsLastFrameHasEndedAndHoldsNothing) {
+    FakeVideoPlayerEngine::sticksAtEnd = true;
+    auto* page = openVideo(2.0);
+    ASSERT_NE(page, nullptr);
+    FakeVideoPlayerEngine* player = FakeVideoPlayerEngine::last;
+    ASSERT_TRUE(page->isPlaying());
+    page->setLoopPlay(false);
+    for (int step = 0; step < 30 && player->currentTime() < 2.0; ++step) {
+        Clock::advance(0.1);
+    }
+    ASSERT_EQ(player->currentTime(), 2.0) << "at its end, and sitting there";
+    EXPECT_TRUE(player->isPlaying());
+    Clock::advance(WQVideoPreviewController::kStuckAtEndSeconds + 0.2);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+    EXPECT_FALSE(page->playControl()->isPlayStatus()) << "the button offers to play again";
+    EXPECT_EQ(page->playControl()->currentTimeLabel()->text(), "00:00");
+    shot("video_sat_on_its_end");
+
+    // Looping: round again, held while it plays.
+    page->setLoopPlay(true);
+    const int seeks = player->seeks;
+    page->play();
+    Clock::advance(2.0 + WQVideoPreviewController::kStuckAtEndSeconds + 0.2);
+    EXPECT_GT(player->seeks, seeks);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_LT(player->currentTime(), 2.0);
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
 }

@@ -7,7 +7,9 @@
 #include <QPointer>
 
 // A player on virtual time: ready as soon as it has a source, its time moves with the clock
-// while it plays, one frame per source, and the end arrives at the stated duration.
+// while it plays, one frame per source, and the end arrives at the stated duration. One made
+// with sticksAtEnd sits on its last frame instead, still playing, and never says it ended, as
+// the GStreamer player now and then does at the end of a loop.
 class FakeVideoPlayerEngine : public WQVideoPlayerEngine {
     Q_OBJECT
 public:
@@ -16,6 +18,7 @@ public:
 
     static inline QPointer<FakeVideoPlayerEngine> last;
     static inline double nextDuration = 3.0;
+    static inline bool sticksAtEnd = false;
     static void install() {
         WQVideoPlayerEngine::setMaker([] {
             auto* engine = new FakeVideoPlayerEngine(nextDuration);
@@ -79,6 +82,9 @@ private:
                 m_time = std::min(m_duration, m_time + 0.1);
                 emit timeChanged(m_time);
                 if (m_time >= m_duration - 1e-9) {
+                    if (sticksAtEnd) {
+                        return; // playing, on the last frame, for ever
+                    }
                     m_playing = false;
                     emit playingChanged(false);
                     emit playedToEnd();

@@ -11,6 +11,7 @@
 #include "RVPhotoPickerExport.h"
 #include "RVPhotoPickerHelper.h"
 #include "RVPhotoPickerManager.h"
+#include "RVPhotoPickerSendCheck.h"
 #include "RVSignedInUser.h"
 #include "TestMedia.h"
 #include "ThumbnailCache.h"
@@ -287,6 +288,26 @@ TEST_F(PickerModel, UtilitiesFollowTheirRules) {
     EXPECT_EQ(video->type, RVPhotoItem::kPhoto); // until the library model classifies it
 }
 
+TEST(PickerSendCheck, TheRefusalNamesThePicturesLeftOut) {
+    const struct {
+        QStringList tooLarge, unreadable;
+        int sendable;
+        const char* says;
+    } rows[] = {
+        {{}, {}, 2, ""},
+        {{"巨大.jpg"}, {}, 1, "1张图片大于64M（巨大.jpg），未发送"},
+        {{}, {"a.png", "b.png"}, 0, "2张图片无法读取（a.png、b.png），无法发送"},
+        {{"1.jpg", "2.jpg", "3.jpg", "4.jpg"},
+         {"gone.png"},
+         0,
+         "4张图片大于64M（1.jpg、2.jpg、3.jpg等），1张图片无法读取（gone.png），无法发送"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVPhotoPickerSendCheck::refusalText(row.tooLarge, row.unreadable, row.sendable),
+                  QString::fromUtf8(row.says));
+    }
+}
+
 TEST_F(PickerModel, AFailedWriteIsNotAPath) {
     const QString path = RVPhotoPickerHelper::saveImageData("picture", "ok.PNG");
     EXPECT_FALSE(path.isEmpty());
@@ -420,6 +441,49 @@ TEST_F(PickerModel, ExportWritesEveryKindAndReportsWhatFailed) {
     // Under 2 KB: still a picture, not nothing.
     EXPECT_GT(byId(list.all, "tiny")->filesize, 0);
     EXPECT_FALSE(QFile::exists(small + "/" + byId(list.all, "tiny")->filename));
+}
+
+// A picture already within the small size is sent at its own size: squeezing it to 80 % of
+// its bytes would shrink a sharp 640 x 480 drawing to a thumbnail. It keeps its bytes, HEIC
+// re-encoded as JPEG.
+TEST_F(PickerModel, ASmallPictureIsSentAtItsOwnSize) {
+    RVPhotoPickerManager manager;
+    manager.configuration()->setType(RVPhotoPickerConfig::kTypeBoth);
+    const auto list = listing(manager);
+    QImage checker(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < checker.height(); ++y) {
+        for (int x = 0; x < checker.width(); ++x) {
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(20, 20, 20) : qRgb(240, 240, 240));
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && checker.save(&buffer, "PNG"));
+    const QByteArray heic = test_media::heicOf({800, 600});
+    const struct {
+        const char* what;
+        QByteArray data;
+        QSize size;
+        const char* type;
+    } rows[] = {
+        {"a sharp PNG", png, {640, 480}, "PNG"},
+        {"a HEIC", heic, {800, 600}, "JPEG"},
+    };
+    int index = 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.data.isEmpty()) {
+            continue; // no HEIC encoder here
+        }
+        ASSERT_LE(row.data.size(), RVPhotoPickerExport::kLargePhotoBytes);
+        const auto item = byId(list.all, "png");
+        ASSERT_TRUE(RVPhotoPickerExport::storePhoto(item, index++, row.data, false));
+        QFile stored(item->filepath);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        const QByteArray bytes = stored.readAll();
+        EXPECT_EQ(ImageDataType::uprightSize(bytes), row.size);
+        EXPECT_EQ(ImageDataType::contentType(bytes), row.type);
+    }
 }
 
 TEST_F(PickerModel, FullSizeExportKeepsFormatsButConvertsHeif) {

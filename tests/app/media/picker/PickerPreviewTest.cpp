@@ -393,7 +393,7 @@ TEST_F(PickerPreview, RecentPhotoModeExportsTheOnePhotoItself) {
     };
     const Case cases[] = {
         {"huge", false, "JPEG", true}, // large data: compressed, with a small copy
-        {"png", false, "JPEG", false}, // small data: compressed to its own size
+        {"png", false, "PNG", false},  // small data that 80 % of its bytes would shrink: as it is
         {"png", true, "PNG", false},   // full size: the data as it is
         {"heic", true, "JPEG", false}, // full size, but HEIC becomes JPEG
     };

@@ -50,7 +50,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -444,6 +449,82 @@ TEST_F(DesktopPickerScreens, AMountInPicturesThatStopsAnsweringLeavesTheOtherPic
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-stalled-mount"));
 }
 
+// Lets a stalled mount go once a deadline passes without being disarmed: a window that waits on
+// the mount ends its wait then, and the test says so instead of hanging.
+class MountWatchdog {
+public:
+    MountWatchdog(StalledMount& mount, std::chrono::seconds deadline)
+        : m_thread([this, &mount, deadline] {
+              std::unique_lock lock(m_mutex);
+              if (!m_disarmed.wait_for(lock, deadline, [this] { return m_done; })) {
+                  m_fired = true;
+                  mount.letGo();
+              }
+          }) {}
+    ~MountWatchdog() { disarm(); }
+    // Whether it had to let the mount go.
+    bool disarm() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_disarmed.notify_all();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarmed;
+    bool m_done = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+TEST_F(DesktopPickerScreens, APictureMountThatStopsAnsweringAfterItWasShownLeavesTheWindowAnswering) {
+    for (int i = 0; i < 3; ++i) {
+        addPicture(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 90, 200, 200));
+    }
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share, StalledMount::Stall::None);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    PhotoLibrary::shared().setRoot({});
+    auto* picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 4 && !PhotoLibrary::shared().isScanning();
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.05);
+        const auto* cell = cellOf(picker, pictures + "/p0.png");
+        return cell && !cell->imageView()->image().isNull();
+    }));
+    window.reset();
+    processEvents();
+
+    // The mount stops answering; the picker is opened again on the pictures it showed.
+    mount.stallFromNow(StalledMount::Stall::Status);
+    MountWatchdog watchdog(mount, std::chrono::seconds(20));
+    picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        const auto* cell = picker->allArray().size() >= 3 ? cellOf(picker, pictures + "/p2.png") : nullptr;
+        return cell && !cell->imageView()->image().isNull();
+    }));
+    const auto* stalled = cellOf(picker, share + "/slow.jpg");
+    if (stalled) {
+        EXPECT_TRUE(stalled->imageView()->image().isNull()) << "its placeholder";
+    }
+    EXPECT_GE(mount.stalls(), 1) << "the mount was asked, off the window's thread";
+    saveScreenshot(window.get(), QStringLiteral("picker-desktop-mount-stalled-after-shown"));
+    EXPECT_FALSE(watchdog.disarm()) << "the window waited on the mount until it was let go";
+}
+
 TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysWhich) {
     struct Case {
         bool withoutOperation;
@@ -453,9 +534,12 @@ TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysW
     };
     const QStringList all{"a.png", "gone.png", "巨大.jpg"};
     const Case cases[] = {
-        {true, all, {"a.png"}, "1张图片大于64M，1张图片无法读取，未发送"},
-        {false, all, {"a.png"}, "1张图片大于64M，1张图片无法读取，未发送"},
-        {true, {"gone.png", "巨大.jpg"}, {}, "1张图片大于64M，1张图片无法读取，无法发送"},
+        {true, all, {"a.png"}, "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），未发送"},
+        {false, all, {"a.png"}, "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），未发送"},
+        {true,
+         {"gone.png", "巨大.jpg"},
+         {},
+         "1张图片大于64M（巨大.jpg），1张图片无法读取（gone.png），无法发送"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);

@@ -229,6 +229,51 @@ TEST_F(MessageParserTest, RevokeRewritesOrStoresTheNote) {
     EXPECT_EQ(revoked.received[1].object.value<std::shared_ptr<RVMessageItem>>()->guid, "r2");
 }
 
+// A guid names a message within its conversation and sender only: another chat's message, or
+// another sender's, carrying it is refused, and a revoke naming it changes nothing.
+TEST_F(MessageParserTest, AGuidIsMatchedWithinItsConversationAndSender) {
+    NotificationRecorder revoked(WQNotificationRevokeMessage);
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(
+        chatText({.chatId = 90001, .from = 90001, .guid = "shared", .msgid = 1, .text = "客服的消息"}));
+    settle();
+    ASSERT_NE(RVMessageDBHelper::selectMessageWithGuid("shared"), nullptr);
+
+    const struct {
+        const char* what;
+        ChatPush push;
+        int code;
+    } strangers[] = {
+        {"a message of another chat", {.chatId = 10003, .from = 10003, .guid = "shared", .msgid = 2}, 5},
+        {"a revoke from another chat",
+         {.chatId = 10003, .from = 10003, .guid = "shared", .msgid = 1, .type = 120},
+         1},
+        {"a revoke by another sender",
+         {.chatId = 90001, .from = kUid, .guid = "shared", .msgid = 1, .type = 120},
+         1},
+    };
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.what);
+        parser().receivedOnlineMessage(chatText(stranger.push, stranger.code));
+        settle();
+        const auto kept = RVMessageDBHelper::selectMessageWithGuid("shared");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->chatId, 90001);
+        EXPECT_EQ(kept->msgType, 0u);
+        EXPECT_EQ(kept->content, "客服的消息");
+    }
+    EXPECT_TRUE(revoked.received.empty());
+    EXPECT_EQ(unreadOf(90001), 1);
+    EXPECT_EQ(unreadOf(10003), -1) << "no chat-list row for what was refused";
+
+    // Its own sender's revoke in its own chat still turns it into the note.
+    parser().receivedOnlineMessage(
+        chatText({.chatId = 90001, .from = 90001, .guid = "shared", .msgid = 1, .type = 120}, 1));
+    settle();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("shared")->content, "对方撤回了一条消息");
+    EXPECT_EQ(revoked.received.size(), 1u);
+}
+
 TEST_F(MessageParserTest, NoticesAreStoredOncePerMessageId) {
     NotificationRecorder received(RVMessageCenterDidReceivedNoticeMessageNoti);
     parser().updateParserState(1);
@@ -274,6 +319,23 @@ TEST_F(MessageParserTest, BadTextsAreDroppedAndTheParserGoesOn) {
     EXPECT_EQ(received.received[0].object.value<std::shared_ptr<RVMessageItem>>()->guid, "good");
     for (const char* guid : {"code3", "bad-gid", "no-gid", "huge"}) {
         EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid;
+    }
+}
+
+// A NUL is a character like any other in a JSON string: the text is stored whole, pushed or
+// synced, in the usual shape or in any other.
+TEST_F(MessageParserTest, ATextWithANulIsStoredWhole) {
+    const QString text = QStringLiteral("nul") + QChar(0) + QStringLiteral("in the middle");
+    QJsonObject unusual = chatItem({.guid = "nul-unusual", .msgid = 2, .text = text});
+    unusual.insert("extra", QJsonArray{1, 2});
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.guid = "nul-usual", .msgid = 1, .text = text}));
+    parser().receivedOnlineMessage(compact(unusual));
+    settle();
+    for (const char* guid : {"nul-usual", "nul-unusual"}) {
+        const auto stored = RVMessageDBHelper::selectMessageWithGuid(guid);
+        ASSERT_NE(stored, nullptr) << guid;
+        EXPECT_EQ(stored->content, text) << guid;
     }
 }
 

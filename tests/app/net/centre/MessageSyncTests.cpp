@@ -172,6 +172,113 @@ TEST_F(MessageSyncTest, FailuresAreRetriedAfterGrowingDelays) {
     EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), 8u);
 }
 
+// A server that answers "not the end" with the token it was asked with would be asked again
+// for ever, the pushed messages held back all the while.
+TEST_F(MessageSyncTest, APageThatDoesNotMoveTheSyncOnEndsItWithAGrowingDelayAndReleasesThePushes) {
+    const struct {
+        const char* firstRepull; // the first page's token; the later ones repeat it
+    } rows[] = {{"stuck"}, {""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.firstRepull);
+        parser().updateParserState(2);
+        const size_t before = m_link.requests("msg.member.msg.sync").size();
+        const QString live = QStringLiteral("live-%1").arg(row.firstRepull);
+        parser().receivedOnlineMessage(chatText({.guid = live, .msgid = 99}));
+        preload().syncChatlist();
+        answerSync(before + 1, page(chats(20001, 10, 2), false, row.firstRepull));
+        if (!QString(row.firstRepull).isEmpty()) {
+            auto again = answerSync(before + 2, page({}, false, row.firstRepull));
+            EXPECT_EQ(again->paramer.value("repull"), row.firstRepull);
+        }
+        const size_t asked = m_link.requests("msg.member.msg.sync").size();
+        EXPECT_FALSE(preload().isSyncChatlist()) << "the run ended";
+        EXPECT_EQ(parser().parserState(), "1");
+        parser().waitUntilIdle();
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(live), nullptr) << "the held push is stored";
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m10"), nullptr) << "the pages before stay";
+        settle();
+        EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), asked) << "no request at once";
+
+        // Runs that keep ending so wait 1, 1, 1, then 2 s before the next.
+        for (int n = 0; n < 4; ++n) {
+            const double delay = n < 3 ? 1 : 2;
+            Clock::advance(delay - 0.01);
+            settle();
+            ASSERT_EQ(m_link.requests("msg.member.msg.sync").size(), asked + size_t(n)) << n;
+            Clock::advance(0.01);
+            settle();
+            auto next = m_link.waitForRequest("msg.member.msg.sync", asked + size_t(n) + 1);
+            ASSERT_NE(next, nullptr) << n;
+            EXPECT_FALSE(next->paramer.contains("repull")) << "a run starts from its start version";
+            FakeLink::answer(next, 0, page({}, false));
+            settle();
+        }
+        // A run that reaches its end ends the growing delays and the next run starts at once.
+        const size_t last = m_link.requests("msg.member.msg.sync").size();
+        Clock::advance(2.0);
+        settle();
+        answerSync(last + 1, page({}, true));
+        EXPECT_FALSE(preload().isSyncChatlist());
+        Clock::advance(30.0);
+        settle();
+        EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), last + 1) << "no run after the end";
+    }
+}
+
+// A run takes a bounded number of pages; the next one goes on from the last version it stored,
+// and the pushes held for the first are not held for the whole history.
+TEST_F(MessageSyncTest, ARunEndsAtItsPageBoundAndTheNextGoesOnFromWhereItCame) {
+    parser().receivedOnlineMessage(chatText({.guid = "live", .msgid = 1'000'000}));
+    preload().syncChatlist();
+    const int bound = RVMessagePreloadManager::kMaxPagesPerRun;
+    for (int n = 1; n <= bound; ++n) {
+        answerSync(size_t(n), page(chats(20001, 100 + n, 1), false, QStringLiteral("p%1").arg(n)));
+    }
+    EXPECT_FALSE(preload().isSyncChatlist());
+    EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), size_t(bound));
+    EXPECT_EQ(parser().parserState(), "1");
+    parser().waitUntilIdle();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("live"), nullptr);
+    ASSERT_EQ(m_finished.received.size(), 1u);
+    EXPECT_EQ(m_finished.received[0].object.value<RVMessageItemList>().size(), bound);
+
+    Clock::advance(1.0);
+    settle();
+    auto next = m_link.waitForRequest("msg.member.msg.sync", size_t(bound) + 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->paramer, (QVariantMap{{"max_ver", QString::number(100 + bound)}, {"code", "2,5"}}));
+    answerSync(size_t(bound) + 1, page(chats(20001, 101 + bound, 3), true));
+    EXPECT_FALSE(preload().isSyncChatlist());
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("m%1").arg(103 + bound)), nullptr);
+}
+
+// A synced message whose guid is stored for another conversation is refused; the page's other
+// messages are stored and the run ends as usual.
+TEST_F(MessageSyncTest, ASyncedMessageOfAnotherConversationWithAStoredGuidIsRefused) {
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage([] {
+        RVMessageItem service = storedMessage("shared", 90001, 5);
+        service.fromId = 90001;
+        service.content = "客服的消息";
+        return service;
+    }()));
+    preload().syncChatlist();
+    QJsonArray list = chats(10003, 10, 2);
+    list.append(chatItem({.chatId = 10003, .from = 10003, .guid = "shared", .msgid = 12, .version = 12}));
+    list.append(chatItem(
+        {.chatId = 10003, .from = 10003, .guid = "shared", .msgid = 13, .type = 120, .version = 13}));
+    answerSync(1, page(list, true));
+
+    EXPECT_FALSE(preload().isSyncChatlist());
+    ASSERT_EQ(m_finished.received.size(), 1u) << "the run ends, not retried";
+    const auto kept = RVMessageDBHelper::selectMessageWithGuid("shared");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->chatId, 90001);
+    EXPECT_EQ(kept->content, "客服的消息");
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m10"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m11"), nullptr);
+    EXPECT_EQ(unreadOf(10003), 2);
+}
+
 TEST(MessageSyncDelay, GrowsWithTheFailures) {
     const struct {
         int failures;

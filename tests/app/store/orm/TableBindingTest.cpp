@@ -78,6 +78,18 @@ TEST_F(TableBindingTest, EveryFieldTypeRoundTrips) {
     EXPECT_EQ(read->list, value.list);
 }
 
+TEST_F(TableBindingTest, ATextWithANulIsStoredAndFoundWhole) {
+    Sample value = sample(1);
+    value.text = QStringLiteral("nul") + QChar(0) + QStringLiteral("in the middle");
+    ASSERT_TRUE(m_table.insert(value));
+    ASSERT_TRUE(m_table.insert(sample(2)));
+    const auto read = m_table.selectOne(kText == value.text);
+    ASSERT_NE(read, nullptr) << "a look-up binds the whole text too";
+    EXPECT_EQ(read->id, 1);
+    EXPECT_EQ(read->text, value.text);
+    EXPECT_EQ(m_table.selectOne(kText == QStringLiteral("nul")), nullptr);
+}
+
 TEST_F(TableBindingTest, NullTextStaysNullAndEmptyStaysEmpty) {
     Sample nullText = sample(1);
     nullText.text = QString();
