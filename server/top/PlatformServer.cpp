@@ -18,6 +18,7 @@
 #include "OriginCheck.h"
 #include "OutsideAppRoutes.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
 #include "ShellControlRoutes.h"
 #include "SpeechRoutes.h"
 #include "StaticMapRoutes.h"
@@ -50,8 +51,13 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     }
     m_context->filesDir = dataDir + QStringLiteral("/files");
     m_context->link = m_link.get();
-    if (!m_context->store.loadSeed(m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
-        m_seedError = QStringLiteral("cannot load the seed");
+    m_database = ServerDatabase::open(dataDir, &m_seedError);
+    if (m_database) {
+        if (!m_context->store.open(*m_database, m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
+            m_seedError = QStringLiteral("cannot load the seed");
+        }
+        m_context->sessions.open(*m_database);
+        m_context->uploads.open(*m_database);
     }
     registerAllDomains(m_context->commands);
     // The link signs users in without a session: a page of another site must not reach it
@@ -95,7 +101,9 @@ bool PlatformServer::listen(quint16 port) {
     }
     m_port = bound;
     m_context->baseUrl = baseUrl();
-    if (m_options.demoNotices && m_options.seed == QStringLiteral("demo") && !m_demoNoticesSeeded) {
+    // Once, on the data folder's first start: after a restart the users have them already.
+    if (m_options.demoNotices && m_options.seed == QStringLiteral("demo") && m_context->store.newlySeeded() &&
+        !m_demoNoticesSeeded) {
         m_demoNoticesSeeded = true;
         for (const QJsonValue& user : m_context->store.table(QStringLiteral("users"))) {
             const qint64 uid = integer(user.toObject().value(QStringLiteral("uid")));
