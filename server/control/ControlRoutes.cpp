@@ -14,6 +14,8 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 using Method = HttpRequest::Method;
@@ -77,6 +79,30 @@ QJsonObject chatPush(const QJsonObject& body, const QJsonObject& content) {
                        {str("read_state"), 0},
                        {str("state"), 0},
                        {str("content"), compact(content)}};
+}
+
+// A page of a user's stored messages, oldest first: those after the position `after` (the
+// first message is at 1), at most `limit` of them and, past the first, at most
+// kMessagePageBytes of them. "last" is the position to ask after for the next page.
+constexpr qint64 kMessagePageSize = 1000;
+constexpr qint64 kMessagePageBytes = 8 * 1024 * 1024;
+
+QJsonObject messagePage(const QJsonArray& stored, qint64 after, qint64 limit) {
+    limit = std::clamp<qint64>(limit, 1, kMessagePageSize);
+    qint64 position = std::clamp<qint64>(after, 0, stored.size());
+    QJsonArray page;
+    qint64 bytes = 0;
+    while (position < stored.size() && page.size() < limit) {
+        const QJsonObject message = stored.at(position).toObject();
+        bytes += compact(message).size();
+        if (!page.isEmpty() && bytes > kMessagePageBytes) {
+            break;
+        }
+        page.append(message);
+        ++position;
+    }
+    return QJsonObject{
+        {str("messages"), page}, {str("last"), position}, {str("more"), position < stored.size()}};
 }
 
 } // namespace
@@ -200,7 +226,12 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
 
     http.route(Method::Get, str("/control/messages"),
                [&context](const HttpRequest& request, const HttpReply& reply) {
-                   const qint64 uid = request.query().queryItemValue(str("uid")).toLongLong();
-                   reply.json(QJsonObject{{str("messages"), context.store.pushes(uid)}});
+                   const QUrlQuery query = request.query();
+                   const QString limit = query.queryItemValue(str("limit"));
+                   const QJsonObject page =
+                       messagePage(context.store.pushes(query.queryItemValue(str("uid")).toLongLong()),
+                                   query.queryItemValue(str("after")).toLongLong(),
+                                   limit.isEmpty() ? kMessagePageSize : limit.toLongLong());
+                   reply.json(page);
                });
 }

@@ -26,7 +26,9 @@ public:
         [[nodiscard]] QByteArray header(const QByteArray& name) const;
     };
 
-    explicit ServerHarness(const QString& seed = QStringLiteral("demo"));
+    // dataDir: the folder the server keeps its data in (a temporary one when empty).
+    explicit ServerHarness(const QString& seed = QStringLiteral("demo"), const QString& dataDir = {},
+                           bool demoNotices = false);
     ~ServerHarness();
 
     [[nodiscard]] PlatformServer& server() { return *m_server; }
