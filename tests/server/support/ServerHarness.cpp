@@ -39,10 +39,13 @@ ServerHarness::ServerHarness(const QString& seed, const QString& dataDir, bool d
     }
 }
 
+ServerHarness::ServerHarness(const Remote& remote)
+    : m_remoteUrl(remote.baseUrl), m_network(std::make_unique<QNetworkAccessManager>()) {}
+
 ServerHarness::~ServerHarness() = default;
 
 QUrl ServerHarness::baseUrl() const {
-    return m_server->baseUrl();
+    return m_server ? m_server->baseUrl() : m_remoteUrl;
 }
 
 ServerHarness::HttpResult ServerHarness::http(const QByteArray& method, const QString& pathAndQuery,
