@@ -29,6 +29,8 @@
 #include <QWebSocket>
 
 namespace {
+constexpr const char* kPortName = "port";
+
 // Keeps a temporary data folder for as long as the server lives.
 class TempDirHolder : public QObject {
 public:
@@ -95,9 +97,21 @@ PlatformServer::~PlatformServer() {
 }
 
 bool PlatformServer::listen(quint16 port) {
-    const quint16 bound = m_http->listen(QHostAddress::LocalHost, port);
+    quint16 bound = 0;
+    // The addresses it gave out (stored files, notice links) name its port: asked for any port,
+    // a server on a kept folder takes the one it had before, when that is free.
+    const qint64 earlier = m_database ? m_database->number(kPortName).value_or(0) : 0;
+    if (port == 0 && earlier > 0 && earlier <= 65535) {
+        bound = m_http->listen(QHostAddress::LocalHost, quint16(earlier));
+    }
+    if (bound == 0) {
+        bound = m_http->listen(QHostAddress::LocalHost, port);
+    }
     if (bound == 0) {
         return false;
+    }
+    if (m_database && earlier != bound) {
+        m_database->setNumber(kPortName, bound);
     }
     m_port = bound;
     m_context->baseUrl = baseUrl();

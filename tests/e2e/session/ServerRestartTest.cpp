@@ -489,7 +489,7 @@ TEST(ServerRestart, AClientOfAWipedServerReceivesTheMessagesSentToItThere) {
 }
 
 // The client without --server starts its own server on a folder of its home: started again on
-// the home, it is still signed in.
+// the home, it is still signed in, and its server is where it was.
 TEST(ServerRestart, TheClientStartedAgainOnItsHomeWithItsOwnServerStaysSignedIn) {
     TempHome testHome;
     QTemporaryDir home;
@@ -504,6 +504,7 @@ TEST(ServerRestart, TheClientStartedAgainOnItsHomeWithItsOwnServerStaysSignedIn)
         session = earlier.context().sessions.issue(kSender);
     }
     signInHome(home.path(), kSender, session);
+    QList<QUrl> urls;
     for (int start = 0; start < 2; ++start) {
         QProcess client;
         client.start(QStringLiteral(LANXU_CLIENT_BINARY),
@@ -520,9 +521,12 @@ TEST(ServerRestart, TheClientStartedAgainOnItsHomeWithItsOwnServerStaysSignedIn)
             }
             return match.hasMatch();
         })) << start;
+        urls << url;
         ServerHarness control(ServerHarness::Remote{url});
         EXPECT_TRUE(waitFor([&] { return validLogins(control).contains(kSender); }, kPatience)) << start;
         client.kill();
         client.waitForFinished();
     }
+    // On the port of the earlier start: the addresses in the stored messages still lead to it.
+    EXPECT_EQ(urls.value(0), urls.value(1));
 }

@@ -255,15 +255,18 @@ TEST_F(StalledPeers, BodiesThatStopArrivingGiveBackTheBodyBudget) {
     EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
 }
 
-// lanxu-server restarted on its data folder: a signed-in link signs in again with its session,
-// the messages and notices are there once, and the new ones take the versions after them.
+// lanxu-server restarted on its data folder: it listens on its earlier port, a signed-in link
+// signs in again with its session, the messages and notices are there once, and the new ones
+// take the versions after them.
 TEST(PlatformServerRestart, KeepsSessionsMessagesAndVersionsOnItsFolder) {
     constexpr qint64 kUid = 10001;
     QTemporaryDir folder;
     QString session;
     QJsonArray before;
+    quint16 port = 0;
     {
         ServerHarness harness(QStringLiteral("demo"), folder.path(), true);
+        port = harness.server().port();
         session = harness.issueSession(kUid);
         LinkClient client(harness.server().linkUrl());
         ASSERT_TRUE(client.logIn(kUid, session));
@@ -275,6 +278,7 @@ TEST(PlatformServerRestart, KeepsSessionsMessagesAndVersionsOnItsFolder) {
         ASSERT_GT(before.size(), 1); // the demo notices and the message
     }
     ServerHarness harness(QStringLiteral("demo"), folder.path(), true);
+    EXPECT_EQ(harness.server().port(), port); // the addresses it gave out still lead to it
     EXPECT_EQ(harness.server().context().store.pushes(kUid), before); // no notice seeded again
     LinkClient client(harness.server().linkUrl());
     ASSERT_TRUE(client.logIn(kUid, session));
