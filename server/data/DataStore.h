@@ -11,14 +11,14 @@
 
 class ServerDatabase;
 
+// The table of users whose next offline sync starts over with "clear" set.
+inline const QString kSyncClearTable = QStringLiteral("sync_clear");
+
 // The server's data: tables of JSON rows seeded from fixtures (one file per table,
 // fixtures/<seed>/<table>.json holding an array), and each user's stored pushes (chat messages
 // and notices) with the server's message ids and per-user versions. Read from memory; once
 // opened on a database, every change is written through to it before the call returns, so
 // the next message id and each user's version are never given out twice, across restarts too.
-// The table of users whose next offline sync starts over with "clear" set.
-inline const QString kSyncClearTable = QStringLiteral("sync_clear");
-
 class DataStore {
 public:
     // "empty" loads nothing; any other name loads the fixture folder of that name. In memory only.

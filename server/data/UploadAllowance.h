@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+class ServerDatabase;
+
 // What each signed-in user may upload: a total of bytes kept on the server and a number of
 // uploads a minute. An upload holds its declared size of the user's quota while it arrives and
 // keeps what it stored; the rest goes back when it ends. Times are the server clock's seconds.
 // It also remembers the files each user's uploads kept, by sent name and content: a client that
 // died before it heard an upload's answer sends the same file again, which must not be kept twice.
 // Once opened on a database, the kept bytes and files are kept in it across restarts.
-class ServerDatabase;
-
 class UploadAllowance {
 public:
     struct Limits {
