@@ -7,14 +7,13 @@
 #include "HttpServer.h"
 #include "LinkHub.h"
 #include "MediaPushContent.h"
+#include "Paging.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrlQuery>
-
-#include <algorithm>
 
 namespace {
 
@@ -79,30 +78,6 @@ QJsonObject chatPush(const QJsonObject& body, const QJsonObject& content) {
                        {str("read_state"), 0},
                        {str("state"), 0},
                        {str("content"), compact(content)}};
-}
-
-// A page of a user's stored messages, oldest first: those after the position `after` (the
-// first message is at 1), at most `limit` of them and, past the first, at most
-// kMessagePageBytes of them. "last" is the position to ask after for the next page.
-constexpr qint64 kMessagePageSize = 1000;
-constexpr qint64 kMessagePageBytes = 8 * 1024 * 1024;
-
-QJsonObject messagePage(const QJsonArray& stored, qint64 after, qint64 limit) {
-    limit = std::clamp<qint64>(limit, 1, kMessagePageSize);
-    qint64 position = std::clamp<qint64>(after, 0, stored.size());
-    QJsonArray page;
-    qint64 bytes = 0;
-    while (position < stored.size() && page.size() < limit) {
-        const QJsonObject message = stored.at(position).toObject();
-        bytes += compact(message).size();
-        if (!page.isEmpty() && bytes > kMessagePageBytes) {
-            break;
-        }
-        page.append(message);
-        ++position;
-    }
-    return QJsonObject{
-        {str("messages"), page}, {str("last"), position}, {str("more"), position < stored.size()}};
 }
 
 } // namespace
@@ -227,11 +202,11 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
     http.route(Method::Get, str("/control/messages"),
                [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QUrlQuery query = request.query();
-                   const QString limit = query.queryItemValue(str("limit"));
-                   const QJsonObject page =
-                       messagePage(context.store.pushes(query.queryItemValue(str("uid")).toLongLong()),
-                                   query.queryItemValue(str("after")).toLongLong(),
-                                   limit.isEmpty() ? kMessagePageSize : limit.toLongLong());
-                   reply.json(page);
+                   const RowPage page =
+                       rowPage(context.store.pushes(query.queryItemValue(str("uid")).toLongLong()),
+                               query.queryItemValue(str("after")).toLongLong(),
+                               query.queryItemValue(str("limit")).toLongLong());
+                   reply.json(QJsonObject{
+                       {str("messages"), page.rows}, {str("last"), page.last}, {str("more"), page.more}});
                });
 }
