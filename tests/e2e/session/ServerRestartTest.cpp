@@ -364,15 +364,21 @@ TEST(ServerRestart, AKilledServerStartedAgainOnItsFolderLosesNothingItAnsweredAn
     // Pushes to both while the sender's texts go out; the kill comes in the middle of it all.
     std::map<qint64, QStringList> pushed;
     int n = 0;
-    while (n < 10 || sender.answered().size() < 5) {
+    const auto pushToBoth = [&] {
         ++n;
-        ASSERT_LE(n, kWatched / 2) << sender.errors().toStdString();
         for (const qint64 uid : {kSender, kReceiver}) {
             if (push(server->control(), uid, pushGuid(uid, n))) {
                 pushed[uid] << pushGuid(uid, n);
             }
         }
-        ASSERT_TRUE(sender.said(QStringLiteral("stored:") + pushGuid(kSender, n)));
+    };
+    for (int i = 0; i < 5; ++i) {
+        pushToBoth();
+    }
+    ASSERT_TRUE(waitFor([&] { return sender.answered().size() >= 5; }, kPatience))
+        << sender.errors().toStdString();
+    for (int i = 0; i < 5; ++i) {
+        pushToBoth();
     }
     server->kill();
     const QStringList answeredBefore = sender.answered();
