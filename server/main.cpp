@@ -15,10 +15,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port to listen on (0: any free)."),
                                         QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder for uploaded files."),
-                                        QStringLiteral("DIR"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Folder the data and uploaded files are kept in across restarts "
+                       "(a temporary one when absent)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption seedOption(QStringLiteral("seed"),
-                                        QStringLiteral("Initial data: demo or empty."),
+                                        QStringLiteral("Initial data of a new data folder: demo or empty."),
                                         QStringLiteral("demo|empty"), QStringLiteral("demo"));
     parser.addOptions({portOption, dataOption, seedOption});
     parser.process(app);
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
     }
 
     PlatformServer server(options);
+    if (!server.seeded()) {
+        std::fprintf(stderr, "lanxu-server: %s\n", qPrintable(server.seedError()));
+        return 1;
+    }
     if (!server.listen(quint16(port))) {
         std::fprintf(stderr, "lanxu-server: cannot listen on port %u\n", port);
         return 1;

@@ -7,6 +7,7 @@
 #include "HttpServer.h"
 #include "LinkHub.h"
 #include "MediaPushContent.h"
+#include "Paging.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
@@ -200,7 +201,12 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
 
     http.route(Method::Get, str("/control/messages"),
                [&context](const HttpRequest& request, const HttpReply& reply) {
-                   const qint64 uid = request.query().queryItemValue(str("uid")).toLongLong();
-                   reply.json(QJsonObject{{str("messages"), context.store.pushes(uid)}});
+                   const QUrlQuery query = request.query();
+                   const RowPage page =
+                       rowPage(context.store.pushes(query.queryItemValue(str("uid")).toLongLong()),
+                               query.queryItemValue(str("after")).toLongLong(),
+                               query.queryItemValue(str("limit")).toLongLong());
+                   reply.json(QJsonObject{
+                       {str("messages"), page.rows}, {str("last"), page.last}, {str("more"), page.more}});
                });
 }

@@ -1,6 +1,8 @@
 #include "CommandRegistry.h"
 
 #include "JsonText.h"
+#include "ServerContext.h"
+#include "ServerDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,7 +73,13 @@ QJsonObject Envelope::toJson() const {
 }
 
 void CommandRegistry::add(const QString& cmd, Handler handler, bool needsUser) {
-    m_commands[cmd] = Command{std::move(handler), needsUser};
+    // One request is one change of the data (both copies of a sent message, say), committed
+    // before its answer is written.
+    Handler inChange = [handler = std::move(handler)](const CommandRequest& request) {
+        const ServerDatabase::Change change(request.context.store.database());
+        return handler(request);
+    };
+    m_commands[cmd] = Command{std::move(inChange), needsUser};
 }
 
 const CommandRegistry::Command* CommandRegistry::find(const QString& cmd) const {

@@ -2,11 +2,36 @@
 
 #include "Clock.h"
 #include "JsonValues.h"
+#include "ServerDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+namespace {
+
+constexpr const char* kNextMsgId = "next_msgid";
+constexpr const char* kSeeded = "seeded";
+
+QString jsonText(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject objectOf(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// A table's row as kept: rows are objects, but a fixture may hold any JSON value.
+QString rowText(const QJsonValue& row) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{row}).toJson(QJsonDocument::Compact));
+}
+
+QJsonValue rowOf(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).array().at(0);
+}
+
+} // namespace
 
 bool DataStore::loadSeed(const QString& seed, QString* error) {
     if (seed == QLatin1String("empty")) {
@@ -37,12 +62,81 @@ bool DataStore::loadSeed(const QString& seed, QString* error) {
     return true;
 }
 
+bool DataStore::open(ServerDatabase& database, const QString& seed, QString* error) {
+    m_database = &database;
+    database.execute("CREATE TABLE IF NOT EXISTS data_tables (name TEXT PRIMARY KEY)");
+    database.execute("CREATE TABLE IF NOT EXISTS data_rows (name TEXT NOT NULL, position INTEGER NOT NULL, "
+                     "row TEXT NOT NULL, PRIMARY KEY (name, position))");
+    database.execute("CREATE TABLE IF NOT EXISTS pushes (owner INTEGER NOT NULL, position INTEGER NOT NULL, "
+                     "push TEXT NOT NULL, PRIMARY KEY (owner, position))");
+    database.execute(
+        "CREATE TABLE IF NOT EXISTS versions (uid INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
+    if (database.number(kSeeded)) {
+        readBack();
+        return true;
+    }
+    if (!loadSeed(seed, error)) {
+        return false;
+    }
+    ServerDatabase::Change change(&database);
+    for (const auto& [name, rows] : m_tables) {
+        writeTable(name, {}, rows);
+    }
+    database.setNumber(kNextMsgId, m_nextMsgId);
+    database.setNumber(kSeeded, 1);
+    m_newlySeeded = true;
+    return true;
+}
+
+void DataStore::readBack() {
+    m_database->query("SELECT name FROM data_tables", [this](SQLite::Statement& row) {
+        m_tables[ServerDatabase::textOf(row.getColumn(0))] = QJsonArray();
+    });
+    m_database->query("SELECT name, row FROM data_rows ORDER BY name, position",
+                      [this](SQLite::Statement& row) {
+                          m_tables[ServerDatabase::textOf(row.getColumn(0))].append(
+                              rowOf(ServerDatabase::textOf(row.getColumn(1))));
+                      });
+    m_database->query("SELECT owner, push FROM pushes ORDER BY owner, position",
+                      [this](SQLite::Statement& row) {
+                          const qint64 owner = row.getColumn(0).getInt64();
+                          QJsonArray& stored = m_pushes[owner];
+                          const QJsonObject push = objectOf(ServerDatabase::textOf(row.getColumn(1)));
+                          indexSentPush(owner, push, stored.size());
+                          stored.append(push);
+                      });
+    m_database->query("SELECT uid, version FROM versions", [this](SQLite::Statement& row) {
+        m_versions[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
+    });
+    m_nextMsgId = m_database->number(kNextMsgId).value_or(m_nextMsgId);
+}
+
+// Writes the rows that differ; a removed row moves the ones after it up.
+void DataStore::writeTable(const QString& name, const QJsonArray& before, const QJsonArray& after) {
+    ServerDatabase::Change change(m_database);
+    m_database->execute("INSERT OR IGNORE INTO data_tables (name) VALUES (?)", name);
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (i >= before.size() || before.at(i) != after.at(i)) {
+            m_database->execute("INSERT OR REPLACE INTO data_rows (name, position, row) VALUES (?, ?, ?)",
+                                name, qint64(i), rowText(after.at(i)));
+        }
+    }
+    if (after.size() < before.size()) {
+        m_database->execute("DELETE FROM data_rows WHERE name = ? AND position >= ?", name,
+                            qint64(after.size()));
+    }
+}
+
 QJsonArray DataStore::table(const QString& name) const {
     auto it = m_tables.find(name);
     return it == m_tables.end() ? QJsonArray() : it->second;
 }
 
 void DataStore::setTable(const QString& name, const QJsonArray& rows) {
+    if (m_database) {
+        const auto it = m_tables.find(name);
+        writeTable(name, it == m_tables.end() ? QJsonArray() : it->second, rows);
+    }
     m_tables[name] = rows;
 }
 
@@ -73,25 +167,37 @@ qint64 DataStore::uidForPhone(const QString& phone) const {
 }
 
 QJsonObject DataStore::addPush(qint64 uid, QJsonObject push) {
+    ServerDatabase::Change change(m_database);
     if (!push.contains(QStringLiteral("msgid"))) {
         push.insert(QStringLiteral("msgid"), QString::number(++m_nextMsgId));
+        if (m_database) {
+            m_database->setNumber(kNextMsgId, m_nextMsgId);
+        }
     }
     if (!push.contains(QStringLiteral("version"))) {
-        push.insert(QStringLiteral("version"), ++m_versions[uid]);
+        push.insert(QStringLiteral("version"), nextVersion(uid));
     }
     if (!push.contains(QStringLiteral("time"))) {
         push.insert(QStringLiteral("time"), Clock::nowMs() / 1000);
     }
     QJsonArray& stored = m_pushes[uid];
+    if (m_database) {
+        m_database->execute("INSERT INTO pushes (owner, position, push) VALUES (?, ?, ?)", uid,
+                            qint64(stored.size()), jsonText(push));
+    }
+    indexSentPush(uid, push, stored.size());
+    stored.append(push);
+    return push;
+}
+
+void DataStore::indexSentPush(qint64 uid, const QJsonObject& push, qsizetype position) {
     const QString promsgid = push.value(QStringLiteral("promsgid")).toString();
     if (!promsgid.isEmpty() && integer(push.value(QStringLiteral("guid"))) == uid) {
         auto& index = m_sentPushIndex[uid];
         if (!index.contains(promsgid)) {
-            index.insert(promsgid, stored.size()); // the first copy answers retries
+            index.insert(promsgid, position); // the first copy answers retries
         }
     }
-    stored.append(push);
-    return push;
 }
 
 std::optional<QJsonObject> DataStore::sentPush(qint64 uid, const QString& promsgid) const {
@@ -124,10 +230,15 @@ qint64 DataStore::lastVersion(qint64 uid) const {
 }
 
 qint64 DataStore::nextVersion(qint64 uid) {
-    return ++m_versions[uid];
+    const qint64 version = ++m_versions[uid];
+    if (m_database) {
+        m_database->execute("INSERT OR REPLACE INTO versions (uid, version) VALUES (?, ?)", uid, version);
+    }
+    return version;
 }
 
 int DataStore::updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change) {
+    ServerDatabase::Change writes(m_database);
     int changed = 0;
     for (auto& [owner, pushes] : m_pushes) {
         if (uid != 0 && owner != uid) {
@@ -136,6 +247,10 @@ int DataStore::updatePushes(qint64 uid, const std::function<bool(qint64 owner, Q
         for (qsizetype i = 0; i < pushes.size(); ++i) {
             QJsonObject push = pushes.at(i).toObject();
             if (change(owner, push)) {
+                if (m_database) {
+                    m_database->execute("UPDATE pushes SET push = ? WHERE owner = ? AND position = ?",
+                                        jsonText(push), owner, qint64(i));
+                }
                 pushes.replace(i, push);
                 ++changed;
             }

@@ -9,16 +9,27 @@
 #include <map>
 #include <optional>
 
-// The server's data, in memory: tables of JSON rows seeded from fixtures (one file per table,
-// fixtures/<seed>/<table>.json holding an array), and each user's stored pushes (chat messages
-// and notices) with the server's message ids and per-user versions.
+class ServerDatabase;
+
 // The table of users whose next offline sync starts over with "clear" set.
 inline const QString kSyncClearTable = QStringLiteral("sync_clear");
 
+// The server's data: tables of JSON rows seeded from fixtures (one file per table,
+// fixtures/<seed>/<table>.json holding an array), and each user's stored pushes (chat messages
+// and notices) with the server's message ids and per-user versions. Read from memory; once
+// opened on a database, every change is written through to it before the call returns, so
+// the next message id and each user's version are never given out twice, across restarts too.
 class DataStore {
 public:
-    // "empty" loads nothing; any other name loads the fixture folder of that name.
+    // "empty" loads nothing; any other name loads the fixture folder of that name. In memory only.
     bool loadSeed(const QString& seed, QString* error = nullptr);
+    // Keeps the data in the database from now on: one that holds none yet is seeded (loadSeed)
+    // and the seed written to it; one that does is read back, and not seeded again.
+    bool open(ServerDatabase& database, const QString& seed, QString* error = nullptr);
+    // Whether open() seeded a new database.
+    [[nodiscard]] bool newlySeeded() const { return m_newlySeeded; }
+    // The database changes go to; null when the data is kept in memory only.
+    [[nodiscard]] ServerDatabase* database() const { return m_database; }
 
     [[nodiscard]] QJsonArray table(const QString& name) const;
     void setTable(const QString& name, const QJsonArray& rows);
@@ -42,6 +53,12 @@ public:
     int updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change);
 
 private:
+    void readBack();
+    void indexSentPush(qint64 uid, const QJsonObject& push, qsizetype position);
+    void writeTable(const QString& name, const QJsonArray& before, const QJsonArray& after);
+
+    ServerDatabase* m_database = nullptr;
+    bool m_newlySeeded = false;
     std::map<QString, QJsonArray> m_tables;
     std::map<qint64, QJsonArray> m_pushes;
     std::map<qint64, QHash<QString, qsizetype>> m_sentPushIndex; // uid -> promsgid -> index in m_pushes

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -19,3 +20,18 @@ struct PageSpan {
     const qsizetype first = qsizetype(pageIndex * limit); // at most rowCount: no overflow
     return {first, first + qsizetype(std::min<qint64>(limit, rowCount - first))};
 }
+
+// One page of a list the control API answers, oldest first: the rows after the position `after`
+// (the first row is at 1), at most `limit` of them (1 to kMaxRowsPerPage) and, past the first
+// row, at most kMaxPageBytes of compact JSON. `last` is the position to ask after for the next.
+struct RowPage {
+    static constexpr qint64 kMaxRowsPerPage = 1000;
+    static constexpr qint64 kMaxPageBytes = 8 * 1024 * 1024;
+
+    QJsonArray rows;
+    qint64 last = 0;
+    bool more = false;
+};
+
+// limit: kMaxRowsPerPage when absent (0).
+[[nodiscard]] RowPage rowPage(const QJsonArray& rows, qint64 after, qint64 limit = 0);

@@ -1,6 +1,16 @@
 #include "SessionStore.h"
 
+#include "ServerDatabase.h"
+
 #include <QRandomGenerator>
+
+void SessionStore::open(ServerDatabase& database) {
+    m_database = &database;
+    database.execute("CREATE TABLE IF NOT EXISTS sessions (id TEXT PRIMARY KEY, uid INTEGER NOT NULL)");
+    database.query("SELECT id, uid FROM sessions", [this](SQLite::Statement& row) {
+        m_sessions[ServerDatabase::textOf(row.getColumn(0))] = row.getColumn(1).getInt64();
+    });
+}
 
 QString SessionStore::issue(qint64 uid) {
     QString id;
@@ -10,6 +20,9 @@ QString SessionStore::issue(qint64 uid) {
             id += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
         }
     } while (m_sessions.count(id));
+    if (m_database) {
+        m_database->execute("INSERT INTO sessions (id, uid) VALUES (?, ?)", id, uid);
+    }
     m_sessions[id] = uid;
     return id;
 }
@@ -20,6 +33,9 @@ qint64 SessionStore::userOf(const QString& sessionId) const {
 }
 
 void SessionStore::revokeUser(qint64 uid) {
+    if (m_database) {
+        m_database->execute("DELETE FROM sessions WHERE uid = ?", uid);
+    }
     std::erase_if(m_sessions, [uid](const auto& entry) { return entry.second == uid; });
 }
 

@@ -4,9 +4,15 @@
 
 #include <map>
 
+class ServerDatabase;
+
 // Session ids the server has issued, each for one user. A session ends when its user is kicked.
+// Once opened on a database, sessions are kept in it: a restart of the server signs nobody out.
 class SessionStore {
 public:
+    // Reads back the sessions the database keeps, and keeps every change in it from now on.
+    void open(ServerDatabase& database);
+
     QString issue(qint64 uid);
     // The session's user, or 0 when the id is unknown or ended.
     [[nodiscard]] qint64 userOf(const QString& sessionId) const;
@@ -15,5 +21,6 @@ public:
     [[nodiscard]] static QString fromCookie(const QString& cookieHeader, const QString& name);
 
 private:
+    ServerDatabase* m_database = nullptr;
     std::map<QString, qint64> m_sessions;
 };

@@ -1,5 +1,6 @@
 #include "UploadAllowance.h"
 
+#include "ServerDatabase.h"
 #include "ServerText.h"
 
 #include <algorithm>
@@ -9,6 +10,25 @@ namespace {
 constexpr double kMinute = 60;
 
 } // namespace
+
+void UploadAllowance::open(ServerDatabase& database) {
+    m_database = &database;
+    database.execute(
+        "CREATE TABLE IF NOT EXISTS upload_bytes (uid INTEGER PRIMARY KEY, bytes INTEGER NOT NULL)");
+    database.execute("CREATE TABLE IF NOT EXISTS upload_kept (uid INTEGER NOT NULL, key BLOB NOT NULL, "
+                     "seq INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (uid, key))");
+    database.query("SELECT uid, bytes FROM upload_bytes", [this](SQLite::Statement& row) {
+        Account& account = m_accounts[row.getColumn(0).getInt64()];
+        account.keptBytes = row.getColumn(1).getInt64();
+        account.usedBytes = account.keptBytes;
+    });
+    database.query(
+        "SELECT uid, key, name, seq FROM upload_kept ORDER BY seq", [this](SQLite::Statement& row) {
+            m_accounts[row.getColumn(0).getInt64()].kept.emplace_back(
+                ServerDatabase::bytesOf(row.getColumn(1)), ServerDatabase::textOf(row.getColumn(2)));
+            m_nextKeptSeq = row.getColumn(3).getInt64() + 1;
+        });
+}
 
 UploadAllowance::Verdict UploadAllowance::begin(qint64 uid, qint64 bytes, double now) {
     Account& account = m_accounts[uid];
@@ -24,7 +44,16 @@ UploadAllowance::Verdict UploadAllowance::begin(qint64 uid, qint64 bytes, double
 }
 
 void UploadAllowance::end(qint64 uid, qint64 held, qint64 kept) {
-    m_accounts[uid].usedBytes -= held - std::min(kept, held);
+    Account& account = m_accounts[uid];
+    const qint64 stored = std::min(kept, held);
+    account.usedBytes -= held - stored;
+    if (stored > 0) {
+        account.keptBytes += stored;
+        if (m_database) {
+            m_database->execute("INSERT OR REPLACE INTO upload_bytes (uid, bytes) VALUES (?, ?)", uid,
+                                account.keptBytes);
+        }
+    }
 }
 
 QString UploadAllowance::refusalText(Verdict verdict) {
@@ -62,4 +91,12 @@ void UploadAllowance::rememberKept(qint64 uid, const QByteArray& key, const QStr
         kept.erase(kept.begin());
     }
     kept.emplace_back(key, storedName);
+    if (m_database) {
+        ServerDatabase::Change change(m_database);
+        m_database->execute("INSERT OR REPLACE INTO upload_kept (uid, key, seq, name) VALUES (?, ?, ?, ?)",
+                            uid, key, m_nextKeptSeq++, storedName);
+        m_database->execute("DELETE FROM upload_kept WHERE uid = ? AND seq NOT IN "
+                            "(SELECT seq FROM upload_kept WHERE uid = ? ORDER BY seq DESC LIMIT ?)",
+                            uid, uid, qint64(kRememberedFiles));
+    }
 }

@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+class ServerDatabase;
+
 // What each signed-in user may upload: a total of bytes kept on the server and a number of
 // uploads a minute. An upload holds its declared size of the user's quota while it arrives and
 // keeps what it stored; the rest goes back when it ends. Times are the server clock's seconds.
 // It also remembers the files each user's uploads kept, by sent name and content: a client that
 // died before it heard an upload's answer sends the same file again, which must not be kept twice.
+// Once opened on a database, the kept bytes and files are kept in it across restarts.
 class UploadAllowance {
 public:
     struct Limits {
@@ -21,6 +24,9 @@ public:
         int uploadsPerMinute = 30;
     };
     enum class Verdict { Granted, OverQuota, TooOften };
+
+    // Reads back what the database keeps, and keeps every change of it there from now on.
+    void open(ServerDatabase& database);
 
     // Counts a new upload of at most `bytes` and holds them, unless it is refused.
     Verdict begin(qint64 uid, qint64 bytes, double now);
@@ -43,10 +49,13 @@ public:
 
 private:
     struct Account {
-        qint64 usedBytes = 0;
+        qint64 usedBytes = 0; // kept and held
+        qint64 keptBytes = 0;
         RecentEvents uploads;
         std::vector<std::pair<QByteArray, QString>> kept; // (key, stored name), oldest first
     };
+    ServerDatabase* m_database = nullptr;
+    qint64 m_nextKeptSeq = 1;
     Limits m_limits;
     std::map<qint64, Account> m_accounts;
 };

@@ -94,8 +94,12 @@ Envelope syncPage(const CommandRequest& request) {
     if (!start || *start < 0) {
         return parameterError();
     }
-    // A clear replaces the client's store wholesale, so it starts from the first version.
-    const bool clear = repull.isEmpty() && takeClearFlag(request.context.store, request.uid);
+    // A clear replaces the client's store wholesale, so it starts from the first version. A
+    // position past every version given out to the user comes from a store filled by a server
+    // whose data is gone: it holds what this one never had, and would wait for versions that
+    // went out again below it.
+    const bool beyond = repull.isEmpty() && *start > request.context.store.lastVersion(request.uid);
+    const bool clear = (repull.isEmpty() && takeClearFlag(request.context.store, request.uid)) || beyond;
     if (clear) {
         start = 0;
     }

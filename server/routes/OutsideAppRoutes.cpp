@@ -2,11 +2,13 @@
 
 #include "Clock.h"
 #include "HttpServer.h"
+#include "Paging.h"
 #include "ServerContext.h"
 #include "ServerText.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QUrlQuery>
 
 namespace {
 
@@ -74,12 +76,16 @@ void installMessagingRoutes(HttpServer& http, ServerContext& context) {
                                                 std::max(1, body.value(str("times")).toInt(1)));
                    reply.json(QJsonObject{{str("ok"), true}});
                }));
-    http.route(Method::Get, str("/control/shares"),
-               [&context](const HttpRequest& request, const HttpReply& reply) {
-                   const Kind kind =
-                       request.query().queryItemValue(str("kind")) == str("auth") ? Kind::Auth : Kind::Share;
-                   reply.json(QJsonObject{{str("shares"), context.shares.entries(kind)}});
-               });
+    http.route(
+        Method::Get, str("/control/shares"), [&context](const HttpRequest& request, const HttpReply& reply) {
+            const QUrlQuery query = request.query();
+            const Kind kind = query.queryItemValue(str("kind")) == str("auth") ? Kind::Auth : Kind::Share;
+            const RowPage page =
+                rowPage(context.shares.entries(kind), query.queryItemValue(str("after")).toLongLong(),
+                        query.queryItemValue(str("limit")).toLongLong());
+            reply.json(
+                QJsonObject{{str("shares"), page.rows}, {str("last"), page.last}, {str("more"), page.more}});
+        });
 }
 
 } // namespace

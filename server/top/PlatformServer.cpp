@@ -18,6 +18,7 @@
 #include "OriginCheck.h"
 #include "OutsideAppRoutes.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
 #include "ShellControlRoutes.h"
 #include "SpeechRoutes.h"
 #include "StaticMapRoutes.h"
@@ -28,6 +29,8 @@
 #include <QWebSocket>
 
 namespace {
+constexpr const char* kPortName = "port";
+
 // Keeps a temporary data folder for as long as the server lives.
 class TempDirHolder : public QObject {
 public:
@@ -50,8 +53,13 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     }
     m_context->filesDir = dataDir + QStringLiteral("/files");
     m_context->link = m_link.get();
-    if (!m_context->store.loadSeed(m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
-        m_seedError = QStringLiteral("cannot load the seed");
+    m_database = ServerDatabase::open(dataDir, &m_seedError);
+    if (m_database) {
+        if (!m_context->store.open(*m_database, m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
+            m_seedError = QStringLiteral("cannot load the seed");
+        }
+        m_context->sessions.open(*m_database);
+        m_context->uploads.open(*m_database);
     }
     registerAllDomains(m_context->commands);
     // The link signs users in without a session: a page of another site must not reach it
@@ -89,13 +97,27 @@ PlatformServer::~PlatformServer() {
 }
 
 bool PlatformServer::listen(quint16 port) {
-    const quint16 bound = m_http->listen(QHostAddress::LocalHost, port);
+    quint16 bound = 0;
+    // The addresses it gave out (stored files, notice links) name its port: asked for any port,
+    // a server on a kept folder takes the one it had before, when that is free.
+    const qint64 earlier = m_database ? m_database->number(kPortName).value_or(0) : 0;
+    if (port == 0 && earlier > 0 && earlier <= 65535) {
+        bound = m_http->listen(QHostAddress::LocalHost, quint16(earlier));
+    }
+    if (bound == 0) {
+        bound = m_http->listen(QHostAddress::LocalHost, port);
+    }
     if (bound == 0) {
         return false;
     }
+    if (m_database && earlier != bound) {
+        m_database->setNumber(kPortName, bound);
+    }
     m_port = bound;
     m_context->baseUrl = baseUrl();
-    if (m_options.demoNotices && m_options.seed == QStringLiteral("demo") && !m_demoNoticesSeeded) {
+    // Once, on the data folder's first start: after a restart the users have them already.
+    if (m_options.demoNotices && m_options.seed == QStringLiteral("demo") && m_context->store.newlySeeded() &&
+        !m_demoNoticesSeeded) {
         m_demoNoticesSeeded = true;
         for (const QJsonValue& user : m_context->store.table(QStringLiteral("users"))) {
             const qint64 uid = integer(user.toObject().value(QStringLiteral("uid")));

@@ -9,6 +9,7 @@
 class HttpServer;
 class LinkHub;
 class CommandRegistry;
+class ServerDatabase;
 struct ServerContext;
 
 // The local platform server: business interfaces over the IM link (ws://HOST:PORT/link), file
@@ -18,8 +19,10 @@ class PlatformServer : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QString seed = QStringLiteral("demo"); // "demo" or "empty"
-        QString dataDir;                       // where uploaded files go; a temporary folder when empty
+        QString seed = QStringLiteral("demo"); // "demo" or "empty", for a new data folder only
+        // Where the data (server.sqlite) and uploaded files are kept across restarts; a
+        // temporary folder, removed with the server, when empty.
+        QString dataDir;
         // With the demo seed: every demo user starts with one notice of every card template.
         bool demoNotices = false;
     };
@@ -32,7 +35,7 @@ public:
     [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] QUrl baseUrl() const;
     [[nodiscard]] QUrl linkUrl() const;
-    // False when the seed could not be loaded (the reason is in seedError()).
+    // False when the data folder or the seed could not be loaded (the reason is in seedError()).
     [[nodiscard]] bool seeded() const { return m_seedError.isEmpty(); }
     [[nodiscard]] const QString& seedError() const { return m_seedError; }
 
@@ -43,6 +46,7 @@ public:
 private:
     Options m_options;
     std::unique_ptr<QObject> m_tempDirHolder;
+    std::unique_ptr<ServerDatabase> m_database; // outlives the context, whose stores write to it
     std::unique_ptr<ServerContext> m_context;
     std::unique_ptr<LinkHub> m_link;
     std::unique_ptr<HttpServer> m_http;

@@ -122,3 +122,52 @@ TEST(ControlUsers, CallsOnAUserAnswerOnlyForUsersThatExist) {
         EXPECT_EQ(row.toObject().value("uid").toInteger(), 10001);
     }
 }
+
+// GET messages answers a user's store a page at a time, oldest first, each message once; a page
+// asked without a limit is bounded by count and by size.
+TEST(ControlMessages, AUsersStoreIsAnsweredInPages) {
+    constexpr qint64 kUid = 10001;
+    ServerHarness harness;
+    DataStore& store = harness.server().context().store;
+    for (int i = 0; i < 5; ++i) {
+        store.addPush(kUid, {{"code", 5}, {"gid", 90001}, {"content", QString::number(i)}});
+    }
+    QStringList seen;
+    qint64 after = 0;
+    for (int pageNumber = 0; pageNumber < 3; ++pageNumber) {
+        const QJsonObject page =
+            harness.get(QStringLiteral("messages?uid=%1&after=%2&limit=2").arg(kUid).arg(after));
+        for (const QJsonValue& message : page.value("messages").toArray()) {
+            seen << message.toObject().value("content").toString();
+        }
+        after = page.value("last").toInteger();
+        EXPECT_EQ(page.value("more").toBool(), pageNumber < 2) << pageNumber;
+    }
+    EXPECT_EQ(seen, (QStringList{"0", "1", "2", "3", "4"}));
+    EXPECT_EQ(harness.get(QStringLiteral("messages?uid=%1").arg(kUid)).value("messages").toArray().size(), 5);
+
+    // By count: past a thousand messages, a page without a limit holds a thousand.
+    for (int i = 5; i < 1001; ++i) {
+        store.addPush(kUid, {{"code", 5}, {"gid", 90001}, {"content", QString::number(i)}});
+    }
+    const QJsonObject counted = harness.get(QStringLiteral("messages?uid=%1&limit=100000").arg(kUid));
+    EXPECT_EQ(counted.value("messages").toArray().size(), 1000);
+    EXPECT_TRUE(counted.value("more").toBool());
+    // By size: messages of 3 MiB come two to a page, and one larger than a page comes alone.
+    constexpr qint64 kOther = 10002;
+    const QString big(3 * 1024 * 1024, QLatin1Char('x'));
+    for (int i = 0; i < 3; ++i) {
+        store.addPush(kOther, {{"code", 5}, {"gid", 90001}, {"content", big}});
+    }
+    store.addPush(kOther, {{"code", 5}, {"gid", 90001}, {"content", big + big + big}});
+    QList<qsizetype> sizes;
+    after = 0;
+    for (bool more = true; more && sizes.size() < 8;) {
+        const QJsonObject page =
+            harness.get(QStringLiteral("messages?uid=%1&after=%2").arg(kOther).arg(after));
+        sizes << page.value("messages").toArray().size();
+        after = page.value("last").toInteger();
+        more = page.value("more").toBool();
+    }
+    EXPECT_EQ(sizes, (QList<qsizetype>{2, 1, 1}));
+}

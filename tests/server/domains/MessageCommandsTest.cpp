@@ -96,3 +96,36 @@ TEST_F(MessageOwnership, ReadingAnotherUsersMessageIdMarksNothing) {
     EXPECT_EQ(copy(kVictim, victimMsgid).value("read_state").toInt(), 0);
     EXPECT_EQ(copy(kService, victimMsgid).value("read_state").toInt(), 0);
 }
+
+// A client whose store was filled by a server whose data is gone asks from a version past all
+// this server gave out: it is sent everything from the start, with "clear" set; a position the
+// server did give out is answered as ever.
+TEST(MessageSync, APositionPastEveryVersionOfTheUserStartsOverWithClear) {
+    TempHome home;
+    ServerHarness harness;
+    for (const char* text : {"一", "二"}) {
+        harness.post("push", {{"uid", kVictim}, {"from", kService}, {"type", 0}, {"content", text}});
+    }
+    const qint64 last = harness.server().context().store.lastVersion(kVictim);
+    const CommandRegistry::Command* sync = harness.server().commands().find("msg.member.msg.sync");
+    ASSERT_NE(sync, nullptr);
+    const auto page = [&](qint64 maxVersion) {
+        return sync
+            ->handler(CommandRequest{kVictim,
+                                     {{"max_ver", QString::number(maxVersion)}, {"code", "2,5"}},
+                                     harness.server().context()})
+            .data.toObject();
+    };
+    for (const qint64 beyond : {last + 1, last + 36}) {
+        const QJsonObject data = page(beyond);
+        EXPECT_EQ(data.value("clear").toInt(), 1) << beyond;
+        ASSERT_EQ(data.value("list").toArray().size(), 2) << beyond;
+        EXPECT_EQ(data.value("list").toArray().at(0).toObject().value("version").toInteger(), 1);
+    }
+    const QJsonObject within = page(last - 1);
+    EXPECT_EQ(within.value("clear").toInt(), 0);
+    ASSERT_EQ(within.value("list").toArray().size(), 1);
+    EXPECT_EQ(within.value("list").toArray().at(0).toObject().value("version").toInteger(), last);
+    EXPECT_EQ(page(last).value("clear").toInt(), 0);
+    EXPECT_TRUE(page(last).value("list").toArray().isEmpty());
+}

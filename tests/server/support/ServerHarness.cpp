@@ -24,19 +24,28 @@ QByteArray ServerHarness::HttpResult::header(const QByteArray& name) const {
     return {};
 }
 
-ServerHarness::ServerHarness(const QString& seed) : m_network(std::make_unique<QNetworkAccessManager>()) {
+ServerHarness::ServerHarness(const QString& seed, const QString& dataDir, bool demoNotices)
+    : m_network(std::make_unique<QNetworkAccessManager>()) {
     PlatformServer::Options options;
     options.seed = seed;
+    options.dataDir = dataDir;
+    options.demoNotices = demoNotices;
     m_server = std::make_unique<PlatformServer>(options);
+    if (!m_server->seeded()) {
+        throw std::runtime_error(m_server->seedError().toStdString());
+    }
     if (!m_server->listen(0)) {
         throw std::runtime_error("the platform server cannot listen");
     }
 }
 
+ServerHarness::ServerHarness(const Remote& remote)
+    : m_remoteUrl(remote.baseUrl), m_network(std::make_unique<QNetworkAccessManager>()) {}
+
 ServerHarness::~ServerHarness() = default;
 
 QUrl ServerHarness::baseUrl() const {
-    return m_server->baseUrl();
+    return m_server ? m_server->baseUrl() : m_remoteUrl;
 }
 
 ServerHarness::HttpResult ServerHarness::http(const QByteArray& method, const QString& pathAndQuery,

@@ -26,7 +26,14 @@ public:
         [[nodiscard]] QByteArray header(const QByteArray& name) const;
     };
 
-    explicit ServerHarness(const QString& seed = QStringLiteral("demo"));
+    // dataDir: the folder the server keeps its data in (a temporary one when empty).
+    explicit ServerHarness(const QString& seed = QStringLiteral("demo"), const QString& dataDir = {},
+                           bool demoNotices = false);
+    // The helpers for a server running elsewhere (a lanxu-server process); server() is not there.
+    struct Remote {
+        QUrl baseUrl;
+    };
+    explicit ServerHarness(const Remote& remote);
     ~ServerHarness();
 
     [[nodiscard]] PlatformServer& server() { return *m_server; }
@@ -42,6 +49,7 @@ public:
 
 private:
     std::unique_ptr<PlatformServer> m_server;
+    QUrl m_remoteUrl;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -251,4 +253,47 @@ TEST_F(StalledPeers, BodiesThatStopArrivingGiveBackTheBodyBudget) {
 
     // Its push goes through the control API, with a body.
     EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "");
+}
+
+// lanxu-server restarted on its data folder: it listens on its earlier port, a signed-in link
+// signs in again with its session, the messages and notices are there once, and the new ones
+// take the versions after them.
+TEST(PlatformServerRestart, KeepsSessionsMessagesAndVersionsOnItsFolder) {
+    constexpr qint64 kUid = 10001;
+    QTemporaryDir folder;
+    QString session;
+    QJsonArray before;
+    quint16 port = 0;
+    {
+        ServerHarness harness(QStringLiteral("demo"), folder.path(), true);
+        port = harness.server().port();
+        session = harness.issueSession(kUid);
+        LinkClient client(harness.server().linkUrl());
+        ASSERT_TRUE(client.logIn(kUid, session));
+        const QJsonObject sent = client.request(
+            QStringLiteral("customer.visitor.msg.send"),
+            {{"content", R"({"type":"0","content":"重启前"})"}, {"pro_msg_id", "restart-guid-1"}});
+        ASSERT_EQ(sent.value("code").toInt(), 0);
+        before = harness.server().context().store.pushes(kUid);
+        ASSERT_GT(before.size(), 1); // the demo notices and the message
+    }
+    ServerHarness harness(QStringLiteral("demo"), folder.path(), true);
+    EXPECT_EQ(harness.server().port(), port); // the addresses it gave out still lead to it
+    EXPECT_EQ(harness.server().context().store.pushes(kUid), before); // no notice seeded again
+    LinkClient client(harness.server().linkUrl());
+    ASSERT_TRUE(client.logIn(kUid, session));
+    const qint64 highest = harness.server().context().store.lastVersion(kUid);
+    const QJsonObject sync = client.request(QStringLiteral("msg.member.msg.sync"),
+                                            {{"max_ver", QString::number(highest)}, {"code", "2,5"}});
+    EXPECT_TRUE(sync.value("data").toObject().value("list").toArray().isEmpty());
+    EXPECT_EQ(sync.value("data").toObject().value("clear").toInt(), 0);
+    const QJsonObject sent =
+        client.request(QStringLiteral("customer.visitor.msg.send"),
+                       {{"content", R"({"type":"0","content":"重启后"})"}, {"pro_msg_id", "restart-guid-2"}});
+    ASSERT_EQ(sent.value("code").toInt(), 0);
+    const QJsonObject stored = harness.server().context().store.pushes(kUid).last().toObject();
+    EXPECT_GT(stored.value("version").toInteger(), highest);
+    for (const QJsonValue& old : before) {
+        EXPECT_NE(old.toObject().value("msgid"), stored.value("msgid"));
+    }
 }

@@ -120,9 +120,15 @@ int main(int argc, char** argv) {
     QUrl serverUrl = options->server;
     if (serverUrl.isEmpty()) {
         PlatformServer::Options serverOptions;
+        // In the home: the server's data and the user signed in to it outlive the client.
         serverOptions.dataDir = Paths::home() + QStringLiteral("/server-data");
         serverOptions.demoNotices = true;
         embedded = std::make_unique<PlatformServer>(serverOptions);
+        if (!embedded->seeded()) {
+            std::fprintf(stderr, "lanxu: cannot start the platform server: %s\n",
+                         qPrintable(embedded->seedError()));
+            return 1;
+        }
         if (!embedded->listen(0)) {
             std::fprintf(stderr, "lanxu: cannot start the platform server\n");
             return 1;
