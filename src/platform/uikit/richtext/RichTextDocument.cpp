@@ -79,6 +79,9 @@ RichTextDocument::RichTextDocument(RichAttributedString text)
     m_document->setUndoRedoEnabled(false);
     m_document->setDocumentMargin(0);
     QTextCursor cursor(m_document.get());
+    // One edit: outside an edit block the cursor finds its place in the block's layout after each
+    // insertion, which itemizes the whole block again (quadratic in faces and runs).
+    cursor.beginEditBlock();
     const QString& string = m_text.string();
     for (const RichAttributedString::Run& run : m_text.runs()) {
         QTextCharFormat format = charFormat(run.attributes);
@@ -104,6 +107,7 @@ RichTextDocument::RichTextDocument(RichAttributedString text)
             start = next;
         }
     }
+    cursor.endEditBlock();
 }
 
 RichTextDocument::~RichTextDocument() = default;

@@ -130,6 +130,9 @@ private:
 class RichTextFramesetter {
 public:
     static constexpr double kUnbounded = 100000;
+    // A height no text reaches: a measure of any length stays whole below it, and a line's place
+    // (26.6 fixed point in Qt's layout) still holds it.
+    static constexpr double kUnboundedHeight = 16'000'000;
 
     explicit RichTextFramesetter(RichAttributedString text);
     ~RichTextFramesetter();

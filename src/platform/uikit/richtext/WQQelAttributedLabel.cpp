@@ -548,7 +548,7 @@ namespace {
 
 // The measuring rule: the characters that numberOfLines lets through, measured within width.
 QSizeF measure(const RichTextFramesetter& framesetter, qsizetype length, double width, int numberOfLines) {
-    QSizeF constraints(width, RichTextFramesetter::kUnbounded);
+    QSizeF constraints(width, RichTextFramesetter::kUnboundedHeight);
     if (numberOfLines == 1) {
         constraints = QSizeF(RichTextFramesetter::kUnbounded, RichTextFramesetter::kUnbounded);
     }
