@@ -275,7 +275,10 @@ void KzEmojiLabel::drawOtherForEndWithFrame(const RichTextFrame& frame, const QR
     WQFaceAnimations& animations = WQFaceAnimations::shared();
     double nextChange = -1;
     const auto& truncation = frame.truncation();
-    for (int i = 0; i < frame.drawnLineCount() && i < int(frame.lines().size()); ++i) {
+    // Only the lines this pass shows: a long text has thousands off screen.
+    auto [first, last] = frame.linesMeeting(QRectF(exposedRect()).translated(-rect.topLeft()));
+    last = std::min(last, frame.drawnLineCount());
+    for (int i = first; i < last; ++i) {
         // A truncated line is drawn from its own text, the token in it: no face sits there.
         const RichTextLine& line =
             truncation && truncation->lineIndex == i ? truncation->line : frame.lines().at(size_t(i));

@@ -270,6 +270,21 @@ QRectF RichTextFrame::boundingRectForRange(TextRange range) const {
     return bounds;
 }
 
+std::pair<int, int> RichTextFrame::linesMeeting(const QRectF& rect) const {
+    // Glyphs and boxes may reach past their line box (a line height set smaller than the font's):
+    // a line counts from a line's height above its box to as much below it.
+    const auto reach = [](const RichTextLine& line) {
+        return std::max(line.height, line.ascent + line.descent);
+    };
+    const auto first = std::partition_point(m_lines.begin(), m_lines.end(), [&](const RichTextLine& line) {
+        return line.top + line.height + reach(line) < rect.top();
+    });
+    const auto last = std::partition_point(first, m_lines.end(), [&](const RichTextLine& line) {
+        return line.top - reach(line) <= rect.bottom();
+    });
+    return {int(first - m_lines.begin()), int(last - m_lines.begin())};
+}
+
 void RichTextFrame::draw(QPainter* painter, QPointF topLeft, const RichTextDrawOptions& options) const {
     drawBackgrounds(painter, topLeft, options);
     drawLines(painter, topLeft, options);
@@ -278,10 +293,26 @@ void RichTextFrame::draw(QPainter* painter, QPointF topLeft, const RichTextDrawO
 
 namespace {
 
-template <typename Fn> void forEachLineAndRun(const std::vector<RichTextLine>& lines, const Fn& fn) {
-    for (const RichTextLine& line : lines) {
-        for (const RichTextRun& run : line.runs) {
-            fn(line, run);
+// The lines a drawing pass can show: all of them when nothing bounds the pass.
+std::pair<int, int> paintedLines(const RichTextFrame& frame, const QPainter* painter, QPointF topLeft,
+                                 const RichTextDrawOptions& options, int count) {
+    std::optional<QRectF> shown = options.exposed;
+    if (painter->hasClipping()) {
+        const QRectF clip = painter->clipBoundingRect();
+        shown = shown ? shown->intersected(clip) : clip;
+    }
+    if (!shown) {
+        return {0, count};
+    }
+    const auto [first, last] = frame.linesMeeting(shown->translated(-topLeft));
+    return {first, std::min(last, count)};
+}
+
+template <typename Fn>
+void forEachLineAndRun(const std::vector<RichTextLine>& lines, std::pair<int, int> range, const Fn& fn) {
+    for (int i = range.first; i < range.second; ++i) {
+        for (const RichTextRun& run : lines[std::size_t(i)].runs) {
+            fn(lines[std::size_t(i)], run);
         }
     }
 }
@@ -290,7 +321,8 @@ template <typename Fn> void forEachLineAndRun(const std::vector<RichTextLine>& l
 
 void RichTextFrame::drawBackgrounds(QPainter* painter, QPointF topLeft,
                                     const RichTextDrawOptions& options) const {
-    forEachLineAndRun(m_lines, [&](const RichTextLine& line, const RichTextRun& run) {
+    const auto lines = paintedLines(*this, painter, topLeft, options, int(m_lines.size()));
+    forEachLineAndRun(m_lines, lines, [&](const RichTextLine& line, const RichTextRun& run) {
         const QVariant fill = run.attributes.value(TextAttribute::kBackgroundFillColor);
         const QVariant stroke = run.attributes.value(TextAttribute::kBackgroundStrokeColor);
         if (!fill.isValid() && !stroke.isValid()) {
@@ -325,10 +357,11 @@ void RichTextFrame::drawBackgrounds(QPainter* painter, QPointF topLeft,
     });
 }
 
-void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichTextDrawOptions&) const {
+void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichTextDrawOptions& options) const {
+    const auto [first, last] = paintedLines(*this, painter, topLeft, options, m_drawnLines);
     painter->save();
     painter->setPen(Qt::black);
-    for (int i = 0; i < m_drawnLines; ++i) {
+    for (int i = first; i < last; ++i) {
         const RichTextLine& line = m_lines[std::size_t(i)];
         if (m_truncation && m_truncation->lineIndex == i) {
             const QTextLine truncated = m_truncatedLayout->lineAt(0);
@@ -346,7 +379,8 @@ void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichText
 
 void RichTextFrame::drawStrikes(QPainter* painter, QPointF topLeft,
                                 const RichTextDrawOptions& options) const {
-    forEachLineAndRun(m_lines, [&](const RichTextLine& line, const RichTextRun& run) {
+    const auto lines = paintedLines(*this, painter, topLeft, options, int(m_lines.size()));
+    forEachLineAndRun(m_lines, lines, [&](const RichTextLine& line, const RichTextRun& run) {
         if (!run.attributes.value(TextAttribute::kStrikeOut).toBool()) {
             return;
         }
