@@ -88,8 +88,7 @@ KzEmojiDisplayOptions KzEmojiLabel::displayOptions() const {
     return options;
 }
 
-TextAttributes KzEmojiLabel::faceAttributes(const QString& name) const {
-    const double side = emojiBoxSide();
+TextAttributes KzEmojiLabel::faceAttributes(const QString& name, double side) {
     TextAttachment box;
     box.width = side;
     box.ascent = side * kEmojiAscentShare;
@@ -97,21 +96,37 @@ TextAttributes KzEmojiLabel::faceAttributes(const QString& name) const {
     return {{TextAttribute::kAttachment, QVariant::fromValue(box)}, {kImageNameAttribute, name}};
 }
 
+RichAttributedString KzEmojiLabel::facedDisplay(const KzEmojiDisplayText& display, double side) {
+    RichAttributedString shown(display.string);
+    for (const auto& face : display.faces) {
+        shown.addAttributes(faceAttributes(face.name, side), {face.position, 1});
+    }
+    return shown;
+}
+
+RichAttributedString KzEmojiLabel::styledDisplay(const KzEmojiDisplayText& display, double faceSide,
+                                                 const TextAttributes& textAttributes,
+                                                 const TextAttributes& linkAttributes) {
+    RichAttributedString styled = facedDisplay(display, faceSide);
+    styled.addAttributes(textAttributes, styled.fullRange());
+    for (const KzEmojiLink& link : display.links) {
+        styled.addAttributes(linkAttributes, {link.start, link.length});
+    }
+    return styled;
+}
+
 RichAttributedString KzEmojiLabel::attributedDisplay(const KzEmojiDisplayText& display,
                                                      const RichAttributedString* source) const {
+    const double side = emojiBoxSide();
     if (!source) {
-        RichAttributedString shown(display.string);
-        for (const auto& face : display.faces) {
-            shown.addAttributes(faceAttributes(face.name), {face.position, 1});
-        }
-        return shown;
+        return facedDisplay(display, side);
     }
     // The caller's attributes stay; each code gives way to a box carrying the attributes the
     // code had. From the end, so the positions before each replacement still hold.
     RichAttributedString shown = *source;
     for (auto face = display.faces.crbegin(); face != display.faces.crend(); ++face) {
         TextAttributes attributes = source->attributesAt(face->sourceStart);
-        const TextAttributes box = faceAttributes(face->name);
+        const TextAttributes box = faceAttributes(face->name, side);
         for (auto it = box.cbegin(); it != box.cend(); ++it) {
             attributes.insert(it.key(), it.value());
         }
