@@ -98,8 +98,16 @@ TextAttributes KzEmojiLabel::faceAttributes(const QString& name, double side) {
 
 RichAttributedString KzEmojiLabel::facedDisplay(const KzEmojiDisplayText& display, double side) {
     RichAttributedString shown(display.string);
-    for (const auto& face : display.faces) {
-        shown.addAttributes(faceAttributes(face.name, side), {face.position, 1});
+    // A row of the same face takes its attributes at once: each change walks the runs.
+    for (qsizetype i = 0; i < display.faces.size();) {
+        const auto& face = display.faces.at(i);
+        qsizetype row = 1;
+        while (i + row < display.faces.size() && display.faces.at(i + row).name == face.name &&
+               display.faces.at(i + row).position == face.position + row) {
+            ++row;
+        }
+        shown.addAttributes(faceAttributes(face.name, side), {face.position, row});
+        i += row;
     }
     return shown;
 }

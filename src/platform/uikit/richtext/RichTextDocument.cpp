@@ -93,11 +93,16 @@ RichTextDocument::RichTextDocument(RichAttributedString text)
         while (start < end) {
             qsizetype next = start;
             if (attachment.isValid() && string.at(start) == kObjectReplacementCharacter) {
+                // Each character of an object format is an object of its own to the layout, so
+                // a row of them goes in at once (a format is looked up once per insertion).
+                while (next < end && string.at(next) == kObjectReplacementCharacter) {
+                    ++next;
+                }
                 QTextCharFormat object = format;
                 object.setObjectType(kAttachmentObjectType);
                 object.setProperty(kAttachmentProperty, attachment);
-                cursor.insertText(QString(kObjectReplacementCharacter), object);
-                ++start;
+                cursor.insertText(string.mid(start, next - start), object);
+                start = next;
                 continue;
             }
             while (next < end && !(attachment.isValid() && string.at(next) == kObjectReplacementCharacter)) {

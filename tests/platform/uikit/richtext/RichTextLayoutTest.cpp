@@ -51,6 +51,18 @@ TEST(RichTextFrameTest, InlineBoxesTakeExactlyTheirWidthAscentAndDescent) {
     EXPECT_EQ(boxRun->range, (TextRange{2, 1}));
     EXPECT_NEAR(boxRun->width, 40, 1e-6);
     EXPECT_NEAR(frame->offsetForStringIndex(0, 3) - frame->offsetForStringIndex(0, 2), 40, 1e-6);
+
+    // A row of boxes with the same attributes is as many boxes, each of its own width.
+    RichAttributedString row(
+        QString(3, kObjectReplacementCharacter),
+        {{TextAttribute::kFont, fontOfSize(14)}, {TextAttribute::kAttachment, QVariant::fromValue(box)}});
+    RichTextFramesetter rowSetter(row);
+    const auto rowFrame = rowSetter.createFrame(row.fullRange(), QRectF(0, 0, 100, 500));
+    ASSERT_EQ(rowFrame->lines().size(), 2u) << "a third box of 40 goes past 100 points";
+    EXPECT_EQ(rowFrame->lines()[0].range, (TextRange{0, 2}));
+    EXPECT_NEAR(rowFrame->lines()[0].width, 80, 1e-6);
+    EXPECT_EQ(rowFrame->lines()[1].range, (TextRange{2, 1}));
+    EXPECT_NEAR(rowFrame->lines()[1].width, 40, 1e-6);
 }
 
 TEST(RichTextFrameTest, ParagraphRules) {
