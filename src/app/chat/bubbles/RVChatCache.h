@@ -70,16 +70,16 @@ public:
 
 private:
     RVChatCache();
+    [[nodiscard]] static QString sizeKey(const QString& content, int maxWidth);
+    // Measures a long text on the thread pool; the size comes back to didMeasureLater().
+    void measureLater(double fontSize, const QString& content, int maxWidth, const QString& key);
+    void didMeasureLater(const QString& key, QSizeF size, quint64 session);
 
     QCache<QString, QString> m_msgContentCache{kTextEntries};
     QCache<QString, QString> m_applyContentCache{kTextEntries};
     QCache<QString, QImage> m_msgImageCache{kImageCostKiB};
     QCache<QString, QImage> m_thumbnailCache{kImageCostKiB};
     QHash<QString, std::shared_ptr<const RVContactItem>> m_chatUserCache;
-    [[nodiscard]] static QString sizeKey(const QString& content, int maxWidth);
-    void measureLater(double fontSize, const QString& content, int maxWidth, const QString& key);
-    void didMeasureLater(const QString& key, QSizeF size, quint64 session);
-
     QCache<QString, QSizeF> m_msgSizeCache{kTextEntries};
     quint64 m_measureCount = 0;
     QSet<QString> m_pendingSizes; // long texts being measured, by size key
