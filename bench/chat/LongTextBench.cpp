@@ -9,6 +9,7 @@
 #include "KzEmojiDisplayCache.h"
 #include "KzEmojiLabel.h"
 #include "RVChatCache.h"
+#include "RVContactItem.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
@@ -77,6 +78,9 @@ struct World {
             batch.push_back(m);
         }
         RVMessageDBHelper::insertMessages(batch);
+        // The contact's search spelling is made once per process: not part of any open.
+        RVContactItem contact;
+        contact.setNickname(QStringLiteral("客服"));
     }
     ~World() { RVDatabaseManager::closeUserTableDatabase(); }
 };
