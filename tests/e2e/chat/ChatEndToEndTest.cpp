@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "RVButton.h"
+#include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactItem.h"
 #include "RVMenuCtlView.h"
@@ -23,15 +24,22 @@
 #include "UINavigationItem.h"
 #include "UITabBarItem.h"
 #include "UITableView.h"
+#include "UIWindow.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatTextMeasure.h"
 #include "WQMT_BaseChatController.h"
+#include "WQMessageOfTextCell.h"
+#include "WQTableViewCellUtility.h"
 #include "YLBadge.h"
 
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -42,6 +50,51 @@ namespace {
 using Message = std::shared_ptr<RVMessageItem>;
 
 constexpr qint64 kFriend = 20001;
+
+// A timer on the window's thread for as long as this lives: the longest wait between two of its
+// turns is the longest the window did not answer.
+class EventLoopGaps {
+public:
+    EventLoopGaps() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    [[nodiscard]] qint64 longestMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Notes the paint events that reach a widget while a condition on it holds.
+class PaintsWhile : public QObject {
+public:
+    explicit PaintsWhile(std::function<bool(QWidget*)> holds) : m_holds(std::move(holds)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintsWhile() override { QCoreApplication::instance()->removeEventFilter(this); }
+    [[nodiscard]] bool painted(const QWidget* widget) const { return m_painted.contains(widget); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            m_holds(static_cast<QWidget*>(watched))) {
+            m_painted.insert(watched);
+        }
+        return false;
+    }
+
+private:
+    std::function<bool(QWidget*)> m_holds;
+    QSet<const QObject*> m_painted;
+};
 
 } // namespace
 
@@ -423,4 +476,87 @@ TEST_F(ChatEndToEnd, GoingBackLeavesWhatArrivedMeanwhileRead) {
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), others);
     EXPECT_EQ(yl_badge(item)->isVisible() ? yl_badge(item)->text() : QString(),
               others > 0 ? QString::number(others) : QString());
+}
+
+// Texts as long as a pushed text may be, each opened by a tap on its chat's row: the window keeps
+// answering while the chat opens, the bubble comes to the text's whole height and is drawn, and a
+// screen reader reads the row without the text being laid out again for it.
+TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    struct Shape {
+        const char* what;
+        QString text;
+    };
+    const Shape shapes[] = {
+        {"50,000 faces", QStringLiteral("[微笑]").repeated(50'000)},
+        {"20,000 faces", QStringLiteral("[微笑]").repeated(20'000)},
+        {"200,000 letters", QString(200'000, QLatin1Char('a'))},
+        {"120,000 braces", QString(120'000, QLatin1Char('{'))},
+    };
+    launchOnMessagesTab(0.6);
+    UIWindow* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    const int width = WQTableViewCellUtility::textMaxWidth();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        harness.post("push", {{"uid", kUid}, {"from", kFriend}, {"type", 0}, {"content", shape.text}});
+        auto* list = qobject_cast<RVChatListController*>(messagesStack()->topViewController());
+        ASSERT_NE(list, nullptr);
+        UITableViewCell* row = nullptr;
+        ASSERT_TRUE(advanceUntil(
+            [&] {
+                const auto& rows = list->dataList();
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    if (rows[i]->groupId == kFriend && rows[i]->content.size() == shape.text.size()) {
+                        row = list->listTableView()->cellForRowAtIndexPath(IndexPath::forRow(int(i), 0));
+                    }
+                }
+                return row != nullptr;
+            },
+            30));
+        // The size the bubble's text needs, measured here as the bubbles measure.
+        const QSizeF needed =
+            WQChatTextMeasure::preferredSize(WQTableViewCellUtility::kTextFontSize, shape.text, width);
+        ASSERT_GT(needed.height(), 20'000);
+        const auto shownWhole = [&](QWidget* widget) {
+            auto* label = qobject_cast<KzEmojiLabel*>(widget);
+            const auto* typed = label ? std::get_if<QString>(&label->emojiText()) : nullptr;
+            return typed && *typed == shape.text && label->height() >= std::floor(needed.height());
+        };
+        PaintsWhile paints(shownWhole);
+
+        EventLoopGaps gaps;
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          row->mapTo(window, row->rect().center()));
+        WQMessageOfTextCell* bubble = nullptr;
+        ASSERT_TRUE(advanceUntil(
+            [&] {
+                auto* chat = qobject_cast<WQMT_BaseChatController*>(messagesStack()->topViewController());
+                if (!chat || chat->messageArray().empty()) {
+                    return false;
+                }
+                const int last = int(chat->messageArray().size()) - 1;
+                bubble = qobject_cast<WQMessageOfTextCell*>(
+                    chat->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(last, 0)));
+                return bubble && shownWhole(bubble->labelMessageContent()) &&
+                       paints.painted(bubble->labelMessageContent());
+            },
+            60));
+        EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
+        EXPECT_EQ(bubble->messageTextSize(), needed);
+        const auto frame = bubble->labelMessageContent()->layoutFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->visibleEnd(), bubble->labelMessageContent()->text().size()) << "every line is drawn";
+
+        KzEmojiLabel* label = bubble->labelMessageContent();
+        const int builds = label->framesetterBuildCount();
+        EXPECT_TRUE(
+            QAccessible::queryAccessibleInterface(bubble)->text(QAccessible::Name).contains(shape.text));
+        EXPECT_GE(label->accessibleItemCount(), 1);
+        EXPECT_EQ(label->framesetterBuildCount(), builds) << "reading the text laid it out again";
+        saveScreenshot(window, QStringLiteral("chat_e2e_long_text_%1").arg(&shape - shapes));
+
+        messagesStack()->popViewController(false);
+        settle(1);
+    }
 }

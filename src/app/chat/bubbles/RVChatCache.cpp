@@ -1,21 +1,25 @@
 #include "RVChatCache.h"
 
 #include "DeviceProfile.h"
+#include "Dispatch.h"
 #include "JsonConversion.h"
 #include "JsonReader.h"
 #include "MemoryRelease.h"
+#include "NotificationCenter.h"
 #include "RVContactItem.h"
 #include "RVContactListDBHelper.h"
 #include "RVDateHelper.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
 #include "RVSignedInAccount.h"
+#include "UIFontCustomFont.h"
 #include "WQChatTextMeasure.h"
 #include "WQMessageDisplayText.h"
 #include "WQMessageSegments.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QScreen>
@@ -164,18 +168,60 @@ std::shared_ptr<const RVContactItem> RVChatCache::chatUserCacheWithMessage(const
     return contact;
 }
 
+QString RVChatCache::sizeKey(const QString& content, int maxWidth) {
+    return content + QLatin1Char('_') + QString::number(maxWidth);
+}
+
+bool RVChatCache::hasSizeCacheWithFont(const QString& content, int maxWidth) const {
+    return content.isEmpty() || m_msgSizeCache.contains(sizeKey(content, maxWidth));
+}
+
 QSizeF RVChatCache::sizeCacheWithFont(double fontSize, const QString& content, int maxWidth) {
     if (content.isEmpty()) {
         return {};
     }
-    const QString key = content + QLatin1Char('_') + QString::number(maxWidth);
+    const QString key = sizeKey(content, maxWidth);
     if (const QSizeF* cached = m_msgSizeCache.object(key)) {
         return *cached;
+    }
+    if (content.size() > kLongText) {
+        measureLater(fontSize, content, maxWidth, key);
+        return {double(maxWidth), QFontMetricsF(UIFontCustomFont::systemFontOfSize(fontSize)).height()};
     }
     ++m_measureCount;
     const QSizeF size = WQChatTextMeasure::preferredSize(fontSize, content, maxWidth);
     m_msgSizeCache.insert(key, new QSizeF(size));
     return size;
+}
+
+void RVChatCache::measureLater(double fontSize, const QString& content, int maxWidth, const QString& key) {
+    if (m_pendingSizes.contains(key)) {
+        return;
+    }
+    m_pendingSizes.insert(key);
+    ++m_measureCount;
+    const WQChatTextMeasure::Style style = WQChatTextMeasure::style(fontSize);
+    // The cache lives as long as the process, so the answer may always come back to it.
+    dispatch::globalAsync([this, style, content, maxWidth, key, session = m_session] {
+        const QSizeF size = WQChatTextMeasure::preferredSize(style, content, maxWidth);
+        dispatch::mainAsync([this, key, size, session] { didMeasureLater(key, size, session); });
+    });
+}
+
+void RVChatCache::didMeasureLater(const QString& key, QSizeF size, quint64 session) {
+    if (session != m_session) {
+        return;
+    }
+    m_pendingSizes.remove(key);
+    m_msgSizeCache.insert(key, new QSizeF(size));
+    if (m_measuredPostPending) {
+        return;
+    }
+    m_measuredPostPending = true;
+    dispatch::mainAsync([this] {
+        m_measuredPostPending = false;
+        NotificationCenter::defaultCenter().post(kTextsMeasuredNotification);
+    });
 }
 
 void RVChatCache::setThumbnailForCell(const QString& guid, const QImage& image) {
@@ -198,5 +244,7 @@ void RVChatCache::userSessionDidEnd() {
     m_msgImageCache.clear();
     m_chatUserCache.clear();
     m_msgSizeCache.clear();
+    m_pendingSizes.clear();
+    ++m_session;
     memory_release::returnFreedMemorySoon();
 }

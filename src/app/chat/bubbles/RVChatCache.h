@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 
@@ -39,8 +40,17 @@ public:
     std::shared_ptr<const RVContactItem> chatUserCacheWithMessage(const RVMessageItem& message,
                                                                   qint64 chatType);
     // The size the text needs in the bubble's label at this font size within the width. The
-    // font size is not part of the key: every bubble measures at 16.
+    // font size is not part of the key: every bubble measures at 16. A text longer than
+    // kLongText is measured away from the window's thread: until it has been, the answer is the
+    // height of one line, and kTextsMeasuredNotification is posted (once per turn of the event
+    // loop) when sizes have come in.
     QSizeF sizeCacheWithFont(double fontSize, const QString& content, int maxWidth);
+    // Whether the size is measured (a long text's may still be on its way).
+    [[nodiscard]] bool hasSizeCacheWithFont(const QString& content, int maxWidth) const;
+
+    // Characters beyond which a text's layout costs more than a frame.
+    static constexpr qsizetype kLongText = 2000;
+    static inline const QString kTextsMeasuredNotification = QStringLiteral("RVChatCacheDidMeasureTexts");
 
     // The picture a media bubble shows for a message now; the media browser shows it while it
     // loads the full one. A null image forgets it.
@@ -60,6 +70,10 @@ public:
 
 private:
     RVChatCache();
+    [[nodiscard]] static QString sizeKey(const QString& content, int maxWidth);
+    // Measures a long text on the thread pool; the size comes back to didMeasureLater().
+    void measureLater(double fontSize, const QString& content, int maxWidth, const QString& key);
+    void didMeasureLater(const QString& key, QSizeF size, quint64 session);
 
     QCache<QString, QString> m_msgContentCache{kTextEntries};
     QCache<QString, QString> m_applyContentCache{kTextEntries};
@@ -68,4 +82,7 @@ private:
     QHash<QString, std::shared_ptr<const RVContactItem>> m_chatUserCache;
     QCache<QString, QSizeF> m_msgSizeCache{kTextEntries};
     quint64 m_measureCount = 0;
+    QSet<QString> m_pendingSizes; // long texts being measured, by size key
+    quint64 m_session = 0;        // a measure of an ended session is dropped
+    bool m_measuredPostPending = false;
 };

@@ -7,6 +7,7 @@
 #include "Dispatch.h"
 #include "NotificationCenter.h"
 #include "RVAccountManager.h"
+#include "RVChatCache.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVChatLoadManager.h"
@@ -371,6 +372,8 @@ void WQMT_BaseChatController::registerNotificationCenter() {
                        [this](const Notification&) { applicationWillTerminate(); });
     center.addObserver(QStringLiteral("kWQFinishDownloadToReloadDataNotification"), this,
                        [this](const Notification&) { m_table->reloadMyTabel(); });
+    center.addObserver(RVChatCache::kTextsMeasuredNotification, this,
+                       [this](const Notification&) { m_table->textsMeasured(); });
     center.addObserver(RVMessageCenterDidMessageReadNotification, this,
                        [this](const Notification&) { m_navigationBar->didMessageUnReadCountChanged(); });
     center.addObserver(WQNotificationVoiceDownloadFinish, this, [this](const Notification& note) {

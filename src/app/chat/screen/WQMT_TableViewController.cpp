@@ -148,6 +148,21 @@ void WQMT_TableViewController::reloadMyTabel() {
         this);
 }
 
+void WQMT_TableViewController::textsMeasured() {
+    UITableView* table = messageTableView();
+    if (!table) {
+        return;
+    }
+    if (m_container->isShouldRunToBottom()) {
+        table->reloadData();
+        scrollToBottomAnimated(false);
+        return;
+    }
+    const UITableView::ScrollAnchor anchor = table->scrollAnchor();
+    table->reloadData();
+    table->restoreScrollAnchor(anchor);
+}
+
 // ---- Row list ----
 
 void WQMT_TableViewController::followConversation() {

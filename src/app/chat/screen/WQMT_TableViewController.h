@@ -51,6 +51,10 @@ public:
     void configCouldPullDown(bool could);
     // One full reload 3 s after the first of any number of requests.
     void reloadMyTabel();
+    // Long texts measured away from the window's thread have their sizes: their rows take their
+    // heights at once, the newest row staying in view for a reader at the bottom and the first
+    // row on screen staying put for one reading back.
+    void textsMeasured();
     [[nodiscard]] bool isReloadPending() const { return m_isReloadMyTabel; }
 
     // Tables.

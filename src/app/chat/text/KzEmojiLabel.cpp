@@ -88,8 +88,7 @@ KzEmojiDisplayOptions KzEmojiLabel::displayOptions() const {
     return options;
 }
 
-TextAttributes KzEmojiLabel::faceAttributes(const QString& name) const {
-    const double side = emojiBoxSide();
+TextAttributes KzEmojiLabel::faceAttributes(const QString& name, double side) {
     TextAttachment box;
     box.width = side;
     box.ascent = side * kEmojiAscentShare;
@@ -97,21 +96,45 @@ TextAttributes KzEmojiLabel::faceAttributes(const QString& name) const {
     return {{TextAttribute::kAttachment, QVariant::fromValue(box)}, {kImageNameAttribute, name}};
 }
 
+RichAttributedString KzEmojiLabel::facedDisplay(const KzEmojiDisplayText& display, double side) {
+    RichAttributedString shown(display.string);
+    // A row of the same face takes its attributes at once: each change walks the runs.
+    for (qsizetype i = 0; i < display.faces.size();) {
+        const auto& face = display.faces.at(i);
+        qsizetype row = 1;
+        while (i + row < display.faces.size() && display.faces.at(i + row).name == face.name &&
+               display.faces.at(i + row).position == face.position + row) {
+            ++row;
+        }
+        shown.addAttributes(faceAttributes(face.name, side), {face.position, row});
+        i += row;
+    }
+    return shown;
+}
+
+RichAttributedString KzEmojiLabel::styledDisplay(const KzEmojiDisplayText& display, double faceSide,
+                                                 const TextAttributes& textAttributes,
+                                                 const TextAttributes& linkAttributes) {
+    RichAttributedString styled = facedDisplay(display, faceSide);
+    styled.addAttributes(textAttributes, styled.fullRange());
+    for (const KzEmojiLink& link : display.links) {
+        styled.addAttributes(linkAttributes, {link.start, link.length});
+    }
+    return styled;
+}
+
 RichAttributedString KzEmojiLabel::attributedDisplay(const KzEmojiDisplayText& display,
                                                      const RichAttributedString* source) const {
+    const double side = emojiBoxSide();
     if (!source) {
-        RichAttributedString shown(display.string);
-        for (const auto& face : display.faces) {
-            shown.addAttributes(faceAttributes(face.name), {face.position, 1});
-        }
-        return shown;
+        return facedDisplay(display, side);
     }
     // The caller's attributes stay; each code gives way to a box carrying the attributes the
     // code had. From the end, so the positions before each replacement still hold.
     RichAttributedString shown = *source;
     for (auto face = display.faces.crbegin(); face != display.faces.crend(); ++face) {
         TextAttributes attributes = source->attributesAt(face->sourceStart);
-        const TextAttributes box = faceAttributes(face->name);
+        const TextAttributes box = faceAttributes(face->name, side);
         for (auto it = box.cbegin(); it != box.cend(); ++it) {
             attributes.insert(it.key(), it.value());
         }
@@ -275,7 +298,10 @@ void KzEmojiLabel::drawOtherForEndWithFrame(const RichTextFrame& frame, const QR
     WQFaceAnimations& animations = WQFaceAnimations::shared();
     double nextChange = -1;
     const auto& truncation = frame.truncation();
-    for (int i = 0; i < frame.drawnLineCount() && i < int(frame.lines().size()); ++i) {
+    // Only the lines this pass shows: a long text has thousands off screen.
+    auto [first, last] = frame.linesMeeting(QRectF(exposedRect()).translated(-rect.topLeft()));
+    last = std::min(last, frame.drawnLineCount());
+    for (int i = first; i < last; ++i) {
         // A truncated line is drawn from its own text, the token in it: no face sits there.
         const RichTextLine& line =
             truncation && truncation->lineIndex == i ? truncation->line : frame.lines().at(size_t(i));

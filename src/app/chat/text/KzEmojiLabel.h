@@ -50,6 +50,18 @@ public:
     // The side of a face box for the current font.
     [[nodiscard]] double emojiBoxSide() const;
 
+    // What a face's replacement character carries: a box of the side that names the face.
+    [[nodiscard]] static TextAttributes faceAttributes(const QString& name, double side);
+    // The display text with its faces as boxes of the side.
+    [[nodiscard]] static RichAttributedString facedDisplay(const KzEmojiDisplayText& display, double side);
+    // What setText() of a plain string comes to, worked out from plain values on any thread: the
+    // faced display text, the label's text attributes over all of it, the link attributes over
+    // each link it found.
+    [[nodiscard]] static RichAttributedString styledDisplay(const KzEmojiDisplayText& display,
+                                                            double faceSide,
+                                                            const TextAttributes& textAttributes,
+                                                            const TextAttributes& linkAttributes);
+
     // Settings that change what is shown set the text again.
     void setFont(const QFont& font);
     void setLineBreakMode(LineBreakMode mode);
@@ -96,7 +108,6 @@ private:
     [[nodiscard]] KzEmojiDisplayOptions displayOptions() const;
     [[nodiscard]] RichAttributedString attributedDisplay(const KzEmojiDisplayText& display,
                                                          const RichAttributedString* source) const;
-    [[nodiscard]] TextAttributes faceAttributes(const QString& name) const;
     void showDisplay(const KzEmojiDisplayText& display, const RichAttributedString* source);
     void resetText();
     void scheduleNextFrame(double seconds);

@@ -79,6 +79,9 @@ RichTextDocument::RichTextDocument(RichAttributedString text)
     m_document->setUndoRedoEnabled(false);
     m_document->setDocumentMargin(0);
     QTextCursor cursor(m_document.get());
+    // One edit: outside an edit block the cursor finds its place in the block's layout after each
+    // insertion, which itemizes the whole block again (quadratic in faces and runs).
+    cursor.beginEditBlock();
     const QString& string = m_text.string();
     for (const RichAttributedString::Run& run : m_text.runs()) {
         QTextCharFormat format = charFormat(run.attributes);
@@ -90,11 +93,16 @@ RichTextDocument::RichTextDocument(RichAttributedString text)
         while (start < end) {
             qsizetype next = start;
             if (attachment.isValid() && string.at(start) == kObjectReplacementCharacter) {
+                // Each character of an object format is an object of its own to the layout, so
+                // a row of them goes in at once (a format is looked up once per insertion).
+                while (next < end && string.at(next) == kObjectReplacementCharacter) {
+                    ++next;
+                }
                 QTextCharFormat object = format;
                 object.setObjectType(kAttachmentObjectType);
                 object.setProperty(kAttachmentProperty, attachment);
-                cursor.insertText(QString(kObjectReplacementCharacter), object);
-                ++start;
+                cursor.insertText(string.mid(start, next - start), object);
+                start = next;
                 continue;
             }
             while (next < end && !(attachment.isValid() && string.at(next) == kObjectReplacementCharacter)) {
@@ -104,6 +112,7 @@ RichTextDocument::RichTextDocument(RichAttributedString text)
             start = next;
         }
     }
+    cursor.endEditBlock();
 }
 
 RichTextDocument::~RichTextDocument() = default;

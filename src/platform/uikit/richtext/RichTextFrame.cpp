@@ -40,14 +40,19 @@ double lineBoxHeight(double natural, const ParagraphStyle& style) {
     return height;
 }
 
-// Runs of one laid-out line: the attributed string's runs cut to the line.
+// Runs of one laid-out line: the attributed string's runs cut to the line. Lines come in text
+// order, so the search starts at the run that holds the line's first character.
 std::vector<RichTextRun> lineRuns(const RichTextDocument& document, const QTextLine& line,
                                   qsizetype blockStart, TextRange range) {
     std::vector<RichTextRun> runs;
     const RichAttributedString& text = document.text();
-    for (const RichAttributedString::Run& run : text.runs()) {
-        const qsizetype from = std::max(run.range.location, range.location);
-        qsizetype to = std::min(run.range.end(), range.end());
+    const auto& all = text.runs();
+    auto run =
+        std::upper_bound(all.begin(), all.end(), range.location,
+                         [](qsizetype at, const RichAttributedString::Run& r) { return at < r.range.end(); });
+    for (; run != all.end() && run->range.location < range.end(); ++run) {
+        const qsizetype from = std::max(run->range.location, range.location);
+        qsizetype to = std::min(run->range.end(), range.end());
         while (to > from && text.string().at(to - 1) == QLatin1Char('\n')) {
             --to;
         }
@@ -56,7 +61,7 @@ std::vector<RichTextRun> lineRuns(const RichTextDocument& document, const QTextL
         }
         RichTextRun piece;
         piece.range = {from, to - from};
-        piece.attributes = run.attributes;
+        piece.attributes = run->attributes;
         const double x0 = line.cursorToX(int(from - blockStart)) - line.x();
         const double x1 = line.cursorToX(int(to - blockStart)) - line.x();
         piece.x = std::min(x0, x1);
@@ -74,6 +79,56 @@ std::vector<RichTextRun> lineRuns(const RichTextDocument& document, const QTextL
     }
     return runs;
 }
+
+// Lays out lines as their wrap mode does. Breaking at words where it can, Qt measures the whole
+// word that starts a line before it gives up and breaks the line anywhere, so each line of a word
+// longer than a line costs the rest of the word. Where the first word of a line is that long, the
+// line is laid out breaking anywhere first: if that line ends inside the word, the word does not
+// fit and the word mode would have come to that very line; otherwise the line is laid out again
+// at words.
+class LineFitter {
+public:
+    LineFitter(const QString& text, const QTextOption& option) : m_option(option) {
+        if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere || text.size() <= kLongWord) {
+            return;
+        }
+        // Where a word can end: before a breakable space, or at a break opportunity.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        qsizetype boundary = finder.toNextBoundary();
+        for (qsizetype i = 1; i <= text.size(); ++i) {
+            const bool space =
+                i < text.size() && text.at(i).isSpace() && text.at(i).decompositionTag() != QChar::NoBreak;
+            while (boundary >= 0 && boundary < i) {
+                boundary = finder.toNextBoundary();
+            }
+            if (space || boundary == i || i == text.size()) {
+                m_wordEnds.push_back(i);
+            }
+        }
+    }
+
+    void fit(QTextLayout& layout, QTextLine& line, double width) const {
+        const qsizetype start = line.textStart();
+        const auto end = std::upper_bound(m_wordEnds.begin(), m_wordEnds.end(), start);
+        if (end == m_wordEnds.end() || *end - start <= kLongWord) {
+            line.setLineWidth(width);
+            return;
+        }
+        QTextOption anywhere = m_option;
+        anywhere.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(anywhere);
+        line.setLineWidth(width);
+        layout.setTextOption(m_option);
+        if (start + line.textLength() >= *end) {
+            line.setLineWidth(width);
+        }
+    }
+
+private:
+    static constexpr qsizetype kLongWord = 256;
+    QTextOption m_option;
+    std::vector<qsizetype> m_wordEnds;
+};
 
 // Grapheme cluster boundaries of a string, 0 and its length included.
 std::vector<qsizetype> graphemeBoundaries(const QString& string) {
@@ -215,6 +270,21 @@ QRectF RichTextFrame::boundingRectForRange(TextRange range) const {
     return bounds;
 }
 
+std::pair<int, int> RichTextFrame::linesMeeting(const QRectF& rect) const {
+    // Glyphs and boxes may reach past their line box (a line height set smaller than the font's):
+    // a line counts from a line's height above its box to as much below it.
+    const auto reach = [](const RichTextLine& line) {
+        return std::max(line.height, line.ascent + line.descent);
+    };
+    const auto first = std::partition_point(m_lines.begin(), m_lines.end(), [&](const RichTextLine& line) {
+        return line.top + line.height + reach(line) < rect.top();
+    });
+    const auto last = std::partition_point(first, m_lines.end(), [&](const RichTextLine& line) {
+        return line.top - reach(line) <= rect.bottom();
+    });
+    return {int(first - m_lines.begin()), int(last - m_lines.begin())};
+}
+
 void RichTextFrame::draw(QPainter* painter, QPointF topLeft, const RichTextDrawOptions& options) const {
     drawBackgrounds(painter, topLeft, options);
     drawLines(painter, topLeft, options);
@@ -223,10 +293,26 @@ void RichTextFrame::draw(QPainter* painter, QPointF topLeft, const RichTextDrawO
 
 namespace {
 
-template <typename Fn> void forEachLineAndRun(const std::vector<RichTextLine>& lines, const Fn& fn) {
-    for (const RichTextLine& line : lines) {
-        for (const RichTextRun& run : line.runs) {
-            fn(line, run);
+// The lines a drawing pass can show: all of them when nothing bounds the pass.
+std::pair<int, int> paintedLines(const RichTextFrame& frame, const QPainter* painter, QPointF topLeft,
+                                 const RichTextDrawOptions& options, int count) {
+    std::optional<QRectF> shown = options.exposed;
+    if (painter->hasClipping()) {
+        const QRectF clip = painter->clipBoundingRect();
+        shown = shown ? shown->intersected(clip) : clip;
+    }
+    if (!shown) {
+        return {0, count};
+    }
+    const auto [first, last] = frame.linesMeeting(shown->translated(-topLeft));
+    return {first, std::min(last, count)};
+}
+
+template <typename Fn>
+void forEachLineAndRun(const std::vector<RichTextLine>& lines, std::pair<int, int> range, const Fn& fn) {
+    for (int i = range.first; i < range.second; ++i) {
+        for (const RichTextRun& run : lines[std::size_t(i)].runs) {
+            fn(lines[std::size_t(i)], run);
         }
     }
 }
@@ -235,7 +321,8 @@ template <typename Fn> void forEachLineAndRun(const std::vector<RichTextLine>& l
 
 void RichTextFrame::drawBackgrounds(QPainter* painter, QPointF topLeft,
                                     const RichTextDrawOptions& options) const {
-    forEachLineAndRun(m_lines, [&](const RichTextLine& line, const RichTextRun& run) {
+    const auto lines = paintedLines(*this, painter, topLeft, options, int(m_lines.size()));
+    forEachLineAndRun(m_lines, lines, [&](const RichTextLine& line, const RichTextRun& run) {
         const QVariant fill = run.attributes.value(TextAttribute::kBackgroundFillColor);
         const QVariant stroke = run.attributes.value(TextAttribute::kBackgroundStrokeColor);
         if (!fill.isValid() && !stroke.isValid()) {
@@ -270,10 +357,11 @@ void RichTextFrame::drawBackgrounds(QPainter* painter, QPointF topLeft,
     });
 }
 
-void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichTextDrawOptions&) const {
+void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichTextDrawOptions& options) const {
+    const auto [first, last] = paintedLines(*this, painter, topLeft, options, m_drawnLines);
     painter->save();
     painter->setPen(Qt::black);
-    for (int i = 0; i < m_drawnLines; ++i) {
+    for (int i = first; i < last; ++i) {
         const RichTextLine& line = m_lines[std::size_t(i)];
         if (m_truncation && m_truncation->lineIndex == i) {
             const QTextLine truncated = m_truncatedLayout->lineAt(0);
@@ -291,7 +379,8 @@ void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichText
 
 void RichTextFrame::drawStrikes(QPainter* painter, QPointF topLeft,
                                 const RichTextDrawOptions& options) const {
-    forEachLineAndRun(m_lines, [&](const RichTextLine& line, const RichTextRun& run) {
+    const auto lines = paintedLines(*this, painter, topLeft, options, int(m_lines.size()));
+    forEachLineAndRun(m_lines, lines, [&](const RichTextLine& line, const RichTextRun& run) {
         if (!run.attributes.value(TextAttribute::kStrikeOut).toBool()) {
             return;
         }
@@ -360,17 +449,24 @@ RichTextFramesetter::createFrame(TextRange range, const QRectF& rect,
         }
         const ParagraphStyle style = m_document->paragraphStyleAt(blockStart);
         auto layout = std::make_unique<QTextLayout>(block);
+        const QString blockText = block.text();
         QTextOption option;
         option.setWrapMode(wrapMode(style.lineBreakMode));
+        if (!blockText.isEmpty()) {
+            // What the automatic direction would find, found once: left to its own means, Qt
+            // looks for the first strong character again at each query of a line.
+            option.setTextDirection(blockText.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        }
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
+        const LineFitter fitter(blockText, option);
         layout->beginLayout();
         const int layoutIndex = int(frame->m_layouts.size());
         bool firstLine = true;
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             const double indent = firstLine ? style.firstLineHeadIndent : 0;
             firstLine = false;
-            line.setLineWidth(std::max(0.0, width - indent));
+            fitter.fit(*layout, line, std::max(0.0, width - indent));
             TextRange lineRange{blockStart + line.textStart(), line.textLength()};
             if (lineRange.end() == blockEnd && hasSeparator) {
                 ++lineRange.length;

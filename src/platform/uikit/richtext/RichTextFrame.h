@@ -71,6 +71,9 @@ struct RichTextFrameOptions {
 struct RichTextDrawOptions {
     UIEdgeInsets backgroundEdgeInset{0, -1, 0, -1};
     double strikeThickness = 1;
+    // What the pass shows, in the painter's coordinates (a paint event's rectangle): lines that
+    // cannot reach it are left out. Absent: the painter's own clip, else every line.
+    std::optional<QRectF> exposed;
 };
 
 // The one layout model of a text in a rectangle: the label measures, draws, hit-tests and exposes
@@ -101,6 +104,10 @@ public:
     // The rectangle (frame coordinates) that a range covers on the drawn lines; empty if none.
     [[nodiscard]] QRectF boundingRectForRange(TextRange range) const;
 
+    // The lines [first, last) whose drawing may reach into a rectangle of frame coordinates;
+    // drawing leaves out the others, so a long text costs only the lines a clip lets through.
+    [[nodiscard]] std::pair<int, int> linesMeeting(const QRectF& rect) const;
+
     // Draws backgrounds, the drawn lines (the truncated one in place of its line) and strike
     // lines, with the frame's top left at topLeft.
     void draw(QPainter* painter, QPointF topLeft, const RichTextDrawOptions& options = {}) const;
@@ -130,6 +137,9 @@ private:
 class RichTextFramesetter {
 public:
     static constexpr double kUnbounded = 100000;
+    // A height no text reaches: a measure of any length stays whole below it, and a line's place
+    // (26.6 fixed point in Qt's layout) still holds it.
+    static constexpr double kUnboundedHeight = 16'000'000;
 
     explicit RichTextFramesetter(RichAttributedString text);
     ~RichTextFramesetter();

@@ -548,7 +548,7 @@ namespace {
 
 // The measuring rule: the characters that numberOfLines lets through, measured within width.
 QSizeF measure(const RichTextFramesetter& framesetter, qsizetype length, double width, int numberOfLines) {
-    QSizeF constraints(width, RichTextFramesetter::kUnbounded);
+    QSizeF constraints(width, RichTextFramesetter::kUnboundedHeight);
     if (numberOfLines == 1) {
         constraints = QSizeF(RichTextFramesetter::kUnbounded, RichTextFramesetter::kUnbounded);
     }
@@ -602,8 +602,12 @@ QRectF WQQelAttributedLabel::textRectForBounds(const QRectF& bounds, int numberO
     }
     const double height =
         std::max(fontLineHeight(m_font) * std::max(kMinimumTextRectLines, numberOfLines), inner.height());
+    // The frame the drawing pass asks for (the options change no line), so that pass finds it made.
     const QSizeF suggested =
-        framesetter()->suggestFrameSize(m_attributedText->fullRange(), {inner.width(), height});
+        framesetter()
+            ->createFrame(m_attributedText->fullRange(), QRectF(QPointF(0, 0), QSizeF(inner.width(), height)),
+                          frameOptions())
+            ->usedSize();
     const double textHeight = std::ceil(suggested.height());
     double offset = 0;
     if (textHeight < inner.height()) {
@@ -663,7 +667,7 @@ int WQQelAttributedLabel::heightForWidth(int width) const {
 
 void WQQelAttributedLabel::drawOtherForEndWithFrame(const RichTextFrame&, const QRectF&, QPainter*) {}
 
-void WQQelAttributedLabel::paintEvent(QPaintEvent*) {
+void WQQelAttributedLabel::paintEvent(QPaintEvent* event) {
     if (!m_attributedText) {
         return;
     }
@@ -695,6 +699,8 @@ void WQQelAttributedLabel::paintEvent(QPaintEvent*) {
     RichTextDrawOptions drawOptions;
     drawOptions.backgroundEdgeInset = m_linkBackgroundEdgeInset;
     drawOptions.strikeThickness = QFontMetricsF(m_font).lineWidth();
+    drawOptions.exposed = QRectF(event->rect());
+    m_exposedRect = event->rect();
     drawShadow(painter, *frame, textRect.topLeft(), drawOptions);
     frame->draw(&painter, textRect.topLeft(), drawOptions);
     if (m_isKzELabel) {

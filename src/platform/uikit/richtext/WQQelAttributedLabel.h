@@ -268,6 +268,8 @@ protected:
     // Called after each drawing pass only when isKzELabel is set; the frame and the text
     // rectangle (label coordinates of the frame's top left: rect.topLeft()) are those just drawn.
     virtual void drawOtherForEndWithFrame(const RichTextFrame& frame, const QRectF& rect, QPainter* painter);
+    // The part of the label the drawing pass under way shows (label coordinates).
+    [[nodiscard]] QRect exposedRect() const { return m_exposedRect; }
     // Asked on a tap only when isKzELabel is set; true means the subclass handled it.
     virtual bool didSelectLinkWithTextCheckingResult(const std::optional<TextCheckingResult>& result);
 
@@ -343,4 +345,5 @@ private:
     UILongPressGestureRecognizer* m_longPress = nullptr;
     bool m_isNotLongPG = false;
     bool m_isKzELabel = false;
+    QRect m_exposedRect;
 };

@@ -1,17 +1,30 @@
 #include "BubbleTestFixture.h"
 
+#include "NotificationCenter.h"
 #include "RVChatCache.h"
 #include "RVDateHelper.h"
+#include "WQChatTextMeasure.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
+#include "WQTableViewCellUtility.h"
 
 #include <QBuffer>
+#include <QThreadPool>
+
+#include <algorithm>
 
 using namespace bubbles_test;
 
 class ChatCacheTest : public BubbleTest {
 protected:
+    void TearDown() override {
+        NotificationCenter::defaultCenter().removeObserver(&m_context);
+        BubbleTest::TearDown();
+    }
+    [[nodiscard]] const QObject* observerContext() const { return &m_context; }
+
     RVChatCache& cache = RVChatCache::shared();
+    QObject m_context;
 };
 
 TEST_F(ChatCacheTest, ATextIsLaidOutOncePerWidth) {
@@ -153,4 +166,48 @@ TEST_F(ChatCacheTest, ALogoutForgetsEverything) {
     EXPECT_EQ(cache.chatUserCacheWithMessage(*m, 1)->nickname(), QStringLiteral("新名字"));
     cache.sizeCacheWithFont(16, QStringLiteral("记住我"), 222);
     EXPECT_EQ(cache.measureCount(), before + 1) << "sizes are measured again after a logout";
+}
+
+// A long text is measured away from the window's thread and comes to the size the measuring label
+// gives: faces, links, line feeds, words longer than a line. Until then its row is one line high;
+// then the sizes are announced once, and a measure that ends after a logout is dropped.
+TEST_F(ChatCacheTest, ALongTextIsMeasuredAwayFromTheWindowAsTheLabelMeasuresIt) {
+    const QString chat =
+        QStringLiteral("你好[微笑]，订单 https://lanxu.example/o/1 已发货，电话 13800000000。\n");
+    const QString texts[] = {
+        chat.repeated(60),
+        QStringLiteral("[微笑]").repeated(800),
+        QString(3000, QLatin1Char('a')) + QStringLiteral(" 好的"),
+        QString(2500, QLatin1Char('{')),
+    };
+    int announced = 0;
+    NotificationCenter::defaultCenter().addObserver(RVChatCache::kTextsMeasuredNotification,
+                                                    observerContext(),
+                                                    [&](const Notification&) { ++announced; });
+    const int width = WQTableViewCellUtility::textMaxWidth();
+    for (const QString& text : texts) {
+        ASSERT_GT(text.size(), RVChatCache::kLongText);
+        const QSizeF interim = cache.sizeCacheWithFont(16, text, width);
+        EXPECT_LT(interim.height(), 30) << "one line until it is measured";
+        EXPECT_FALSE(cache.hasSizeCacheWithFont(text, width));
+    }
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        return std::all_of(std::begin(texts), std::end(texts),
+                           [&](const QString& text) { return cache.hasSizeCacheWithFont(text, width); });
+    }));
+    for (const QString& text : texts) {
+        EXPECT_EQ(cache.sizeCacheWithFont(16, text, width), WQChatTextMeasure::preferredSize(16, text, width))
+            << text.left(20).toStdString();
+    }
+    testing_support::processEvents();
+    EXPECT_GE(announced, 1);
+    EXPECT_LE(announced, 4);
+
+    const QString late = chat.repeated(70);
+    cache.sizeCacheWithFont(16, late, width);
+    UserSession::end();
+    // The measure's answer reaches the main thread after the pool has run it.
+    QThreadPool::globalInstance()->waitForDone();
+    testing_support::processEvents();
+    EXPECT_FALSE(cache.hasSizeCacheWithFont(late, width)) << "a measure of an ended session is dropped";
 }

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,18 @@ TEST(RichTextFrameTest, InlineBoxesTakeExactlyTheirWidthAscentAndDescent) {
     EXPECT_EQ(boxRun->range, (TextRange{2, 1}));
     EXPECT_NEAR(boxRun->width, 40, 1e-6);
     EXPECT_NEAR(frame->offsetForStringIndex(0, 3) - frame->offsetForStringIndex(0, 2), 40, 1e-6);
+
+    // A row of boxes with the same attributes is as many boxes, each of its own width.
+    RichAttributedString row(
+        QString(3, kObjectReplacementCharacter),
+        {{TextAttribute::kFont, fontOfSize(14)}, {TextAttribute::kAttachment, QVariant::fromValue(box)}});
+    RichTextFramesetter rowSetter(row);
+    const auto rowFrame = rowSetter.createFrame(row.fullRange(), QRectF(0, 0, 100, 500));
+    ASSERT_EQ(rowFrame->lines().size(), 2u) << "a third box of 40 goes past 100 points";
+    EXPECT_EQ(rowFrame->lines()[0].range, (TextRange{0, 2}));
+    EXPECT_NEAR(rowFrame->lines()[0].width, 80, 1e-6);
+    EXPECT_EQ(rowFrame->lines()[1].range, (TextRange{2, 1}));
+    EXPECT_NEAR(rowFrame->lines()[1].width, 40, 1e-6);
 }
 
 TEST(RichTextFrameTest, ParagraphRules) {
@@ -109,6 +122,90 @@ TEST(RichTextFrameTest, ParagraphRules) {
     EXPECT_EQ(frame->lines()[0].origin.x(), 40);
     EXPECT_EQ(frame->lines()[1].origin.x(), 0);
     EXPECT_LE(frame->lines()[0].width, 110.01);
+}
+
+// Lines breaking at words where they can and anywhere where a word is longer than a line, as
+// Qt's own word mode lays them out, for long words and short, in any direction.
+TEST(RichTextFrameTest, LongWordsBreakAsTheWordModeBreaksThem) {
+    struct Case {
+        const char* what;
+        QString text;
+        double width;
+    };
+    const QString word(600, QLatin1Char('a'));
+    const Case cases[] = {
+        {"words", QStringLiteral("the quick brown fox jumps over the lazy dog ").repeated(20), 150},
+        {"a word longer than many lines", word, 150},
+        {"a long word after short ones", QStringLiteral("one two ") + word + QStringLiteral(" three four"),
+         150},
+        {"long words between spaces", (word + QLatin1Char(' ')).repeated(3), 97},
+        {"braces, which never break", QString(700, QLatin1Char('{')) + QStringLiteral(" end"), 120},
+        {"right to left", QString(400, QChar(0x05D0)) + QStringLiteral(" אב ") + QString(300, QChar(0x05D1)),
+         130},
+        {"ideographs", QString(500, QChar(0x5FAE)), 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RichAttributedString text(c.text, fixedLines(20));
+        RichTextFramesetter framesetter(text);
+        const auto frame = framesetter.createFrame(text.fullRange(), QRectF(0, 0, c.width, 1e6));
+        QTextLayout qt(c.text, fontOfSize(16));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        qt.setTextOption(option);
+        qt.beginLayout();
+        for (QTextLine line = qt.createLine(); line.isValid(); line = qt.createLine()) {
+            line.setLineWidth(c.width);
+        }
+        qt.endLayout();
+        ASSERT_EQ(int(frame->lines().size()), qt.lineCount());
+        for (int i = 0; i < qt.lineCount(); ++i) {
+            EXPECT_EQ(frame->lines()[size_t(i)].range,
+                      (TextRange{qt.lineAt(i).textStart(), qt.lineAt(i).textLength()}))
+                << "line " << i;
+        }
+    }
+}
+
+// A measure is whole however long the text: a text far taller than 100,000 points is not cut.
+TEST(RichTextFrameTest, AMeasureIsWholeHoweverTallTheText) {
+    RichAttributedString text(QString(200'000, QLatin1Char('a')), fixedLines(20));
+    const QSizeF size = WQQelAttributedLabel::sizeThatFitsAttributedString(text, {222, 0}, 0);
+    RichTextFramesetter framesetter(text);
+    const auto frame =
+        framesetter.createFrame(text.fullRange(), QRectF(0, 0, 222, RichTextFramesetter::kUnboundedHeight));
+    EXPECT_EQ(frame->visibleEnd(), text.length());
+    EXPECT_GT(size.height(), 100'000);
+    EXPECT_EQ(size.height(), 20.0 * double(frame->lines().size()));
+}
+
+// A drawing pass shows only what it exposes: the lines that cannot reach it are left out, and
+// what it shows is drawn as a pass over the whole frame draws it.
+TEST(RichTextFrameTest, DrawingLeavesOutTheLinesOutsideTheExposedPart) {
+    RichAttributedString text(QStringLiteral("第一行\n第二行\n第三行\n第四行\n第五行\n第六行"),
+                              fixedLines(20));
+    RichTextFramesetter framesetter(text);
+    const auto frame = framesetter.createFrame(text.fullRange(), QRectF(0, 0, 200, 1000));
+    ASSERT_EQ(frame->lines().size(), 6u);
+    const auto [first, last] = frame->linesMeeting(QRectF(0, 45, 200, 30));
+    EXPECT_LE(first, 2);
+    EXPECT_GE(last, 4);
+    EXPECT_GE(first, 1) << "the first line is out of reach";
+    EXPECT_LE(last, 5) << "the last line is out of reach";
+
+    const auto paint = [&](std::optional<QRectF> exposed) {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RichTextDrawOptions options;
+        options.exposed = exposed;
+        frame->draw(&painter, QPointF(0, 0), options);
+        return image;
+    };
+    const QRect shown(0, 45, 200, 30);
+    EXPECT_EQ(paint(QRectF(shown)).copy(shown), paint(std::nullopt).copy(shown));
+    EXPECT_NE(paint(QRectF(shown)).copy(0, 0, 200, 20), paint(std::nullopt).copy(0, 0, 200, 20))
+        << "the first line is not drawn for a pass that does not show it";
 }
 
 TEST(RichTextFrameTest, KernWidensTheText) {
