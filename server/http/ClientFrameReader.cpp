@@ -16,6 +16,7 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
         case Step::First:
             // Opcode and flags are the WebSocket's own business; only the mask bit is checked here.
             m_headerStart = m_read + quint64(at);
+            m_frameStarts.push_back(m_headerStart);
             ++at;
             m_step = Step::Second;
             break;
@@ -63,4 +64,16 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
 
 quint64 ClientFrameReader::cleared() const {
     return m_failed || m_step == Step::Second ? m_headerStart : m_read;
+}
+
+void ClientFrameReader::passed(quint64 position) {
+    m_passed = position;
+    while (!m_frameStarts.empty() && m_frameStarts.front() < position) {
+        m_frameStarts.pop_front();
+    }
+}
+
+quint64 ClientFrameReader::restOfFrame() const {
+    const quint64 end = m_frameStarts.empty() ? m_read : m_frameStarts.front();
+    return end > m_passed ? end - m_passed : 0;
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <deque>
+
 // Follows the frame headers of the bytes a WebSocket client sends, a piece at a time however the
 // stream is cut, and skips each payload by its length without looking at it. A client must mask
 // every frame it sends; the first frame without the mask bit ends the reading.
@@ -13,6 +15,12 @@ public:
     // How many of the bytes read so far belong to frames known to be masked: all of them but a
     // header whose mask bit has not come yet, and nothing from an unmasked frame on.
     [[nodiscard]] quint64 cleared() const;
+    // The reader of the frames has gone as far as `position` (a count of bytes read): what came
+    // before is forgotten.
+    void passed(quint64 position);
+    // How many bytes from the last position passed to the end of the frame it falls in; 0 when a
+    // frame begins there. Without the frame's end read yet, all that was read past it.
+    [[nodiscard]] quint64 restOfFrame() const;
 
 private:
     enum class Step { First, Second, Length, Rest };
@@ -24,4 +32,6 @@ private:
     int m_lengthBytes = 0; // of the extended payload length, still to come
     quint64 m_length = 0;
     quint64 m_rest = 0; // mask key and payload bytes still to come
+    quint64 m_passed = 0;
+    std::deque<quint64> m_frameStarts; // of the frames read, from m_passed on
 };

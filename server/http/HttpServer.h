@@ -2,6 +2,7 @@
 
 #include "BodySink.h"
 #include "HttpRequest.h"
+#include "LinkTurns.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -146,6 +147,7 @@ private:
     WebSocketHandler m_onWebSocket;
     std::unique_ptr<QTcpServer> m_tcp;
     std::unique_ptr<QWebSocketServer> m_webSockets;
+    LinkTurns m_linkTurns;
     std::vector<Route> m_routes;
     std::vector<StreamRoute> m_streamRoutes;
     std::vector<PrefixGuard> m_guards;

@@ -1,5 +1,6 @@
 // Every way a link can end, each followed by the proofs that it ended only that link: the server
 // answers an ordinary request at once, another signed-in link goes on, and the log stays short.
+#include "Clock.h"
 #include "LinkClient.h"
 #include "LinkHub.h"
 #include "MaskCheckingSocket.h"
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace testing_support;
 
@@ -76,6 +79,21 @@ protected:
     }
 
     LinkHub& link() { return *harness.server().context().link; }
+
+    // Waits until the value has not changed for a second of real time: what the server does
+    // with peers that never read comes to rest.
+    static bool settles(const std::function<qint64()>& value) {
+        qint64 last = value();
+        QElapsedTimer still;
+        still.start();
+        return waitFor([&] {
+            if (const qint64 now = value(); now != last) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() > 1'000;
+        });
+    }
 
     // A bare link past its upgrade; signed in as kPeerUid when asked.
     std::unique_ptr<RawHttpClient> openLink(bool signIn, int receiveBufferBytes = 0) {
@@ -186,7 +204,8 @@ TEST_F(LinkEndings, APeerGoneInTheMiddleOfAFrameIsForgotten) {
     }
 }
 
-TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsDropped) {
+TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsNotReadFurtherAndDroppedOnTheClock) {
+    VirtualTimeScope time;
     // The peer's system takes little of what the server sends, and the peer reads none of it.
     auto raw = openLink(false, 64 * 1024);
     raw->socket().setReadBufferSize(1024);
@@ -194,16 +213,17 @@ TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsDropped) {
     for (int i = 0; i < 8 * 1024; ++i) {
         pings += RawHttpClient::maskedFrame(0x89, QByteArray(125, 'p'));
     }
-    // Far more pongs than the server lets wait for a peer.
-    const qint64 bound = 8 * MaskCheckingSocket::kMaxUnsentBytes;
-    qint64 sent = 0;
-    while (sent < bound && raw->connected()) {
+    // Far more pongs than the systems' buffers on both sides hold.
+    for (int i = 0; i < 32; ++i) {
         raw->socket().write(pings);
-        sent += pings.size();
-        waitFor([&] { return raw->socket().bytesToWrite() == 0 || !raw->connected(); });
     }
-    EXPECT_FALSE(raw->connected()) << "still open after " << sent << " bytes of pings";
+    ASSERT_TRUE(settles([&] { return raw->socket().bytesToWrite(); }));
+    EXPECT_GT(raw->socket().bytesToWrite(), 0) << "its pings wait unread once its pongs are not taken";
+    EXPECT_TRUE(raw->connected());
     expectServerGoesOn("unread pongs");
+    Clock::advance(MaskCheckingSocket::kUnreadSeconds + 1);
+    raw->socket().setReadBufferSize(0);
+    EXPECT_TRUE(raw->waitClosed()) << "taking nothing for a minute";
 }
 
 TEST_F(LinkEndings, APeerStreamingRequestsIsAnsweredInFullWhileOthersAreAnsweredAtOnce) {
@@ -241,4 +261,46 @@ TEST_F(LinkEndings, APeerStreamingRequestsIsAnsweredInFullWhileOthersAreAnswered
     // once: a small part of the time the whole stream takes, on a busy machine as on an idle one.
     EXPECT_LT(pingMs * 5, streamMs) << "ping " << pingMs << " ms, stream " << streamMs << " ms";
     EXPECT_LE(LoggedLines::count(), kFewLines);
+}
+
+TEST_F(LinkEndings, PeersThatNeverReadTheirAnswersAreNotReadFurtherAndTheServerGoesOn) {
+    VirtualTimeScope time;
+    // Their systems take little of what the server sends and they read none of it, while each
+    // sends far more requests than the answers the server lets wait for it would answer.
+    constexpr int kPeers = 16;
+    constexpr int kRequests = 5'000;
+    QByteArray requests;
+    for (int id = 1; id <= kRequests; ++id) {
+        requests += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"tamrino.goods.list","data":"{\"page\":1}"})")
+                .arg(id)
+                .toUtf8());
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        // One of them signed in: being signed in does not keep it.
+        peers.push_back(openLink(i == 0, 16 * 1024));
+        peers.back()->socket().setReadBufferSize(1024);
+        peers.back()->socket().write(requests);
+    }
+    const auto& log = harness.server().context().requests;
+    // Read until the answers waiting for each peer fill its share, then no further.
+    ASSERT_TRUE(settles([&] { return qint64(log.size()); }));
+    const size_t answered = log.size();
+    EXPECT_LT(answered, size_t(kPeers * kRequests / 4)) << "requests behind answers not taken are not read";
+    EXPECT_TRUE(std::all_of(peers.begin(), peers.end(), [](const auto& peer) { return peer->connected(); }))
+        << "a peer that stops reading waits, it is not dropped for the answers it made";
+    expectServerGoesOn("peers that never read");
+    EXPECT_TRUE(link().isOnline(kPeerUid));
+
+    Clock::advance(MaskCheckingSocket::kUnreadSeconds - 1);
+    processEvents();
+    EXPECT_TRUE(link().isOnline(kPeerUid));
+    Clock::advance(2);
+    for (auto& peer : peers) {
+        peer->socket().setReadBufferSize(0);
+        EXPECT_TRUE(peer->waitClosed()) << "taking nothing for a minute";
+    }
+    EXPECT_FALSE(link().isOnline(kPeerUid));
+    expectServerGoesOn("peers that never read, gone");
 }
