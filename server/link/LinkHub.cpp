@@ -71,6 +71,8 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     });
     Peer& peer = m_peers[raw];
     peer.socket = std::move(socket);
+    peer.connection = QStringLiteral("link#%1").arg(++m_connections);
+    peer.address = raw->peerAddress().toString();
     startSignInTime(peer);
     watchSignIn(raw, kSignInSeconds);
 }
@@ -325,19 +327,19 @@ void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
         QPointer<QWebSocket> guard(socket);
         Clock::schedule(
             delay,
-            [this, guard, reqId, cmd, uid, params] {
+            [this, guard, reqId, cmd, uid, params, connection = peer.connection, address = peer.address] {
                 if (guard) {
-                    answer(guard, reqId, cmd, uid, params);
+                    answer(guard, reqId, cmd, uid, params, connection, address);
                 }
             },
             this);
         return;
     }
-    answer(socket, reqId, cmd, uid, params);
+    answer(socket, reqId, cmd, uid, params, peer.connection, peer.address);
 }
 
 void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
-                     const QJsonObject& params) {
+                     const QJsonObject& params, const QString& connection, const QString& address) {
     if (auto failure = m_context.faults.takeFailure(cmd)) {
         if (failure->drop) {
             return;
@@ -359,7 +361,7 @@ void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cm
         reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("请先登录")).toText());
         return;
     }
-    const CommandRequest request{uid, params, m_context};
+    const CommandRequest request{uid, params, m_context, connection, address};
     reply(socket, reqId, 0, command->handler(request).toText());
 }
 

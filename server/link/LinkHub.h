@@ -70,6 +70,8 @@ private:
         bool dropping = false;
         double signInBy = 0;   // clock seconds; when not signed in, it is closed then
         quint64 waitOrder = 0; // when its sign-in time started, among the peers
+        QString connection;    // names this connection among all the server has had
+        QString address;       // the peer's address
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
@@ -92,7 +94,7 @@ private:
     void onLogin(Peer& peer, const QJsonObject& frame);
     void onRequest(Peer& peer, const QJsonObject& frame);
     void answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
-                const QJsonObject& params);
+                const QJsonObject& params, const QString& connection, const QString& address);
     // The user of the peer's session, 0 without one, -1 when it is wrong or has ended.
     [[nodiscard]] qint64 checkedUser(const Peer& peer) const;
     void send(QWebSocket* socket, const QJsonObject& frame);
@@ -104,4 +106,5 @@ private:
     ServerContext& m_context;
     std::map<QWebSocket*, Peer> m_peers;
     quint64 m_waitOrder = 0;
+    quint64 m_connections = 0;
 };
