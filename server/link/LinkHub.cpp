@@ -256,6 +256,10 @@ void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
 
 void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
     const QJsonObject record = frame.value(str("record")).toObject();
+    if (record.value(str("deviceid")).toString().size() > kMaxDeviceIdUnits) {
+        closeWith(peer.socket.get(), kPolicyCloseCode, QStringLiteral("device id too long"));
+        return;
+    }
     const QString token = record.value(str("token")).toString();
     const qint64 uid = record.value(str("uid")).toInteger();
     const qint64 sessionUser = token.isEmpty() ? 0 : m_context.sessions.userOf(token);

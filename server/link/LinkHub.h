@@ -36,6 +36,10 @@ public:
     // link (the login's "instance" token names the client process) lets its earlier one go
     // without a code: the client has left it behind.
     static constexpr int kReplacedCloseCode = 4409;
+    // A device id is a UUID; a login naming a longer one is refused and its link closed with
+    // kPolicyCloseCode, before anything of it is kept.
+    static constexpr qsizetype kMaxDeviceIdUnits = 128;
+    static constexpr int kPolicyCloseCode = 1008;
     // A peer closed by the server that does not answer the close is cut off after this long.
     static constexpr double kCloseGraceSeconds = 5.0;
 
