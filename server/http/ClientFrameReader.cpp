@@ -6,10 +6,12 @@
 namespace {
 
 constexpr quint64 kMaskKeyBytes = 4;
+constexpr unsigned char kTextOpcode = 0x1;
 
 } // namespace
 
 bool ClientFrameReader::read(const char* data, qsizetype size) {
+    m_textStarts.clear();
     qsizetype at = 0;
     while (at < size && !m_failed) {
         switch (m_step) {
@@ -17,6 +19,9 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
             // Opcode and flags are the WebSocket's own business; only the mask bit is checked here.
             m_headerStart = m_read + quint64(at);
             m_frameStarts.push_back(m_headerStart);
+            if ((static_cast<unsigned char>(data[at]) & 0x0f) == kTextOpcode) {
+                m_textStarts.push_back(at);
+            }
             ++at;
             m_step = Step::Second;
             break;

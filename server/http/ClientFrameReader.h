@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <vector>
 
 // Follows the frame headers of the bytes a WebSocket client sends, a piece at a time however the
 // stream is cut, and skips each payload by its length without looking at it. A client must mask
@@ -11,6 +12,9 @@ class ClientFrameReader {
 public:
     // Takes the next bytes of the stream; false from the first unmasked frame on.
     bool read(const char* data, qsizetype size);
+    // Where, in the bytes of the last read(), text frames began: their first byte (flags and
+    // opcode, never masked) is there.
+    [[nodiscard]] const std::vector<qsizetype>& textFrameStarts() const { return m_textStarts; }
     [[nodiscard]] bool failed() const { return m_failed; }
     // How many of the bytes read so far belong to frames known to be masked: all of them but a
     // header whose mask bit has not come yet, and nothing from an unmasked frame on.
@@ -33,5 +37,6 @@ private:
     quint64 m_length = 0;
     quint64 m_rest = 0; // mask key and payload bytes still to come
     quint64 m_passed = 0;
+    std::vector<qsizetype> m_textStarts;
     std::deque<quint64> m_frameStarts; // of the frames read, from m_passed on
 };

@@ -9,6 +9,7 @@ namespace {
 
 // Close, status 1002 (protocol error), from the server: unmasked.
 constexpr char kProtocolErrorClose[] = {char(0x88), char(0x02), char(0x03), char(0xea)};
+constexpr unsigned char kBinaryOpcode = 0x2;
 
 } // namespace
 
@@ -49,6 +50,13 @@ void MaskCheckingSocket::takeArrived() {
         const quint64 headLeft = m_headBytes > m_taken ? m_headBytes - m_taken : 0;
         if (quint64(piece.size()) > headLeft) {
             m_frames.read(piece.constData() + headLeft, piece.size() - qsizetype(headLeft));
+            for (const qsizetype start : m_frames.textFrameStarts()) {
+                // Binary from here on: the WebSocket checks UTF-8 frame by frame and refuses a
+                // character cut between frames, which RFC 6455 allows; its reader checks the
+                // whole text instead.
+                char& first = piece[qsizetype(headLeft) + start];
+                first = char((static_cast<unsigned char>(first) & 0xf0) | kBinaryOpcode);
+            }
         }
         m_taken += quint64(piece.size());
         m_queue.push_back(std::move(piece));

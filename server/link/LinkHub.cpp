@@ -62,6 +62,13 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     raw->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(raw, &QWebSocket::textMessageReceived, this,
             [this, raw](const QString& text) { onFrame(raw, text); });
+    connect(raw, &QWebSocket::binaryFrameReceived, this,
+            [this, raw](const QByteArray& piece, bool last) { onTextPiece(raw, piece, last); });
+    connect(raw, &QWebSocket::binaryMessageReceived, this,
+            [this, raw](const QByteArray& message) { onFrame(raw, QString::fromUtf8(message)); });
+    // A message goes out in one frame: a peer whose WebSocket checks UTF-8 frame by frame (Qt's
+    // does) would refuse one cut inside a character.
+    raw->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
     connect(raw, &QWebSocket::disconnected, this, [this, raw] {
         auto it = m_peers.find(raw);
         if (it != m_peers.end()) {
@@ -213,6 +220,21 @@ qint64 LinkHub::checkedUser(const Peer& peer) const {
     }
     const qint64 uid = m_context.sessions.userOf(peer.sessionId);
     return (uid != 0 && uid == peer.uid) ? uid : -1;
+}
+
+void LinkHub::onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end()) {
+        return;
+    }
+    Utf8Stream& text = it->second.text;
+    if (!text.take(piece) || (last && !text.whole())) {
+        closeWith(socket, kNotUtf8CloseCode, QStringLiteral("invalid UTF-8"));
+        return;
+    }
+    if (last) {
+        text.restart();
+    }
 }
 
 void LinkHub::onFrame(QWebSocket* socket, const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utf8Stream.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -40,6 +42,7 @@ public:
     // kPolicyCloseCode, before anything of it is kept.
     static constexpr qsizetype kMaxDeviceIdUnits = 128;
     static constexpr int kPolicyCloseCode = 1008;
+    static constexpr int kNotUtf8CloseCode = 1007;
     // A peer closed by the server that does not answer the close is cut off after this long.
     static constexpr double kCloseGraceSeconds = 5.0;
 
@@ -74,11 +77,16 @@ private:
         bool dropping = false;
         double signInBy = 0;   // clock seconds; when not signed in, it is closed then
         quint64 waitOrder = 0; // when its sign-in time started, among the peers
+        Utf8Stream text;       // the message under way, checked frame by frame
         QString connection;    // names this connection among all the server has had
         QString address;       // the peer's address
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
+    // Text messages come as binary ones (MaskCheckingSocket retypes them: Qt checks UTF-8 frame by
+    // frame and would refuse a character cut between frames); their UTF-8 is checked here, on the
+    // whole message, failing at the first frame that cannot begin valid text.
+    void onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last);
     // Closes the peer at its signInBy while it is not signed in; while it is, looks again every
     // kSignInSeconds.
     void watchSignIn(QWebSocket* socket, double seconds);

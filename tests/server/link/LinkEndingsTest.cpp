@@ -11,6 +11,8 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using namespace testing_support;
 
@@ -303,4 +306,88 @@ TEST_F(LinkEndings, PeersThatNeverReadTheirAnswersAreNotReadFurtherAndTheServerG
     }
     EXPECT_FALSE(link().isOnline(kPeerUid));
     expectServerGoesOn("peers that never read, gone");
+}
+
+TEST_F(LinkEndings, TextCutInsideACharacterIsReadWholeAndTextThatCannotBeValidIsRefusedAtOnce) {
+    const auto request = [](int id, const QString& text) {
+        const QJsonObject params{{"text", text}};
+        return QJsonDocument(QJsonObject{{"t", "req"},
+                                         {"id", id},
+                                         {"cmd", "no.such"},
+                                         {"data", QString::fromUtf8(
+                                                      QJsonDocument(params).toJson(QJsonDocument::Compact))}})
+            .toJson(QJsonDocument::Compact);
+    };
+    // A message in fragments cut at the given byte offsets (the last fragment ends it).
+    const auto cut = [](const QByteArray& message, const std::vector<qsizetype>& at) {
+        QByteArray frames;
+        qsizetype from = 0;
+        for (size_t i = 0; i <= at.size(); ++i) {
+            const qsizetype to = i < at.size() ? at[i] : message.size();
+            const quint8 first = quint8((i == 0 ? 0x01 : 0x00) | (i == at.size() ? 0x80 : 0x00));
+            frames += RawHttpClient::maskedFrame(first, message.mid(from, to - from));
+            from = to;
+        }
+        return frames;
+    };
+    const QString mixed = QStringLiteral("Hello-µ@ßöäüàá-UTF-8!! κόσμε 😀");
+    const QByteArray small = request(1, mixed);
+    std::vector<qsizetype> everyByte;
+    for (qsizetype i = 1; i < small.size(); ++i) {
+        everyByte.push_back(i);
+    }
+    const qsizetype insideO = small.indexOf("\xc3\xb6") + 1; // between the two bytes of "ö"
+    QString chinese;
+    while (chinese.size() < 200'000) {
+        chinese += QStringLiteral("澜序通长文本测试");
+    }
+    const QByteArray large = request(3, chinese);
+    ASSERT_GT(large.size(), 600'000);
+    const qsizetype at512k = 512 * 1024;
+    ASSERT_EQ(quint8(large.at(at512k)) & 0xc0, 0x80) << "the cut falls inside a character";
+    const struct {
+        const char* name;
+        QByteArray frames;
+        QString text;
+    } whole[] = {
+        {"fragments of one byte", cut(small, everyByte), mixed},
+        {"two fragments cut inside ö", cut(request(2, mixed), {insideO}), mixed},
+        {"600 KB of Chinese cut at 512 KiB", cut(large, {at512k}), chinese},
+    };
+    for (const auto& c : whole) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        const qint64 before = qint64(harness.server().context().requests.size());
+        raw->send(c.frames);
+        ASSERT_TRUE(waitFor([&] { return qint64(harness.server().context().requests.size()) > before; }))
+            << c.name;
+        const QJsonObject logged =
+            harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
+        EXPECT_EQ(logged.value("params").toObject().value("text").toString(), c.text) << c.name;
+        EXPECT_TRUE(raw->connected()) << c.name;
+        expectServerGoesOn(c.name);
+    }
+
+    // Refused at the fragment that cannot begin valid text, without waiting for the message's end.
+    const QByteArray valid = QStringLiteral("κόσμε").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray frames;
+    } refused[] = {
+        {"past U+10FFFF", RawHttpClient::maskedFrame(0x01, valid + "\xf4\x90")},
+        {"a surrogate", RawHttpClient::maskedFrame(0x01, valid + "\xed\xa0")},
+        {"an overlong form", RawHttpClient::maskedFrame(0x01, valid + "\xe0\x80")},
+        {"a stray continuation byte in the second fragment",
+         RawHttpClient::maskedFrame(0x01, valid + "\xce") + RawHttpClient::maskedFrame(0x00, "\xce")},
+        {"a character the last fragment leaves unfinished",
+         RawHttpClient::maskedFrame(0x01, valid) + RawHttpClient::maskedFrame(0x80, "\xe6\xbe")},
+    };
+    for (const auto& c : refused) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        raw->send(c.frames);
+        ASSERT_TRUE(raw->waitClosed()) << c.name;
+        EXPECT_EQ(closeCodeIn(raw->received()), 1007) << c.name;
+        expectServerGoesOn(c.name);
+    }
 }
