@@ -214,6 +214,10 @@ void LinkHub::reply(QWebSocket* socket, const QString& reqId, int code, const QS
     write(socket, frame);
 }
 
+bool LinkHub::signedInAs(const Peer& peer, qint64 uid) {
+    return peer.loggedIn && peer.uid == uid;
+}
+
 qint64 LinkHub::checkedUser(const Peer& peer) const {
     if (peer.sessionId.isEmpty()) {
         return 0;
@@ -398,7 +402,7 @@ bool LinkHub::push(qint64 uid, const QString& text) {
     pushFrame += u'}';
     bool delivered = false;
     for (auto& [socket, peer] : m_peers) {
-        if (peer.loggedIn && peer.uid == uid && checkedUser(peer) == uid) {
+        if (signedInAs(peer, uid) && checkedUser(peer) == uid) {
             write(socket, pushFrame);
             delivered = true;
         }
@@ -419,7 +423,8 @@ void LinkHub::kick(qint64 uid) {
 bool LinkHub::sendState(qint64 uid, int state) {
     bool sent = false;
     for (auto& [socket, peer] : m_peers) {
-        if (peer.uid == uid) {
+        // Only to the user's own links: a peer's hello may name any uid.
+        if (signedInAs(peer, uid)) {
             send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), state}});
             sent = true;
         }
@@ -431,7 +436,7 @@ int LinkHub::disconnectUser(qint64 uid) {
     // Closing signals at once and removes the peer, so the sockets are gathered first.
     std::vector<QPointer<QWebSocket>> sockets;
     for (auto& [socket, peer] : m_peers) {
-        if (peer.uid == uid) {
+        if (signedInAs(peer, uid)) {
             sockets.emplace_back(socket);
         }
     }

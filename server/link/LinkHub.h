@@ -55,9 +55,9 @@ public:
     bool push(qint64 uid, const QString& text);
     // Ends the user's sessions and forces its logged-in peers off (state 2).
     void kick(qint64 uid);
-    // Sends a state frame to the user's peers; false when none is connected.
+    // Sends a state frame to the peers signed in as the user; false when none is.
     bool sendState(qint64 uid, int state);
-    // Closes the user's connections, as a network drop would; returns how many.
+    // Closes the connections signed in as the user, as a network drop would; returns how many.
     int disconnectUser(qint64 uid);
     [[nodiscard]] bool isOnline(qint64 uid) const;
 
@@ -109,6 +109,8 @@ private:
                 const QJsonObject& params, const QString& connection, const QString& address);
     // The user of the peer's session, 0 without one, -1 when it is wrong or has ended.
     [[nodiscard]] qint64 checkedUser(const Peer& peer) const;
+    // Signed in on this link as the user (a hello alone names a uid any peer may claim).
+    [[nodiscard]] static bool signedInAs(const Peer& peer, qint64 uid);
     void send(QWebSocket* socket, const QJsonObject& frame);
     // reqId is the request's id as JSON text, echoed as it came.
     void reply(QWebSocket* socket, const QString& reqId, int code, const QString& data);

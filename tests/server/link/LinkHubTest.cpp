@@ -333,3 +333,25 @@ TEST_F(LinkLimits, ALoginNamingAnOverlongDeviceIdIsRefusedAndNothingOfItIsKept) 
     auto socket = login(QString(LinkHub::kMaxDeviceIdUnits, QLatin1Char('d')));
     EXPECT_TRUE(waitFor([&] { return link.isOnline(10001); })) << "a device id at the bound signs in";
 }
+
+TEST(LinkUsers, OnlyALinkSignedInAsTheUserGetsItsStateFrames) {
+    TempHome home;
+    ServerHarness harness;
+    LinkHub& link = *harness.server().context().link;
+    // A peer that names the user in its hello, with a made-up session, and signs in as no one.
+    LinkClient claimer(harness.server().linkUrl());
+    claimer.send({{"t", "hello"}, {"uid", 10001}, {"cookie", "session_id=made-up"}});
+    LinkClient owner(harness.server().linkUrl());
+    ASSERT_TRUE(owner.logIn(10001, harness.issueSession(10001)));
+
+    EXPECT_TRUE(link.sendState(10001, 5));
+    const auto stateFive = [](const QJsonObject& frame) {
+        return frame.value("t").toString() == "state" && frame.value("state").toInt() == 5;
+    };
+    EXPECT_FALSE(owner.frame(stateFive).isEmpty());
+    // Its reply comes after anything sent to it before: no state frame came first.
+    EXPECT_FALSE(claimer.request("no.such", {}).isEmpty());
+    EXPECT_TRUE(claimer.frame(stateFive, 0).isEmpty()) << "a hello alone names any uid";
+    EXPECT_EQ(link.disconnectUser(10001), 1);
+    EXPECT_TRUE(claimer.connected());
+}
