@@ -7,8 +7,16 @@
 
 namespace {
 
-// Close, status 1002 (protocol error), from the server: unmasked.
-constexpr char kProtocolErrorClose[] = {char(0x88), char(0x02), char(0x03), char(0xea)};
+// Close, status 1002 (protocol error), from the server: unmasked, with the reason (at most 123
+// bytes) when there is one.
+QByteArray protocolErrorClose(const QByteArray& reason) {
+    QByteArray frame;
+    frame.append(char(0x88));
+    frame.append(char(2 + reason.size()));
+    frame.append(char(0x03));
+    frame.append(char(0xea));
+    return frame + reason;
+}
 constexpr unsigned char kBinaryOpcode = 0x2;
 
 } // namespace
@@ -223,7 +231,10 @@ void MaskCheckingSocket::failConnection() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            write(kProtocolErrorClose, sizeof kProtocolErrorClose);
+            // Qt's own answer to such a close would name the code it answers with, not the one refused.
+            const auto refused = m_frames.refusedCloseCode();
+            write(protocolErrorClose(refused ? "Invalid close code " + QByteArray::number(*refused)
+                                             : QByteArray()));
             disconnectFromHost();
         },
         Qt::QueuedConnection);

@@ -12,7 +12,8 @@
 // A connection of the HTTP server. Once it carries a WebSocket, what the client sends reaches the
 // WebSocket only through this socket's own queue, after the frame headers have been read: a frame
 // without the mask bit is never seen by the WebSocket and fails the connection with 1002
-// (protocol error), as RFC 6455 wants. Only headers are read; payloads pass by their length.
+// (protocol error), as RFC 6455 wants; so does a close with a code a peer may not send, answered
+// with a reason that names that code. Only headers are read; payloads pass by their length.
 // Text frames reach the WebSocket retyped as binary ones: it checks UTF-8 frame by frame and
 // would refuse a character cut between two frames, which RFC 6455 allows, so the reader of the
 // messages checks the whole text instead (LinkHub).

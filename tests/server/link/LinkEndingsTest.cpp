@@ -391,3 +391,28 @@ TEST_F(LinkEndings, TextCutInsideACharacterIsReadWholeAndTextThatCannotBeValidIs
         expectServerGoesOn(c.name);
     }
 }
+
+TEST_F(LinkEndings, ACloseWithACodeAPeerMayNotSendIsAnsweredNamingThatCode) {
+    for (const int code : {0, 999, 1004, 1005, 1006, 1012, 1015, 2999, 5000, 65535}) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        QByteArray status;
+        status.append(char(code >> 8));
+        status.append(char(code & 0xff));
+        raw->send(RawHttpClient::maskedFrame(0x88, status + "bye"));
+        ASSERT_TRUE(raw->waitClosed()) << code;
+        EXPECT_EQ(closeCodeIn(raw->received()), 1002) << code;
+        EXPECT_EQ(raw->received().mid(4), "Invalid close code " + QByteArray::number(code)) << code;
+        expectServerGoesOn("a close with a code a peer may not send");
+    }
+    // The codes it may send close as asked.
+    for (const int code : {1000, 1001, 1011, 3000, 4999}) {
+        auto raw = openLink(false);
+        QByteArray status;
+        status.append(char(code >> 8));
+        status.append(char(code & 0xff));
+        raw->send(RawHttpClient::maskedFrame(0x88, status));
+        ASSERT_TRUE(raw->waitClosed()) << code;
+        EXPECT_EQ(closeCodeIn(raw->received()), code) << code;
+    }
+}
