@@ -1,6 +1,7 @@
 // Every way a link can end, each followed by the proofs that it ended only that link: the server
 // answers an ordinary request at once, another signed-in link goes on, and the log stays short.
 #include "Clock.h"
+#include "CommandRegistry.h"
 #include "LinkClient.h"
 #include "LinkHub.h"
 #include "MaskCheckingSocket.h"
@@ -415,4 +416,51 @@ TEST_F(LinkEndings, ACloseWithACodeAPeerMayNotSendIsAnsweredNamingThatCode) {
         ASSERT_TRUE(raw->waitClosed()) << code;
         EXPECT_EQ(closeCodeIn(raw->received()), code) << code;
     }
+}
+
+TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) {
+    // Each dear request takes a millisecond of the server's time; the peers read every answer.
+    int dearDone = 0;
+    int dearDoneWhenCheapAnswered = -1;
+    harness.server().commands().add(
+        QStringLiteral("test.dear"),
+        [&](const CommandRequest&) {
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.nsecsElapsed() < 1'000'000) {
+            }
+            ++dearDone;
+            return Envelope::ok();
+        },
+        false);
+    harness.server().commands().add(
+        QStringLiteral("test.cheap"),
+        [&](const CommandRequest&) {
+            dearDoneWhenCheapAnswered = dearDone;
+            return Envelope::ok();
+        },
+        false);
+    constexpr int kPeers = 8;
+    constexpr int kRequests = 400;
+    QByteArray stream;
+    for (int id = 1; id <= kRequests; ++id) {
+        stream += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"test.dear","data":""})").arg(id).toUtf8());
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(openLink(false));
+        QObject::connect(&peers.back()->socket(), &QTcpSocket::readyRead, &peers.back()->socket(),
+                         [socket = &peers.back()->socket()] { socket->readAll(); });
+    }
+    for (auto& peer : peers) {
+        peer->socket().write(stream);
+        peer->socket().flush();
+    }
+    ASSERT_TRUE(waitFor([&] { return dearDone > 0; }));
+    EXPECT_FALSE(bystander.request(QStringLiteral("test.cheap"), {}).isEmpty());
+    // It waits for a few rounds of turns of a few dear requests each, not for the hundred or more
+    // that a piece read of each peer holds.
+    EXPECT_LT(dearDoneWhenCheapAnswered, 10 * kPeers) << "of " << kPeers * kRequests;
+    ASSERT_TRUE(waitFor([&] { return dearDone == kPeers * kRequests; })) << "and theirs are all answered";
 }
