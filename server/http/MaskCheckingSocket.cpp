@@ -46,6 +46,10 @@ void MaskCheckingSocket::takeArrived() {
         // Left in QAbstractSocket's buffer, which stops reading from the system once full.
         return;
     }
+    takeBuffered();
+}
+
+void MaskCheckingSocket::takeBuffered() {
     // Whatever QAbstractSocket has put in its own buffer since the last call. Readers are served
     // from the queue, unbuffered, so nothing of ours waits there: only the handshake peeks, and it
     // reads what it peeked before any new piece can arrive.
@@ -74,6 +78,22 @@ void MaskCheckingSocket::takeArrived() {
         failConnection();
     }
     offerFrames();
+}
+
+void MaskCheckingSocket::takeHeldLater() const {
+    if (m_takeHeldQueued) {
+        return;
+    }
+    m_takeHeldQueued = true;
+    auto* self = const_cast<MaskCheckingSocket*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            self->m_takeHeldQueued = false;
+            self->takeBuffered();
+            emit self->readyRead();
+        },
+        Qt::QueuedConnection);
 }
 
 void MaskCheckingSocket::offerFrames() {
@@ -159,7 +179,14 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
     if (!handsOut()) {
         // Out of its turn only the frame the WebSocket has begun is finished: it waits for the
         // rest of a frame with a time limit of its own, and none between frames.
-        return qint64(std::min(open, m_frames.restOfFrame()));
+        const quint64 rest = std::min(open, m_frames.restOfFrame());
+        if (rest > 0 && handshakeRead() && QAbstractSocket::bytesAvailable() > 0) {
+            // What a peer not taking its answers left in QAbstractSocket's buffer would be read
+            // before the queue: it goes into the queue first, and the WebSocket reads then.
+            takeHeldLater();
+            return 0;
+        }
+        return qint64(rest);
     }
     return QAbstractSocket::bytesAvailable() + qint64(open);
 }

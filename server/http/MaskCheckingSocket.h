@@ -56,6 +56,10 @@ protected:
 
 private:
     void takeArrived();
+    // Takes what QAbstractSocket's buffer holds into the queue, checking the frame headers.
+    void takeBuffered();
+    // On a later turn: takes what was left in QAbstractSocket's buffer, then tells the WebSocket.
+    void takeHeldLater() const;
     // Stream position (from the upgrade request on) up to which readers may go.
     [[nodiscard]] quint64 passable() const;
     [[nodiscard]] bool handshakeRead() const;
@@ -82,6 +86,7 @@ private:
     ClientFrameReader m_frames;
     QPointer<LinkTurns> m_turns;
     bool m_waitingForPeer = false;
+    mutable bool m_takeHeldQueued = false;
     double m_lastTaken = 0; // clock seconds when the system last took some of what waits
     quint64 m_turnServed = 0;
     quint64 m_turnTaken = 0;

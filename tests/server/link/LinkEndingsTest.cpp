@@ -464,3 +464,41 @@ TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) 
     EXPECT_LT(dearDoneWhenCheapAnswered, 10 * kPeers) << "of " << kPeers * kRequests;
     ASSERT_TRUE(waitFor([&] { return dearDone == kPeers * kRequests; })) << "and theirs are all answered";
 }
+
+TEST_F(LinkEndings, AFrameBegunBeforeThePeerStoppedTakingItsAnswersIsReadWhole) {
+    // The peer's system takes little of what the server sends, and the peer reads none of it yet.
+    auto raw = openLink(true, 16 * 1024);
+    raw->socket().setReadBufferSize(1024);
+    const QString text(200'000, QLatin1Char('t'));
+    const QByteArray frame = RawHttpClient::maskedTextFrame(
+        QJsonDocument(QJsonObject{{"t", "req"},
+                                  {"id", 77},
+                                  {"cmd", "no.such"},
+                                  {"data", QString::fromUtf8(QJsonDocument(QJsonObject{{"text", text}})
+                                                                 .toJson(QJsonDocument::Compact))}})
+            .toJson(QJsonDocument::Compact));
+    const qint64 before = qint64(harness.server().context().requests.size());
+    // Half of a request, then pushes the peer does not take: the server stops reading it.
+    raw->socket().write(frame.left(frame.size() / 2));
+    ASSERT_TRUE(waitFor([&] { return raw->socket().bytesToWrite() == 0; }));
+    processEvents(20);
+    // More than the systems' buffers between them hold, less than the server lets wait.
+    for (int i = 0; i < 64; ++i) {
+        link().push(kPeerUid, QString(64 * 1024, QLatin1Char('p')));
+    }
+    processEvents(20);
+    // The rest of the request: the frame the server had begun is read whole, and answered.
+    raw->socket().write(frame.mid(frame.size() / 2));
+    ASSERT_TRUE(waitFor([&] { return qint64(harness.server().context().requests.size()) > before; }));
+    const QJsonObject logged =
+        harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
+    EXPECT_EQ(logged.value("params").toObject().value("text").toString(), text);
+    // Taken at last, everything comes in order: the pushes, then the answer.
+    raw->socket().setReadBufferSize(0);
+    QByteArray received;
+    ASSERT_TRUE(waitFor([&] {
+        received += raw->socket().readAll();
+        return received.contains(R"("id":77,)");
+    }));
+    EXPECT_TRUE(raw->connected());
+}
