@@ -1,5 +1,7 @@
 #include "FuzzEntry.h"
 
+#include "Domains.h"
+
 #include "HttpServer.h"
 #include "LinkHub.h"
 #include "ServerContext.h"
@@ -39,9 +41,9 @@ void countLine(QtMsgType, const QMessageLogContext&, const QString& text) {
     }
 }
 
-// The server's link as the platform server sets it up (its hand-over, its hub), in this process
-// and on this thread, for the whole run. No interface is registered: requests are answered as
-// unknown, which is all the frames' reading needs.
+// The server's link as the platform server sets it up (its hand-over, its hub, the demo data and
+// every interface), in this process and on this thread, for the whole run: requests reach the
+// interfaces that need no signed-in user with whatever parameters the frames carry.
 struct LinkServer {
     ServerContext context;
     LinkHub hub{context};
@@ -59,6 +61,8 @@ LinkServer& server() {
         qInstallMessageHandler(countLine);
         auto created = std::make_unique<LinkServer>();
         created->context.link = &created->hub;
+        FUZZ_CHECK(created->context.store.loadSeed(QStringLiteral("demo")));
+        registerAllDomains(created->context.commands);
         created->port = created->http.listen(QHostAddress::LocalHost, 0);
         FUZZ_CHECK(created->port != 0);
         return created;

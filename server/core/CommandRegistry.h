@@ -25,11 +25,14 @@ struct Envelope {
 };
 
 // What a handler is given: the caller's user (0 when the link carries no session), the request's
-// parameters as sent, and the server's state.
+// parameters as sent, and the server's state; and, where known, which connection asks and from
+// which address (for limits on what one caller may try).
 struct CommandRequest {
     qint64 uid = 0;
     QJsonObject params;
     ServerContext& context;
+    QString connection = {};
+    QString address = {};
 };
 
 // Business interfaces by their dotted name ("cmd"), answered over the link.

@@ -1,5 +1,7 @@
 #include "LoginState.h"
 
+#include "ServerText.h"
+
 #include <QRandomGenerator>
 
 LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, bool hasAccount) {
@@ -20,20 +22,27 @@ LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, b
     return {code, QString()};
 }
 
-LoginState::Check LoginState::checkCode(const QString& phone, const QString& code, double now) {
-    if (m_phones.lockedOut(phone, now)) {
-        m_codes.erase(phone);
-        return Check::Locked;
+QString LoginState::tooManyWrongText() {
+    return str("验证码错误次数过多，请稍后再试");
+}
+
+LoginState::Check LoginState::checkCode(const QString& phone, const QString& code, double now,
+                                        const Caller& caller) {
+    const bool connectionSpent =
+        !caller.connection.isEmpty() &&
+        PhoneCodeLimits::reached(m_wrongByConnection, caller.connection, now, kMaxWrongPerConnection, 0);
+    const auto byAddress = m_wrongByAddress.find(caller.address);
+    if (connectionSpent ||
+        (byAddress != m_wrongByAddress.end() &&
+         byAddress->second.countAfter(now - kAddressWindowSeconds) >= kMaxWrongPerAddress)) {
+        return Check::TooOften;
     }
     const auto found = m_codes.find(phone);
     if (found == m_codes.end() || now - found->second.sentAt > kCodeLifetime) {
         return Check::Missing;
     }
     if (found->second.code != code) {
-        if (m_phones.noteWrong(phone, now)) {
-            m_codes.erase(found);
-            return Check::Locked;
-        }
+        noteWrong(caller, now);
         if (++found->second.wrongTries >= kMaxAttempts) {
             m_codes.erase(found);
         }
@@ -41,6 +50,15 @@ LoginState::Check LoginState::checkCode(const QString& phone, const QString& cod
     }
     m_codes.erase(found);
     return Check::Ok;
+}
+
+void LoginState::noteWrong(const Caller& caller, double now) {
+    if (!caller.connection.isEmpty()) {
+        m_wrongByConnection[caller.connection].add(now);
+        PhoneCodeLimits::sweep(m_wrongByConnection, m_connectionSweep, now);
+    }
+    m_wrongByAddress[caller.address].add(now);
+    PhoneCodeLimits::sweep(m_wrongByAddress, m_addressSweep, now);
 }
 
 QString LoginState::currentCode(const QString& phone) const {

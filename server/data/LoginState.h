@@ -21,12 +21,20 @@ public:
     // share kMaxCodesPerMinute a minute among them, which bounds what they leave held. A phone
     // with an account is never held back by what others ask.
     CodeResult issueCode(const QString& phone, double now, bool hasAccount);
+    // Who tries a code: one connection, and the address it comes from; empty when not known.
+    struct Caller {
+        QString connection;
+        QString address;
+    };
     // Whether the code is the phone's current one; a right code is used up. A code is dropped
-    // after kMaxAttempts wrong tries, and a phone's codes after PhoneCodeLimits::kMaxWrongPerDay
-    // wrong tries in a day across them (Locked, until the day has passed), so four digits cannot
-    // be walked through by asking new codes.
-    enum class Check { Ok, Wrong, Missing, Locked };
-    Check checkCode(const QString& phone, const QString& code, double now);
+    // after kMaxAttempts wrong tries, and a new one must be asked: since a phone is sent at most
+    // PhoneCodeLimits::kMaxSentPerDay codes a day, four digits cannot be walked through. Wrong
+    // tries close nothing else of the phone (anyone may name it, and its owner must still be able
+    // to sign in with the next code); they are bounded by who makes them instead: a connection
+    // makes at most kMaxWrongPerConnection in a day, an address kMaxWrongPerAddress in
+    // kAddressWindowSeconds, and past that its tries are refused unchecked (TooOften).
+    enum class Check { Ok, Wrong, Missing, TooOften };
+    Check checkCode(const QString& phone, const QString& code, double now, const Caller& caller = {});
     [[nodiscard]] QString currentCode(const QString& phone) const;
 
     // A one-use token for the phone the carrier vouches for.
@@ -36,7 +44,8 @@ public:
 
     // The codes, tokens and phone tallies it holds; what is over goes as the tables grow.
     [[nodiscard]] std::size_t entriesHeld() const {
-        return m_codes.size() + m_tokens.size() + m_phones.phonesHeld();
+        return m_codes.size() + m_tokens.size() + m_phones.phonesHeld() + m_wrongByConnection.size() +
+               m_wrongByAddress.size();
     }
 
     static constexpr double kResendSeconds = PhoneCodeLimits::kResendSeconds;
@@ -44,6 +53,10 @@ public:
     static constexpr double kTokenLifetime = 120;
     static constexpr int kMaxAttempts = 5;
     static constexpr int kMaxCodesPerMinute = 30;
+    static constexpr int kMaxWrongPerConnection = 10;
+    static constexpr int kMaxWrongPerAddress = 30;
+    static constexpr double kAddressWindowSeconds = 10 * 60;
+    static QString tooManyWrongText();
 
 private:
     struct SentCode {
@@ -55,10 +68,16 @@ private:
         QString phone;
         double issuedAt = 0;
     };
+    void noteWrong(const Caller& caller, double now);
+
     PhoneCodeLimits m_phones;
     RecentEvents m_issuedUnknown; // the codes issued to phones without an account
     std::map<QString, SentCode> m_codes;
     std::map<QString, Token> m_tokens;
+    std::map<QString, RecentEvents> m_wrongByConnection;
+    std::map<QString, RecentEvents> m_wrongByAddress;
+    GrowthSweep m_connectionSweep;
+    GrowthSweep m_addressSweep;
     GrowthSweep m_codeSweep;
     GrowthSweep m_tokenSweep;
 };

@@ -7,11 +7,11 @@
 
 #include <map>
 
-// How often one phone may be sent a code and how often its codes may be guessed at, for every
-// kind of SMS code: a code at most once every kResendSeconds and kMaxSentPerDay times a day; after
-// kMaxWrongPerDay wrong tries in a day, across its codes, the phone takes no code and passes no
-// code until the day has passed. The tallies outlive the codes, so dropping a guessed-at code
-// and asking a new one starts nothing over. Times are the server clock's seconds.
+// How often one phone may be sent a code and how often its codes may be guessed at: a code at
+// most once every kResendSeconds and kMaxSentPerDay times a day; for the codes whose wrong tries
+// it is told of (noteWrong), after kMaxWrongPerDay wrong tries in a day across them the phone
+// takes no code and passes no code until the day has passed. The tallies outlive the codes, so dropping a
+// guessed-at code and asking a new one starts nothing over. Times are the server clock's seconds.
 class PhoneCodeLimits {
 public:
     static constexpr double kResendSeconds = 60;

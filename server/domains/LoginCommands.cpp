@@ -41,13 +41,14 @@ Envelope getVerificationCode(const CommandRequest& request) {
 Envelope mobileLogin(const CommandRequest& request) {
     const QString phone = request.params.value(str("phone")).toString();
     const QString code = request.params.value(str("verification_code")).toString();
-    switch (request.context.login.checkCode(phone, code, Clock::nowSeconds())) {
+    const LoginState::Caller caller{request.connection, request.address};
+    switch (request.context.login.checkCode(phone, code, Clock::nowSeconds(), caller)) {
     case LoginState::Check::Missing:
         return Envelope::error(1, str("验证码已失效，请重新获取"));
     case LoginState::Check::Wrong:
         return Envelope::error(1, str("验证码错误"));
-    case LoginState::Check::Locked:
-        return Envelope::error(1, PhoneCodeLimits::lockedOutText());
+    case LoginState::Check::TooOften:
+        return Envelope::error(1, LoginState::tooManyWrongText());
     case LoginState::Check::Ok:
         break;
     }

@@ -232,7 +232,11 @@ Envelope markRead(const CommandRequest& request) {
         push.insert(str("read_time"), now);
         return true;
     });
-    for (const auto& [sender, msgid] : read) {
+    for (const auto& entry : read) {
+        // Plain names, not a structured binding: the lambda below uses them, which clang 14 (the
+        // fuzzing build's) does not allow of a binding.
+        const qint64 sender = entry.first;
+        const qint64 msgid = entry.second;
         if (sender == request.uid || sender <= 0) {
             continue;
         }

@@ -6,16 +6,31 @@
 namespace {
 
 constexpr quint64 kMaskKeyBytes = 4;
+constexpr unsigned char kTextOpcode = 0x1;
+constexpr unsigned char kCloseOpcode = 0x8;
+
+// The codes a peer may close with, as Qt's WebSocket takes them.
+bool isSendableCloseCode(int code) {
+    return code >= 1000 && code < 5000 && code != 1004 && code != 1005 && code != 1006 &&
+           (code < 1012 || code >= 3000);
+}
 
 } // namespace
 
 bool ClientFrameReader::read(const char* data, qsizetype size) {
+    m_textStarts.clear();
     qsizetype at = 0;
     while (at < size && !m_failed) {
         switch (m_step) {
         case Step::First:
             // Opcode and flags are the WebSocket's own business; only the mask bit is checked here.
             m_headerStart = m_read + quint64(at);
+            m_frameStarts.push_back(m_headerStart);
+            if ((static_cast<unsigned char>(data[at]) & 0x0f) == kTextOpcode) {
+                m_textStarts.push_back(at);
+            }
+            m_close = (static_cast<unsigned char>(data[at]) & 0x0f) == kCloseOpcode;
+            m_closeHeadBytes = 0;
             ++at;
             m_step = Step::Second;
             break;
@@ -31,6 +46,7 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
                 m_lengthBytes = length == 126 ? 2 : 8;
                 m_step = Step::Length;
             } else {
+                m_length = length;
                 m_rest = kMaskKeyBytes + length;
                 m_step = Step::Rest;
             }
@@ -47,6 +63,23 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
             }
             break;
         case Step::Rest: {
+            if (m_close && m_length >= 2 && m_closeHeadBytes < int(sizeof m_closeHead)) {
+                m_closeHead[m_closeHeadBytes++] = static_cast<unsigned char>(data[at++]);
+                --m_rest;
+                if (m_closeHeadBytes == int(sizeof m_closeHead)) {
+                    const int code =
+                        (m_closeHead[4] ^ m_closeHead[0]) << 8 | (m_closeHead[5] ^ m_closeHead[1]);
+                    if (!isSendableCloseCode(code)) {
+                        m_refusedCloseCode = code;
+                        m_failed = true;
+                        break;
+                    }
+                }
+                if (m_rest == 0) {
+                    m_step = Step::First;
+                }
+                break;
+            }
             const quint64 taken = std::min<quint64>(m_rest, quint64(size - at));
             at += qsizetype(taken);
             m_rest -= taken;
@@ -63,4 +96,16 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
 
 quint64 ClientFrameReader::cleared() const {
     return m_failed || m_step == Step::Second ? m_headerStart : m_read;
+}
+
+void ClientFrameReader::passed(quint64 position) {
+    m_passed = position;
+    while (!m_frameStarts.empty() && m_frameStarts.front() < position) {
+        m_frameStarts.pop_front();
+    }
+}
+
+quint64 ClientFrameReader::restOfFrame() const {
+    const quint64 end = m_frameStarts.empty() ? m_read : m_frameStarts.front();
+    return end > m_passed ? end - m_passed : 0;
 }

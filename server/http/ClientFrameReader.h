@@ -2,17 +2,34 @@
 
 #include <QtGlobal>
 
+#include <deque>
+#include <optional>
+#include <vector>
+
 // Follows the frame headers of the bytes a WebSocket client sends, a piece at a time however the
-// stream is cut, and skips each payload by its length without looking at it. A client must mask
-// every frame it sends; the first frame without the mask bit ends the reading.
+// stream is cut, and skips each payload by its length without looking at it, but for the status
+// code of a close frame. A client must mask every frame it sends, and may close only with a code
+// RFC 6455 lets it send; the first frame without the mask bit, or the first close with another
+// code, ends the reading.
 class ClientFrameReader {
 public:
     // Takes the next bytes of the stream; false from the first unmasked frame on.
     bool read(const char* data, qsizetype size);
+    // Where, in the bytes of the last read(), text frames began: their first byte (flags and
+    // opcode, never masked) is there.
+    [[nodiscard]] const std::vector<qsizetype>& textFrameStarts() const { return m_textStarts; }
     [[nodiscard]] bool failed() const { return m_failed; }
+    // The code of the close frame that ended the reading, when one did.
+    [[nodiscard]] std::optional<int> refusedCloseCode() const { return m_refusedCloseCode; }
     // How many of the bytes read so far belong to frames known to be masked: all of them but a
     // header whose mask bit has not come yet, and nothing from an unmasked frame on.
     [[nodiscard]] quint64 cleared() const;
+    // The reader of the frames has gone as far as `position` (a count of bytes read): what came
+    // before is forgotten.
+    void passed(quint64 position);
+    // How many bytes from the last position passed to the end of the frame it falls in; 0 when a
+    // frame begins there. Without the frame's end read yet, all that was read past it.
+    [[nodiscard]] quint64 restOfFrame() const;
 
 private:
     enum class Step { First, Second, Length, Rest };
@@ -24,4 +41,11 @@ private:
     int m_lengthBytes = 0; // of the extended payload length, still to come
     quint64 m_length = 0;
     quint64 m_rest = 0; // mask key and payload bytes still to come
+    quint64 m_passed = 0;
+    std::vector<qsizetype> m_textStarts;
+    bool m_close = false;           // the frame under way is a close
+    unsigned char m_closeHead[6]{}; // its mask key and the two bytes of its code, as they come
+    int m_closeHeadBytes = 0;
+    std::optional<int> m_refusedCloseCode;
+    std::deque<quint64> m_frameStarts; // of the frames read, from m_passed on
 };

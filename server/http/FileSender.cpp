@@ -43,6 +43,9 @@ void FileSender::pump(qint64 budget) {
         return; // a write flushes, and the socket tells of what it wrote from inside it
     }
     const QScopedValueRollback pumping(m_pumping, true);
+    if (m_reply.headOnly()) {
+        m_index = m_segments.size(); // the answer to a HEAD request: nothing of the file goes out
+    }
     while (budget > 0 && m_index < m_segments.size()) {
         if (!m_reply.alive()) {
             deleteLater();

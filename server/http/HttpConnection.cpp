@@ -150,6 +150,7 @@ HttpReply HttpConnection::reply() {
         }
     };
     inFlight->connection = m_connectionOption;
+    inFlight->headOnly = m_headOnly;
     m_answering = inFlight;
     return HttpReply(m_socket, std::move(inFlight));
 }
@@ -250,6 +251,10 @@ bool HttpConnection::readHead() {
     }
     // Peeked, not read: a WebSocket upgrade is handed over with its head still unread.
     const QByteArray pending = m_socket->peek(kMaxHeadBytes + 4);
+    if (!HttpRequest::mayBegin(pending)) {
+        refuse(400, QStringLiteral("not an HTTP request"));
+        return false;
+    }
     const qsizetype end = pending.indexOf("\r\n\r\n");
     if (end < 0) {
         if (pending.size() > kMaxHeadBytes) {
@@ -285,6 +290,7 @@ void HttpConnection::startRequest(HttpRequest request) {
     m_headStarted = -1;
     m_request = std::move(request);
     m_keepAlive = m_request.keepsAlive();
+    m_headOnly = m_request.method() == HttpRequest::Method::Head;
     // An HTTP/1.0 peer closes unless told the connection stays; an HTTP/1.1 one is told when it goes.
     m_connectionOption = !m_keepAlive ? "close" : m_request.isHttp10() ? "keep-alive" : "";
     if (const auto why = m_server.refusal(m_request)) {

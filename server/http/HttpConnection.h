@@ -133,6 +133,7 @@ private:
     std::weak_ptr<void> m_answering; // alive while an answer to come is held somewhere
     bool m_keepAlive = true;         // the last request leaves the connection open after its answer
     QByteArray m_connectionOption;   // the Connection header its answer carries, when any
+    bool m_headOnly = false;         // the request is a HEAD: its answer carries no body
     std::atomic<bool> m_resumeQueued = false; // answers may be dropped on another thread
     bool m_counted = true;                    // in the server's count of open connections
 };

@@ -17,17 +17,13 @@ HttpRequest::Method methodOf(const QByteArray& text) {
     return Method::Other;
 }
 
+bool isTokenChar(char c) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return plain || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
 bool isToken(const QByteArray& text) {
-    if (text.isEmpty()) {
-        return false;
-    }
-    for (const char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!plain && !QByteArrayView("!#$%&'*+-.^_`|~").contains(c)) {
-            return false;
-        }
-    }
-    return true;
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
 }
 
 // Field values may hold tabs, never other control characters (a NUL, a bare CR).
@@ -110,6 +106,11 @@ std::optional<HttpRequest> HttpRequest::parseHead(const QByteArray& head) {
         length = one;
     }
     request.m_contentLength = length.value_or(0);
+    if (std::count_if(request.m_headers.begin(), request.m_headers.end(), [](const auto& header) {
+            return header.first.compare("host", Qt::CaseInsensitive) == 0;
+        }) > 1) {
+        return std::nullopt;
+    }
     QByteArray host = request.value("host");
     if (host.isEmpty() || host.contains('/') || host.contains('@') || host.contains('?') ||
         host.contains('#')) {
@@ -123,6 +124,15 @@ std::optional<HttpRequest> HttpRequest::parseHead(const QByteArray& head) {
         return std::nullopt;
     }
     return request;
+}
+
+bool HttpRequest::mayBegin(QByteArrayView start) {
+    const qsizetype space = start.indexOf(' ');
+    const QByteArrayView method = space < 0 ? start : start.first(space);
+    if (method.size() > kMaxMethodBytes || !std::all_of(method.begin(), method.end(), isTokenChar)) {
+        return false;
+    }
+    return space < 0 || (space > 0 && (start.size() == space + 1 || start.at(space + 1) == '/'));
 }
 
 QByteArray HttpRequest::value(const QByteArray& name) const {

@@ -17,9 +17,15 @@ public:
 
     // Parses a request head (request line and header lines, without the blank line); nullopt
     // when it is not a well-formed HTTP/1.x head, when a header value holds a control character,
-    // or when its Content-Length is not one plain decimal number (lines that differ, a list, a
-    // sign, leading zeros): a proxy in front could frame such a body otherwise than we do.
+    // when it has more than one Host, or when its Content-Length is not one plain decimal number
+    // (lines that differ, a list, a sign, leading zeros): a proxy in front could frame such a
+    // body, or name its target, otherwise than we do.
     static std::optional<HttpRequest> parseHead(const QByteArray& head);
+    // Whether the first bytes of a head, as far as they came, can still begin a request line:
+    // a method (a short token), a space, a target beginning with "/". What cannot (a TLS hello,
+    // another protocol) is refused at once rather than waited on.
+    static bool mayBegin(QByteArrayView start);
+    static constexpr qsizetype kMaxMethodBytes = 16;
 
     [[nodiscard]] Method method() const { return m_method; }
     [[nodiscard]] const QUrl& url() const { return m_url; }

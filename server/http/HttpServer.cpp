@@ -72,7 +72,7 @@ void HttpReply::send(int status, const QByteArray& contentType, const QByteArray
     all.append({"Content-Length", QByteArray::number(body.size())});
     // Head and body in one write, so a small answer leaves in one piece.
     if (alive()) {
-        write(head(status, all) + body);
+        write(headOnly() ? head(status, all) : head(status, all) + body);
     }
 }
 
@@ -101,7 +101,7 @@ QByteArray HttpReply::head(int status, const Headers& headers) const {
 }
 
 void HttpReply::writeBody(const QByteArray& piece) const {
-    if (alive() && !piece.isEmpty()) {
+    if (alive() && !piece.isEmpty() && !headOnly()) {
         write(piece);
     }
 }
@@ -235,7 +235,7 @@ void HttpServer::acceptWebSocket(QTcpSocket* socket, qint64 headBytes) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // QWebSocket does not check that a client masks its frames; the socket does, before it reads.
     if (auto* checked = qobject_cast<MaskCheckingSocket*>(socket)) {
-        checked->checkClientFrames(headBytes);
+        checked->checkClientFrames(headBytes, &m_linkTurns);
     }
     m_webSockets->handleConnection(socket);
 }
@@ -265,13 +265,15 @@ const HttpServer::StreamHandler* HttpServer::streamHandlerFor(const HttpRequest&
 
 void HttpServer::dispatch(const HttpRequest& request, const HttpReply& reply) const {
     const QString path = request.url().path();
+    const auto method =
+        request.method() == HttpRequest::Method::Head ? HttpRequest::Method::Get : request.method();
     bool pathKnown = false;
     for (const auto& route : m_routes) {
         if (!matches(route.path, path)) {
             continue;
         }
         pathKnown = true;
-        if (route.method == request.method()) {
+        if (route.method == method) {
             route.handler(request, reply);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "BodySink.h"
 #include "HttpRequest.h"
+#include "LinkTurns.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -41,6 +42,7 @@ public:
         std::function<void()> wrote;
         std::function<void()> done; // the last copy of the answer is gone
         QByteArray connection;      // the Connection header the answer carries, when not empty
+        bool headOnly = false;      // the answer to a HEAD request: its head, never its body
     };
 
     explicit HttpReply(QTcpSocket* socket, std::shared_ptr<InFlight> inFlight = {});
@@ -53,6 +55,8 @@ public:
     void writeBody(const QByteArray& piece) const;
     [[nodiscard]] bool alive() const;
     [[nodiscard]] qint64 pendingBytes() const;
+    // Only the head goes out (a HEAD request): a body written is dropped.
+    [[nodiscard]] bool headOnly() const { return m_inFlight && m_inFlight->headOnly; }
     // The connection, for writers that pace themselves by what it has sent; null once gone.
     [[nodiscard]] QTcpSocket* connection() const { return m_socket; }
 
@@ -117,6 +121,7 @@ public:
     void acceptWebSocket(QTcpSocket* socket, qint64 headBytes);
     [[nodiscard]] std::optional<QString> refusal(const HttpRequest& request) const;
     [[nodiscard]] const StreamHandler* streamHandlerFor(const HttpRequest& request) const;
+    // A HEAD request is answered as a GET would be, without the body (the reply drops it).
     void dispatch(const HttpRequest& request, const HttpReply& reply) const;
 
 private:
@@ -146,6 +151,7 @@ private:
     WebSocketHandler m_onWebSocket;
     std::unique_ptr<QTcpServer> m_tcp;
     std::unique_ptr<QWebSocketServer> m_webSockets;
+    LinkTurns m_linkTurns;
     std::vector<Route> m_routes;
     std::vector<StreamRoute> m_streamRoutes;
     std::vector<PrefixGuard> m_guards;

@@ -1,17 +1,35 @@
 #include "MaskCheckingSocket.h"
 
+#include "Clock.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Close, status 1002 (protocol error), from the server: unmasked.
-constexpr char kProtocolErrorClose[] = {char(0x88), char(0x02), char(0x03), char(0xea)};
+// Close, status 1002 (protocol error), from the server: unmasked, with the reason (at most 123
+// bytes) when there is one.
+QByteArray protocolErrorClose(const QByteArray& reason) {
+    QByteArray frame;
+    frame.append(char(0x88));
+    frame.append(char(2 + reason.size()));
+    frame.append(char(0x03));
+    frame.append(char(0xea));
+    return frame + reason;
+}
+constexpr unsigned char kBinaryOpcode = 0x2;
 
 } // namespace
 
-void MaskCheckingSocket::checkClientFrames(qint64 headBytes) {
+MaskCheckingSocket::~MaskCheckingSocket() {
+    if (m_turns) {
+        m_turns->forget(this);
+    }
+}
+
+void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns) {
     m_checking = true;
+    m_turns = turns;
     m_headBytes = quint64(std::max<qint64>(headBytes, 0));
     // Readers then get exactly what they ask for: buffered, QIODevice would take a whole chunk of
     // the queue into its own buffer, where the unread rest of it would come before what arrives
@@ -19,13 +37,19 @@ void MaskCheckingSocket::checkClientFrames(qint64 headBytes) {
     setOpenMode(openMode() | QIODevice::Unbuffered);
     setReadBufferSize(kReadBytes);
     connect(this, &QIODevice::readyRead, this, &MaskCheckingSocket::takeArrived);
+    connect(this, &QIODevice::bytesWritten, this, &MaskCheckingSocket::onWritten);
     takeArrived();
 }
 
 void MaskCheckingSocket::takeArrived() {
-    if (!m_checking || m_taking) {
+    if (!m_checking || m_taking || (m_waitingForPeer && handshakeRead())) {
+        // Left in QAbstractSocket's buffer, which stops reading from the system once full.
         return;
     }
+    takeBuffered();
+}
+
+void MaskCheckingSocket::takeBuffered() {
     // Whatever QAbstractSocket has put in its own buffer since the last call. Readers are served
     // from the queue, unbuffered, so nothing of ours waits there: only the handshake peeks, and it
     // reads what it peeked before any new piece can arrive.
@@ -38,6 +62,13 @@ void MaskCheckingSocket::takeArrived() {
         const quint64 headLeft = m_headBytes > m_taken ? m_headBytes - m_taken : 0;
         if (quint64(piece.size()) > headLeft) {
             m_frames.read(piece.constData() + headLeft, piece.size() - qsizetype(headLeft));
+            for (const qsizetype start : m_frames.textFrameStarts()) {
+                // Binary from here on: the WebSocket checks UTF-8 frame by frame and refuses a
+                // character cut between frames, which RFC 6455 allows; its reader checks the
+                // whole text instead.
+                char& first = piece[qsizetype(headLeft) + start];
+                first = char((static_cast<unsigned char>(first) & 0xf0) | kBinaryOpcode);
+            }
         }
         m_taken += quint64(piece.size());
         m_queue.push_back(std::move(piece));
@@ -46,6 +77,81 @@ void MaskCheckingSocket::takeArrived() {
     if (m_frames.failed()) {
         failConnection();
     }
+    offerFrames();
+}
+
+void MaskCheckingSocket::takeHeldLater() const {
+    if (m_takeHeldQueued) {
+        return;
+    }
+    m_takeHeldQueued = true;
+    auto* self = const_cast<MaskCheckingSocket*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            self->m_takeHeldQueued = false;
+            self->takeBuffered();
+            emit self->readyRead();
+        },
+        Qt::QueuedConnection);
+}
+
+void MaskCheckingSocket::offerFrames() {
+    if (m_turns && !m_waitingForPeer && handshakeRead() && passable() > m_served) {
+        m_turns->want(this);
+    }
+}
+
+bool MaskCheckingSocket::handsOut() const {
+    // Before the handshake has read its request nothing waits for the peer, and nothing is held
+    // in QAbstractSocket's buffer but what the handshake peeked.
+    if (!handshakeRead()) {
+        return true;
+    }
+    return !m_waitingForPeer && (!m_turns || m_turns->mayRead(this));
+}
+
+void MaskCheckingSocket::beginTurn() {
+    m_turnServed = m_served;
+    m_turnTaken = m_taken;
+    emit readyRead();
+}
+
+bool MaskCheckingSocket::endTurn() {
+    const bool moved = m_served != m_turnServed || m_taken != m_turnTaken;
+    return moved && !m_waitingForPeer && isOpen() && passable() > m_served;
+}
+
+void MaskCheckingSocket::onWritten() {
+    m_lastTaken = Clock::nowSeconds();
+    if (m_waitingForPeer && bytesToWrite() <= kPauseUnsentBytes / 2) {
+        m_waitingForPeer = false;
+        takeArrived();
+    }
+}
+
+void MaskCheckingSocket::watchUnread(double seconds) {
+    QPointer<MaskCheckingSocket> guard(this);
+    // The clock runs its tasks on the main thread; the socket may live on another one.
+    Clock::schedule(
+        seconds,
+        [guard] {
+            if (!guard) {
+                return;
+            }
+            QMetaObject::invokeMethod(guard.data(), [guard] {
+                if (!guard || !guard->m_waitingForPeer) {
+                    return;
+                }
+                const double left = guard->m_lastTaken + kUnreadSeconds - Clock::nowSeconds();
+                if (left <= 0) {
+                    guard->abort();
+                } else {
+                    guard->watchUnread(left);
+                }
+            });
+        },
+        this);
 }
 
 bool MaskCheckingSocket::handshakeRead() const {
@@ -69,7 +175,20 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
         // would keep it reading for ever.
         return QTcpSocket::bytesAvailable();
     }
-    return QAbstractSocket::bytesAvailable() + qint64(passable() - std::min(passable(), m_served));
+    const quint64 open = passable() - std::min(passable(), m_served);
+    if (!handsOut()) {
+        // Out of its turn only the frame the WebSocket has begun is finished: it waits for the
+        // rest of a frame with a time limit of its own, and none between frames.
+        const quint64 rest = std::min(open, m_frames.restOfFrame());
+        if (rest > 0 && handshakeRead() && QAbstractSocket::bytesAvailable() > 0) {
+            // What a peer not taking its answers left in QAbstractSocket's buffer would be read
+            // before the queue: it goes into the queue first, and the WebSocket reads then.
+            takeHeldLater();
+            return 0;
+        }
+        return qint64(rest);
+    }
+    return QAbstractSocket::bytesAvailable() + qint64(open);
 }
 
 qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
@@ -92,6 +211,9 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
             m_frontTaken = 0;
         }
     }
+    if (m_served > m_headBytes) {
+        m_frames.passed(m_served - m_headBytes);
+    }
     if (!headWasOut && m_served >= m_headBytes) {
         // Frames that came with the request are announced once the handshake has read it.
         QMetaObject::invokeMethod(this, &MaskCheckingSocket::afterHandshake, Qt::QueuedConnection);
@@ -102,6 +224,12 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
 
 qint64 MaskCheckingSocket::writeData(const char* data, qint64 size) {
     const qint64 written = QTcpSocket::writeData(data, size);
+    if (m_checking && !m_waitingForPeer && bytesToWrite() > kPauseUnsentBytes) {
+        // Its requests wait until it takes their answers.
+        m_waitingForPeer = true;
+        m_lastTaken = Clock::nowSeconds();
+        watchUnread(kUnreadSeconds);
+    }
     if (m_checking && !m_cuttingOff && bytesToWrite() > kMaxUnsentBytes) {
         m_cuttingOff = true;
         // On the next turn: the writer (the WebSocket answering a ping) is still at work.
@@ -113,8 +241,10 @@ qint64 MaskCheckingSocket::writeData(const char* data, qint64 size) {
 void MaskCheckingSocket::afterHandshake() {
     if (m_failing) {
         failConnection();
-    } else if (bytesAvailable() > 0) {
+    } else if (!m_turns && bytesAvailable() > 0) {
         emit readyRead();
+    } else {
+        offerFrames();
     }
 }
 
@@ -128,7 +258,10 @@ void MaskCheckingSocket::failConnection() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            write(kProtocolErrorClose, sizeof kProtocolErrorClose);
+            // Qt's own answer to such a close would name the code it answers with, not the one refused.
+            const auto refused = m_frames.refusedCloseCode();
+            write(protocolErrorClose(refused ? "Invalid close code " + QByteArray::number(*refused)
+                                             : QByteArray()));
             disconnectFromHost();
         },
         Qt::QueuedConnection);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ClientFrameReader.h"
+#include "LinkTurns.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QTcpSocket>
 
 #include <deque>
@@ -10,14 +12,22 @@
 // A connection of the HTTP server. Once it carries a WebSocket, what the client sends reaches the
 // WebSocket only through this socket's own queue, after the frame headers have been read: a frame
 // without the mask bit is never seen by the WebSocket and fails the connection with 1002
-// (protocol error), as RFC 6455 wants. Only headers are read; payloads pass by their length.
-// A WebSocket peer that lets more than kMaxUnsentBytes of what goes to it wait unread is cut off:
-// the WebSocket answers pings by itself, so a peer that pings and never reads would otherwise pile
-// up its pongs here without end.
+// (protocol error), as RFC 6455 wants; so does a close with a code a peer may not send, answered
+// with a reason that names that code. Only headers are read; payloads pass by their length.
+// Text frames reach the WebSocket retyped as binary ones: it checks UTF-8 frame by frame and
+// would refuse a character cut between two frames, which RFC 6455 allows, so the reader of the
+// messages checks the whole text instead (LinkHub).
+// A WebSocket peer's frames are handed to the WebSocket only in its turn (LinkTurns). A peer that
+// does not take what goes to it is not read further once kPauseUnsentBytes of it wait here: its
+// frames wait in its own and the system's buffers, as a pipelined HTTP request behind an answer
+// not taken does; it is cut off once kUnreadSeconds pass without it taking any, or once more
+// than kMaxUnsentBytes wait (pushes that are not answers to it).
 class MaskCheckingSocket : public QTcpSocket {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kPauseUnsentBytes = 64 * 1024;
+    static constexpr double kUnreadSeconds = 60.0;
     // What the socket reads of a WebSocket peer's frames at a time. The WebSocket reads every whole
     // frame it is offered at once, so without this bound one peer that sends fast would have the
     // system's whole buffer read and answered in one go, keeping every other connection waiting,
@@ -26,12 +36,19 @@ public:
     static constexpr qint64 kReadBytes = 8 * 1024;
 
     using QTcpSocket::QTcpSocket;
+    ~MaskCheckingSocket() override;
 
     // The first headBytes still unread are the upgrade request, for the WebSocket's handshake;
-    // frames follow. Call before the WebSocket side connects to readyRead, so that every piece
-    // that arrives is taken into the queue before the WebSocket reads.
-    void checkClientFrames(qint64 headBytes);
+    // frames follow, handed out in the peer's turns. Call before the WebSocket side connects to
+    // readyRead, so that every piece that arrives is taken into the queue before the WebSocket reads.
+    void checkClientFrames(qint64 headBytes, LinkTurns* turns);
     qint64 bytesAvailable() const override;
+    // Whether it is not read further until the peer takes what waits for it.
+    [[nodiscard]] bool waitsForPeer() const { return m_waitingForPeer; }
+
+    // For LinkTurns: its turn begins; its turn ends, true when it has more to hand out.
+    void beginTurn();
+    [[nodiscard]] bool endTurn();
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -39,11 +56,21 @@ protected:
 
 private:
     void takeArrived();
+    // Takes what QAbstractSocket's buffer holds into the queue, checking the frame headers.
+    void takeBuffered();
+    // On a later turn: takes what was left in QAbstractSocket's buffer, then tells the WebSocket.
+    void takeHeldLater() const;
     // Stream position (from the upgrade request on) up to which readers may go.
     [[nodiscard]] quint64 passable() const;
     [[nodiscard]] bool handshakeRead() const;
     void afterHandshake();
     void failConnection();
+    // Frames may be handed out now: after the handshake, in its turn, while the peer takes what it is sent.
+    [[nodiscard]] bool handsOut() const;
+    // Asks for a turn when frames wait to be handed out.
+    void offerFrames();
+    void onWritten();
+    void watchUnread(double seconds);
 
     bool m_checking = false;
     bool m_taking = false; // reading the socket's own buffer into m_queue
@@ -57,4 +84,10 @@ private:
     quint64 m_taken = 0;        // bytes put in the queue
     quint64 m_served = 0;       // bytes handed to readers
     ClientFrameReader m_frames;
+    QPointer<LinkTurns> m_turns;
+    bool m_waitingForPeer = false;
+    mutable bool m_takeHeldQueued = false;
+    double m_lastTaken = 0; // clock seconds when the system last took some of what waits
+    quint64 m_turnServed = 0;
+    quint64 m_turnTaken = 0;
 };

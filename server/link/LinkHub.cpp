@@ -62,6 +62,13 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     raw->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(raw, &QWebSocket::textMessageReceived, this,
             [this, raw](const QString& text) { onFrame(raw, text); });
+    connect(raw, &QWebSocket::binaryFrameReceived, this,
+            [this, raw](const QByteArray& piece, bool last) { onTextPiece(raw, piece, last); });
+    connect(raw, &QWebSocket::binaryMessageReceived, this,
+            [this, raw](const QByteArray& message) { onFrame(raw, QString::fromUtf8(message)); });
+    // A message goes out in one frame: a peer whose WebSocket checks UTF-8 frame by frame (Qt's
+    // does) would refuse one cut inside a character.
+    raw->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
     connect(raw, &QWebSocket::disconnected, this, [this, raw] {
         auto it = m_peers.find(raw);
         if (it != m_peers.end()) {
@@ -71,6 +78,8 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     });
     Peer& peer = m_peers[raw];
     peer.socket = std::move(socket);
+    peer.connection = QStringLiteral("link#%1").arg(++m_connections);
+    peer.address = raw->peerAddress().toString();
     startSignInTime(peer);
     watchSignIn(raw, kSignInSeconds);
 }
@@ -205,12 +214,31 @@ void LinkHub::reply(QWebSocket* socket, const QString& reqId, int code, const QS
     write(socket, frame);
 }
 
+bool LinkHub::signedInAs(const Peer& peer, qint64 uid) {
+    return peer.loggedIn && peer.uid == uid;
+}
+
 qint64 LinkHub::checkedUser(const Peer& peer) const {
     if (peer.sessionId.isEmpty()) {
         return 0;
     }
     const qint64 uid = m_context.sessions.userOf(peer.sessionId);
     return (uid != 0 && uid == peer.uid) ? uid : -1;
+}
+
+void LinkHub::onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last) {
+    auto it = m_peers.find(socket);
+    if (it == m_peers.end()) {
+        return;
+    }
+    Utf8Stream& text = it->second.text;
+    if (!text.take(piece) || (last && !text.whole())) {
+        closeWith(socket, kNotUtf8CloseCode, QStringLiteral("invalid UTF-8"));
+        return;
+    }
+    if (last) {
+        text.restart();
+    }
 }
 
 void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
@@ -254,6 +282,10 @@ void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
 
 void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
     const QJsonObject record = frame.value(str("record")).toObject();
+    if (record.value(str("deviceid")).toString().size() > kMaxDeviceIdUnits) {
+        closeWith(peer.socket.get(), kPolicyCloseCode, QStringLiteral("device id too long"));
+        return;
+    }
     const QString token = record.value(str("token")).toString();
     const qint64 uid = record.value(str("uid")).toInteger();
     const qint64 sessionUser = token.isEmpty() ? 0 : m_context.sessions.userOf(token);
@@ -325,19 +357,19 @@ void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
         QPointer<QWebSocket> guard(socket);
         Clock::schedule(
             delay,
-            [this, guard, reqId, cmd, uid, params] {
+            [this, guard, reqId, cmd, uid, params, connection = peer.connection, address = peer.address] {
                 if (guard) {
-                    answer(guard, reqId, cmd, uid, params);
+                    answer(guard, reqId, cmd, uid, params, connection, address);
                 }
             },
             this);
         return;
     }
-    answer(socket, reqId, cmd, uid, params);
+    answer(socket, reqId, cmd, uid, params, peer.connection, peer.address);
 }
 
 void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
-                     const QJsonObject& params) {
+                     const QJsonObject& params, const QString& connection, const QString& address) {
     if (auto failure = m_context.faults.takeFailure(cmd)) {
         if (failure->drop) {
             return;
@@ -359,7 +391,7 @@ void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cm
         reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("请先登录")).toText());
         return;
     }
-    const CommandRequest request{uid, params, m_context};
+    const CommandRequest request{uid, params, m_context, connection, address};
     reply(socket, reqId, 0, command->handler(request).toText());
 }
 
@@ -370,7 +402,7 @@ bool LinkHub::push(qint64 uid, const QString& text) {
     pushFrame += u'}';
     bool delivered = false;
     for (auto& [socket, peer] : m_peers) {
-        if (peer.loggedIn && peer.uid == uid && checkedUser(peer) == uid) {
+        if (signedInAs(peer, uid) && checkedUser(peer) == uid) {
             write(socket, pushFrame);
             delivered = true;
         }
@@ -391,7 +423,8 @@ void LinkHub::kick(qint64 uid) {
 bool LinkHub::sendState(qint64 uid, int state) {
     bool sent = false;
     for (auto& [socket, peer] : m_peers) {
-        if (peer.uid == uid) {
+        // Only to the user's own links: a peer's hello may name any uid.
+        if (signedInAs(peer, uid)) {
             send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), state}});
             sent = true;
         }
@@ -403,7 +436,7 @@ int LinkHub::disconnectUser(qint64 uid) {
     // Closing signals at once and removes the peer, so the sockets are gathered first.
     std::vector<QPointer<QWebSocket>> sockets;
     for (auto& [socket, peer] : m_peers) {
-        if (peer.uid == uid) {
+        if (signedInAs(peer, uid)) {
             sockets.emplace_back(socket);
         }
     }

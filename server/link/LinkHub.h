@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utf8Stream.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -36,6 +38,11 @@ public:
     // link (the login's "instance" token names the client process) lets its earlier one go
     // without a code: the client has left it behind.
     static constexpr int kReplacedCloseCode = 4409;
+    // A device id is a UUID; a login naming a longer one is refused and its link closed with
+    // kPolicyCloseCode, before anything of it is kept.
+    static constexpr qsizetype kMaxDeviceIdUnits = 128;
+    static constexpr int kPolicyCloseCode = 1008;
+    static constexpr int kNotUtf8CloseCode = 1007;
     // A peer closed by the server that does not answer the close is cut off after this long.
     static constexpr double kCloseGraceSeconds = 5.0;
 
@@ -48,9 +55,9 @@ public:
     bool push(qint64 uid, const QString& text);
     // Ends the user's sessions and forces its logged-in peers off (state 2).
     void kick(qint64 uid);
-    // Sends a state frame to the user's peers; false when none is connected.
+    // Sends a state frame to the peers signed in as the user; false when none is.
     bool sendState(qint64 uid, int state);
-    // Closes the user's connections, as a network drop would; returns how many.
+    // Closes the connections signed in as the user, as a network drop would; returns how many.
     int disconnectUser(qint64 uid);
     [[nodiscard]] bool isOnline(qint64 uid) const;
 
@@ -70,9 +77,16 @@ private:
         bool dropping = false;
         double signInBy = 0;   // clock seconds; when not signed in, it is closed then
         quint64 waitOrder = 0; // when its sign-in time started, among the peers
+        Utf8Stream text;       // the message under way, checked frame by frame
+        QString connection;    // names this connection among all the server has had
+        QString address;       // the peer's address
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
+    // Text messages come as binary ones (MaskCheckingSocket retypes them: Qt checks UTF-8 frame by
+    // frame and would refuse a character cut between frames); their UTF-8 is checked here, on the
+    // whole message, failing at the first frame that cannot begin valid text.
+    void onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last);
     // Closes the peer at its signInBy while it is not signed in; while it is, looks again every
     // kSignInSeconds.
     void watchSignIn(QWebSocket* socket, double seconds);
@@ -92,9 +106,11 @@ private:
     void onLogin(Peer& peer, const QJsonObject& frame);
     void onRequest(Peer& peer, const QJsonObject& frame);
     void answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
-                const QJsonObject& params);
+                const QJsonObject& params, const QString& connection, const QString& address);
     // The user of the peer's session, 0 without one, -1 when it is wrong or has ended.
     [[nodiscard]] qint64 checkedUser(const Peer& peer) const;
+    // Signed in on this link as the user (a hello alone names a uid any peer may claim).
+    [[nodiscard]] static bool signedInAs(const Peer& peer, qint64 uid);
     void send(QWebSocket* socket, const QJsonObject& frame);
     // reqId is the request's id as JSON text, echoed as it came.
     void reply(QWebSocket* socket, const QString& reqId, int code, const QString& data);
@@ -104,4 +120,5 @@ private:
     ServerContext& m_context;
     std::map<QWebSocket*, Peer> m_peers;
     quint64 m_waitOrder = 0;
+    quint64 m_connections = 0;
 };

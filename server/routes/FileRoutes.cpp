@@ -198,6 +198,7 @@ void serveFile(const HttpRequest& request, const HttpReply& reply, ServerContext
 } // namespace
 
 void installFileRoutes(HttpServer& http, ServerContext& context) {
+    UploadReceiver::clearLeftovers(context.filesDir);
     http.streamRoute(Method::Post, str("/upload"),
                      [&context](const HttpRequest& head, const HttpReply& reply) {
                          return UploadReceiver::open(head, reply, context);

@@ -127,7 +127,18 @@ UploadReceiver::UploadReceiver(const QByteArray& boundary, const HttpReply& repl
       m_reader(boundary,
                {[this](const QString& name, const QString& fileName) { return beginPart(name, fileName); },
                 [this](QByteArrayView data) { return partData(data); }, [this] { return endPart(); }}),
-      m_incomingDir(QDir(context.filesDir).filePath(str(".incoming"))), m_uid(uid), m_heldBytes(heldBytes) {}
+      m_incomingDir(incomingDir(context.filesDir)), m_uid(uid), m_heldBytes(heldBytes) {}
+
+QString UploadReceiver::incomingDir(const QString& filesDir) {
+    return QDir(filesDir).filePath(str(".incoming"));
+}
+
+void UploadReceiver::clearLeftovers(const QString& filesDir) {
+    QDir incoming(incomingDir(filesDir));
+    for (const QString& name : incoming.entryList({str("*.part")}, QDir::Files | QDir::Hidden)) {
+        incoming.remove(name);
+    }
+}
 
 UploadReceiver::~UploadReceiver() {
     removeWritten();

@@ -37,6 +37,11 @@ public:
     static std::unique_ptr<BodySink> open(const HttpRequest& head, const HttpReply& reply,
                                           ServerContext& context);
 
+    // Removes the temporary files that uploads cut off with the server itself (killed, or the
+    // machine gone) left in the files folder; for when the server starts, before any upload.
+    static void clearLeftovers(const QString& filesDir);
+    [[nodiscard]] static QString incomingDir(const QString& filesDir);
+
     // The name a file is stored under: a random prefix and the sent name, made safe and short.
     [[nodiscard]] static QString storedName(const QString& sentName);
     // False for names that hold control characters.

@@ -304,6 +304,10 @@ void LinkConnection::openSocket() {
     m_socket = socket;
     socket->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
     socket->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
+    // A message goes out in one frame: Qt would cut a long one into 512 KiB frames by bytes,
+    // inside a character, and a server that checks UTF-8 frame by frame (Qt's own does) refuses
+    // that with 1007, as it would a long Chinese text from the composer.
+    socket->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
     connect(socket, &QWebSocket::connected, this, &LinkConnection::onConnected);
     connect(socket, &QWebSocket::disconnected, this, &LinkConnection::onDisconnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &LinkConnection::onTextFrame);

@@ -502,3 +502,20 @@ TEST_F(LinkEndToEnd, ACopyOfThisClientSigningInOnItsDeviceIdSignsThisOneOutForGo
     EXPECT_EQ(copy.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")), 1);
 }
+
+TEST_F(LinkEndToEnd, ALongChineseTextGoesToTheServerAndBackWhole) {
+    login();
+    // Longer than a WebSocket frame of Qt's (512 KiB), which a cut by bytes would leave inside a
+    // character: as a long text from the composer.
+    QString text;
+    while (text.toUtf8().size() <= 600 * 1000) {
+        text += QStringLiteral("澜序通的长消息，一字不差地发出并收回。");
+    }
+    Reply reply;
+    request(QStringLiteral("test.echo"), {{QStringLiteral("text"), text}}, &reply);
+    ASSERT_TRUE(waitFor([&] { return reply.called; }));
+    EXPECT_EQ(reply.status, 0u) << reply.msg.toStdString();
+    EXPECT_EQ(
+        reply.data.toMap().value(QStringLiteral("echo")).toMap().value(QStringLiteral("text")).toString(),
+        text);
+}

@@ -171,3 +171,21 @@ TEST(ControlMessages, AUsersStoreIsAnsweredInPages) {
     }
     EXPECT_EQ(sizes, (QList<qsizetype>{2, 1, 1}));
 }
+
+TEST(ControlPush, AUidGivenAsAStringNamesTheSameUser) {
+    TempHome home;
+    ServerHarness harness;
+    LinkClient client(harness.server().linkUrl());
+    ASSERT_TRUE(client.logIn(10001, harness.issueSession(10001)));
+    const QJsonObject body{{"uid", "10001"}, {"from", "10002"}, {"type", 0}, {"content", "as strings"}};
+    const auto answer = harness.http("POST", "/control/push", QJsonDocument(body).toJson(),
+                                     {{"Content-Type", "application/json"}});
+    EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+    EXPECT_TRUE(answer.json().value("delivered").toBool());
+    EXPECT_FALSE(client
+                     .frame([](const QJsonObject& frame) {
+                         return frame.value("t").toString() == "push" &&
+                                frame.value("text").toString().contains("as strings");
+                     })
+                     .isEmpty());
+}

@@ -1,5 +1,6 @@
 // Login codes over the link, asked as any program on the machine may ask them: however often
-// new codes are asked, a phone's code can be guessed at only a few times a day.
+// new codes are asked, a phone's code can be guessed at only a few times, and who guesses wrong
+// is bounded without locking the phone's owner out.
 #include "LinkClient.h"
 #include "ServerHarness.h"
 
@@ -44,37 +45,81 @@ protected:
 
 } // namespace
 
-TEST_F(LoginCodes, AskingNewCodesDoesNotLetTheDigitsBeWalkedThrough) {
-    const QString phone = "13800000001";
-    // Ask a code, try five, and again: each guess a number not yet tried (never the code itself,
-    // which the demo server hands back).
-    int guesses = 0;
-    int next = 1000;
-    QString lastCode;
-    for (int round = 0; round < 40; ++round) {
-        const QJsonObject sent = askCode(phone);
-        if (sent.value("code").toInt(-1) != 0) {
-            Clock::advance(LoginState::kResendSeconds);
-            continue;
-        }
+TEST_F(LoginCodes, WrongTriesEndTheCodeTriedAndNeverLockTheOwnerOut) {
+    const QString phone = "13800000004";
+    // Each guess a number not the code itself (which the demo server hands back).
+    const auto wrongFor = [](const QJsonObject& sent, int n) {
         const int code = sent.value("data").toObject().value("code").toInt();
-        lastCode = QString::number(code);
-        for (int i = 0; i < LoginState::kMaxAttempts; ++i, ++next) {
-            next += next == code ? 1 : 0;
-            const QJsonObject answer = login(phone, QString::number(next));
-            ASSERT_NE(answer.value("code").toInt(-1), 0) << "a wrong code signed in";
-            ++guesses;
+        return QString::number(1000 + (code - 1000 + 1 + n) % 9000);
+    };
+    const auto ask = [&](LinkClient& link) {
+        return link.request("tamrino.login.getVerificationCode",
+                            {{"phone", phone}, {"type", "0"}, {"oauth", "0"}});
+    };
+    const auto tryCode = [&](LinkClient& link, const QString& code) {
+        return link.request("tamrino.login.mobileLogin", {{"phone", phone}, {"verification_code", code}});
+    };
+    // A stranger asks the phone's code and guesses at it, twice a minute apart (on a new link
+    // each time: one not signed in is closed within the minute).
+    for (int round = 0; round < 2; ++round) {
+        LinkClient stranger(harness.server().linkUrl());
+        const QJsonObject sent = ask(stranger);
+        ASSERT_EQ(sent.value("code").toInt(-1), 0) << round;
+        for (int i = 0; i < LoginState::kMaxAttempts; ++i) {
+            EXPECT_EQ(tryCode(stranger, wrongFor(sent, i)).value("msg").toString(), "验证码错误") << i;
         }
+        const QString code = QString::number(sent.value("data").toObject().value("code").toInt());
+        EXPECT_EQ(tryCode(stranger, code).value("msg").toString(), "验证码已失效，请重新获取")
+            << "the code guessed at is over: a new one must be asked";
+        Clock::advance(LoginState::kResendSeconds);
     }
-    EXPECT_EQ(guesses, PhoneCodeLimits::kMaxWrongPerDay);
+    // The owner, from the same address, asks a code and signs in with it.
+    EXPECT_EQ(usualClientRound(harness, 10004, phone), "");
+}
 
-    // The phone is closed for the day, whatever code is sent; other phones are not.
-    EXPECT_EQ(askCode(phone).value("msg").toString(), PhoneCodeLimits::lockedOutText());
-    EXPECT_EQ(login(phone, lastCode).value("msg").toString(), PhoneCodeLimits::lockedOutText());
-    EXPECT_EQ(usualClientRound(harness, 10002, "13800000002"), "");
-
-    Clock::advance(PhoneCodeLimits::kDaySeconds);
-    EXPECT_EQ(usualClientRound(harness, 10001, phone), "");
+TEST_F(LoginCodes, WrongTriesAreBoundedPerConnectionAndPerAddress) {
+    // Connections of one address, each guessing at codes of phones of its own until it is refused.
+    static_assert(LoginState::kMaxWrongPerConnection % LoginState::kMaxAttempts == 0);
+    static_assert(LoginState::kMaxWrongPerAddress % LoginState::kMaxWrongPerConnection == 0);
+    constexpr int kPhonesEach = LoginState::kMaxWrongPerConnection / LoginState::kMaxAttempts;
+    int wrong = 0;
+    int phones = 0;
+    for (int n = 0; n < LoginState::kMaxWrongPerAddress / LoginState::kMaxWrongPerConnection; ++n) {
+        LinkClient guesser(harness.server().linkUrl());
+        QString phone;
+        for (int p = 0; p < kPhonesEach; ++p) {
+            phone = QStringLiteral("139%1").arg(++phones, 8, 10, QLatin1Char('0'));
+            ASSERT_EQ(guesser.request("tamrino.login.getVerificationCode", {{"phone", phone}, {"type", "0"}})
+                          .value("code")
+                          .toInt(-1),
+                      0);
+            for (int i = 0; i < LoginState::kMaxAttempts; ++i) {
+                const QJsonObject answer = guesser.request("tamrino.login.mobileLogin",
+                                                           {{"phone", phone}, {"verification_code", "0000"}});
+                wrong += answer.value("msg").toString() == "验证码错误" ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(
+            guesser.request("tamrino.login.mobileLogin", {{"phone", phone}, {"verification_code", "0000"}})
+                .value("msg")
+                .toString(),
+            LoginState::tooManyWrongText())
+            << "connection " << n;
+    }
+    EXPECT_EQ(wrong, LoginState::kMaxWrongPerAddress);
+    // The address is spent for a while: a new connection's try is refused unchecked, right or not.
+    LinkClient fresh(harness.server().linkUrl());
+    const QString phone = "13800000005";
+    const QJsonObject sent =
+        fresh.request("tamrino.login.getVerificationCode", {{"phone", phone}, {"type", "0"}});
+    ASSERT_EQ(sent.value("code").toInt(-1), 0);
+    const QString code = QString::number(sent.value("data").toObject().value("code").toInt());
+    EXPECT_EQ(fresh.request("tamrino.login.mobileLogin", {{"phone", phone}, {"verification_code", code}})
+                  .value("msg")
+                  .toString(),
+              LoginState::tooManyWrongText());
+    Clock::advance(LoginState::kAddressWindowSeconds);
+    EXPECT_EQ(usualClientRound(harness, 10005, phone), "");
 }
 
 TEST_F(LoginCodes, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {

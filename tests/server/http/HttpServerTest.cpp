@@ -196,6 +196,14 @@ TEST_F(HttpLimits, BadHeadsAreRefusedAndTheConnectionEnds) {
          400},
         {"a lone CR in a header value",
          "GET /control/ping HTTP/1.1\r\nHost: " + host() + "\r\nX-Name: a\rb\r\n\r\n", 400},
+        {"two Hosts", "GET /control/ping HTTP/1.1\r\nHost: " + host() + "\r\nHost: example.com\r\n\r\n", 400},
+        {"a thousand Hosts",
+         "GET /control/ping HTTP/1.1\r\n" + QByteArray("Host: " + host() + "\r\n").repeated(1000) + "\r\n",
+         400},
+        // The first bytes of what cannot be a request are answered at once, not after the head's time.
+        {"a TLS hello", QByteArray::fromHex("16030100c4010000c00303"), 400},
+        {"a method longer than any", QByteArray(HttpRequest::kMaxMethodBytes + 1, 'G'), 400},
+        {"a target that is no path", "GET example", 400},
     };
     for (const auto& c : cases) {
         RawHttpClient client(port());
@@ -206,6 +214,31 @@ TEST_F(HttpLimits, BadHeadsAreRefusedAndTheConnectionEnds) {
         EXPECT_TRUE(client.waitClosed()) << c.name;
         EXPECT_FALSE(client.response(0).has_value()) << c.name << ": nothing after the refusal";
     }
+}
+
+TEST_F(HttpLimits, AHeadRequestIsAnsweredAsAGetWithoutTheBody) {
+    RawHttpClient client(port());
+    client.send(RawHttpClient::request("HEAD", "/control/ping", {{"Host", host()}}));
+    QByteArray received;
+    ASSERT_TRUE(waitFor([&] {
+        received += client.socket().readAll();
+        return received.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 ")) << received.toStdString();
+    const RawHttpClient::Response get = [&] {
+        RawHttpClient other(port());
+        other.send(RawHttpClient::request("GET", "/control/ping", {{"Host", host()}}));
+        return other.response().value_or(RawHttpClient::Response{});
+    }();
+    EXPECT_TRUE(received.contains("Content-Length: " + QByteArray::number(get.body.size())))
+        << "the length of the body a GET has";
+    // Nothing of a body follows: the next answer on the connection comes whole, from its start.
+    client.send(RawHttpClient::request("GET", "/control/ping", {{"Host", host()}}));
+    const auto next = client.response();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->status, 200);
+    EXPECT_EQ(next->body, get.body);
+    EXPECT_EQ(received.indexOf("\r\n\r\n") + 4, received.size()) << "no body after the head";
 }
 
 TEST_F(HttpLimits, AHundredMegabyteBodyIsRefusedBeforeItIsSent) {

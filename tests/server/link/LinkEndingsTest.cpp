@@ -1,5 +1,7 @@
 // Every way a link can end, each followed by the proofs that it ended only that link: the server
 // answers an ordinary request at once, another signed-in link goes on, and the log stays short.
+#include "Clock.h"
+#include "CommandRegistry.h"
 #include "LinkClient.h"
 #include "LinkHub.h"
 #include "MaskCheckingSocket.h"
@@ -10,13 +12,18 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 using namespace testing_support;
 
@@ -76,6 +83,21 @@ protected:
     }
 
     LinkHub& link() { return *harness.server().context().link; }
+
+    // Waits until the value has not changed for a second of real time: what the server does
+    // with peers that never read comes to rest.
+    static bool settles(const std::function<qint64()>& value) {
+        qint64 last = value();
+        QElapsedTimer still;
+        still.start();
+        return waitFor([&] {
+            if (const qint64 now = value(); now != last) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() > 1'000;
+        });
+    }
 
     // A bare link past its upgrade; signed in as kPeerUid when asked.
     std::unique_ptr<RawHttpClient> openLink(bool signIn, int receiveBufferBytes = 0) {
@@ -186,7 +208,8 @@ TEST_F(LinkEndings, APeerGoneInTheMiddleOfAFrameIsForgotten) {
     }
 }
 
-TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsDropped) {
+TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsNotReadFurtherAndDroppedOnTheClock) {
+    VirtualTimeScope time;
     // The peer's system takes little of what the server sends, and the peer reads none of it.
     auto raw = openLink(false, 64 * 1024);
     raw->socket().setReadBufferSize(1024);
@@ -194,16 +217,17 @@ TEST_F(LinkEndings, APeerThatPingsWithoutReadingThePongsIsDropped) {
     for (int i = 0; i < 8 * 1024; ++i) {
         pings += RawHttpClient::maskedFrame(0x89, QByteArray(125, 'p'));
     }
-    // Far more pongs than the server lets wait for a peer.
-    const qint64 bound = 8 * MaskCheckingSocket::kMaxUnsentBytes;
-    qint64 sent = 0;
-    while (sent < bound && raw->connected()) {
+    // Far more pongs than the systems' buffers on both sides hold.
+    for (int i = 0; i < 32; ++i) {
         raw->socket().write(pings);
-        sent += pings.size();
-        waitFor([&] { return raw->socket().bytesToWrite() == 0 || !raw->connected(); });
     }
-    EXPECT_FALSE(raw->connected()) << "still open after " << sent << " bytes of pings";
+    ASSERT_TRUE(settles([&] { return raw->socket().bytesToWrite(); }));
+    EXPECT_GT(raw->socket().bytesToWrite(), 0) << "its pings wait unread once its pongs are not taken";
+    EXPECT_TRUE(raw->connected());
     expectServerGoesOn("unread pongs");
+    Clock::advance(MaskCheckingSocket::kUnreadSeconds + 1);
+    raw->socket().setReadBufferSize(0);
+    EXPECT_TRUE(raw->waitClosed()) << "taking nothing for a minute";
 }
 
 TEST_F(LinkEndings, APeerStreamingRequestsIsAnsweredInFullWhileOthersAreAnsweredAtOnce) {
@@ -241,4 +265,240 @@ TEST_F(LinkEndings, APeerStreamingRequestsIsAnsweredInFullWhileOthersAreAnswered
     // once: a small part of the time the whole stream takes, on a busy machine as on an idle one.
     EXPECT_LT(pingMs * 5, streamMs) << "ping " << pingMs << " ms, stream " << streamMs << " ms";
     EXPECT_LE(LoggedLines::count(), kFewLines);
+}
+
+TEST_F(LinkEndings, PeersThatNeverReadTheirAnswersAreNotReadFurtherAndTheServerGoesOn) {
+    VirtualTimeScope time;
+    // Their systems take little of what the server sends and they read none of it, while each
+    // sends far more requests than the answers the server lets wait for it would answer.
+    constexpr int kPeers = 16;
+    constexpr int kRequests = 5'000;
+    QByteArray requests;
+    for (int id = 1; id <= kRequests; ++id) {
+        requests += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"tamrino.goods.list","data":"{\"page\":1}"})")
+                .arg(id)
+                .toUtf8());
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        // One of them signed in: being signed in does not keep it.
+        peers.push_back(openLink(i == 0, 16 * 1024));
+        peers.back()->socket().setReadBufferSize(1024);
+        peers.back()->socket().write(requests);
+    }
+    const auto& log = harness.server().context().requests;
+    // Read until the answers waiting for each peer fill its share, then no further.
+    ASSERT_TRUE(settles([&] { return qint64(log.size()); }));
+    const size_t answered = log.size();
+    EXPECT_LT(answered, size_t(kPeers * kRequests / 4)) << "requests behind answers not taken are not read";
+    EXPECT_TRUE(std::all_of(peers.begin(), peers.end(), [](const auto& peer) { return peer->connected(); }))
+        << "a peer that stops reading waits, it is not dropped for the answers it made";
+    expectServerGoesOn("peers that never read");
+    EXPECT_TRUE(link().isOnline(kPeerUid));
+
+    Clock::advance(MaskCheckingSocket::kUnreadSeconds - 1);
+    processEvents();
+    EXPECT_TRUE(link().isOnline(kPeerUid));
+    Clock::advance(2);
+    for (auto& peer : peers) {
+        peer->socket().setReadBufferSize(0);
+        EXPECT_TRUE(peer->waitClosed()) << "taking nothing for a minute";
+    }
+    EXPECT_FALSE(link().isOnline(kPeerUid));
+    expectServerGoesOn("peers that never read, gone");
+}
+
+TEST_F(LinkEndings, TextCutInsideACharacterIsReadWholeAndTextThatCannotBeValidIsRefusedAtOnce) {
+    const auto request = [](int id, const QString& text) {
+        const QJsonObject params{{"text", text}};
+        return QJsonDocument(QJsonObject{{"t", "req"},
+                                         {"id", id},
+                                         {"cmd", "no.such"},
+                                         {"data", QString::fromUtf8(
+                                                      QJsonDocument(params).toJson(QJsonDocument::Compact))}})
+            .toJson(QJsonDocument::Compact);
+    };
+    // A message in fragments cut at the given byte offsets (the last fragment ends it).
+    const auto cut = [](const QByteArray& message, const std::vector<qsizetype>& at) {
+        QByteArray frames;
+        qsizetype from = 0;
+        for (size_t i = 0; i <= at.size(); ++i) {
+            const qsizetype to = i < at.size() ? at[i] : message.size();
+            const quint8 first = quint8((i == 0 ? 0x01 : 0x00) | (i == at.size() ? 0x80 : 0x00));
+            frames += RawHttpClient::maskedFrame(first, message.mid(from, to - from));
+            from = to;
+        }
+        return frames;
+    };
+    const QString mixed = QStringLiteral("Hello-µ@ßöäüàá-UTF-8!! κόσμε 😀");
+    const QByteArray small = request(1, mixed);
+    std::vector<qsizetype> everyByte;
+    for (qsizetype i = 1; i < small.size(); ++i) {
+        everyByte.push_back(i);
+    }
+    const qsizetype insideO = small.indexOf("\xc3\xb6") + 1; // between the two bytes of "ö"
+    QString chinese;
+    while (chinese.size() < 200'000) {
+        chinese += QStringLiteral("澜序通长文本测试");
+    }
+    const QByteArray large = request(3, chinese);
+    ASSERT_GT(large.size(), 600'000);
+    const qsizetype at512k = 512 * 1024;
+    ASSERT_EQ(quint8(large.at(at512k)) & 0xc0, 0x80) << "the cut falls inside a character";
+    const struct {
+        const char* name;
+        QByteArray frames;
+        QString text;
+    } whole[] = {
+        {"fragments of one byte", cut(small, everyByte), mixed},
+        {"two fragments cut inside ö", cut(request(2, mixed), {insideO}), mixed},
+        {"600 KB of Chinese cut at 512 KiB", cut(large, {at512k}), chinese},
+    };
+    for (const auto& c : whole) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        const qint64 before = qint64(harness.server().context().requests.size());
+        raw->send(c.frames);
+        ASSERT_TRUE(waitFor([&] { return qint64(harness.server().context().requests.size()) > before; }))
+            << c.name;
+        const QJsonObject logged =
+            harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
+        EXPECT_EQ(logged.value("params").toObject().value("text").toString(), c.text) << c.name;
+        EXPECT_TRUE(raw->connected()) << c.name;
+        expectServerGoesOn(c.name);
+    }
+
+    // Refused at the fragment that cannot begin valid text, without waiting for the message's end.
+    const QByteArray valid = QStringLiteral("κόσμε").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray frames;
+    } refused[] = {
+        {"past U+10FFFF", RawHttpClient::maskedFrame(0x01, valid + "\xf4\x90")},
+        {"a surrogate", RawHttpClient::maskedFrame(0x01, valid + "\xed\xa0")},
+        {"an overlong form", RawHttpClient::maskedFrame(0x01, valid + "\xe0\x80")},
+        {"a stray continuation byte in the second fragment",
+         RawHttpClient::maskedFrame(0x01, valid + "\xce") + RawHttpClient::maskedFrame(0x00, "\xce")},
+        {"a character the last fragment leaves unfinished",
+         RawHttpClient::maskedFrame(0x01, valid) + RawHttpClient::maskedFrame(0x80, "\xe6\xbe")},
+    };
+    for (const auto& c : refused) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        raw->send(c.frames);
+        ASSERT_TRUE(raw->waitClosed()) << c.name;
+        EXPECT_EQ(closeCodeIn(raw->received()), 1007) << c.name;
+        expectServerGoesOn(c.name);
+    }
+}
+
+TEST_F(LinkEndings, ACloseWithACodeAPeerMayNotSendIsAnsweredNamingThatCode) {
+    for (const int code : {0, 999, 1004, 1005, 1006, 1012, 1015, 2999, 5000, 65535}) {
+        LoggedLines::restart();
+        auto raw = openLink(false);
+        QByteArray status;
+        status.append(char(code >> 8));
+        status.append(char(code & 0xff));
+        raw->send(RawHttpClient::maskedFrame(0x88, status + "bye"));
+        ASSERT_TRUE(raw->waitClosed()) << code;
+        EXPECT_EQ(closeCodeIn(raw->received()), 1002) << code;
+        EXPECT_EQ(raw->received().mid(4), "Invalid close code " + QByteArray::number(code)) << code;
+        expectServerGoesOn("a close with a code a peer may not send");
+    }
+    // The codes it may send close as asked.
+    for (const int code : {1000, 1001, 1011, 3000, 4999}) {
+        auto raw = openLink(false);
+        QByteArray status;
+        status.append(char(code >> 8));
+        status.append(char(code & 0xff));
+        raw->send(RawHttpClient::maskedFrame(0x88, status));
+        ASSERT_TRUE(raw->waitClosed()) << code;
+        EXPECT_EQ(closeCodeIn(raw->received()), code) << code;
+    }
+}
+
+TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) {
+    // Each dear request takes a millisecond of the server's time; the peers read every answer.
+    int dearDone = 0;
+    int dearDoneWhenCheapAnswered = -1;
+    harness.server().commands().add(
+        QStringLiteral("test.dear"),
+        [&](const CommandRequest&) {
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.nsecsElapsed() < 1'000'000) {
+            }
+            ++dearDone;
+            return Envelope::ok();
+        },
+        false);
+    harness.server().commands().add(
+        QStringLiteral("test.cheap"),
+        [&](const CommandRequest&) {
+            dearDoneWhenCheapAnswered = dearDone;
+            return Envelope::ok();
+        },
+        false);
+    constexpr int kPeers = 8;
+    constexpr int kRequests = 400;
+    QByteArray stream;
+    for (int id = 1; id <= kRequests; ++id) {
+        stream += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"test.dear","data":""})").arg(id).toUtf8());
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(openLink(false));
+        QObject::connect(&peers.back()->socket(), &QTcpSocket::readyRead, &peers.back()->socket(),
+                         [socket = &peers.back()->socket()] { socket->readAll(); });
+    }
+    for (auto& peer : peers) {
+        peer->socket().write(stream);
+        peer->socket().flush();
+    }
+    ASSERT_TRUE(waitFor([&] { return dearDone > 0; }));
+    EXPECT_FALSE(bystander.request(QStringLiteral("test.cheap"), {}).isEmpty());
+    // It waits for a few rounds of turns of a few dear requests each, not for the hundred or more
+    // that a piece read of each peer holds.
+    EXPECT_LT(dearDoneWhenCheapAnswered, 10 * kPeers) << "of " << kPeers * kRequests;
+    ASSERT_TRUE(waitFor([&] { return dearDone == kPeers * kRequests; })) << "and theirs are all answered";
+}
+
+TEST_F(LinkEndings, AFrameBegunBeforeThePeerStoppedTakingItsAnswersIsReadWhole) {
+    // The peer's system takes little of what the server sends, and the peer reads none of it yet.
+    auto raw = openLink(true, 16 * 1024);
+    raw->socket().setReadBufferSize(1024);
+    const QString text(200'000, QLatin1Char('t'));
+    const QByteArray frame = RawHttpClient::maskedTextFrame(
+        QJsonDocument(QJsonObject{{"t", "req"},
+                                  {"id", 77},
+                                  {"cmd", "no.such"},
+                                  {"data", QString::fromUtf8(QJsonDocument(QJsonObject{{"text", text}})
+                                                                 .toJson(QJsonDocument::Compact))}})
+            .toJson(QJsonDocument::Compact));
+    const qint64 before = qint64(harness.server().context().requests.size());
+    // Half of a request, then pushes the peer does not take: the server stops reading it.
+    raw->socket().write(frame.left(frame.size() / 2));
+    ASSERT_TRUE(waitFor([&] { return raw->socket().bytesToWrite() == 0; }));
+    processEvents(20);
+    // More than the systems' buffers between them hold, less than the server lets wait.
+    for (int i = 0; i < 64; ++i) {
+        link().push(kPeerUid, QString(64 * 1024, QLatin1Char('p')));
+    }
+    processEvents(20);
+    // The rest of the request: the frame the server had begun is read whole, and answered.
+    raw->socket().write(frame.mid(frame.size() / 2));
+    ASSERT_TRUE(waitFor([&] { return qint64(harness.server().context().requests.size()) > before; }));
+    const QJsonObject logged =
+        harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
+    EXPECT_EQ(logged.value("params").toObject().value("text").toString(), text);
+    // Taken at last, everything comes in order: the pushes, then the answer.
+    raw->socket().setReadBufferSize(0);
+    QByteArray received;
+    ASSERT_TRUE(waitFor([&] {
+        received += raw->socket().readAll();
+        return received.contains(R"("id":77,)");
+    }));
+    EXPECT_TRUE(raw->connected());
 }

@@ -307,3 +307,51 @@ TEST(LinkUsers, OnlyAnotherClientOnTheSameDeviceIdClosesALinkAsReplaced) {
         EXPECT_TRUE(harness.server().context().link->push(10001, QStringLiteral("{}")));
     }
 }
+
+TEST_F(LinkLimits, ALoginNamingAnOverlongDeviceIdIsRefusedAndNothingOfItIsKept) {
+    LinkHub& link = *harness.server().context().link;
+    const auto login = [&](const QString& deviceId) {
+        auto socket = connectLink();
+        const QString session = harness.issueSession(10001);
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(session));
+        socket->sendTextMessage(
+            QStringLiteral(R"({"t":"login","record":{"uid":10001,"token":"%1","deviceid":"%2"}})")
+                .arg(session, deviceId));
+        return socket;
+    };
+    const qint64 logBefore = harness.server().context().requests.bytes();
+    for (int i = 0; i < 8; ++i) {
+        auto socket = login(QString(500 * 1000, QLatin1Char('a' + i)));
+        ASSERT_TRUE(waitFor([&] { return !open(socket); })) << i;
+        EXPECT_EQ(socket->closeCode(), LinkHub::kPolicyCloseCode) << i;
+        EXPECT_FALSE(link.isOnline(10001)) << i;
+    }
+    EXPECT_LT(harness.server().context().requests.bytes() - logBefore, 64 * 1024)
+        << "what a refused login named is not kept";
+
+    auto socket = login(QString(LinkHub::kMaxDeviceIdUnits, QLatin1Char('d')));
+    EXPECT_TRUE(waitFor([&] { return link.isOnline(10001); })) << "a device id at the bound signs in";
+}
+
+TEST(LinkUsers, OnlyALinkSignedInAsTheUserGetsItsStateFrames) {
+    TempHome home;
+    ServerHarness harness;
+    LinkHub& link = *harness.server().context().link;
+    // A peer that names the user in its hello, with a made-up session, and signs in as no one.
+    LinkClient claimer(harness.server().linkUrl());
+    claimer.send({{"t", "hello"}, {"uid", 10001}, {"cookie", "session_id=made-up"}});
+    LinkClient owner(harness.server().linkUrl());
+    ASSERT_TRUE(owner.logIn(10001, harness.issueSession(10001)));
+
+    EXPECT_TRUE(link.sendState(10001, 5));
+    const auto stateFive = [](const QJsonObject& frame) {
+        return frame.value("t").toString() == "state" && frame.value("state").toInt() == 5;
+    };
+    EXPECT_FALSE(owner.frame(stateFive).isEmpty());
+    // Its reply comes after anything sent to it before: no state frame came first.
+    EXPECT_FALSE(claimer.request("no.such", {}).isEmpty());
+    EXPECT_TRUE(claimer.frame(stateFive, 0).isEmpty()) << "a hello alone names any uid";
+    EXPECT_EQ(link.disconnectUser(10001), 1);
+    EXPECT_TRUE(claimer.connected());
+}

@@ -1,4 +1,5 @@
 #include "PlatformServer.h"
+#include "RawHttpClient.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
@@ -124,4 +125,30 @@ TEST_F(FileServing, AThrottledDownloadArrivesWholeInPieces) {
     const auto result = get(QStringLiteral("/files/big.bin"), "bytes=1000-");
     EXPECT_EQ(result.status, 206);
     EXPECT_EQ(result.body, big.mid(1000));
+}
+
+TEST_F(FileServing, AHeadRequestGetsTheFilesHeadAndNothingOfItsBody) {
+    RawHttpClient client(harness.server().port());
+    const auto head = [&](const QList<QPair<QByteArray, QByteArray>>& headers) {
+        client.send(RawHttpClient::request("HEAD", "/files/digits.bin", headers));
+        QByteArray received;
+        EXPECT_TRUE(waitFor([&] {
+            received += client.socket().readAll();
+            return received.contains("\r\n\r\n");
+        }));
+        return received;
+    };
+    const QByteArray whole = head({{"Host", "127.0.0.1"}});
+    EXPECT_TRUE(whole.startsWith("HTTP/1.1 200 ")) << whole.toStdString();
+    EXPECT_TRUE(whole.contains("Content-Length: 10\r\n")) << whole.toStdString();
+    EXPECT_TRUE(whole.endsWith("\r\n\r\n")) << "nothing of the body";
+    const QByteArray part = head({{"Host", "127.0.0.1"}, {"Range", "bytes=2-4"}});
+    EXPECT_TRUE(part.startsWith("HTTP/1.1 206 ")) << part.toStdString();
+    EXPECT_TRUE(part.contains("Content-Range: bytes 2-4/10\r\n")) << part.toStdString();
+    EXPECT_TRUE(part.endsWith("\r\n\r\n")) << "nothing of the body";
+    // The connection goes on with the next answer whole, from its start.
+    client.send(RawHttpClient::request("GET", "/files/digits.bin", {{"Host", "127.0.0.1"}}));
+    const auto next = client.response();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->body, kContent);
 }

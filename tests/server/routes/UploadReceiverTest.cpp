@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -374,4 +375,21 @@ TEST_F(Upload, AThreeHundredMegabyteUploadGoesToDiskNotToMemory) {
     const QString path = QDir(harness.server().context().filesDir).filePath(stored);
     EXPECT_EQ(QFileInfo(path).size(), kSize);
     QFile::remove(path);
+}
+
+TEST(UploadLeftovers, WhatAnUploadCutOffWithTheServerLeftIsClearedWhenTheServerStarts) {
+    TempHome home;
+    QTemporaryDir data;
+    const QString files = data.filePath("files");
+    const QString kept = QDir(files).filePath("kept.bin");
+    writeFile(kept, "kept");
+    // As a server killed in the middle of an upload leaves it.
+    const QString leftover = QDir(UploadReceiver::incomingDir(files)).filePath("0123abcd.part");
+    writeFile(leftover, QByteArray(4096, 'p'));
+
+    PlatformServer::Options options;
+    options.dataDir = data.path();
+    PlatformServer server(options);
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(kept)) << "stored files stay";
 }

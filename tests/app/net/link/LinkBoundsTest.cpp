@@ -136,3 +136,22 @@ TEST_F(LinkBounds, AnUpgradeRefusedOrNeverAnsweredIsGivenUpAndTheLinkTriesAgain)
     EXPECT_EQ(next->status, 0u);
     EXPECT_EQ(next->msg, QStringLiteral("ok"));
 }
+
+TEST_F(LinkBounds, ALongChineseTextGoesOutInOneFrame) {
+    // Past Qt's 512 KiB frames, which a cut by bytes would end inside a character: a server that
+    // checks UTF-8 frame by frame refuses that.
+    QString text;
+    while (text.toUtf8().size() <= 600 * 1000) {
+        text += QStringLiteral("澜序通的长消息，一字不差地发出。");
+    }
+    RVUdpConfig::setupServer(server.baseUrl());
+    auto answer = std::make_shared<LinkAnswer>();
+    RVUdpNetwork::shared().reqWithInterface(
+        QStringLiteral("test.echo"), {{QStringLiteral("text"), text}},
+        [answer](unsigned int status, int code, const QString& msg, const QVariant&) {
+            *answer = LinkAnswer{true, status, code, msg};
+        });
+    ASSERT_TRUE(waitFor([&] { return answer->done; }));
+    EXPECT_EQ(answer->status, 0u) << answer->msg.toStdString();
+    EXPECT_EQ(server.fragmentedMessages(), 0);
+}

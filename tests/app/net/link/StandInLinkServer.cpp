@@ -102,6 +102,7 @@ void StandInLinkServer::onReadyRead(QTcpSocket* socket) {
         }
         const auto byte = [&peer](qsizetype i) { return qint64(uchar(peer.input.at(i))); };
         const int opcode = int(byte(0) & 0x0f);
+        const bool last = (byte(0) & 0x80) != 0;
         qint64 length = byte(1) & 0x7f;
         qsizetype offset = 2;
         if (length == 126) {
@@ -129,7 +130,9 @@ void StandInLinkServer::onReadyRead(QTcpSocket* socket) {
             payload[i] = char(payload[i] ^ mask[i % 4]);
         }
         peer.input.remove(0, offset + 4 + length);
-        if (opcode == 1) {
+        if (opcode == 1 && !last) {
+            ++m_fragmented;
+        } else if (opcode == 1) {
             onText(socket, peer, payload);
         } else if (opcode == 8) {
             socket->write(frameHead(8, true, 0));

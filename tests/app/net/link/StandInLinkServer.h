@@ -36,6 +36,8 @@ public:
     [[nodiscard]] QUrl baseUrl() const;
     [[nodiscard]] int connections() const { return m_connections; }
     [[nodiscard]] int closedConnections() const { return m_closed; }
+    // Text messages that came in more than one frame (the server answers none of them).
+    [[nodiscard]] int fragmentedMessages() const { return m_fragmented; }
     // Bytes the system has taken from the server for its clients so far.
     [[nodiscard]] qint64 bytesWritten() const { return m_written; }
 
@@ -61,5 +63,6 @@ private:
     Mode m_mode = Mode::Good;
     int m_connections = 0;
     int m_closed = 0;
+    int m_fragmented = 0;
     qint64 m_written = 0;
 };
