@@ -71,6 +71,10 @@ public:
     // Makes a GET request a resumable download to this file path or existing folder.
     [[nodiscard]] const QString& resumableDownloadPath() const { return m_resumableDownloadPath; }
     void setResumableDownloadPath(const QString& path) { m_resumableDownloadPath = path; }
+    // A download stops, and what it wrote goes, once it passes this many bytes (or states more);
+    // unset, the layer's bound for a download.
+    [[nodiscard]] const std::optional<qint64>& maxDownloadBytes() const { return m_maxDownloadBytes; }
+    void setMaxDownloadBytes(std::optional<qint64> bytes) { m_maxDownloadBytes = bytes; }
     // Progress blocks run on the layer's thread, not the main thread.
     [[nodiscard]] const ProgressBlock& downloadProgressBlock() const { return m_downloadProgressBlock; }
     void setDownloadProgressBlock(ProgressBlock block) { m_downloadProgressBlock = std::move(block); }
@@ -115,6 +119,7 @@ private:
     RVResponseSerializerType m_responseSerializerType = RVResponseSerializerType::Http;
     BodyBlock m_constructingBodyBlock;
     QString m_resumableDownloadPath;
+    std::optional<qint64> m_maxDownloadBytes;
     ProgressBlock m_downloadProgressBlock;
     ProgressBlock m_uploadProgressBlock;
 

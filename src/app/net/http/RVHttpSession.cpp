@@ -61,6 +61,22 @@ RVNetworkError tooLongError() {
                           RVHttpSession::kTooLongText};
 }
 
+// A download past its bound: what it brought is not the file that was expected.
+RVNetworkError tooLargeError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorDownloadTooLarge,
+                          RVHttpSession::kTooLongText};
+}
+
+RVNetworkError stalledError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorDownloadStalled,
+                          RVHttpSession::kStalledText};
+}
+
+RVNetworkError fileWriteError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorFileWriteFailed,
+                          QStringLiteral("文件写入失败")};
+}
+
 RVHttpResponse responseOf(const QNetworkReply& reply) {
     RVHttpResponse response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -136,6 +152,9 @@ struct RVHttpSession::Task {
     std::optional<RVNetworkError> refusal; // ended here, for this reason; nothing more is read
     bool answerClockStarted = false;
     Clock::TaskId answerClock = 0; // 0 while the answer's time is not running
+    // Downloads: what had come at the last look at their progress.
+    qint64 progressMark = 0;
+    Clock::TaskId progressClock = 0; // 0 while not watched
 };
 
 RVHttpSession::RVHttpSession(Completion completion) : m_completion(std::move(completion)) {
@@ -200,6 +219,9 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
     if (!task->isDownload && !spec->multipart) {
         // From before the request goes: what goes with it is a few form fields at most.
         startAnswerClock(*task);
+    }
+    if (task->isDownload) {
+        watchProgress(*task);
     }
     QNetworkReply* reply = nullptr;
     if (spec->multipart) {
@@ -286,6 +308,41 @@ void RVHttpSession::stopAnswerClock(Task& task) {
         Clock::cancel(task.answerClock);
         task.answerClock = 0;
     }
+    if (task.progressClock != 0) {
+        Clock::cancel(task.progressClock);
+        task.progressClock = 0;
+    }
+}
+
+void RVHttpSession::watchProgress(Task& task) {
+    task.progressMark = task.received;
+    const quint64 taskId = task.spec.taskId;
+    task.progressClock = Clock::schedule(
+        kStallSeconds,
+        [this, taskId] { QMetaObject::invokeMethod(this, [this, taskId] { lookAtProgress(taskId); }); },
+        this);
+}
+
+void RVHttpSession::lookAtProgress(quint64 taskId) {
+    const auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end() || it->second->progressClock == 0) {
+        return;
+    }
+    Task& task = *it->second;
+    task.progressClock = 0;
+    if (task.refusal) {
+        return;
+    }
+    // What is waiting in the reply has come too.
+    onReadyRead(task);
+    if (task.refusal) {
+        return;
+    }
+    if (task.received - task.progressMark < kStallBytes) {
+        refuse(task, stalledError());
+        return;
+    }
+    watchProgress(task);
 }
 
 void RVHttpSession::refuse(Task& task, const RVNetworkError& error) {
@@ -332,6 +389,11 @@ void RVHttpSession::onMetaData(Task& task) {
     }
     if (!continues) {
         task.offset = 0;
+    }
+    if (bodyLengthCounts(task, status) && task.expected > task.maxBodyBytes - task.offset) {
+        // Not a byte of a file larger than its bound reaches the disk.
+        refuse(task, tooLargeError());
+        return;
     }
     QByteArray validator = task.reply->rawHeader("ETag");
     if (validator.isEmpty()) {
@@ -394,21 +456,22 @@ void RVHttpSession::writeAvailableToFile(Task& task) {
     const bool keep = !task.writeFailed && task.partial;
     const int status = task.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool sized = bodyLengthCounts(task, status);
-    const qint64 limit = sized ? task.expected : task.maxBodyBytes - task.offset;
+    const qint64 bound = task.maxBodyBytes - task.offset;
+    const qint64 limit = sized ? std::min(task.expected, bound) : bound;
     for (;;) {
         const qint64 count = task.reply->read(m_readBuffer.data(), m_readBuffer.size());
         if (count <= 0) {
             return;
         }
         if (task.received + count > limit) {
-            // Not a byte past what the answer stated reaches the disk.
-            refuse(task, sized ? overlongError() : tooLongError());
+            // Not a byte past what the answer stated, or past the download's bound, reaches the disk.
+            refuse(task, sized && limit == task.expected ? overlongError() : tooLargeError());
             return;
         }
         task.received += count;
         if (keep && !task.writeFailed && task.partial->write(m_readBuffer.constData(), count) != count) {
             task.writeFailed = true;
-            refuse(task, RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")});
+            refuse(task, fileWriteError());
             return;
         }
     }
@@ -497,6 +560,9 @@ void RVHttpSession::onFinished(quint64 taskId) {
             task->writeFailed = true;
             task->partial.reset();
             QFile::remove(task->partialPath);
+            if (!task->spec.resumeDataPath.isEmpty()) {
+                QFile::remove(task->spec.resumeDataPath);
+            }
         }
     } else if (task->restarted || isOverlong(*task, status)) {
         // More than one response's bytes, or more than announced: none of them can be trusted.
@@ -505,7 +571,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
         task->partial.reset();
         QFile::remove(task->partialPath);
     } else if (task->writeFailed) {
-        result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+        result.error = fileWriteError();
         QFile::remove(task->partialPath);
     } else if (isTransportError(reply->error(), status)) {
         result.error = transportError(*reply);
@@ -574,7 +640,7 @@ bool RVHttpSession::isOverlong(const Task& task, int status) const {
 
 void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {
     if (!task.partial) {
-        result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+        result.error = fileWriteError();
         return;
     }
     task.partial->close();
@@ -588,5 +654,5 @@ void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {
         }
         return;
     }
-    result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+    result.error = fileWriteError();
 }

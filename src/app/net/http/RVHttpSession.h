@@ -26,8 +26,9 @@ struct RVHttpTaskSpec {
     QByteArray method = "GET";
     QByteArray body;
     std::optional<std::vector<RVMultipartFormData::Part>> multipart; // form fields and files
-    // At most this many body bytes are taken (a download's stated length binds it first); unset,
-    // the session's bound for the kind of task.
+    // At most this many body bytes are taken (a download stops at this or at its stated length,
+    // whichever is less; one that states more is refused by its head); unset, the session's bound
+    // for the kind of task.
     std::optional<qint64> maxBodyBytes;
     // Downloads only.
     QString downloadTarget;
@@ -62,6 +63,11 @@ public:
     // stops at this, the largest file the platform's file host takes.
     static constexpr qint64 kMaxUnsizedDownloadBytes = 2LL * 1024 * 1024 * 1024;
     inline static const QString kTooLongText = QStringLiteral("返回内容超出上限");
+    // A download that brings less than this many bytes in this many clock seconds has stopped
+    // moving: a byte now and then would keep the transfer time-out from ever ending it.
+    static constexpr qint64 kStallBytes = 16 * 1024;
+    static constexpr double kStallSeconds = 30.0;
+    inline static const QString kStalledText = QStringLiteral("下载停滞");
 
     explicit RVHttpSession(Completion completion);
     ~RVHttpSession() override;
@@ -84,6 +90,9 @@ private:
     // The answer's time starts: kMaxAnswerSeconds from now it is refused if it has not come.
     void startAnswerClock(Task& task);
     void stopAnswerClock(Task& task);
+    // A download is looked at every kStallSeconds and refused when it moved less than kStallBytes.
+    void watchProgress(Task& task);
+    void lookAtProgress(quint64 taskId);
     void onFinished(quint64 taskId);
     // A finished task is dropped on the next turn, not inside the call that finished it.
     void endLater(std::unique_ptr<Task> task);

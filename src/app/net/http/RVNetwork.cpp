@@ -192,14 +192,22 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
 
 RVBaseRequest::Ptr RVNetwork::reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
-                                                    DataCompletion completionHandler) {
+                                                    DataCompletion completionHandler, qint64 statedSize) {
     auto request = RVBaseRequest::create();
     request->setMethodName(url);
     request->setResumableDownloadPath(savePath);
+    if (statedSize > 0) {
+        request->setMaxDownloadBytes(downloadBoundForStatedSize(statedSize));
+    }
     request->setDownloadProgressBlock(std::move(progress));
     request->startWithCompletionBlockWithSuccess(dataSuccess(completionHandler),
                                                  dataFailure(completionHandler));
     return request;
+}
+
+qint64 RVNetwork::downloadBoundForStatedSize(qint64 statedSize) {
+    constexpr qint64 kMargin = 64 * 1024;
+    return statedSize + statedSize / 100 + kMargin;
 }
 
 RVBaseRequest::Ptr RVNetwork::reqForUploadWithFilepath(const QString& filepath, const QString& extArgument,

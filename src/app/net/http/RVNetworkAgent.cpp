@@ -216,6 +216,7 @@ std::optional<RVNetworkError> RVNetworkAgent::sessionTaskForRequest(const RVBase
         }
         spec.downloadTarget = targetPath;
         spec.resumeDataPath = incompleteDownloadTempPathForDownloadPath(downloadPath);
+        spec.maxBodyBytes = request.maxDownloadBytes();
     }
     spec.request = networkRequest;
     spec.uploadProgress = request.uploadProgressBlock();
