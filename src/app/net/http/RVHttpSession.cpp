@@ -2,6 +2,7 @@
 
 #include "RVResumeData.h"
 
+#include "AnswerClock.h"
 #include "Clock.h"
 #include "Log.h"
 #include "MemoryRelease.h"
@@ -19,14 +20,6 @@ namespace {
 
 // What a failing body may keep in memory: it is only read for diagnostics.
 constexpr qint64 kMaxErrorBody = 1024 * 1024;
-// A transfer's bytes come from the socket in pieces of at most this size: large enough for few
-// system calls and thread hand-overs, small enough to stay in the processor's cache. The cap
-// matters most on the network stack's own thread: left alone, it reads whatever has piled up
-// into a fresh array (megabytes when this thread is slow to run, gigabytes from a server that
-// sends without end), which the allocator maps anew each time and the kernel then faults in
-// page by page; arrays of one bounded size are reused instead, and an answer's bound is checked
-// before more of it is read.
-constexpr qsizetype kReadChunk = 256 * 1024;
 
 bool isSuccessStatus(int status) {
     return status >= 200 && status <= 299;
@@ -41,11 +34,15 @@ bool isTransportError(QNetworkReply::NetworkError error, int status) {
     return status == 0 || int(error) < 200;
 }
 
+RVNetworkError timedOutError() {
+    return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
+                          AnswerBounds::kTimedOutText};
+}
+
 RVNetworkError transportError(const QNetworkReply& reply) {
     const auto code = reply.error();
     if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError) {
-        return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
-                              QStringLiteral("请求超时")};
+        return timedOutError();
     }
     return RVNetworkError{RVNetworkErrorDomainTransport, int(code), reply.errorString()};
 }
@@ -128,6 +125,7 @@ QHttpMultiPart* buildMultipart(const std::vector<RVMultipartFormData::Part>& par
 } // namespace
 
 struct RVHttpSession::Task {
+    explicit Task(QObject* session) : answerClock(session) {}
     RVHttpTaskSpec spec;
     QNetworkReply* reply = nullptr;
     bool isDownload = false;
@@ -150,8 +148,7 @@ struct RVHttpSession::Task {
     QByteArray body;      // data tasks
     qint64 maxBodyBytes = 0;
     std::optional<RVNetworkError> refusal; // ended here, for this reason; nothing more is read
-    bool answerClockStarted = false;
-    Clock::TaskId answerClock = 0; // 0 while the answer's time is not running
+    AnswerClock answerClock;
     // Downloads: what had come at the last look at their progress.
     qint64 progressMark = 0;
     Clock::TaskId progressClock = 0; // 0 while not watched
@@ -183,7 +180,7 @@ QNetworkAccessManager& RVHttpSession::manager() {
 }
 
 void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
-    auto task = std::make_unique<Task>();
+    auto task = std::make_unique<Task>(this);
     task->spec = *spec;
     task->isDownload = !spec->downloadTarget.isEmpty();
     task->maxBodyBytes =
@@ -235,18 +232,7 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         reply = manager().sendCustomRequest(request, spec->method, spec->body);
     }
     task->reply = reply;
-    // Not yet: the reply hands the request to the network stack's thread on the next turn, and
-    // a size set before then never reaches that thread, which then reads a chunked answer without
-    // pause or bound.
-    QMetaObject::invokeMethod(
-        this,
-        [this, taskId = spec->taskId] {
-            const auto it = m_tasks.find(taskId);
-            if (it != m_tasks.end()) {
-                it->second->reply->setReadBufferSize(kReadChunk);
-            }
-        },
-        Qt::QueuedConnection);
+    AnswerBounds::limitReadBuffer(reply);
     Task& ref = *task;
     const quint64 taskId = spec->taskId;
     m_tasks[taskId] = std::move(task);
@@ -282,32 +268,11 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
 }
 
 void RVHttpSession::startAnswerClock(Task& task) {
-    if (task.answerClockStarted) {
-        return;
-    }
-    task.answerClockStarted = true;
-    const quint64 taskId = task.spec.taskId;
-    task.answerClock = Clock::schedule(
-        kMaxAnswerSeconds,
-        [this, taskId] {
-            QMetaObject::invokeMethod(this, [this, taskId] {
-                const auto it = m_tasks.find(taskId);
-                if (it != m_tasks.end()) {
-                    refuse(*it->second,
-                           RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
-                                          QStringLiteral("请求超时")});
-                }
-            });
-        },
-        this);
+    task.answerClock.start(kMaxAnswerSeconds, [this, &task] { refuse(task, timedOutError()); });
 }
 
 void RVHttpSession::stopAnswerClock(Task& task) {
-    // A burst of requests would otherwise leave as many tasks waiting on the main thread.
-    if (task.answerClock != 0) {
-        Clock::cancel(task.answerClock);
-        task.answerClock = 0;
-    }
+    task.answerClock.stop();
     if (task.progressClock != 0) {
         Clock::cancel(task.progressClock);
         task.progressClock = 0;
@@ -365,9 +330,7 @@ void RVHttpSession::onMetaData(Task& task) {
         return;
     }
     task.headHandled = true;
-    bool lengthKnown = false;
-    const qint64 length = task.reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
-    task.expected = lengthKnown ? length : -1;
+    task.expected = AnswerBounds::statedLength(*task.reply).value_or(-1);
     if (!task.isDownload) {
         startAnswerClock(task);
         if (task.spec.method != "HEAD" && task.expected > task.maxBodyBytes) {
@@ -424,16 +387,17 @@ void RVHttpSession::onReadyRead(Task& task) {
     const qint64 before = task.received;
     if (task.isDownload && task.statusOk) {
         writeAvailableToFile(task);
+    } else if (!task.isDownload) {
+        const qint64 count = AnswerBounds::readInto(*task.reply, task.body, task.maxBodyBytes);
+        if (count < 0) {
+            refuse(task, tooLongError());
+            return;
+        }
+        task.received += count;
     } else {
         const QByteArray data = task.reply->readAll();
         task.received += data.size();
-        if (!task.isDownload) {
-            if (task.received > task.maxBodyBytes) {
-                refuse(task, tooLongError());
-                return;
-            }
-            task.body += data;
-        } else if (task.errorBody.size() < kMaxErrorBody) {
+        if (task.errorBody.size() < kMaxErrorBody) {
             task.errorBody += data.left(kMaxErrorBody - task.errorBody.size());
         }
     }
@@ -451,7 +415,7 @@ void RVHttpSession::writeAvailableToFile(Task& task) {
     // Through one reused buffer: the file's bytes never pass through a new allocation, where
     // reading all that is waiting would make (and copy into) one as large as the backlog.
     if (m_readBuffer.isEmpty()) {
-        m_readBuffer.resize(kReadChunk);
+        m_readBuffer.resize(AnswerBounds::kReadChunk);
     }
     const bool keep = !task.writeFailed && task.partial;
     const int status = task.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -3,6 +3,7 @@
 #include "RVHttpTypes.h"
 #include "RVMultipartFormData.h"
 
+#include "AnswerBounds.h"
 #include "ObjectThread.h"
 
 #include <QByteArray>
@@ -52,17 +53,15 @@ class RVHttpSession : public QObject {
 public:
     using Completion = std::function<void(quint64 taskId, RVHttpTaskResult result)>;
 
-    // An answer kept in memory (an interface call's, a caller-built request's) is at most this
-    // long: the platform's largest, a page of contacts, stays far below it. A longer one is
-    // refused by its announced length, or as soon as it grows past the bound.
-    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
-    // Once the request has gone out, its answer has this long to come whole (clock seconds),
-    // however it trickles: the transfer time-out only ends one that stops altogether.
-    static constexpr double kMaxAnswerSeconds = 60.0;
+    // An answer kept in memory (an interface call's, a caller-built request's) is bounded as
+    // every answer the client keeps is (AnswerBounds); its time starts once the request has
+    // gone out.
+    static constexpr qint64 kMaxAnswerBytes = AnswerBounds::kMaxBytes;
+    static constexpr double kMaxAnswerSeconds = AnswerBounds::kMaxSeconds;
     // A download is cut as soon as it passes the length its answer states; one that states none
     // stops at this, the largest file the platform's file host takes.
     static constexpr qint64 kMaxUnsizedDownloadBytes = 2LL * 1024 * 1024 * 1024;
-    inline static const QString kTooLongText = QStringLiteral("返回内容超出上限");
+    inline static const QString kTooLongText = AnswerBounds::kTooLongText;
     // A download that brings less than this many bytes in this many clock seconds has stopped
     // moving: a byte now and then would keep the transfer time-out from ever ending it.
     static constexpr qint64 kStallBytes = 16 * 1024;
