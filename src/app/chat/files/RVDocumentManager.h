@@ -16,8 +16,9 @@
 class UIViewController;
 
 // The app's one door to the system's document services: it presents the document picker,
-// copies the chosen document into the signed-in user's file folder under a new unique name and
-// hands back the copy; and it previews a local file. Main thread only.
+// links the chosen document into the signed-in user's file folder under a new unique name (the
+// person's own file, never a copy of its bytes) and hands back that path; and it previews a
+// local file. Main thread only.
 class RVDocumentManager : public QObject,
                           private DocumentPickerDelegate,
                           private DocumentInteractionControllerDelegate {
@@ -38,8 +39,11 @@ public:
     // The document's contents, or nothing when it cannot be read; later, on the main thread.
     void downloadWithDocumentURL(const QUrl& url, DataBlock callBack);
 
-    // What a pick does with the picked URLs (the picker's delegate call).
+    // What a pick does with the picked URLs (the picker's delegate call). The document is looked
+    // at and linked on a worker thread: it may be on a slow or stalled device.
     void handlePickedDocuments(const QList<QUrl>& urls);
+    // Picks whose document is still being looked at.
+    [[nodiscard]] int importsUnderWay() const { return m_importsUnderWay; }
     // "<MD5 of name_time><.extension>" in the user's file folder: the extension is "." and the
     // last "."-separated piece of the name (so "README" gives ".README").
     [[nodiscard]] static QString importedCopyPath(const QString& filename, double now);
@@ -52,6 +56,11 @@ public:
     }
 
     inline static const QString kWriteFailedText = QStringLiteral("文件保存失败");
+    // The file host keeps at most 1 GiB of a user's files: a larger document could never be
+    // sent, so it is refused before its upload starts.
+    static constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
+    inline static const QString kTooLargeText = QStringLiteral("文件大于1G，无法发送");
+    inline static const QString kUnreadableText = QStringLiteral("文件无法读取，未发送");
 
 private:
     RVDocumentManager() = default;
@@ -61,7 +70,10 @@ private:
     UIViewController*
     documentInteractionControllerViewControllerForPreview(DocumentInteractionController* controller) override;
 
+    void showError(const QString& text);
+
     FinishBlock m_documentPickerFinishBlock;
+    int m_importsUnderWay = 0;
     QPointer<DocumentPickerViewController> m_picker;
     QPointer<UIViewController> m_presenter;
     std::unique_ptr<DocumentInteractionController> m_interactionController;
