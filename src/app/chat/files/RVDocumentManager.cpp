@@ -9,23 +9,15 @@
 #include "UIViewHUD.h"
 #include "UIWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
 namespace {
-
-const QStringList kDocumentTypes{QStringLiteral("public.content"),
-                                 QStringLiteral("public.text"),
-                                 QStringLiteral("public.source-code"),
-                                 QStringLiteral("public.image"),
-                                 QStringLiteral("public.audiovisual-content"),
-                                 QStringLiteral("com.adobe.pdf"),
-                                 QStringLiteral("com.apple.keynote.key"),
-                                 QStringLiteral("com.microsoft.word.doc"),
-                                 QStringLiteral("com.microsoft.excel.xls"),
-                                 QStringLiteral("com.microsoft.powerpoint.ppt")};
 
 enum class Import { Linked, Unreadable, TooLarge, NotWritten };
 
@@ -66,17 +58,27 @@ void RVDocumentManager::pickerICloundFile(FinishBlock block, UIViewController* p
     if (!presentCtl) {
         return;
     }
-    auto* picker = new DocumentPickerViewController(kDocumentTypes, DocumentPickerMode::Open);
-    picker->setDelegate(this);
-    picker->setModalPresentationStyle(UIModalPresentationStyle::FullScreen);
-    m_picker = picker;
+    if (m_chooser) {
+        m_chooser->close();
+    }
     m_presenter = presentCtl;
-    presentCtl->presentViewController(picker, true);
+    // Not exec(): the chooser must not hold the window's loop. Without DontUseNativeDialog, a
+    // desktop with a platform theme shows its own chooser or its portal's.
+    auto* chooser =
+        new QFileDialog(presentCtl->view()->window(), QStringLiteral("选择文件"), chooserFolder());
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setAccessibleName(QStringLiteral("选择文件"));
+    connect(chooser, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { handlePickedDocuments({QUrl::fromLocalFile(file)}); });
+    m_chooser = chooser;
+    chooser->open();
 }
 
-void RVDocumentManager::documentPickerDidPickDocumentsAtURLs(DocumentPickerViewController*,
-                                                             const QList<QUrl>& urls) {
-    handlePickedDocuments(urls);
+QString RVDocumentManager::chooserFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void RVDocumentManager::handlePickedDocuments(const QList<QUrl>& urls) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DocumentInteractionController.h"
-#include "DocumentPickerViewController.h"
 
 #include <QByteArray>
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,9 +19,7 @@ class UIViewController;
 // links the chosen document into the signed-in user's file folder under a new unique name (the
 // person's own file, never a copy of its bytes) and hands back that path; and it previews a
 // local file. Main thread only.
-class RVDocumentManager : public QObject,
-                          private DocumentPickerDelegate,
-                          private DocumentInteractionControllerDelegate {
+class RVDocumentManager : public QObject, private DocumentInteractionControllerDelegate {
     Q_OBJECT
 public:
     // (path of the copy, the document's own name, its size in bytes).
@@ -30,8 +28,9 @@ public:
 
     static RVDocumentManager& shared();
 
-    // Keeps the block (until the next pick) and presents the picker from the controller. The
-    // block runs at most once per pick, never on cancel, and only after the copy was written.
+    // Keeps the block (until the next pick) and opens the desktop's file chooser (its portal's
+    // where the desktop has one) over the controller's window, on the person's documents. The
+    // block runs at most once per pick, never on cancel, and only after the file was linked.
     void pickerICloundFile(FinishBlock block, UIViewController* presentCtl);
     // Previews a local file over the window's root controller; nothing for an empty path.
     void openfile(const QString& path);
@@ -39,7 +38,7 @@ public:
     // The document's contents, or nothing when it cannot be read; later, on the main thread.
     void downloadWithDocumentURL(const QUrl& url, DataBlock callBack);
 
-    // What a pick does with the picked URLs (the picker's delegate call). The document is looked
+    // What a pick does with the picked URLs (the chooser's answer). The document is looked
     // at and linked on a worker thread: it may be on a slow or stalled device.
     void handlePickedDocuments(const QList<QUrl>& urls);
     // Picks whose document is still being looked at.
@@ -50,7 +49,9 @@ public:
     // The time as the copy's name carries it: the shortest decimal text of the double.
     [[nodiscard]] static QString timeText(double now);
 
-    [[nodiscard]] DocumentPickerViewController* presentedPicker() const { return m_picker; }
+    [[nodiscard]] QFileDialog* presentedChooser() const { return m_chooser; }
+    // Where the chooser opens: the person's documents folder, else their home.
+    [[nodiscard]] static QString chooserFolder();
     [[nodiscard]] DocumentInteractionController* interactionController() const {
         return m_interactionController.get();
     }
@@ -65,8 +66,6 @@ public:
 private:
     RVDocumentManager() = default;
 
-    void documentPickerDidPickDocumentsAtURLs(DocumentPickerViewController* picker,
-                                              const QList<QUrl>& urls) override;
     UIViewController*
     documentInteractionControllerViewControllerForPreview(DocumentInteractionController* controller) override;
 
@@ -74,7 +73,7 @@ private:
 
     FinishBlock m_documentPickerFinishBlock;
     int m_importsUnderWay = 0;
-    QPointer<DocumentPickerViewController> m_picker;
+    QPointer<QFileDialog> m_chooser;
     QPointer<UIViewController> m_presenter;
     std::unique_ptr<DocumentInteractionController> m_interactionController;
 };

@@ -43,6 +43,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -52,6 +53,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -335,6 +337,49 @@ TEST_F(FilesScreens, APickedDocumentIsLinkedNotCopiedAndOneTooLargeIsRefusedBefo
     ASSERT_NE(hud, nullptr);
     const QString said = hud->label()->text() + hud->detailsLabel()->text();
     EXPECT_TRUE(said.contains(RVDocumentManager::kTooLargeText)) << said.toStdString();
+}
+
+// The document import opens the desktop's file chooser on the person's own documents (named by
+// their user-dirs.dirs), not a folder inside the client's home; the file chosen there is sent.
+TEST_F(FilesScreens, TheDocumentImportOpensTheDesktopsChooserOnThePersonsDocuments) {
+    QTemporaryDir person;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(person.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(person.path() + "/.config"));
+    QDir().mkpath(person.path() + "/.config");
+    writeFile(person.path() + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+    const QString documents = person.path() + "/文档";
+    writeFile(documents + "/合同.pdf", "%PDF-1.4 合同");
+
+    UIViewController* root = showRoot();
+    QString path;
+    QString name;
+    RVDocumentManager::shared().pickerICloundFile(
+        [&](const QString& linked, const QString& filename, qint64) {
+            path = linked;
+            name = filename;
+        },
+        root);
+    QFileDialog* chooser = RVDocumentManager::shared().presentedChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_FALSE(chooser->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(QFileInfo(chooser->directory().absolutePath()).canonicalFilePath(),
+              QFileInfo(documents).canonicalFilePath());
+    EXPECT_FALSE(chooser->accessibleName().isEmpty());
+    saveScreenshot(chooser, "files-document-chooser");
+
+    chooser->selectFile(documents + "/合同.pdf");
+    static_cast<QDialog*>(chooser)->accept(); // its Open button
+    ASSERT_TRUE(waitFor([&] { return !path.isEmpty(); }));
+    EXPECT_EQ(name, "合同.pdf");
+    EXPECT_EQ(readFile(path), "%PDF-1.4 合同");
+
+    window.reset();
+    qputenv("HOME", savedHome);
+    savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST_F(FilesScreens, TheDocumentPickerBrowsesTheProvidersAndHandsBackTheTappedFile) {
