@@ -87,6 +87,7 @@ void UploadJob::sendNext() {
         auto* device = new QFile(file.filePath(), multipart);
         if (!device->open(QIODevice::ReadOnly)) {
             delete multipart;
+            m_task->setFailureText(QStringLiteral("文件无法读取"));
             finish(UdpFileUploadTask::kResultUnreadableFile);
             return;
         }
@@ -144,6 +145,8 @@ void UploadJob::onAnswer(const BoundedReply::Answer& answer) {
         sendNext();
         return;
     }
+    // The server's own words, for the person: a full store or too many uploads.
+    m_task->setFailureText(body.value(QStringLiteral("msg")).toString());
     if (code != 0) {
         finish(code);
     } else if (status >= 400 && status < 500) {

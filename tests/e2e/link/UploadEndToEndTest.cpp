@@ -1,9 +1,12 @@
 #include "Clock.h"
 #include "ConfigApi.h"
 #include "Dispatch.h"
+#include "PlatformServer.h"
 #include "RVUdpFileTaskManager.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
+#include "UploadAllowance.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,6 +140,27 @@ TEST_F(UploadEndToEnd, BytesGoUpUnderAHashedNameKeepingTheExtension) {
     EXPECT_TRUE(outcome.urls->first().endsWith(QStringLiteral(".txt")));
     EXPECT_FALSE(outcome.urls->first().contains(QStringLiteral("note")));
     EXPECT_EQ(download(outcome.urls->first()), QByteArrayLiteral("hello"));
+}
+
+// A refused upload says why, in the file server's words.
+TEST_F(UploadEndToEnd, ARefusedUploadSaysWhyInTheServersWords) {
+    // Another upload holds the user's whole store.
+    const UploadAllowance::Limits limits;
+    ASSERT_EQ(harness.server().context().uploads.begin(10001, limits.storedBytes, Clock::nowSeconds()),
+              UploadAllowance::Verdict::Granted);
+    QString error;
+    UploadOutcome outcome;
+    RVUdpFileTaskManager::shared().uploadFileWithModuleType(
+        0, writeFile(QStringLiteral("report.pdf"), 4096), 10001, {},
+        [&](qint64 result, const QString&, const std::optional<QStringList>&, const QString& said) {
+            outcome.finished = true;
+            outcome.result = result;
+            error = said;
+        });
+    ASSERT_TRUE(waitFor([&] { return outcome.finished; }));
+    EXPECT_NE(outcome.result, 100);
+    EXPECT_EQ(error, UploadAllowance::refusalText(UploadAllowance::Verdict::OverQuota));
+    EXPECT_EQ(error, QStringLiteral("存储空间已满，无法上传"));
 }
 
 TEST_F(UploadEndToEnd, CancelledTaskNeverCompletes) {
