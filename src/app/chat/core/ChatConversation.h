@@ -167,6 +167,8 @@ signals:
     void rowProgress(int row, double progress);
     // A message of this conversation that no row shows changed state: the first page is stale.
     void firstPageNeeded();
+    // A message of this conversation failed to upload, for this reason (the file server's words).
+    void uploadFailed(const QString& reason);
 
 private:
     void appendRows(const MessageList& added, bool mine);

@@ -89,6 +89,12 @@ void WQSendStateTracker::sendMessageFailWithGuid(const QString& guid, int) {
     reloadMessageCell(RVMessageStatus::Failed, 0, 0, guid, false);
 }
 
+void WQSendStateTracker::sendMessageUploadFailedWithReason(const QString& guid, const QString& reason) {
+    if (newestRowWithGuid(guid) >= 0 && m_hooks.uploadFailed) {
+        m_hooks.uploadFailed(reason);
+    }
+}
+
 void WQSendStateTracker::sendMessageUploadingFileProgress(double progress, const QString& guid, int) {
     const int row = newestRowWithGuid(guid);
     if (row >= 0 && m_hooks.rowProgress) {

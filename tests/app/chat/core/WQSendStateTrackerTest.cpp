@@ -26,7 +26,8 @@ protected:
                                       [this](int index, double progress) {
                                           m_changes << QStringLiteral("%1@%2").arg(index).arg(progress);
                                       },
-                                      [this] { m_changes << QStringLiteral("reload"); }});
+                                      [this] { m_changes << QStringLiteral("reload"); },
+                                      [this](const QString& reason) { m_changes << reason; }});
         m_tracker->setCurrentChatId(kPeer);
         m_manager->addSendObserver(m_tracker.get());
     }
