@@ -21,8 +21,10 @@ namespace {
 
 enum class Import { Linked, Unreadable, TooLarge, NotWritten };
 
-// Puts the person's document at `path` without copying its bytes: a hard link on the same file
-// system, else a symbolic link. Sends read it from there as a stream.
+// Puts the person's document at `path`: a hard link on the same file system, so its bytes are
+// neither read nor written again, else a copy made as a stream. Not a symbolic link: the send
+// line looks at the file from the window's thread, and a link into a mount that stalls would
+// hold the window. Sends read the file from there as a stream.
 Import linkDocument(const QString& source, const QString& path, qint64* size) {
     const QFileInfo info(source);
     // Packages (folders that look like documents) are not documents of bytes: refused.
@@ -40,7 +42,7 @@ Import linkDocument(const QString& source, const QString& path, qint64* size) {
         QFile::remove(path);
     }
     if (::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0 ||
-        QFile::link(target, path)) {
+        QFile::copy(target, path)) {
         return Import::Linked;
     }
     return Import::NotWritten;

@@ -17,8 +17,8 @@ class UIViewController;
 
 // The app's one door to the system's document services: it presents the document picker,
 // links the chosen document into the signed-in user's file folder under a new unique name (the
-// person's own file, never a copy of its bytes) and hands back that path; and it previews a
-// local file. Main thread only.
+// person's own file; a copy only from another file system) and hands back that path; and it
+// previews a local file. Main thread only.
 class RVDocumentManager : public QObject, private DocumentInteractionControllerDelegate {
     Q_OBJECT
 public:

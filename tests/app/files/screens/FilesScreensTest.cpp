@@ -318,10 +318,8 @@ TEST_F(FilesScreens, APickedDocumentIsLinkedNotCopiedAndOneTooLargeIsRefusedBefo
     EXPECT_EQ(size, kLarge);
     EXPECT_TRUE(path.startsWith(RVFileManagerHelper::fileDirectoryPathOfCurrentUser() + "/"))
         << path.toStdString();
-    // The same file, not a second one: a hard link here (one file system), else a symbolic link.
-    const QFileInfo linked(path);
-    EXPECT_TRUE(linked.isSymLink() ? linked.symLinkTarget() == QFileInfo(large).canonicalFilePath()
-                                   : inodeOf(path) == inodeOf(large));
+    // The same file, not a second one: a hard link (the test's folders are on one file system).
+    EXPECT_EQ(inodeOf(path), inodeOf(large));
 
     path.clear();
     const QString tooLarge = folder + "/备份.img";
