@@ -535,6 +535,8 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
         ASSERT_NE(hud, nullptr);
         const QString said = hud->label()->text() + hud->detailsLabel()->text();
         EXPECT_TRUE(said.contains(row.text)) << said.toStdString();
+        Clock::advance(0.3); // the overlay's fade-in
+        processEvents();
         saveScreenshot(window.get(),
                        row.bytesPerSecond > 0 ? "files-received-stalled-x" : "files-received-larger-x");
         EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
