@@ -271,7 +271,7 @@ void RVHttpSession::startAnswerClock(Task& task) {
     task.answerClock.start(kMaxAnswerSeconds, [this, &task] { refuse(task, timedOutError()); });
 }
 
-void RVHttpSession::stopAnswerClock(Task& task) {
+void RVHttpSession::stopClocks(Task& task) {
     task.answerClock.stop();
     if (task.progressClock != 0) {
         Clock::cancel(task.progressClock);
@@ -483,7 +483,7 @@ void RVHttpSession::stopOnThread() {
         cancelOnThread(taskId);
     }
     for (const auto& [taskId, task] : m_tasks) {
-        stopAnswerClock(*task);
+        stopClocks(*task);
     }
     m_tasks.clear();
     m_ended.clear();
@@ -501,7 +501,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
     std::unique_ptr<Task> owned = std::move(it->second);
     m_tasks.erase(it);
     Task* task = owned.get();
-    stopAnswerClock(*task);
+    stopClocks(*task);
     endLater(std::move(owned));
     QNetworkReply* reply = task->reply;
     if (!task->cancelled) {

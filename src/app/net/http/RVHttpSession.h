@@ -88,7 +88,9 @@ private:
     void refuse(Task& task, const RVNetworkError& error);
     // The answer's time starts: kMaxAnswerSeconds from now it is refused if it has not come.
     void startAnswerClock(Task& task);
-    void stopAnswerClock(Task& task);
+    // The answer's time and the download's watch end with the task: a burst of requests would
+    // otherwise leave as many tasks waiting on the main thread.
+    void stopClocks(Task& task);
     // A download is looked at every kStallSeconds and refused when it moved less than kStallBytes.
     void watchProgress(Task& task);
     void lookAtProgress(quint64 taskId);
