@@ -7,19 +7,20 @@
 BoundedReply* BoundedReply::take(QNetworkReply* reply, Done done, ClockStart clockStart, qint64 maxBytes) {
     auto* bounded = new BoundedReply(reply, std::move(done), maxBytes);
     if (clockStart == ClockStart::AtRequest) {
-        bounded->m_clock.start(AnswerBounds::kMaxSeconds, [bounded] {
-            bounded->refuse(QNetworkReply::TimeoutError, AnswerBounds::kTimedOutText);
-        });
+        bounded->startClock();
     } else {
         connect(reply, &QNetworkReply::uploadProgress, bounded, [bounded](qint64 sent, qint64 total) {
             if (total > 0 && sent == total) {
-                bounded->m_clock.start(AnswerBounds::kMaxSeconds, [bounded] {
-                    bounded->refuse(QNetworkReply::TimeoutError, AnswerBounds::kTimedOutText);
-                });
+                bounded->startClock();
             }
         });
     }
     return bounded;
+}
+
+void BoundedReply::startClock() {
+    m_clock.start(AnswerBounds::kMaxSeconds,
+                  [this] { refuse(QNetworkReply::TimeoutError, AnswerBounds::kTimedOutText); });
 }
 
 BoundedReply::BoundedReply(QNetworkReply* reply, Done done, qint64 maxBytes)

@@ -40,6 +40,7 @@ public:
 
 private:
     BoundedReply(QNetworkReply* reply, Done done, qint64 maxBytes);
+    void startClock();
     void onHead();
     void onReadyRead();
     void onFinished();
