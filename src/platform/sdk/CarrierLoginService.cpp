@@ -1,5 +1,6 @@
 #include "CarrierLoginService.h"
 
+#include "BoundedReply.h"
 #include "CarrierAuthPageController.h"
 #include "Clock.h"
 #include "Dispatch.h"
@@ -148,12 +149,10 @@ void CarrierLoginService::requestToken(const Result& completion) {
     const QJsonObject body{{QStringLiteral("appKey"), m_config.appKey},
                            {QStringLiteral("phone"), m_simPhone}};
     QNetworkReply* reply = network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, completion] {
-        reply->deleteLater();
-        const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
-        const QString token = object.value(QStringLiteral("loginToken")).toString();
-        if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
-            logWarning(QStringLiteral("carrier token request failed: %1").arg(reply->errorString()));
+    BoundedReply::take(reply, [completion](const BoundedReply::Answer& taken) {
+        const QString token = taken.object.value(QStringLiteral("loginToken")).toString();
+        if (!taken.ok() || token.isEmpty()) {
+            logWarning(QStringLiteral("carrier token request failed: %1").arg(taken.errorString));
             if (completion) {
                 completion(answer(kAuthTokenFailure, QStringLiteral("token request failed")));
             }

@@ -1,10 +1,10 @@
 #include "MapSearch.h"
 
+#include "BoundedReply.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QUrlQuery>
 
@@ -87,10 +87,11 @@ void MapSearch::get(const QString& path, const QUrlQuery& query,
                     std::function<void(const QJsonObject& body)> done) {
     QUrl url = serviceUrl().resolved(QUrl(path));
     url.setQuery(query);
-    QNetworkReply* reply = m_network->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-        done(reply->error() == QNetworkReply::NoError ? body : QJsonObject());
-    });
+    BoundedReply::take(
+        m_network->get(QNetworkRequest(url)),
+        [guard = QPointer<MapSearch>(this), done = std::move(done)](const BoundedReply::Answer& answer) {
+            if (guard) {
+                done(answer.ok() ? answer.object : QJsonObject());
+            }
+        });
 }

@@ -1,6 +1,7 @@
 #include "MessagingAppApi.h"
 
 #include "AppConfig.h"
+#include "BoundedReply.h"
 #include "Dispatch.h"
 #include "Log.h"
 #include "MessagingAppDelegate.h"
@@ -99,17 +100,16 @@ void handToApp(const QString& path, const QJsonObject& body, MessagingAppResp::T
     QNetworkRequest request(state().serviceUrl.resolved(QUrl(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network().post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, type, completion] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
+    BoundedReply::take(reply, [type, completion](const BoundedReply::Answer& taken) {
+        if (!taken.ok()) {
             logWarning(
-                QStringLiteral("the messaging app did not take the request: %1").arg(reply->errorString()));
+                QStringLiteral("the messaging app did not take the request: %1").arg(taken.errorString));
             if (completion) {
                 completion(false);
             }
             return;
         }
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        const QJsonObject& answer = taken.object;
         MessagingAppResp resp;
         resp.type = type;
         resp.errCode = answer.value(QStringLiteral("errCode")).toInt();

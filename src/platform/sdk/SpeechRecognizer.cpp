@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -129,22 +128,22 @@ void SpeechRecognizer::stopListening() {
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("audio/wav"));
-    m_reply = network().post(request, std::exchange(m_audio, QByteArray()));
-    QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishReply(reply); });
+    QNetworkReply* reply = network().post(request, std::exchange(m_audio, QByteArray()));
+    m_reply = BoundedReply::take(
+        reply, [guard = QPointer<SpeechRecognizer>(this)](const BoundedReply::Answer& answer) {
+            if (guard) {
+                guard->finishAnswer(answer);
+            }
+        });
 }
 
-void SpeechRecognizer::finishReply(QNetworkReply* reply) {
-    reply->deleteLater();
-    if (reply != m_reply) {
-        return;
-    }
+void SpeechRecognizer::finishAnswer(const BoundedReply::Answer& answer) {
     m_reply = nullptr;
-    if (reply->error() != QNetworkReply::NoError) {
-        complete(kErrorNetwork, reply->errorString());
+    if (!answer.ok()) {
+        complete(kErrorNetwork, answer.errorString);
         return;
     }
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject& body = answer.object;
     const int code = body.value(QStringLiteral("code")).toInt(kErrorNetwork);
     if (code != 0) {
         complete(code, body.value(QStringLiteral("msg")).toString());
@@ -177,7 +176,7 @@ void SpeechRecognizer::cancel() {
     m_listening = false;
     m_audio.clear();
     if (m_reply) {
-        QNetworkReply* reply = m_reply;
+        BoundedReply* reply = m_reply;
         m_reply = nullptr;
         reply->abort();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BoundedReply.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -67,11 +69,11 @@ public:
 private:
     SpeechRecognizer() = default;
     void complete(int code, const QString& text);
-    void finishReply(QNetworkReply* reply);
+    void finishAnswer(const BoundedReply::Answer& answer);
 
     SpeechRecognizerDelegate* m_delegate = nullptr;
     QVariantMap m_parameters;
     QByteArray m_audio;
     bool m_listening = false;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<BoundedReply> m_reply;
 };

@@ -23,3 +23,13 @@ void UdpFileUploadTask::appendResultUrl(const QString& url) {
     std::lock_guard lock(m_mutex);
     m_urls << url;
 }
+
+QString UdpFileUploadTask::failureText() const {
+    std::lock_guard lock(m_mutex);
+    return m_failureText;
+}
+
+void UdpFileUploadTask::setFailureText(const QString& text) {
+    std::lock_guard lock(m_mutex);
+    m_failureText = text;
+}

@@ -30,6 +30,10 @@ public:
 
     [[nodiscard]] std::vector<std::shared_ptr<UdpFileUpload>> files() const;
     void appendResultUrl(const QString& url);
+    // Why the task failed, as the file server said it ("存储空间已满，无法上传"); empty when it said
+    // nothing the person could read.
+    [[nodiscard]] QString failureText() const;
+    void setFailureText(const QString& text);
 
     // Hooks, on the transfer thread. Counts are bytes of the whole task; the index is the file
     // being sent.
@@ -43,7 +47,8 @@ public:
 
 private:
     const QString m_guid;
-    mutable std::mutex m_mutex; // guards m_files and m_urls
+    mutable std::mutex m_mutex; // guards m_files, m_urls and m_failureText
     std::vector<std::shared_ptr<UdpFileUpload>> m_files;
     QStringList m_urls;
+    QString m_failureText;
 };

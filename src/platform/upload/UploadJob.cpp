@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -63,11 +62,9 @@ void UploadJob::start() {
 
 void UploadJob::cancel() {
     m_finished = true;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
+    if (m_answer) {
+        m_answer->abort();
+        m_answer = nullptr;
     }
 }
 
@@ -90,6 +87,7 @@ void UploadJob::sendNext() {
         auto* device = new QFile(file.filePath(), multipart);
         if (!device->open(QIODevice::ReadOnly)) {
             delete multipart;
+            m_task->setFailureText(QStringLiteral("文件无法读取"));
             finish(UdpFileUploadTask::kResultUnreadableFile);
             return;
         }
@@ -104,10 +102,17 @@ void UploadJob::sendNext() {
     if (!cookie.isEmpty()) {
         request.setRawHeader("Cookie", cookie.toUtf8());
     }
-    m_reply = m_network->post(request, multipart);
-    multipart->setParent(m_reply);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, &UploadJob::onUploadProgress);
-    connect(m_reply, &QNetworkReply::finished, this, &UploadJob::onReplyFinished);
+    QNetworkReply* reply = m_network->post(request, multipart);
+    multipart->setParent(reply);
+    connect(reply, &QNetworkReply::uploadProgress, this, &UploadJob::onUploadProgress);
+    m_answer = BoundedReply::take(
+        reply,
+        [guard = QPointer<UploadJob>(this)](const BoundedReply::Answer& answer) {
+            if (guard) {
+                guard->onAnswer(answer);
+            }
+        },
+        BoundedReply::ClockStart::AfterUpload);
 }
 
 void UploadJob::onUploadProgress(qint64 sent, qint64 total) {
@@ -123,17 +128,15 @@ void UploadJob::onUploadProgress(qint64 sent, qint64 total) {
                              clampToInt(completed * 1000 / elapsedMs), int(m_index));
 }
 
-void UploadJob::onReplyFinished() {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
+void UploadJob::onAnswer(const BoundedReply::Answer& answer) {
+    m_answer = nullptr;
     if (m_finished) {
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    const int status = answer.status;
+    const QJsonObject& body = answer.object;
     const int code = body.value(QStringLiteral("code")).toInt(0);
-    if (code == UdpFileUploadTask::kResultSuccess && reply->error() == QNetworkReply::NoError) {
+    if (code == UdpFileUploadTask::kResultSuccess && answer.ok()) {
         for (const auto& url : body.value(QStringLiteral("urls")).toArray()) {
             m_task->appendResultUrl(url.toString());
         }
@@ -142,6 +145,8 @@ void UploadJob::onReplyFinished() {
         sendNext();
         return;
     }
+    // The server's own words, for the person: a full store or too many uploads.
+    m_task->setFailureText(body.value(QStringLiteral("msg")).toString());
     if (code != 0) {
         finish(code);
     } else if (status >= 400 && status < 500) {

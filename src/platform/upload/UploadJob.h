@@ -1,7 +1,10 @@
 #pragma once
 
+#include "BoundedReply.h"
+
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -27,7 +30,7 @@ public:
 
 private:
     void sendNext();
-    void onReplyFinished();
+    void onAnswer(const BoundedReply::Answer& answer);
     void onUploadProgress(qint64 sent, qint64 total);
     void finish(int result);
 
@@ -36,7 +39,7 @@ private:
     QUrl m_uploadUrl;
     QNetworkAccessManager* m_network;
     std::function<void()> m_onDone;
-    QNetworkReply* m_reply = nullptr;
+    QPointer<BoundedReply> m_answer; // the file on its way and then its answer
     std::size_t m_index = 0;
     qint64 m_totalBytes = 0;
     qint64 m_doneBytes = 0; // of the files before the current one

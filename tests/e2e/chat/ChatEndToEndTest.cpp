@@ -7,6 +7,8 @@
 
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "PlatformServer.h"
+#include "ProgressHUD.h"
 #include "RVButton.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
@@ -17,6 +19,7 @@
 #include "RVMessageItem.h"
 #include "RVTabBarController.h"
 #include "RVVoiceRecorderView.h"
+#include "ServerContext.h"
 #include "UIAccessibilityAudit.h"
 #include "UIBarButtonItem.h"
 #include "UIBarItemYLBadge.h"
@@ -25,6 +28,7 @@
 #include "UITabBarItem.h"
 #include "UITableView.h"
 #include "UIWindow.h"
+#include "UploadAllowance.h"
 #include "WQBaseMessageCell.h"
 #include "WQChatTextMeasure.h"
 #include "WQMT_BaseChatController.h"
@@ -310,6 +314,36 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
     ASSERT_NE(noteRow, nullptr);
     EXPECT_TRUE(noteRow->inherits("WQOtherMessageOfRedPacketCell"));
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_recalled");
+}
+
+// A file the file server refuses fails with the server's reason over the chat, not a bare
+// failed row.
+TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab(0.6);
+    openChat(kService);
+    ASSERT_NE(screen, nullptr);
+    // Another upload holds the user's whole store.
+    ASSERT_EQ(harness.server().context().uploads.begin(kUid, UploadAllowance::Limits().storedBytes,
+                                                       Clock::nowSeconds()),
+              UploadAllowance::Verdict::Granted);
+    const QString path = home.path() + "/tmp/合同.pdf";
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(QByteArray("%PDF-1.4\n") + QByteArray(4096, ' '));
+    pdf.close();
+    const Message file = RVMessageFactory::factoryAndInsertMessageWithMsgType(
+        6, contact, {}, "合同.pdf", path, QFile(path).size(), 0, 0, {}, false, {});
+    screen->conversation()->send(file);
+    const auto said = [&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    };
+    ASSERT_TRUE(
+        advanceUntil([&] { return said().contains(QStringLiteral("存储空间已满，无法上传")); }, 30, 0.05));
+    settle(0.3); // the overlay's fade-in
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_file_refused");
+    EXPECT_TRUE(advanceUntil([&] { return storedStatus(file) == 1u; }, 10));
 }
 
 // The voice panel in the chat hands its recording moments to the screen: half a second after a

@@ -9,6 +9,7 @@
 #include "LocationReplay.h"
 #include "MapSearch.h"
 #include "NotificationCenter.h"
+#include "Paths.h"
 #include "Permissions.h"
 #include "PlatformServer.h"
 #include "ProgressHUD.h"
@@ -20,6 +21,7 @@
 #include "RVFileManagerHelper.h"
 #include "RVFilePickerController.h"
 #include "RVFileToolBarView.h"
+#include "RVHttpSession.h"
 #include "RVLocationSearchCell.h"
 #include "RVLocationSearchController.h"
 #include "RVMessageDBHelper.h"
@@ -489,4 +491,58 @@ TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored)
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->filepath().isEmpty() || stored->filepath() == "(null)")
         << stored->filepath().toStdString();
+}
+
+// A download is held to the size its message states and to moving: past either it stops, what it
+// wrote goes, and the screen says why.
+TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWhy) {
+    // The watch over a download's progress runs on the client's clock, which stands here.
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    struct Row {
+        const char* name;
+        qint64 statedSize;
+        int bytesPerSecond;
+        QString text;
+    };
+    const Row rows[] = {
+        {"larger than its message states", 1000, 0, WQReceivedFilesVC::kLargerThanStatedText},
+        {"stops moving", 300'000, 200, WQReceivedFilesVC::kStalledText},
+    };
+    int n = 10;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto message = receivedFile(QStringLiteral("报表%1.dat").arg(n), QByteArray(300'000, 'd'), n);
+        ++n;
+        message->filesize = row.statedSize;
+        harness.post("throttle", {{"bytes_per_second", row.bytesPerSecond}});
+        UINavigationController* navigation = showNavigation();
+        auto* screen = new WQReceivedFilesVC();
+        screen->setItem(message);
+        navigation->pushViewController(screen, false);
+        processEvents();
+        RVFileToolBarView* bar = screen->toolView();
+        const auto gets = [&] {
+            return harness.get("requests?cmd=file.get").value("requests").toArray().size();
+        };
+        const auto getsBefore = gets();
+        bar->operateBtnClicked(bar->downBtn());
+        if (row.bytesPerSecond > 0) {
+            ASSERT_TRUE(waitFor([&] { return gets() > getsBefore; }));
+            Clock::advance(RVHttpSession::kStallSeconds + 0.1);
+        }
+        ASSERT_TRUE(waitFor([&] { return bar->barStatus() == RVFileToolBarView::kPaused; }));
+        const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+        ASSERT_NE(hud, nullptr);
+        const QString said = hud->label()->text() + hud->detailsLabel()->text();
+        EXPECT_TRUE(said.contains(row.text)) << said.toStdString();
+        Clock::advance(0.3); // the overlay's fade-in
+        processEvents();
+        saveScreenshot(window.get(),
+                       row.bytesPerSecond > 0 ? "files-received-stalled-x" : "files-received-larger-x");
+        EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
+        EXPECT_FALSE(QFile::exists(screen->mTempPath()));
+        EXPECT_TRUE(QDir(Paths::tmp() + "/Incomplete").entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(screen->mFilePath().isEmpty());
+        window.reset();
+    }
 }

@@ -1,16 +1,22 @@
 #include "Clock.h"
 #include "ConfigApi.h"
 #include "Dispatch.h"
+#include "PlatformServer.h"
 #include "RVUdpFileTaskManager.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
+#include "UploadAllowance.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -137,6 +143,78 @@ TEST_F(UploadEndToEnd, BytesGoUpUnderAHashedNameKeepingTheExtension) {
     EXPECT_TRUE(outcome.urls->first().endsWith(QStringLiteral(".txt")));
     EXPECT_FALSE(outcome.urls->first().contains(QStringLiteral("note")));
     EXPECT_EQ(download(outcome.urls->first()), QByteArrayLiteral("hello"));
+}
+
+// The process's peak resident memory in KiB since the last reset (VmHWM), after resetting it.
+qint64 peakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+void resetPeakResident() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+// A large file goes up as a stream: what the upload holds of it at any moment is a small part,
+// whatever its size, and its progress is told as it goes.
+TEST_F(UploadEndToEnd, ALargeFileGoesUpAsAStreamWithItsProgress) {
+    constexpr qint64 kSize = 256LL * 1024 * 1024;
+    constexpr qint64 kHeldKiB = 96 * 1024; // far below the file: a copy of it in memory shows
+    const QString path = QDir(home.path()).filePath(QStringLiteral("备份.img"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kSize)); // sparse: large on paper, nothing on disk
+    }
+    resetPeakResident();
+    const qint64 before = peakResidentKiB();
+    ASSERT_GT(before, 0);
+    UploadOutcome outcome;
+    ASSERT_TRUE(upload({path}, &outcome).has_value());
+    ASSERT_TRUE(waitFor([&] { return outcome.finished; }, 120'000));
+    ASSERT_EQ(outcome.result, 100);
+    EXPECT_LT(peakResidentKiB() - before, kHeldKiB);
+    // Told on the way, not only at the end.
+    EXPECT_TRUE(std::any_of(outcome.percents.begin(), outcome.percents.end(),
+                            [](double percent) { return percent > 0 && percent < 0.5; }));
+    EXPECT_TRUE(std::is_sorted(outcome.percents.begin(), outcome.percents.end()));
+    ASSERT_TRUE(outcome.urls.has_value());
+    ASSERT_EQ(outcome.urls->size(), 1);
+    const QString stored =
+        harness.server().context().filesDir + QLatin1Char('/') + QUrl(outcome.urls->first()).fileName();
+    EXPECT_EQ(QFileInfo(stored).size(), kSize);
+}
+
+// A refused upload says why, in the file server's words.
+TEST_F(UploadEndToEnd, ARefusedUploadSaysWhyInTheServersWords) {
+    // Another upload holds the user's whole store.
+    const UploadAllowance::Limits limits;
+    ASSERT_EQ(harness.server().context().uploads.begin(10001, limits.storedBytes, Clock::nowSeconds()),
+              UploadAllowance::Verdict::Granted);
+    QString error;
+    UploadOutcome outcome;
+    RVUdpFileTaskManager::shared().uploadFileWithModuleType(
+        0, writeFile(QStringLiteral("report.pdf"), 4096), 10001, {},
+        [&](qint64 result, const QString&, const std::optional<QStringList>&, const QString& said) {
+            outcome.finished = true;
+            outcome.result = result;
+            error = said;
+        });
+    ASSERT_TRUE(waitFor([&] { return outcome.finished; }));
+    EXPECT_NE(outcome.result, 100);
+    EXPECT_EQ(error, UploadAllowance::refusalText(UploadAllowance::Verdict::OverQuota));
+    EXPECT_EQ(error, QStringLiteral("存储空间已满，无法上传"));
 }
 
 TEST_F(UploadEndToEnd, CancelledTaskNeverCompletes) {

@@ -56,11 +56,12 @@ public:
                        UploadCompletion completion) override {
         return WQLinkSendMessageTransport::uploadFile(
             filepath, uid, std::move(progress),
-            [this, completion = std::move(completion)](qint64 result, const QStringList& urls) {
+            [this, completion = std::move(completion)](qint64 result, const QStringList& urls,
+                                                       const QString& reason) {
                 if (m_moment == kDieOnUploadAnswer) {
                     std::raise(SIGKILL);
                 }
-                completion(result, urls);
+                completion(result, urls, reason);
             });
     }
 

@@ -378,7 +378,7 @@ void WQBaseMessageCell::configBaseMessageSendState() {
         m_activityIndicatorView->stopAnimating();
         m_activityIndicatorView->hide();
     };
-    // Only a video row makes the cancel button; the others hide it when it exists.
+    // Only a video or file row makes the cancel button; the others hide it when it exists.
     const auto hideCancel = [this] {
         if (m_messageCancelBtn) {
             m_messageCancelBtn->hide();
@@ -392,6 +392,7 @@ void WQBaseMessageCell::configBaseMessageSendState() {
         return;
     }
     const bool video = m_message->msgType == RVMessageKind::ShortVideo;
+    const bool file = m_message->msgType == RVMessageKind::File;
     switch (RVMessageStatus(m_message->status)) {
     case RVMessageStatus::Failed:
         m_messageResendBtn->show();
@@ -406,9 +407,12 @@ void WQBaseMessageCell::configBaseMessageSendState() {
             m_activityIndicatorView->show();
             m_activityIndicatorView->startAnimating();
         }
-        if (video) {
-            messageCancelBtn()->setVisible(m_message->status == RVMessageStatus::Queued);
-            if (m_message->status == RVMessageStatus::Queued) {
+        if (video || file) {
+            // A file may be stopped while it goes up too: it takes as long as its size.
+            const bool cancellable =
+                m_message->status == RVMessageStatus::Queued || (file && m_message->fileurl.isEmpty());
+            messageCancelBtn()->setVisible(cancellable);
+            if (cancellable) {
                 m_messageCancelBtn->raise();
             }
         }

@@ -174,6 +174,11 @@ void WQMessageOfFileCell::setProgress(double progress, bool animated) {
         return;
     }
     uploadProgressView()->setProgress(float(progress), animated);
+    const Message& m = message();
+    if (m && m->fileurl.isEmpty()) {
+        // A large file takes minutes to go up: how far it is, not only that it goes.
+        m_statusLabel->setText(QStringLiteral("%1%").arg(qRound(progress * 100)));
+    }
 }
 
 void WQMessageOfFileCell::prepareForReuse() {

@@ -36,7 +36,8 @@ ChatConversation::ChatConversation(WQSendMessageManager& sendLine, QObject* pare
       m_sendStates(&m_rows, WQSendStateTracker::Hooks{
                                 [this](int row, bool full) { emit rowStateChanged(row, full); },
                                 [this](int row, double progress) { emit rowProgress(row, progress); },
-                                [this] { emit firstPageNeeded(); }}) {
+                                [this] { emit firstPageNeeded(); },
+                                [this](const QString& reason) { emit uploadFailed(reason); }}) {
     m_sendLine.addSendObserver(&m_sendStates);
 }
 

@@ -142,7 +142,8 @@ public:
     void send(const Message& message);
     // A failed bubble's resend: queued again unless a picture's or video's file is gone.
     ResendResult resend(const Message& message);
-    // A video bubble's cancel while it is not sent; false for anything else.
+    // A video bubble's cancel while it is not sent, a file's until it has its address; false for
+    // anything else.
     bool cancel(const Message& message);
 
     // What follows the send line for this conversation; tests tell it outcomes directly.
@@ -167,6 +168,8 @@ signals:
     void rowProgress(int row, double progress);
     // A message of this conversation that no row shows changed state: the first page is stale.
     void firstPageNeeded();
+    // A message of this conversation failed to upload, for this reason (the file server's words).
+    void uploadFailed(const QString& reason);
 
 private:
     void appendRows(const MessageList& added, bool mine);

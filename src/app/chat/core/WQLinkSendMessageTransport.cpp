@@ -24,9 +24,9 @@ QString WQLinkSendMessageTransport::uploadFile(const QString& filepath, int uid,
             }
         },
         [completion = std::move(completion)](qint64 result, const QString&,
-                                             const std::optional<QStringList>& urls, const QString&) {
+                                             const std::optional<QStringList>& urls, const QString& error) {
             if (completion) {
-                completion(result, urls.value_or(QStringList()));
+                completion(result, urls.value_or(QStringList()), error);
             }
         });
     return taskId.value_or(QString());

@@ -533,13 +533,13 @@ void WQSendMessageManager::fileSendLine_sendTopListItemWithPathExist(const ItemP
                 observer.sendMessageUploadingFileProgress(m_uploadPercent, guid, item->indexId);
             });
         },
-        [this, self, item, guid, answered](qint64 result, const QStringList& urls) {
+        [this, self, item, guid, answered](qint64 result, const QStringList& urls, const QString& reason) {
             *answered = true;
             if (!self || !isUploadHead(item)) {
                 return;
             }
             m_uploadTaskId.clear();
-            fileSendCallbackWithResult(result, guid, urls.value(0));
+            fileSendCallbackWithResult(result, guid, urls.value(0), reason);
         });
     if (!*answered) {
         m_uploadTaskId = taskId;
@@ -557,7 +557,7 @@ WQSendMessageManager::ItemPtr WQSendMessageManager::findUploadListItemWithGuid(c
 }
 
 void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QString& guid,
-                                                      const QString& fileUrl) {
+                                                      const QString& fileUrl, const QString& reason) {
     const ItemPtr item = findUploadListItemWithGuid(guid);
     if (!item) {
         fileSendLine_removeListItem(guid);
@@ -601,6 +601,9 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
     }
     if (result == kUploadDone) {
         logWarning(QStringLiteral("upload: %1 finished without a URL").arg(guid));
+    }
+    if (!reason.isEmpty()) {
+        tellObservers([&](auto& observer) { observer.sendMessageUploadFailedWithReason(guid, reason); });
     }
     fileSendMessageFail(item, guid);
 }

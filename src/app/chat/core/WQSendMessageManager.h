@@ -96,7 +96,8 @@ private:
     void fileSendLine_insertListItem(const ItemPtr& item);
     void fileSendLine_sendTopListItem();
     void fileSendLine_sendTopListItemWithPathExist(const ItemPtr& item);
-    void fileSendCallbackWithResult(qint64 result, const QString& guid, const QString& fileUrl);
+    void fileSendCallbackWithResult(qint64 result, const QString& guid, const QString& fileUrl,
+                                    const QString& reason = {});
     void fileSendLine_callbackWithGuid(const QString& guid, const QString& fileUrl, bool isSuccess);
     void fileSendLine_removeListItem(const QString& guid);
     void fileSendMessageFail(const ItemPtr& item, const QString& guid);

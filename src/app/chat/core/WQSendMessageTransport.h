@@ -15,7 +15,9 @@ public:
     using RequestCompletion =
         std::function<void(int status, qint64 code, const QString& msg, const QVariant& data)>;
     using UploadProgress = std::function<void(double percent)>;
-    using UploadCompletion = std::function<void(qint64 result, const QStringList& urls)>;
+    // reason: why it failed, in the file server's words; empty when it said nothing.
+    using UploadCompletion =
+        std::function<void(qint64 result, const QStringList& urls, const QString& reason)>;
 
     virtual ~WQSendMessageTransport() = default;
 

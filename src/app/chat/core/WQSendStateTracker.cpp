@@ -36,8 +36,12 @@ WQSendStateTracker::resendMessage(WQSendMessageManager& manager,
 
 bool WQSendStateTracker::cancelMessage(WQSendMessageManager& manager,
                                        const std::shared_ptr<RVMessageItem>& message) {
-    if (!message || message->msgType != RVMessageKind::ShortVideo ||
-        message->status == RVMessageStatus::Sent) {
+    if (!message || message->status == RVMessageStatus::Sent) {
+        return false;
+    }
+    // A file goes up for as long as its size takes: it may be stopped until it has its address.
+    const bool uploadingFile = message->msgType == RVMessageKind::File && message->fileurl.isEmpty();
+    if (message->msgType != RVMessageKind::ShortVideo && !uploadingFile) {
         return false;
     }
     manager.deleteSendMessageWithGuid(message->guid);
@@ -87,6 +91,12 @@ void WQSendStateTracker::sendMessageFinishWithGuid(const QString& guid, qint64 m
 
 void WQSendStateTracker::sendMessageFailWithGuid(const QString& guid, int) {
     reloadMessageCell(RVMessageStatus::Failed, 0, 0, guid, false);
+}
+
+void WQSendStateTracker::sendMessageUploadFailedWithReason(const QString& guid, const QString& reason) {
+    if (newestRowWithGuid(guid) >= 0 && m_hooks.uploadFailed) {
+        m_hooks.uploadFailed(reason);
+    }
 }
 
 void WQSendStateTracker::sendMessageUploadingFileProgress(double progress, const QString& guid, int) {

@@ -9,22 +9,44 @@
 #include "UIViewHUD.h"
 #include "UIWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 
-const QStringList kDocumentTypes{QStringLiteral("public.content"),
-                                 QStringLiteral("public.text"),
-                                 QStringLiteral("public.source-code"),
-                                 QStringLiteral("public.image"),
-                                 QStringLiteral("public.audiovisual-content"),
-                                 QStringLiteral("com.adobe.pdf"),
-                                 QStringLiteral("com.apple.keynote.key"),
-                                 QStringLiteral("com.microsoft.word.doc"),
-                                 QStringLiteral("com.microsoft.excel.xls"),
-                                 QStringLiteral("com.microsoft.powerpoint.ppt")};
+enum class Import { Linked, Unreadable, TooLarge, NotWritten };
+
+// Puts the person's document at `path`: a hard link on the same file system, so its bytes are
+// neither read nor written again, else a copy made as a stream. Not a symbolic link: the send
+// line looks at the file from the window's thread, and a link into a mount that stalls would
+// hold the window. Sends read the file from there as a stream.
+Import linkDocument(const QString& source, const QString& path, qint64* size) {
+    const QFileInfo info(source);
+    // Packages (folders that look like documents) are not documents of bytes: refused.
+    QFile file(info.canonicalFilePath());
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        return Import::Unreadable;
+    }
+    *size = file.size();
+    file.close();
+    if (*size > RVDocumentManager::kMaxFileBytes) {
+        return Import::TooLarge;
+    }
+    const QString target = info.canonicalFilePath();
+    if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile()) {
+        QFile::remove(path);
+    }
+    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0 ||
+        QFile::copy(target, path)) {
+        return Import::Linked;
+    }
+    return Import::NotWritten;
+}
 
 } // namespace
 
@@ -38,43 +60,68 @@ void RVDocumentManager::pickerICloundFile(FinishBlock block, UIViewController* p
     if (!presentCtl) {
         return;
     }
-    auto* picker = new DocumentPickerViewController(kDocumentTypes, DocumentPickerMode::Open);
-    picker->setDelegate(this);
-    picker->setModalPresentationStyle(UIModalPresentationStyle::FullScreen);
-    m_picker = picker;
+    if (m_chooser) {
+        m_chooser->close();
+    }
     m_presenter = presentCtl;
-    presentCtl->presentViewController(picker, true);
+    // Not exec(): the chooser must not hold the window's loop. Without DontUseNativeDialog, a
+    // desktop with a platform theme shows its own chooser or its portal's.
+    auto* chooser =
+        new QFileDialog(presentCtl->view()->window(), QStringLiteral("选择文件"), chooserFolder());
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    chooser->setFileMode(QFileDialog::ExistingFile);
+    chooser->setAcceptMode(QFileDialog::AcceptOpen);
+    chooser->setAccessibleName(QStringLiteral("选择文件"));
+    connect(chooser, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { handlePickedDocuments({QUrl::fromLocalFile(file)}); });
+    m_chooser = chooser;
+    chooser->open();
 }
 
-void RVDocumentManager::documentPickerDidPickDocumentsAtURLs(DocumentPickerViewController*,
-                                                             const QList<QUrl>& urls) {
-    handlePickedDocuments(urls);
+QString RVDocumentManager::chooserFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void RVDocumentManager::handlePickedDocuments(const QList<QUrl>& urls) {
-    if (urls.isEmpty() || !iCloudEnable()) {
+    if (urls.isEmpty() || !iCloudEnable() || !urls.first().isLocalFile()) {
         return;
     }
-    const QUrl url = urls.first();
-    const QString filename = QFileInfo(url.toLocalFile()).fileName();
-    downloadWithDocumentURL(url, [this, filename](const std::optional<QByteArray>& data) {
-        if (!data) {
-            return;
-        }
-        const QString path = importedCopyPath(filename, Clock::nowSeconds());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
-            // A copy that was not written is never handed on as a file to send.
-            logWarning(QStringLiteral("document copy not written: %1").arg(file.errorString()));
-            if (m_presenter) {
-                rv_showError(m_presenter->view(), kWriteFailedText, 1.5);
+    const QString source = urls.first().toLocalFile();
+    const QString filename = QFileInfo(source).fileName();
+    const QString path = importedCopyPath(filename, Clock::nowSeconds());
+    ++m_importsUnderWay;
+    dispatch::globalAsync([this, source, filename, path] {
+        qint64 size = 0;
+        const Import result = linkDocument(source, path, &size);
+        dispatch::mainAsync([this, result, filename, path, size] {
+            --m_importsUnderWay;
+            switch (result) {
+            case Import::Linked:
+                if (m_documentPickerFinishBlock) {
+                    m_documentPickerFinishBlock(path, filename, size);
+                }
+                break;
+            case Import::TooLarge:
+                showError(kTooLargeText);
+                break;
+            case Import::Unreadable:
+                showError(kUnreadableText);
+                break;
+            case Import::NotWritten:
+                // A file that was not put in place is never handed on as a file to send.
+                logWarning(QStringLiteral("document not linked into the user's files"));
+                showError(kWriteFailedText);
+                break;
             }
-            return;
-        }
-        if (m_documentPickerFinishBlock) {
-            m_documentPickerFinishBlock(path, filename, data->size());
-        }
+        });
     });
+}
+
+void RVDocumentManager::showError(const QString& text) {
+    if (m_presenter) {
+        rv_showError(m_presenter->view(), text, 1.5);
+    }
 }
 
 void RVDocumentManager::downloadWithDocumentURL(const QUrl& url, DataBlock callBack) {

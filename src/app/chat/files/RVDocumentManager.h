@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DocumentInteractionController.h"
-#include "DocumentPickerViewController.h"
 
 #include <QByteArray>
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,11 +16,10 @@
 class UIViewController;
 
 // The app's one door to the system's document services: it presents the document picker,
-// copies the chosen document into the signed-in user's file folder under a new unique name and
-// hands back the copy; and it previews a local file. Main thread only.
-class RVDocumentManager : public QObject,
-                          private DocumentPickerDelegate,
-                          private DocumentInteractionControllerDelegate {
+// links the chosen document into the signed-in user's file folder under a new unique name (the
+// person's own file; a copy only from another file system) and hands back that path; and it
+// previews a local file. Main thread only.
+class RVDocumentManager : public QObject, private DocumentInteractionControllerDelegate {
     Q_OBJECT
 public:
     // (path of the copy, the document's own name, its size in bytes).
@@ -29,8 +28,9 @@ public:
 
     static RVDocumentManager& shared();
 
-    // Keeps the block (until the next pick) and presents the picker from the controller. The
-    // block runs at most once per pick, never on cancel, and only after the copy was written.
+    // Keeps the block (until the next pick) and opens the desktop's file chooser (its portal's
+    // where the desktop has one) over the controller's window, on the person's documents. The
+    // block runs at most once per pick, never on cancel, and only after the file was linked.
     void pickerICloundFile(FinishBlock block, UIViewController* presentCtl);
     // Previews a local file over the window's root controller; nothing for an empty path.
     void openfile(const QString& path);
@@ -38,31 +38,42 @@ public:
     // The document's contents, or nothing when it cannot be read; later, on the main thread.
     void downloadWithDocumentURL(const QUrl& url, DataBlock callBack);
 
-    // What a pick does with the picked URLs (the picker's delegate call).
+    // What a pick does with the picked URLs (the chooser's answer). The document is looked
+    // at and linked on a worker thread: it may be on a slow or stalled device.
     void handlePickedDocuments(const QList<QUrl>& urls);
+    // Picks whose document is still being looked at.
+    [[nodiscard]] int importsUnderWay() const { return m_importsUnderWay; }
     // "<MD5 of name_time><.extension>" in the user's file folder: the extension is "." and the
     // last "."-separated piece of the name (so "README" gives ".README").
     [[nodiscard]] static QString importedCopyPath(const QString& filename, double now);
     // The time as the copy's name carries it: the shortest decimal text of the double.
     [[nodiscard]] static QString timeText(double now);
 
-    [[nodiscard]] DocumentPickerViewController* presentedPicker() const { return m_picker; }
+    [[nodiscard]] QFileDialog* presentedChooser() const { return m_chooser; }
+    // Where the chooser opens: the person's documents folder, else their home.
+    [[nodiscard]] static QString chooserFolder();
     [[nodiscard]] DocumentInteractionController* interactionController() const {
         return m_interactionController.get();
     }
 
     inline static const QString kWriteFailedText = QStringLiteral("文件保存失败");
+    // The file host keeps at most 1 GiB of a user's files: a larger document could never be
+    // sent, so it is refused before its upload starts.
+    static constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
+    inline static const QString kTooLargeText = QStringLiteral("文件大于1G，无法发送");
+    inline static const QString kUnreadableText = QStringLiteral("文件无法读取，未发送");
 
 private:
     RVDocumentManager() = default;
 
-    void documentPickerDidPickDocumentsAtURLs(DocumentPickerViewController* picker,
-                                              const QList<QUrl>& urls) override;
     UIViewController*
     documentInteractionControllerViewControllerForPreview(DocumentInteractionController* controller) override;
 
+    void showError(const QString& text);
+
     FinishBlock m_documentPickerFinishBlock;
-    QPointer<DocumentPickerViewController> m_picker;
+    int m_importsUnderWay = 0;
+    QPointer<QFileDialog> m_chooser;
     QPointer<UIViewController> m_presenter;
     std::unique_ptr<DocumentInteractionController> m_interactionController;
 };

@@ -282,15 +282,17 @@ void WQReceivedFilesVC::downloadFileFromServer(bool preview) {
     }
     const quint64 run = ++m_downloadRun;
     QPointer<WQReceivedFilesVC> guard(this);
+    const qint64 statedSize = m_item->filesize;
     m_request = RVNetwork::reqForDownloadWithUrl(
         m_item->fileurl, m_mTempPath,
-        [guard, run, preview](const RVProgress& progress) {
-            dispatch::mainAsync([guard, run, preview, progress] {
+        [guard, run, preview, statedSize](const RVProgress& progress) {
+            dispatch::mainAsync([guard, run, preview, progress, statedSize] {
                 if (!guard || guard->m_downloadRun != run) {
                     return;
                 }
                 const qint64 c = progress.completedUnitCount;
-                const qint64 t = progress.totalUnitCount;
+                // An answer that states no length is shown against the size its message states.
+                const qint64 t = progress.totalUnitCount > 0 ? progress.totalUnitCount : statedSize;
                 const double fraction = t > 0 ? double(c) / double(t) : 0.0;
                 if (preview) {
                     guard->indicatorLabel()->setText(QStringLiteral("在线预览加载中...(%1%)")
@@ -309,12 +311,13 @@ void WQReceivedFilesVC::downloadFileFromServer(bool preview) {
             if (!guard || guard->m_downloadRun != run) {
                 return;
             }
-            const bool badResponse = error && error->domain == RVNetworkErrorDomainHttpStatus;
-            guard->downloadFinished(preview, success, error ? error->code : 0, badResponse);
-        });
+            guard->downloadFinished(preview, success, error);
+        },
+        statedSize);
 }
 
-void WQReceivedFilesVC::downloadFinished(bool preview, bool success, int errorCode, bool badResponse) {
+void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
+                                         const std::optional<RVNetworkError>& error) {
     if (m_reviewBtn) {
         m_reviewBtn->setEnabled(true);
     }
@@ -349,9 +352,15 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success, int errorCo
     if (!preview) {
         m_toolView->setBarStatus(RVFileToolBarView::kPaused);
     }
-    if (badResponse) {
+    const bool stoppedHere = error && error->domain == RVNetworkErrorDomainRequest;
+    if (stoppedHere && error->code == RVNetworkErrorDownloadTooLarge) {
+        rv_showError(view(), m_item->filesize > 0 ? kLargerThanStatedText : kTooLargeText,
+                     kLongErrorDuration);
+    } else if (stoppedHere && error->code == RVNetworkErrorDownloadStalled) {
+        rv_showError(view(), kStalledText, kLongErrorDuration);
+    } else if (error && error->domain == RVNetworkErrorDomainHttpStatus) {
         QFile::remove(m_mTempPath);
-    } else if (errorCode != -999) {
+    } else if (!error || error->code != -999) {
         rv_showError(view(), kNetworkErrorText, 1.5);
     }
 }

@@ -69,6 +69,11 @@ public:
     inline static const QString kNetworkErrorText = QStringLiteral("请检查你的网络");
     inline static const QString kCannotOpenText = QStringLiteral("此应用无法打开该文件");
     inline static const QString kSaveFailedText = QStringLiteral("文件保存失败");
+    // A download stopped for bringing more than its message states (or than any file may be),
+    // or for not moving: what it wrote is gone.
+    inline static const QString kLargerThanStatedText = QStringLiteral("文件大小与消息不符，已停止下载");
+    inline static const QString kTooLargeText = QStringLiteral("文件过大，已停止下载");
+    inline static const QString kStalledText = QStringLiteral("下载长时间没有进展，已停止，请稍后重试");
     inline static const QString kFinishDownloadNotification =
         QStringLiteral("kWQFinishDownloadToReloadDataNotification");
 
@@ -79,7 +84,7 @@ protected:
 
 private:
     void createMainUI();
-    void downloadFinished(bool preview, bool success, int errorCode, bool badResponse);
+    void downloadFinished(bool preview, bool success, const std::optional<RVNetworkError>& error);
     UIViewController*
     documentInteractionControllerViewControllerForPreview(DocumentInteractionController* controller) override;
 

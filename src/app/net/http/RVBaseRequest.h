@@ -29,6 +29,9 @@ public:
     using CompletionBlock = std::function<void(const Ptr&)>;
     using ProgressBlock = std::function<void(const RVProgress&)>;
     using BodyBlock = std::function<void(RVMultipartFormData&)>;
+    // Turns the read answer into what the completion wants, on the layer's thread: an answer
+    // may be megabytes, and the window's thread only takes the result.
+    using ConversionBlock = std::function<QVariant(const RVBaseRequest&)>;
 
     // The defaults, with the two switches copied from the shared configuration now.
     [[nodiscard]] static Ptr create();
@@ -71,11 +74,19 @@ public:
     // Makes a GET request a resumable download to this file path or existing folder.
     [[nodiscard]] const QString& resumableDownloadPath() const { return m_resumableDownloadPath; }
     void setResumableDownloadPath(const QString& path) { m_resumableDownloadPath = path; }
+    // A download stops, and what it wrote goes, once it passes this many bytes (or states more);
+    // unset, the layer's bound for a download.
+    [[nodiscard]] const std::optional<qint64>& maxDownloadBytes() const { return m_maxDownloadBytes; }
+    void setMaxDownloadBytes(std::optional<qint64> bytes) { m_maxDownloadBytes = bytes; }
     // Progress blocks run on the layer's thread, not the main thread.
     [[nodiscard]] const ProgressBlock& downloadProgressBlock() const { return m_downloadProgressBlock; }
     void setDownloadProgressBlock(ProgressBlock block) { m_downloadProgressBlock = std::move(block); }
     [[nodiscard]] const ProgressBlock& uploadProgressBlock() const { return m_uploadProgressBlock; }
     void setUploadProgressBlock(ProgressBlock block) { m_uploadProgressBlock = std::move(block); }
+    // Runs once the answer is read and its serializer has taken it, unless the request failed;
+    // its result is convertedResponse().
+    [[nodiscard]] const ConversionBlock& responseConversionBlock() const { return m_responseConversionBlock; }
+    void setResponseConversionBlock(ConversionBlock block) { m_responseConversionBlock = std::move(block); }
 
     // Non-owning; the owner clears it (stop() does).
     [[nodiscard]] RVRequestDelegate* delegate() const;
@@ -95,6 +106,7 @@ public:
     // or the file URL (QUrl) of a finished download.
     [[nodiscard]] const QVariant& responseObject() const { return m_responseObject; }
     [[nodiscard]] const QString& responseString() const { return m_responseString; }
+    [[nodiscard]] const QVariant& convertedResponse() const { return m_convertedResponse; }
     [[nodiscard]] const std::optional<RVNetworkError>& error() const { return m_error; }
 
 private:
@@ -115,8 +127,10 @@ private:
     RVResponseSerializerType m_responseSerializerType = RVResponseSerializerType::Http;
     BodyBlock m_constructingBodyBlock;
     QString m_resumableDownloadPath;
+    std::optional<qint64> m_maxDownloadBytes;
     ProgressBlock m_downloadProgressBlock;
     ProgressBlock m_uploadProgressBlock;
+    ConversionBlock m_responseConversionBlock;
 
     mutable std::mutex m_callbackMutex; // guards the delegate and both completion blocks
     RVRequestDelegate* m_delegate = nullptr;
@@ -130,5 +144,6 @@ private:
     QJsonValue m_responseJSONObject;
     QVariant m_responseObject;
     QString m_responseString;
+    QVariant m_convertedResponse;
     std::optional<RVNetworkError> m_error;
 };

@@ -2,6 +2,7 @@
 
 #include "RVResumeData.h"
 
+#include "AnswerClock.h"
 #include "Clock.h"
 #include "Log.h"
 #include "MemoryRelease.h"
@@ -19,14 +20,6 @@ namespace {
 
 // What a failing body may keep in memory: it is only read for diagnostics.
 constexpr qint64 kMaxErrorBody = 1024 * 1024;
-// A transfer's bytes come from the socket in pieces of at most this size: large enough for few
-// system calls and thread hand-overs, small enough to stay in the processor's cache. The cap
-// matters most on the network stack's own thread: left alone, it reads whatever has piled up
-// into a fresh array (megabytes when this thread is slow to run, gigabytes from a server that
-// sends without end), which the allocator maps anew each time and the kernel then faults in
-// page by page; arrays of one bounded size are reused instead, and an answer's bound is checked
-// before more of it is read.
-constexpr qsizetype kReadChunk = 256 * 1024;
 
 bool isSuccessStatus(int status) {
     return status >= 200 && status <= 299;
@@ -41,11 +34,15 @@ bool isTransportError(QNetworkReply::NetworkError error, int status) {
     return status == 0 || int(error) < 200;
 }
 
+RVNetworkError timedOutError() {
+    return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
+                          AnswerBounds::kTimedOutText};
+}
+
 RVNetworkError transportError(const QNetworkReply& reply) {
     const auto code = reply.error();
     if (code == QNetworkReply::OperationCanceledError || code == QNetworkReply::TimeoutError) {
-        return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
-                              QStringLiteral("请求超时")};
+        return timedOutError();
     }
     return RVNetworkError{RVNetworkErrorDomainTransport, int(code), reply.errorString()};
 }
@@ -59,6 +56,22 @@ RVNetworkError overlongError() {
 RVNetworkError tooLongError() {
     return RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::ProtocolFailure),
                           RVHttpSession::kTooLongText};
+}
+
+// A download past its bound: what it brought is not the file that was expected.
+RVNetworkError tooLargeError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorDownloadTooLarge,
+                          RVHttpSession::kTooLongText};
+}
+
+RVNetworkError stalledError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorDownloadStalled,
+                          RVHttpSession::kStalledText};
+}
+
+RVNetworkError fileWriteError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorFileWriteFailed,
+                          QStringLiteral("文件写入失败")};
 }
 
 RVHttpResponse responseOf(const QNetworkReply& reply) {
@@ -112,6 +125,7 @@ QHttpMultiPart* buildMultipart(const std::vector<RVMultipartFormData::Part>& par
 } // namespace
 
 struct RVHttpSession::Task {
+    explicit Task(QObject* session) : answerClock(session) {}
     RVHttpTaskSpec spec;
     QNetworkReply* reply = nullptr;
     bool isDownload = false;
@@ -134,8 +148,10 @@ struct RVHttpSession::Task {
     QByteArray body;      // data tasks
     qint64 maxBodyBytes = 0;
     std::optional<RVNetworkError> refusal; // ended here, for this reason; nothing more is read
-    bool answerClockStarted = false;
-    Clock::TaskId answerClock = 0; // 0 while the answer's time is not running
+    AnswerClock answerClock;
+    // Downloads: what had come at the last look at their progress.
+    qint64 progressMark = 0;
+    Clock::TaskId progressClock = 0; // 0 while not watched
 };
 
 RVHttpSession::RVHttpSession(Completion completion) : m_completion(std::move(completion)) {
@@ -164,7 +180,7 @@ QNetworkAccessManager& RVHttpSession::manager() {
 }
 
 void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
-    auto task = std::make_unique<Task>();
+    auto task = std::make_unique<Task>(this);
     task->spec = *spec;
     task->isDownload = !spec->downloadTarget.isEmpty();
     task->maxBodyBytes =
@@ -201,6 +217,9 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         // From before the request goes: what goes with it is a few form fields at most.
         startAnswerClock(*task);
     }
+    if (task->isDownload) {
+        watchProgress(*task);
+    }
     QNetworkReply* reply = nullptr;
     if (spec->multipart) {
         QHttpMultiPart* multipart = buildMultipart(*spec->multipart);
@@ -213,18 +232,7 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
         reply = manager().sendCustomRequest(request, spec->method, spec->body);
     }
     task->reply = reply;
-    // Not yet: the reply hands the request to the network stack's thread on the next turn, and
-    // a size set before then never reaches that thread, which then reads a chunked answer without
-    // pause or bound.
-    QMetaObject::invokeMethod(
-        this,
-        [this, taskId = spec->taskId] {
-            const auto it = m_tasks.find(taskId);
-            if (it != m_tasks.end()) {
-                it->second->reply->setReadBufferSize(kReadChunk);
-            }
-        },
-        Qt::QueuedConnection);
+    AnswerBounds::limitReadBuffer(reply);
     Task& ref = *task;
     const quint64 taskId = spec->taskId;
     m_tasks[taskId] = std::move(task);
@@ -260,32 +268,46 @@ void RVHttpSession::startOnThread(const std::shared_ptr<RVHttpTaskSpec>& spec) {
 }
 
 void RVHttpSession::startAnswerClock(Task& task) {
-    if (task.answerClockStarted) {
-        return;
+    task.answerClock.start(kMaxAnswerSeconds, [this, &task] { refuse(task, timedOutError()); });
+}
+
+void RVHttpSession::stopClocks(Task& task) {
+    task.answerClock.stop();
+    if (task.progressClock != 0) {
+        Clock::cancel(task.progressClock);
+        task.progressClock = 0;
     }
-    task.answerClockStarted = true;
+}
+
+void RVHttpSession::watchProgress(Task& task) {
+    task.progressMark = task.received;
     const quint64 taskId = task.spec.taskId;
-    task.answerClock = Clock::schedule(
-        kMaxAnswerSeconds,
-        [this, taskId] {
-            QMetaObject::invokeMethod(this, [this, taskId] {
-                const auto it = m_tasks.find(taskId);
-                if (it != m_tasks.end()) {
-                    refuse(*it->second,
-                           RVNetworkError{RVNetworkErrorDomainTransport, int(QNetworkReply::TimeoutError),
-                                          QStringLiteral("请求超时")});
-                }
-            });
-        },
+    task.progressClock = Clock::schedule(
+        kStallSeconds,
+        [this, taskId] { QMetaObject::invokeMethod(this, [this, taskId] { lookAtProgress(taskId); }); },
         this);
 }
 
-void RVHttpSession::stopAnswerClock(Task& task) {
-    // A burst of requests would otherwise leave as many tasks waiting on the main thread.
-    if (task.answerClock != 0) {
-        Clock::cancel(task.answerClock);
-        task.answerClock = 0;
+void RVHttpSession::lookAtProgress(quint64 taskId) {
+    const auto it = m_tasks.find(taskId);
+    if (it == m_tasks.end() || it->second->progressClock == 0) {
+        return;
     }
+    Task& task = *it->second;
+    task.progressClock = 0;
+    if (task.refusal) {
+        return;
+    }
+    // What is waiting in the reply has come too.
+    onReadyRead(task);
+    if (task.refusal) {
+        return;
+    }
+    if (task.received - task.progressMark < kStallBytes) {
+        refuse(task, stalledError());
+        return;
+    }
+    watchProgress(task);
 }
 
 void RVHttpSession::refuse(Task& task, const RVNetworkError& error) {
@@ -308,9 +330,7 @@ void RVHttpSession::onMetaData(Task& task) {
         return;
     }
     task.headHandled = true;
-    bool lengthKnown = false;
-    const qint64 length = task.reply->rawHeader("Content-Length").toLongLong(&lengthKnown);
-    task.expected = lengthKnown ? length : -1;
+    task.expected = AnswerBounds::statedLength(*task.reply).value_or(-1);
     if (!task.isDownload) {
         startAnswerClock(task);
         if (task.spec.method != "HEAD" && task.expected > task.maxBodyBytes) {
@@ -332,6 +352,11 @@ void RVHttpSession::onMetaData(Task& task) {
     }
     if (!continues) {
         task.offset = 0;
+    }
+    if (bodyLengthCounts(task, status) && task.expected > task.maxBodyBytes - task.offset) {
+        // Not a byte of a file larger than its bound reaches the disk.
+        refuse(task, tooLargeError());
+        return;
     }
     QByteArray validator = task.reply->rawHeader("ETag");
     if (validator.isEmpty()) {
@@ -362,16 +387,17 @@ void RVHttpSession::onReadyRead(Task& task) {
     const qint64 before = task.received;
     if (task.isDownload && task.statusOk) {
         writeAvailableToFile(task);
+    } else if (!task.isDownload) {
+        const qint64 count = AnswerBounds::readInto(*task.reply, task.body, task.maxBodyBytes);
+        if (count < 0) {
+            refuse(task, tooLongError());
+            return;
+        }
+        task.received += count;
     } else {
         const QByteArray data = task.reply->readAll();
         task.received += data.size();
-        if (!task.isDownload) {
-            if (task.received > task.maxBodyBytes) {
-                refuse(task, tooLongError());
-                return;
-            }
-            task.body += data;
-        } else if (task.errorBody.size() < kMaxErrorBody) {
+        if (task.errorBody.size() < kMaxErrorBody) {
             task.errorBody += data.left(kMaxErrorBody - task.errorBody.size());
         }
     }
@@ -389,26 +415,27 @@ void RVHttpSession::writeAvailableToFile(Task& task) {
     // Through one reused buffer: the file's bytes never pass through a new allocation, where
     // reading all that is waiting would make (and copy into) one as large as the backlog.
     if (m_readBuffer.isEmpty()) {
-        m_readBuffer.resize(kReadChunk);
+        m_readBuffer.resize(AnswerBounds::kReadChunk);
     }
     const bool keep = !task.writeFailed && task.partial;
     const int status = task.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool sized = bodyLengthCounts(task, status);
-    const qint64 limit = sized ? task.expected : task.maxBodyBytes - task.offset;
+    const qint64 bound = task.maxBodyBytes - task.offset;
+    const qint64 limit = sized ? std::min(task.expected, bound) : bound;
     for (;;) {
         const qint64 count = task.reply->read(m_readBuffer.data(), m_readBuffer.size());
         if (count <= 0) {
             return;
         }
         if (task.received + count > limit) {
-            // Not a byte past what the answer stated reaches the disk.
-            refuse(task, sized ? overlongError() : tooLongError());
+            // Not a byte past what the answer stated, or past the download's bound, reaches the disk.
+            refuse(task, sized && limit == task.expected ? overlongError() : tooLargeError());
             return;
         }
         task.received += count;
         if (keep && !task.writeFailed && task.partial->write(m_readBuffer.constData(), count) != count) {
             task.writeFailed = true;
-            refuse(task, RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")});
+            refuse(task, fileWriteError());
             return;
         }
     }
@@ -456,7 +483,7 @@ void RVHttpSession::stopOnThread() {
         cancelOnThread(taskId);
     }
     for (const auto& [taskId, task] : m_tasks) {
-        stopAnswerClock(*task);
+        stopClocks(*task);
     }
     m_tasks.clear();
     m_ended.clear();
@@ -474,7 +501,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
     std::unique_ptr<Task> owned = std::move(it->second);
     m_tasks.erase(it);
     Task* task = owned.get();
-    stopAnswerClock(*task);
+    stopClocks(*task);
     endLater(std::move(owned));
     QNetworkReply* reply = task->reply;
     if (!task->cancelled) {
@@ -497,6 +524,9 @@ void RVHttpSession::onFinished(quint64 taskId) {
             task->writeFailed = true;
             task->partial.reset();
             QFile::remove(task->partialPath);
+            if (!task->spec.resumeDataPath.isEmpty()) {
+                QFile::remove(task->spec.resumeDataPath);
+            }
         }
     } else if (task->restarted || isOverlong(*task, status)) {
         // More than one response's bytes, or more than announced: none of them can be trusted.
@@ -505,7 +535,7 @@ void RVHttpSession::onFinished(quint64 taskId) {
         task->partial.reset();
         QFile::remove(task->partialPath);
     } else if (task->writeFailed) {
-        result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+        result.error = fileWriteError();
         QFile::remove(task->partialPath);
     } else if (isTransportError(reply->error(), status)) {
         result.error = transportError(*reply);
@@ -574,7 +604,7 @@ bool RVHttpSession::isOverlong(const Task& task, int status) const {
 
 void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {
     if (!task.partial) {
-        result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+        result.error = fileWriteError();
         return;
     }
     task.partial->close();
@@ -588,5 +618,5 @@ void RVHttpSession::landDownload(Task& task, RVHttpTaskResult& result) {
         }
         return;
     }
-    result.error = RVNetworkError{RVNetworkErrorDomainRequest, -3000, QStringLiteral("文件写入失败")};
+    result.error = fileWriteError();
 }

@@ -3,6 +3,7 @@
 #include "RVHttpTypes.h"
 #include "RVMultipartFormData.h"
 
+#include "AnswerBounds.h"
 #include "ObjectThread.h"
 
 #include <QByteArray>
@@ -26,8 +27,9 @@ struct RVHttpTaskSpec {
     QByteArray method = "GET";
     QByteArray body;
     std::optional<std::vector<RVMultipartFormData::Part>> multipart; // form fields and files
-    // At most this many body bytes are taken (a download's stated length binds it first); unset,
-    // the session's bound for the kind of task.
+    // At most this many body bytes are taken (a download stops at this or at its stated length,
+    // whichever is less; one that states more is refused by its head); unset, the session's bound
+    // for the kind of task.
     std::optional<qint64> maxBodyBytes;
     // Downloads only.
     QString downloadTarget;
@@ -51,17 +53,20 @@ class RVHttpSession : public QObject {
 public:
     using Completion = std::function<void(quint64 taskId, RVHttpTaskResult result)>;
 
-    // An answer kept in memory (an interface call's, a caller-built request's) is at most this
-    // long: the platform's largest, a page of contacts, stays far below it. A longer one is
-    // refused by its announced length, or as soon as it grows past the bound.
-    static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
-    // Once the request has gone out, its answer has this long to come whole (clock seconds),
-    // however it trickles: the transfer time-out only ends one that stops altogether.
-    static constexpr double kMaxAnswerSeconds = 60.0;
+    // An answer kept in memory (an interface call's, a caller-built request's) is bounded as
+    // every answer the client keeps is (AnswerBounds); its time starts once the request has
+    // gone out.
+    static constexpr qint64 kMaxAnswerBytes = AnswerBounds::kMaxBytes;
+    static constexpr double kMaxAnswerSeconds = AnswerBounds::kMaxSeconds;
     // A download is cut as soon as it passes the length its answer states; one that states none
     // stops at this, the largest file the platform's file host takes.
     static constexpr qint64 kMaxUnsizedDownloadBytes = 2LL * 1024 * 1024 * 1024;
-    inline static const QString kTooLongText = QStringLiteral("返回内容超出上限");
+    inline static const QString kTooLongText = AnswerBounds::kTooLongText;
+    // A download that brings less than this many bytes in this many clock seconds has stopped
+    // moving: a byte now and then would keep the transfer time-out from ever ending it.
+    static constexpr qint64 kStallBytes = 16 * 1024;
+    static constexpr double kStallSeconds = 30.0;
+    inline static const QString kStalledText = QStringLiteral("下载停滞");
 
     explicit RVHttpSession(Completion completion);
     ~RVHttpSession() override;
@@ -83,7 +88,12 @@ private:
     void refuse(Task& task, const RVNetworkError& error);
     // The answer's time starts: kMaxAnswerSeconds from now it is refused if it has not come.
     void startAnswerClock(Task& task);
-    void stopAnswerClock(Task& task);
+    // The answer's time and the download's watch end with the task: a burst of requests would
+    // otherwise leave as many tasks waiting on the main thread.
+    void stopClocks(Task& task);
+    // A download is looked at every kStallSeconds and refused when it moved less than kStallBytes.
+    void watchProgress(Task& task);
+    void lookAtProgress(quint64 taskId);
     void onFinished(quint64 taskId);
     // A finished task is dropped on the next turn, not inside the call that finished it.
     void endLater(std::unique_ptr<Task> task);

@@ -23,6 +23,13 @@ inline const QString RVNetworkErrorDomainSerialization = QStringLiteral("RVNetwo
 inline const QString RVNetworkErrorDomainHttpStatus = QStringLiteral("RVNetworkErrorDomainHttpStatus");
 inline const QString RVNetworkErrorDomainRequest = QStringLiteral("RVNetworkErrorDomainRequest");
 
+// Codes of RVNetworkErrorDomainRequest for the downloads the layer stops itself.
+inline constexpr int RVNetworkErrorFileWriteFailed = -3000;
+// Larger than its bound (the size the caller expects, or the largest file the host takes).
+inline constexpr int RVNetworkErrorDownloadTooLarge = -3001;
+// Moved too little for too long.
+inline constexpr int RVNetworkErrorDownloadStalled = -3002;
+
 // Byte counts of a transfer. A total of -1 means the size is not known.
 struct RVProgress {
     qint64 completedUnitCount = 0;

@@ -61,6 +61,26 @@ std::optional<int> envelopeCode(const QJsonObject& envelope) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+const QString kEnvelopeCode = QStringLiteral("code");
+const QString kEnvelopeMsg = QStringLiteral("msg");
+const QString kEnvelopeData = QStringLiteral("data");
+
+// The envelope of an interface's answer as the completion takes it, made on the layer's thread:
+// its data may be megabytes of JSON. Without a code when the answer is no envelope.
+QVariant envelopeOf(const RVBaseRequest& done) {
+    const QJsonValue document = done.responseJSONObject();
+    const auto code = document.isObject() ? envelopeCode(document.toObject()) : std::nullopt;
+    if (!code) {
+        return QVariantMap();
+    }
+    const QJsonObject envelope = document.toObject();
+    const QJsonValue msg = envelope.value(kEnvelopeMsg);
+    const QJsonValue data = envelope.value(kEnvelopeData);
+    return QVariantMap{{kEnvelopeCode, *code},
+                       {kEnvelopeMsg, msg.isString() ? msg.toString() : msg.toVariant().toString()},
+                       {kEnvelopeData, data.isUndefined() ? QVariant() : data.toVariant()}};
+}
+
 // The forced logout is for the session the request spoke for: a request made for nobody, or
 // for a session that has ended since (a late reply after a sign-out or another sign-in), forces
 // no one out.
@@ -153,25 +173,23 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
     // Read by the layer on its own thread, so a large answer never holds the window; a reply that
     // does not parse is told apart from a failed request below.
     request->setResponseSerializerType(RVResponseSerializerType::Json);
+    request->setResponseConversionBlock(&envelopeOf);
 
     auto completion = std::make_shared<InterfaceCompletion>(std::move(completionHandler));
     request->startWithCompletionBlockWithSuccess(
         [completion, identity](const RVBaseRequest::Ptr& done) {
-            const QJsonValue document = done->responseJSONObject();
-            const auto code = document.isObject() ? envelopeCode(document.toObject()) : std::nullopt;
-            if (!code) {
+            const QVariantMap envelope = done->convertedResponse().toMap();
+            const QVariant code = envelope.value(kEnvelopeCode);
+            if (!code.isValid()) {
                 if (*completion) {
                     (*completion)(false, -2, kReplyFormatErrorText, {});
                 }
                 return;
             }
-            const bool forcesLogout = *code == kOtherDeviceCode && isStillSignedInAs(identity);
-            const QJsonObject envelope = document.toObject();
-            const QJsonValue msg = envelope.value(QStringLiteral("msg"));
-            const QJsonValue data = envelope.value(QStringLiteral("data"));
+            const bool forcesLogout = code.toInt() == kOtherDeviceCode && isStillSignedInAs(identity);
             if (*completion) {
-                (*completion)(true, *code, msg.isString() ? msg.toString() : msg.toVariant().toString(),
-                              data.isUndefined() ? QVariant() : data.toVariant());
+                (*completion)(true, code.toInt(), envelope.value(kEnvelopeMsg).toString(),
+                              envelope.value(kEnvelopeData));
             }
             if (forcesLogout) {
                 postForcedLogoutLater();
@@ -192,14 +210,22 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
 
 RVBaseRequest::Ptr RVNetwork::reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
-                                                    DataCompletion completionHandler) {
+                                                    DataCompletion completionHandler, qint64 statedSize) {
     auto request = RVBaseRequest::create();
     request->setMethodName(url);
     request->setResumableDownloadPath(savePath);
+    if (statedSize > 0) {
+        request->setMaxDownloadBytes(downloadBoundForStatedSize(statedSize));
+    }
     request->setDownloadProgressBlock(std::move(progress));
     request->startWithCompletionBlockWithSuccess(dataSuccess(completionHandler),
                                                  dataFailure(completionHandler));
     return request;
+}
+
+qint64 RVNetwork::downloadBoundForStatedSize(qint64 statedSize) {
+    constexpr qint64 kMargin = 64 * 1024;
+    return statedSize + statedSize / 100 + kMargin;
 }
 
 RVBaseRequest::Ptr RVNetwork::reqForUploadWithFilepath(const QString& filepath, const QString& extArgument,
@@ -236,15 +262,18 @@ RVBaseRequest::Ptr RVNetwork::reqForUploadWithFilepath(const QString& filepath, 
                                    QStringLiteral("text/plain"));
     });
     const QString prefix = uploadUrl.left(uploadUrl.indexOf(QStringLiteral("/api?")));
+    // The stored file's path, read on the layer's thread.
+    request->setResponseConversionBlock([](const RVBaseRequest& done) {
+        const QJsonDocument document = QJsonDocument::fromJson(done.responseData().value_or(QByteArray()));
+        return QVariant(document.object().value(QStringLiteral("img_path")).toVariant().toString());
+    });
     request->startWithCompletionBlockWithSuccess(
         [completionHandler, prefix](const RVBaseRequest::Ptr& done) {
             if (!completionHandler) {
                 return;
             }
-            const QJsonDocument document =
-                QJsonDocument::fromJson(done->responseData().value_or(QByteArray()));
-            const QString path = document.object().value(QStringLiteral("img_path")).toVariant().toString();
-            if (!document.isObject() || path.isEmpty()) {
+            const QString path = done->convertedResponse().toString();
+            if (path.isEmpty()) {
                 completionHandler(false, {}, kUploadFailedText);
                 return;
             }

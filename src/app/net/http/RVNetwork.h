@@ -31,10 +31,15 @@ public:
 
     static RVBaseRequest::Ptr reqWithMethod(const QString& method, const QVariantMap& paramer, bool isPost,
                                             InterfaceCompletion completionHandler);
-    // savePath is a file path or an existing folder; progress runs off the main thread.
+    // savePath is a file path or an existing folder; progress runs off the main thread. With the
+    // size its message states (above 0), the download stops a little past that size (error
+    // RVNetworkErrorDownloadTooLarge) and keeps nothing of it.
     static RVBaseRequest::Ptr reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
-                                                    DataCompletion completionHandler);
+                                                    DataCompletion completionHandler, qint64 statedSize = 0);
+    // The most a download of a file whose message states that size may bring: a message's size
+    // may be rounded or count a little less than the host serves, never a whole file more.
+    [[nodiscard]] static qint64 downloadBoundForStatedSize(qint64 statedSize);
     // Null (after the completion has been queued) when no file host is known.
     static RVBaseRequest::Ptr reqForUploadWithFilepath(const QString& filepath, const QString& extArgument,
                                                        RVBaseRequest::ProgressBlock progress,

@@ -216,6 +216,7 @@ std::optional<RVNetworkError> RVNetworkAgent::sessionTaskForRequest(const RVBase
         }
         spec.downloadTarget = targetPath;
         spec.resumeDataPath = incompleteDownloadTempPathForDownloadPath(downloadPath);
+        spec.maxBodyBytes = request.maxDownloadBytes();
     }
     spec.request = networkRequest;
     spec.uploadProgress = request.uploadProgressBlock();
@@ -230,6 +231,7 @@ void RVNetworkAgent::addRequest(const RVBaseRequest::Ptr& request) {
     request->m_responseJSONObject = QJsonValue();
     request->m_responseObject.clear();
     request->m_responseString.clear();
+    request->m_convertedResponse.clear();
     request->m_error.reset();
     RVHttpTaskSpec spec;
     std::optional<RVNetworkError> error;
@@ -350,9 +352,12 @@ void RVNetworkAgent::handleRequestResult(quint64 taskId, RVHttpTaskResult result
     }
     if (error) {
         requestDidFailWithRequest(request, *error);
-    } else {
-        requestDidSucceedWithRequest(request);
+        return;
     }
+    if (const auto& convert = request->responseConversionBlock()) {
+        request->m_convertedResponse = convert(*request);
+    }
+    requestDidSucceedWithRequest(request);
 }
 
 void RVNetworkAgent::requestDidSucceedWithRequest(const RVBaseRequest::Ptr& request) {

@@ -220,14 +220,14 @@ void RVUdpFileTaskManager::udpFileUploadProgressWithGuid(const QString& guid, in
 }
 
 void RVUdpFileTaskManager::udpFileUploadFinishWithResult(qint64 result, const QString& guid,
-                                                         const QStringList& urlList) {
+                                                         const QStringList& urlList, const QString& error) {
     {
         std::lock_guard lock(m_lock);
         if (!m_mutableUploadTaskKeyedByGuid.count(guid)) {
             return;
         }
     }
-    dispatch::onMain([this, result, guid, urlList] {
+    dispatch::onMain([this, result, guid, urlList, error] {
         Completion completion;
         {
             // Taken here, not at the hook: a cancel in between must still win.
@@ -240,7 +240,7 @@ void RVUdpFileTaskManager::udpFileUploadFinishWithResult(qint64 result, const QS
             m_mutableUploadTaskKeyedByGuid.erase(it);
         }
         if (completion) {
-            completion(result, guid, urlList, QString());
+            completion(result, guid, urlList, error);
         }
     });
 }

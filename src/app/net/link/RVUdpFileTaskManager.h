@@ -60,7 +60,9 @@ public:
     // Hooks of the library's tasks, on its thread.
     void udpFileUploadProgressWithGuid(const QString& guid, int totalCount, int completedCount, int rate,
                                        int multifileIndex);
-    void udpFileUploadFinishWithResult(qint64 result, const QString& guid, const QStringList& urlList);
+    // error: why it failed, in the file server's words; empty when it said nothing.
+    void udpFileUploadFinishWithResult(qint64 result, const QString& guid, const QStringList& urlList,
+                                       const QString& error = {});
 
     // 12 hex digits of MD5(name before the first dot + time) followed by "." and the last part.
     [[nodiscard]] static QString createHashName(const QString& name);

@@ -3,7 +3,8 @@
 #include "RVUdpFileTaskManager.h"
 
 void WQUdpFileTask::OnUploadFinish(int result) {
-    RVUdpFileTaskManager::shared().udpFileUploadFinishWithResult(result, GetGuid(), GetResultUrl());
+    RVUdpFileTaskManager::shared().udpFileUploadFinishWithResult(result, GetGuid(), GetResultUrl(),
+                                                                 failureText());
 }
 
 void WQUdpFileTask::OnUploadProgress(int totalCount, int completedCount, int rate, int fileIndex) {

@@ -68,6 +68,11 @@ TEST_F(BubbleCellTest, SendStateMatrix) {
         {8, true, 2, false, false, false},
         {8, true, 3, false, false, true},
         {8, true, 0, false, false, false},
+        // my file: the spinner, and it can be stopped queued or while it goes up
+        {6, true, 1, true, false, false},
+        {6, true, 2, false, true, true},
+        {6, true, 3, false, true, true},
+        {6, true, 0, false, false, false},
         // someone else's message shows no send state at all
         {0, false, 1, false, false, false},
         {0, false, 2, false, false, false},
@@ -84,11 +89,18 @@ TEST_F(BubbleCellTest, SendStateMatrix) {
         EXPECT_EQ(row->activityIndicatorView()->isVisible(), c.spinning) << qPrintable(where);
         EXPECT_EQ(row->hasMessageCancelBtn() && row->messageCancelBtn()->isVisible(), c.cancel)
             << qPrintable(where);
-        EXPECT_EQ(row->hasMessageCancelBtn(), c.type == 8 && c.mine && (c.status == 2 || c.status == 3))
-            << "only a sending video makes the cancel button: " << qPrintable(where);
+        EXPECT_EQ(row->hasMessageCancelBtn(),
+                  (c.type == 8 || c.type == 6) && c.mine && (c.status == 2 || c.status == 3))
+            << "only a sending video or file makes the cancel button: " << qPrintable(where);
         EXPECT_FALSE(row->msgSendStateView()->isVisible());
         EXPECT_FALSE(row->msgReadTimeLabel()->isVisible());
     }
+    // A file that has its address is past its upload: only its send is left, which is not stopped.
+    auto uploaded = message(6, true);
+    uploaded->status = 2;
+    uploaded->fileurl = QStringLiteral("http://files.test/a.pdf");
+    BoundRow row(uploaded);
+    EXPECT_FALSE(row->messageCancelBtn()->isVisible());
 }
 
 TEST_F(BubbleCellTest, RebindingAReusedRowMovesItsStateOn) {

@@ -104,12 +104,14 @@ TEST_F(FileBubbleTest, AFileOnItsWayShowsABarThatOnlyGrows) {
     cell->setProgress(0.3, true);
     cell->setProgress(0.2, true);
     EXPECT_FLOAT_EQ(cell->uploadProgressViewIfMade()->progress(), 0.3f);
+    EXPECT_EQ(cell->statusLabel()->text(), "30%") << "how far its upload is";
 
     auto uploaded = fileMessage(true, "plan.pdf", 2, QStringLiteral("http://127.0.0.1:1/files/plan.pdf"));
     auto sending = boundRow<WQMessageOfFileCell>(uploaded);
     EXPECT_FLOAT_EQ(sending->uploadProgressViewIfMade()->progress(), 0.99f);
     EXPECT_EQ(sending->iconLift(), 0);
     EXPECT_EQ(sending->sendStatusLabelIfMade()->text(), "发送中");
+    EXPECT_EQ(sending->statusLabel()->text(), "发送中");
 
     // Sent: bar and label go, the icon is centred again.
     queued->status = 0;

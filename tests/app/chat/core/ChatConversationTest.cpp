@@ -214,3 +214,24 @@ TEST_F(ConversationTest, UnsentMessagesOfAKilledClientComeBackFailedInTheOrderMa
     }
     EXPECT_EQ(left.join(' '), made.join(' '));
 }
+
+// A file of this conversation that the file server refuses says why, in the server's words; a
+// failure without words says nothing more than the failed row does.
+TEST_F(ConversationTest, AFileTheServerRefusesSaysWhy) {
+    QStringList said;
+    QObject::connect(model.get(), &ChatConversation::uploadFailed,
+                     [&said](const QString& reason) { said << reason; });
+    const auto first = fileMessage(6, "report.pdf");
+    model->send(first);
+    ASSERT_TRUE(testing_support::waitFor([&] { return m_transport->uploads.size() == 1; }));
+    m_transport->finishUpload(104, {}, "存储空间已满，无法上传");
+    ASSERT_TRUE(testing_support::waitFor([&] { return storedStatus(first) == 1u; }));
+    EXPECT_EQ(said, QStringList{"存储空间已满，无法上传"});
+
+    const auto second = fileMessage(6, "other.pdf");
+    model->send(second);
+    ASSERT_TRUE(testing_support::waitFor([&] { return m_transport->uploads.size() == 2; }));
+    m_transport->finishUpload(500);
+    ASSERT_TRUE(testing_support::waitFor([&] { return storedStatus(second) == 1u; }));
+    EXPECT_EQ(said.size(), 1);
+}

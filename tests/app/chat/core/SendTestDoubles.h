@@ -29,7 +29,7 @@ public:
     QString uploadFile(const QString& filepath, int, UploadProgress progress,
                        UploadCompletion completion) override {
         if (filepath.isEmpty()) {
-            completion(101, {}); // the upload manager's input error, inside the call
+            completion(101, {}, {}); // the upload manager's input error, inside the call
             return {};
         }
         const QString taskId = QStringLiteral("FILE_GUID_%1").arg(++m_taskCounter);
@@ -49,9 +49,9 @@ public:
     }
     void failRequest() { answer(3, -1, {}); }
     // Answers the latest upload.
-    void finishUpload(qint64 result, const QStringList& urls = {}) {
+    void finishUpload(qint64 result, const QStringList& urls = {}, const QString& reason = {}) {
         Upload upload = uploads.back();
-        upload.completion(result, urls);
+        upload.completion(result, urls, reason);
     }
     void reportProgress(double percent) { uploads.back().progress(percent); }
 

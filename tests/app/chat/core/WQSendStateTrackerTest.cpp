@@ -26,7 +26,8 @@ protected:
                                       [this](int index, double progress) {
                                           m_changes << QStringLiteral("%1@%2").arg(index).arg(progress);
                                       },
-                                      [this] { m_changes << QStringLiteral("reload"); }});
+                                      [this] { m_changes << QStringLiteral("reload"); },
+                                      [this](const QString& reason) { m_changes << reason; }});
         m_tracker->setCurrentChatId(kPeer);
         m_manager->addSendObserver(m_tracker.get());
     }
@@ -99,6 +100,24 @@ TEST_F(SendStateTest, ResendQueuesAgainUnlessTheFileIsGone) {
 
     auto noGuid = row("");
     EXPECT_EQ(m_tracker->resendMessage(*m_manager, noGuid), WQSendStateTracker::ResendResult::Ignored);
+}
+
+// A file can be stopped until it has its address: its upload stops and it is marked failed.
+TEST_F(SendStateTest, AFileCanBeCancelledWhileItGoesUp) {
+    const auto file = fileMessage(6, "big.iso");
+    m_manager->sendMessage(file, 1);
+    ASSERT_EQ(m_transport->uploads.size(), 1u);
+    m_transport->reportProgress(0.3);
+    file->status = 2;
+    EXPECT_TRUE(m_tracker->cancelMessage(*m_manager, file));
+    EXPECT_EQ(m_transport->cancelledUploads, QStringList{m_transport->uploads.back().taskId});
+    EXPECT_EQ(storedStatus(file), 1u);
+    EXPECT_EQ(m_manager->uploadLineCount(), 0u);
+
+    auto uploaded = fileMessage(6, "done.pdf");
+    uploaded->fileurl = QStringLiteral("http://files.test/done.pdf");
+    uploaded->status = 2;
+    EXPECT_FALSE(m_tracker->cancelMessage(*m_manager, uploaded));
 }
 
 TEST_F(SendStateTest, CancelAppliesOnlyToVideosNotYetSent) {

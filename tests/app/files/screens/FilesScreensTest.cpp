@@ -11,6 +11,7 @@
 #include "FilePreviewView.h"
 #include "MapView.h"
 #include "PdfPagesView.h"
+#include "ProgressHUD.h"
 #include "QuickLookPreviewController.h"
 #include "RVDatabaseManager.h"
 #include "RVDocumentManager.h"
@@ -42,6 +43,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
@@ -50,9 +53,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace testing_support;
 
@@ -224,6 +230,16 @@ TEST_F(FilesScreens, AnEmptyStoreShowsThePlaceholderAndICloudClosesThePickerFirs
     EXPECT_EQ(sends, 0);
 }
 
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The imports' looks at the person's files end on a worker; their answers then come here.
+bool importsEnded() {
+    return waitFor([] { return RVDocumentManager::shared().importsUnderWay() == 0; });
+}
+
 TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDropped) {
     struct Case {
         const char* name;
@@ -245,7 +261,7 @@ TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDro
             },
             nullptr);
         RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(source)});
-        processEvents();
+        ASSERT_TRUE(importsEnded());
         const QString stem = Hash(name + "_" + RVDocumentManager::timeText(Clock::nowSeconds()));
         EXPECT_EQ(RVDocumentManager::timeText(1'700'000'000.0), "1700000000");
         EXPECT_EQ(path, RVFileManagerHelper::fileDirectoryPathOfCurrentUser() + "/" + stem + c.extension);
@@ -261,7 +277,7 @@ TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDro
     QDir().mkpath(home.path() + "/Files/iCloud/Package.key"); // a folder is not a document of bytes
     RVDocumentManager::shared().handlePickedDocuments(
         {QUrl::fromLocalFile(home.path() + "/Files/iCloud/Package.key")});
-    processEvents();
+    ASSERT_TRUE(importsEnded());
     EXPECT_EQ(calls, 0);
 
     // A copy that cannot be written (a folder is in the way) is never handed on.
@@ -269,8 +285,99 @@ TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDro
     writeFile(blocked, "pdf");
     QDir().mkpath(RVDocumentManager::importedCopyPath("blocked.pdf", Clock::nowSeconds()));
     RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(blocked)});
-    processEvents();
+    ASSERT_TRUE(importsEnded());
     EXPECT_EQ(calls, 0);
+}
+
+// A picked document is the person's own file, linked into the user's folder: its bytes are
+// neither read whole nor copied, however large it is, and one larger than the file host keeps
+// is refused, with the reason, before any upload.
+TEST_F(FilesScreens, APickedDocumentIsLinkedNotCopiedAndOneTooLargeIsRefusedBeforeItsUpload) {
+    UIViewController* root = showRoot();
+    const QString folder = home.path() + "/Files/Documents";
+    QDir().mkpath(folder);
+    QString path;
+    qint64 size = -1;
+    RVDocumentManager::shared().pickerICloundFile(
+        [&](const QString& linked, const QString&, qint64 bytes) {
+            path = linked;
+            size = bytes;
+        },
+        root);
+    // Sparse: large on paper, nothing on disk.
+    constexpr qint64 kLarge = 256LL * 1024 * 1024;
+    const QString large = folder + "/录像.mov";
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kLarge));
+    }
+    RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(large)});
+    ASSERT_TRUE(importsEnded());
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(size, kLarge);
+    EXPECT_TRUE(path.startsWith(RVFileManagerHelper::fileDirectoryPathOfCurrentUser() + "/"))
+        << path.toStdString();
+    // The same file, not a second one: a hard link (the test's folders are on one file system).
+    EXPECT_EQ(inodeOf(path), inodeOf(large));
+
+    path.clear();
+    const QString tooLarge = folder + "/备份.img";
+    {
+        QFile file(tooLarge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(RVDocumentManager::kMaxFileBytes + 1));
+    }
+    RVDocumentManager::shared().handlePickedDocuments({QUrl::fromLocalFile(tooLarge)});
+    ASSERT_TRUE(importsEnded());
+    EXPECT_TRUE(path.isEmpty());
+    const ProgressHUD* hud = ProgressHUD::HUDForView(root->view());
+    ASSERT_NE(hud, nullptr);
+    const QString said = hud->label()->text() + hud->detailsLabel()->text();
+    EXPECT_TRUE(said.contains(RVDocumentManager::kTooLargeText)) << said.toStdString();
+}
+
+// The document import opens the desktop's file chooser on the person's own documents (named by
+// their user-dirs.dirs), not a folder inside the client's home; the file chosen there is sent.
+TEST_F(FilesScreens, TheDocumentImportOpensTheDesktopsChooserOnThePersonsDocuments) {
+    QTemporaryDir person;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(person.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(person.path() + "/.config"));
+    QDir().mkpath(person.path() + "/.config");
+    writeFile(person.path() + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+    const QString documents = person.path() + "/文档";
+    writeFile(documents + "/合同.pdf", "%PDF-1.4 合同");
+
+    UIViewController* root = showRoot();
+    QString path;
+    QString name;
+    RVDocumentManager::shared().pickerICloundFile(
+        [&](const QString& linked, const QString& filename, qint64) {
+            path = linked;
+            name = filename;
+        },
+        root);
+    QFileDialog* chooser = RVDocumentManager::shared().presentedChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_FALSE(chooser->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(QFileInfo(chooser->directory().absolutePath()).canonicalFilePath(),
+              QFileInfo(documents).canonicalFilePath());
+    EXPECT_FALSE(chooser->accessibleName().isEmpty());
+    saveScreenshot(chooser, "files-document-chooser");
+
+    chooser->selectFile(documents + "/合同.pdf");
+    static_cast<QDialog*>(chooser)->accept(); // its Open button
+    ASSERT_TRUE(waitFor([&] { return !path.isEmpty(); }));
+    EXPECT_EQ(name, "合同.pdf");
+    EXPECT_EQ(readFile(path), "%PDF-1.4 合同");
+
+    window.reset();
+    qputenv("HOME", savedHome);
+    savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST_F(FilesScreens, TheDocumentPickerBrowsesTheProvidersAndHandsBackTheTappedFile) {

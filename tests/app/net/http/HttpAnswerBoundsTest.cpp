@@ -12,11 +12,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using testing_support::processEvents;
@@ -205,4 +207,120 @@ TEST_F(HttpAnswerBounds, AnEndedRequestLeavesNoTimeRunning) {
     ASSERT_TRUE(waitFor([&] { return Clock::pendingCount() == pendingBefore + 1; }));
     session.cancelTask(stalled.taskId);
     EXPECT_TRUE(waitFor([&] { return Clock::pendingCount() == pendingBefore; }));
+}
+
+namespace {
+
+// A download through its own session, its result handed to the main thread.
+struct DownloadRun {
+    explicit DownloadRun(const QString& folder)
+        : session([this](quint64, RVHttpTaskResult done) {
+              QMetaObject::invokeMethod(QCoreApplication::instance(), [this, done] { result = done; });
+          }) {
+        spec.taskId = 1;
+        spec.downloadTarget = folder + QStringLiteral("/file.bin");
+        spec.resumeDataPath = folder + QStringLiteral("/resume");
+        spec.downloadProgress = [this](const RVProgress& progress) {
+            received = progress.completedUnitCount;
+        };
+    }
+    void expectStoppedWith(int code) {
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+        ASSERT_TRUE(result->error.has_value());
+        EXPECT_EQ(result->error->domain, RVNetworkErrorDomainRequest);
+        EXPECT_EQ(result->error->code, code);
+        EXPECT_TRUE(result->downloadedFile.isEmpty());
+        EXPECT_FALSE(QFile::exists(spec.downloadTarget));
+        EXPECT_FALSE(QFile::exists(RVResumeData::partialFilePath(spec.resumeDataPath)));
+        EXPECT_FALSE(QFile::exists(spec.resumeDataPath));
+    }
+
+    std::optional<RVHttpTaskResult> result;
+    std::atomic<qint64> received{0};
+    RVHttpTaskSpec spec;
+    RVHttpSession session;
+};
+
+} // namespace
+
+// A download bound by the size its caller expects: an answer that states more is refused by its
+// head, one that states nothing is cut as it passes the bound, and nothing of either stays.
+TEST_F(HttpAnswerBounds, ADownloadPastTheSizeItsCallerExpectsIsStoppedAndRemoved) {
+    constexpr qint64 kBound = 64 * 1024;
+    struct Row {
+        const char* name;
+        HttpTestServer::Reply reply;
+    };
+    const Row rows[] = {
+        {"states three thousand million bytes and sends on",
+         {200, {{"Content-Length", "3000000000"}}, {}, -1, false, kOffered}},
+        {"states a byte past the bound", {200, {}, QByteArray(kBound + 1, 'x')}},
+        {"chunked without end", {200, {}, {}, -1, false, kOffered, 0, true}},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("/file%1").arg(++n);
+        server.on(path, [reply = row.reply](const HttpTestServer::Request&) { return reply; });
+        const qint64 writtenBefore = server.bytesWritten();
+        const int closedBefore = server.closedConnections();
+        DownloadRun run(home.path());
+        run.spec.request = QNetworkRequest(server.url(path));
+        run.spec.maxBodyBytes = kBound;
+        run.session.startTask(run.spec);
+        run.expectStoppedWith(RVNetworkErrorDownloadTooLarge);
+        if (row.reply.streamBytes > 0) {
+            // The client let the connection go instead of reading the rest.
+            ASSERT_TRUE(waitFor([&] { return server.closedConnections() > closedBefore; }));
+            EXPECT_LT(server.bytesWritten() - writtenBefore, kBound + kBufferSlack);
+        }
+    }
+
+    // Within the bound, it lands.
+    server.on(QStringLiteral("/fits"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, QByteArray(kBound, 'x')};
+    });
+    DownloadRun fits(home.path());
+    fits.spec.request = QNetworkRequest(server.url(QStringLiteral("/fits")));
+    fits.spec.maxBodyBytes = kBound;
+    fits.session.startTask(fits.spec);
+    ASSERT_TRUE(waitFor([&] { return fits.result.has_value(); }));
+    EXPECT_FALSE(fits.result->error.has_value());
+    EXPECT_EQ(QFileInfo(fits.spec.downloadTarget).size(), kBound);
+}
+
+// A download that moves keeps going; once it brings less than the floor in the watched time it
+// stops, and what it wrote goes.
+TEST_F(HttpAnswerBounds, ADownloadThatStopsMovingIsStoppedAndItsBytesRemoved) {
+    VirtualTimeScope time;
+    constexpr qint64 kSent = RVHttpSession::kStallBytes + 4096;
+    server.on(QStringLiteral("/held"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {{"Content-Length", "1000000"}}, QByteArray(kSent, 'x'), kSent};
+    });
+    const int pendingBefore = Clock::pendingCount();
+    DownloadRun run(home.path());
+    run.spec.request = QNetworkRequest(server.url(QStringLiteral("/held")));
+    run.session.startTask(run.spec);
+    ASSERT_TRUE(waitFor([&] { return run.received == kSent; }));
+    Clock::advance(RVHttpSession::kStallSeconds + 0.1);
+    // The first look found it moving and set the next.
+    ASSERT_TRUE(waitFor([&] { return Clock::pendingCount() == pendingBefore + 1; }));
+    processEvents();
+    EXPECT_FALSE(run.result.has_value()) << "it moved enough in the first look";
+    EXPECT_TRUE(QFile::exists(RVResumeData::partialFilePath(run.spec.resumeDataPath)));
+    Clock::advance(RVHttpSession::kStallSeconds);
+    run.expectStoppedWith(RVNetworkErrorDownloadStalled);
+    EXPECT_EQ(run.result->error->localizedDescription, RVHttpSession::kStalledText);
+
+    // A trickle does not count as moving.
+    server.on(QStringLiteral("/drip"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {{"Content-Length", "100000"}}, "x", -1, false, 99999, 20};
+    });
+    DownloadRun drip(home.path());
+    drip.spec.request = QNetworkRequest(server.url(QStringLiteral("/drip")));
+    drip.session.startTask(drip.spec);
+    ASSERT_TRUE(waitFor([&] { return drip.received > 2; }));
+    ASSERT_EQ(Clock::pendingCount(), pendingBefore + 1);
+    Clock::advance(RVHttpSession::kStallSeconds + 0.1);
+    drip.expectStoppedWith(RVNetworkErrorDownloadStalled);
 }

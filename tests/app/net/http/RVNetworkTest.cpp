@@ -15,9 +15,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using testing_support::TempHome;
 using testing_support::waitFor;
@@ -378,4 +381,46 @@ TEST_F(RVNetworkTest, DownloadIntoAFolderAnswersNoData) {
     QFile landed(folder + QStringLiteral("/v.amr"));
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), QByteArray("voice"));
+}
+
+// An interface's answer reaches the window's thread converted: its envelope and data were made
+// on the layer's thread, before the completion was posted.
+TEST_F(RVNetworkTest, AnAnswersDataIsConvertedOffTheWindowsThread) {
+    replyBody = R"({"code":0,"msg":"ok","data":{"list":[{"sg_id":3}]}})";
+    QVariant convertedBeforeCompletion;
+    bool done = false;
+    RVBaseRequest::Ptr request;
+    request = RVNetwork::reqWithMethod(QStringLiteral("customer.getSellerCustomerGroupList"), {}, true,
+                                       [&](bool, int, const QString&, const QVariant&) {
+                                           convertedBeforeCompletion = request->convertedResponse();
+                                           done = true;
+                                       });
+    ASSERT_TRUE(request->responseConversionBlock());
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(convertedBeforeCompletion.toMap()
+                  .value(QStringLiteral("data"))
+                  .toMap()
+                  .value(QStringLiteral("list"))
+                  .toList()
+                  .value(0)
+                  .toMap()
+                  .value(QStringLiteral("sg_id"))
+                  .toInt(),
+              3);
+
+    // The layer runs a request's conversion on its own thread.
+    std::atomic<QThread*> convertedOn{nullptr};
+    bool converted = false;
+    auto custom = RVBaseRequest::create();
+    custom->setMethodName(server.url(QStringLiteral("/api")).toString());
+    custom->setResponseConversionBlock([&convertedOn](const RVBaseRequest&) {
+        convertedOn = QThread::currentThread();
+        return QVariant(1);
+    });
+    custom->startWithCompletionBlockWithSuccess([&](const RVBaseRequest::Ptr&) { converted = true; },
+                                                [&](const RVBaseRequest::Ptr&) { converted = true; });
+    ASSERT_TRUE(waitFor([&] { return converted; }));
+    ASSERT_NE(convertedOn.load(), nullptr);
+    EXPECT_NE(convertedOn.load(), QThread::currentThread());
+    EXPECT_EQ(custom->convertedResponse(), QVariant(1));
 }
