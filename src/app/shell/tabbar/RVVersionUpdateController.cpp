@@ -2,6 +2,7 @@
 
 #include "ImageAssets.h"
 #include "RVGradientButton.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
@@ -33,6 +34,10 @@ QString RVVersionUpdateController::titleText() const {
 
 void RVVersionUpdateController::viewDidLoad() {
     UIView::setBackgroundColor(view(), UIColorXXKit::colorWithHex(0x000000, 0.5f));
+    // A dialog to a screen reader and to the keyboard: it takes the focus on its first button
+    // and gives it back when it goes.
+    UIAccessibility::setRole(view(), QAccessible::Dialog);
+    view()->setAccessibleName(titleText());
     setupViews();
 }
 
