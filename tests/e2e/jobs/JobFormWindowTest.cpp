@@ -18,8 +18,8 @@
 #include "UIWindow.h"
 
 #include <QAbstractButton>
-#include <QDateTime>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 
 #include <cmath>
@@ -234,10 +234,12 @@ TEST_P(JobFormThroughTheWindow, TheYearsSheetOpenedByAClickRingsItsFirstChoiceAn
     ASSERT_NE(years, nullptr);
     ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
     UIAlertController* sheet = nullptr;
-    ASSERT_TRUE(advanceUntil([&] {
-        sheet = qobject_cast<UIAlertController*>(presented());
-        return sheet && !sheet->isBeingPresented();
-    }, 2));
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            sheet = qobject_cast<UIAlertController*>(presented());
+            return sheet && !sheet->isBeingPresented();
+        },
+        2));
     QAbstractButton* first = sheet->buttonForAction(sheet->actions().first().get());
     EXPECT_EQ(QApplication::focusWidget(), first);
     const QWidget* ring = UIKeyboardNavigation::shared().focusRing();

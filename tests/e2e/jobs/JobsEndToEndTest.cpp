@@ -560,8 +560,8 @@ TEST_P(JobsOnDevice, TheDonePageOfASignUpByKeyboardTakesTheFocus) {
             UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
     };
     const auto press = [](Qt::Key key) {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(),
-                        key);
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), key);
         processEvents();
     };
     // Tab until the focused element's label starts so.
@@ -590,9 +590,8 @@ TEST_P(JobsOnDevice, TheDonePageOfASignUpByKeyboardTakesTheFocus) {
 
     ScreenReaderFocus reader;
     press(Qt::Key_Return);
-    ASSERT_TRUE(advanceUntil([this] {
-        return qobject_cast<RVFindJobDoneController*>(stack()->topViewController()) != nullptr;
-    }));
+    ASSERT_TRUE(advanceUntil(
+        [this] { return qobject_cast<RVFindJobDoneController*>(stack()->topViewController()) != nullptr; }));
     ASSERT_TRUE(settle());
     auto* done = qobject_cast<RVFindJobDoneController*>(stack()->topViewController());
     EXPECT_EQ(focused(), "Button '返回'");

@@ -71,6 +71,7 @@ void RVVersionUpdateController::setupViews() {
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(UIColorXXKit::textLightGrayColor().name()));
     m_contentView->setPlainText(m_updateContent);
+    m_contentView->setAccessibleName(QStringLiteral("更新内容"));
 
     m_updateButton = new RVGradientButton(m_card);
     m_updateButton->setTitle(QStringLiteral("升级"));

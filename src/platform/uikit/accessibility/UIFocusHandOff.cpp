@@ -14,8 +14,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -172,25 +175,35 @@ void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
     if (QApplication::focusWidget()) {
         return;
     }
+    QList<Target> stops;
     for (const Target& stop : UIKeyboardNavigation::focusOrder(view->window())) {
         if (inside(view, stop.widget)) {
-            // A dialog's button shows that it has the focus by the ring, however the dialog came.
-            if (dialog) {
-                UIKeyboardNavigation::shared().focus(stop);
-            } else {
-                UIKeyboardNavigation::shared().restore(stop);
-            }
-            return;
+            stops.append(stop);
         }
     }
+    if (stops.isEmpty()) {
+        return;
+    }
+    if (!dialog) {
+        UIKeyboardNavigation::shared().restore(stops.first());
+        return;
+    }
+    // A dialog's question is answered by its controls: a text it shows to be read (release
+    // notes) comes before them in reading order but is not where the person starts.
+    const auto answers = std::find_if(stops.cbegin(), stops.cend(), [](const Target& stop) {
+        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(stop);
+        return !element || element->role() != QAccessible::EditableText || !element->state().readOnly;
+    });
+    // Its button shows that it has the focus by the ring, however the dialog came.
+    UIKeyboardNavigation::shared().focus(answers != stops.cend() ? *answers : stops.first());
 }
 
 bool UIFocusHandOff::isDialog(UIViewController* controller) {
     if (qobject_cast<UIAlertController*>(controller)) {
         return true;
     }
-    const auto role = controller && controller->isViewLoaded() ? UIAccessibility::role(controller->view())
-                                                                : std::nullopt;
+    const auto role =
+        controller && controller->isViewLoaded() ? UIAccessibility::role(controller->view()) : std::nullopt;
     return role == QAccessible::Dialog || role == QAccessible::AlertMessage;
 }
 

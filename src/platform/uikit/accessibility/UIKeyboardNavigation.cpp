@@ -522,7 +522,8 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::lastHeld() const {
     if (QApplication::focusWidget()) {
         return {};
     }
-    if (m_givenUp.isValid() && m_givenUp.widget->isVisible() && !SoftKeyboard::isTextInput(m_givenUp.widget)) {
+    if (m_givenUp.isValid() && m_givenUp.widget->isVisible() &&
+        !SoftKeyboard::isTextInput(m_givenUp.widget)) {
         return m_givenUp;
     }
     if (!m_pressWindow) {
