@@ -45,6 +45,12 @@ QHash<const UIViewController*, Saved>& savedFocus() {
     return table;
 }
 
+// Until each panel hides.
+QHash<const QWidget*, Target>& savedForPanels() {
+    static QHash<const QWidget*, Target> table;
+    return table;
+}
+
 bool inside(const QWidget* view, const QWidget* widget) {
     return view && widget && (view == widget || view->isAncestorOf(widget));
 }
@@ -196,6 +202,43 @@ void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
     });
     // Its button shows that it has the focus by the ring, however the dialog came.
     UIKeyboardNavigation::shared().focus(answers != stops.cend() ? *answers : stops.first());
+}
+
+void UIFocusHandOff::panelDidShow(QWidget* panel) {
+    if (!panel || !panel->isVisible()) {
+        return;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (inside(panel, focused)) {
+        return;
+    }
+    const auto& navigation = UIKeyboardNavigation::shared();
+    Target had = focused ? navigation.current() : navigation.releasedNow();
+    if (!had.isValid()) {
+        had = navigation.lastHeld();
+    }
+    if (!savedForPanels().contains(panel)) {
+        QObject::connect(panel, &QObject::destroyed, [panel] { savedForPanels().remove(panel); });
+    }
+    savedForPanels().insert(panel, had);
+    for (const Target& stop : UIKeyboardNavigation::focusOrder(panel->window())) {
+        if (inside(panel, stop.widget)) {
+            UIKeyboardNavigation::shared().focus(stop);
+            return;
+        }
+    }
+}
+
+void UIFocusHandOff::panelDidHide(QWidget* panel) {
+    const Target target = savedForPanels().take(panel);
+    QWidget* focused = QApplication::focusWidget();
+    if ((focused && !inside(panel, focused)) || !target.isValid() || !target.widget->isVisible()) {
+        return;
+    }
+    QWidget* scope = UIKeyboardNavigation::focusScope(target.widget->window());
+    if (inside(scope, target.widget)) {
+        UIKeyboardNavigation::shared().restore(target);
+    }
 }
 
 bool UIFocusHandOff::isDialog(UIViewController* controller) {

@@ -32,6 +32,12 @@ public:
     static void releaseFocusFrom(QWidget* leavingView);
     // Once the screen has gone and the one below has appeared.
     static void screenDidLeave(UIViewController* leaving);
+    // A modal panel laid over the window without a screen of its own (a share sheet) is a
+    // dialog too: once it shows, its first control takes the focus (with the ring) from what
+    // had it or what the person was last at; once it has been hidden, that gets the focus back.
+    // Release the focus inside the panel (releaseFocusFrom) before hiding it.
+    static void panelDidShow(QWidget* panel);
+    static void panelDidHide(QWidget* panel);
     // An alert or sheet, or a screen whose view a screen reader meets as a dialog or an alert.
     [[nodiscard]] static bool isDialog(UIViewController* controller);
 };
