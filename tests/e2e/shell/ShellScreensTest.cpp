@@ -4,8 +4,10 @@
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "Clock.h"
+#include "NotificationCenter.h"
 #include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
+#include "RVAccountNotifications.h"
 #include "RVContactListDBHelper.h"
 #include "RVCustomerServiceWelcome.h"
 #include "RVGradientButton.h"
@@ -325,4 +327,31 @@ TEST_P(ShellUpdateOffer, TheDialogTakesTheFocusAndGivesItBack) {
     ASSERT_TRUE(advanceUntil([&] { return presented() == nullptr; }));
     EXPECT_EQ(focused(), had);
     saveScreenshot(window(), QStringLiteral("shell-offer-closed-%1").arg(device()));
+}
+
+// The window on each phone.
+class ShellWindowTitle : public ProfiledShellFixture {};
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShellWindowTitle,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);
+
+// Two clients on one desktop are told apart by their windows' titles: each names the account
+// signed in, and only the app once nobody is.
+TEST_P(ShellWindowTitle, NamesTheSignedInAccount) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(waitForSignedInLink());
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("林晓 (10001) - 澜序通"));
+
+    harness.post("kick", {{"uid", kUid}});
+    ASSERT_TRUE(advanceUntil([&] { return root() && root()->inherits("RVNavigationController"); }));
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("澜序通"));
+
+    storeSignedInAccount(10002);
+    NotificationCenter::defaultCenter().post(RVUserDidLoginSuccessNotification);
+    ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("林晓 (10002) - 澜序通"));
 }
