@@ -5,18 +5,21 @@
 #include "RVButton.h"
 #include "RVMineViews.h"
 #include "RVUdpNetwork.h"
+#include "SoftKeyboard.h"
 #include "TextLimit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
 #include "UIBarButtonItem.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
+#include "UIKeyboard.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 #include "UIView.h"
 #include "UIViewHUD.h"
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -81,6 +84,10 @@ void RVEditTextController::createUI() {
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setAccessibleName(QStringLiteral("编辑内容"));
+    if (oneLine()) {
+        // A name is one line: the return key ends the entry rather than breaking the line.
+        SoftKeyboard::setReturnKeyType(m_textView, UIReturnKeyType::Done);
+    }
     QPalette colours = m_textView->palette();
     colours.setColor(QPalette::Text, Qt::black);
     colours.setColor(QPalette::Base, Qt::white);
@@ -126,11 +133,22 @@ bool RVEditTextController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusOut:
             m_cleanBtn->hide();
             break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (oneLine() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                return true;
+            }
+            break;
+        }
         default:
             break;
         }
     }
     return UIViewController::eventFilter(watched, event);
+}
+
+bool RVEditTextController::oneLine() const {
+    return m_editType == kNicknameType;
 }
 
 void RVEditTextController::writeCounter(int remaining, bool overLimit) {

@@ -51,6 +51,8 @@ protected:
 
 private:
     void createUI();
+    // A nickname is one line: no line break goes in.
+    [[nodiscard]] bool oneLine() const;
     void textViewDidChange();
     void writeCounter(int remaining, bool overLimit);
     void showAlert(const QString& message);

@@ -70,7 +70,11 @@ void RVFeedbackController::commonInit() {
     m_tableView = new UITableView(UITableViewStyle::Plain, view());
     m_tableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
     m_tableView->setAllowsSelection(false);
-    m_tableView->setTableFooterView(new QWidget());
+    // An empty footer ends the list; made without a size it would be a window's 640 x 480, a
+    // blank page to drag the form into below its last row.
+    auto* footer = new QWidget();
+    footer->resize(0, 0);
+    m_tableView->setTableFooterView(footer);
     m_tableView->setEstimatedRowHeight(100);
     m_tableView->setRowHeight(UITableViewAutomaticDimension);
     m_tableView->setSectionHeaderHeight(0);
@@ -100,6 +104,13 @@ void RVFeedbackController::addKeyboardCtl() {
         weak->m_buttonBottomGap = closing ? restingGap() : frame.height() + 10;
         UIView::setNeedsLayout(weak->view());
         UIView::layoutIfNeeded(weak->view());
+        // The form grew back as the keyboard went: one dragged to its end with the keyboard up
+        // would now show a blank page below its last row.
+        UITableView* table = weak->m_tableView;
+        const double end = table->maximumContentOffset().y();
+        if (closing && table->contentOffset().y() > end) {
+            table->setContentOffset(QPointF(table->contentOffset().x(), end), true);
+        }
     });
 }
 

@@ -2,6 +2,9 @@
 
 #include "DeviceProfile.h"
 #include "ImageAssets.h"
+#include "UIAccessibility.h"
+#include "UIFocusHandOff.h"
+#include "UIKeyboardNavigation.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
 
@@ -27,6 +30,11 @@ WQShareSheetView* WQShareSheetView::shareViewWithShareItems(const QList<WQShareS
 WQShareSheetView::WQShareSheetView(const QList<WQShareSheetItemPtr>& shareItems,
                                    const QList<WQShareSheetItemPtr>& functionItems, const QString& title) {
     setObjectName(QStringLiteral("shareSheet"));
+    // A dialog to a screen reader and to the keyboard: the focus stays in it while it shows,
+    // and Escape is its cancel.
+    UIAccessibility::setRole(this, QAccessible::Dialog);
+    setAccessibleName(title);
+    UIKeyboardNavigation::setEscape(this, [this] { dismiss(); });
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral(
         "#shareSheet { background: rgba(0,0,0,100); } #shareSheetPanel { background: #f5f5f5; }"));
@@ -92,13 +100,16 @@ void WQShareSheetView::show() {
     setGeometry(host->rect());
     raise();
     QWidget::show();
+    UIFocusHandOff::panelDidShow(this);
 }
 
 void WQShareSheetView::dismiss() {
     if (isHidden()) {
         return;
     }
+    UIFocusHandOff::releaseFocusFrom(this);
     hide();
+    UIFocusHandOff::panelDidHide(this);
     if (m_disappearBlock) {
         m_disappearBlock();
     }

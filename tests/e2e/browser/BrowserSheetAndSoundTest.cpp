@@ -21,10 +21,13 @@
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
 #include "RVSignedInUser.h"
+#include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 #include "UIWindow.h"
 #include "WQMessageUtility.h"
@@ -32,6 +35,8 @@
 #include "WQShareSheetView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QTest>
@@ -257,6 +262,70 @@ TEST_P(BrowserSheetAndSound, NeighboursWaitUntilTheShownPageHasLoaded) {
     QStringList neighbours = filesAsked().mid(1);
     neighbours.sort();
     EXPECT_EQ(neighbours, (QStringList{"/files/a.jpg", "/files/c.jpg"}));
+}
+
+// The share sheet from the keyboard: it is a dialog that takes the focus on its first item, with
+// the ring, and keeps Tab inside; 保存到手机 closes it, saves, and the focus goes back to the
+// button that opened the sheet while 保存成功 is said.
+TEST_P(BrowserSheetAndSound, TheShareSheetTakesTheFocusAndSavingGivesItBack) {
+    WQBrowserContainerController* browser = open({"a.jpg"}, 0);
+    auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitLoaded([&] { return page->asset()->hasUnderlyingAsset(); }));
+    Clock::advance(0.1);
+    QApplication::setActiveWindow(&window);
+    page->showMenuControl();
+    RVButton* more = page->menuControl()->moreBtn();
+    UIKeyboardNavigation::shared().focus({more, -1});
+    const auto focused = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto key = [](Qt::Key k) {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), k);
+        processEvents();
+    };
+
+    ScreenReaderFocus reader;
+    key(Qt::Key_Return);
+    WQShareSheetView* sheet = page->shareSheetView();
+    ASSERT_NE(sheet, nullptr);
+    const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(sheet);
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_EQ(element->text(QAccessible::Name), "分享");
+    ASSERT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << focused().toStdString();
+    EXPECT_EQ(reader.visits().size(), 1) << reader.visits().join(", ").toStdString();
+    const QWidget* ring = UIKeyboardNavigation::shared().focusRing();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+    saveScreenshot(&window, QStringLiteral("e2e_browser_share_sheet_focus_%1").arg(GetParam().name));
+    QStringList walked;
+    for (int i = 0; i < 6; ++i) {
+        key(Qt::Key_Tab);
+        walked << focused();
+        EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << "Tab left the sheet";
+    }
+    EXPECT_TRUE(walked.contains("Button '保存到 手机'")) << walked.join(", ").toStdString();
+
+    ScreenReaderAlerts alerts;
+    for (int i = 0; i < 6 && focused() != "Button '保存到 手机'"; ++i) {
+        key(Qt::Key_Tab);
+    }
+    key(Qt::Key_Return);
+    EXPECT_EQ(page->shareSheetView(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), more) << "the focus is on " << focused().toStdString();
+    ASSERT_TRUE(waitLoaded([&] { return alerts.said().join("|").contains("保存成功"); }))
+        << alerts.said().join(" | ").toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), more) << "the focus is on " << focused().toStdString();
+    saveScreenshot(&window, QStringLiteral("e2e_browser_share_sheet_saved_%1").arg(GetParam().name));
+
+    // Escape is the sheet's cancel, and gives the focus back too.
+    key(Qt::Key_Return);
+    ASSERT_NE(page->shareSheetView(), nullptr);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(page->shareSheetView(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), more) << "the focus is on " << focused().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, BrowserSheetAndSound,

@@ -19,6 +19,7 @@
 #include "UIWindow.h"
 #include "WQAttributedTextView.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatNavigationBar.h"
 #include "WQMT_BaseChatController.h"
 #include "WQMessageInputView.h"
 #include "WQStretchableImageView.h"
@@ -29,6 +30,7 @@
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSet>
 #include <QTest>
 
@@ -551,4 +553,43 @@ TEST_P(ChatKeyboardEndToEnd, TheComposersReturnKeyReadsSendAndSendsWhatWasTyped)
     EXPECT_EQ(field->toPlainText(), QString()) << "the sent text stays in the field";
     EXPECT_EQ(QApplication::focusWidget(), field);
     EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
+
+// A chat opened by Return on its row starts on 返回, which a screen reader reads with the chat's
+// title, so the person hears whose chat opened.
+TEST_P(ChatKeyboardEndToEnd, AChatOpenedByReturnSaysWhoseChatItIs) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    harness.post("push",
+                 {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", QStringLiteral("你好")}});
+    launchOnMessagesTab(0.6);
+    QApplication::setActiveWindow(window());
+    const auto focused = [] {
+        return UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    };
+    bool onRow = false;
+    for (int i = 0; i < 60 && !onRow; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window(), Qt::Key_Tab);
+        processEvents();
+        onRow = focused() && focused()->role() == QAccessible::ListItem;
+    }
+    ASSERT_TRUE(onRow);
+    UINavigationController* stack = messagesStack();
+    UIViewController* list = stack->topViewController();
+    ScreenReaderFocus reader;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return stack->topViewController() != list && !stack->isTransitioning(); }));
+    auto* chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+    ASSERT_NE(chat, nullptr);
+    settle(1);
+    QAccessibleInterface* back = focused();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(QAccessible::Name).left(2), QStringLiteral("返回"));
+    const QString title = chat->navigationBar()->titleLabel()->accessibleName();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(back->text(QAccessible::Description), title);
+    EXPECT_FALSE(reader.visits().isEmpty());
+    EXPECT_EQ(UIAccessibilityAudit::problems(window()).size(), 0)
+        << qPrintable(UIAccessibilityAudit::report(window()));
+    saveScreenshot(window(), QStringLiteral("e2e-chat-opened-by-return-%1").arg(device()));
 }

@@ -20,8 +20,11 @@
 #include "RVTabBarController.h"
 #include "RVVoiceRecorder.h"
 #include "RVVoiceRecorderView.h"
+#include "ScreenChecks.h"
+#include "UIAccessibilityAudit.h"
 #include "UIAlertAction.h"
 #include "UIAlertController.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
@@ -366,4 +369,92 @@ TEST_F(ChatVoiceEndToEnd, HoldingTheVoiceButtonRecordsAndSendsAndAQuickReleaseIs
     EXPECT_EQ(shownText, QStringLiteral("按键时间太短"));
     settle(1.0);
     EXPECT_EQ(screen->messageArray().size(), afterSend);
+}
+
+// Voices converted from the keyboard alone, on each phone.
+class ChatVoiceOnPhone : public ChatVoiceEndToEnd, public ::testing::WithParamInterface<DeviceProfile> {
+protected:
+    void SetUp() override {
+        DeviceProfile::setCurrent(GetParam());
+        ChatVoiceEndToEnd::SetUp();
+    }
+    void TearDown() override {
+        ChatVoiceEndToEnd::TearDown();
+        DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
+    }
+    static QString focused() {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    }
+    static void press(Qt::Key key) {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), key);
+        settle(0.5);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, ChatVoiceOnPhone,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         [](const ::testing::TestParamInfo<DeviceProfile>& info) {
+                             return info.param.screenHeight == 812 ? "iPhoneX" : "iPhone8";
+                         });
+
+// 转文字 pressed from the keyboard, under a voice or in its menu, leaves the focus on the voice's
+// row: the button goes once pressed, and the menu's notice, answered, gives the focus back to the
+// message it was opened on.
+TEST_P(ChatVoiceOnPhone, SpeechToTextFromTheKeyboardKeepsTheFocusOnTheVoice) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    harness.post("speech", {{"parts", QJsonArray{"今天 下午", "三点 开会"}}});
+    launchOnMessagesTab(0.6);
+    // A text between them: each voice is converted on its own, not as one run of unheard ones.
+    QStringList guids = storeVoices({2});
+    harness.post("push",
+                 {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", QStringLiteral("稍等")}});
+    guids += storeVoices({3});
+    openServiceChat();
+    waitForFiles(guids);
+    QApplication::setActiveWindow(window());
+    ASSERT_TRUE(advanceUntil([&] {
+        WQMessageOfVoiceCell* cell = cellOf(guids.first());
+        return cell && cell->translateBtnIfMade() && cell->translateBtnIfMade()->isVisible();
+    }));
+    WQMessageOfVoiceCell* first = cellOf(guids.first());
+    UIKeyboardNavigation::shared().focus({first->translateBtnIfMade(), -1});
+    ASSERT_EQ(focused(), "Button '转文字'");
+    ScreenReaderFocus reader;
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), cellOf(guids.first()))
+        << "the focus is on " << focused().toStdString();
+    EXPECT_EQ(reader.visits().size(), 1) << reader.visits().join(", ").toStdString();
+    ASSERT_TRUE(advanceUntil([&] { return shown(guids.first())->voiceTranslateStatus == 2; }, 20));
+    settle(0.5);
+    EXPECT_EQ(QApplication::focusWidget(), cellOf(guids.first()))
+        << "the focus is on " << focused().toStdString();
+    saveScreenshot(window(),
+                   QStringLiteral("chat-voice-converted-by-keyboard-%1").arg(GetParam().screenHeight));
+
+    WQMessageOfVoiceCell* second = cellOf(guids.last());
+    ASSERT_NE(second, nullptr);
+    UIKeyboardNavigation::shared().focus({second, -1});
+    press(Qt::Key_Menu);
+    for (int i = 0; i < 12 && focused() != "Button '转文字'"; ++i) {
+        press(Qt::Key_Right);
+    }
+    ASSERT_EQ(focused(), "Button '转文字'");
+    press(Qt::Key_Return);
+    UIAlertController* notice = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        notice = qobject_cast<UIAlertController*>(screen->presentedViewController());
+        return notice && !notice->isBeingPresented();
+    }));
+    EXPECT_EQ(focused(), "Button '我知道了'");
+    saveScreenshot(window(), QStringLiteral("chat-voice-notice-by-keyboard-%1").arg(GetParam().screenHeight));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return screen->presentedViewController() == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), cellOf(guids.last()))
+        << "the focus is on " << focused().toStdString();
+    ASSERT_TRUE(advanceUntil([&] { return shown(guids.last())->voiceTranslateStatus == 2; }, 20));
+    settle(0.5);
+    EXPECT_EQ(QApplication::focusWidget(), cellOf(guids.last()))
+        << "the focus is on " << focused().toStdString();
 }

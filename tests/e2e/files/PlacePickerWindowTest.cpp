@@ -196,3 +196,37 @@ TEST_P(PlacePickerWindow, TheSearchBarComesBackAfterTheListIsFolded) {
     expectSearchShown(picker, "after 搜索地点 again");
     ASSERT_NO_FATAL_FAILURE(searchFor(picker));
 }
+
+// The list's handle says what it does. Down, the list has it behind its top edge, where a
+// finger drags the list up; a screen reader and the keyboard find it as 展开列表, which brings the
+// list up over the map (with no search opened). Up, it reads 收起列表 and folds the list back.
+TEST_P(PlacePickerWindow, TheHandleUnfoldsAndFoldsTheList) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVLocationSearchController* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    const auto listAt = [&] { return double(picker->addressTable()->y()); };
+    ASSERT_EQ(listAt(), picker->bottomOriginY());
+    EXPECT_EQ(control(QAccessible::Button, QStringLiteral("收起列表")), nullptr)
+        << "the list is down already";
+    QWidget* handle = control(QAccessible::Button, QStringLiteral("展开列表"));
+    ASSERT_NE(handle, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(handle);
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle(1);
+    EXPECT_EQ(listAt(), picker->topOriginY());
+    EXPECT_FALSE(picker->searchViewDisplayed()) << "unfolding is not a search";
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("收起列表"));
+    saveScreenshot(window(), QStringLiteral("e2e-place-unfolded-%1").arg(device()));
+
+    // Up, the handle shows above the list: a tap folds it, Return from the keyboard unfolds it.
+    tap(handle);
+    settle(1);
+    EXPECT_EQ(listAt(), picker->bottomOriginY());
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("展开列表"));
+    ASSERT_TRUE(tabTo(handle));
+    press(Qt::Key_Return);
+    settle(1);
+    EXPECT_EQ(listAt(), picker->topOriginY());
+    EXPECT_FALSE(picker->searchViewDisplayed());
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("收起列表"));
+}

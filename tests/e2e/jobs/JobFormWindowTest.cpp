@@ -12,10 +12,13 @@
 #include "RVTextField.h"
 #include "SoftKeyboard.h"
 #include "UIAlertController.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 
@@ -216,4 +219,37 @@ TEST_P(JobFormThroughTheWindow, ATapAsTheDraggedFormComesToRestOpensTheYearsChoi
     ASSERT_TRUE(years->isVisible() && years->parentWidget());
     ASSERT_NO_FATAL_FAILURE(expectOneTapOpensTheYearsChoices(
         years, "the first tap only stopped the form's glide", "jobs-window-years-tap-at-rest"));
+}
+
+// The years' sheet opened by a click with nothing focused: its first choice takes the focus with
+// the kit's ring around it (not only the button's faint tint), and Escape gives the focus to the
+// row the click opened it from.
+TEST_P(JobFormThroughTheWindow, TheYearsSheetOpenedByAClickRingsItsFirstChoiceAndEscapeGoesBackToTheRow) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openJobsTab(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openJob(0);
+    QWidget* window = delegate->window();
+    PrivateDesktop::xdotool({"windowactivate", "--sync", QString::number(window->winId())});
+    RVFindJobDetailCell* years = row(2);
+    ASSERT_NE(years, nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(years->nameLabel(), years->nameLabel()->rect().center()));
+    UIAlertController* sheet = nullptr;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            sheet = qobject_cast<UIAlertController*>(presented());
+            return sheet && !sheet->isBeingPresented();
+        },
+        2));
+    QAbstractButton* first = sheet->buttonForAction(sheet->actions().first().get());
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    const QWidget* ring = UIKeyboardNavigation::shared().focusRing();
+    ASSERT_NE(ring, nullptr) << "the focused choice has no ring";
+    EXPECT_TRUE(ring->geometry().contains(QRect(first->mapTo(window, QPoint(0, 0)), first->size())));
+    saveScreenshot(window, QStringLiteral("jobs-window-years-sheet-ring-%1").arg(GetParam()));
+
+    ASSERT_TRUE(PrivateDesktop::xdotool({"key", "Escape"}));
+    ASSERT_TRUE(advanceUntil([this] { return presented() == nullptr; }, 3));
+    EXPECT_TRUE(advanceUntil([&] { return QApplication::focusWidget() == row(2); }, 2))
+        << "the focus is on " << (QApplication::focusWidget() ? "another control" : "nothing");
+    saveScreenshot(window, QStringLiteral("jobs-window-years-sheet-escaped-%1").arg(GetParam()));
 }

@@ -546,3 +546,64 @@ TEST_P(JobsOnDevice, TheNamesReturnKeyEndsTheEntryAndClosesTheKeyboard) {
     advanceFor(1);
     EXPECT_TRUE(SoftKeyboard::shared().isVisible()) << "a tap on the field did not bring the keyboard back";
 }
+
+// Signed up by keyboard alone: 确认提交 ends its own focus as it sends, yet the done page that
+// comes with the answer takes the focus on its first stop and a screen reader is told, and 我知道了
+// brings the person back to the list with the focus in it.
+TEST_P(JobsOnDevice, TheDonePageOfASignUpByKeyboardTakesTheFocus) {
+    VirtualTimeScope time;
+    openJobsTab(profile().device);
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    const auto focused = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), key);
+        processEvents();
+    };
+    // Tab until the focused element's label starts so.
+    const auto tabTo = [&](const QString& label) {
+        for (int i = 0; i < 80 && !focused().startsWith(label); ++i) {
+            press(Qt::Key_Tab);
+        }
+        return focused().startsWith(label);
+    };
+    const QString jobRow = QStringLiteral("ListItem '%1").arg(list()->dataList().at(0).title);
+    ASSERT_TRUE(tabTo(jobRow)) << focused().toStdString();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([this] { return detail() && detail()->detailItem().has_value(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(tabTo(QStringLiteral("EditableText '姓名'")));
+    typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
+    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '导龄'")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([this] {
+        auto* sheet = qobject_cast<UIAlertController*>(presented());
+        return sheet && !sheet->isBeingPresented();
+    }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([this] { return presented() == nullptr; }));
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '确认提交'")));
+
+    ScreenReaderFocus reader;
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil(
+        [this] { return qobject_cast<RVFindJobDoneController*>(stack()->topViewController()) != nullptr; }));
+    ASSERT_TRUE(settle());
+    auto* done = qobject_cast<RVFindJobDoneController*>(stack()->topViewController());
+    EXPECT_EQ(focused(), "Button '返回'");
+    EXPECT_TRUE(done->view()->window()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(reader.visits(), QStringList{"Button '返回'"}) << reader.visits().join(", ").toStdString();
+    EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    saveScreenshot(window, QStringLiteral("jobs-done-by-keyboard-%1").arg(profile().name));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '我知道了'")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([this] { return stack()->viewControllers().size() == 1; }));
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(focused().startsWith(jobRow)) << "the focus went to " << focused().toStdString();
+    saveScreenshot(window, QStringLiteral("jobs-done-closed-by-keyboard-%1").arg(profile().name));
+}

@@ -22,6 +22,8 @@
 #include <QDateTime>
 #include <QLabel>
 
+#include <algorithm>
+
 using namespace testing_support;
 
 namespace {
@@ -113,4 +115,57 @@ TEST_P(FeedbackThroughTheWindow, AFirstTapAfterTypingOnAddPictureOffersItsSource
     advanceFor(1.0);
     EXPECT_FALSE(SoftKeyboard::shared().isVisible());
     saveScreenshot(window, QStringLiteral("settings-window-add-picture-first-tap-%1").arg(GetParam()));
+}
+
+// Dragged as far as it goes with the keyboard up, the form ends at its last row (添加图片), never
+// on a blank page below it; the first tap there offers the picture's sources, and once the
+// keyboard has gone the form still ends at that row.
+TEST_P(FeedbackThroughTheWindow, TheFormEndsAtItsLastRowAfterDragsWithTheKeyboardUp) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVFeedbackController* form = openFeedback();
+    ASSERT_NE(form, nullptr);
+    UITableView* table = form->tableView();
+    auto* inputRow = qobject_cast<RVChargebackInputCell*>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(inputRow, nullptr);
+    PlaceholderTextView* remark = inputRow->textView();
+    ASSERT_TRUE(PrivateDesktop::click(remark, remark->rect().center()));
+    ASSERT_TRUE(PrivateDesktop::type("abc"));
+    ASSERT_TRUE(
+        advanceUntil([&] { return remark->toPlainText() == "abc" && SoftKeyboard::shared().isVisible(); }));
+    advanceFor(1.0);
+    QWidget* window = delegate->window();
+    // The blank below the last row, in points, of a form scrolled from its start (a form shorter
+    // than the screen shows blank under it unscrolled).
+    const auto blankBelow = [&] {
+        if (table->contentOffset().y() <= table->minimumContentOffset().y() + 0.5) {
+            return 0;
+        }
+        auto* imageRow = table->cellForRowAtIndexPath({0, 2});
+        const int tableBottom = table->mapTo(window, QPoint(0, table->height())).y();
+        if (!imageRow) {
+            return tableBottom - table->mapTo(window, QPoint(0, 0)).y();
+        }
+        return std::max(0, tableBottom - imageRow->mapTo(window, QPoint(0, imageRow->height())).y());
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QPoint middle(table->width() / 2, table->height() / 2);
+        ASSERT_TRUE(PrivateDesktop::drag(table, middle, middle - QPoint(0, 250)));
+        advanceFor(1.5);
+    }
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_LE(blankBelow(), 1) << "the form was dragged past its end, offset " << table->contentOffset().y();
+    saveScreenshot(window, QStringLiteral("settings-window-feedback-dragged-to-end-%1").arg(GetParam()));
+
+    auto* imageRow = qobject_cast<RVChargebackImageCell*>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(imageRow, nullptr);
+    QWidget* tile = imageRow->mCollectionView()->cellForItemAtIndexPath({0, 0});
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(tile, tile->rect().center()));
+    EXPECT_TRUE(advanceUntil([&] { return form->presentedViewController() != nullptr; }, 2))
+        << "the first tap only closed the keyboard";
+    advanceFor(1.0);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_LE(blankBelow(), 1) << "the keyboard went and the form stayed past its end, offset "
+                               << table->contentOffset().y();
+    saveScreenshot(window, QStringLiteral("settings-window-feedback-sheet-after-drags-%1").arg(GetParam()));
 }

@@ -492,3 +492,38 @@ TEST_P(FeedbackOnDevice, TheRemarksReturnKeyBreaksTheLine) {
     EXPECT_TRUE(requests("tamrino.Member.user.setFeedback").isEmpty());
     saveScreenshot(delegate->window(), QStringLiteral("settings-e2e-feedback-return-key-%1").arg(GetParam()));
 }
+
+// The nickname editor on the phone the parameter names.
+class NicknameOnDevice : public FeedbackOnDevice {};
+
+INSTANTIATE_TEST_SUITE_P(Phones, NicknameOnDevice, ::testing::Values("x", "8"));
+
+// A nickname is one line: the editor's return key reads 完成, puts no line break in (which 提交
+// would send and the server refuse), closes the keyboard and leaves the field with the focus.
+TEST_P(NicknameOnDevice, TheReturnKeyEndsTheEntry) {
+    VirtualTimeScope time;
+    openMineTab();
+    auto* page = openAccountPage();
+    ASSERT_NE(page, nullptr);
+    page->listTableView()->selectFromUser({0, 1});
+    auto* editor = top<RVEditTextController>();
+    ASSERT_NE(editor, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    QPlainTextEdit* field = editor->textView();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    advanceFor(1.0);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(softReturnKeyCaption(), QStringLiteral("完成"));
+    const QString before = field->toPlainText();
+    for (const char* key : {"a", "完成"}) {
+        ASSERT_TRUE(tapSoftKey(QString::fromUtf8(key))) << key;
+    }
+    advanceFor(1.0);
+    EXPECT_EQ(field->toPlainText(), before + "a");
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->toPlainText(), before + "a") << "a key's Return broke the line";
+    EXPECT_TRUE(requests("tamrino.Member.user.upUserInfo").isEmpty());
+    saveScreenshot(delegate->window(), QStringLiteral("settings-e2e-nickname-return-key-%1").arg(GetParam()));
+}

@@ -7,6 +7,7 @@
 #include "CycleScrollView.h"
 #include "DeviceProfile.h"
 #include "HvBarrageRandom.h"
+#include "ProgressHUD.h"
 #include "RVControllerPushHelper.h"
 #include "RVEditTextController.h"
 #include "RVGoodsDetailController.h"
@@ -483,4 +484,49 @@ TEST_P(ShellKeyboard, AnAlertTakesTheFocusAndGivesItBackToTheFieldBeingEdited) {
         EXPECT_EQ(reader.visits().size(), 1) << how << ": " << reader.visits().join(", ").toStdString();
     }
     saveScreenshot(window, shot("alert-closed"));
+}
+
+// The nickname the server refuses: 提交 ends the editing as it sends, the refusal is said as an
+// alert, and once it has gone the field being edited has the focus back, with the keyboard, so
+// the name can be put right.
+TEST_P(ShellKeyboard, TheNicknamesRefusalGivesTheFocusBackToTheField) {
+    VirtualTimeScope time;
+    UINavigationController* stack = launchOnMineTab();
+    ASSERT_NE(stack, nullptr);
+    for (const char* row : {"ListItem '设置", "ListItem '账号与安全", "ListItem '昵称"}) {
+        bool found = false;
+        for (int i = 0; i < 60 && !found; ++i) {
+            pressKey(Qt::Key_Tab);
+            found = focusedLabel().startsWith(QString::fromUtf8(row));
+        }
+        ASSERT_TRUE(found) << row;
+        UIViewController* covered = stack->topViewController();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(
+            advanceUntil([&] { return stack->topViewController() != covered && !stack->isTransitioning(); }));
+    }
+    auto* editor = qobject_cast<RVEditTextController*>(stack->topViewController());
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* field = editor->textView();
+    QWidget* window = delegate->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      field->mapTo(window, field->rect().center()));
+    ASSERT_TRUE(advanceUntil([&] { return field->hasFocus() && SoftKeyboard::shared().isVisible(); }));
+    QTest::keyClicks(field, QStringLiteral("x"));
+    const QString refusal = QStringLiteral("昵称包含不支持的字符");
+    harness.post("fail",
+                 {{"cmd", "tamrino.Member.user.upUserInfo"}, {"code", 1}, {"msg", refusal}, {"times", 1}});
+
+    ScreenReaderAlerts alerts;
+    QWidget* submit = editor->submitBtn();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      submit->mapTo(window, submit->rect().center()));
+    ASSERT_TRUE(advanceUntil([&] { return alerts.said().join("|").contains(refusal); }))
+        << alerts.said().join(" | ").toStdString();
+    saveScreenshot(window, shot("nickname-refused"));
+    ASSERT_TRUE(advanceUntil([&] { return ProgressHUD::HUDForView(editor->view()) == nullptr; }));
+    EXPECT_TRUE(advanceUntil([&] { return QApplication::focusWidget() == field; }))
+        << "the focus is on " << focusedLabel().toStdString();
+    EXPECT_TRUE(advanceUntil([&] { return SoftKeyboard::shared().isVisible(); }));
+    saveScreenshot(window, shot("nickname-refusal-gone"));
 }

@@ -1,11 +1,13 @@
 // The dialogs the tab bar brings: version update, privacy consent and invite code; bad replies.
-#include "ShellFixture.h"
+#include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "Clock.h"
+#include "NotificationCenter.h"
 #include "RVAccountDBHelper.h"
 #include "RVAccountManager.h"
+#include "RVAccountNotifications.h"
 #include "RVContactListDBHelper.h"
 #include "RVCustomerServiceWelcome.h"
 #include "RVGradientButton.h"
@@ -15,6 +17,8 @@
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
 #include "RVVersionUpdateController.h"
+#include "ScreenChecks.h"
+#include "UIKeyboardNavigation.h"
 #include "UILinkTextView.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
@@ -224,4 +228,130 @@ TEST_F(ShellScreens, BrokenUserInfoAndVersionRepliesChangeNothingAndShowNothing)
         endProcess();
         RVAccountManager::exitAccount();
     }
+}
+
+// The update offer through the window on each phone.
+class ShellUpdateOffer : public ProfiledShellFixture {
+protected:
+    void offerAnUpdate() {
+        harness.post("version", {{"is_renewal", "1"},
+                                 {"version", "2.0.1"},
+                                 {"content", "修复了一些问题"},
+                                 {"url", "https://apps.example/lanxu"}});
+    }
+    // The element with the keyboard's focus, as "Role 'name'".
+    static QString focused() {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    }
+    static void press(Qt::Key key) {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), key);
+        processEvents();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShellUpdateOffer,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);
+
+// An offer answered while the invite-code screen is in front of the tab bar is not lost: it shows
+// once the code has been given and the screen has gone.
+TEST_P(ShellUpdateOffer, AnOfferWaitsForTheInviteCodeScreen) {
+    VirtualTimeScope time;
+    harness.post("user", {{"uid", kUid}, {"user_type", 2}});
+    storeSignedInAccount(kUid, 2);
+    agreeToPrivacyPolicy();
+    offerAnUpdate();
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return qobject_cast<RVInviteCodeController*>(presented()) != nullptr; }));
+    auto* invite = qobject_cast<RVInviteCodeController*>(presented());
+    ASSERT_TRUE(advanceUntil([&] { return !requests("public.getNewVersion").isEmpty(); }));
+    advanceFor(1);
+    EXPECT_EQ(presented(), invite);
+    const qsizetype asked = requests("public.getNewVersion").size();
+    saveScreenshot(window(), QStringLiteral("shell-offer-behind-invite-%1").arg(device()));
+
+    QTest::keyClicks(invite->inputTextField(), "10002");
+    tap(invite->commitBtn());
+    ASSERT_TRUE(advanceUntil([&] {
+        return qobject_cast<RVVersionUpdateController*>(presented()) != nullptr;
+    })) << "the offer was lost";
+    auto* dialog = qobject_cast<RVVersionUpdateController*>(presented());
+    EXPECT_EQ(dialog->titleLabel()->text(), "是否升级到2.0.1版本？");
+    EXPECT_EQ(requests("public.getNewVersion").size(), asked)
+        << "shown from the answer kept, not asked again";
+    saveScreenshot(window(), QStringLiteral("shell-offer-after-invite-%1").arg(device()));
+}
+
+// The offer is a dialog to the keyboard and a screen reader: its first button takes the focus
+// with the ring as it shows, and closing it gives the focus back to the control that had it.
+TEST_P(ShellUpdateOffer, TheDialogTakesTheFocusAndGivesItBack) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return !requests("public.getNewVersion").isEmpty(); }));
+    advanceFor(1);
+    QApplication::setActiveWindow(window());
+    for (int i = 0; i < 80 && !focused().startsWith("PageTab '我的"); ++i) {
+        press(Qt::Key_Tab);
+    }
+    ASSERT_TRUE(focused().startsWith("PageTab '我的")) << focused().toStdString();
+    const QString had = focused();
+
+    offerAnUpdate();
+    ScreenReaderFocus reader;
+    AppState::shared().resignActive();
+    AppState::shared().becomeActive();
+    ASSERT_TRUE(
+        advanceUntil([&] { return qobject_cast<RVVersionUpdateController*>(presented()) != nullptr; }));
+    auto* dialog = qobject_cast<RVVersionUpdateController*>(presented());
+    advanceFor(0.5);
+    const QAccessibleInterface* element = QAccessible::queryAccessibleInterface(dialog->view());
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_EQ(element->text(QAccessible::Name), "是否升级到2.0.1版本？");
+    EXPECT_EQ(QApplication::focusWidget(), dialog->updateButton()) << focused().toStdString();
+    EXPECT_EQ(reader.visits(), QStringList{"Button '升级'"}) << reader.visits().join(", ").toStdString();
+    const QWidget* ring = UIKeyboardNavigation::shared().focusRing();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->geometry().contains(
+        QRect(dialog->updateButton()->mapTo(window(), QPoint(0, 0)), dialog->updateButton()->size())));
+    EXPECT_EQ(UIAccessibilityAudit::problems(window()).size(), 0)
+        << qPrintable(UIAccessibilityAudit::report(window()));
+    saveScreenshot(window(), QStringLiteral("shell-offer-focused-%1").arg(device()));
+
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "Button '关闭'");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return presented() == nullptr; }));
+    EXPECT_EQ(focused(), had);
+    saveScreenshot(window(), QStringLiteral("shell-offer-closed-%1").arg(device()));
+}
+
+// The window on each phone.
+class ShellWindowTitle : public ProfiledShellFixture {};
+
+INSTANTIATE_TEST_SUITE_P(Phones, ShellWindowTitle,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);
+
+// Two clients on one desktop are told apart by their windows' titles: each names the account
+// signed in, and only the app once nobody is.
+TEST_P(ShellWindowTitle, NamesTheSignedInAccount) {
+    VirtualTimeScope time;
+    storeSignedInAccount();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(waitForSignedInLink());
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("林晓 (10001) - 澜序通"));
+
+    harness.post("kick", {{"uid", kUid}});
+    ASSERT_TRUE(advanceUntil([&] { return root() && root()->inherits("RVNavigationController"); }));
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("澜序通"));
+
+    storeSignedInAccount(10002);
+    NotificationCenter::defaultCenter().post(RVUserDidLoginSuccessNotification);
+    ASSERT_TRUE(advanceUntil([&] { return tabBar() != nullptr; }));
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("林晓 (10002) - 澜序通"));
 }

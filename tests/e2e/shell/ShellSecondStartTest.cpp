@@ -36,27 +36,40 @@ bool shows(const QProcess& client) {
 
 } // namespace
 
+// On each phone, and whether the second start's session has the running client's runtime folder
+// (XDG_RUNTIME_DIR) or another: the home finds the client.
 TEST(ShellSecondStart, BringsTheRunningClientsWindowBackAndEnds) {
     if (!kDesktopError.isEmpty()) {
         GTEST_SKIP() << "no private desktop: " << kDesktopError.toStdString();
     }
-    QTemporaryDir home;
-    const QStringList arguments{"--home", home.path(), "--devices", "synthetic"};
-    QProcess first;
-    first.start(LANXU_CLIENT_BINARY, arguments);
-    ASSERT_TRUE(waitFor([&] { return shows(first); }, kStartMs));
-    ASSERT_TRUE(PrivateDesktop::xdotool({"windowminimize", shownWindow(first)}));
-    ASSERT_TRUE(waitFor([&] { return !shows(first); }));
+    for (const char* device : {"x", "8"}) {
+        for (const bool sameRuntime : {true, false}) {
+            SCOPED_TRACE(std::string(device) +
+                         (sameRuntime ? ", same runtime folder" : ", another runtime folder"));
+            QTemporaryDir home, firstRuntime, secondRuntime;
+            const QStringList arguments{"--home", home.path(), "--devices", "synthetic", "--device", device};
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_RUNTIME_DIR", firstRuntime.path());
+            QProcess first;
+            first.setProcessEnvironment(environment);
+            first.start(LANXU_CLIENT_BINARY, arguments);
+            ASSERT_TRUE(waitFor([&] { return shows(first); }, kStartMs));
+            ASSERT_TRUE(PrivateDesktop::xdotool({"windowminimize", shownWindow(first)}));
+            ASSERT_TRUE(waitFor([&] { return !shows(first); }));
 
-    QProcess second;
-    second.start(LANXU_CLIENT_BINARY, arguments);
-    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, kStartMs));
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
-    EXPECT_TRUE(waitFor([&] { return shows(first); }));
-    EXPECT_EQ(first.state(), QProcess::Running);
+            QProcess second;
+            environment.insert("XDG_RUNTIME_DIR", sameRuntime ? firstRuntime.path() : secondRuntime.path());
+            second.setProcessEnvironment(environment);
+            second.start(LANXU_CLIENT_BINARY, arguments);
+            ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }, kStartMs));
+            EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+            EXPECT_TRUE(waitFor([&] { return shows(first); }));
+            EXPECT_EQ(first.state(), QProcess::Running);
 
-    first.kill();
-    first.waitForFinished();
+            first.kill();
+            first.waitForFinished();
+        }
+    }
 }
 
 TEST(ShellSecondStart, BesideARunningClientThatDoesNotAnswerSaysSoOnTheDesktopInSecondsAndEnds) {

@@ -276,6 +276,9 @@ void RVMenuCtlView::hideMenuCtlViewNoti() {
 }
 
 void RVMenuCtlView::clickItemBtn(int type) {
+    // The menu goes before its item acts: what the item brings (转文字's notice) takes the
+    // focus from the message, and gives it back there, not to the menu's vanished button.
+    giveFocusBack();
     if (m_clickItemBlock) {
         m_clickItemBlock(type);
     }

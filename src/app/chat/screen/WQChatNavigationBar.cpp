@@ -146,6 +146,12 @@ void WQChatNavigationBar::configNavigationView() {
     const QFontMetrics metrics(m_titleLabel->font());
     m_titleLabel->setText(metrics.elidedText(name, Qt::ElideMiddle, maxWidth));
     m_titleLabel->setAccessibleName(name);
+    // A chat opened from the keyboard starts on 返回: a screen reader says whose chat it is.
+    for (QWidget* back : {static_cast<QWidget*>(m_backButton), static_cast<QWidget*>(m_badge)}) {
+        if (back) {
+            back->setAccessibleDescription(name);
+        }
+    }
     const int width = std::min(maxWidth, metrics.horizontalAdvance(m_titleLabel->text()) + 2);
     m_titleLabel->setGeometry((m_titleView->width() - width) / 2, 0, width, 44);
     if (m_navEarpieceModeBtn) {

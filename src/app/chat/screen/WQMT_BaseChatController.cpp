@@ -20,6 +20,7 @@
 #include "RVMessageItem.h"
 #include "RVScreenRegistry.h"
 #include "RichTextTypes.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 #include "UITableView.h"
@@ -552,6 +553,14 @@ void WQMT_BaseChatController::beginTranslateVoiceWithMessage(const Message& mess
 }
 
 void WQMT_BaseChatController::messageCellDidClickTranslateAudioMessage(const Message& message) {
+    // The 转文字 button goes once pressed; pressed from the keyboard, its focus stays with the
+    // message's row rather than going nowhere.
+    const int row = message ? conversation()->indexOfGuid(message->guid) : -1;
+    QWidget* cell = row >= 0 ? messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)) : nullptr;
+    QWidget* focused = QApplication::focusWidget();
+    if (cell && focused && focused != cell && cell->isAncestorOf(focused)) {
+        UIKeyboardNavigation::shared().focus({cell, -1});
+    }
     beginTranslateVoiceWithMessage(message);
     m_voiceTranslation->calcuteCurrentUnReadTopAudioCell();
 }

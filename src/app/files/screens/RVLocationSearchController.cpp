@@ -137,13 +137,20 @@ void RVLocationSearchController::createViews() {
     UIView::setBackgroundColor(m_hideMenuView, Qt::white);
     m_hideMenuView->setGeometry(0, int(m_hideMenuY), w, kHandleHeight);
     roundTopCorners(m_hideMenuView);
-    auto* arrow = new QPushButton(m_hideMenuView);
-    arrow->setFlat(true);
-    arrow->setIcon(ImageAssets::pixmap(QStringLiteral("icon_location_search_menu_hide")));
-    arrow->setIconSize(QSize(48, 24));
-    arrow->setGeometry((w - 48) / 2, 16, 48, 24);
-    arrow->setAccessibleName(QStringLiteral("收起列表"));
-    connect(arrow, &QPushButton::clicked, this, &RVLocationSearchController::tapHideView);
+    m_foldButton = new QPushButton(m_hideMenuView);
+    m_foldButton->setFlat(true);
+    m_foldButton->setIcon(ImageAssets::pixmap(QStringLiteral("icon_location_search_menu_hide")));
+    m_foldButton->setIconSize(QSize(48, 24));
+    m_foldButton->setGeometry((w - 48) / 2, 16, 48, 24);
+    // The handle folds the list away when it is up, and brings it up (without a search) when it
+    // is down, as a drag of the handle does.
+    connect(m_foldButton, &QPushButton::clicked, this, [this] {
+        if (m_topOrBottom == 1) {
+            tapHideView();
+        } else {
+            unfoldList();
+        }
+    });
 
     m_addressTable = new UITableView(UITableViewStyle::Plain, view());
     UIView::setBackgroundColor(m_addressTable, Qt::white);
@@ -521,6 +528,16 @@ void RVLocationSearchController::tapHideView() {
     });
 }
 
+void RVLocationSearchController::unfoldList() {
+    m_topOrBottom = 1;
+    QPointer<RVLocationSearchController> guard(this);
+    animatePanel(true, [guard] {
+        if (guard) {
+            guard->m_addressTable->reloadData();
+        }
+    });
+}
+
 void RVLocationSearchController::clickRelocateBtn() {
     requestLocation();
 }
@@ -539,6 +556,7 @@ void RVLocationSearchController::layoutPanel(bool expanded) {
     UIView::setFrame(m_mapView, QRect(0, int(mapY), w, m_mapView->height()));
     UIView::setFrame(m_hideMenuView, QRect(0, int(handleY), w, kHandleHeight));
     m_relocationBtn->setGeometry(w - 63, int(handleY) - 65, kRelocateSide, kRelocateSide);
+    m_foldButton->setAccessibleName(expanded ? QStringLiteral("收起列表") : QStringLiteral("展开列表"));
     m_listMayScroll = true;
 }
 

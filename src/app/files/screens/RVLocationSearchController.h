@@ -45,6 +45,8 @@ public:
     void clickCancelSearchBtn();
     void hideSearchViewWithUpdateFrame(bool updateFrame);
     void tapHideView();
+    // Brings the list up over the map, the search left closed.
+    void unfoldList();
     void clickRelocateBtn();
     // One step of a drag on the list: the vertical movement since the last step.
     void handlePan(int state, double translationY);
@@ -125,6 +127,7 @@ private:
     QPushButton* m_doneButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QWidget* m_hideMenuView = nullptr;
+    QPushButton* m_foldButton = nullptr;
     QPushButton* m_relocationBtn = nullptr;
     UITableView* m_addressTable = nullptr;
     QWidget* m_headerView = nullptr;

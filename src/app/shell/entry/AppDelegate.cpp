@@ -12,6 +12,7 @@
 #include "MessagingAppApi.h"
 #include "NotificationCenter.h"
 #include "OfficeDocumentConverter.h"
+#include "RVAccount.h"
 #include "RVAccountManager.h"
 #include "RVAccountNotifications.h"
 #include "RVAutoLoginController.h"
@@ -171,6 +172,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
                        [this](const Notification& notification) { remoteLoginHandle(notification); });
     center.addObserver(AppState::DidEnterBackgroundNotification, this,
                        [this](const Notification&) { applicationDidEnterBackground(); });
+    // A nickname changed meanwhile (here or on another device) shows when the window comes back.
+    center.addObserver(AppState::DidBecomeActiveNotification, this,
+                       [this](const Notification&) { updateWindowTitle(); });
     center.addObserver(RVUserDatabaseDidRecoverNotification, this, [this](const Notification&) {
         presentStoreAlert(kUserStoreRecoveredText, kUserStoreRecoveredDetail);
     });
@@ -273,6 +277,7 @@ void AppDelegate::configRootController() {
         AppState::shared().setApplicationIconBadgeNumber(0);
         m_window->setRootViewController(makeLoginRoot());
     }
+    updateWindowTitle();
     if (!pendingAlert.isEmpty()) {
         presentForcedLogoutAlert(pendingAlert);
     } else if (!RVDatabaseManager::sharedManager().isCommonDatabaseWritable()) {
@@ -281,11 +286,29 @@ void AppDelegate::configRootController() {
     }
 }
 
+QString AppDelegate::windowTitleFor(const RVAccount* account) {
+    const QString app = QStringLiteral("澜序通");
+    if (!account || account->uid <= 0) {
+        return app;
+    }
+    // Two clients on one desktop (two homes) are told apart by the account each has signed in.
+    const QString who = account->nickname.trimmed().isEmpty()
+                            ? QString::number(account->uid)
+                            : QStringLiteral("%1 (%2)").arg(account->nickname.trimmed()).arg(account->uid);
+    return QStringLiteral("%1 - %2").arg(who, app);
+}
+
+void AppDelegate::updateWindowTitle() {
+    const auto account = RVAccountManager::currentAccount();
+    m_window->setWindowTitle(windowTitleFor(account.get()));
+}
+
 void AppDelegate::remoteLoginHandle(const Notification& notification) {
     const QString object = notification.object.toString();
     const QString text = object.isEmpty() ? kForcedLogoutText : object;
     RVAccountManager::exitAccount();
     RVIMClientManager::shared().logout();
+    updateWindowTitle();
     presentForcedLogoutAlert(text);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 class RVDesktopNotifier;
+struct RVAccount;
 
 class UIAlertController;
 class UIWindow;
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] UIWindow* window() const { return m_window.get(); }
 
     void configRootController();
+    // The window's title: the signed-in account (its nickname and uid) and the app's name.
+    [[nodiscard]] static QString windowTitleFor(const RVAccount* account);
     void remoteLoginHandle(const Notification& notification);
     void registerRemoteNotifications();
     void configBaiduSDK();
@@ -91,6 +94,7 @@ public:
     inline static const QString kMapAccessKeyKey = QStringLiteral("mapSdkAccessKey");
 
 private:
+    void updateWindowTitle();
     void showRepairScreen();
     void presentForcedLogoutAlert(const QString& text);
     // An alert with one "确定" over whatever is on screen.

@@ -23,11 +23,15 @@ namespace {
 const QByteArray kAnswer = QByteArrayLiteral("raised\n");
 constexpr int kMaxArguments = 256;
 constexpr int kRetryMs = 100;
+// The name of the file in the home that says where its client listens.
+const QString kSocketNote = QStringLiteral("/lanxu.socket-path");
+constexpr qint64 kMaxSocketNote = 4096;
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& home)
-    : m_socketPath(socketPath(home)), m_lock(home + QStringLiteral("/lanxu.lock")) {
+    : m_socketPath(socketPath(home)), m_notePath(home + kSocketNote),
+      m_lock(home + QStringLiteral("/lanxu.lock")) {
     // A live client holds its home however long it runs; only a dead one's lock is stale.
     m_lock.setStaleLockTime(0);
 }
@@ -96,13 +100,35 @@ void SingleInstance::listen() {
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptPeers);
+    // A second start may see another runtime folder (a session with another XDG_RUNTIME_DIR):
+    // the home, which both share, says where this client listens.
+    QFile note(m_notePath);
+    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        note.write(QFile::encodeName(m_server->fullServerName())) < 0) {
+        logWarning(QStringLiteral("cannot write %1: a second start elsewhere may not find this client")
+                       .arg(m_notePath));
+    }
+}
+
+QString SingleInstance::listeningSocket() const {
+    // Written by the client that holds the lock; read within a size, as anything in the home.
+    QFile note(m_notePath);
+    if (note.open(QIODevice::ReadOnly)) {
+        const QString path = QFile::decodeName(note.read(kMaxSocketNote + 1));
+        if (path.size() <= kMaxSocketNote && QDir::isAbsolutePath(path) &&
+            !path.contains(QLatin1Char('\n'))) {
+            return path;
+        }
+    }
+    return m_socketPath;
 }
 
 SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
     qint64 holder = 0;
     QString host, application;
     (void)m_lock.getLockInfo(&holder, &host, &application);
-    if (m_socketPath.isEmpty()) {
+    const QString socketPath = listeningSocket();
+    if (socketPath.isEmpty()) {
         m_error =
             QStringLiteral("this home is in use by process %1, and there is no runtime folder to reach it")
                 .arg(holder);
@@ -116,7 +142,7 @@ SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
     const QDeadlineTimer startingUp(std::max<qint64>(kAnswerMs, kStartUpMs - sinceLocked));
     QLocalSocket socket;
     while (true) {
-        socket.connectToServer(m_socketPath);
+        socket.connectToServer(socketPath);
         if (socket.waitForConnected(kRetryMs * 10)) {
             break;
         }

@@ -14,8 +14,9 @@ class QLocalSocket;
 
 // One client per home: two on one home would sign in turn about and write one store. The first
 // start holds a lock file in the home (a dead client's lock is taken over) and, once it handles
-// events, listens on a local socket named after the home in the user's runtime folder; a second
-// start hands its arguments to it there and ends. A peer on that socket is another program of
+// events, listens on a local socket named after the home in the user's runtime folder, and notes
+// that socket's path in the home; a second start hands its arguments to it there (wherever its
+// own runtime folder is) and ends. A peer on that socket is another program of
 // the user's: what it sends is read within a size and a time, and a silent one gives way to the
 // next. Main thread.
 class SingleInstance : public QObject {
@@ -57,11 +58,15 @@ signals:
 private:
     void listen();
     Claim handOver(const QStringList& arguments);
+    // Where the client holding the home listens: as its note in the home says, else the socket
+    // this start would have used.
+    [[nodiscard]] QString listeningSocket() const;
     void acceptPeers();
     void readFrom(QLocalSocket* peer);
     void drop(QLocalSocket* peer);
 
     QString m_socketPath;
+    QString m_notePath;
     QString m_error;
     QLockFile m_lock;
     // After the lock: it goes first, so its socket file is never removed under a next client.

@@ -156,7 +156,6 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
         });
     }
-    window.setWindowTitle(QStringLiteral("澜序通"));
     QObject::connect(&instance, &SingleInstance::anotherStart, &window, [&window](const QStringList& more) {
         logInfo(QStringLiteral("another start on this home (%1)").arg(more.join(QLatin1Char(' ')).left(200)));
         window.bringToFront();

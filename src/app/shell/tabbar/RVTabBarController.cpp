@@ -33,6 +33,8 @@
 #include <QCoreApplication>
 #include <QIcon>
 
+#include <utility>
+
 namespace {
 
 struct TabSpec {
@@ -219,6 +221,14 @@ void RVTabBarController::reqForCheckVersion() {
 
 void RVTabBarController::showAlertControllerWithForceExist(bool force, const QString& content,
                                                            const QString& version, const QString& jumpUrl) {
+    if (UIViewController* front = presentedViewController()) {
+        // One offer on screen is enough; any other screen in front (the consent, the invite
+        // code) would refuse the dialog, so the offer waits until that screen has gone.
+        if (!qobject_cast<RVVersionUpdateController*>(front)) {
+            waitForFrontScreen(front, RVVersionUpdateInfo{force, version, content, jumpUrl});
+        }
+        return;
+    }
     auto* dialog = new RVVersionUpdateController();
     dialog->setForceUpdate(force);
     dialog->setTargetVersion(version);
@@ -226,6 +236,24 @@ void RVTabBarController::showAlertControllerWithForceExist(bool force, const QSt
     dialog->setTargetUrl(jumpUrl);
     dialog->setModalPresentationStyle(UIModalPresentationStyle::Custom);
     presentViewController(dialog, false);
+}
+
+void RVTabBarController::waitForFrontScreen(UIViewController* front, const RVVersionUpdateInfo& offer) {
+    // A later answer replaces the offer that waits.
+    const bool waiting = m_waitingOffer.has_value();
+    m_waitingOffer = offer;
+    if (waiting) {
+        return;
+    }
+    // A dismissed screen is released on a later turn; once it is, the offer tries again (and
+    // waits anew if another screen came in front meanwhile).
+    connect(
+        front, &QObject::destroyed, this,
+        [this] {
+            const RVVersionUpdateInfo offer = *std::exchange(m_waitingOffer, std::nullopt);
+            showAlertControllerWithForceExist(offer.forceUpdate, offer.content, offer.version, offer.url);
+        },
+        Qt::QueuedConnection);
 }
 
 void RVTabBarController::reqForLaunchAdInfo() {

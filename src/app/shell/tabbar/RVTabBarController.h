@@ -1,8 +1,11 @@
 #pragma once
 
+#include "RVVersionUpdateInfo.h"
 #include "UITabBarController.h"
 
 #include <QPointer>
+
+#include <optional>
 
 // The root of a signed-in user (a new one on every switch to the signed-in state). It builds
 // the four tabs and starts the user's work: unsent messages marked failed, the IM login, the
@@ -48,6 +51,9 @@ private:
     void configVersionOperation();
     void showPrivacyAlertIfNeeded();
     void showInviteCodeIfNeeded();
+    // Keeps the offer until the screen in front of the tab bar is gone.
+    void waitForFrontScreen(UIViewController* front, const RVVersionUpdateInfo& offer);
 
     quint64 m_badgeTask = 0;
+    std::optional<RVVersionUpdateInfo> m_waitingOffer;
 };

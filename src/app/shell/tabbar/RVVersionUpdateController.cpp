@@ -2,6 +2,7 @@
 
 #include "ImageAssets.h"
 #include "RVGradientButton.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIView.h"
@@ -33,6 +34,10 @@ QString RVVersionUpdateController::titleText() const {
 
 void RVVersionUpdateController::viewDidLoad() {
     UIView::setBackgroundColor(view(), UIColorXXKit::colorWithHex(0x000000, 0.5f));
+    // A dialog to a screen reader and to the keyboard: it takes the focus on its first button
+    // and gives it back when it goes.
+    UIAccessibility::setRole(view(), QAccessible::Dialog);
+    view()->setAccessibleName(titleText());
     setupViews();
 }
 
@@ -66,6 +71,7 @@ void RVVersionUpdateController::setupViews() {
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(UIColorXXKit::textLightGrayColor().name()));
     m_contentView->setPlainText(m_updateContent);
+    m_contentView->setAccessibleName(QStringLiteral("更新内容"));
 
     m_updateButton = new RVGradientButton(m_card);
     m_updateButton->setTitle(QStringLiteral("升级"));

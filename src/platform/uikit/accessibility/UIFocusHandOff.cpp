@@ -1,6 +1,7 @@
 #include "UIFocusHandOff.h"
 
 #include "SoftKeyboard.h"
+#include "UIAccessibility.h"
 #include "UIAccessibleCell.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
@@ -10,10 +11,14 @@
 #include "UITableViewCell.h"
 #include "UIViewController.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +29,10 @@ using Target = UIKeyboardNavigation::Target;
 // the time the focus comes back (a list reloads behind the screen that covers it).
 struct Saved {
     Target target;
+    // Kept only if the screen turns out to be a dialog (a tap's target, for a mouse's user).
+    bool onlyForDialog = false;
+    // Whether the screen's first stop takes the focus when it has come.
+    bool takesFocusOnArrival = true;
     QPointer<UITableView> table;
     QPointer<UICollectionView> collection;
     QString rowKey;
@@ -36,12 +45,18 @@ QHash<const UIViewController*, Saved>& savedFocus() {
     return table;
 }
 
+// Until each panel hides.
+QHash<const QWidget*, Target>& savedForPanels() {
+    static QHash<const QWidget*, Target> table;
+    return table;
+}
+
 bool inside(const QWidget* view, const QWidget* widget) {
     return view && widget && (view == widget || view->isAncestorOf(widget));
 }
 
 Saved remember(const Target& target) {
-    Saved saved{target, {}, {}, {}, {}};
+    Saved saved{target, false, true, {}, {}, {}, {}};
     if (auto* cell = target.item < 0 ? qobject_cast<UITableViewCell*>(target.widget) : nullptr) {
         UITableView* table = UIAccessibleCell::listOf<UITableView>(cell);
         if (const auto path = table ? table->indexPathForCell(cell) : std::nullopt) {
@@ -89,43 +104,150 @@ Target recall(const Saved& saved) {
 
 void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covered) {
     QWidget* focused = QApplication::focusWidget();
+    if (focused && !focused->isVisible()) {
+        // Left on a view that went (a tab not shown): no one is there.
+        focused->clearFocus();
+        focused = nullptr;
+    }
     if (!arriving || (arriving->isViewLoaded() && inside(arriving->view(), focused))) {
         return;
     }
-    // An alert's question comes between the person and whatever they were at, a field being
-    // edited too (also one the tap that opened the alert ended): it takes the focus, and gives
-    // it back, with the keyboard, once answered.
-    const bool alert = qobject_cast<UIAlertController*>(arriving) != nullptr;
-    Target had;
-    if (focused && inside(covered, focused) && (alert || !SoftKeyboard::isTextInput(focused))) {
-        had = UIKeyboardNavigation::shared().current();
-    } else if (!focused && alert) {
-        const Target released = UIKeyboardNavigation::shared().releasedNow();
-        had = released.isValid() && inside(covered, released.widget) ? released : Target{};
+    // A dialog's question comes between the person and whatever they were at, a field being
+    // edited too (also one the tap that opened the dialog ended): it takes the focus, and gives
+    // it back, with the keyboard, once answered. One whose view is made only now is known as
+    // a dialog once it has come.
+    const bool dialog = isDialog(arriving);
+    const auto& navigation = UIKeyboardNavigation::shared();
+    Saved saved;
+    if (focused && inside(covered, focused) && (dialog || !SoftKeyboard::isTextInput(focused))) {
+        saved = remember(navigation.current());
+    } else if (!focused) {
+        // Nothing has the focus: the press that opened the screen ended it (a field's editing,
+        // a button's own focus), or the answer the screen waited for came later.
+        const Target released = navigation.releasedNow();
+        const Target last = navigation.lastHeld();
+        if (dialog && released.isValid() && inside(covered, released.widget)) {
+            saved = remember(released);
+        } else if (last.isValid() && inside(covered, last.widget)) {
+            saved = remember(last);
+            saved.onlyForDialog = !navigation.isKeyboardInUse();
+        }
     }
-    if (!had.isValid() && !alert) {
-        return;
+    if (!saved.target.isValid() && !dialog) {
+        if (arriving->isViewLoaded() || focused) {
+            return;
+        }
+        saved.onlyForDialog = true;
     }
     if (!savedFocus().contains(arriving)) {
         QObject::connect(arriving, &QObject::destroyed, [arriving] { savedFocus().remove(arriving); });
     }
-    savedFocus().insert(arriving, remember(had));
-    if (focused && had.widget == focused) {
+    savedFocus().insert(arriving, saved);
+    if (focused && saved.target.widget == focused) {
         focused->clearFocus();
     }
 }
 
-void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
-    // The screen that arrived may have put the focus somewhere itself (a field it edits).
-    if (!arrived || !view || !savedFocus().contains(arrived) || QApplication::focusWidget()) {
+void UIFocusHandOff::screenTakesPlaceOf(UIViewController* arriving, UIViewController* leaving) {
+    if (!arriving || !leaving || !savedFocus().contains(leaving)) {
         return;
     }
+    Saved saved = savedFocus().take(leaving);
+    // The replaced screen kept what had the focus below it, which the new one gives back in
+    // its place; whether the new one takes the focus on arrival is its own matter.
+    const bool own = savedFocus().contains(arriving);
+    saved.takesFocusOnArrival = own && !savedFocus().value(arriving).onlyForDialog;
+    saved.onlyForDialog = false;
+    if (!savedFocus().contains(arriving)) {
+        QObject::connect(arriving, &QObject::destroyed, [arriving] { savedFocus().remove(arriving); });
+    }
+    savedFocus().insert(arriving, saved);
+}
+
+void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
+    if (!arrived || !view || !savedFocus().contains(arrived)) {
+        return;
+    }
+    const bool dialog = isDialog(arrived);
+    const Saved& saved = savedFocus()[arrived];
+    if (saved.onlyForDialog && !dialog) {
+        savedFocus().remove(arrived);
+        return;
+    }
+    if (!saved.takesFocusOnArrival) {
+        return;
+    }
+    // The screen that arrived may have put the focus somewhere itself (a field it edits).
+    if (QApplication::focusWidget()) {
+        return;
+    }
+    QList<Target> stops;
     for (const Target& stop : UIKeyboardNavigation::focusOrder(view->window())) {
         if (inside(view, stop.widget)) {
-            UIKeyboardNavigation::shared().restore(stop);
+            stops.append(stop);
+        }
+    }
+    if (stops.isEmpty()) {
+        return;
+    }
+    if (!dialog) {
+        UIKeyboardNavigation::shared().restore(stops.first());
+        return;
+    }
+    // A dialog's question is answered by its controls: a text it shows to be read (release
+    // notes) comes before them in reading order but is not where the person starts.
+    const auto answers = std::find_if(stops.cbegin(), stops.cend(), [](const Target& stop) {
+        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(stop);
+        return !element || element->role() != QAccessible::EditableText || !element->state().readOnly;
+    });
+    // Its button shows that it has the focus by the ring, however the dialog came.
+    UIKeyboardNavigation::shared().focus(answers != stops.cend() ? *answers : stops.first());
+}
+
+void UIFocusHandOff::panelDidShow(QWidget* panel) {
+    if (!panel || !panel->isVisible()) {
+        return;
+    }
+    QWidget* focused = QApplication::focusWidget();
+    if (inside(panel, focused)) {
+        return;
+    }
+    const auto& navigation = UIKeyboardNavigation::shared();
+    Target had = focused ? navigation.current() : navigation.releasedNow();
+    if (!had.isValid()) {
+        had = navigation.lastHeld();
+    }
+    if (!savedForPanels().contains(panel)) {
+        QObject::connect(panel, &QObject::destroyed, [panel] { savedForPanels().remove(panel); });
+    }
+    savedForPanels().insert(panel, had);
+    for (const Target& stop : UIKeyboardNavigation::focusOrder(panel->window())) {
+        if (inside(panel, stop.widget)) {
+            UIKeyboardNavigation::shared().focus(stop);
             return;
         }
     }
+}
+
+void UIFocusHandOff::panelDidHide(QWidget* panel) {
+    const Target target = savedForPanels().take(panel);
+    QWidget* focused = QApplication::focusWidget();
+    if ((focused && !inside(panel, focused)) || !target.isValid() || !target.widget->isVisible()) {
+        return;
+    }
+    QWidget* scope = UIKeyboardNavigation::focusScope(target.widget->window());
+    if (inside(scope, target.widget)) {
+        UIKeyboardNavigation::shared().restore(target);
+    }
+}
+
+bool UIFocusHandOff::isDialog(UIViewController* controller) {
+    if (qobject_cast<UIAlertController*>(controller)) {
+        return true;
+    }
+    const auto role =
+        controller && controller->isViewLoaded() ? UIAccessibility::role(controller->view()) : std::nullopt;
+    return role == QAccessible::Dialog || role == QAccessible::AlertMessage;
 }
 
 void UIFocusHandOff::releaseFocusFrom(QWidget* leavingView) {

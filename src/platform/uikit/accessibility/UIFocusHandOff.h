@@ -9,14 +9,20 @@ class UIViewController;
 // the focus goes back to the control that had it (the row that opened a page, wherever its table
 // has moved it meanwhile, or a collection's item at its place; the link that opened an
 // agreement). A field being edited is left alone either way: a screen that comes back does not
-// raise the keyboard again. An alert is the exception: its first button takes the focus when it
-// shows, from a field being edited too, and
-// answering it gives the focus back to what had it, a field with its keyboard.
+// raise the keyboard again. A dialog (an alert, a sheet, a presented screen whose view is a
+// dialog for a screen reader) is the exception: its first button takes the focus, with the
+// ring, when it shows, from a field being edited too, and answering it gives the focus back to
+// what had it, a field with its keyboard. What had it is also the control whose press ended its
+// own focus, or (for a dialog) the one a tap landed on: nothing had the focus then, but the
+// person was there.
 class UIFocusHandOff {
 public:
     // Before the screen's view is made or shown over `covered` (a stack's view, or the window
     // for a presentation), which may hold the focus.
     static void screenWillCover(UIViewController* arriving, QWidget* covered);
+    // The arriving screen replaces the leaving one in a stack: going back from it goes where
+    // going back from the leaving one would have gone.
+    static void screenTakesPlaceOf(UIViewController* arriving, UIViewController* leaving);
     // Once the screen has come in: when it took the focus from what it covers and nothing has
     // the focus since, the first stop inside `view` (its own view, or the stack's with its bar)
     // takes it.
@@ -26,4 +32,12 @@ public:
     static void releaseFocusFrom(QWidget* leavingView);
     // Once the screen has gone and the one below has appeared.
     static void screenDidLeave(UIViewController* leaving);
+    // A modal panel laid over the window without a screen of its own (a share sheet) is a
+    // dialog too: once it shows, its first control takes the focus (with the ring) from what
+    // had it or what the person was last at; once it has been hidden, that gets the focus back.
+    // Release the focus inside the panel (releaseFocusFrom) before hiding it.
+    static void panelDidShow(QWidget* panel);
+    static void panelDidHide(QWidget* panel);
+    // An alert or sheet, or a screen whose view a screen reader meets as a dialog or an alert.
+    [[nodiscard]] static bool isDialog(UIViewController* controller);
 };

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -393,8 +394,13 @@ bool UIKeyboardNavigation::performEscape(QWidget* root) {
 UIKeyboardNavigation::UIKeyboardNavigation() {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now) {
+            m_givenUp = {};
+            m_pressWindow = nullptr;
+        }
         if (old && !now) {
             m_released = m_current.widget == old ? m_current : Target{old, -1};
+            m_givenUp = m_released;
             if (!std::exchange(m_releaseForgetQueued, true)) {
                 QMetaObject::invokeMethod(
                     this,
@@ -512,6 +518,32 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::releasedNow() const {
     return QApplication::focusWidget() ? Target{} : m_released;
 }
 
+UIKeyboardNavigation::Target UIKeyboardNavigation::lastHeld() const {
+    if (QApplication::focusWidget()) {
+        return {};
+    }
+    if (m_givenUp.isValid() && m_givenUp.widget->isVisible() &&
+        !SoftKeyboard::isTextInput(m_givenUp.widget)) {
+        return m_givenUp;
+    }
+    if (!m_pressWindow) {
+        return {};
+    }
+    // The smallest stop under the press: a row's own button rather than the row.
+    Target pressed;
+    qint64 area = 0;
+    for (const Target& stop : focusOrder(m_pressWindow)) {
+        QAccessibleInterface* element = accessibleOf(stop);
+        const QRect rect = element ? element->rect() : QRect();
+        const qint64 size = qint64(rect.width()) * rect.height();
+        if (rect.contains(m_pressAt) && (!pressed.isValid() || size < area)) {
+            pressed = stop;
+            area = size;
+        }
+    }
+    return pressed;
+}
+
 void UIKeyboardNavigation::focus(const Target& target) {
     QAccessibleInterface* element = accessibleOf(target);
     if (!element) {
@@ -558,9 +590,11 @@ void UIKeyboardNavigation::guardFocusIn(QWidget* widget, Qt::FocusReason reason)
     }
     QMetaObject::invokeMethod(
         this,
-        [guard = QPointer<QWidget>(widget)] {
+        [this, guard = QPointer<QWidget>(widget)] {
             if (guard && guard->hasFocus()) {
                 guard->clearFocus();
+                // The person was never there.
+                m_givenUp = {};
             }
         },
         Qt::QueuedConnection);
@@ -595,6 +629,11 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     case QEvent::MouseButtonPress:
+        if (auto* widget = qobject_cast<QWidget*>(watched)) {
+            m_pressWindow = widget->window();
+            m_pressAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            m_givenUp = {};
+        }
         if (m_keyboardMode) {
             m_keyboardMode = false;
             scheduleRingUpdate();

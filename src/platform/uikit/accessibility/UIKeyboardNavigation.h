@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
@@ -57,6 +58,12 @@ public:
     // What gave the focus up to nothing while the event being handled ran (a field whose editing
     // the button that opens an alert ended); invalid once control is back in the event loop.
     [[nodiscard]] Target releasedNow() const;
+    // What the person was last at while nothing has the focus: a control that gave it up (a
+    // button whose press ended its own focus; not a field, whose editing ended), else the stop
+    // the last press of the pointer landed on; invalid once something has the focus again.
+    [[nodiscard]] Target lastHeld() const;
+    // Whether the person's last input was a key (the ring shows), not the pointer.
+    [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardMode; }
     void focus(const Target& target);
     // Gives the focus back to where it was (a screen on top has gone), ringed only while the
     // keyboard is in use.
@@ -92,6 +99,10 @@ private:
 
     Target m_current;
     Target m_released;
+    Target m_givenUp;
+    // Where the last press of the pointer was, while nothing had the focus since.
+    QPointer<QWidget> m_pressWindow;
+    QPoint m_pressAt;
     bool m_releaseForgetQueued = false;
     QPointer<UIFocusRing> m_ring;
     QColor m_ringColor;

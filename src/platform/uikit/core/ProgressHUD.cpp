@@ -6,15 +6,18 @@
 #include "UIAccessibility.h"
 #include "UIActivityIndicatorView.h"
 #include "UIKeyboard.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -105,6 +108,15 @@ ProgressHUD::~ProgressHUD() {
 
 void ProgressHUD::showAnimated(bool animated) {
     m_finished = false;
+    // What the action that brought the HUD took the focus from (a field whose editing the
+    // submit ended, a button that ended its own focus), to give back once it has been said.
+    if (!QApplication::focusWidget()) {
+        const auto& navigation = UIKeyboardNavigation::shared();
+        m_returnFocus = navigation.releasedNow();
+        if (!m_returnFocus.isValid() && navigation.isKeyboardInUse()) {
+            m_returnFocus = navigation.lastHeld();
+        }
+    }
     show();
     raise();
     relayout();
@@ -201,7 +213,21 @@ void ProgressHUD::done() {
     m_completion = nullptr;
     deleteLater();
     if (completion) {
+        // What follows the HUD (a page it closes) decides where the focus goes.
         completion();
+        return;
+    }
+    giveFocusBack();
+}
+
+void ProgressHUD::giveFocusBack() {
+    const UIKeyboardNavigation::Target target = std::exchange(m_returnFocus, {});
+    if (QApplication::focusWidget() || !target.isValid() || !target.widget->isVisible()) {
+        return;
+    }
+    QWidget* scope = UIKeyboardNavigation::focusScope(target.widget->window());
+    if (scope && (scope == target.widget || scope->isAncestorOf(target.widget))) {
+        UIKeyboardNavigation::shared().restore(target);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UIKeyboardNavigation.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QSize>
@@ -18,7 +20,9 @@ enum class ProgressHUDMode { Indeterminate, CustomView, Text };
 // is the rule of its callers: HUDForView() finds the one there. Hiding takes it off the host and
 // runs the completion block. A screen reader hears what it says as an alert, each time that
 // changes, unless it is busy: work under way is found, named by its text, but what the HUD says
-// when the work ends is the news.
+// when the work ends is the news. Shown while nothing has the focus, because the action that
+// brought it ended the focus (a submit that ends a field's editing), it gives the focus back to
+// that control once it hides, unless its completion block moves on.
 class ProgressHUD : public QWidget {
     Q_OBJECT
 public:
@@ -87,11 +91,13 @@ private:
     void announceIfNew();
     void applyContentColor();
     void done();
+    void giveFocusBack();
 
     UIActivityIndicatorView* m_indicator;
     QLabel* m_label;
     QLabel* m_detailsLabel;
     QPointer<QWidget> m_customView;
+    UIKeyboardNavigation::Target m_returnFocus;
     std::function<void()> m_completion;
     QString m_announced;
     QRect m_bezel;

@@ -76,6 +76,8 @@ SoftKeyboardView::ReturnKey SoftKeyboardView::returnKeyFor(const QWidget* input)
         return ReturnKey::Search;
     case UIReturnKeyType::Send:
         return ReturnKey::Send;
+    case UIReturnKeyType::Done:
+        return ReturnKey::Done;
     case UIReturnKeyType::Default:
         break;
     }

@@ -23,5 +23,5 @@ inline const QString UIKeyboardAnimationCurveUserInfoKey =
 
 // What the return key of a text input is for (the platform's return key type): the soft
 // keyboard's key reads after it. Default is a line break in a text area, and the end of the
-// entry in a one-line field.
-enum class UIReturnKeyType { Default, Search, Send };
+// entry in a one-line field; Done ends the entry in a text area that holds one line (a name).
+enum class UIReturnKeyType { Default, Search, Send, Done };

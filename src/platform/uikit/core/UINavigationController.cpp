@@ -350,6 +350,9 @@ void UINavigationController::transition(const QList<UIViewController*>& stack,
     if (operation == UINavigationControllerOperation::Push && !stack.isEmpty() &&
         stack.last() != topViewController() && isViewLoaded()) {
         UIFocusHandOff::screenWillCover(stack.last(), view());
+        if (UIViewController* replaced = topViewController(); replaced && !stack.contains(replaced)) {
+            UIFocusHandOff::screenTakesPlaceOf(stack.last(), replaced);
+        }
     }
     auto t = std::make_unique<Transition>();
     t->oldStack = m_stack;
