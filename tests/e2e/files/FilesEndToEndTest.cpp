@@ -6,6 +6,7 @@
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
 #include "FilePreviewView.h"
+#include "HttpTestServer.h"
 #include "LocationReplay.h"
 #include "MapSearch.h"
 #include "NotificationCenter.h"
@@ -545,4 +546,76 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
         EXPECT_TRUE(screen->mFilePath().isEmpty());
         window.reset();
     }
+}
+
+// A download paused half-way whose address then sends it round in circles, or away from the web:
+// resumed, it stops with the reason on screen, what the first attempt kept goes, and "恢复下载"
+// is still offered.
+TEST_F(FilesEndToEnd, ADownloadWhoseRedirectsCannotBeFollowedStopsAndSaysWhy) {
+    // The reason's overlay stays until the client's clock, which stands here, moves on.
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    const QByteArray contents(300'000, 'd');
+    HttpTestServer files;
+    const struct {
+        const char* name;
+        QByteArray location; // empty: the file's own address
+    } rows[] = {{"round in circles", {}}, {"away from the web", "ftp://127.0.0.1/report.dat"}};
+    const struct {
+        const char* name;
+        DeviceProfile device;
+    } profiles[] = {{"x", DeviceProfile::iPhoneX()}, {"8", DeviceProfile::iPhone8()}};
+    const QString incomplete = Paths::tmp() + "/Incomplete";
+    int n = 20;
+    for (const auto& profile : profiles) {
+        DeviceProfile::setCurrent(profile.device);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(profile.name) + ", " + row.name);
+            const QString path = QStringLiteral("/report%1.dat").arg(n);
+            // Served in part, then held: the transfer is under way when it is paused.
+            files.on(path, [&contents](const HttpTestServer::Request& request) {
+                return HttpTestServer::fileReply(request, contents, "\"r1\"", 100'000);
+            });
+            auto message = receivedFile(QStringLiteral("报表%1.dat").arg(n), contents, n);
+            ++n;
+            message->fileurl = files.url(path).toString();
+            UINavigationController* navigation = showNavigation();
+            auto* screen = new WQReceivedFilesVC();
+            screen->setItem(message);
+            navigation->pushViewController(screen, false);
+            processEvents();
+            RVFileToolBarView* bar = screen->toolView();
+            bar->operateBtnClicked(bar->downBtn());
+            ASSERT_TRUE(waitFor([&] { return bar->progressView()->value() > 0; }));
+            bar->operateBtnClicked(bar->closeBtn());
+            // What came so far, and where it ends.
+            ASSERT_TRUE(waitFor([&] { return QDir(incomplete).entryList(QDir::Files).size() == 2; }))
+                << "the paused download keeps what it has";
+
+            const QByteArray location = row.location.isEmpty() ? files.url(path).toEncoded() : row.location;
+            files.on(path, [location](const HttpTestServer::Request&) {
+                return HttpTestServer::Reply{302, {{"Location", location}}, {}};
+            });
+            ASSERT_EQ(bar->downBtn()->title(), "恢复下载");
+            bar->operateBtnClicked(bar->downBtn());
+            ASSERT_EQ(bar->barStatus(), RVFileToolBarView::kDownloading);
+            const ProgressHUD* hud = nullptr;
+            ASSERT_TRUE(waitFor([&] {
+                hud = ProgressHUD::HUDForView(screen->view());
+                return hud && bar->barStatus() == RVFileToolBarView::kPaused;
+            }));
+            const QString said = hud->label()->text() + hud->detailsLabel()->text();
+            EXPECT_TRUE(said.contains(WQReceivedFilesVC::kRedirectRefusedText)) << said.toStdString();
+            EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
+            EXPECT_TRUE(bar->downBtn()->isEnabled());
+            EXPECT_FALSE(QFile::exists(screen->mTempPath()));
+            EXPECT_TRUE(QDir(incomplete).entryList(QDir::Files).isEmpty());
+            EXPECT_TRUE(screen->mFilePath().isEmpty());
+            Clock::advance(0.3); // the overlay's fade-in
+            processEvents();
+            saveScreenshot(window.get(), QStringLiteral("files-received-redirect-%1-%2")
+                                             .arg(row.location.isEmpty() ? "loop" : "scheme", profile.name));
+            window.reset();
+        }
+    }
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }

@@ -358,6 +358,8 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
                      kLongErrorDuration);
     } else if (stoppedHere && error->code == RVNetworkErrorDownloadStalled) {
         rv_showError(view(), kStalledText, kLongErrorDuration);
+    } else if (stoppedHere && error->code == RVNetworkErrorDownloadRedirectRefused) {
+        rv_showError(view(), kRedirectRefusedText, kLongErrorDuration);
     } else if (error && error->domain == RVNetworkErrorDomainHttpStatus) {
         QFile::remove(m_mTempPath);
     } else if (!error || error->code != -999) {

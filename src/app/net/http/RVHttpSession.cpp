@@ -69,6 +69,27 @@ RVNetworkError stalledError() {
                           RVHttpSession::kStalledText};
 }
 
+RVNetworkError redirectRefusedError() {
+    return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorDownloadRedirectRefused,
+                          RVHttpSession::kRedirectRefusedText};
+}
+
+// The network stack follows redirects itself, a bounded number of times and only to http(s); one
+// it will not follow ends the reply with one of these errors, on the redirect's own head.
+bool isRefusedRedirect(const QNetworkReply& reply) {
+    switch (reply.error()) {
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return true;
+    case QNetworkReply::ProtocolUnknownError: {
+        const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status <= 399;
+    }
+    default:
+        return false;
+    }
+}
+
 RVNetworkError fileWriteError() {
     return RVNetworkError{RVNetworkErrorDomainRequest, RVNetworkErrorFileWriteFailed,
                           QStringLiteral("文件写入失败")};
@@ -513,6 +534,10 @@ void RVHttpSession::onFinished(quint64 taskId) {
         return;
     }
 
+    if (task->isDownload && !task->refusal && isRefusedRedirect(*reply)) {
+        // The file cannot be reached from its address: a download stopped like any the layer stops.
+        task->refusal = redirectRefusedError();
+    }
     RVHttpTaskResult result;
     result.response = responseOf(*reply);
     const int status = result.response.statusCode;

@@ -67,6 +67,7 @@ public:
     static constexpr qint64 kStallBytes = 16 * 1024;
     static constexpr double kStallSeconds = 30.0;
     inline static const QString kStalledText = QStringLiteral("下载停滞");
+    inline static const QString kRedirectRefusedText = QStringLiteral("下载地址重定向无法跟随");
 
     explicit RVHttpSession(Completion completion);
     ~RVHttpSession() override;

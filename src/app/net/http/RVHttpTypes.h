@@ -29,6 +29,8 @@ inline constexpr int RVNetworkErrorFileWriteFailed = -3000;
 inline constexpr int RVNetworkErrorDownloadTooLarge = -3001;
 // Moved too little for too long.
 inline constexpr int RVNetworkErrorDownloadStalled = -3002;
+// Sent round too many redirects, or by one to somewhere other than http(s).
+inline constexpr int RVNetworkErrorDownloadRedirectRefused = -3003;
 
 // Byte counts of a transfer. A total of -1 means the size is not known.
 struct RVProgress {

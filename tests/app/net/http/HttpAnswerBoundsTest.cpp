@@ -24,6 +24,7 @@
 using testing_support::processEvents;
 using testing_support::TempHome;
 using testing_support::waitFor;
+using testing_support::writeFile;
 
 namespace {
 
@@ -323,4 +324,30 @@ TEST_F(HttpAnswerBounds, ADownloadThatStopsMovingIsStoppedAndItsBytesRemoved) {
     ASSERT_EQ(Clock::pendingCount(), pendingBefore + 1);
     Clock::advance(RVHttpSession::kStallSeconds + 0.1);
     drip.expectStoppedWith(RVNetworkErrorDownloadStalled);
+}
+
+// A download whose address leads round in circles, or away from http(s), fails as one the layer
+// stopped itself, and what was kept of an earlier attempt goes with it.
+TEST_F(HttpAnswerBounds, ADownloadWhoseRedirectsCannotBeFollowedStopsAndItsBytesAreRemoved) {
+    const auto redirect = [this](const QString& path, const QByteArray& location) {
+        server.on(path, [location](const HttpTestServer::Request&) {
+            return HttpTestServer::Reply{302, {{"Location", location}}, {}};
+        });
+    };
+    redirect(QStringLiteral("/loop"), "/loop");
+    redirect(QStringLiteral("/to-ftp"), "ftp://127.0.0.1/file.bin");
+    redirect(QStringLiteral("/to-file"), "file:///etc/hostname");
+    for (const QString& path :
+         {QStringLiteral("/loop"), QStringLiteral("/to-ftp"), QStringLiteral("/to-file")}) {
+        SCOPED_TRACE(path.toStdString());
+        DownloadRun run(home.path());
+        run.spec.request = QNetworkRequest(server.url(path));
+        // Kept from an attempt that was paused.
+        writeFile(RVResumeData::partialFilePath(run.spec.resumeDataPath), "kept");
+        writeFile(run.spec.resumeDataPath,
+                  RVResumeData{run.spec.request.url().toString(), 4, "\"v1\""}.toBytes());
+        run.session.startTask(run.spec);
+        run.expectStoppedWith(RVNetworkErrorDownloadRedirectRefused);
+        EXPECT_EQ(run.result->error->localizedDescription, RVHttpSession::kRedirectRefusedText);
+    }
 }
