@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -46,6 +48,22 @@ QByteArray readFile(const QString& path);
 // A horizontal drag across the widget at y = 300, a step every 50 ms of virtual time, then a
 // virtual second for what the release starts (an animation) to finish.
 void swipe(QWidget* target, int fromX, int toX, int steps = 6);
+
+// A timer on the window's thread for as long as this lives: the longest wait between two of its
+// turns is the longest the window did not answer.
+class EventLoopGaps {
+public:
+    EventLoopGaps();
+    EventLoopGaps(const EventLoopGaps&) = delete;
+    EventLoopGaps& operator=(const EventLoopGaps&) = delete;
+    [[nodiscard]] qint64 longestMs() const;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 // Captures the lines logged while it lives (every level), in the order they were written.
 class CapturedLog {

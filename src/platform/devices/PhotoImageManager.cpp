@@ -3,6 +3,7 @@
 #include "BoundedFileRead.h"
 #include "Dispatch.h"
 #include "ImageDataType.h"
+#include "PhotoLibrary.h"
 #include "ThumbnailCache.h"
 #include "VideoExportSession.h"
 
@@ -240,6 +241,37 @@ PhotoImageManager::RequestId PhotoImageManager::requestExportSession(const Photo
             handler(std::make_shared<VideoExportSession>(asset.filePath, presetName), info);
         },
         false);
+}
+
+PhotoImageManager::RequestId PhotoImageManager::requestAsset(const QString& localIdentifier,
+                                                             AssetHandler handler) {
+    const RequestId id = m_nextId++;
+    auto found = std::make_shared<std::optional<PhotoAsset>>(); // main thread only
+    Pending pending;
+    pending.readData = false;
+    pending.handler = [found, handler = std::move(handler)](const QByteArray&, const PhotoRequestInfo& info) {
+        if (handler) {
+            handler(info.cancelled ? std::nullopt : *found, info);
+        }
+    };
+    m_pending.emplace(id, std::move(pending));
+    // The lookup asks the asset's file, which may lie on a mount that does not answer.
+    QPointer<PhotoImageManager> self(this);
+    dispatch::globalAsync([self, id, found, localIdentifier] {
+        const std::optional<PhotoAsset> asset = PhotoLibrary::shared().fetchAsset(localIdentifier);
+        PhotoRequestInfo info;
+        if (!asset) {
+            info.error = QStringLiteral("no asset %1, or its file does not answer").arg(localIdentifier);
+        }
+        dispatch::mainAsync([self, id, found, asset, info] {
+            if (!self) {
+                return;
+            }
+            *found = asset;
+            self->finish(id, {}, info);
+        });
+    });
+    return id;
 }
 
 void PhotoImageManager::cancelImageRequest(RequestId id) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class VideoExportSession;
 namespace dispatch {
@@ -48,6 +49,8 @@ public:
         std::function<void(const std::shared_ptr<PhotoVideoAsset>& video, const PhotoRequestInfo& info)>;
     using ExportHandler =
         std::function<void(const std::shared_ptr<VideoExportSession>& session, const PhotoRequestInfo& info)>;
+    using AssetHandler =
+        std::function<void(const std::optional<PhotoAsset>& asset, const PhotoRequestInfo& info)>;
 
     enum class DeliveryMode { Opportunistic = 0, HighQualityFormat = 1, FastFormat = 2 };
     enum class ResizeMode { None = 0, Fast = 1, Exact = 2 };
@@ -83,6 +86,9 @@ public:
     // video when the request may not fetch it.
     RequestId requestExportSession(const PhotoAsset& asset, const QString& presetName, const Options& options,
                                    ExportHandler handler);
+    // The library's asset of that identifier, looked up (and its file asked) off the window's
+    // thread: none when the library does not have it, its file is gone or does not answer.
+    RequestId requestAsset(const QString& localIdentifier, AssetHandler handler);
     // The handler is then called once with info.cancelled set (image requests: not at all
     // after their final answer).
     void cancelImageRequest(RequestId id);

@@ -428,10 +428,14 @@ std::optional<PhotoAsset> PhotoLibrary::fetchAsset(const QString& localIdentifie
     }
     const PhotoAsset& asset = (*snapshot->assets)[size_t(*found)];
     // A file deleted behind the manifest's back is an asset that no longer exists.
-    if (!asset.cloudOnly && !QFileInfo::exists(asset.filePath)) {
+    if (!asset.cloudOnly && !BoundedFileRead::status(asset.filePath, true).ok()) {
         return std::nullopt;
     }
     return asset;
+}
+
+bool PhotoLibrary::mayHaveAsset(const QString& localIdentifier) const {
+    return contents()->indexById.contains(localIdentifier) || isScanning();
 }
 
 QList<PhotoAsset> PhotoLibrary::assets() const {

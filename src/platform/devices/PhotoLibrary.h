@@ -70,7 +70,12 @@ public:
     // The completion runs on the main thread, never inside this call.
     void requestAuthorization(std::function<void(AuthorizationStatus status)> completion);
 
+    // Asks the asset's file, within the stall bound of BoundedFileRead: none when it is gone or
+    // does not answer. Never on the window's thread: PhotoImageManager::requestAsset asks from there.
     [[nodiscard]] std::optional<PhotoAsset> fetchAsset(const QString& localIdentifier) const;
+    // Whether the library lists the asset, or may once the photo folders are read: from memory
+    // only, its file is not asked (fetchAsset tells whether it can still be read).
+    [[nodiscard]] bool mayHaveAsset(const QString& localIdentifier) const;
     [[nodiscard]] QList<PhotoAsset> assets() const;
     [[nodiscard]] QList<Album> albums() const;
 

@@ -37,13 +37,11 @@
 #include "YLBadge.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -54,30 +52,6 @@ namespace {
 using Message = std::shared_ptr<RVMessageItem>;
 
 constexpr qint64 kFriend = 20001;
-
-// A timer on the window's thread for as long as this lives: the longest wait between two of its
-// turns is the longest the window did not answer.
-class EventLoopGaps {
-public:
-    EventLoopGaps() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    [[nodiscard]] qint64 longestMs() const { return std::max(m_longest, m_clock.elapsed() - m_last); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // Notes the paint events that reach a widget while a condition on it holds.
 class PaintsWhile : public QObject {

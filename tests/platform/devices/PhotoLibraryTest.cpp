@@ -149,12 +149,13 @@ TEST_F(PhotoLibraryTest, CloudOnlyAssetsNeedNetworkAccessAndReportProgress) {
     PhotoImageManager::shared().requestImageData(cloud, options, recordInto(&fetched));
     processEvents();
     EXPECT_EQ(fetched.calls, 0);
-    for (int i = 0; i < 40; ++i) {
+    // The download starts once a worker has measured the file, and progress comes from a worker
+    // thread, the answer after it: the clock goes on until the answer is in.
+    ASSERT_TRUE(waitFor([&] {
         Clock::advance(1.0);
         processEvents();
-    }
-    // Progress comes from a worker thread, and the answer after it.
-    ASSERT_TRUE(waitFor([&] { return fetched.calls == 1; }));
+        return fetched.calls == 1;
+    }));
     EXPECT_FALSE(fetched.data.isEmpty());
     ASSERT_GE(progress.size(), 5);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));

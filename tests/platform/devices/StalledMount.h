@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,5 +57,39 @@ private:
     std::atomic<int> m_stalls{0};
     mutable std::mutex m_mutex; // guards m_held
     std::vector<quint64> m_held;
+    std::thread m_thread;
+};
+
+// Lets a stalled mount go once a deadline passes without being disarmed: a window that waits on
+// the mount ends its wait then, and the test says so instead of hanging.
+class MountWatchdog {
+public:
+    MountWatchdog(StalledMount& mount, std::chrono::seconds deadline)
+        : m_thread([this, &mount, deadline] {
+              std::unique_lock lock(m_mutex);
+              if (!m_disarmed.wait_for(lock, deadline, [this] { return m_done; })) {
+                  m_fired = true;
+                  mount.letGo();
+              }
+          }) {}
+    ~MountWatchdog() { disarm(); }
+    // Whether it had to let the mount go.
+    bool disarm() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_disarmed.notify_all();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_fired;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarmed;
+    bool m_done = false;
+    std::atomic<bool> m_fired{false};
     std::thread m_thread;
 };

@@ -28,7 +28,7 @@ constexpr double kHeicJpegQuality = 0.83;
 } // namespace
 
 bool WQSendFilePreparer::assetExists(const QString& localIdentifier) {
-    return !localIdentifier.isEmpty() && PhotoLibrary::shared().fetchAsset(localIdentifier).has_value();
+    return !localIdentifier.isEmpty() && PhotoLibrary::shared().mayHaveAsset(localIdentifier);
 }
 
 WQSendFilePreparer::PictureFiles WQSendFilePreparer::pictureFiles(const QByteArray& data, bool isOriginal) {
@@ -57,24 +57,27 @@ void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, 
     cancel();
     const quint64 generation = ++m_generation;
     m_completion = std::move(completion);
-    // Looked up once: the picture may leave the library between two lookups.
-    const std::optional<PhotoAsset> asset = message && !message->localIdentifier.isEmpty()
-                                                ? PhotoLibrary::shared().fetchAsset(message->localIdentifier)
-                                                : std::nullopt;
-    if (!asset) {
-        QPointer<QObject> self(this);
-        dispatch::mainAsync([this, self, generation] {
-            if (self) {
+    const QString localIdentifier = message ? message->localIdentifier : QString();
+    // Looked up once, off the window's thread: the picture may leave the library between two
+    // lookups, and its file may lie on a mount that does not answer.
+    QPointer<QObject> self(this);
+    m_requestId = PhotoImageManager::shared().requestAsset(
+        localIdentifier, [this, self, message, generation](const std::optional<PhotoAsset>& asset,
+                                                           const PhotoRequestInfo& info) {
+            if (!self || generation != m_generation || info.cancelled) {
+                return;
+            }
+            m_requestId = 0;
+            if (!asset) {
+                logWarning(QStringLiteral("picked asset of %1: %2")
+                               .arg(message ? message->guid : QString(), info.error));
                 finish(generation, false);
+            } else if (message->msgType == RVMessageKind::ShortVideo) {
+                prepareVideo(message, *asset, generation);
+            } else {
+                preparePicture(message, *asset, generation);
             }
         });
-        return;
-    }
-    if (message->msgType == RVMessageKind::ShortVideo) {
-        prepareVideo(message, *asset, generation);
-    } else {
-        preparePicture(message, *asset, generation);
-    }
 }
 
 void WQSendFilePreparer::cancel() {

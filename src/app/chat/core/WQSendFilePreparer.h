@@ -14,10 +14,12 @@ class VideoExportSession;
 // the user's picture folders. The message's filepath and filesize are then set and stored.
 class WQSendFilePreparer : public QObject {
 public:
-    // ok false when the asset is gone, cannot be read or exported, or gives no picture data.
+    // ok false when the asset is gone, its file does not answer, cannot be read or exported, or
+    // gives no picture data.
     using Completion = std::function<void(bool ok)>;
 
-    // Whether the photo library still has the asset.
+    // Whether the photo library may still have the asset, from memory: its file is asked only
+    // when the message is prepared, off the window's thread.
     [[nodiscard]] static bool assetExists(const QString& localIdentifier);
 
     // The completion runs later on the main thread, unless cancel() comes first.

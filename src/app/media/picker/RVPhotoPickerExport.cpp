@@ -1,5 +1,6 @@
 #include "RVPhotoPickerExport.h"
 
+#include "BoundedFileRead.h"
 #include "Dispatch.h"
 #include "ImageDataType.h"
 #include "Log.h"
@@ -11,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -24,13 +27,20 @@ QByteArray convertedFromHeif(const QByteArray& data) {
     return ImageDataType::jpegData(ImageDataType::decode(data), RVPhotoPickerExport::kHeifJpegQuality);
 }
 
-// The extension of a picture file's format, from its first bytes; empty when unknown.
-QString extensionOfFile(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+// What sending without operation needs of a library file, read off the window's thread: its
+// length (0 when it cannot be read) and its format's extension (empty when unknown).
+struct FileFacts {
+    qint64 size = 0;
+    QString extension;
+};
+
+FileFacts factsOf(const QString& path) {
+    constexpr qint64 kFormatHeadBytes = 64;
+    const BoundedFileRead::Result head = BoundedFileRead::head(path, kFormatHeadBytes);
+    if (!head.ok()) {
         return {};
     }
-    return ImageDataType::fileExtension(file.read(64), path);
+    return {head.fileSize, ImageDataType::fileExtension(head.data, path)};
 }
 
 struct Tally {
@@ -146,38 +156,54 @@ void RVPhotoPickerExport::exportItems(const QList<RVPhotoItemPtr>& items, bool i
     }
 }
 
-QList<RVPhotoItemPtr> RVPhotoPickerExport::itemsWithoutOperation(const QList<RVPhotoItemPtr>& items,
-                                                                 bool isOriginal) {
-    QList<RVPhotoItemPtr> result;
-    for (int i = 0; i < items.size(); ++i) {
-        const RVPhotoItemPtr& item = items[i];
-        if (isOriginal && item->asset) {
-            item->filesize = QFileInfo(item->asset->filePath).size();
-        }
-        const QByteArray png =
-            RVPhotoPickerHelper::pngData(item->thumbPhoto.isNull() ? item->previewPhoto : item->thumbPhoto);
-        QString name;
-        if (item->type == RVPhotoItem::kVideo) {
-            name = RVPhotoPickerHelper::createHashName(
-                       QStringLiteral("video_%1").arg(QRandomGenerator::global()->bounded(1000))) +
-                   QStringLiteral(".mp4");
-            if (!png.isEmpty()) {
-                RVPhotoPickerHelper::saveSmallImageData(
-                    png, QString(name).replace(QLatin1String(".mp4"), QLatin1String(".PNG")));
-            }
-        } else {
-            // Named after the picture's own format (a JPEG is never named .PNG after its thumbnail).
-            QString extension = item->asset ? extensionOfFile(item->asset->filePath) : QString();
-            if (extension.isEmpty()) {
-                extension = RVPhotoPickerHelper::contentTypeForImageData(png);
-            }
-            name = RVPhotoPickerHelper::createHashName(QStringLiteral("%1.%2").arg(i).arg(extension));
-            if (!png.isEmpty()) {
-                RVPhotoPickerHelper::saveSmallImageData(png, name);
-            }
-        }
-        item->filename = name;
-        result.append(item);
+void RVPhotoPickerExport::itemsWithoutOperation(
+    const QList<RVPhotoItemPtr>& items, bool isOriginal,
+    std::function<void(const QList<RVPhotoItemPtr>&)> completion) {
+    QStringList paths;
+    for (const RVPhotoItemPtr& item : items) {
+        paths << (item->asset ? item->asset->filePath : QString());
     }
-    return result;
+    // The items go on to the main thread, never released here: an item ends on the main thread.
+    dispatch::globalAsync([items, isOriginal, paths, completion = std::move(completion)]() mutable {
+        auto facts = std::make_shared<std::vector<FileFacts>>();
+        for (const QString& path : paths) {
+            facts->push_back(path.isEmpty() ? FileFacts{} : factsOf(path));
+        }
+        dispatch::mainAsync([items = std::move(items), isOriginal, facts,
+                             completion = std::move(completion)] {
+            QList<RVPhotoItemPtr> result;
+            for (int i = 0; i < items.size(); ++i) {
+                const RVPhotoItemPtr& item = items[i];
+                const FileFacts& file = (*facts)[size_t(i)];
+                if (isOriginal && item->asset) {
+                    item->filesize = file.size;
+                }
+                const QByteArray png = RVPhotoPickerHelper::pngData(
+                    item->thumbPhoto.isNull() ? item->previewPhoto : item->thumbPhoto);
+                QString name;
+                if (item->type == RVPhotoItem::kVideo) {
+                    name = RVPhotoPickerHelper::createHashName(
+                               QStringLiteral("video_%1").arg(QRandomGenerator::global()->bounded(1000))) +
+                           QStringLiteral(".mp4");
+                    if (!png.isEmpty()) {
+                        RVPhotoPickerHelper::saveSmallImageData(
+                            png, QString(name).replace(QLatin1String(".mp4"), QLatin1String(".PNG")));
+                    }
+                } else {
+                    // Named after the picture's own format (a JPEG is never named .PNG after its thumbnail).
+                    QString extension = file.extension;
+                    if (extension.isEmpty()) {
+                        extension = RVPhotoPickerHelper::contentTypeForImageData(png);
+                    }
+                    name = RVPhotoPickerHelper::createHashName(QStringLiteral("%1.%2").arg(i).arg(extension));
+                    if (!png.isEmpty()) {
+                        RVPhotoPickerHelper::saveSmallImageData(png, name);
+                    }
+                }
+                item->filename = name;
+                result.append(item);
+            }
+            completion(result);
+        });
+    });
 }

@@ -26,9 +26,11 @@ public:
     // the main thread once every item has finished or failed.
     static void exportItems(const QList<RVPhotoItemPtr>& items, bool isOriginal,
                             std::function<void(const Result& result)> completion);
-    // Names and thumbnails only, in picking order; no file of the item itself is written.
-    [[nodiscard]] static QList<RVPhotoItemPtr> itemsWithoutOperation(const QList<RVPhotoItemPtr>& items,
-                                                                     bool isOriginal);
+    // Names and thumbnails only, in picking order; no file of the item itself is written. The
+    // library files are measured on a worker, within the stall bound of BoundedFileRead; the
+    // completion runs on the main thread, never inside the call.
+    static void itemsWithoutOperation(const QList<RVPhotoItemPtr>& items, bool isOriginal,
+                                      std::function<void(const QList<RVPhotoItemPtr>& items)> completion);
     // The photo steps for the image data of the item at position index; false when nothing
     // usable could be stored.
     static bool storePhoto(const RVPhotoItemPtr& item, int index, const QByteArray& data, bool isOriginal);

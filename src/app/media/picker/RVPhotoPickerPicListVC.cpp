@@ -566,24 +566,29 @@ void RVPhotoPickerPicListVC::bottomBarDidClickDoneBtn() {
 }
 
 void RVPhotoPickerPicListVC::finishSelecting(const QList<RVPhotoItemPtr>& picked, const QString& refusal) {
-    QWidget* keyWindow = UIWindow::keyWindow();
     const bool original = m_manager->isOriginal();
+    QPointer<RVPhotoPickerPicListVC> self(this);
     if (m_config->isSendWithoutOperation()) {
-        const QList<RVPhotoItemPtr> items = RVPhotoPickerExport::itemsWithoutOperation(picked, original);
-        rv_hideHUD(keyWindow);
-        if (m_delegate) {
-            m_delegate->photoPickerFinishSelectPhotosWithoutOperation(items, original);
-        }
-        if (m_sendPickedMedia) {
-            m_sendPickedMedia(RVPhotoItem::pickedMediaList(items), original);
-        }
-        if (!refusal.isEmpty()) {
-            rv_showError(keyWindow, refusal, kFailureSeconds);
-        }
-        leave();
+        RVPhotoPickerExport::itemsWithoutOperation(
+            picked, original, [self, original, refusal](const QList<RVPhotoItemPtr>& items) {
+                QWidget* window = UIWindow::keyWindow();
+                rv_hideHUD(window);
+                if (!self) {
+                    return;
+                }
+                if (self->m_delegate) {
+                    self->m_delegate->photoPickerFinishSelectPhotosWithoutOperation(items, original);
+                }
+                if (self->m_sendPickedMedia) {
+                    self->m_sendPickedMedia(RVPhotoItem::pickedMediaList(items), original);
+                }
+                if (!refusal.isEmpty()) {
+                    rv_showError(window, refusal, kFailureSeconds);
+                }
+                self->leave();
+            });
         return;
     }
-    QPointer<RVPhotoPickerPicListVC> self(this);
     RVPhotoPickerExport::exportItems(
         picked, original, [self, original, refusal](const RVPhotoPickerExport::Result& result) {
             QWidget* window = UIWindow::keyWindow();

@@ -34,12 +34,13 @@ void RVPhotoPickerSendCheck::check(const QList<RVPhotoItemPtr>& items,
                                     item->filepath.isEmpty() && item->subType == RVPhotoItem::kSubTypePhoto;
         paths << (libraryPicture ? item->asset->filePath : QString());
     }
-    dispatch::globalAsync([items, paths, completion = std::move(completion)] {
+    // The items go on to the main thread, never released here: an item ends on the main thread.
+    dispatch::globalAsync([items, paths, completion = std::move(completion)]() mutable {
         auto verdicts = std::make_shared<std::vector<Verdict>>();
         for (const QString& path : paths) {
             verdicts->push_back(path.isEmpty() ? Verdict::Sendable : verdictOf(path));
         }
-        dispatch::mainAsync([items, verdicts, completion] {
+        dispatch::mainAsync([items = std::move(items), verdicts, completion = std::move(completion)] {
             Result result;
             QStringList tooLarge;
             QStringList unreadable;

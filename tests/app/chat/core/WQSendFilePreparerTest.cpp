@@ -4,9 +4,11 @@
 
 #include "../../../platform/devices/TestMedia.h"
 
+#include "DeviceSources.h"
 #include "ImageDataType.h"
 #include "PhotoLibrary.h"
 #include "RVFileManagerHelper.h"
+#include "StalledMount.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -285,4 +287,67 @@ TEST_F(LibrarySendTest, AVideoWithoutAFileNameIsExportedUnderAMadeUpName) {
     EXPECT_EQ(video->filename, exported.fileName());
     EXPECT_TRUE(
         QFileInfo::exists(RVFileManagerHelper::videoDirectoryPathOfCurrentUser())); // the folder survives
+}
+
+// Pictures picked from the desktop's photo folders of a home of the test's own.
+class DesktopLibrarySendTest : public LibrarySendTest {
+protected:
+    void SetUp() override {
+        LibrarySendTest::SetUp();
+        m_savedHome = qgetenv("HOME");
+        m_savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(m_desktop.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_desktop.path() + "/.config"));
+        testing_support::writeFile(m_desktop.path() + "/.config/user-dirs.dirs",
+                                   "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+        pictures = m_desktop.path() + "/Pictures";
+        QDir().mkpath(pictures);
+        DeviceSources::setKind(DeviceSourceKind::Real);
+        PhotoLibrary::shared().setRoot({});
+    }
+    void TearDown() override {
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        qputenv("HOME", m_savedHome);
+        m_savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", m_savedConfig);
+        LibrarySendTest::TearDown();
+    }
+
+    QString pictures;
+
+private:
+    QTemporaryDir m_desktop;
+    QByteArray m_savedHome;
+    QByteArray m_savedConfig;
+};
+
+TEST_F(DesktopLibrarySendTest, APictureOnAMountThatStopsAnsweringFailsItsSendAndLeavesTheWindowAnswering) {
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share, StalledMount::Stall::None);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    const QString slow = share + "/slow.jpg";
+    // The library's reading of the folders finds it (the lookup starts the reading).
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] { return PhotoLibrary::shared().mayHaveAsset(slow) && !PhotoLibrary::shared().isScanning(); }));
+    const auto picture = picked(3, slow, "slow.jpg");
+    const auto after = text("after the picture");
+
+    // Picked while the mount answered; it stops before the send.
+    mount.stallFromNow(StalledMount::Stall::Status);
+    MountWatchdog watchdog(mount, std::chrono::seconds(20));
+    testing_support::EventLoopGaps gaps;
+    EXPECT_TRUE(WQSendFilePreparer::assetExists(slow)) << "a resend asks the library, not the file";
+    m_manager->sendMessage(picture, 1);
+    m_manager->sendMessage(after, 1);
+    ASSERT_TRUE(
+        testing_support::waitFor([&] { return m_delegate.events.contains("fail " + picture->guid); }));
+    EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
+    EXPECT_EQ(storedStatus(picture), 1u);
+    EXPECT_TRUE(m_transport->uploads.empty());
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->pendingRequests.empty(); }));
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), after->guid);
+    EXPECT_GE(mount.stalls(), 1) << "the file was asked, off the window's thread";
+    EXPECT_FALSE(watchdog.disarm()) << "the send waited on the mount until it was let go";
 }

@@ -528,7 +528,15 @@ TEST_F(PickerModel, FullSizeExportKeepsFormatsButConvertsHeif) {
     // Named after the picture's own bytes, never after its PNG thumbnail.
     const auto jpeg = byId(list.all, "jpeg-up");
     jpeg->thumbPhoto = QImage(30, 20, QImage::Format_RGB32);
-    const auto handed = RVPhotoPickerExport::itemsWithoutOperation({png, jpeg, video}, true);
+    QList<RVPhotoItemPtr> handed;
+    bool answered = false;
+    RVPhotoPickerExport::itemsWithoutOperation({png, jpeg, video}, true,
+                                               [&](const QList<RVPhotoItemPtr>& items) {
+                                                   handed = items;
+                                                   answered = true;
+                                               });
+    EXPECT_FALSE(answered) << "never inside the call";
+    ASSERT_TRUE(waitFor([&] { return answered; }));
     ASSERT_EQ(handed.size(), 3);
     EXPECT_TRUE(png->filename.endsWith(".png")) << png->filename.toStdString();
     EXPECT_TRUE(jpeg->filename.endsWith(".jpg") || jpeg->filename.endsWith(".jpeg"))

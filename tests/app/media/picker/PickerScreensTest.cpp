@@ -13,6 +13,7 @@
 #include "RVPhotoPickerAlbumListVC.h"
 #include "RVPhotoPickerBarView.h"
 #include "RVPhotoPickerConfig.h"
+#include "RVPhotoPickerExport.h"
 #include "RVPhotoPickerManager.h"
 #include "RVPhotoPickerPicListCell.h"
 #include "RVPhotoPickerPicListVC.h"
@@ -52,7 +53,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -449,40 +449,6 @@ TEST_F(DesktopPickerScreens, AMountInPicturesThatStopsAnsweringLeavesTheOtherPic
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-stalled-mount"));
 }
 
-// Lets a stalled mount go once a deadline passes without being disarmed: a window that waits on
-// the mount ends its wait then, and the test says so instead of hanging.
-class MountWatchdog {
-public:
-    MountWatchdog(StalledMount& mount, std::chrono::seconds deadline)
-        : m_thread([this, &mount, deadline] {
-              std::unique_lock lock(m_mutex);
-              if (!m_disarmed.wait_for(lock, deadline, [this] { return m_done; })) {
-                  m_fired = true;
-                  mount.letGo();
-              }
-          }) {}
-    ~MountWatchdog() { disarm(); }
-    // Whether it had to let the mount go.
-    bool disarm() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_disarmed.notify_all();
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-        return m_fired;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_disarmed;
-    bool m_done = false;
-    std::atomic<bool> m_fired{false};
-    std::thread m_thread;
-};
-
 TEST_F(DesktopPickerScreens, APictureMountThatStopsAnsweringAfterItWasShownLeavesTheWindowAnswering) {
     for (int i = 0; i < 3; ++i) {
         addPicture(QStringLiteral("p%1.png").arg(i), QColor::fromHsv(i * 90, 200, 200));
@@ -522,6 +488,37 @@ TEST_F(DesktopPickerScreens, APictureMountThatStopsAnsweringAfterItWasShownLeave
     }
     EXPECT_GE(mount.stalls(), 1) << "the mount was asked, off the window's thread";
     saveScreenshot(window.get(), QStringLiteral("picker-desktop-mount-stalled-after-shown"));
+    EXPECT_FALSE(watchdog.disarm()) << "the window waited on the mount until it was let go";
+}
+
+TEST_F(DesktopPickerScreens, APictureWhoseMountStopsAnsweringIsHandedOnWithoutHoldingTheWindow) {
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share, StalledMount::Stall::Read);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    // Checked and picked while the mount answered, handed on to be sent once it has stopped.
+    PhotoAsset asset;
+    asset.localIdentifier = asset.filePath = share + "/slow.jpg";
+    asset.fileName = "slow.jpg";
+    const auto item = RVPhotoItem::photoModelWithPHAsset(asset);
+    item->thumbPhoto = QImage(30, 20, QImage::Format_RGB32);
+    MountWatchdog watchdog(mount, std::chrono::seconds(20));
+    testing_support::EventLoopGaps gaps;
+    QList<RVPhotoItemPtr> handed;
+    bool answered = false;
+    RVPhotoPickerExport::itemsWithoutOperation({item}, true, [&](const QList<RVPhotoItemPtr>& items) {
+        handed = items;
+        answered = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
+    ASSERT_EQ(handed.size(), 1);
+    // Named after its thumbnail, its length unknown: its send fails as that of an unreadable picture.
+    EXPECT_TRUE(item->filename.endsWith(".png", Qt::CaseInsensitive)) << item->filename.toStdString();
+    EXPECT_EQ(item->filesize, 0);
+    EXPECT_GE(mount.stalls(), 1) << "the file was asked, off the window's thread";
     EXPECT_FALSE(watchdog.disarm()) << "the window waited on the mount until it was let go";
 }
 
