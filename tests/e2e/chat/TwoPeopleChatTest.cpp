@@ -1,7 +1,8 @@
 // Two people chat on one platform server, each in a client process of its own on a home of its
 // own: every kind of message written in a chat reaches the other person once, in the chat with
-// the sender, by the chat screen's and the chat list's real paths; a forward reaches each chosen
-// friend once; the rows name the other person; and a second home of the sender shows the same chats.
+// the sender, by the chat screen's and the chat list's real paths; a picture forwarded from the
+// picture viewer reaches each chosen friend once; the rows name the other person; and a second home of the
+// sender shows the same chats.
 #include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppState.h"
@@ -9,12 +10,14 @@
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
+#include "RVButton.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
 #include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVForwardMessageController.h"
+#include "RVImageDisplayMenuView.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVMessageParserManager.h"
@@ -33,17 +36,23 @@
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "WQAttributedTextView.h"
+#include "WQBaseMessageCell.h"
+#include "WQBrowserContainerController.h"
 #include "WQCaptureMediaItem.h"
 #include "WQEmoji.h"
 #include "WQForwardAlertView.h"
+#include "WQImagePreviewController.h"
 #include "WQMT_BaseChatController.h"
 #include "WQMT_InputBarController.h"
 #include "WQMessageInputView.h"
+#include "WQShareSheetView.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,10 +152,18 @@ private:
                       : nullptr;
     }
 
+    // No push or pop of the messages tab is under way: a tap in a screen still coming in or going
+    // away is not what a person does.
+    bool settled() const {
+        const QList<UIViewController*> shown = stack()->viewControllers();
+        return !shown.isEmpty() && stack()->topViewController() == shown.last();
+    }
+
     // The chat with the peer on top of the messages tab, opened as a row or a contact opens it.
     WQMT_BaseChatController* chatWith(qint64 peer) {
         const auto current = [&]() -> WQMT_BaseChatController* {
-            auto* chat = qobject_cast<WQMT_BaseChatController*>(stack()->topViewController());
+            auto* chat =
+                settled() ? qobject_cast<WQMT_BaseChatController*>(stack()->topViewController()) : nullptr;
             return chat && chat->conversation()->chatUser() &&
                            chat->conversation()->chatUser()->groupId == peer
                        ? chat
@@ -156,6 +173,7 @@ private:
             return open;
         }
         stack()->popToRootViewController(false);
+        waitFor([&] { return settled() && stack()->viewControllers().size() == 1; }, 20'000);
         RVContactItem contact;
         if (const auto stored = RVContactListDBHelper::selectConversationPartner(peer, kService)) {
             contact = *stored;
@@ -283,18 +301,76 @@ private:
                        : nullptr);
     }
 
-    // The forward screen, as the picture viewer's 发送给好友 opens it: two friends picked from
-    // the recent chats, 确定(2), 发送.
+    // The picture viewer's 发送给好友 on the picture: two friends picked from the recent chats in
+    // the forward screen it opens, 确定(2), 发送.
     void forward(const QString& guid, const QList<qint64>& friends) {
         const auto source = RVMessageDBHelper::selectMessageWithGuid(guid);
-        UIViewController* created = RVScreenRegistry::create(QStringLiteral("RVForwardMessageController"));
-        auto* screen = dynamic_cast<RVForwardMessageScreen*>(created);
-        screen->setMessageList({source});
-        auto* forward = static_cast<RVForwardMessageController*>(created);
-        stack()->pushViewController(forward, false);
-        forward->loadViewIfNeeded();
+        std::map<qint64, QStringList> before;
+        for (const qint64 id : friends) {
+            for (const auto& message : RVMessageDBHelper::selectMessageListWithChatId(id, 0)) {
+                before[id] << message->guid;
+            }
+        }
+        // The picture's bubble tapped in its chat opens the viewer.
+        WQMT_BaseChatController* chat = chatWith(source->chatId);
+        const int row = chat ? chat->conversation()->indexOfGuid(guid) : -1;
+        if (row < 0) {
+            say(QStringLiteral("forward-refused no-bubble"));
+            return;
+        }
+        const IndexPath path = IndexPath::forRow(row, 0);
+        chat->messageTableView()->scrollToRowAtIndexPath(path, UITableViewScrollPosition::Middle, false);
         processEvents();
+        auto* cell = qobject_cast<WQBaseMessageCell*>(chat->messageTableView()->cellForRowAtIndexPath(path));
+        QWidget* bubble = cell ? cell->messageOfImageCellImageView() : nullptr;
+        if (!bubble) {
+            say(QStringLiteral("forward-refused no-bubble"));
+            return;
+        }
+        QTest::mouseClick(bubble, Qt::LeftButton, {}, bubble->rect().center());
+        WQBrowserContainerController* browser = nullptr;
+        waitFor([&] {
+            browser = settled() ? qobject_cast<WQBrowserContainerController*>(stack()->topViewController())
+                                : nullptr;
+            return browser != nullptr;
+        });
+        auto* page =
+            browser ? qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl()) : nullptr;
+        if (!page || !waitFor([&] { return page->asset()->hasUnderlyingAsset(); })) {
+            say(QStringLiteral("forward-refused no-picture"));
+            return;
+        }
+        page->showMenuControl();
+        RVButton* more = page->menuControl()->moreBtn();
+        waitFor([&] { return more->isVisible(); }, 5'000);
+        more->click();
+        waitFor([&] { return page->shareSheetView() != nullptr; }, 5'000);
+        QAbstractButton* toFriend = nullptr;
+        if (QWidget* sheet = page->shareSheetView()) {
+            for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) {
+                toFriend = button->text() == QStringLiteral("发送给\n好友") ? button : toFriend;
+            }
+        }
+        if (!toFriend) {
+            say(QStringLiteral("forward-refused no-sheet"));
+            return;
+        }
+        toFriend->click();
+        RVForwardMessageController* forward = nullptr;
+        waitFor([&] {
+            return (forward = qobject_cast<RVForwardMessageController*>(stack()->topViewController()));
+        });
+        if (!forward) {
+            say(QStringLiteral("forward-refused no-picker %1 %2 %3")
+                    .arg(toFriend != nullptr)
+                    .arg(stack()->topViewController()
+                             ? stack()->topViewController()->metaObject()->className()
+                             : "none")
+                    .arg(page->navigationController() == stack()));
+            return;
+        }
         UITableView* recent = forward->listView()->recentTableView();
+        waitFor([&] { return recent->numberOfRowsInSection(0) >= friends.size(); }, 5'000);
         for (const qint64 id : friends) {
             const auto& contacts = forward->listView()->recentDataList();
             for (int i = 0; i < contacts.size(); ++i) {
@@ -303,19 +379,19 @@ private:
                 }
             }
         }
-        QTest::mouseClick(forward->navRightBtn(), Qt::LeftButton);
+        forward->navRightBtn()->click();
         processEvents();
         WQForwardAlertView* alert = forward->forwardAlertViewIfAny();
         if (forward->selectDataList().size() != friends.size() || !alert) {
-            say(QStringLiteral("forward-refused"));
+            say(QStringLiteral("forward-refused no-friends"));
             return;
         }
-        QTest::mouseClick(alert->deterBtn(), Qt::LeftButton);
+        alert->deterBtn()->click();
         for (const qint64 id : friends) {
             std::shared_ptr<RVMessageItem> copy;
             waitFor([&] {
                 for (const auto& message : RVMessageDBHelper::selectMessageListWithChatId(id, 0)) {
-                    if (message->isMyMsg && message->guid != guid && message->fileurl == source->fileurl) {
+                    if (message->isMyMsg && !before[id].contains(message->guid)) {
                         copy = message;
                     }
                 }
@@ -460,6 +536,16 @@ int serverCopies(ServerHarness& harness, qint64 uid, const QString& guid, qint64
     return copies;
 }
 
+// The content of the user's copy of a message.
+QJsonObject serverContent(ServerHarness& harness, qint64 uid, const QString& guid) {
+    for (const QJsonValue& entry : harness.server().context().store.pushes(uid)) {
+        if (entry.toObject().value("promsgid").toString() == guid) {
+            return QJsonDocument::fromJson(entry.toObject().value("content").toString().toUtf8()).object();
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 // The client of the test below, started as a process of its own (skipped in a normal run): the
@@ -544,6 +630,12 @@ TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShows
         linSent.emplace_back(*toZhou, kZhou);
         linSent.emplace_back(*forwardedToChen, kChen);
         EXPECT_EQ(zhou.receives(*toZhou).toStdString(), chatFrom(kLin, kLin, 3));
+        for (const auto& [guid, friendUid] :
+             {std::pair(*toZhou, kZhou), std::pair(*forwardedToChen, kChen)}) {
+            EXPECT_EQ(serverContent(harness, friendUid, guid).value("url"),
+                      serverContent(harness, kLin, picture).value("url"))
+                << "the friend gets the picture as the server keeps it";
+        }
 
         // Each message reached its person once, in the chat with the sender, and nobody else.
         for (const auto& [guid, chat] : linSent) {
