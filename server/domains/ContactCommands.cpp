@@ -1,3 +1,4 @@
+#include "ChatParties.h"
 #include "Domains.h"
 #include "JsonValues.h"
 #include "ServerText.h"
@@ -45,6 +46,7 @@ Envelope customerGroups(const CommandRequest& request) {
 }
 
 // The seller's customers changed after "time" (all living ones for "0"), oldest change first,
+// with the seller's other users among them (they are its customers too, and may be written to),
 // one page of rowCount from the page index "current" (0-based); "time" in the reply is the
 // stamp to send next time.
 Envelope customerSellers(const CommandRequest& request) {
@@ -61,6 +63,11 @@ Envelope customerSellers(const CommandRequest& request) {
         const bool deleted = integer(row[str("isDelete")]) != 0;
         if (updated > since && !(since == 0 && deleted)) {
             changed.push_back(row.toObject());
+        }
+    }
+    for (const QJsonObject& fellow : chat_parties::fellowUsers(request.context.store, seller, request.uid)) {
+        if (integer(fellow[str("updated")]) > since) {
+            changed.push_back(fellow);
         }
     }
     std::stable_sort(changed.begin(), changed.end(), [](const QJsonObject& a, const QJsonObject& b) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "MessageQuota.h"
+
 class CommandRegistry;
 
 // One function per domain of interfaces, each in its own source file of this folder. Add a
 // domain here and call it from registerAllDomains (Domains.cpp).
 void registerLinkCommands(CommandRegistry& commands);
 void registerMessageCommands(CommandRegistry& commands);
-void registerSendCommands(CommandRegistry& commands);
+// The chat message send; each user's sent messages may keep quotaBytes on the server.
+void registerSendCommands(CommandRegistry& commands, qint64 quotaBytes = MessageQuota::kDefaultBytes);
 
 // The seller's customer groups and customers (contact sync over the HTTP API).
 void registerContactCommands(CommandRegistry& commands);

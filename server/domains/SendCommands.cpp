@@ -1,5 +1,8 @@
+#include "ChatParties.h"
 #include "Domains.h"
 #include "JsonValues.h"
+#include "MessageContentBounds.h"
+#include "MessageQuota.h"
 #include "ServerText.h"
 
 #include "CommandRegistry.h"
@@ -9,31 +12,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-// "customer.visitor.msg.send": a visitor's chat message to the customer service of its seller.
-// The message is stored for both sides (the same msgid and time, each side its own version) and
-// pushed to the customer service when it is online. A retried request (same pro_msg_id) is
-// answered with the first answer, never stored twice.
+#include <memory>
+
+// "customer.visitor.msg.send": a user's chat message to the party of the conversation named by
+// "srcid" (the party's uid), or to the customer service of its seller when "srcid" is absent.
+// The message is stored for both sides under that conversation (the same msgid and time, each
+// side its own version) and pushed to the party when it is online. A retried request (same
+// pro_msg_id) is answered with the first answer, never stored twice. A message to a party the
+// sender may not write to, or beyond the sender's quota, is refused and nothing is stored.
 
 namespace {
 
 constexpr int kMaxGuidLength = 64;
 
-// Ids are stored as numbers or as decimal text.
-
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-// The customer-service uid of the user's seller; 0 when there is none.
-qint64 customerServiceOf(const DataStore& store, qint64 uid) {
-    const QJsonValue sellerId = store.user(uid).value(str("seller_id"));
-    for (const auto& row : store.table(str("sellers"))) {
-        const QJsonObject seller = row.toObject();
-        if (seller.value(str("seller_id")) == sellerId) {
-            return integer(seller.value(str("customer_service_uid")));
-        }
-    }
-    return 0;
 }
 
 QJsonObject answerFor(const QJsonObject& stored) {
@@ -43,23 +36,47 @@ QJsonObject answerFor(const QJsonObject& stored) {
                        {str("recordid"), QString::number(msgid)}};
 }
 
-Envelope sendMessage(const CommandRequest& request) {
+// The party named by "srcid": nullopt when it is sent but is no uid.
+std::optional<qint64> partyOf(const CommandRequest& request) {
+    const QJsonValue srcid = request.params.value(str("srcid"));
+    if (srcid.isUndefined()) {
+        return chat_parties::customerServiceOf(request.context.store, request.uid);
+    }
+    bool ok = false;
+    const qint64 party = srcid.isDouble() ? srcid.toInteger() : srcid.toString().trimmed().toLongLong(&ok);
+    return srcid.isDouble() || ok ? std::optional<qint64>(party) : std::nullopt;
+}
+
+Envelope sendMessage(MessageQuota& quota, const CommandRequest& request) {
     const QString guid = request.params.value(str("pro_msg_id")).toString();
     const QString contentText = request.params.value(str("content")).toString();
-    const QJsonDocument content = QJsonDocument::fromJson(contentText.toUtf8());
-    if (guid.isEmpty() || guid.size() > kMaxGuidLength || !content.isObject() ||
-        !content.object().contains(str("type"))) {
+    if (guid.isEmpty() || guid.size() > kMaxGuidLength) {
         return Envelope::error(1, str("参数错误"));
     }
     DataStore& store = request.context.store;
     if (const auto earlier = store.sentPush(request.uid, guid)) {
         return Envelope::ok(answerFor(*earlier));
     }
-    const qint64 peer = customerServiceOf(store, request.uid);
-    if (peer <= 0 || peer == request.uid) {
+    const QJsonDocument content = QJsonDocument::fromJson(contentText.toUtf8());
+    const std::optional<qint64> party = partyOf(request);
+    if (!content.isObject() || !content.object().contains(str("type")) || !party) {
+        return Envelope::error(1, str("参数错误"));
+    }
+    if (const QString refusal = message_content_bounds::refusal(content.object()); !refusal.isEmpty()) {
+        return Envelope::error(1, refusal);
+    }
+    const qint64 peer = *party;
+    if (!request.params.contains(str("srcid")) && (peer <= 0 || peer == request.uid)) {
         return Envelope::error(1, str("没有可以接收消息的客服"));
     }
+    if (!chat_parties::mayWrite(store, request.uid, peer)) {
+        return Envelope::error(1, str("对方不是您的联系人，无法发送消息"));
+    }
     const QString compactContent = compact(content.object());
+    const qint64 bytes = compactContent.toUtf8().size();
+    if (!quota.allows(store, request.uid, bytes)) {
+        return Envelope::error(1, str(MessageQuota::kRefusal));
+    }
     const QJsonObject own = store.addPush(request.uid, QJsonObject{{str("code"), 5},
                                                                    {str("gid"), peer},
                                                                    {str("guid"), request.uid},
@@ -76,6 +93,7 @@ Envelope sendMessage(const CommandRequest& request) {
                                                                   {str("read_state"), 0},
                                                                   {str("state"), 0},
                                                                   {str("content"), compactContent}});
+    quota.add(request.uid, bytes);
     if (request.context.link) {
         request.context.link->push(peer, compact(delivered));
     }
@@ -84,6 +102,8 @@ Envelope sendMessage(const CommandRequest& request) {
 
 } // namespace
 
-void registerSendCommands(CommandRegistry& commands) {
-    commands.add(str("customer.visitor.msg.send"), sendMessage);
+void registerSendCommands(CommandRegistry& commands, qint64 quotaBytes) {
+    auto quota = std::make_shared<MessageQuota>(quotaBytes);
+    commands.add(str("customer.visitor.msg.send"),
+                 [quota](const CommandRequest& request) { return sendMessage(*quota, request); });
 }

@@ -498,19 +498,30 @@ TEST_F(ConversationsEndToEnd, TheTabBadgeIsWhatTheRowsAddUpToAfterAFirstStart) {
 }
 
 // A synced contact's conversation carries the contact's name, in the list and in the chat opened
-// from it; a peer who is no contact stands for the seller's customer service.
+// from it, a customer's and another user's of the seller alike; a peer who is no contact stands
+// for the seller's customer service.
 TEST_F(ConversationsEndToEnd, AContactsConversationIsNamedForTheContactAndAStrangersForTheService) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    // A user of another seller: no contact of this one's.
+    constexpr qint64 kStranger = 30001;
+    DataStore& store = harness.server().context().store;
+    QJsonArray users = store.table(QStringLiteral("users"));
+    users.append(QJsonObject{{"uid", kStranger}, {"nickname", "别家的人"}, {"seller_id", 2}});
+    store.setTable(QStringLiteral("users"), users);
+    constexpr qint64 kFellowUser = 10004;
     launchOnChatList();
     ASSERT_TRUE(advanceUntil(
         [] { return RVContactListDBHelper::selectContactWithGroupId(kFriend, kFriend) != nullptr; }, 30))
         << "the contacts were not synced";
-    constexpr qint64 kStranger = 10004;
     pushMessages(kFriend, 1);
+    pushMessages(kFellowUser, 1);
     pushMessages(kStranger, 1);
-    ASSERT_TRUE(advanceUntil([&] { return rowOf(kFriend) >= 0 && rowOf(kStranger) >= 0; }, 30)) << rowsText();
+    ASSERT_TRUE(advanceUntil(
+        [&] { return rowOf(kFriend) >= 0 && rowOf(kFellowUser) >= 0 && rowOf(kStranger) >= 0; }, 30))
+        << rowsText();
     settle(1);
     EXPECT_EQ(cellOf(kFriend)->nameLabel()->text(), "王伟");
+    EXPECT_EQ(cellOf(kFellowUser)->nameLabel()->text(), "王可");
     const auto seller = RVAccountManager::currentAccount()->sellerInfo;
     ASSERT_NE(seller, nullptr);
     EXPECT_EQ(cellOf(kStranger)->nameLabel()->text(), seller->serviceName);

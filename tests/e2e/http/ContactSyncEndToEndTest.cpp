@@ -31,6 +31,8 @@ namespace {
 constexpr int kUid = 10001;
 const QString kBranches = QStringLiteral("customer.getSellerCustomerGroupList");
 const QString kCustomers = QStringLiteral("customer.getCustomerSellerList");
+// The seller's 120 demo customers and its four users besides the one signed in.
+constexpr size_t kContacts = 124;
 
 class BranchRecorder : public RVSyncDataBranchCallbackDelegate {
 public:
@@ -159,7 +161,12 @@ TEST_F(ContactSyncEndToEnd, FirstSyncFetchesBranchesThenPagesHalfASecondApart) {
     EXPECT_EQ(branches.answers, QStringList{QStringLiteral("yes")});
 
     const auto contacts = RVContactListDBHelper::selectContactList();
-    EXPECT_EQ(contacts.size(), 120u);
+    EXPECT_EQ(contacts.size(), kContacts);
+    const auto fellow = RVContactListDBHelper::selectContactWithGroupId(10002, 10002);
+    ASSERT_TRUE(fellow);
+    EXPECT_EQ(fellow->nickname(), QStringLiteral("周一鸣"));
+    EXPECT_FALSE(RVContactListDBHelper::selectContactWithGroupId(kUid, kUid))
+        << "the user is no contact of itself";
     const auto first = RVContactListDBHelper::selectContactWithGroupId(20001, 20001);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->nickname(), QStringLiteral("王伟"));
@@ -214,7 +221,7 @@ TEST_F(ContactSyncEndToEnd, LaterSyncAppliesRenamesAndDeletions) {
     ASSERT_EQ(syncDone, 2);
     const QJsonObject params = sentParams(kCustomers, int(sent(kCustomers).size()) - 1);
     EXPECT_EQ(params.value(QStringLiteral("time")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 119u);
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), kContacts - 1);
     EXPECT_FALSE(RVContactListDBHelper::selectContactWithGroupId(20003, 20003));
     EXPECT_FALSE(RVChatListDBHelper::selectChatListItemWithContactId(20003));
     EXPECT_EQ(RVContactListDBHelper::selectContactWithGroupId(20002, 20002)->nickname(),
@@ -231,7 +238,7 @@ TEST_F(ContactSyncEndToEnd, LaterSyncAppliesRenamesAndDeletions) {
         sentParams(kCustomers, int(sent(kCustomers).size()) - 1).value(QStringLiteral("time")).toString(),
         QStringLiteral("3"));
     EXPECT_EQ(RVSyncTimeDBHelper::selectWithMethod(1)->time, QStringLiteral("3"));
-    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 119u);
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), kContacts - 1);
 }
 
 // Reading a page makes its contacts' pinyin, whose first use builds ICU's rules: a worker does it,
@@ -256,7 +263,7 @@ TEST_F(ContactSyncEndToEnd, PagesAreReadOnAWorkerAndAPageOfAnEndedPhaseIsDropped
         return syncDone == 1;
     }));
     EXPECT_EQ(sent(kCustomers).size(), 4);
-    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 120u);
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), kContacts);
     const auto stored = RVContactListDBHelper::selectContactWithGroupId(20001, 20001);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->mSearchPinYin, QStringLiteral("wangwei"));
@@ -354,7 +361,7 @@ TEST_F(ContactSyncEndToEnd, AResetLeavesTheRequestInFlightUnheard) {
     // The next sign-in's sync goes through.
     syncToTheEnd();
     EXPECT_EQ(syncDone, 1);
-    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), 120u);
+    EXPECT_EQ(RVContactListDBHelper::selectContactList().size(), kContacts);
     EXPECT_EQ(forcedLogouts, 0);
 }
 

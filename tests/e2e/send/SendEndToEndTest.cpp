@@ -2,7 +2,9 @@
 #include "WQSendMessageManagerDelegate.h"
 
 #include "Clock.h"
+#include "Domains.h"
 #include "NotificationCenter.h"
+#include "PlatformServer.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVContactItem.h"
@@ -13,6 +15,7 @@
 #include "RVNetworkNotifications.h"
 #include "RVUdpConfig.h"
 #include "RVUdpFileTaskManager.h"
+#include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
@@ -230,4 +233,34 @@ TEST_F(SendEndToEnd, AnUploadAskedToRetryLaterGoesThroughASecondLater) {
     EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
     ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));
     EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid(photo->guid)->fileurl.isEmpty());
+}
+
+// What the server refuses (a chat with someone the user may not write to, a message over the
+// user's quota) ends as a failed bubble after the retries, and the server keeps none of it.
+TEST_F(SendEndToEnd, RefusedMessagesEndFailedAndNothingIsStored) {
+    DataStore& store = harness.server().context().store;
+    QJsonArray users = store.table("users");
+    users.append(QJsonObject{{"uid", 30001}, {"nickname", "别家的人"}, {"seller_id", 2}});
+    store.setTable("users", users);
+    RVContactItem stranger;
+    stranger.contactId = 30001;
+    stranger.groupId = 30001;
+    const auto toStranger = RVMessageFactory::factoryAndInsertMessageWithMsgType(
+        0, stranger, QStringLiteral("你好"), {}, {}, 0, 0, 0, {}, false, {});
+    manager.sendMessage(toStranger, 1);
+    ASSERT_TRUE(waitFor([&] { return status(toStranger) == 1; })) << log.events.join(", ").toStdString();
+    EXPECT_TRUE(log.events.contains("1 " + toStranger->guid));
+    EXPECT_EQ(store.pushes(30001).size(), 0);
+
+    // A quota that holds one more text of this length.
+    const auto first = text(QStringLiteral("第一条"));
+    const qint64 textBytes = QByteArray(R"({"content":"第一条","type":"0"})").size();
+    registerSendCommands(harness.server().commands(), textBytes);
+    const auto over = text(QStringLiteral("第二条"));
+    manager.sendMessage(first, 1);
+    manager.sendMessage(over, 1);
+    ASSERT_TRUE(waitFor([&] { return status(over) == 1; })) << log.events.join(", ").toStdString();
+    EXPECT_EQ(status(first), 0u);
+    EXPECT_EQ(store.pushes(kService).size(), 1);
+    EXPECT_EQ(store.pushes(kUid).size(), 1);
 }

@@ -155,13 +155,15 @@ std::shared_ptr<const RVContactItem> RVChatCache::chatUserCacheWithMessage(const
     if (const auto it = m_chatUserCache.constFind(key); it != m_chatUserCache.constEnd()) {
         return *it;
     }
-    qint64 contactId = message.fromId;
-    if (!groupSender) {
+    std::shared_ptr<const RVContactItem> contact;
+    if (groupSender) {
+        contact = RVContactListDBHelper::selectContactWithGroupId(message.chatId, message.fromId);
+    } else {
         const auto account = RVSignedInAccount::current();
-        contactId = account && account->sellerInfo ? account->sellerInfo->serviceUid.toLongLong() : 0;
+        const qint64 serviceUid =
+            account && account->sellerInfo ? account->sellerInfo->serviceUid.toLongLong() : 0;
+        contact = RVContactListDBHelper::selectConversationPartner(message.chatId, serviceUid);
     }
-    std::shared_ptr<const RVContactItem> contact =
-        RVContactListDBHelper::selectContactWithGroupId(message.chatId, contactId);
     if (contact) {
         m_chatUserCache.insert(key, contact);
     }

@@ -346,8 +346,14 @@ bool WQSendMessageManager::isInSendLine(const ItemPtr& item) const {
 }
 
 void WQSendMessageManager::reqForSendMessage(const ItemPtr& item) {
-    const QVariantMap paramer{{QStringLiteral("content"), item->content},
-                              {QStringLiteral("pro_msg_id"), item->guid}};
+    QVariantMap paramer{{QStringLiteral("content"), item->content},
+                        {QStringLiteral("pro_msg_id"), item->guid}};
+    // An added parameter: the conversation the message was written in (the chat user's groupId,
+    // as the history and arrive requests name it), so the server can deliver it to that party. A
+    // server that attributes messages otherwise ignores it.
+    if (item->message && item->message->chatId > 0) {
+        paramer.insert(QStringLiteral("srcid"), QString::number(item->message->chatId));
+    }
     QPointer<QObject> self(this);
     m_transport->sendMessage(
         paramer, [this, self, item](int status, qint64 code, const QString&, const QVariant& data) {

@@ -88,7 +88,7 @@ RVPreloadChatlistBuilder::backChatlistWithLastChatMessage(const RVMessageItem& m
     const auto account = RVSignedInAccount::current();
     const auto seller = account ? account->sellerInfo : nullptr;
     const qint64 serviceUid = seller ? seller->serviceUid.toLongLong() : 0;
-    if (const auto contact = RVContactListDBHelper::selectContactWithGroupId(message.chatId, serviceUid)) {
+    if (const auto contact = RVContactListDBHelper::selectConversationPartner(message.chatId, serviceUid)) {
         row->contactId = contact->contactId;
         row->groupId = contact->groupId;
         row->nickname = contact->nickname();

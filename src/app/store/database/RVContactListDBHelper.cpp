@@ -72,6 +72,14 @@ std::shared_ptr<RVContactItem> RVContactListDBHelper::selectContactWithGroupId(q
     return found.empty() ? nullptr : found.back();
 }
 
+std::shared_ptr<RVContactItem> RVContactListDBHelper::selectConversationPartner(qint64 groupId,
+                                                                                qint64 serviceUid) {
+    if (auto service = selectContactWithGroupId(groupId, serviceUid)) {
+        return service;
+    }
+    return selectContactWithGroupId(groupId, groupId);
+}
+
 RVContactRows RVContactListDBHelper::searchContacts(const QString& text) {
     RVContactRows matches;
     const QString needle = text.trimmed();

@@ -33,6 +33,11 @@ public:
     [[nodiscard]] static RVContactRows selectContactList();
     [[nodiscard]] static std::shared_ptr<RVContactItem> selectContactWithGroupId(qint64 groupId,
                                                                                  qint64 contactId);
+    // The partner of a one-to-one conversation: the contact stored with the seller's customer
+    // service for it, else the contact whose uid is the conversation's id (the platform names a
+    // conversation with a user or a customer after that party); null when neither is stored.
+    [[nodiscard]] static std::shared_ptr<RVContactItem> selectConversationPartner(qint64 groupId,
+                                                                                  qint64 serviceUid);
     // Contacts whose nickname, full pinyin or initials contain the text (case-insensitive).
     [[nodiscard]] static RVContactRows searchContacts(const QString& text);
     static bool deleteContactList();

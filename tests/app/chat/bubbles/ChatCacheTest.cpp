@@ -101,6 +101,11 @@ TEST_F(ChatCacheTest, GroupSendersAreContactsOfTheirOwn) {
     EXPECT_EQ(cache.chatUserCacheWithMessage(*a, 1), cache.chatUserCacheWithMessage(*b, 1));
     EXPECT_EQ(cache.chatUserCacheWithMessage(*a, 1)->nickname(), QStringLiteral("客服小澜"));
     EXPECT_EQ(cache.chatUserCacheWithMessage(*message(0, false, "c", 999, 1), 1), nullptr);
+    // A chat with a user or a customer, which the platform names after that party, shows the party.
+    addContact(10002, 10002, QStringLiteral("周一鸣"));
+    const auto party = cache.chatUserCacheWithMessage(*message(0, true, "d", 10002, 10001), 1);
+    ASSERT_TRUE(party);
+    EXPECT_EQ(party->nickname(), QStringLiteral("周一鸣"));
 }
 
 TEST_F(ChatCacheTest, PicturesAreFoundByAddressOrNameAndKept) {

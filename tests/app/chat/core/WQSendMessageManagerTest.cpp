@@ -52,7 +52,8 @@ TEST_F(SendTest, TextQueuedAfterAPictureWaitsForItsUploadAndSend) {
 
     ASSERT_EQ(m_transport->sent.size(), 1u);
     EXPECT_EQ(m_transport->sent[0].value("pro_msg_id"), picture->guid);
-    EXPECT_EQ(m_transport->sent[0].size(), 2);
+    EXPECT_EQ(m_transport->sent[0].size(), 3);
+    EXPECT_EQ(m_transport->sent[0].value("srcid"), QString::number(kPeer));
     const QJsonObject pictureContent = contentOf(m_transport->sent[0]);
     EXPECT_EQ(pictureContent.value("type"), "3");
     EXPECT_EQ(pictureContent.value("url"), "http://files.test/p.jpg");
@@ -82,6 +83,20 @@ TEST_F(SendTest, TextQueuedAfterAPictureWaitsForItsUploadAndSend) {
     testing_support::processEvents();
     EXPECT_EQ(sentNotifications, 2);
     EXPECT_EQ(m_manager->sendLineCount(), 0u);
+}
+
+// The request names the conversation the message was written in, whichever chat that is.
+TEST_F(SendTest, TheRequestNamesTheConversationOfTheMessage) {
+    RVContactItem fellow;
+    fellow.contactId = 10002;
+    fellow.groupId = 10002;
+    const auto inChat = RVMessageFactory::factoryAndInsertMessageWithMsgType(
+        0, fellow, QStringLiteral("你好"), {}, {}, 0, 0, 0, {}, false, {});
+    m_manager->sendMessage(inChat, 1);
+    ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+    const QVariantMap& paramer = m_transport->pendingRequests.front().paramer;
+    EXPECT_EQ(paramer.value("srcid"), QStringLiteral("10002"));
+    EXPECT_EQ(paramer.value("pro_msg_id"), inChat->guid);
 }
 
 TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {

@@ -97,7 +97,7 @@ TEST_F(ChatlistRebuildTest, AnOlderLastMessageDoesNotReplaceTheRowSummary) {
     EXPECT_EQ(row->lastMsgTime, 1700000200);
 }
 
-TEST_F(ChatlistRebuildTest, NewRowsAreNamedAfterTheContactOrTheCustomerService) {
+TEST_F(ChatlistRebuildTest, NewRowsAreNamedAfterTheContactOrPartyOrTheCustomerService) {
     signInWithSeller();
     RVContactItem contact;
     contact.contactId = 90001;
@@ -105,13 +105,25 @@ TEST_F(ChatlistRebuildTest, NewRowsAreNamedAfterTheContactOrTheCustomerService) 
     contact.setNickname("张三");
     contact.avatarUrl = "http://x/zs.png";
     ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(contact));
+    // A user or customer the platform names the conversation after, synced from another home too.
+    RVContactItem party;
+    party.contactId = 10002;
+    party.groupId = 10002;
+    party.setNickname("周一鸣");
+    party.avatarUrl = "http://x/zym.png";
+    ASSERT_TRUE(RVContactListDBHelper::insertOrReplaceContact(party));
 
     m_builder.configChatlistLastChatMessage(fetched(4, 1));
     m_builder.configChatlistLastChatMessage(fetched(5, 2));
+    m_builder.configChatlistLastChatMessage(fetched(10002, 3));
     m_builder.rebuild();
     const auto known = RVChatListDBHelper::selectChatListItemWithContactId(4);
     EXPECT_EQ(known->nickname, "张三");
     EXPECT_EQ(known->avatarUrl, "http://x/zs.png");
+    const auto named = RVChatListDBHelper::selectChatListItemWithContactId(10002);
+    EXPECT_EQ(named->nickname, "周一鸣");
+    EXPECT_EQ(named->avatarUrl, "http://x/zym.png");
+    EXPECT_EQ(named->contactId, 10002);
     const auto service = RVChatListDBHelper::selectChatListItemWithContactId(5);
     EXPECT_EQ(service->nickname, "官方客服");
     EXPECT_EQ(service->contactId, 90001);

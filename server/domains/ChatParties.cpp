@@ -1,0 +1,103 @@
+#include "ChatParties.h"
+#include "JsonValues.h"
+#include "ServerText.h"
+
+#include "DataStore.h"
+
+#include <QJsonArray>
+
+namespace chat_parties {
+
+namespace {
+
+qint64 sellerIdOf(const DataStore& store, qint64 uid) {
+    return integer(store.user(uid).value(str("seller_id")));
+}
+
+qint64 serviceOfSeller(const DataStore& store, qint64 sellerId) {
+    for (const QJsonValue& row : store.table(str("sellers"))) {
+        if (integer(row[str("seller_id")]) == sellerId) {
+            return integer(row[str("customer_service_uid")]);
+        }
+    }
+    return 0;
+}
+
+bool isCustomerOf(const DataStore& store, qint64 sellerId, qint64 party) {
+    for (const QJsonValue& row : store.table(str("customers"))) {
+        if (integer(row[str("customer_uid")]) == party) {
+            return integer(row[str("seller_id")]) == sellerId && integer(row[str("isDelete")]) == 0;
+        }
+    }
+    return false;
+}
+
+// The sender holds a message that the party sent in their conversation.
+bool wroteTo(const DataStore& store, qint64 sender, qint64 party) {
+    for (const QJsonValue& entry : store.pushes(sender)) {
+        const QJsonObject push = entry.toObject();
+        if (integer(push.value(str("code"))) == 5 && integer(push.value(str("guid"))) == party &&
+            integer(push.value(str("gid"))) == party) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The group the seller lists first: where its users appear among its customers.
+qint64 firstGroupOf(const DataStore& store, qint64 sellerId) {
+    qint64 group = 0;
+    qint64 bestSort = 0;
+    for (const QJsonValue& row : store.table(str("customer_groups"))) {
+        const qint64 sort = integer(row[str("sort")]);
+        if (integer(row[str("seller_id")]) == sellerId && (group == 0 || sort > bestSort)) {
+            group = integer(row[str("sg_id")]);
+            bestSort = sort;
+        }
+    }
+    return group;
+}
+
+} // namespace
+
+qint64 customerServiceOf(const DataStore& store, qint64 uid) {
+    return serviceOfSeller(store, sellerIdOf(store, uid));
+}
+
+bool mayWrite(const DataStore& store, qint64 sender, qint64 party) {
+    if (party <= 0 || party == sender) {
+        return false;
+    }
+    const qint64 sellerId = sellerIdOf(store, sender);
+    if (sellerId != 0) {
+        if (party == serviceOfSeller(store, sellerId) || isCustomerOf(store, sellerId, party) ||
+            sellerIdOf(store, party) == sellerId) {
+            return true;
+        }
+    }
+    return wroteTo(store, sender, party);
+}
+
+std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qint64 except) {
+    std::vector<QJsonObject> rows;
+    const qint64 service = serviceOfSeller(store, sellerId);
+    const qint64 group = firstGroupOf(store, sellerId);
+    for (const QJsonValue& row : store.table(str("users"))) {
+        const qint64 uid = integer(row[str("uid")]);
+        if (integer(row[str("seller_id")]) != sellerId || uid == except || uid == service) {
+            continue;
+        }
+        // Stamped as the fixtures' customers are: a nickname change is seen by a full sync.
+        rows.push_back(QJsonObject{{str("customer_uid"), uid},
+                                   {str("cs_id"), uid},
+                                   {str("c_name"), row[str("nickname")].toString()},
+                                   {str("avatarUrl"), row[str("avatar")].toString()},
+                                   {str("branchId"), group},
+                                   {str("seller_id"), sellerId},
+                                   {str("updated"), 1},
+                                   {str("isDelete"), 0}});
+    }
+    return rows;
+}
+
+} // namespace chat_parties

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QtGlobal>
+
+#include <vector>
+
+class DataStore;
+
+// Who may write to whom in a one-to-one chat, by the data's sellers. A user writes to its
+// seller's customer service, to the seller's other users (the seller's customers, as the demo
+// users are), to the seller's customers of the contact sync, and back to anyone who wrote to it.
+// A conversation is named after its other party: the party's uid is its id on both sides.
+namespace chat_parties {
+
+// The customer-service uid of the user's seller; 0 when there is none.
+[[nodiscard]] qint64 customerServiceOf(const DataStore& store, qint64 uid);
+
+[[nodiscard]] bool mayWrite(const DataStore& store, qint64 sender, qint64 party);
+
+// The users of the seller other than `except` and the seller's customer service, as rows of
+// the contact sync: what the other users of a seller know of each other.
+[[nodiscard]] std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qint64 except);
+
+} // namespace chat_parties
