@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,6 +252,94 @@ TEST_P(BrowseChatMedia, PicturesLoadReducedThenFullAndThePagesReachTheGifAndTheV
     Clock::advance(1);
     processEvents();
     EXPECT_EQ(navigation->topViewController(), chat);
+}
+
+namespace {
+
+// What the messages tab does around a bubble's tap while it still moves a screen.
+enum class TapMoment {
+    // The chat is pushed and its bubble tapped at once: the browser waits for the push.
+    WhileTheChatIsPushed,
+    // The chat is being left: the browser waits for the pop, after which the bubble is off screen.
+    WhileTheChatIsPopped,
+    // The tap, then the chat popped before the browser's push ran.
+    ThenTheChatIsPopped,
+};
+
+struct TapCase {
+    const char* name;
+    TapMoment moment;
+    // Whether the browser is on screen afterwards (else the pop took it away again).
+    bool browserShown;
+};
+
+} // namespace
+
+// A tap on a bubble whose push waits for the tab's running push or pop: the bubble may have left
+// the window by the time the zoom starts; the client lives and the browser either shows the
+// picture or is not on screen.
+TEST_P(BrowseChatMedia, ABubbleTappedWhileTheTabMovesAScreenNeverCrashesTheZoom) {
+    for (const TapCase& tap : {TapCase{"pushed", TapMoment::WhileTheChatIsPushed, true},
+                               TapCase{"popped", TapMoment::WhileTheChatIsPopped, true},
+                               TapCase{"then_popped", TapMoment::ThenTheChatIsPopped, false}}) {
+        SCOPED_TRACE(tap.name);
+        QPointer<Chat> opened = new Chat;
+        navigation->pushViewController(opened, tap.moment != TapMoment::WhileTheChatIsPopped);
+        if (tap.moment == TapMoment::WhileTheChatIsPopped) {
+            Clock::advance(1);
+            ASSERT_EQ(navigation->topViewController(), opened.data());
+            navigation->popViewController(true);
+        }
+        ASSERT_FALSE(opened->bubbles.isEmpty());
+        auto* screen = RVScreenRegistry::create("WQBrowserContainerController");
+        QPointer<WQBrowserContainerController> browser = dynamic_cast<WQBrowserContainerController*>(screen);
+        ASSERT_NE(browser, nullptr);
+        browser->setAssets({{message(3, "long.jpg", {1000, 3000}), opened->bubbles.first(), {}}}, 0);
+        navigation->pushViewController(screen, true);
+        if (tap.moment == TapMoment::ThenTheChatIsPopped) {
+            navigation->popViewController(true);
+        }
+        Clock::advance(2);
+        processEvents();
+        Clock::advance(1);
+
+        if (tap.browserShown) {
+            ASSERT_TRUE(browser);
+            ASSERT_EQ(navigation->topViewController(), browser.data());
+            auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(waitLoaded([&] { return page->asset()->hasUnderlyingAsset(); }));
+            Clock::advance(0.1);
+            EXPECT_TRUE(browser->view()->isVisible());
+            EXPECT_EQ(UIView::alpha(browser->view()), 1.0);
+            EXPECT_FALSE(page->zoomScrollView()->assetImageView()->image().isNull());
+            shot(QStringLiteral("tapped_%1").arg(tap.name));
+        } else {
+            EXPECT_TRUE(!browser || !browser->view()->isVisible());
+        }
+        navigation->popToViewController(chat, false);
+        processEvents();
+        ASSERT_EQ(navigation->topViewController(), chat);
+    }
+
+    // Leaving the browser after its chat went from under it: no bubble to zoom back onto.
+    QPointer<Chat> opened = new Chat;
+    navigation->pushViewController(opened, false);
+    auto* screen = RVScreenRegistry::create("WQBrowserContainerController");
+    QPointer<WQBrowserContainerController> browser = dynamic_cast<WQBrowserContainerController*>(screen);
+    ASSERT_NE(browser, nullptr);
+    browser->setAssets({{message(3, "long.jpg", {1000, 3000}), opened->bubbles.first(), {}}}, 0);
+    navigation->pushViewController(screen, true);
+    Clock::advance(1);
+    ASSERT_EQ(navigation->topViewController(), browser.data());
+    navigation->setViewControllers({chat, browser.data()}, false);
+    ASSERT_TRUE(opened) << "the chat goes on the next turn, its bubble is still alive";
+    navigation->popViewController(true);
+    Clock::advance(1);
+    processEvents();
+    EXPECT_EQ(navigation->topViewController(), chat);
+    EXPECT_TRUE(chat->view()->isVisible());
+    shot("left_after_the_chat_went");
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, BrowseChatMedia,

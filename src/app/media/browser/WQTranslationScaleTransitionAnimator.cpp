@@ -41,11 +41,15 @@ void WQTranslationScaleTransitionAnimator::animateTransition(UIViewControllerCon
 
 QPointF WQTranslationScaleTransitionAnimator::centerPointForView(const QWidget* view,
                                                                  const QWidget* container) {
-    if (!view || !container) {
+    if (!isInWindowOf(view, container)) {
         return QPointF(0, 0);
     }
     return QPointF(view->mapTo(container->window(), view->rect().center())) -
            QPointF(container->mapTo(container->window(), QPoint(0, 0)));
+}
+
+bool WQTranslationScaleTransitionAnimator::isInWindowOf(const QWidget* view, const QWidget* container) {
+    return view && container && view->window() == container->window();
 }
 
 QWidget* WQTranslationScaleTransitionAnimator::newAnimationViewFromView(QWidget* view, QWidget* container) {
@@ -78,16 +82,24 @@ void WQTranslationScaleTransitionAnimator::animateCopies(UIViewControllerContext
                                                          const std::function<void()>& extraAnimations,
                                                          const std::function<void(bool cancelled)>& finish) {
     QWidget* container = context->containerView();
+    // A bubble whose chat left the window while the push or pop waited its turn is alive until
+    // the next turn but has no place here: that end is left out and the other end fades in place.
+    if (!isInWindowOf(startingSource, container)) {
+        startingSource = nullptr;
+    }
+    if (!isInWindowOf(endingSource, container)) {
+        endingSource = nullptr;
+    }
     QPointer<QWidget> startingCopy = newAnimationViewFromView(startingSource, container);
     QPointer<QWidget> endingCopy = newAnimationViewFromView(endingSource, container);
-    QPointF startPoint = centerPointForView(startingSource, container);
+    QPointF startPoint = centerPointForView(startingSource ? startingSource : endingSource, container);
     if (m_isEnterIn && startingSource && m_startingCenterInWindow) {
         startPoint = QPointF(container->mapFrom(container->window(), m_startingCenterInWindow->toPoint()));
     }
-    const QPointF targetPoint = centerPointForView(endingSource, container);
+    const QPointF targetPoint = endingSource ? centerPointForView(endingSource, container) : startPoint;
     const QSizeF startingSize = startingCopy ? QSizeF(startingCopy->size()) : QSizeF(0, 0);
     const QSizeF endingSize = endingCopy ? QSizeF(endingCopy->size()) : QSizeF(0, 0);
-    const double k = startingCopy ? heightRatio(startingSize.height(), endingSize.height()) : 0.0;
+    const double k = startingCopy ? heightRatio(startingSize.height(), endingSize.height()) : 1.0;
     if (startingCopy) {
         startingCopy->setGeometry(frameAround(startPoint, startingSize));
         startingCopy->show();

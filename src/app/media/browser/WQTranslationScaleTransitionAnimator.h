@@ -32,7 +32,10 @@ public:
     [[nodiscard]] double
     fadeDurationForTransitionContext(UIViewControllerContextTransitioning* context) const;
 
+    // The view's centre in the container; the origin for a view not in the container's window.
     [[nodiscard]] static QPointF centerPointForView(const QWidget* view, const QWidget* container);
+    // Whether the view can be placed in the container: alive and in the same window.
+    [[nodiscard]] static bool isInWindowOf(const QWidget* view, const QWidget* container);
     // A moving copy of the view (a picture of it), parented to container; null for no view.
     [[nodiscard]] static QWidget* newAnimationViewFromView(QWidget* view, QWidget* container);
     // The scale from the ending copy to the starting one; 1 when a height is zero, so a view not
