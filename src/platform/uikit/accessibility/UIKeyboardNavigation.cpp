@@ -4,10 +4,13 @@
 #include "RefreshFooter.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAccessibleCell.h"
 #include "UIFocusRing.h"
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITabBarController.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -685,6 +688,8 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
         return showMenu();
     case Qt::Key_F10:
         return modifiers == Qt::ShiftModifier && showMenu();
+    case Qt::Key_Delete:
+        return !typing && modifiers == Qt::NoModifier && deleteRow();
     default:
         return false;
     }
@@ -889,6 +894,24 @@ bool UIKeyboardNavigation::showMenu() {
         candidate = inner;
     }
     return false;
+}
+
+bool UIKeyboardNavigation::deleteRow() {
+    const Target now = current();
+    auto* cell = now.item < 0 ? qobject_cast<UITableViewCell*>(now.widget) : nullptr;
+    UITableView* table = cell ? UIAccessibleCell::listOf<UITableView>(cell) : nullptr;
+    const auto path = table ? table->indexPathForCell(cell) : std::nullopt;
+    const auto configuration = path ? table->swipeActionsConfiguration(*path) : nullptr;
+    if (!configuration) {
+        return false;
+    }
+    const auto& actions = configuration->actions;
+    const auto destructive =
+        std::find_if(actions.begin(), actions.end(), [](const UIContextualAction& action) {
+            return action.style == UIContextualActionStyle::Destructive;
+        });
+    return destructive != actions.end() &&
+           table->performSwipeAction(*path, int(std::distance(actions.begin(), destructive)));
 }
 
 bool UIKeyboardNavigation::escape(QWidget* window) {

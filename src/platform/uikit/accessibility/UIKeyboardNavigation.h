@@ -17,8 +17,8 @@ class UIFocusRing;
 // included; an alert, a sheet or another modal panel keeps the focus inside itself. Arrows move
 // within a list, grid or tab bar, left and right turn a carousel, Return, Enter and Space press
 // what has the focus (as a tap does), Escape closes what lies on top or goes back, and the menu
-// key or Shift+F10 opens an element's long-press menu. The element with the focus carries a ring
-// in the focus colour.
+// key or Shift+F10 opens an element's long-press menu (a row's swipe buttons), and Delete runs a
+// row's destructive swipe button. The element with the focus carries a ring in the focus colour.
 class UIKeyboardNavigation : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +96,7 @@ private:
     // Steps what has the focus (a carousel's page); false when it does not step.
     bool adjust(bool forward);
     bool showMenu();
+    bool deleteRow();
     bool escape(QWidget* window);
     void updateRing();
     void scheduleRingUpdate();
