@@ -34,6 +34,9 @@ QAccessible::State UIAccessibleListEntry::state() const {
 UIAccessibleCell::UIAccessibleCell(QWidget* cell) : UIAccessibleControlParts(cell, QAccessible::ListItem) {}
 
 bool UIAccessibleCell::isSelected() const {
+    if (UIAccessibility::isSelected(widget())) {
+        return true;
+    }
     if (auto* row = qobject_cast<const UITableViewCell*>(widget())) {
         return row->isSelected();
     }
