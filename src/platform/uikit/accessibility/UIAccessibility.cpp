@@ -182,11 +182,9 @@ void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
 }
 
 void UIAccessibility::setSelected(QWidget* view, bool selected) {
-    if (isSelected(view) == selected) {
-        return;
-    }
+    const bool was = isSelected(view);
     view->setProperty(kSelectedProperty, selected);
-    if (view->isVisible()) {
+    if (was != selected && view->isVisible()) {
         QAccessible::State changed;
         changed.selected = true;
         QAccessibleStateChangeEvent event(view, changed);
@@ -196,6 +194,10 @@ void UIAccessibility::setSelected(QWidget* view, bool selected) {
 
 bool UIAccessibility::isSelected(const QWidget* view) {
     return view->property(kSelectedProperty).toBool();
+}
+
+bool UIAccessibility::isSelectable(const QWidget* view) {
+    return view->property(kSelectedProperty).isValid();
 }
 
 void UIAccessibility::setElementsHidden(QWidget* view, bool hidden) {

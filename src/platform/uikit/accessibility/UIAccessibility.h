@@ -38,6 +38,8 @@ public:
     // when that changes while it shows. A list's own selection of a row counts as well.
     static void setSelected(QWidget* view, bool selected);
     [[nodiscard]] static bool isSelected(const QWidget* view);
+    // Whether the view was ever marked either way: it is one of a kind that can be picked.
+    [[nodiscard]] static bool isSelectable(const QWidget* view);
 
     // Keeps a plain view that still shows, and everything in it, from a screen reader and the
     // keyboard (a bar's layer faded under the layer that takes the taps).

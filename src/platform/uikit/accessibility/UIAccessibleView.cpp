@@ -36,7 +36,7 @@ QAccessible::State UIAccessibleView::state() const {
     if (UIAccessibleList::isScrolledOut(widget())) {
         state.offscreen = true;
     }
-    if (role() == QAccessible::PageTab || UIAccessibility::isSelected(widget())) {
+    if (UIAccessibility::isSelectable(widget())) {
         state.selectable = true;
         state.selected = UIAccessibility::isSelected(widget());
     }
