@@ -140,6 +140,7 @@ TEST_P(ForwardKeyboard, ATickedContactReadsSelectedAndSpaceTicksItKeepingTheFocu
         const QString label = focusedLabel();
         key(step.key);
         settle(0.5);
+        EXPECT_EQ(QApplication::activeWindow(), window()) << "something showed as a window of its own";
         EXPECT_EQ(focusedRow(recent), step.row) << "the focus went to " << focusedLabel().toStdString();
         EXPECT_EQ(focusedLabel(), label);
         EXPECT_EQ(picker->selectDataList().size(), step.ticked);
