@@ -14,6 +14,7 @@
 #include "RVWebProgressView.h"
 #include "UIBarButtonItem.h"
 #include "UIColorXXKit.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
 #include "UIView.h"
@@ -105,6 +106,11 @@ void RVWebViewController::createWebView() {
         return;
     }
     new WebViewPlacement(m_webView->widget(), this);
+    // Tab walks the page's links and fields as in a browser, then goes on to the screen's bar.
+    QPointer<QWidget> page = m_webView->widget();
+    UIKeyboardNavigation::setWalksOwnStops(page);
+    m_webView->setFocusPassedOn(
+        [page](bool forward) { UIKeyboardNavigation::shared().leave(page, forward); });
     m_plainUserAgent = m_webView->plainUserAgent();
     m_webView->setRequestUserAgents({isPlatformPage, m_plainUserAgent, QString()});
     m_webView->setNavigationPolicy(

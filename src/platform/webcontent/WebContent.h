@@ -51,6 +51,9 @@ public:
     }
     void publishObject(const QString& name, QObject* object) { m_view->publishObject(name, object); }
     void setChannelEnabled(bool enabled) { m_view->setChannelEnabled(enabled); }
+    void setFocusPassedOn(std::function<void(bool forward)> passOn) {
+        m_view->setFocusPassedOn(std::move(passOn));
+    }
     [[nodiscard]] QString channelScript() const { return m_module.channelScript(); }
 
 signals:

@@ -80,6 +80,10 @@ public:
     // page's web channel; the channel is off until switched on, for the page loaded next.
     virtual void publishObject(const QString& name, QObject* object) = 0;
     virtual void setChannelEnabled(bool enabled) = 0;
+
+    // Where the focus goes when the page hands it on: Tab past its last link or field (forward),
+    // Shift+Tab before its first. Unset, Qt's focus chain takes it.
+    virtual void setFocusPassedOn(std::function<void(bool forward)> passOn) = 0;
 };
 
 // The module's entry object.

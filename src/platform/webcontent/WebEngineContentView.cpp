@@ -2,6 +2,7 @@
 
 #include "WebEnginePage.h"
 #include "WebEngineRequestInterceptor.h"
+#include "WebEngineView.h"
 
 #include <QNetworkCookie>
 #include <QWebChannel>
@@ -10,13 +11,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 WebEngineContentView::WebEngineContentView(QWidget* parent, WebContentEvents* events)
     : m_receiver(std::make_unique<QObject>()), m_profile(new QWebEngineProfile()),
       m_plainUserAgent(m_profile->httpUserAgent()), m_interceptor(new WebEngineRequestInterceptor(m_profile)),
       m_page(new WebEnginePage(m_profile)), m_channel(new QWebChannel(m_page)),
-      m_view(new QWebEngineView(parent)) {
+      m_view(new WebEngineView(parent)) {
     m_profile->setUrlRequestInterceptor(m_interceptor);
     m_view->setPage(m_page);
     reportTo(events);
@@ -114,4 +114,8 @@ void WebEngineContentView::publishObject(const QString& name, QObject* object) {
 
 void WebEngineContentView::setChannelEnabled(bool enabled) {
     m_page->setWebChannel(enabled ? m_channel : nullptr);
+}
+
+void WebEngineContentView::setFocusPassedOn(std::function<void(bool forward)> passOn) {
+    m_view->setFocusPassedOn(std::move(passOn));
 }

@@ -6,8 +6,8 @@
 
 class QWebChannel;
 class QWebEngineProfile;
-class QWebEngineView;
 class WebEnginePage;
+class WebEngineView;
 class WebEngineRequestInterceptor;
 
 // A web view on Qt WebEngine, with its page, its web channel and a profile of its own.
@@ -29,6 +29,7 @@ public:
     void addDocumentCreationScript(const QString& name, const QString& source) override;
     void publishObject(const QString& name, QObject* object) override;
     void setChannelEnabled(bool enabled) override;
+    void setFocusPassedOn(std::function<void(bool forward)> passOn) override;
 
 private:
     // Passes what the page reports on to `events`.
@@ -41,5 +42,5 @@ private:
     WebEngineRequestInterceptor* m_interceptor = nullptr; // the profile's child
     WebEnginePage* m_page = nullptr;
     QWebChannel* m_channel = nullptr; // the page's child
-    QPointer<QWebEngineView> m_view;  // the parent's child
+    QPointer<WebEngineView> m_view;   // the parent's child
 };

@@ -3,6 +3,8 @@
 // real pixels of its source, on this device and, from the server's record alone, on a second one.
 #include "ShellFixture.h"
 
+#include "ProfiledShellFixture.h"
+
 #include "AppDelegate.h"
 
 #include "AudioSession.h"
@@ -19,12 +21,17 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVMessageParserManager.h"
+#include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "TestMedia.h"
+#include "UIAccessibilityAudit.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "WQBaseMessageCell.h"
+#include "WQBrowserContainerController.h"
+#include "WQImagePreviewController.h"
 #include "WQMT_BaseChatController.h"
 #include "WQMessageOfFileCell.h"
 #include "WQMessageOfImageCell.h"
@@ -32,6 +39,7 @@
 #include "WQStaticMapURL.h"
 #include "WQStretchableImageView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QTest>
@@ -275,4 +283,71 @@ TEST_F(ChatMediaEndToEnd, EveryKindShowsItsRealPixelsHereAndOnASecondDevice) {
     ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
     ASSERT_NO_FATAL_FAILURE(openServiceChat());
     expectEveryBubbleShown("8");
+}
+
+// On each phone: a picture between two videos, opened by Return on its row, has the viewer give
+// the focus to the picture on screen (not to a control of a page laid out beside it), and
+// Shift+F10 there opens the picture's menu.
+class ChatMediaKeyboard : public ChatMediaEndToEnd, public ::testing::WithParamInterface<DeviceProfile> {};
+
+INSTANTIATE_TEST_SUITE_P(Devices, ChatMediaKeyboard,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);
+
+TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMenu) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    DeviceProfile::setCurrent(GetParam());
+    const QString device = GetParam().screenHeight == 812 ? "x" : "8";
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    guids.clear();
+    for (const auto& [kind, type, file] :
+         {std::tuple{"video before", 8, "clip.mp4"}, std::tuple{"picture", 3, "photo.jpg"},
+          std::tuple{"video after", 8, "clip.mp4"}}) {
+        const QJsonObject answer =
+            harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", type}, {"file", file}});
+        guids.insert(QString::fromLatin1(kind), answer.value("guid").toString());
+    }
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
+    settle(1);
+    QApplication::setActiveWindow(window());
+    UITableView* table = screen->messageTableView();
+    const IndexPath row = IndexPath::forRow(screen->conversation()->indexOfGuid(guids.value("picture")), 0);
+    table->scrollToRowAtIndexPath(row, UITableViewScrollPosition::Middle, false);
+    processEvents();
+    UIKeyboardNavigation::shared().focus({table->cellForRowAtIndexPath(row), -1});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    UINavigationController* stack = screen->navigationController();
+    WQImagePreviewController* page = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        auto* browser = qobject_cast<WQBrowserContainerController*>(stack->topViewController());
+        page = browser ? qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl()) : nullptr;
+        return page && !stack->isTransitioning();
+    })) << "Return on the picture opened no viewer";
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    EXPECT_TRUE(advanceUntil([&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && page->view()->isAncestorOf(focused);
+    })) << "the focus is on "
+        << focusedLabel().toStdString();
+    EXPECT_EQ(QApplication::activeWindow(), window()) << "a view of the viewer showed as a window of its own";
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    const QRect shown = QRect(focused->mapTo(window(), QPoint(0, 0)), focused->size()) & window()->rect();
+    EXPECT_FALSE(shown.isEmpty() || focused->visibleRegion().isEmpty()) << focusedLabel().toStdString();
+    EXPECT_EQ(focusedLabel(), QStringLiteral("Button '关闭大图'"));
+    EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-focus-%1").arg(device));
+
+    QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(advanceUntil([&] { return page->shareSheetView() && page->shareSheetView()->isVisible(); }))
+        << "Shift+F10 opened no menu";
+    settle(0.5);
+    const QStringList send = elementsSaying(window(), QStringLiteral("发送给"));
+    EXPECT_TRUE(!send.isEmpty() && send.first().startsWith(QStringLiteral("Button '发送给")))
+        << send.join(", ").toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-menu-%1").arg(device));
 }

@@ -25,6 +25,8 @@
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
+#include "WebContent.h"
+#include "WebEngineAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -33,10 +35,48 @@
 #include <QTest>
 
 #include <iostream>
+#include <memory>
+#include <optional>
 
 using namespace testing_support;
 
 INSTANTIATE_TEST_SUITE_P(Phones, ShellKeyboard, ::testing::Values(0, 1), ShellKeyboard::phoneName);
+
+namespace {
+
+// As the client's main does: before the program's first web page, since the engine reads it once.
+class WebEngineAccessibilityEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { web_engine_accessibility::prepare(); }
+};
+const auto* const kWebEngineAccessibility =
+    ::testing::AddGlobalTestEnvironment(new WebEngineAccessibilityEnvironment);
+
+// The page's answer to the script, or an invalid value when none came in time.
+QVariant askPage(RVWebViewController* page, const QString& script) {
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->webView()->runJavaScript(script, [answer](const QVariant& value) { *answer = value; });
+    waitFor([&] { return answer->has_value(); }, kWebPagePatienceMs);
+    return answer->value_or(QVariant());
+}
+
+// The id of the page's element that has the focus, as the page's own script reads it; empty for
+// none (the page's body) or no answer in time.
+QString focusedInPage(RVWebViewController* page) {
+    return askPage(page, QStringLiteral("document.activeElement && document.activeElement.id || ''"))
+        .toString();
+}
+
+// Once the page has drawn what it shows now (two frames on), for a screenshot.
+bool pageDrawn(RVWebViewController* page) {
+    askPage(page,
+            QStringLiteral("window.drawnForTest = false; requestAnimationFrame(function () {"
+                           " requestAnimationFrame(function () { window.drawnForTest = true; }); }); 0"));
+    return waitFor([&] { return askPage(page, QStringLiteral("window.drawnForTest === true")).toBool(); },
+                   kWebPagePatienceMs);
+}
+
+} // namespace
 
 // Escape leaves the consent unanswered on screen, also from an agreement's page, which goes
 // back to it; the links come in the order of the text, and each opens its own agreement.
@@ -529,4 +569,75 @@ TEST_P(ShellKeyboard, TheNicknamesRefusalGivesTheFocusBackToTheField) {
         << "the focus is on " << focusedLabel().toStdString();
     EXPECT_TRUE(advanceUntil([&] { return SoftKeyboard::shared().isVisible(); }));
     saveScreenshot(window, shot("nickname-refusal-gone"));
+}
+
+// Tab goes from the bar's back button into a web page and through its links and its button, as
+// in a desktop browser, and from the last one out to the bar again; Shift+Tab walks the same way
+// back. A screen reader is told of the element inside the page that has the focus.
+TEST_P(ShellKeyboard, TabWalksAWebPagesLinksAndButtonAndOutToTheBarBothWays) {
+    VirtualTimeScope time;
+    UINavigationController* stack = launchOnMineTab();
+    ASSERT_NE(stack, nullptr);
+    for (const char* row : {"ListItem '设置'", "ListItem '隐私政策'", "ListItem '沃澜奇用户协议'"}) {
+        ASSERT_TRUE(tabTo(QString::fromUtf8(row), false, 60)) << row;
+        UIViewController* covered = stack->topViewController();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != covered && !stack->isTransitioning();
+        })) << "Return on "
+            << row << " opened nothing";
+    }
+    auto* page = qobject_cast<RVWebViewController*>(stack->topViewController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->finishedLoading(); }, 60, 0.1, kWebPagePatienceMs));
+    settle(1);
+    // What a screen reader's connection does once the page shows.
+    QAccessible::setActive(true);
+    QWidget* web = page->webView()->widget();
+    const QString bar = QStringLiteral("Button '返回'");
+    ASSERT_EQ(focusedLabel(), bar);
+    const auto insidePage = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && (focused == web || web->isAncestorOf(focused));
+    };
+    // What a screen reader reads as the focus inside the page.
+    const auto readInPage = [&] {
+        QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(web)->focusChild();
+        return focused ? UIAccessibilityAudit::label(focused) : QString();
+    };
+    struct Stop {
+        const char* id;
+        const char* read;
+    };
+    const QList<Stop> stops = {{"tel", "Link '客服电话 10086'"},
+                               {"newWindow", "Link '帮助中心（新窗口）'"},
+                               {"back", "Button '返回'"}};
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        const Qt::KeyboardModifiers modifiers = forward ? Qt::NoModifier : Qt::ShiftModifier;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            const Stop& stop = stops[forward ? i : stops.size() - 1 - i];
+            pressKey(Qt::Key_Tab, modifiers);
+            EXPECT_TRUE(advanceUntil([&] { return focusedInPage(page) == QLatin1String(stop.id); }, 60, 0.1,
+                                     kWebPagePatienceMs))
+                << "the page's " << stop.id << " never took the focus; the focus is on "
+                << focusedLabel().toStdString() << ", in the page on '" << focusedInPage(page).toStdString()
+                << "'";
+            EXPECT_TRUE(insidePage()) << focusedLabel().toStdString();
+            EXPECT_TRUE(advanceUntil([&] { return readInPage() == QString::fromUtf8(stop.read); }, 60, 0.1,
+                                     kWebPagePatienceMs))
+                << "a screen reader reads " << readInPage().toStdString();
+            if (i == 0 && pageDrawn(page)) {
+                saveScreenshot(delegate->window(), shot(forward ? "web-page-tab" : "web-page-shift-tab"));
+            }
+        }
+        pressKey(Qt::Key_Tab, modifiers);
+        EXPECT_TRUE(
+            advanceUntil([&] { return !insidePage() && focusedLabel() == bar; }, 60, 0.1, kWebPagePatienceMs))
+            << "the focus is on " << focusedLabel().toStdString() << ", in the page on '"
+            << focusedInPage(page).toStdString() << "'";
+        EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    }
+    saveScreenshot(delegate->window(), shot("web-page-back-on-bar"));
+    QAccessible::setActive(false);
 }

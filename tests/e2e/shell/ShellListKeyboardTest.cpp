@@ -6,6 +6,7 @@
 
 #include "AppDelegate.h"
 #include "Clock.h"
+#include "NotificationCenter.h"
 #include "PagingListContainerView.h"
 #include "PagingView.h"
 #include "RVChatListController.h"
@@ -16,9 +17,11 @@
 #include "RVHomePageContainerController.h"
 #include "RVHomePageListController.h"
 #include "RVMessageListController.h"
+#include "RVSyncDataManager.h"
 #include "RVTabBarController.h"
 #include "RefreshFooter.h"
 #include "ScreenChecks.h"
+#include "SwipeActionsView.h"
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITabBar.h"
@@ -355,4 +358,92 @@ TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
     ASSERT_GT(list->dataList().size(), 20) << "Down past the last row loads no more";
     pressKey(Qt::Key_Down);
     EXPECT_EQ(focusedRow(table), 20) << focusedLabel().toStdString();
+}
+
+// A chat-list row offers its swipe buttons to a screen reader as actions of their titles (删除,
+// 置顶, and 回复:好的 while unread), which run without a swipe. From the keyboard the menu key and
+// Shift+F10 open them as a swipe does, with the focus on the first; Escape closes them and gives
+// the focus back to the row, Return runs the one with the focus, and Delete removes the row as
+// the swipe's 删除 does.
+TEST_P(ShellListKeyboard, AChatListRowsSwipeButtonsAreItsActionsAndOpenFromTheKeyboard) {
+    VirtualTimeScope time;
+    // The contacts' sync reloads the list once it has stored them, and a reload closes a row's
+    // open buttons, as it does under a finger.
+    bool contactsSynced = false;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(RVContactOfUserSyncDoneNoti, &observer,
+                                                    [&](const Notification&) { contactsSynced = true; });
+    RVChatListController* list = launchOnChatListWithRows();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return contactsSynced && !RVChatListController::isReloadPending(); }));
+    UITableView* table = list->listTableView();
+    QString service;
+    for (const auto& row : list->dataList()) {
+        if (row->contactId >= 1) {
+            service = keyOf(*row);
+        }
+    }
+    ASSERT_FALSE(service.isEmpty());
+    const auto serviceRow = [&] { return rowOfKey(list, service); };
+    const auto pinned = [&] { return serviceRow() >= 0 && list->dataList()[size_t(serviceRow())]->sort; };
+    const auto onServiceRow = [&] { return serviceRow() >= 0 && focusedRow(table) == serviceRow(); };
+    ASSERT_TRUE(tabToRow(table, serviceRow()));
+    ASSERT_FALSE(pinned());
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    ASSERT_NE(element->actionInterface(), nullptr);
+    const QStringList actions = element->actionInterface()->actionNames();
+    for (const QString& action : {QStringLiteral("删除"), QStringLiteral("回复:好的"), QStringLiteral("置顶"),
+                                  QAccessibleActionInterface::showMenuAction()}) {
+        EXPECT_TRUE(actions.contains(action))
+            << action.toStdString() << " not among " << actions.join(", ").toStdString();
+    }
+    element->actionInterface()->doAction(QStringLiteral("置顶"));
+    EXPECT_TRUE(advanceUntil(pinned)) << "the screen reader's 置顶 pinned nothing";
+    EXPECT_FALSE(table->swipedIndexPath().has_value()) << "the action slid the row open";
+    EXPECT_TRUE(onServiceRow()) << "the focus is on " << focusedLabel().toStdString();
+
+    const QString first = QStringLiteral("Button '取消置顶'");
+    // The row's buttons have slid open whole.
+    const auto wholeOpen = [&] {
+        const auto open = table->swipedIndexPath();
+        UITableViewCell* cell = open ? table->cellForRowAtIndexPath(*open) : nullptr;
+        auto* strip = cell ? qobject_cast<SwipeActionsView*>(cell->swipeActionsView()) : nullptr;
+        return strip && cell->swipeOffset() == strip->totalWidth();
+    };
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        SCOPED_TRACE(key == Qt::Key_Menu ? "Menu" : "Shift+F10");
+        pressKey(key, modifiers);
+        EXPECT_TRUE(advanceUntil([&] {
+            return table->swipedIndexPath() == IndexPath::forRow(serviceRow(), 0);
+        })) << "the row's buttons did not open";
+        EXPECT_TRUE(advanceUntil(wholeOpen));
+        EXPECT_EQ(focusedLabel(), first);
+        EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+        saveScreenshot(delegate->window(),
+                       shot(key == Qt::Key_Menu ? "chat-row-menu-key" : "chat-row-shift-f10"));
+        pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(advanceUntil([&] { return !table->swipedIndexPath().has_value(); }));
+        settle(0.5);
+        EXPECT_TRUE(onServiceRow()) << "the focus is on " << focusedLabel().toStdString();
+        EXPECT_EQ(messagesStack()->topViewController(), list) << "Escape left the list";
+    }
+
+    // Return on the first button runs it, and the focus stays on the row, wherever it has moved.
+    pressKey(Qt::Key_Menu);
+    ASSERT_TRUE(advanceUntil([&] { return table->swipedIndexPath().has_value(); }));
+    ASSERT_EQ(focusedLabel(), first);
+    pressKey(Qt::Key_Return);
+    EXPECT_TRUE(advanceUntil([&] { return !pinned() && !table->swipedIndexPath().has_value(); }));
+    settle(0.5);
+    EXPECT_TRUE(onServiceRow()) << "the focus is on " << focusedLabel().toStdString();
+
+    const size_t rows = list->dataList().size();
+    pressKey(Qt::Key_Delete);
+    EXPECT_TRUE(advanceUntil([&] { return serviceRow() < 0 && list->dataList().size() == rows - 1; }))
+        << "Delete removed nothing";
+    settle(0.5);
+    EXPECT_GE(focusedRow(table), 0) << "the focus left the list for " << focusedLabel().toStdString();
+    saveScreenshot(delegate->window(), shot("chat-row-deleted"));
 }

@@ -2,6 +2,7 @@
 
 #include "ImageAssets.h"
 #include "NavigationButtons.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -50,6 +51,8 @@ void RVSelectUsersBaseCell::fill(const RVContactItem& item, quint64 selectStatus
                                   ImageAssets::image(QStringLiteral("icon_avatar_default")));
     m_selectStatusView->setImage(ImageAssets::image(imageNameForStatus(selectStatus)));
     setAccessibleName(m_nameLabel->text());
+    // The tick is drawn: a screen reader reads it as the row's selected state.
+    UIAccessibility::setSelected(this, selectStatus == kSelectStatusSelected);
 }
 
 void RVSelectUsersBaseCell::prepareForReuse() {

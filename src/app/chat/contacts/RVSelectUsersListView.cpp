@@ -241,7 +241,7 @@ void RVSelectUsersListView::updateScrollHeadSelectStatusWithIndex(int index) {
             ImageAssets::image(current ? m_selectedImages.at(t) : m_normalImages.at(t)));
         setLabelColor(m_tabTitleLabels.at(t),
                       current ? UIColorXXKit::textGreenColor() : UIColorXXKit::textDarkGrayColor());
-        m_tabCells.at(t)->setProperty("selected", current);
+        UIAccessibility::setSelected(m_tabCells.at(t), current);
     }
 }
 

@@ -40,7 +40,9 @@ WQZoomingScrollView::WQZoomingScrollView(QWidget* parent) : UIScrollView(parent)
     makeTappableForAccessibility(m_tapView);
     makeTappableForAccessibility(imageView);
 
-    m_loadingIndicator = new RingLoadingView(RingLoadingView::Style::Progress);
+    // Inside this view until it has a parent to sit in: a view without one shows as a window of
+    // its own, which takes the activation (and with it the focus) from the client's window.
+    m_loadingIndicator = new RingLoadingView(RingLoadingView::Style::Progress, this);
     m_loadingIndicator->setLineWidth(4);
     m_loadingIndicator->setRadius(13);
     m_loadingIndicator->setStrokeColor(Qt::white);
@@ -85,7 +87,9 @@ WQZoomingScrollView::~WQZoomingScrollView() {
 
 bool WQZoomingScrollView::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange && m_loadingIndicator) {
-        m_loadingIndicator->setParent(parentWidget());
+        const bool shown = m_loadingIndicator->isVisibleTo(m_loadingIndicator->parentWidget());
+        m_loadingIndicator->setParent(parentWidget() ? parentWidget() : this);
+        m_loadingIndicator->setVisible(shown);
         placeLoadingIndicator();
     }
     return UIScrollView::event(event);
@@ -101,9 +105,9 @@ void WQZoomingScrollView::resizeEvent(QResizeEvent* event) {
 }
 
 void WQZoomingScrollView::placeLoadingIndicator() {
-    if (m_loadingIndicator && m_loadingIndicator->parentWidget()) {
+    if (m_loadingIndicator) {
         QRect frame(0, 0, 40, 40);
-        frame.moveCenter(geometry().center());
+        frame.moveCenter(m_loadingIndicator->parentWidget() == this ? rect().center() : geometry().center());
         m_loadingIndicator->setGeometry(frame);
     }
 }

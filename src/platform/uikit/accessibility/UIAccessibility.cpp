@@ -38,6 +38,7 @@ namespace {
 constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
 constexpr const char* kRowControlProperty = "uiRowControl";
 constexpr const char* kElementsHiddenProperty = "uiAccessibilityElementsHidden";
+constexpr const char* kSelectedProperty = "uiAccessibilitySelected";
 constexpr const char* kNameChangedUnseenProperty = "uiAccessibilityNameChangedUnseen";
 
 // Tells of a name that changed while its view did not show, once the view shows.
@@ -178,6 +179,25 @@ void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
     if (made && !dynamic_cast<UIAccessibleReadingOrderView*>(made)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+}
+
+void UIAccessibility::setSelected(QWidget* view, bool selected) {
+    const bool was = isSelected(view);
+    view->setProperty(kSelectedProperty, selected);
+    if (was != selected && view->isVisible()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(view, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool UIAccessibility::isSelected(const QWidget* view) {
+    return view->property(kSelectedProperty).toBool();
+}
+
+bool UIAccessibility::isSelectable(const QWidget* view) {
+    return view->property(kSelectedProperty).isValid();
 }
 
 void UIAccessibility::setElementsHidden(QWidget* view, bool hidden) {

@@ -33,6 +33,14 @@ public:
     // Whether an alert's or a dialog's panel (a view given that role) shows at or inside the view.
     [[nodiscard]] static bool holdsModalPanel(const QWidget* view);
 
+    // Marks a row, or a view given a role (a tab), as the one picked among its kind: a ticked
+    // contact of a picker, the tab that shows. A screen reader reads it selected, and is told
+    // when that changes while it shows. A list's own selection of a row counts as well.
+    static void setSelected(QWidget* view, bool selected);
+    [[nodiscard]] static bool isSelected(const QWidget* view);
+    // Whether the view was ever marked either way: it is one of a kind that can be picked.
+    [[nodiscard]] static bool isSelectable(const QWidget* view);
+
     // Keeps a plain view that still shows, and everything in it, from a screen reader and the
     // keyboard (a bar's layer faded under the layer that takes the taps).
     static void setElementsHidden(QWidget* view, bool hidden);

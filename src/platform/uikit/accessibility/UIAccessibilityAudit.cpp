@@ -90,6 +90,18 @@ bool takesTaps(const QWidget* view) {
     return false;
 }
 
+// Whether the element lies inside a stop that walks stops of its own (a web page's link): Tab
+// reaches it through that stop.
+bool insideStopThatWalksItsOwn(QAccessibleInterface* element, const QList<QAccessibleInterface*>& stops) {
+    for (QAccessibleInterface* up = element->parent(); up; up = up->parent()) {
+        auto* view = qobject_cast<QWidget*>(up->object());
+        if (view && UIKeyboardNavigation::walksOwnStops(view)) {
+            return stops.contains(up);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool UIAccessibilityAudit::promisesAction(QAccessible::Role role) {
@@ -252,7 +264,8 @@ QString UIAccessibilityAudit::keyboardReport(QWidget* window) {
     walk(QAccessible::queryAccessibleInterface(scope), QString(),
          [&](QAccessibleInterface* element, const QString&) {
              if (!isInteractiveRole(element->role()) || element->state().disabled ||
-                 stops.contains(element) || UIKeyboardNavigation::isEditedThroughItsField(element)) {
+                 stops.contains(element) || UIKeyboardNavigation::isEditedThroughItsField(element) ||
+                 insideStopThatWalksItsOwn(element, stops)) {
                  return;
              }
              const QRect rect = element->rect();

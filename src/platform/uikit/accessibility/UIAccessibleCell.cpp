@@ -1,11 +1,13 @@
 #include "UIAccessibleCell.h"
 
 #include "GestureArena.h"
+#include "SwipeActionsView.h"
 #include "UIAccessibility.h"
 #include "UIAccessibleList.h"
 #include "UIAccessibleView.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
+#include "UIKeyboardNavigation.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
@@ -32,6 +34,9 @@ QAccessible::State UIAccessibleListEntry::state() const {
 UIAccessibleCell::UIAccessibleCell(QWidget* cell) : UIAccessibleControlParts(cell, QAccessible::ListItem) {}
 
 bool UIAccessibleCell::isSelected() const {
+    if (UIAccessibility::isSelected(widget())) {
+        return true;
+    }
     if (auto* row = qobject_cast<const UITableViewCell*>(widget())) {
         return row->isSelected();
     }
@@ -72,10 +77,46 @@ QWidget* UIAccessibleCell::touchedControl() const {
 
 QStringList UIAccessibleCell::actionNames() const {
     QStringList names{pressAction()};
-    if (QWidget* control = touchedControl(); control && menuPressOf(control)) {
+    const QStringList swipeTitles = swipeActionTitles();
+    if (QWidget* control = touchedControl(); (control && menuPressOf(control)) || !swipeTitles.isEmpty()) {
         names << showMenuAction();
     }
-    return names + QAccessibleWidget::actionNames();
+    return names + swipeTitles + QAccessibleWidget::actionNames();
+}
+
+namespace {
+
+// The table that shows the row, and the row's place in it.
+std::pair<UITableView*, std::optional<IndexPath>> placeOf(QWidget* cell) {
+    auto* row = qobject_cast<UITableViewCell*>(cell);
+    UITableView* table = row ? UIAccessibleCell::listOf<UITableView>(row) : nullptr;
+    return {table, table ? table->indexPathForCell(row) : std::nullopt};
+}
+
+} // namespace
+
+QStringList UIAccessibleCell::swipeActionTitles() const {
+    QStringList titles;
+    const auto [table, path] = placeOf(widget());
+    if (const auto configuration = path ? table->swipeActionsConfiguration(*path) : nullptr) {
+        for (const UIContextualAction& action : configuration->actions) {
+            titles << action.title;
+        }
+    }
+    return titles;
+}
+
+bool UIAccessibleCell::openSwipeActions() {
+    const auto [table, path] = placeOf(widget());
+    if (!path || !table->openSwipeActions(*path)) {
+        return false;
+    }
+    // The strip shows its last button leftmost: that is where reading it starts.
+    auto* row = qobject_cast<UITableViewCell*>(widget());
+    if (auto* strip = qobject_cast<SwipeActionsView*>(row->swipeActionsView()); strip && strip->count() > 0) {
+        UIKeyboardNavigation::shared().focus({strip->buttonAt(strip->count() - 1), -1});
+    }
+    return true;
 }
 
 void UIAccessibleCell::doAction(const QString& actionName) {
@@ -91,7 +132,14 @@ void UIAccessibleCell::doAction(const QString& actionName) {
     if (actionName == showMenuAction()) {
         if (UILongPressGestureRecognizer* longPress = control ? menuPressOf(control) : nullptr) {
             GestureArena::performWithoutTouch(longPress);
+        } else {
+            openSwipeActions();
         }
+        return;
+    }
+    if (const qsizetype swipe = swipeActionTitles().indexOf(actionName); swipe >= 0) {
+        const auto [table, path] = placeOf(widget());
+        table->performSwipeAction(*path, int(swipe));
         return;
     }
     QAccessibleWidget::doAction(actionName);

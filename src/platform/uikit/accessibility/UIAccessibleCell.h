@@ -20,7 +20,8 @@ public:
 
 // A row of a table or an item of a collection: named by what its labels show (which it then does
 // not list again), selected while its list has it selected; pressing it is tapping it, or tapping
-// the control it stands for.
+// the control it stands for. A row with swipe buttons offers each as an action of that title,
+// and its menu opens them, with the focus on the first.
 class UIAccessibleCell : public UIAccessibleControlParts<UIAccessibleListEntry> {
 public:
     explicit UIAccessibleCell(QWidget* cell);
@@ -51,6 +52,10 @@ private:
     [[nodiscard]] QWidget* touchedControl() const;
     // Runs the tap on the list that shows the cell, if one does.
     void tap();
+    // The titles of the row's swipe buttons, the first (at the row's edge) first.
+    [[nodiscard]] QStringList swipeActionTitles() const;
+    // Opens the row's swipe buttons and focuses the first in reading order; false when it has none.
+    bool openSwipeActions();
 };
 
 // A plain view inside a row (its content view, a group of its labels): while the row is named

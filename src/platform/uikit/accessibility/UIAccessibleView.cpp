@@ -36,6 +36,10 @@ QAccessible::State UIAccessibleView::state() const {
     if (UIAccessibleList::isScrolledOut(widget())) {
         state.offscreen = true;
     }
+    if (UIAccessibility::isSelectable(widget())) {
+        state.selectable = true;
+        state.selected = UIAccessibility::isSelected(widget());
+    }
     return state;
 }
 

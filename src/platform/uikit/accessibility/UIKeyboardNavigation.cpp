@@ -4,10 +4,13 @@
 #include "RefreshFooter.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAccessibleCell.h"
 #include "UIFocusRing.h"
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITabBarController.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
 #include "UIView.h"
 #include "UIViewController.h"
 #include "UIWindow.h"
@@ -27,6 +30,7 @@ namespace {
 using Target = UIKeyboardNavigation::Target;
 
 constexpr double kInvisibleAlpha = 0.01;
+constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
 
 QWidget* widgetOf(const QAccessibleInterface* element) {
     return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
@@ -81,9 +85,20 @@ QRect readingRect(QAccessibleInterface* element) {
     return owner ? lines.first().translated(owner->mapToGlobal(QPoint(0, 0))) : element->rect();
 }
 
+// The view around the widget (or the widget itself) that walks its own stops, if one does.
+QWidget* walkerAround(QWidget* widget) {
+    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        if (UIKeyboardNavigation::walksOwnStops(up)) {
+            return up;
+        }
+    }
+    return nullptr;
+}
+
 bool isFocusable(QAccessibleInterface* element, const Target& target) {
     const QAccessible::State state = element->state();
-    if (state.disabled || !UIAccessibilityAudit::isInteractiveRole(element->role())) {
+    const bool walker = target.item < 0 && UIKeyboardNavigation::walksOwnStops(target.widget);
+    if (state.disabled || !(walker || UIAccessibilityAudit::isInteractiveRole(element->role()))) {
         return false;
     }
     QWidget* widget = target.widget;
@@ -144,6 +159,10 @@ QList<Target> orderedTargets(QAccessibleInterface* element) {
     const std::optional<Target> own = targetOf(element);
     if (own && isFocusable(element, *own) && !UIKeyboardNavigation::isEditedThroughItsField(element)) {
         targets << *own;
+    }
+    // What lies inside a view that walks its own stops is its own to reach.
+    if (own && own->item < 0 && UIKeyboardNavigation::walksOwnStops(own->widget)) {
+        return targets;
     }
     QList<Placed> children;
     for (int i = 0; i < element->childCount(); ++i) {
@@ -371,6 +390,22 @@ void UIKeyboardNavigation::install() {
     shared();
 }
 
+void UIKeyboardNavigation::setWalksOwnStops(QWidget* view) {
+    view->setProperty(kWalksOwnStopsProperty, true);
+}
+
+bool UIKeyboardNavigation::walksOwnStops(const QWidget* view) {
+    return view && view->property(kWalksOwnStopsProperty).toBool();
+}
+
+void UIKeyboardNavigation::leave(QWidget* view, bool forward) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!view || !focused || !(view == focused || view->isAncestorOf(focused))) {
+        return;
+    }
+    moveInOrder(view->window(), forward);
+}
+
 void UIKeyboardNavigation::setEscape(QWidget* view, std::function<void()> escape) {
     auto& table = escapeTable();
     table.removeIf([view](const auto& entry) { return entry.first.isNull() || entry.first == view; });
@@ -545,16 +580,22 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::lastHeld() const {
 }
 
 void UIKeyboardNavigation::focus(const Target& target) {
+    focus(target, Qt::TabFocusReason);
+}
+
+void UIKeyboardNavigation::focus(const Target& target, Qt::FocusReason reason) {
     QAccessibleInterface* element = accessibleOf(target);
     if (!element) {
         return;
     }
     scrollIntoView(target, element);
     m_current = target;
-    target.widget->setFocus(Qt::TabFocusReason);
+    target.widget->setFocus(reason);
     m_current = target; // focusChanged above knows only the widget
     m_keyboardMode = true;
-    if (QAccessibleInterface* focused = accessibleOf(target)) {
+    // A view that walks its own stops tells a screen reader which of them has the focus.
+    QAccessibleInterface* focused = walksOwnStops(target.widget) ? nullptr : accessibleOf(target);
+    if (focused) {
         QAccessibleEvent event(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
@@ -661,7 +702,8 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ||
+            walkerAround(QApplication::focusWidget())) {
             return false;
         }
         moveInOrder(window, event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
@@ -685,6 +727,8 @@ bool UIKeyboardNavigation::handleKey(QWidget* receiver, QKeyEvent* event) {
         return showMenu();
     case Qt::Key_F10:
         return modifiers == Qt::ShiftModifier && showMenu();
+    case Qt::Key_Delete:
+        return !typing && modifiers == Qt::NoModifier && deleteRow();
     default:
         return false;
     }
@@ -756,7 +800,7 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
             }
         }
     }
-    focus(order[next]);
+    focus(order[next], forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
@@ -891,6 +935,24 @@ bool UIKeyboardNavigation::showMenu() {
     return false;
 }
 
+bool UIKeyboardNavigation::deleteRow() {
+    const Target now = current();
+    auto* cell = now.item < 0 ? qobject_cast<UITableViewCell*>(now.widget) : nullptr;
+    UITableView* table = cell ? UIAccessibleCell::listOf<UITableView>(cell) : nullptr;
+    const auto path = table ? table->indexPathForCell(cell) : std::nullopt;
+    const auto configuration = path ? table->swipeActionsConfiguration(*path) : nullptr;
+    if (!configuration) {
+        return false;
+    }
+    const auto& actions = configuration->actions;
+    const auto destructive =
+        std::find_if(actions.begin(), actions.end(), [](const UIContextualAction& action) {
+            return action.style == UIContextualActionStyle::Destructive;
+        });
+    return destructive != actions.end() &&
+           table->performSwipeAction(*path, int(std::distance(actions.begin(), destructive)));
+}
+
 bool UIKeyboardNavigation::escape(QWidget* window) {
     if (performEscape(focusScope(window))) {
         return true;
@@ -930,7 +992,7 @@ void UIKeyboardNavigation::updateRing() {
     const Target now = current();
     QAccessibleInterface* element = accessibleOf(now);
     QWidget* window = now.widget ? now.widget->window() : nullptr;
-    if (!m_keyboardMode || !element || !window || !now.widget->isVisible()) {
+    if (!m_keyboardMode || !element || !window || !now.widget->isVisible() || walkerAround(now.widget)) {
         if (m_ring) {
             m_ring->hide();
         }

@@ -18,8 +18,8 @@ class UIFocusRing;
 // included; an alert, a sheet or another modal panel keeps the focus inside itself. Arrows move
 // within a list, grid or tab bar, left and right turn a carousel, Return, Enter and Space press
 // what has the focus (as a tap does), Escape closes what lies on top or goes back, and the menu
-// key or Shift+F10 opens an element's long-press menu. The element with the focus carries a ring
-// in the focus colour.
+// key or Shift+F10 opens an element's long-press menu (a row's swipe buttons), and Delete runs a
+// row's destructive swipe button. The element with the focus carries a ring in the focus colour.
 class UIKeyboardNavigation : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +43,15 @@ public:
 
     // Idempotent; needs the QApplication. UIAccessibility::install() calls it.
     static void install();
+
+    // A view that walks stops of its own (a web page's links and fields) is one stop of its
+    // screen: Tab enters it at its first stop and Shift+Tab at its last (it is focused with that
+    // reason), and while the focus is inside it Tab and Shift+Tab are its own, until it hands the
+    // focus on through leave(). It draws its own focus ring.
+    static void setWalksOwnStops(QWidget* view);
+    [[nodiscard]] static bool walksOwnStops(const QWidget* view);
+    // From such a view that has the focus, on to the next stop of its screen (or the one before).
+    void leave(QWidget* view, bool forward);
 
     // The part of the window the focus may move in: the presented alert, sheet or screen on top,
     // else a modal panel shown inside the window, else the whole window.
@@ -81,6 +90,7 @@ protected:
 private:
     UIKeyboardNavigation();
     bool handleKey(QWidget* receiver, QKeyEvent* event);
+    void focus(const Target& target, Qt::FocusReason reason);
     // Moves the focus on from a control that lost it to nothing (a field that gave up the
     // keyboard) or lost it by turning itself off, while `taken` still holds it.
     void resumeAfter(QWidget* left, QWidget* taken);
@@ -93,6 +103,7 @@ private:
     // Steps what has the focus (a carousel's page); false when it does not step.
     bool adjust(bool forward);
     bool showMenu();
+    bool deleteRow();
     bool escape(QWidget* window);
     void updateRing();
     void scheduleRingUpdate();

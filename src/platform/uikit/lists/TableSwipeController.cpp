@@ -1,6 +1,8 @@
 #include "TableSwipeController.h"
 
+#include "ReusePool.h"
 #include "SwipeActionsView.h"
+#include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
@@ -34,6 +36,32 @@ void TableSwipeController::forget(const IndexPath& path) {
     }
 }
 
+UISwipeActionsConfigurationPtr TableSwipeController::configurationFor(const IndexPath& path) const {
+    if (m_table->isEditing() || !m_table->delegate() ||
+        (m_table->dataSource() && !m_table->dataSource()->canEditRowAtIndexPath(m_table, path))) {
+        return nullptr;
+    }
+    auto configuration =
+        m_table->delegate()->trailingSwipeActionsConfigurationForRowAtIndexPath(m_table, path);
+    return configuration && !configuration->actions.empty() ? configuration : nullptr;
+}
+
+bool TableSwipeController::prepare(const IndexPath& path) {
+    UITableViewCell* cell = m_table->liveCell(path);
+    auto configuration = cell ? configurationFor(path) : nullptr;
+    if (!configuration) {
+        return false;
+    }
+    m_configuration = configuration;
+    m_row = path;
+    auto* view = new SwipeActionsView(*configuration, [this](int index) { perform(index); });
+    m_view = view;
+    cell->setSwipeActionsView(view);
+    // Escape closes the buttons as a tap beside them does.
+    UIKeyboardNavigation::setEscape(view, [this] { close(true); });
+    return true;
+}
+
 bool TableSwipeController::beginDrag(QPointF contentPoint) {
     if (m_table->isEditing() || !m_table->delegate()) {
         return false;
@@ -47,26 +75,40 @@ bool TableSwipeController::beginDrag(QPointF contentPoint) {
         return false;
     }
     UITableViewCell* cell = m_table->liveCell(*path);
-    if (!cell) {
+    if (!cell || (!m_row && !prepare(*path))) {
         return false;
-    }
-    if (!m_row) {
-        if (m_table->dataSource() && !m_table->dataSource()->canEditRowAtIndexPath(m_table, *path)) {
-            return false;
-        }
-        auto configuration =
-            m_table->delegate()->trailingSwipeActionsConfigurationForRowAtIndexPath(m_table, *path);
-        if (!configuration || configuration->actions.empty()) {
-            return false;
-        }
-        m_configuration = configuration;
-        m_row = path;
-        auto* view = new SwipeActionsView(*configuration, [this](int index) { perform(index); });
-        m_view = view;
-        cell->setSwipeActionsView(view);
     }
     m_ticker.stop();
     m_startOffset = cell->swipeOffset();
+    return true;
+}
+
+bool TableSwipeController::open(const IndexPath& path) {
+    if (m_row != path) {
+        close(true);
+        if (!prepare(path)) {
+            return false;
+        }
+    }
+    m_ticker.stop();
+    slideTo(m_view ? m_view->totalWidth() : 0, true);
+    return true;
+}
+
+bool TableSwipeController::perform(const IndexPath& path, int index) {
+    if (m_row == path && m_configuration) {
+        perform(index);
+        return true;
+    }
+    UISwipeActionsConfigurationPtr configuration = configurationFor(path);
+    if (!configuration || index < 0 || index >= int(configuration->actions.size())) {
+        return false;
+    }
+    UIContextualAction& action = configuration->actions[size_t(index)];
+    if (action.handler) {
+        // Nothing slid open, so nothing closes when it is done.
+        action.handler(action, nullptr, [](bool) {});
+    }
     return true;
 }
 
@@ -85,13 +127,13 @@ void TableSwipeController::drag(double dx, bool finished) {
         return;
     }
     if (offset > total / 2.0) {
-        open(total, true);
+        slideTo(total, true);
     } else {
         close(true);
     }
 }
 
-void TableSwipeController::open(double target, bool animated) {
+void TableSwipeController::slideTo(double target, bool animated) {
     UITableViewCell* cell = m_row ? m_table->liveCell(*m_row) : nullptr;
     if (!cell) {
         return;
@@ -116,6 +158,10 @@ void TableSwipeController::close(bool animated) {
         return;
     }
     UITableViewCell* cell = m_table->liveCell(*m_row);
+    // The focus on a button goes back to its row, not on along Qt's chain as the buttons go.
+    if (cell && m_view && ReusePool::holdsFocus(m_view)) {
+        UIKeyboardNavigation::shared().restore({cell, -1});
+    }
     m_row.reset();
     m_configuration.reset();
     m_ticker.stop();

@@ -22,15 +22,25 @@ public:
     TableSwipeController& operator=(const TableSwipeController&) = delete;
 
     [[nodiscard]] std::optional<IndexPath> row() const { return m_row; }
+    // The buttons a swipe on the row would reveal; null when it reveals none (no delegate, the
+    // table editing, a row the data source keeps from editing).
+    [[nodiscard]] UISwipeActionsConfigurationPtr configurationFor(const IndexPath& path) const;
     // A sideways drag starts on the row at the point: true when it belongs to the swipe.
     bool beginDrag(QPointF contentPoint);
     void drag(double dx, bool finished);
+    // Opens the row's buttons whole, as a swipe that is let go does (the keyboard's menu key);
+    // false when it has none.
+    bool open(const IndexPath& path);
+    // Runs the row's button as a tap on it does, whether the row is open or not.
+    bool perform(const IndexPath& path, int index);
     void close(bool animated);
     // The row's widget went away (reuse, reload).
     void forget(const IndexPath& path);
 
 private:
-    void open(double target, bool animated);
+    // Puts the row's buttons under it, closed; false when the row has none or no widget.
+    bool prepare(const IndexPath& path);
+    void slideTo(double target, bool animated);
     void perform(int index);
 
     UITableView* m_table;

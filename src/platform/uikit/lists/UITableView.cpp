@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "TableSwipeController.h"
+#include "UIKeyboardNavigation.h"
 #include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
@@ -173,6 +174,7 @@ void UITableView::clampOffsetToContent() {
 void UITableView::reloadData() {
     finishRowAnimations();
     closeSwipeActions(false);
+    m_focusedRowReloaded = focusedRow();
     recycleAllCells();
     for (auto& [section, view] : m_headerViews) {
         dropSectionView(view, sectionViewKey(section, false));
@@ -360,8 +362,38 @@ void UITableView::layoutSubviews() {
     updateTableHeaderFooterGeometry();
     layoutRows();
     layoutSectionViews();
+    handOnFocusOfRowGone();
     m_cellPool.hideWaiting();
     m_headerPool.hideWaiting();
+}
+
+std::optional<IndexPath> UITableView::focusedRow() const {
+    for (const auto& [path, cell] : m_visibleCells) {
+        if (ReusePool::holdsFocus(cell)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+void UITableView::handOnFocusOfRowGone() {
+    const std::optional<IndexPath> was = std::exchange(m_focusedRowReloaded, std::nullopt);
+    QWidget* focused = QApplication::focusWidget();
+    if (!was || !focused || !isAncestorOf(focused) || focusedRow()) {
+        return;
+    }
+    const int sections = numberOfSections();
+    for (int section = std::min(was->section, sections - 1); section >= 0; --section) {
+        const int rows = numberOfRowsInSection(section);
+        if (rows > 0) {
+            const int row = section == was->section ? std::min(was->row, rows - 1) : rows - 1;
+            if (UITableViewCell* cell = liveCell(IndexPath::forRow(row, section));
+                cell && !cell->isHidden()) {
+                UIKeyboardNavigation::shared().restore({cell, -1});
+            }
+            return;
+        }
+    }
 }
 
 void UITableView::updateTableHeaderFooterGeometry() {
@@ -1004,6 +1036,18 @@ std::optional<IndexPath> UITableView::swipedIndexPath() const {
 
 void UITableView::closeSwipeActions(bool animated) {
     m_swipe->close(animated);
+}
+
+UISwipeActionsConfigurationPtr UITableView::swipeActionsConfiguration(const IndexPath& path) const {
+    return m_swipe->configurationFor(path);
+}
+
+bool UITableView::openSwipeActions(const IndexPath& path) {
+    return m_swipe->open(path);
+}
+
+bool UITableView::performSwipeAction(const IndexPath& path, int index) {
+    return m_swipe->perform(path, index);
 }
 
 bool UITableView::shouldTakeHorizontalDrag(QPointF contentPoint) {

@@ -141,6 +141,14 @@ public:
     // The row whose swipe buttons are open, if any.
     [[nodiscard]] std::optional<IndexPath> swipedIndexPath() const;
     void closeSwipeActions(bool animated = true);
+    // The buttons a swipe on the row reveals, the first (at the row's edge) first; null when it
+    // reveals none. A screen reader and the keyboard reach them through these.
+    [[nodiscard]] UISwipeActionsConfigurationPtr swipeActionsConfiguration(const IndexPath& path) const;
+    // Opens the row's swipe buttons whole, as a swipe does; false when it has none.
+    bool openSwipeActions(const IndexPath& path);
+    // Runs the row's swipe button as a tap on it does, the row swiped open or not; false when it
+    // has no such button.
+    bool performSwipeAction(const IndexPath& path, int index);
 
     [[nodiscard]] ScrollAnchor scrollAnchor() const;
     void restoreScrollAnchor(const ScrollAnchor& anchor);
@@ -190,6 +198,11 @@ private:
     void configureCellState(UITableViewCell* cell, const IndexPath& path);
     void recycleCell(UITableViewCell* cell, const IndexPath& path, bool tellDelegate = true);
     void recycleAllCells();
+    // Where the row that holds the focus is, if one of those on screen does.
+    [[nodiscard]] std::optional<IndexPath> focusedRow() const;
+    // A row that went with the focus in a reload hands it to the row now at its place (or the
+    // last one before it), not on along Qt's chain as its widget goes.
+    void handOnFocusOfRowGone();
     void dropSectionView(QWidget* view, const QString& key);
     void placeCell(UITableViewCell* cell, const IndexPath& path);
     [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
@@ -243,6 +256,7 @@ private:
     bool m_allowsMultipleSelectionDuringEditing = false;
     std::set<IndexPath> m_selected;
     std::optional<IndexPath> m_pressedRow;
+    std::optional<IndexPath> m_focusedRowReloaded;
     bool m_editing = false;
     bool m_keepsPositionOnUpdates = false;
 

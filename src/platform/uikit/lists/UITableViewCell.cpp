@@ -1,6 +1,8 @@
 #include "UITableViewCell.h"
 
+#include "ReusePool.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "WidgetColors.h"
 
 #include <QLabel>
@@ -169,6 +171,11 @@ void UITableViewCell::setSwipeActionsView(QWidget* view) {
         return;
     }
     if (m_swipeActionsView) {
+        // The focus on one of its buttons stays with the row rather than going on along Qt's
+        // chain as they go (the row reused for another place after a reload).
+        if (ReusePool::holdsFocus(m_swipeActionsView)) {
+            UIKeyboardNavigation::shared().restore({this, -1});
+        }
         m_swipeActionsView->deleteLater();
         m_swipeActionsView->hide();
     }

@@ -1,0 +1,166 @@
+// The contact picker of forwarding by keyboard alone, as a screen reader reads it, on both phone
+// profiles: reached from a message's menu in a chat through the whole client.
+#include "ProfiledShellFixture.h"
+
+#include "AppDelegate.h"
+#include "Clock.h"
+#include "NotificationCenter.h"
+#include "RVButton.h"
+#include "RVChatListDBHelper.h"
+#include "RVContactListDBHelper.h"
+#include "RVForwardMessageController.h"
+#include "RVSelectUsersListView.h"
+#include "RVSyncDataManager.h"
+#include "ScreenChecks.h"
+#include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UIWindow.h"
+#include "WQChatMultiSelect.h"
+#include "WQMT_BaseChatController.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+using namespace testing_support;
+
+class ForwardKeyboard : public ProfiledShellFixture {
+protected:
+    static QString focusedLabel() {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    }
+    // The row of the list whose widget has the focus, or -1.
+    static int focusedRow(const UITableView* list) {
+        auto* cell = qobject_cast<UITableViewCell*>(QApplication::focusWidget());
+        const auto path = cell ? list->indexPathForCell(cell) : std::nullopt;
+        return path ? path->row : -1;
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* receiver =
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(receiver, k, modifiers);
+        processEvents();
+    }
+    // Signed in, in the chat with the service, with conversations with three contacts stored;
+    // the picker opened over the chat for its newest message, or null.
+    RVForwardMessageController* openPickerFromAChat() {
+        bool contactsSynced = false;
+        QObject observer;
+        NotificationCenter::defaultCenter().addObserver(RVContactOfUserSyncDoneNoti, &observer,
+                                                        [&](const Notification&) { contactsSynced = true; });
+        harness.post("push",
+                     {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", QStringLiteral("在吗")}});
+        launchOnMessagesTab(0.6);
+        if (!advanceUntil([&] { return contactsSynced; })) {
+            return nullptr;
+        }
+        const QStringList names = {QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")};
+        for (int i = 0; i < names.size(); ++i) {
+            RVContactItem contact;
+            contact.contactId = 30001 + i;
+            contact.groupId = contact.contactId;
+            contact.setNickname(names[i]);
+            RVChatListItem row;
+            row.groupId = contact.contactId;
+            row.contactId = contact.contactId;
+            row.nickname = names[i];
+            row.lastMsgTime = 1'700'000'000 - i;
+            if (!RVContactListDBHelper::insertOrReplaceContact(contact) ||
+                !RVChatListDBHelper::insertOrUpdateChatListItem(row)) {
+                return nullptr;
+            }
+        }
+        WQMT_BaseChatController* chat = openChatWith(kService);
+        if (!chat || !advanceUntil([&] { return !chat->messageArray().isEmpty(); })) {
+            return nullptr;
+        }
+        settle(1);
+        QApplication::setActiveWindow(window());
+        // As the picture viewer's 发送给好友 opens it over the chat.
+        WQChatMultiSelect::pushForwardScreen(messagesStack(), {chat->messageArray().last()}, {});
+        UINavigationController* stack = messagesStack();
+        RVForwardMessageController* picker = nullptr;
+        if (!advanceUntil([&] {
+                picker = qobject_cast<RVForwardMessageController*>(stack->topViewController());
+                return picker && !stack->isTransitioning();
+            })) {
+            return nullptr;
+        }
+        settle(1);
+        return picker;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, ForwardKeyboard,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);
+
+// A ticked contact reads as selected and an unticked one does not; Space and Return on the row
+// with the focus tick and untick it, and the focus stays on that row; 确定's name says how many
+// are ticked; the 最近 and 好友 tabs say which of them shows.
+TEST_P(ForwardKeyboard, ATickedContactReadsSelectedAndSpaceTicksItKeepingTheFocus) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    UITableView* recent = picker->listView()->recentTableView();
+    ASSERT_GE(recent->numberOfRowsInSection(0), 2);
+    const auto tab = [&](const char* name) {
+        return UIAccessibilityAudit::find(window(), QAccessible::PageTab, QString::fromUtf8(name));
+    };
+    ASSERT_NE(tab("最近"), nullptr);
+    ASSERT_NE(tab("好友"), nullptr);
+    EXPECT_TRUE(tab("最近")->state().selected);
+    EXPECT_FALSE(tab("好友")->state().selected);
+
+    const auto rowRead = [&](int row) {
+        UITableViewCell* cell = recent->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+        return cell ? QAccessible::queryAccessibleInterface(cell) : nullptr;
+    };
+    const auto confirmRead = [&] {
+        return UIAccessibilityAudit::label(QAccessible::queryAccessibleInterface(picker->navRightBtn()));
+    };
+    struct Step {
+        int row;
+        Qt::Key key;
+        bool ticks;
+        qsizetype ticked;
+    };
+    const Step steps[] = {
+        {0, Qt::Key_Space, true, 1}, {1, Qt::Key_Return, true, 2}, {1, Qt::Key_Space, false, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.row);
+        for (int i = 0; i < 40 && focusedRow(recent) != step.row; ++i) {
+            key(Qt::Key_Tab);
+        }
+        ASSERT_EQ(focusedRow(recent), step.row)
+            << "Tab never reached the row; on " << focusedLabel().toStdString();
+        const QString label = focusedLabel();
+        key(step.key);
+        settle(0.5);
+        EXPECT_EQ(QApplication::activeWindow(), window()) << "something showed as a window of its own";
+        EXPECT_EQ(focusedRow(recent), step.row) << "the focus went to " << focusedLabel().toStdString();
+        EXPECT_EQ(focusedLabel(), label);
+        EXPECT_EQ(picker->selectDataList().size(), step.ticked);
+        ASSERT_NE(rowRead(step.row), nullptr);
+        EXPECT_EQ(rowRead(step.row)->state().selected, step.ticks) << "the row reads ticked as it is not";
+        EXPECT_EQ(confirmRead(), QStringLiteral("Button '确定(%1)'").arg(step.ticked));
+        if (step.row == 1 && step.ticks) {
+            saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-ticked-%1").arg(device()));
+        }
+    }
+    EXPECT_TRUE(rowRead(0)->state().selected);
+    EXPECT_FALSE(rowRead(1)->state().selected);
+
+    for (int i = 0; i < 40 && focusedLabel() != QStringLiteral("PageTab '好友'"); ++i) {
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(focusedLabel(), QStringLiteral("PageTab '好友'"));
+    key(Qt::Key_Return);
+    settle(1);
+    EXPECT_TRUE(tab("好友")->state().selected);
+    EXPECT_FALSE(tab("最近")->state().selected);
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-friends-tab-%1").arg(device()));
+}
