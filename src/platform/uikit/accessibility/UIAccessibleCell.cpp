@@ -12,6 +12,8 @@
 #include "UITableView.h"
 #include "UITableViewCell.h"
 
+#include <QAbstractButton>
+
 UIAccessibleListEntry::UIAccessibleListEntry(QWidget* entry, QAccessible::Role role)
     : QAccessibleWidget(entry, role) {}
 
