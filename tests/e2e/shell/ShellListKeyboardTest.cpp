@@ -21,17 +21,24 @@
 #include "RVTabBarController.h"
 #include "RefreshFooter.h"
 #include "ScreenChecks.h"
+#include "SoftKeyboard.h"
 #include "SwipeActionsView.h"
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITabBar.h"
 #include "UITableView.h"
 #include "UIWindow.h"
+#include "WQAttributedTextView.h"
 #include "WQChatNavigationBar.h"
 #include "WQMT_BaseChatController.h"
+#include "WQMT_InputBarController.h"
+#include "WQMessageInputView.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTest>
+
+#include <algorithm>
 
 using namespace testing_support;
 
@@ -198,6 +205,59 @@ TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackO
             << reader.visits().first().toStdString();
     }
     saveScreenshot(delegate->window(), shot("chat-list-focus-back"));
+}
+
+// The same from the chat's composer field, reached by Shift+Tab or by a click (its keyboard
+// up): the field's focus goes with its screen, and the row that opened the chat has it back,
+// which a screen reader is told of.
+TEST_P(ShellListKeyboard, EscapeFromTheComposersFieldGivesTheFocusBackToTheChatsRow) {
+    VirtualTimeScope time;
+    RVChatListController* list = launchOnChatListWithRows();
+    ASSERT_NE(list, nullptr);
+    UINavigationController* stack = messagesStack();
+    UITableView* table = list->listTableView();
+    const auto chatRow = std::find_if(list->dataList().cbegin(), list->dataList().cend(),
+                                      [](const auto& row) { return row->categoryType == 0; });
+    ASSERT_NE(chatRow, list->dataList().cend());
+    const QString key = keyOf(**chatRow);
+    const QString nickname = (*chatRow)->nickname;
+    for (const bool byClick : {false, true}) {
+        const std::string how = byClick ? "by a click" : "by Shift+Tab";
+        ASSERT_TRUE(tabToRow(table, rowOfKey(list, key))) << how;
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() != list && !stack->isTransitioning();
+        })) << how;
+        ASSERT_EQ(openedChatListRow(stack), key);
+        advanceFor(WQChatNavigationBar::kNavigationDelay + 0.2);
+        auto* chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+        ASSERT_NE(chat, nullptr);
+        WQAttributedTextView* field = chat->inputBar()->inputView()->inputTextView();
+        if (byClick) {
+            QTest::mouseClick(field->viewport(), Qt::LeftButton);
+            processEvents();
+            EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+        } else {
+            for (int i = 0; i < 6 && QApplication::focusWidget() != field; ++i) {
+                pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+            }
+        }
+        ASSERT_EQ(QApplication::focusWidget(), field) << how << ": on " << focusedLabel().toStdString();
+        saveScreenshot(delegate->window(), shot(byClick ? "composer-by-click" : "composer-by-shift-tab"));
+        ScreenReaderFocus reader;
+        pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(advanceUntil([&] {
+            return stack->topViewController() == list && !stack->isTransitioning();
+        })) << how;
+        processEvents();
+        const int now = focusedRow(table);
+        EXPECT_TRUE(now >= 0 && keyOf(*list->dataList()[size_t(now)]) == key)
+            << how << ": back on " << focusedLabel().toStdString();
+        ASSERT_EQ(reader.visits().size(), 1) << how << ": " << reader.visits().join(", ").toStdString();
+        EXPECT_TRUE(reader.visits().first().startsWith(QStringLiteral("ListItem '%1").arg(nickname)))
+            << how << ": " << reader.visits().first().toStdString();
+        saveScreenshot(delegate->window(), shot(byClick ? "row-back-from-click" : "row-back-from-shift-tab"));
+    }
 }
 
 // A screen reader's press on each row of 消息 opens that row, also when a notice group has

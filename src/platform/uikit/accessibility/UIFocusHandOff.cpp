@@ -252,8 +252,14 @@ bool UIFocusHandOff::isDialog(UIViewController* controller) {
 
 void UIFocusHandOff::releaseFocusFrom(QWidget* leavingView) {
     QWidget* focused = QApplication::focusWidget();
-    if (inside(leavingView, focused) && !SoftKeyboard::isTextInput(focused)) {
+    if (inside(leavingView, focused)) {
         focused->clearFocus();
+    }
+}
+
+void UIFocusHandOff::releaseFocusFromCovered(QWidget* coveredView) {
+    if (!SoftKeyboard::isTextInput(QApplication::focusWidget())) {
+        releaseFocusFrom(coveredView);
     }
 }
 

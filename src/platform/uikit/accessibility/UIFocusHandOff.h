@@ -8,13 +8,13 @@ class UIViewController;
 // it has come in its first stop in reading order has the focus; when it is popped or dismissed
 // the focus goes back to the control that had it (the row that opened a page, wherever its table
 // has moved it meanwhile, or a collection's item at its place; the link that opened an
-// agreement). A field being edited is left alone either way: a screen that comes back does not
-// raise the keyboard again. A dialog (an alert, a sheet, a presented screen whose view is a
-// dialog for a screen reader) is the exception: its first button takes the focus, with the
-// ring, when it shows, from a field being edited too, and answering it gives the focus back to
-// what had it, a field with its keyboard. What had it is also the control whose press ended its
-// own focus, or (for a dialog) the one a tap landed on: nothing had the focus then, but the
-// person was there.
+// agreement). A field being edited on the covered screen is left alone either way: a screen
+// that comes back does not raise the keyboard again. A dialog (an alert, a sheet, a presented
+// screen whose view is a dialog for a screen reader) is the exception: its first button takes
+// the focus, with the ring, when it shows, from a field being edited too, and answering it
+// gives the focus back to what had it, a field with its keyboard. What had it is also the
+// control whose press ended its own focus, or (for a dialog) the one a tap landed on: nothing
+// had the focus then, but the person was there.
 class UIFocusHandOff {
 public:
     // Before the screen's view is made or shown over `covered` (a stack's view, or the window
@@ -27,9 +27,13 @@ public:
     // the focus since, the first stop inside `view` (its own view, or the stack's with its bar)
     // takes it.
     static void screenDidArrive(UIViewController* arrived, QWidget* view);
-    // Before the views are hidden: the focus inside them goes nowhere rather than to whichever
-    // control follows in Qt's focus chain (which may lie behind a presented screen).
+    // Before the views of a screen that goes are hidden: the focus inside them, a field's being
+    // edited too, goes nowhere rather than to whichever control follows in Qt's focus chain
+    // (which may lie behind a presented screen, and would keep the focus from going back).
     static void releaseFocusFrom(QWidget* leavingView);
+    // The same before the view of a screen that stays below the one that came is hidden, save
+    // that a field being edited there keeps its focus.
+    static void releaseFocusFromCovered(QWidget* coveredView);
     // Once the screen has gone and the one below has appeared.
     static void screenDidLeave(UIViewController* leaving);
     // A modal panel laid over the window without a screen of its own (a share sheet) is a

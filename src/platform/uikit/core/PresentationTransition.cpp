@@ -87,7 +87,7 @@ void PresentationTransition::present(UIViewController* presenter, UIViewControll
             presenterGuard->m_presentationBusy = false;
             if (fullScreen) {
                 if (presenterGuard->m_view) {
-                    UIFocusHandOff::releaseFocusFrom(presenterGuard->m_view);
+                    UIFocusHandOff::releaseFocusFromCovered(presenterGuard->m_view);
                     presenterGuard->m_view->hide();
                 }
                 presenterGuard->endAppearanceTransition();

@@ -475,8 +475,13 @@ void UINavigationController::finishTransition(bool completed) {
         }
     } else {
         for (UIViewController* c : alive(tr->oldStack)) {
-            if (c != tr->to && c->isViewLoaded()) {
+            if (c == tr->to || !c->isViewLoaded()) {
+                continue;
+            }
+            if (tr->removed.contains(c)) {
                 UIFocusHandOff::releaseFocusFrom(c->view());
+            } else {
+                UIFocusHandOff::releaseFocusFromCovered(c->view());
             }
         }
         for (const auto& c : tr->removed) {
