@@ -3,9 +3,9 @@
 // the sender, by the chat screen's and the chat list's real paths; a picture forwarded from the
 // picture viewer reaches each chosen friend once; the rows name the other person; and a second home of the
 // sender shows the same chats.
-#include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppState.h"
+#include "ClientProcess.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "PlatformServer.h"
@@ -48,12 +48,10 @@
 #include "WQShareSheetView.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,7 +60,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <map>
 
 using namespace testing_support;
@@ -78,18 +75,10 @@ constexpr int kClientPatienceMs = 90'000;
 // A client of this test ends by itself after this long if nobody ends it.
 constexpr int kClientLifetimeMs = 280'000;
 
-const char* const kServerVariable = "LANXU_TWO_PEOPLE_SERVER";
-const char* const kHomeVariable = "LANXU_TWO_PEOPLE_HOME";
 const char* const kUidVariable = "LANXU_TWO_PEOPLE_UID";
 const char* const kSessionVariable = "LANXU_TWO_PEOPLE_SESSION";
 
 // ---- The client process ----
-
-// What a client tells its test, one marked line on its standard output.
-void say(const QString& text) {
-    std::printf("@@%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // The lines the test wrote to this process, without waiting for more.
 QStringList readCommands(QByteArray& pending) {
@@ -127,7 +116,7 @@ public:
             RVNetworkReachabilityManager::sharedNetManager().setNetworkStatus(2);
             NotificationCenter::defaultCenter().post(RVNetworkingReachabilityDidChangeNotification, 2);
             tabs()->setSelectedIndex(RVTabBarController::kMessagesTabIndex);
-            say(QStringLiteral("ready"));
+            ClientProcess::say(QStringLiteral("ready"));
         }
         if (m_ready) {
             for (const QString& line : readCommands(pending)) {
@@ -199,7 +188,7 @@ private:
 
     void track(const QString& tag, const std::shared_ptr<RVMessageItem>& message) {
         if (!message) {
-            say(QStringLiteral("failed %1 -").arg(tag));
+            ClientProcess::say(QStringLiteral("failed %1 -").arg(tag));
             return;
         }
         m_sending[message->guid] = tag;
@@ -215,7 +204,8 @@ private:
         }
         if (verb == QLatin1String("row")) {
             const auto row = RVChatListDBHelper::selectChatListItemWithContactId(peer);
-            say(QStringLiteral("row %1 %2").arg(peer).arg(row ? row->nickname : QStringLiteral("-")));
+            ClientProcess::say(
+                QStringLiteral("row %1 %2").arg(peer).arg(row ? row->nickname : QStringLiteral("-")));
             return;
         }
         if (verb == QLatin1String("quickreply")) {
@@ -228,7 +218,7 @@ private:
         }
         WQMT_BaseChatController* chat = chatWith(peer);
         if (!chat) {
-            say(QStringLiteral("failed %1 no-chat").arg(tag));
+            ClientProcess::say(QStringLiteral("failed %1 no-chat").arg(tag));
             return;
         }
         if (verb == QLatin1String("text")) {
@@ -315,7 +305,7 @@ private:
         WQMT_BaseChatController* chat = chatWith(source->chatId);
         const int row = chat ? chat->conversation()->indexOfGuid(guid) : -1;
         if (row < 0) {
-            say(QStringLiteral("forward-refused no-bubble"));
+            ClientProcess::say(QStringLiteral("forward-refused no-bubble"));
             return;
         }
         const IndexPath path = IndexPath::forRow(row, 0);
@@ -324,7 +314,7 @@ private:
         auto* cell = qobject_cast<WQBaseMessageCell*>(chat->messageTableView()->cellForRowAtIndexPath(path));
         QWidget* bubble = cell ? cell->messageOfImageCellImageView() : nullptr;
         if (!bubble) {
-            say(QStringLiteral("forward-refused no-bubble"));
+            ClientProcess::say(QStringLiteral("forward-refused no-bubble"));
             return;
         }
         QTest::mouseClick(bubble, Qt::LeftButton, {}, bubble->rect().center());
@@ -337,7 +327,7 @@ private:
         auto* page =
             browser ? qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl()) : nullptr;
         if (!page || !waitFor([&] { return page->asset()->hasUnderlyingAsset(); })) {
-            say(QStringLiteral("forward-refused no-picture"));
+            ClientProcess::say(QStringLiteral("forward-refused no-picture"));
             return;
         }
         page->showMenuControl();
@@ -352,7 +342,7 @@ private:
             }
         }
         if (!toFriend) {
-            say(QStringLiteral("forward-refused no-sheet"));
+            ClientProcess::say(QStringLiteral("forward-refused no-sheet"));
             return;
         }
         toFriend->click();
@@ -361,12 +351,12 @@ private:
             return (forward = qobject_cast<RVForwardMessageController*>(stack()->topViewController()));
         });
         if (!forward) {
-            say(QStringLiteral("forward-refused no-picker %1 %2 %3")
-                    .arg(toFriend != nullptr)
-                    .arg(stack()->topViewController()
-                             ? stack()->topViewController()->metaObject()->className()
-                             : "none")
-                    .arg(page->navigationController() == stack()));
+            ClientProcess::say(QStringLiteral("forward-refused no-picker %1 %2 %3")
+                                   .arg(toFriend != nullptr)
+                                   .arg(stack()->topViewController()
+                                            ? stack()->topViewController()->metaObject()->className()
+                                            : "none")
+                                   .arg(page->navigationController() == stack()));
             return;
         }
         UITableView* recent = forward->listView()->recentTableView();
@@ -383,7 +373,7 @@ private:
         processEvents();
         WQForwardAlertView* alert = forward->forwardAlertViewIfAny();
         if (forward->selectDataList().size() != friends.size() || !alert) {
-            say(QStringLiteral("forward-refused no-friends"));
+            ClientProcess::say(QStringLiteral("forward-refused no-friends"));
             return;
         }
         alert->deterBtn()->click();
@@ -406,7 +396,8 @@ private:
             const auto stored = RVMessageDBHelper::selectMessageWithGuid(it->first);
             const quint64 status = stored ? stored->status : 3;
             if (status == 0 || status == 1) {
-                say(QStringLiteral("%1 %2 %3").arg(status == 0 ? "sent" : "failed", it->second, it->first));
+                ClientProcess::say(
+                    QStringLiteral("%1 %2 %3").arg(status == 0 ? "sent" : "failed", it->second, it->first));
                 it = m_sending.erase(it);
             } else {
                 ++it;
@@ -417,11 +408,11 @@ private:
     void reportArrivals() {
         for (auto it = m_awaited.begin(); it != m_awaited.end();) {
             if (const auto stored = RVMessageDBHelper::selectMessageWithGuid(*it)) {
-                say(QStringLiteral("have %1 chat=%2 from=%3 type=%4")
-                        .arg(*it)
-                        .arg(stored->chatId)
-                        .arg(stored->fromId)
-                        .arg(stored->msgType));
+                ClientProcess::say(QStringLiteral("have %1 chat=%2 from=%3 type=%4")
+                                       .arg(*it)
+                                       .arg(stored->chatId)
+                                       .arg(stored->fromId)
+                                       .arg(stored->msgType));
                 it = m_awaited.erase(it);
             } else {
                 ++it;
@@ -440,84 +431,34 @@ private:
 // ---- The test's side ----
 
 // One client process: this program again, running only the client case below.
-class ClientProcess {
+class PersonClient : public ClientProcess {
 public:
-    ClientProcess(ServerHarness& harness, const QString& home, qint64 uid) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kServerVariable, harness.baseUrl().toString());
-        environment.insert(kHomeVariable, home);
-        environment.insert(kUidVariable, QString::number(uid));
-        environment.insert(kSessionVariable, harness.issueSession(uid));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=TwoPeopleChild.RunsTheClient")});
-    }
-    ~ClientProcess() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    ClientProcess(const ClientProcess&) = delete;
-    ClientProcess& operator=(const ClientProcess&) = delete;
+    PersonClient(ServerHarness& harness, const QString& home, qint64 uid)
+        : ClientProcess(
+              QStringLiteral("TwoPeopleChild.RunsTheClient"), harness.baseUrl(), home, kClientPatienceMs,
+              {{kUidVariable, QString::number(uid)}, {kSessionVariable, harness.issueSession(uid)}}) {}
 
-    void tell(const QString& command) {
-        m_process.write(command.toUtf8() + '\n');
-        m_process.waitForBytesWritten();
-    }
-    // Waits until the client has said a line that starts with prefix; that line without it.
-    std::optional<QString> said(const QString& prefix, int timeoutMs = kClientPatienceMs) {
-        const QByteArray marked = "@@" + prefix.toUtf8();
-        std::optional<QString> found;
-        waitFor(
-            [&] {
-                m_output += m_process.readAllStandardOutput();
-                for (qsizetype at = m_output.indexOf(marked); at >= 0;
-                     at = m_output.indexOf(marked, at + 1)) {
-                    const qsizetype end = m_output.indexOf('\n', at);
-                    if (end >= 0 && (at == 0 || m_output.at(at - 1) == '\n')) {
-                        found = QString::fromUtf8(m_output.mid(at + marked.size(), end - at - marked.size()));
-                        m_output.remove(at, end - at + 1);
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
     // Has the client send a message by command; its guid once it is sent, else empty.
     QString sends(const QString& command, const QString& tag) {
         tell(command);
-        const auto line = said(QStringLiteral("sent ") + tag + QLatin1Char(' '));
+        const auto line = takeSaid(QStringLiteral("sent ") + tag + QLatin1Char(' '));
         return line.value_or(QString());
     }
     // Waits until the client stores the message; "chat=C from=F type=T", else empty.
     QString receives(const QString& guid) {
         tell(QStringLiteral("await ") + guid);
-        return said(QStringLiteral("have ") + guid + QLatin1Char(' ')).value_or(QString());
+        return takeSaid(QStringLiteral("have ") + guid + QLatin1Char(' ')).value_or(QString());
     }
     // Asks until the client's row of that chat has the name (the contact sync may rename it).
     bool rowNamed(qint64 chat, const QString& name) {
         return waitFor(
             [&] {
                 tell(QStringLiteral("row %1").arg(chat));
-                const auto line = said(QStringLiteral("row %1 ").arg(chat), 2000);
+                const auto line = takeSaid(QStringLiteral("row %1 ").arg(chat), 2000);
                 return line && *line == name;
             },
             kClientPatienceMs);
     }
-    // What the client said and has not been matched yet, and the end of its log.
-    [[nodiscard]] QString errors() {
-        m_output += m_process.readAllStandardOutput();
-        return QStringLiteral("state %1, exit %2\n").arg(m_process.state()).arg(m_process.exitCode()) +
-               QString::fromUtf8(m_output).right(2000) + QStringLiteral("\n--- log:\n") +
-               QString::fromUtf8(m_process.readAllStandardError()).right(3000);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
 };
 
 std::string chatFrom(qint64 chat, qint64 from, int type) {
@@ -551,15 +492,9 @@ QJsonObject serverContent(ServerHarness& harness, qint64 uid, const QString& gui
 // The client of the test below, started as a process of its own (skipped in a normal run): the
 // whole application signed in on the given home, doing what the test tells it.
 TEST(TwoPeopleChild, RunsTheClient) {
-    const QString server = qEnvironmentVariable(kServerVariable);
-    if (server.isEmpty()) {
+    if (!ClientProcess::setUpApplication()) {
         GTEST_SKIP() << "runs only as a client of a two-people test";
     }
-    Paths::setHome(qEnvironmentVariable(kHomeVariable));
-    UserDefaults::resetStandard();
-    AppConfig::reload();
-    AppDelegate::configureServer(QUrl(server));
-    RVPrivacyPolicyAlertController::setTerminateHandler([](int) {});
     // A home signed in by an earlier run: the account row and the privacy policy agreed.
     const qint64 uid = qEnvironmentVariableIntValue(kUidVariable);
     RVDatabaseManager::sharedManager().closeCommonDB();
@@ -588,10 +523,10 @@ TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShows
     std::vector<std::pair<QString, qint64>> linSent; // guid, the chat it was written in
 
     {
-        ClientProcess zhou(harness, zhouHome.path(), kZhou);
-        ClientProcess lin(harness, linHome.path(), kLin);
-        ASSERT_TRUE(lin.said("ready")) << lin.errors().toStdString();
-        ASSERT_TRUE(zhou.said("ready")) << zhou.errors().toStdString();
+        PersonClient zhou(harness, zhouHome.path(), kZhou);
+        PersonClient lin(harness, linHome.path(), kLin);
+        ASSERT_TRUE(lin.takeSaid("ready")) << lin.errors().toStdString();
+        ASSERT_TRUE(zhou.takeSaid("ready")) << zhou.errors().toStdString();
 
         // 林晓 writes to 周一鸣, who answers from the chat list and then from the chat.
         const QString hello = lin.sends(QStringLiteral("text %1 你好周一鸣").arg(kZhou), "你好周一鸣");
@@ -624,8 +559,8 @@ TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShows
         ASSERT_FALSE(toChen.isEmpty());
         linSent.emplace_back(toChen, kChen);
         lin.tell(QStringLiteral("forward %1 %2 %3").arg(picture).arg(kZhou).arg(kChen));
-        const auto toZhou = lin.said(QStringLiteral("sent forward-%1 ").arg(kZhou));
-        const auto forwardedToChen = lin.said(QStringLiteral("sent forward-%1 ").arg(kChen));
+        const auto toZhou = lin.takeSaid(QStringLiteral("sent forward-%1 ").arg(kZhou));
+        const auto forwardedToChen = lin.takeSaid(QStringLiteral("sent forward-%1 ").arg(kChen));
         ASSERT_TRUE(toZhou && forwardedToChen) << lin.errors().toStdString();
         linSent.emplace_back(*toZhou, kZhou);
         linSent.emplace_back(*forwardedToChen, kChen);
@@ -657,8 +592,8 @@ TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShows
     }
 
     // 林晓 on a second home: every message in the chat it was written in, the rows named alike.
-    ClientProcess second(harness, linSecondHome.path(), kLin);
-    ASSERT_TRUE(second.said("ready")) << second.errors().toStdString();
+    PersonClient second(harness, linSecondHome.path(), kLin);
+    ASSERT_TRUE(second.takeSaid("ready")) << second.errors().toStdString();
     for (const auto& [guid, chat] : linSent) {
         const QString where = second.receives(guid);
         EXPECT_TRUE(where.startsWith(QStringLiteral("chat=%1 from=%2 ").arg(chat).arg(kLin)))

@@ -3,9 +3,9 @@
 // a server whose folder was wiped; and the client's own server, which keeps its data in the
 // client's home. Each client is a process of its own: this program again, running the whole
 // application on its home (or the lanxu program itself).
-#include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppState.h"
+#include "ClientProcess.h"
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
@@ -13,18 +13,16 @@
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
-#include "RVMessageParserManager.h"
 #include "RVPrivacyPolicyAlertController.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SignInReport.h"
 #include "TestSupport.h"
-#include "UIAlertController.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 #include "WQSendMessageManager.h"
 #include "WQSendMessageManagerDelegate.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -33,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -51,62 +48,12 @@ constexpr int kClientLifetimeMs = 300'000;
 // The client watches its store for the pushed messages push-<uid>-1 to push-<uid>-kWatched.
 constexpr int kWatched = 40;
 
-const char* const kServerVariable = "LANXU_RESTART_SERVER";
-const char* const kHomeVariable = "LANXU_RESTART_HOME";
 const char* const kUidVariable = "LANXU_RESTART_UID";
 const char* const kSendsVariable = "LANXU_RESTART_SENDS";
 
 QString pushGuid(qint64 uid, int n) {
     return QStringLiteral("push-%1-%2").arg(uid).arg(n);
 }
-
-// What a client tells its test, one marked line on its standard output.
-void say(const QString& text) {
-    std::printf("@@%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-UIAlertController* alertOnTop(UIViewController* from) {
-    UIViewController* top = from ? from->presentedViewController() : nullptr;
-    while (top && top->presentedViewController()) {
-        top = top->presentedViewController();
-    }
-    return qobject_cast<UIAlertController*>(top);
-}
-
-// Reads a child's standard output as it comes: the marked lines, or every line.
-class LineReader {
-public:
-    explicit LineReader(QProcess& process, QProcess::ProcessChannel channel)
-        : m_process(process), m_channel(channel) {}
-    // Waits until a line matches.
-    bool saw(const std::function<bool(const QString&)>& matches, int timeoutMs = kPatience) {
-        return waitFor(
-            [&] {
-                read();
-                return std::any_of(m_lines.begin(), m_lines.end(), matches);
-            },
-            timeoutMs);
-    }
-    bool saw(const QString& line, int timeoutMs = kPatience) {
-        return saw([&line](const QString& seen) { return seen == line; }, timeoutMs);
-    }
-    [[nodiscard]] QStringList lines() {
-        read();
-        return m_lines;
-    }
-
-private:
-    void read() {
-        m_process.setReadChannel(m_channel);
-        while (m_process.canReadLine()) {
-            m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
-        }
-    }
-    QProcess& m_process;
-    QProcess::ProcessChannel m_channel;
-    QStringList m_lines;
-};
 
 // A lanxu-server process on a data folder; killed with SIGKILL when it goes.
 class ServerProcess {
@@ -115,14 +62,17 @@ public:
         m_process.start(QStringLiteral(LANXU_SERVER_BINARY),
                         {QStringLiteral("--data"), folder, QStringLiteral("--port"), QString::number(port)});
         LineReader output(m_process, QProcess::StandardOutput);
-        output.saw([this](const QString& line) {
-            const auto match =
-                QRegularExpression(QStringLiteral("^listening (http://127\\.0\\.0\\.1:\\d+)$")).match(line);
-            if (match.hasMatch()) {
-                m_url = QUrl(match.captured(1));
-            }
-            return match.hasMatch();
-        });
+        output.saw(
+            [this](const QString& line) {
+                const auto match =
+                    QRegularExpression(QStringLiteral("^listening (http://127\\.0\\.0\\.1:\\d+)$"))
+                        .match(line);
+                if (match.hasMatch()) {
+                    m_url = QUrl(match.captured(1));
+                }
+                return match.hasMatch();
+            },
+            kPatience);
         m_control = std::make_unique<ServerHarness>(ServerHarness::Remote{m_url});
     }
     ~ServerProcess() { kill(); }
@@ -178,44 +128,15 @@ void signInHome(const QString& home, qint64 uid, const QString& session) {
 }
 
 // One client process: this program again, running only the client case below.
-class ClientProcess {
+class RestartClient : public ClientProcess {
 public:
-    ClientProcess(const QUrl& server, const QString& home, qint64 uid, bool sends = false)
-        : m_output(m_process, QProcess::StandardOutput) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kServerVariable, server.toString());
-        environment.insert(kHomeVariable, home);
-        environment.insert(kUidVariable, QString::number(uid));
-        environment.insert(kSendsVariable, sends ? QStringLiteral("1") : QStringLiteral("0"));
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=ServerRestartChild.RunsTheClient")});
-    }
-    ~ClientProcess() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    ClientProcess(const ClientProcess&) = delete;
-    ClientProcess& operator=(const ClientProcess&) = delete;
-
-    bool said(const QString& line, int timeoutMs = kPatience) { return m_output.saw("@@" + line, timeoutMs); }
+    RestartClient(const QUrl& server, const QString& home, qint64 uid, bool sends = false)
+        : ClientProcess(QStringLiteral("ServerRestartChild.RunsTheClient"), server, home, kPatience,
+                        {{kUidVariable, QString::number(uid)},
+                         {kSendsVariable, sends ? QStringLiteral("1") : QStringLiteral("0")}}) {}
     // The guids of the messages whose sending the server answered, in the order told.
-    [[nodiscard]] QStringList answered() { return linesAfter(QStringLiteral("@@answered:")); }
-    [[nodiscard]] QStringList alerts() { return linesAfter(QStringLiteral("@@alert:")); }
-    [[nodiscard]] QString errors() { return QString::fromUtf8(m_process.readAllStandardError()).right(4000); }
-
-private:
-    QStringList linesAfter(const QString& mark) {
-        QStringList found;
-        for (const QString& line : m_output.lines()) {
-            if (line.startsWith(mark)) {
-                found << line.mid(mark.size());
-            }
-        }
-        return found;
-    }
-    QProcess m_process;
-    LineReader m_output;
+    [[nodiscard]] QStringList answered() { return saidAfter(QStringLiteral("answered:")); }
+    [[nodiscard]] QStringList alerts() { return saidAfter(QStringLiteral("alert:")); }
 };
 
 // The guids of the user's stored messages (pushed ones by their guid), each with its count.
@@ -267,11 +188,11 @@ struct SendOutcomes : WQSendMessageManagerDelegate {
     QString pending;
     void sendMessageBeginSending(const QString&, int, bool) override {}
     void sendMessageFinishWithGuid(const QString& guid, qint64, qint64, int) override {
-        say(QStringLiteral("answered:") + guid);
+        ClientProcess::say(QStringLiteral("answered:") + guid);
         pending.clear();
     }
     void sendMessageFailWithGuid(const QString& guid, int) override {
-        say(QStringLiteral("failed:") + guid);
+        ClientProcess::say(QStringLiteral("failed:") + guid);
         pending.clear();
     }
 };
@@ -282,17 +203,11 @@ struct SendOutcomes : WQSendMessageManagerDelegate {
 // whole application on the given home and server, saying what happens to it; with sends, it
 // sends the customer service one text after another.
 TEST(ServerRestartChild, RunsTheClient) {
-    const QString server = qEnvironmentVariable(kServerVariable);
-    if (server.isEmpty()) {
+    if (!ClientProcess::setUpApplication()) {
         GTEST_SKIP() << "runs only as a client of a server restart test";
     }
     const qint64 uid = qEnvironmentVariable(kUidVariable).toLongLong();
     const bool sends = qEnvironmentVariable(kSendsVariable) == QStringLiteral("1");
-    Paths::setHome(qEnvironmentVariable(kHomeVariable));
-    UserDefaults::resetStandard();
-    AppConfig::reload();
-    AppDelegate::configureServer(QUrl(server));
-    RVPrivacyPolicyAlertController::setTerminateHandler([](int) {});
     AppDelegate delegate;
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     AppState::shared().becomeActive();
@@ -308,26 +223,17 @@ TEST(ServerRestartChild, RunsTheClient) {
         watched << pushGuid(uid, n);
     }
     QSet<QString> stored;
-    bool signedIn = false;
-    bool alerted = false;
+    SignInReport report(delegate.window());
     int sent = 0;
     waitFor(
         [&] {
-            if (!signedIn && RVMessageParserManager::shared().parserState() == "1") {
-                signedIn = true;
-                say(QStringLiteral("signed-in"));
-            }
-            UIAlertController* alert = alertOnTop(delegate.window()->rootViewController());
-            if (!alerted && alert) {
-                alerted = true;
-                say(QStringLiteral("alert:") + alert->title());
-            }
-            if (signedIn && !alerted) {
+            report.turn();
+            if (report.signedIn() && !report.alerted()) {
                 for (const auto& message :
                      RVMessageDBHelper::selectLocalMessagesWithGuids(watched.join(','))) {
                     if (!stored.contains(message->guid)) {
                         stored.insert(message->guid);
-                        say(QStringLiteral("stored:") + message->guid);
+                        ClientProcess::say(QStringLiteral("stored:") + message->guid);
                     }
                 }
                 if (sends && outcomes.pending.isEmpty()) {
@@ -356,8 +262,8 @@ TEST(ServerRestart, AKilledServerStartedAgainOnItsFolderLosesNothingItAnsweredAn
     signInHome(senderHome.path(), kSender, server->control().issueSession(kSender));
     signInHome(receiverHome.path(), kReceiver, server->control().issueSession(kReceiver));
 
-    ClientProcess sender(server->url(), senderHome.path(), kSender, true);
-    ClientProcess receiver(server->url(), receiverHome.path(), kReceiver);
+    RestartClient sender(server->url(), senderHome.path(), kSender, true);
+    RestartClient receiver(server->url(), receiverHome.path(), kReceiver);
     ASSERT_TRUE(sender.said("signed-in")) << sender.errors().toStdString();
     ASSERT_TRUE(receiver.said("signed-in")) << receiver.errors().toStdString();
 
@@ -400,7 +306,7 @@ TEST(ServerRestart, AKilledServerStartedAgainOnItsFolderLosesNothingItAnsweredAn
             after.insert(pushGuid(uid, n));
         }
     }
-    ClientProcess* clients[] = {&sender, &receiver};
+    RestartClient* clients[] = {&sender, &receiver};
     const qint64 uids[] = {kSender, kReceiver};
     for (int c = 0; c < 2; ++c) {
         for (const QString& guid : pushed[uids[c]]) {
@@ -471,7 +377,7 @@ TEST(ServerRestart, AClientOfAWipedServerReceivesTheMessagesSentToItThere) {
             ASSERT_TRUE(push(server.control(), kSender, pushGuid(kSender, n)));
         }
         signInHome(home.path(), kSender, server.control().issueSession(kSender));
-        ClientProcess client(server.url(), home.path(), kSender);
+        RestartClient client(server.url(), home.path(), kSender);
         ASSERT_TRUE(client.said("signed-in")) << client.errors().toStdString();
         for (int n = 1; n <= 12; ++n) {
             ASSERT_TRUE(client.said(QStringLiteral("stored:") + pushGuid(kSender, n)));
@@ -484,7 +390,7 @@ TEST(ServerRestart, AClientOfAWipedServerReceivesTheMessagesSentToItThere) {
         ASSERT_TRUE(push(server.control(), kSender, pushGuid(kSender, n)));
     }
     signInHome(home.path(), kSender, server.control().issueSession(kSender));
-    ClientProcess client(server.url(), home.path(), kSender);
+    RestartClient client(server.url(), home.path(), kSender);
     ASSERT_TRUE(client.said("signed-in")) << client.errors().toStdString();
     for (int n = 13; n <= 15; ++n) {
         EXPECT_TRUE(client.said(QStringLiteral("stored:") + pushGuid(kSender, n))) << n;
@@ -518,15 +424,18 @@ TEST(ServerRestart, TheClientStartedAgainOnItsHomeWithItsOwnServerStaysSignedIn)
                       QStringLiteral("--devices"), QStringLiteral("synthetic")});
         LineReader errors(client, QProcess::StandardError);
         QUrl url;
-        ASSERT_TRUE(errors.saw([&url](const QString& line) {
-            const auto match =
-                QRegularExpression(QStringLiteral("platform server (http://127\\.0\\.0\\.1:\\d+)"))
-                    .match(line);
-            if (match.hasMatch()) {
-                url = QUrl(match.captured(1));
-            }
-            return match.hasMatch();
-        })) << start;
+        ASSERT_TRUE(errors.saw(
+            [&url](const QString& line) {
+                const auto match =
+                    QRegularExpression(QStringLiteral("platform server (http://127\\.0\\.0\\.1:\\d+)"))
+                        .match(line);
+                if (match.hasMatch()) {
+                    url = QUrl(match.captured(1));
+                }
+                return match.hasMatch();
+            },
+            kPatience))
+            << start;
         urls << url;
         ServerHarness control(ServerHarness::Remote{url});
         EXPECT_TRUE(waitFor([&] { return validLogins(control).contains(kSender); }, kPatience)) << start;

@@ -1,36 +1,31 @@
 // Two clients on two copies of one home (the same account, session and device id), each a process
 // of its own against one platform server: the one whose link the other's sign-in replaces is
 // signed out as by another device's login, and the other keeps its link and its messages.
-#include "AppConfig.h"
 #include "AppDelegate.h"
 #include "AppState.h"
+#include "ClientProcess.h"
 #include "LinkHub.h"
-#include "Paths.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
 #include "RVDatabaseManager.h"
 #include "RVKeyChain.h"
 #include "RVMessageDBHelper.h"
-#include "RVMessageParserManager.h"
 #include "RVPrivacyPolicyAlertController.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SignInReport.h"
 #include "TestSupport.h"
-#include "UIAlertController.h"
 #include "UIWindow.h"
 #include "UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 using namespace testing_support;
@@ -45,22 +40,7 @@ constexpr int kClientPatienceMs = 90'000;
 // A client of this test ends by itself after this long if nobody ends it.
 constexpr int kClientLifetimeMs = 240'000;
 
-const char* const kServerVariable = "LANXU_TWO_CLIENTS_SERVER";
-const char* const kHomeVariable = "LANXU_TWO_CLIENTS_HOME";
-
-// What a client tells its test, one marked line on its standard output.
-void say(const QString& text) {
-    std::printf("@@%s\n", text.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-UIAlertController* alertOnTop(UIViewController* from) {
-    UIViewController* top = from ? from->presentedViewController() : nullptr;
-    while (top && top->presentedViewController()) {
-        top = top->presentedViewController();
-    }
-    return qobject_cast<UIAlertController*>(top);
-}
+const QString kClientCase = QStringLiteral("TwoClientsChild.RunsTheClient");
 
 bool copyFolder(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -79,78 +59,27 @@ bool copyFolder(const QString& from, const QString& to) {
     return true;
 }
 
-// One client process: this program again, running only the client case below.
-class ClientProcess {
-public:
-    ClientProcess(const QUrl& server, const QString& home) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kServerVariable, server.toString());
-        environment.insert(kHomeVariable, home);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=TwoClientsChild.RunsTheClient")});
-    }
-    ~ClientProcess() {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    ClientProcess(const ClientProcess&) = delete;
-    ClientProcess& operator=(const ClientProcess&) = delete;
-
-    // Waits until the client has said the line.
-    bool said(const QString& line, int timeoutMs = kClientPatienceMs) {
-        const QByteArray marked = "@@" + line.toUtf8() + '\n';
-        return waitFor(
-            [&] {
-                m_output += m_process.readAllStandardOutput();
-                return m_output.contains(marked);
-            },
-            timeoutMs);
-    }
-    [[nodiscard]] QString errors() { return QString::fromUtf8(m_process.readAllStandardError()).right(4000); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
 } // namespace
 
 // The client of the test below, started as a process of its own (skipped in a normal run): the
 // whole application on the given home and server, saying what happens to it.
 TEST(TwoClientsChild, RunsTheClient) {
-    const QString server = qEnvironmentVariable(kServerVariable);
-    if (server.isEmpty()) {
+    if (!ClientProcess::setUpApplication()) {
         GTEST_SKIP() << "runs only as a client of a two-client test";
     }
-    Paths::setHome(qEnvironmentVariable(kHomeVariable));
-    UserDefaults::resetStandard();
-    AppConfig::reload();
-    AppDelegate::configureServer(QUrl(server));
-    RVPrivacyPolicyAlertController::setTerminateHandler([](int) {});
     AppDelegate delegate;
     ASSERT_TRUE(delegate.didFinishLaunchingWithOptions());
     AppState::shared().becomeActive();
 
-    bool signedIn = false;
-    bool signedOut = false;
+    SignInReport report(delegate.window());
     bool stored = false;
     waitFor(
         [&] {
-            if (!signedIn && RVMessageParserManager::shared().parserState() == "1") {
-                signedIn = true;
-                say(QStringLiteral("signed-in"));
-            }
-            UIAlertController* alert = alertOnTop(delegate.window()->rootViewController());
-            if (!signedOut && alert) {
-                signedOut = true;
-                say(QStringLiteral("alert:") + alert->title());
-            }
-            if (!stored && signedIn && !signedOut && RVMessageDBHelper::selectMessageWithGuid(kProbeGuid)) {
+            report.turn();
+            if (!stored && report.signedIn() && !report.alerted() &&
+                RVMessageDBHelper::selectMessageWithGuid(kProbeGuid)) {
                 stored = true;
-                say(QStringLiteral("stored"));
+                ClientProcess::say(QStringLiteral("stored"));
             }
             return false;
         },
@@ -174,11 +103,11 @@ TEST(TwoClientsOnOneDeviceId, TheClientWhoseLinkIsReplacedIsSignedOutAndTheOther
     QTemporaryDir copy;
     ASSERT_TRUE(copyFolder(home.path(), copy.path()));
 
-    ClientProcess first(harness.baseUrl(), home.path());
+    ClientProcess first(kClientCase, harness.baseUrl(), home.path(), kClientPatienceMs);
     ASSERT_TRUE(first.said(QStringLiteral("signed-in"))) << first.errors().toStdString();
 
     // The copy signs in: the first client is told it was signed in elsewhere, once, and stays out.
-    ClientProcess second(harness.baseUrl(), copy.path());
+    ClientProcess second(kClientCase, harness.baseUrl(), copy.path(), kClientPatienceMs);
     ASSERT_TRUE(second.said(QStringLiteral("signed-in"))) << second.errors().toStdString();
     ASSERT_TRUE(first.said(QStringLiteral("alert:") + AppDelegate::kForcedLogoutText))
         << first.errors().toStdString();
