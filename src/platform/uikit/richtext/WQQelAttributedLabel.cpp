@@ -525,7 +525,8 @@ std::shared_ptr<const RichTextFramesetter> WQQelAttributedLabel::framesetter() c
 }
 
 void WQQelAttributedLabel::setLaidOutText(const LaidOutText& laidOut) {
-    setText(LabelText(laidOut.text));
+    // This class's own step: an override would lay the text out again.
+    WQQelAttributedLabel::setText(LabelText(laidOut.text));
     {
         std::lock_guard guard(d->lock);
         d->renderedAttributedText = laidOut.framesetter->attributedString();
