@@ -2,7 +2,9 @@
 // braces), each alone in its chat: the layout of each at a bubble's width, on the thread that
 // measures it, and the opening of its chat, from the screen's first frame to the frame that draws
 // the bubble at the text's whole height, with the longest time the window's thread did not turn
-// its event loop meanwhile. Caches are emptied before each open, as on a first open. A round that
+// its event loop meanwhile. Caches are emptied before each open, as on a first open; a chat of one
+// short text is opened once before, so the figures leave out what a process's first chat costs
+// whatever it holds (`bench_open_chat` measures that). A round that
 // measured nothing (a size of zero, a bubble never drawn whole) ends the program with a failure.
 #include "ChatOnScreen.h"
 
@@ -34,6 +36,7 @@ namespace {
 
 constexpr int kUid = 10001;
 constexpr qint64 kFirstPeer = 91001;
+constexpr qint64 kWarmUpPeer = 92001;
 
 struct Shape {
     const char* name;
@@ -77,6 +80,13 @@ struct World {
             m->viewed = true;
             batch.push_back(m);
         }
+        auto warmUp = std::make_shared<RVMessageItem>(*batch.front());
+        warmUp->guid = QStringLiteral("f").repeated(32);
+        warmUp->chatId = kWarmUpPeer;
+        warmUp->fromId = kWarmUpPeer;
+        warmUp->msgid = 100;
+        warmUp->content = QStringLiteral("你好");
+        batch.push_back(warmUp);
         RVMessageDBHelper::insertMessages(batch);
         // The contact's search spelling is made once per process: not part of any open.
         RVContactItem contact;
@@ -135,6 +145,11 @@ BENCHMARK(BM_LongTextLayout)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->I
 
 void BM_LongTextOpen(benchmark::State& state) {
     world();
+    static const bool warmedUp = [] {
+        const ChatOnScreen chat(kWarmUpPeer);
+        return true;
+    }();
+    (void)warmedUp;
     const Shape& shape = shapes().at(size_t(state.range(0)));
     state.SetLabel(shape.name);
     const qint64 peer = kFirstPeer + state.range(0);
@@ -162,8 +177,8 @@ void BM_LongTextOpen(benchmark::State& state) {
                                                   chat.screen->messageTableView()->cellForRowAtIndexPath(
                                                       IndexPath::forRow(int(text - rows.begin()), 0)));
             label = cell ? cell->labelMessageContent() : nullptr;
-            if (label && label->height() >= needed) {
-                // The frame that draws it at that height.
+            if (label && label->attributedText() && label->height() >= needed) {
+                // The frame that draws its text at that height.
                 FirstPaint painted([label] { return label; });
                 label->update();
                 drawn = painted.wait(10'000);

@@ -529,7 +529,8 @@ TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
         const auto shownWhole = [&](QWidget* widget) {
             auto* label = qobject_cast<KzEmojiLabel*>(widget);
             const auto* typed = label ? std::get_if<QString>(&label->emojiText()) : nullptr;
-            return typed && *typed == shape.text && label->height() >= std::floor(needed.height());
+            return typed && *typed == shape.text && label->attributedText() &&
+                   label->height() >= std::floor(needed.height());
         };
         PaintsWhile paints(shownWhole);
 
@@ -555,6 +556,7 @@ TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
         const auto frame = bubble->labelMessageContent()->layoutFrame();
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->visibleEnd(), bubble->labelMessageContent()->text().size()) << "every line is drawn";
+        EXPECT_TRUE(frame->shapesLinesOnDemand()) << "the text was laid out on the window's thread";
 
         KzEmojiLabel* label = bubble->labelMessageContent();
         const int builds = label->framesetterBuildCount();

@@ -216,6 +216,51 @@ void RVChatCache::didMeasureLater(const QString& key, QSizeF size, quint64 sessi
     }
     m_pendingSizes.remove(key);
     m_msgSizeCache.insert(key, new QSizeF(size));
+    announceTextsReady();
+}
+
+std::shared_ptr<const WQQelAttributedLabel::LaidOutText>
+RVChatCache::laidOutTextWithStyle(const WQChatTextMeasure::Style& style, const QString& text, int width) {
+    const auto found =
+        std::find_if(m_laidOutTexts.begin(), m_laidOutTexts.end(), [&](const LaidOutEntry& entry) {
+            return entry.width == width && entry.text == text && entry.style == style;
+        });
+    if (found != m_laidOutTexts.end()) {
+        std::rotate(m_laidOutTexts.begin(), found, found + 1);
+        return m_laidOutTexts.front().laidOut;
+    }
+    m_laidOutTexts.insert(m_laidOutTexts.begin(), LaidOutEntry{style, text, width, nullptr});
+    qsizetype characters = 0;
+    const auto kept =
+        std::find_if(m_laidOutTexts.begin(), m_laidOutTexts.end(), [&](const LaidOutEntry& entry) {
+            characters += entry.text.size();
+            return characters > kLaidOutCharacters && &entry != &m_laidOutTexts.front();
+        });
+    m_laidOutTexts.erase(kept, m_laidOutTexts.end());
+    if (m_laidOutTexts.size() > kLaidOutTexts) {
+        m_laidOutTexts.pop_back();
+    }
+    dispatch::globalAsync([this, style, text, width, session = m_session] {
+        auto laidOut = std::make_shared<const WQQelAttributedLabel::LaidOutText>(
+            WQChatTextMeasure::layOut(style, text, width));
+        dispatch::mainAsync([this, style, text, width, session, laidOut] {
+            if (session != m_session) {
+                return;
+            }
+            // Still asked for (a text pushed out meanwhile is dropped with its layout).
+            for (LaidOutEntry& entry : m_laidOutTexts) {
+                if (!entry.laidOut && entry.width == width && entry.text == text && entry.style == style) {
+                    entry.laidOut = laidOut;
+                    announceTextsReady();
+                    return;
+                }
+            }
+        });
+    });
+    return nullptr;
+}
+
+void RVChatCache::announceTextsReady() {
     if (m_measuredPostPending) {
         return;
     }
@@ -247,6 +292,7 @@ void RVChatCache::userSessionDidEnd() {
     m_chatUserCache.clear();
     m_msgSizeCache.clear();
     m_pendingSizes.clear();
+    m_laidOutTexts.clear();
     ++m_session;
     memory_release::returnFreedMemorySoon();
 }

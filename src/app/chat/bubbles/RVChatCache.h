@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UserSession.h"
+#include "WQChatTextMeasure.h"
 
 #include <QCache>
 #include <QHash>
@@ -48,8 +49,18 @@ public:
     // Whether the size is measured (a long text's may still be on its way).
     [[nodiscard]] bool hasSizeCacheWithFont(const QString& content, int maxWidth) const;
 
+    // A long text laid out for a bubble's label of the style, width points wide, away from the
+    // window's thread: null until it has been, and kTextsMeasuredNotification is posted (as for
+    // sizes) when it has. The last few are kept.
+    std::shared_ptr<const WQQelAttributedLabel::LaidOutText>
+    laidOutTextWithStyle(const WQChatTextMeasure::Style& style, const QString& text, int width);
+
     // Characters beyond which a text's layout costs more than a frame.
     static constexpr qsizetype kLongText = 2000;
+    // Laid-out long texts kept: a screen holds a few bubbles, and each holds its text's layout
+    // (some megabytes for the longest), so both their number and their characters are bounded.
+    static constexpr std::size_t kLaidOutTexts = 8;
+    static constexpr qsizetype kLaidOutCharacters = 1'000'000;
     static inline const QString kTextsMeasuredNotification = QStringLiteral("RVChatCacheDidMeasureTexts");
 
     // The picture a media bubble shows for a message now; the media browser shows it while it
@@ -74,6 +85,13 @@ private:
     // Measures a long text on the thread pool; the size comes back to didMeasureLater().
     void measureLater(double fontSize, const QString& content, int maxWidth, const QString& key);
     void didMeasureLater(const QString& key, QSizeF size, quint64 session);
+    void announceTextsReady();
+    struct LaidOutEntry {
+        WQChatTextMeasure::Style style;
+        QString text;
+        int width = 0;
+        std::shared_ptr<const WQQelAttributedLabel::LaidOutText> laidOut; // null while on its way
+    };
 
     QCache<QString, QString> m_msgContentCache{kTextEntries};
     QCache<QString, QString> m_applyContentCache{kTextEntries};
@@ -82,7 +100,8 @@ private:
     QHash<QString, std::shared_ptr<const RVContactItem>> m_chatUserCache;
     QCache<QString, QSizeF> m_msgSizeCache{kTextEntries};
     quint64 m_measureCount = 0;
-    QSet<QString> m_pendingSizes; // long texts being measured, by size key
-    quint64 m_session = 0;        // a measure of an ended session is dropped
+    QSet<QString> m_pendingSizes;             // long texts being measured, by size key
+    std::vector<LaidOutEntry> m_laidOutTexts; // most recently asked first
+    quint64 m_session = 0;                    // a measure of an ended session is dropped
     bool m_measuredPostPending = false;
 };

@@ -3,9 +3,13 @@
 #include "KzEmojiDisplayText.h"
 
 #include "RichAttributedString.h"
+#include "WQQelAttributedLabel.h"
 
+#include <QColor>
 #include <QSizeF>
 #include <QString>
+
+class KzEmojiLabel;
 
 // Measures chat text in one off-screen emoji label set up as the bubbles set up theirs, so a
 // size measured is the size drawn.
@@ -22,9 +26,18 @@ public:
         double faceSide = 0;
         TextAttributes text;
         TextAttributes links;
+        QColor textColor; // where the text asks for its label's colour
+        friend bool operator==(const Style& a, const Style& b);
     };
     // Read off the measuring label at the font size. Main thread only.
     [[nodiscard]] static Style style(double fontSize);
+    // Read off a label as it is set up now. Main thread only.
+    [[nodiscard]] static Style style(const KzEmojiLabel& label);
     // What preferredSize() answers for the style's font size; safe on any thread.
     [[nodiscard]] static QSizeF preferredSize(const Style& style, const QString& text, int maxWidth);
+    // What a label of the style, width pixels wide, any number of lines, shows for the plain
+    // text, laid out on the calling thread and handed over to the window's, for
+    // KzEmojiLabel::setLaidOutText(). Safe on any thread.
+    [[nodiscard]] static WQQelAttributedLabel::LaidOutText layOut(const Style& style, const QString& text,
+                                                                  int width);
 };

@@ -112,16 +112,19 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
     // Shown and measured as the same display text, so the row height fits what is drawn.
     const QString text = cache.contentCacheWithMessage(*message, 0);
     m_textSize = cache.sizeCacheWithFont(WQTableViewCellUtility::kTextFontSize, text, width);
+    const QString quoted =
+        cache.applyContentStringWithContent(message->content, chatType == 2 ? message->chatId : 0);
+    m_applySize = quoted.isEmpty()
+                      ? QSizeF()
+                      : cache.sizeCacheWithFont(WQTableViewCellUtility::kTextFontSize, quoted, width);
+    const int labelWidth = bubbleWidth(!quoted.isEmpty()) - leftInset() - rightInset();
+
     const bool oneLine = m_textSize.height() < oneLineLimit();
     m_labelMessageContent->setOrigin_y(oneLine ? 3 : 0);
     m_labelMessageContent->setTextAlignment(oneLine ? TextAlignment::Center : TextAlignment::Left);
-    m_labelMessageContent->setText(text);
+    showText(m_labelMessageContent, text, labelWidth);
 
-    const QString quoted =
-        cache.applyContentStringWithContent(message->content, chatType == 2 ? message->chatId : 0);
-    m_applySize = {};
     if (!quoted.isEmpty()) {
-        m_applySize = cache.sizeCacheWithFont(WQTableViewCellUtility::kTextFontSize, quoted, width);
         if (std::max(m_textSize.width(), m_applySize.width()) < kNarrowWidth) {
             m_labelApplyMessageContent->setOrigin_y(4);
             m_labelMessageContent->setOrigin_y(4);
@@ -133,7 +136,7 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
             m_labelApplyMessageContent->setTextAlignment(TextAlignment::Left);
             m_labelMessageContent->setTextAlignment(TextAlignment::Left);
         }
-        m_labelApplyMessageContent->setText(quoted);
+        showText(m_labelApplyMessageContent, quoted, labelWidth);
     }
     // The quote is a button to a screen reader, so it speaks what it quotes.
     m_labelApplyMessageContent->setAccessibleName(quoted);
@@ -143,16 +146,36 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
     setBubbleAccessibleName(spoken.isEmpty() ? QStringLiteral("消息") : spoken);
 }
 
+void WQMessageOfTextCell::showText(KzEmojiLabel* label, const QString& text, int labelWidth) {
+    if (text.size() <= RVChatCache::kLongText) {
+        label->setText(text);
+        return;
+    }
+    auto& cache = RVChatCache::shared();
+    // Until the text's size is known so is not the label's width, and a layout at another width
+    // would be wasted; the size's arrival binds the row again.
+    const auto laidOut = cache.hasSizeCacheWithFont(text, WQTableViewCellUtility::textMaxWidth())
+                             ? cache.laidOutTextWithStyle(WQChatTextMeasure::style(*label), text, labelWidth)
+                             : nullptr;
+    if (laidOut) {
+        label->setLaidOutText(text, *laidOut);
+    } else {
+        label->setTextLaidOutLater(text);
+    }
+}
+
+int WQMessageOfTextCell::bubbleWidth(bool hasApply) const {
+    const double widest =
+        std::max({m_textSize.width(), hasApply ? m_applySize.width() : 0.0, double(kMinTextWidth)});
+    return std::min(int(std::ceil(widest)) + leftInset() + rightInset(),
+                    DeviceProfile::current().screenWidth - kBubbleMaxWidthMargin);
+}
+
 void WQMessageOfTextCell::configApplyMessageContraint(bool hasApply) {
     m_labelApplyMessageContent->setVisible(hasApply);
     const int left = leftInset();
     const int right = rightInset();
-    const int screenWidth = DeviceProfile::current().screenWidth;
-    const double widest =
-        std::max({m_textSize.width(), hasApply ? m_applySize.width() : 0.0, double(kMinTextWidth)});
-    const int bubbleWidth =
-        std::min(int(std::ceil(widest)) + left + right, screenWidth - kBubbleMaxWidthMargin);
-    layoutBubbleBesideAvatar(bubbleWidth);
+    layoutBubbleBesideAvatar(bubbleWidth(hasApply));
     if (hasApply) {
         const double applyHeight = std::ceil(m_applySize.height());
         remakeConstraints(m_labelApplyMessageContent, [left, right, applyHeight](ConstraintMaker& make) {

@@ -49,6 +49,10 @@ public:
 private:
     [[nodiscard]] int leftInset() const;
     [[nodiscard]] int rightInset() const;
+    [[nodiscard]] int bubbleWidth(bool hasApply) const;
+    // Shows a text in one of the bubble's labels, which is labelWidth wide: a long one once it
+    // has been laid out away from the window's thread.
+    void showText(KzEmojiLabel* label, const QString& text, int labelWidth);
 
     KzEmojiLabel* m_labelMessageContent = nullptr;
     KzEmojiLabel* m_labelApplyMessageContent = nullptr;

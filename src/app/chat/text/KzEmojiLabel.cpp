@@ -151,10 +151,27 @@ KzEmojiLabel::mutableAttributeStringWithEmojiText(const RichAttributedString& te
     return attributedDisplay(KzEmojiDisplayTextBuilder::build(text.string(), options), &text);
 }
 
+TextAttributes KzEmojiLabel::linkAttributesForText() const {
+    return m_useCutomLinkAttriConfig ? linkAttributes()
+                                     : linkStyle(m_linkColor.isValid() ? m_linkColor : kDefaultLinkColor);
+}
+
+void KzEmojiLabel::setLaidOutText(const QString& text, const LaidOutText& laidOut) {
+    setLinkAttributes(linkAttributesForText());
+    m_emojiText = text;
+    m_paintedFaces.clear();
+    WQQelAttributedLabel::setLaidOutText(laidOut);
+}
+
+void KzEmojiLabel::setTextLaidOutLater(const QString& text) {
+    setLinkAttributes(linkAttributesForText());
+    m_emojiText = text;
+    m_paintedFaces.clear();
+    WQQelAttributedLabel::setText(LabelText());
+}
+
 void KzEmojiLabel::setText(const LabelText& text) {
-    if (!m_useCutomLinkAttriConfig) {
-        setLinkAttributes(linkStyle(m_linkColor.isValid() ? m_linkColor : kDefaultLinkColor));
-    }
+    setLinkAttributes(linkAttributesForText());
     if (m_ignoreSetText) {
         WQQelAttributedLabel::setText(text);
         return;
@@ -172,9 +189,7 @@ void KzEmojiLabel::setText(const LabelText& text) {
 
 void KzEmojiLabel::setMessageContent(const QString& content) {
     const auto display = KzEmojiDisplayCache::shared().messageDisplayText(content, displayOptions());
-    if (!m_useCutomLinkAttriConfig) {
-        setLinkAttributes(linkStyle(m_linkColor.isValid() ? m_linkColor : kDefaultLinkColor));
-    }
+    setLinkAttributes(linkAttributesForText());
     // What is kept (and copied) is the text as shown, face codes in it.
     QString shownWithCodes = display->string;
     for (auto face = display->faces.crbegin(); face != display->faces.crend(); ++face) {

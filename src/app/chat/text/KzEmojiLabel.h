@@ -36,6 +36,14 @@ public:
     void setText(const LabelText& text) override;
     // A text message's segment content (".^|" segments): shown as its display text.
     void setMessageContent(const QString& content);
+    // Shows a plain text that was laid out away from the window's thread for this label (see
+    // WQChatTextMeasure::layOut) as setText() shows it, without laying it out here.
+    void setLaidOutText(const QString& text, const LaidOutText& laidOut);
+    // Keeps a plain text (emojiText(), copy) and shows nothing of it until setLaidOutText()
+    // brings its layout: a text too long to lay out on the window's thread.
+    void setTextLaidOutLater(const QString& text);
+    // The attributes setText() gives the links it finds.
+    [[nodiscard]] TextAttributes linkAttributesForText() const;
     [[nodiscard]] const LabelText& emojiText() const { return m_emojiText; }
 
     // The face code -> image name dictionary of the face list.

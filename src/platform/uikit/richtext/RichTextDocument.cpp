@@ -121,6 +121,10 @@ ParagraphStyle RichTextDocument::paragraphStyleAt(qsizetype index) const {
     return m_text.attribute(TextAttribute::kParagraphStyle, index).value<ParagraphStyle>();
 }
 
+void RichTextDocument::moveToThread(QThread* thread) {
+    m_document->moveToThread(thread);
+}
+
 QFont RichTextDocument::fontAt(qsizetype index) const {
     const QVariant font = m_text.attribute(TextAttribute::kFont, index);
     return font.isValid() ? font.value<QFont>() : m_document->defaultFont();

@@ -22,6 +22,8 @@ public:
     [[nodiscard]] ParagraphStyle paragraphStyleAt(qsizetype index) const;
     // The font a run of text is shaped with.
     [[nodiscard]] QFont fontAt(qsizetype index) const;
+    // Gives the Qt document to the thread that lays it out from now on.
+    void moveToThread(QThread* thread);
 
 private:
     RichAttributedString m_text;

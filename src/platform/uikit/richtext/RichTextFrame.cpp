@@ -11,11 +11,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 
 constexpr double kFitTolerance = 0.01;
 constexpr std::size_t kCachedFrames = 4;
+// Lines shaped alone that a handed-over frame keeps: a few screens of a long text.
+constexpr std::size_t kShapedLinesKept = 256;
 
 QTextOption::WrapMode wrapMode(LineBreakMode mode) {
     switch (mode) {
@@ -197,7 +201,138 @@ RichAttributedString truncateToWidth(const RichAttributedString& text, double wi
     return build(low);
 }
 
+// What shaping one line alone needs besides its geometry.
+struct LineShaping {
+    int length = 0;    // the characters Qt laid out on the line, its paragraph's separator left out
+    int preceding = 0; // characters of the paragraph before the line
+    bool lastOfParagraph = false;
+    bool rightToLeft = false; // the paragraph's direction
+    bool wraps = false;       // the paragraph breaks its lines
+    double startX = 0;        // the caret before its first character, from the line's start
+    double left = 0;          // where its text starts and ends, from the line's start
+    double right = 0;
+    bool mixed = false; // right-to-left characters in it
+};
+
+// One line laid out from its own characters, as wide as it was broken, placed where its frame
+// placed it: glyphs and caret positions come out as in its paragraph's layout.
+struct ShapedLine {
+    std::unique_ptr<RichTextDocument> document;
+    std::unique_ptr<QTextLayout> layout; // made from document, so declared after it
+    quint64 lastUse = 0;
+};
+
+ShapedLine shapeAlone(const RichAttributedString& text, const RichTextLine& line, const LineShaping& shaping,
+                      double width) {
+    ShapedLine shaped;
+    shaped.document =
+        std::make_unique<RichTextDocument>(text.attributedSubstring({line.range.location, shaping.length}));
+    shaped.layout = std::make_unique<QTextLayout>(shaped.document->document().begin());
+    QTextOption option;
+    // Wrapping as the paragraph does, so trailing spaces hang past the width as they did there;
+    // the line's characters fit the width, so they stay on the one line.
+    option.setWrapMode(shaping.wraps ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
+    option.setTextDirection(shaping.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    shaped.layout->setTextOption(option);
+    shaped.layout->setCacheEnabled(true);
+    shaped.layout->beginLayout();
+    QTextLine qtLine = shaped.layout->createLine();
+    // Right-to-left lines are placed within the width as in their paragraph.
+    qtLine.setLineWidth(std::max(0.0, width - line.origin.x()));
+    qtLine.setPosition(QPointF(line.origin.x(), line.origin.y() - qtLine.ascent()));
+    shaped.layout->endLayout();
+    // Qt aligns a right-to-left line that is its layout's last without its trailing spaces: the
+    // line goes where its first character was in the paragraph.
+    const double shift = shaping.startX - (qtLine.cursorToX(0) - qtLine.x());
+    if (shift != 0) {
+        qtLine.setPosition(QPointF(line.origin.x() + shift, qtLine.y()));
+    }
+    return shaped;
+}
+
+bool hasRightToLeft(QStringView characters) {
+    for (const QChar c : characters) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The caret position of a line whose caret is nearest to x: Qt's own search runs over the
+// directional runs of the layout it is given, which for a line shaped alone are not its
+// paragraph's.
+int nearestCaret(const QTextLayout& layout, const QTextLine& line, double x) {
+    int best = line.textStart();
+    double distance = std::numeric_limits<double>::max();
+    for (int at = line.textStart(); at <= line.textStart() + line.textLength(); ++at) {
+        if (!layout.isValidCursorPosition(at)) {
+            continue;
+        }
+        if (const double d = std::abs(line.cursorToX(at) - x); d < distance) {
+            distance = d;
+            best = at;
+        }
+    }
+    return best;
+}
+
+// Where a grapheme cluster before a position starts, looking back no further than from.
+qsizetype previousGraphemeStart(const QString& string, qsizetype from, qsizetype position) {
+    constexpr qsizetype kLongestCluster = 32;
+    const qsizetype start = std::max(from, position - kLongestCluster);
+    if (position <= start) {
+        return position;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string.mid(start, position - start));
+    finder.toEnd();
+    return start + std::max<qsizetype>(0, finder.toPreviousBoundary());
+}
+
 } // namespace
+
+struct RichTextFrame::LaidOutLines {
+    double width = 0; // what the lines were broken at
+    std::vector<RichTextLine> lines;
+    std::vector<LineShaping> shaping;
+    // Until the lines are handed over: the paragraphs' layouts, and (layout, line) of each line.
+    bool handedOver = false;
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    std::vector<std::pair<int, int>> sources;
+    // Once handed over: lines shaped alone, the least recently used given up first.
+    std::unordered_map<int, ShapedLine> shaped;
+    quint64 uses = 0;
+
+    QTextLine shapedLine(const RichAttributedString& text, int index) {
+        if (!handedOver) {
+            const auto [layout, line] = sources[std::size_t(index)];
+            return layouts[std::size_t(layout)]->lineAt(line);
+        }
+        auto it = shaped.find(index);
+        if (it == shaped.end()) {
+            if (shaped.size() >= kShapedLinesKept) {
+                shaped.erase(std::min_element(shaped.begin(), shaped.end(), [](const auto& a, const auto& b) {
+                    return a.second.lastUse < b.second.lastUse;
+                }));
+            }
+            it = shaped
+                     .emplace(index,
+                              shapeAlone(text, lines[std::size_t(index)], shaping[std::size_t(index)], width))
+                     .first;
+        }
+        it->second.lastUse = ++uses;
+        return it->second.layout->lineAt(0);
+    }
+    // The layout of a line shapedLine() just shaped alone.
+    const QTextLayout* shapedLayout(int index) const { return shaped.at(index).layout.get(); }
+};
 
 std::optional<TextAttachment> RichTextRun::attachment() const {
     const QVariant box = attributes.value(TextAttribute::kAttachment);
@@ -213,48 +348,91 @@ const RichAttributedString& RichTextFrame::attributedString() const {
     return m_document->text();
 }
 
+const std::vector<RichTextLine>& RichTextFrame::lines() const {
+    return m_laidOut->lines;
+}
+
+bool RichTextFrame::shapesLinesOnDemand() const {
+    return m_laidOut->handedOver;
+}
+
+QTextLine RichTextFrame::shapedLine(int lineIndex) const {
+    return m_laidOut->shapedLine(m_document->text(), lineIndex);
+}
+
+bool RichTextFrame::servesTallerRect(const QRectF& rect, const RichTextFrameOptions& options) const {
+    const std::vector<RichTextLine>& all = lines();
+    if (m_truncation || m_drawnLines != int(all.size()) || options.flush != m_options.flush ||
+        rect.width() != m_rect.width()) {
+        return false;
+    }
+    if (options.numberOfLines > 0 && options.numberOfLines < int(all.size())) {
+        return false;
+    }
+    const bool whole = all.empty() ? m_range.length == 0 : all.back().range.end() >= m_range.end();
+    return whole && usedSize().height() <= rect.height() + kFitTolerance;
+}
+
 qsizetype RichTextFrame::visibleEnd() const {
     if (m_drawnLines == 0) {
         return m_range.location;
     }
-    return m_lines[std::size_t(m_drawnLines - 1)].range.end();
+    return lines()[std::size_t(m_drawnLines - 1)].range.end();
 }
 
 QSizeF RichTextFrame::usedSize() const {
+    const std::vector<RichTextLine>& all = lines();
     double width = 0;
-    for (const RichTextLine& line : m_lines) {
+    for (const RichTextLine& line : all) {
         width = std::max(width, line.origin.x() + line.width);
     }
-    const double height = m_lines.empty() ? 0 : m_lines.back().top + m_lines.back().height;
+    const double height = all.empty() ? 0 : all.back().top + all.back().height;
     return {width, height};
 }
 
 qsizetype RichTextFrame::stringIndexForPosition(int lineIndex, QPointF linePosition) const {
-    if (lineIndex < 0 || lineIndex >= int(m_lines.size())) {
+    if (lineIndex < 0 || lineIndex >= int(lines().size())) {
         return TextRange::kNotFound;
     }
-    const auto [layoutIndex, qtLine] = m_lineSources[std::size_t(lineIndex)];
-    const QTextLayout& layout = *m_layouts[std::size_t(layoutIndex)];
-    const QTextLine line = layout.lineAt(qtLine);
-    const qsizetype blockStart = m_lines[std::size_t(lineIndex)].range.location - line.textStart();
-    const int cursor = line.xToCursor(linePosition.x() + line.x(), QTextLine::CursorBetweenCharacters);
-    return blockStart + cursor;
+    const QTextLine line = shapedLine(lineIndex);
+    const qsizetype blockStart = lines()[std::size_t(lineIndex)].range.location - line.textStart();
+    const double x = linePosition.x() + lines()[std::size_t(lineIndex)].origin.x();
+    if (!m_laidOut->handedOver) {
+        return blockStart + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+    }
+    // A line shaped alone is its layout's last and may be aligned apart from its trailing spaces:
+    // outside its text, the caret goes where its paragraph's layout puts it.
+    const LineShaping& shaping = m_laidOut->shaping[std::size_t(lineIndex)];
+    const qsizetype start = lines()[std::size_t(lineIndex)].range.location;
+    if (shaping.length == 0 || (linePosition.x() > shaping.left && linePosition.x() < shaping.right)) {
+        return blockStart + (shaping.mixed ? nearestCaret(*m_laidOut->shapedLayout(lineIndex), line, x)
+                                           : line.xToCursor(x, QTextLine::CursorBetweenCharacters));
+    }
+    if (linePosition.x() <= shaping.left) {
+        return shaping.rightToLeft ? start + shaping.length : start;
+    }
+    // Past its end Qt puts the caret before the character between the lines, if the paragraph
+    // goes on.
+    const qsizetype end = shaping.rightToLeft ? start : start + shaping.length;
+    if (shaping.lastOfParagraph) {
+        return end;
+    }
+    return std::min(end, previousGraphemeStart(attributedString().string(), start - shaping.preceding, end));
 }
 
 double RichTextFrame::offsetForStringIndex(int lineIndex, qsizetype index) const {
-    if (lineIndex < 0 || lineIndex >= int(m_lines.size())) {
+    if (lineIndex < 0 || lineIndex >= int(lines().size())) {
         return 0;
     }
-    const auto [layoutIndex, qtLine] = m_lineSources[std::size_t(lineIndex)];
-    const QTextLine line = m_layouts[std::size_t(layoutIndex)]->lineAt(qtLine);
-    const qsizetype blockStart = m_lines[std::size_t(lineIndex)].range.location - line.textStart();
-    return line.cursorToX(int(index - blockStart)) - line.x();
+    const QTextLine line = shapedLine(lineIndex);
+    const qsizetype blockStart = lines()[std::size_t(lineIndex)].range.location - line.textStart();
+    return line.cursorToX(int(index - blockStart)) - lines()[std::size_t(lineIndex)].origin.x();
 }
 
 QRectF RichTextFrame::boundingRectForRange(TextRange range) const {
     QRectF bounds;
     for (int i = 0; i < m_drawnLines; ++i) {
-        const RichTextLine& line = m_lines[std::size_t(i)];
+        const RichTextLine& line = lines()[std::size_t(i)];
         const qsizetype from = std::max(range.location, line.range.location);
         const qsizetype to = std::min(range.end(), line.range.end());
         if (from >= to) {
@@ -276,13 +454,13 @@ std::pair<int, int> RichTextFrame::linesMeeting(const QRectF& rect) const {
     const auto reach = [](const RichTextLine& line) {
         return std::max(line.height, line.ascent + line.descent);
     };
-    const auto first = std::partition_point(m_lines.begin(), m_lines.end(), [&](const RichTextLine& line) {
+    const std::vector<RichTextLine>& all = lines();
+    const auto first = std::partition_point(all.begin(), all.end(), [&](const RichTextLine& line) {
         return line.top + line.height + reach(line) < rect.top();
     });
-    const auto last = std::partition_point(first, m_lines.end(), [&](const RichTextLine& line) {
-        return line.top - reach(line) <= rect.bottom();
-    });
-    return {int(first - m_lines.begin()), int(last - m_lines.begin())};
+    const auto last = std::partition_point(
+        first, all.end(), [&](const RichTextLine& line) { return line.top - reach(line) <= rect.bottom(); });
+    return {int(first - all.begin()), int(last - all.begin())};
 }
 
 void RichTextFrame::draw(QPainter* painter, QPointF topLeft, const RichTextDrawOptions& options) const {
@@ -321,8 +499,8 @@ void forEachLineAndRun(const std::vector<RichTextLine>& lines, std::pair<int, in
 
 void RichTextFrame::drawBackgrounds(QPainter* painter, QPointF topLeft,
                                     const RichTextDrawOptions& options) const {
-    const auto lines = paintedLines(*this, painter, topLeft, options, int(m_lines.size()));
-    forEachLineAndRun(m_lines, lines, [&](const RichTextLine& line, const RichTextRun& run) {
+    const auto shown = paintedLines(*this, painter, topLeft, options, int(lines().size()));
+    forEachLineAndRun(lines(), shown, [&](const RichTextLine& line, const RichTextRun& run) {
         const QVariant fill = run.attributes.value(TextAttribute::kBackgroundFillColor);
         const QVariant stroke = run.attributes.value(TextAttribute::kBackgroundStrokeColor);
         if (!fill.isValid() && !stroke.isValid()) {
@@ -362,7 +540,7 @@ void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichText
     painter->save();
     painter->setPen(Qt::black);
     for (int i = first; i < last; ++i) {
-        const RichTextLine& line = m_lines[std::size_t(i)];
+        const RichTextLine& line = lines()[std::size_t(i)];
         if (m_truncation && m_truncation->lineIndex == i) {
             const QTextLine truncated = m_truncatedLayout->lineAt(0);
             const QPointF origin = topLeft + m_truncation->line.drawOrigin();
@@ -370,17 +548,15 @@ void RichTextFrame::drawLines(QPainter* painter, QPointF topLeft, const RichText
                                             origin.y() - truncated.y() - truncated.ascent()));
             continue;
         }
-        const auto [layoutIndex, qtLine] = m_lineSources[std::size_t(i)];
-        m_layouts[std::size_t(layoutIndex)]->lineAt(qtLine).draw(painter,
-                                                                 topLeft + QPointF(line.penOffset, 0));
+        shapedLine(i).draw(painter, topLeft + QPointF(line.penOffset, 0));
     }
     painter->restore();
 }
 
 void RichTextFrame::drawStrikes(QPainter* painter, QPointF topLeft,
                                 const RichTextDrawOptions& options) const {
-    const auto lines = paintedLines(*this, painter, topLeft, options, int(m_lines.size()));
-    forEachLineAndRun(m_lines, lines, [&](const RichTextLine& line, const RichTextRun& run) {
+    const auto shown = paintedLines(*this, painter, topLeft, options, int(lines().size()));
+    forEachLineAndRun(lines(), shown, [&](const RichTextLine& line, const RichTextRun& run) {
         if (!run.attributes.value(TextAttribute::kStrikeOut).toBool()) {
             return;
         }
@@ -402,6 +578,19 @@ void RichTextFrame::drawStrikes(QPainter* painter, QPointF topLeft,
         painter->drawLine(QPointF(x, middle), QPointF(x + width, middle));
         painter->restore();
     });
+}
+
+void RichTextFramesetter::handOverTo(QThread* thread) {
+    // A cut line is drawn from a layout of its own; the receiving thread makes it again if asked.
+    std::erase_if(m_cache,
+                  [](const CachedFrame& cached) { return cached.frame->m_truncatedLayout != nullptr; });
+    for (const CachedFrame& cached : m_cache) {
+        RichTextFrame::LaidOutLines& laidOut = *cached.frame->m_laidOut;
+        laidOut.layouts.clear();
+        laidOut.sources.clear();
+        laidOut.handedOver = true;
+    }
+    m_document->moveToThread(thread);
 }
 
 RichTextFramesetter::RichTextFramesetter(RichAttributedString text)
@@ -426,11 +615,29 @@ RichTextFramesetter::createFrame(TextRange range, const QRectF& rect,
             return m_cache.front().frame;
         }
     }
+    const auto remember = [this, range, rect, options](std::shared_ptr<RichTextFrame> made) {
+        m_cache.insert(m_cache.begin(), CachedFrame{range, rect, options, made});
+        if (m_cache.size() > kCachedFrames) {
+            m_cache.pop_back();
+        }
+        return made;
+    };
     auto frame = std::shared_ptr<RichTextFrame>(new RichTextFrame());
     frame->m_document = m_document;
     frame->m_range = range;
     frame->m_rect = rect;
     frame->m_options = options;
+    // A measure at an unbounded height is what a label then draws in a rectangle just its height.
+    for (const CachedFrame& cached : m_cache) {
+        if (cached.range == range && cached.frame->servesTallerRect(rect, options)) {
+            frame->m_laidOut = cached.frame->m_laidOut;
+            frame->m_drawnLines = int(frame->lines().size());
+            return remember(frame);
+        }
+    }
+    frame->m_laidOut = std::make_shared<RichTextFrame::LaidOutLines>();
+    RichTextFrame::LaidOutLines& laidOut = *frame->m_laidOut;
+    laidOut.width = rect.width();
 
     const RichAttributedString& text = m_document->text();
     const QString& string = text.string();
@@ -461,7 +668,8 @@ RichTextFramesetter::createFrame(TextRange range, const QRectF& rect,
         layout->setCacheEnabled(true);
         const LineFitter fitter(blockText, option);
         layout->beginLayout();
-        const int layoutIndex = int(frame->m_layouts.size());
+        const int layoutIndex = int(laidOut.layouts.size());
+        const bool rightToLeft = option.textDirection() == Qt::RightToLeft;
         bool firstLine = true;
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             const double indent = firstLine ? style.firstLineHeadIndent : 0;
@@ -493,21 +701,27 @@ RichTextFramesetter::createFrame(TextRange range, const QRectF& rect,
             model.penOffset = std::max(0.0, (width - indent - model.width) * options.flush);
             model.runs = lineRuns(*m_document, line, blockStart, lineRange);
             if (lineRange.end() > range.location) {
-                frame->m_lineSources.emplace_back(layoutIndex, line.lineNumber());
-                frame->m_lines.push_back(std::move(model));
+                laidOut.sources.emplace_back(layoutIndex, line.lineNumber());
+                laidOut.lines.push_back(std::move(model));
+                laidOut.shaping.push_back(
+                    {line.textLength(), line.textStart(),
+                     blockStart + line.textStart() + line.textLength() >= blockEnd, rightToLeft,
+                     option.wrapMode() != QTextOption::NoWrap, line.cursorToX(line.textStart()) - line.x(),
+                     line.naturalTextRect().left() - line.x(), line.naturalTextRect().right() - line.x(),
+                     hasRightToLeft(QStringView(string).mid(lineRange.location, line.textLength()))});
                 top += height + style.lineSpacing;
             }
         }
         layout->endLayout();
-        frame->m_layouts.push_back(std::move(layout));
+        laidOut.layouts.push_back(std::move(layout));
     }
 
-    const int lineCount = int(frame->m_lines.size());
+    const int lineCount = int(laidOut.lines.size());
     frame->m_drawnLines = options.numberOfLines > 0 ? std::min(options.numberOfLines, lineCount) : lineCount;
 
     if (options.truncation && isTruncating(*options.truncation) && frame->m_drawnLines > 0) {
         const int last = frame->m_drawnLines - 1;
-        const RichTextLine& line = frame->m_lines[std::size_t(last)];
+        const RichTextLine& line = laidOut.lines[std::size_t(last)];
         if (line.range.length > 0 && line.range.end() < range.end()) {
             const LineBreakMode mode =
                 frame->m_drawnLines == 1 ? *options.truncation : LineBreakMode::TruncatingTail;
@@ -567,9 +781,5 @@ RichTextFramesetter::createFrame(TextRange range, const QRectF& rect,
         }
     }
 
-    m_cache.insert(m_cache.begin(), CachedFrame{range, rect, options, frame});
-    if (m_cache.size() > kCachedFrames) {
-        m_cache.pop_back();
-    }
-    return frame;
+    return remember(frame);
 }

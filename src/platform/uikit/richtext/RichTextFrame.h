@@ -11,6 +11,8 @@
 
 class QPainter;
 class QTextLayout;
+class QTextLine;
+class QThread;
 class RichTextDocument;
 
 // A piece of a line with one set of attributes. Geometry is relative to the line's origin:
@@ -87,7 +89,7 @@ public:
     [[nodiscard]] QRectF rect() const { return m_rect; }
     [[nodiscard]] const RichTextFrameOptions& options() const { return m_options; }
     // Every line that fits the rectangle (backgrounds and strikes are drawn for all of them).
-    [[nodiscard]] const std::vector<RichTextLine>& lines() const { return m_lines; }
+    [[nodiscard]] const std::vector<RichTextLine>& lines() const;
     // The lines drawn: numberOfLines of them at most.
     [[nodiscard]] int drawnLineCount() const { return m_drawnLines; }
     [[nodiscard]] const std::optional<RichTextTruncation>& truncation() const { return m_truncation; }
@@ -95,6 +97,8 @@ public:
     [[nodiscard]] qsizetype visibleEnd() const;
     // Width of the widest line (with its indent) and the bottom of the last line.
     [[nodiscard]] QSizeF usedSize() const;
+    // Whether each line is shaped alone when it is first drawn: a frame laid out on another thread.
+    [[nodiscard]] bool shapesLinesOnDemand() const;
 
     // The character at a point in frame coordinates of one line, or TextRange::kNotFound; x
     // is taken from the aligned line start, y relative to the baseline.
@@ -117,15 +121,21 @@ public:
 
 private:
     friend class RichTextFramesetter;
+    struct LaidOutLines;
     RichTextFrame() = default;
+
+    // Whether every line of the range is drawn, none cut short, so the same lines serve any
+    // rectangle of the same width that is tall enough for them.
+    [[nodiscard]] bool servesTallerRect(const QRectF& rect, const RichTextFrameOptions& options) const;
+    // The Qt line a line is drawn and hit-tested with, placed as the frame places it.
+    [[nodiscard]] QTextLine shapedLine(int lineIndex) const;
 
     std::shared_ptr<const RichTextDocument> m_document;
     TextRange m_range;
     QRectF m_rect;
     RichTextFrameOptions m_options;
-    std::vector<RichTextLine> m_lines;
-    std::vector<std::unique_ptr<QTextLayout>> m_layouts;         // one per paragraph
-    std::vector<std::pair<int, int>> m_lineSources;              // (layout, line) of each line
+    // Shared by the frames that show the same lines in rectangles of other heights.
+    std::shared_ptr<LaidOutLines> m_laidOut;
     std::shared_ptr<const RichTextDocument> m_truncatedDocument; // outlives the layout made from it
     std::unique_ptr<QTextLayout> m_truncatedLayout;
     std::optional<RichTextTruncation> m_truncation;
@@ -152,13 +162,20 @@ public:
     // The size the characters of range take within the constraints (not rounded).
     [[nodiscard]] QSizeF suggestFrameSize(TextRange range, QSizeF constraints) const;
 
+    // Readies a framesetter laid out on one thread (a worker) to be drawn on another: its frames
+    // let go of their Qt layouts, which belong to the thread that made them, and keep their lines;
+    // the thread that draws them shapes each line when it first draws or hit-tests it, so a long
+    // text costs that thread only the lines it shows. Called on the thread that made it, before
+    // it is handed over; afterwards only the receiving thread uses it.
+    void handOverTo(QThread* thread);
+
 private:
-    std::shared_ptr<const RichTextDocument> m_document;
+    std::shared_ptr<RichTextDocument> m_document;
     struct CachedFrame {
         TextRange range;
         QRectF rect;
         RichTextFrameOptions options;
-        std::shared_ptr<const RichTextFrame> frame;
+        std::shared_ptr<RichTextFrame> frame;
     };
     mutable std::vector<CachedFrame> m_cache; // most recent first
 };

@@ -399,14 +399,21 @@ WQQelAttributedLabel::addLinkWithTextCheckingResult(const TextCheckingResult& re
 }
 
 QList<WQQelAttributedLabelLinkPtr>
-WQQelAttributedLabel::addLinksWithTextCheckingResults(const QList<TextCheckingResult>& results,
-                                                      const std::optional<TextAttributes>& attributes) {
+WQQelAttributedLabel::linksFor(const QList<TextCheckingResult>& results,
+                               const std::optional<TextAttributes>& attributes) const {
     QList<WQQelAttributedLabelLinkPtr> links;
     for (const TextCheckingResult& result : results) {
         links.append(std::make_shared<WQQelAttributedLabelLink>(
             attributes, attributes ? std::optional(m_activeLinkAttributes) : std::nullopt,
             attributes ? std::optional(m_inactiveLinkAttributes) : std::nullopt, result));
     }
+    return links;
+}
+
+QList<WQQelAttributedLabelLinkPtr>
+WQQelAttributedLabel::addLinksWithTextCheckingResults(const QList<TextCheckingResult>& results,
+                                                      const std::optional<TextAttributes>& attributes) {
+    QList<WQQelAttributedLabelLinkPtr> links = linksFor(results, attributes);
     addLinks(links);
     return links;
 }
@@ -517,12 +524,32 @@ std::shared_ptr<const RichTextFramesetter> WQQelAttributedLabel::framesetter() c
     return d->framesetter;
 }
 
+void WQQelAttributedLabel::setLaidOutText(const LaidOutText& laidOut) {
+    // This class's own step: an override would lay the text out again.
+    WQQelAttributedLabel::setText(LabelText(laidOut.text));
+    {
+        std::lock_guard guard(d->lock);
+        d->renderedAttributedText = laidOut.framesetter->attributedString();
+        d->framesetter = laidOut.framesetter;
+        d->highlightFramesetter.reset();
+        d->needsFramesetter = false;
+    }
+    // The text carries the links' attributes already: styling it again would lay it out here.
+    m_linkModels.append(linksFor(laidOut.links, laidOut.linkAttributes));
+    d->accessibilityElements.reset();
+    update();
+}
+
 void WQQelAttributedLabel::setNeedsFramesetter() {
     d->renderedAttributedText.reset();
     d->needsFramesetter = true;
 }
 
 RichAttributedString WQQelAttributedLabel::renderText(const RichAttributedString& text) const {
+    return renderText(text, textColor());
+}
+
+RichAttributedString WQQelAttributedLabel::renderText(const RichAttributedString& text, const QColor& color) {
     RichAttributedString rendered = text;
     QList<TextRange> fromContext;
     rendered.enumerateAttribute(TextAttribute::kForegroundColorFromContext, rendered.fullRange(),
@@ -532,7 +559,7 @@ RichAttributedString WQQelAttributedLabel::renderText(const RichAttributedString
                                     }
                                 });
     for (const TextRange& range : fromContext) {
-        rendered.setAttributes({{TextAttribute::kForegroundColor, textColor()}}, range);
+        rendered.setAttributes({{TextAttribute::kForegroundColor, color}}, range);
     }
     return rendered;
 }

@@ -75,6 +75,22 @@ public:
     // The attributes setText() gives a plain string.
     [[nodiscard]] TextAttributes labelTextAttributes() const;
 
+    // A text laid out away from the window's thread: the attributed text setText() would have
+    // made (its links' attributes on it), a framesetter of it as drawn (rendered with this label's
+    // text colour, handed over to this thread) and its links.
+    struct LaidOutText {
+        RichAttributedString text;
+        std::shared_ptr<RichTextFramesetter> framesetter;
+        QList<TextCheckingResult> links;
+        TextAttributes linkAttributes;
+    };
+    // Shows it as setText() and addLinksWithTextCheckingResults() would, without laying it out
+    // again here: a frame of the framesetter's width is drawn from its lines.
+    void setLaidOutText(const LaidOutText& laidOut);
+    // The text as a label of that text colour draws it.
+    [[nodiscard]] static RichAttributedString renderText(const RichAttributedString& text,
+                                                         const QColor& color);
+
     // --- base label ---
     [[nodiscard]] QFont font() const { return m_font; }
     void setFont(const QFont& font);
@@ -289,6 +305,8 @@ protected:
 private:
     [[nodiscard]] RichTextFrameOptions frameOptions() const;
     [[nodiscard]] RichAttributedString renderText(const RichAttributedString& text) const;
+    [[nodiscard]] QList<WQQelAttributedLabelLinkPtr>
+    linksFor(const QList<TextCheckingResult>& results, const std::optional<TextAttributes>& attributes) const;
     // Scales every font of the text for this pass; returns the caller's text to put back after it.
     std::optional<RichAttributedString> fitFontsToWidth();
     void drawShadow(QPainter& painter, const RichTextFrame& frame, QPointF topLeft,

@@ -1,9 +1,11 @@
 #include "BubbleTestFixture.h"
 
+#include "KzEmojiLabel.h"
 #include "NotificationCenter.h"
 #include "RVChatCache.h"
 #include "RVDateHelper.h"
 #include "WQChatTextMeasure.h"
+#include "WQMessageOfTextCell.h"
 #include "WQMessageUtility.h"
 #include "WQNameUtility.h"
 #include "WQTableViewCellUtility.h"
@@ -215,4 +217,66 @@ TEST_F(ChatCacheTest, ALongTextIsMeasuredAwayFromTheWindowAsTheLabelMeasuresIt) 
     QThreadPool::globalInstance()->waitForDone();
     testing_support::processEvents();
     EXPECT_FALSE(cache.hasSizeCacheWithFont(late, width)) << "a measure of an ended session is dropped";
+}
+
+// A long text is laid out for a bubble's label away from the window's thread, once per style and
+// width; the label then shows it as it shows a text it lays out itself, drawing its lines from
+// that layout. A laid-out text is forgotten at a logout.
+TEST_F(ChatCacheTest, ALongTextIsLaidOutAwayFromTheWindowAndTheLabelShowsItAsItsOwn) {
+    const QString text =
+        QStringLiteral("你好[微笑]，订单 https://lanxu.example/o/1 已发货，电话 13800000000。\n")
+            .repeated(60);
+    const int width = 230;
+    const auto setUp = [](KzEmojiLabel* label, const QColor& color) {
+        label->setTextColor(color);
+        label->setLinkColor(QColor(0x34, 0x78, 0xF6));
+    };
+    std::unique_ptr<KzEmojiLabel> own(WQMessageOfTextCell::makeMessageLabel(nullptr, nullptr));
+    std::unique_ptr<KzEmojiLabel> adopting(WQMessageOfTextCell::makeMessageLabel(nullptr, nullptr));
+    setUp(own.get(), Qt::darkGray);
+    setUp(adopting.get(), Qt::darkGray);
+    const WQChatTextMeasure::Style style = WQChatTextMeasure::style(*adopting);
+
+    int announced = 0;
+    NotificationCenter::defaultCenter().addObserver(RVChatCache::kTextsMeasuredNotification,
+                                                    observerContext(),
+                                                    [&](const Notification&) { ++announced; });
+    EXPECT_EQ(cache.laidOutTextWithStyle(style, text, width), nullptr) << "laid out at once";
+    std::shared_ptr<const WQQelAttributedLabel::LaidOutText> laidOut;
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        laidOut = cache.laidOutTextWithStyle(style, text, width);
+        return laidOut != nullptr;
+    }));
+    EXPECT_GE(announced, 1);
+    EXPECT_EQ(cache.laidOutTextWithStyle(style, text, width), laidOut) << "kept";
+    WQChatTextMeasure::Style other = style;
+    other.textColor = Qt::red;
+    EXPECT_EQ(cache.laidOutTextWithStyle(other, text, width), nullptr) << "another style is laid out again";
+
+    own->setText(text);
+    adopting->setLaidOutText(text, *laidOut);
+    const int height = int(std::ceil(own->preferredSizeWithMaxWidth(width).height()));
+    own->resize(width, height);
+    adopting->resize(width, height);
+    const int builds = adopting->framesetterBuildCount();
+    EXPECT_EQ(adopting->text(), own->text());
+    EXPECT_EQ(adopting->attributedText(), own->attributedText());
+    EXPECT_EQ(std::get<QString>(adopting->emojiText()), text);
+    EXPECT_EQ(adopting->linkModels().size(), own->linkModels().size());
+    EXPECT_EQ(adopting->renderedAttributedText(), own->renderedAttributedText());
+    EXPECT_EQ(adopting->grab().toImage(), own->grab().toImage());
+    ASSERT_NE(adopting->layoutFrame(), nullptr);
+    EXPECT_TRUE(adopting->layoutFrame()->shapesLinesOnDemand());
+    EXPECT_EQ(adopting->framesetterBuildCount(), builds) << "laid out again on the window's thread";
+    testing_support::saveScreenshot(adopting.get(), QStringLiteral("chat_cache_laid_out_long_text"));
+
+    // Until its layout comes the label keeps the text and shows nothing of it.
+    adopting->setTextLaidOutLater(text);
+    EXPECT_EQ(std::get<QString>(adopting->emojiText()), text);
+    EXPECT_FALSE(adopting->attributedText());
+
+    UserSession::end();
+    QThreadPool::globalInstance()->waitForDone();
+    testing_support::processEvents();
+    EXPECT_EQ(cache.laidOutTextWithStyle(style, text, width), nullptr) << "kept past a logout";
 }

@@ -2,11 +2,16 @@
 #include "../core/KitTestHelpers.h"
 #include "RichTextTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string_view>
 
 using namespace richtext_tests;
 
@@ -206,6 +211,156 @@ TEST(RichTextFrameTest, DrawingLeavesOutTheLinesOutsideTheExposedPart) {
     EXPECT_EQ(paint(QRectF(shown)).copy(shown), paint(std::nullopt).copy(shown));
     EXPECT_NE(paint(QRectF(shown)).copy(0, 0, 200, 20), paint(std::nullopt).copy(0, 0, 200, 20))
         << "the first line is not drawn for a pass that does not show it";
+}
+
+// The kinds of text a bubble holds, laid out at 222 points.
+std::vector<std::pair<const char*, RichAttributedString>> handOverCases() {
+    const TextAttributes plain = fixedLines(22);
+    TextAttributes box = plain;
+    box.insert(TextAttribute::kAttachment, QVariant::fromValue(TextAttachment{21, 17, 4, {}}));
+    RichAttributedString faces(QStringLiteral("faces "), plain);
+    for (int i = 0; i < 30; ++i) {
+        faces.append(QString(kObjectReplacementCharacter), box);
+        if (i % 4 == 0) {
+            faces.append(QStringLiteral(" and "), plain);
+        }
+    }
+    TextAttributes indented = plain;
+    ParagraphStyle style = indented.value(TextAttribute::kParagraphStyle).value<ParagraphStyle>();
+    style.firstLineHeadIndent = 30;
+    style.lineSpacing = 4;
+    indented.insert(TextAttribute::kParagraphStyle, QVariant::fromValue(style));
+    RichAttributedString linked(QStringLiteral("see https://example.com/a/long/path/of/a/page "), plain);
+    linked.addAttribute(TextAttribute::kForegroundColor, QColor(Qt::blue), {4, 40});
+    linked.addAttribute(TextAttribute::kBackgroundFillColor, QColor(Qt::yellow), {4, 40});
+    linked.append(QStringLiteral("and more words after the link to wrap again"), plain);
+    return {
+        {"paragraphs", RichAttributedString(QStringLiteral("第一段文字比较长，需要换行才能放下。\n\nsecond "
+                                                           "paragraph with words that wrap\nthird"),
+                                            plain)},
+        {"a word longer than lines", RichAttributedString(QString(900, QLatin1Char('a')), plain)},
+        {"right to left", RichAttributedString(QStringLiteral("שלום עולם hello עולם שלום, מה שלומך היום? "
+                                                              "مرحبا بالعالم 123 كيف حالك اليوم"),
+                                               plain)},
+        {"faces", faces},
+        {"indent and spacing", RichAttributedString(QStringLiteral("an indented first line of a paragraph "
+                                                                   "that goes on\nand another one"),
+                                                    indented)},
+        {"attributes and backgrounds", linked},
+    };
+}
+
+QImage drawn(const RichTextFrame& frame, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    frame.draw(&painter, QPointF(0, 0));
+    return image;
+}
+
+// A framesetter laid out on a worker thread and handed over to this one draws, measures and
+// hit-tests as one laid out here, shaping its lines here only as they are drawn or asked.
+TEST(RichTextHandOverTest, AFrameLaidOutOnAWorkerDrawsAndHitTestsAsOneLaidOutHere) {
+    for (const auto& [what, text] : handOverCases()) {
+        SCOPED_TRACE(what);
+        const bool mixed = std::string_view(what) == "right to left";
+        const QRectF measure(0, 0, 222, RichTextFramesetter::kUnboundedHeight);
+        RichTextFramesetter here(text);
+        const auto expected = here.createFrame(text.fullRange(), measure);
+
+        std::shared_ptr<RichTextFramesetter> moved;
+        QThread* drawing = QThread::currentThread();
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            moved = std::make_shared<RichTextFramesetter>(text);
+            (void)moved->createFrame(text.fullRange(), measure);
+            moved->handOverTo(drawing);
+        }));
+        worker->start();
+        ASSERT_TRUE(worker->wait(QDeadlineTimer(60'000)));
+
+        // The label draws in a rectangle just its height.
+        const QSizeF used = expected->usedSize();
+        const auto frame =
+            moved->createFrame(text.fullRange(), QRectF(0, 0, 222, std::ceil(used.height()) + 1));
+        EXPECT_TRUE(frame->shapesLinesOnDemand()) << "the lines were laid out again";
+        EXPECT_EQ(frame->usedSize(), used);
+        EXPECT_EQ(frame->visibleEnd(), text.length());
+        ASSERT_EQ(frame->lines().size(), expected->lines().size());
+
+        const QSize canvas(240, int(std::ceil(used.height())) + 8);
+        EXPECT_EQ(drawn(*frame, canvas), drawn(*expected, canvas));
+        for (int i = 0; i < int(frame->lines().size()); ++i) {
+            const TextRange range = frame->lines()[std::size_t(i)].range;
+            for (qsizetype at = range.location; at <= range.end(); ++at) {
+                ASSERT_DOUBLE_EQ(frame->offsetForStringIndex(i, at), expected->offsetForStringIndex(i, at))
+                    << "line " << i << ", character " << at;
+            }
+            for (double x = -5; x < 240; x += 7) {
+                const qsizetype hit = frame->stringIndexForPosition(i, {x, 0});
+                if (!mixed) {
+                    ASSERT_EQ(hit, expected->stringIndexForPosition(i, {x, 0}))
+                        << "line " << i << ", x " << x;
+                    continue;
+                }
+                // Within text of both directions the tap takes the caret nearest to it.
+                const RichTextLine& line = frame->lines()[std::size_t(i)];
+                if (x <= 0 || x >= line.width) {
+                    continue;
+                }
+                double nearest = 1e9;
+                for (qsizetype at = range.location; at <= range.end(); ++at) {
+                    nearest = std::min(nearest, std::abs(frame->offsetForStringIndex(i, at) - x));
+                }
+                ASSERT_LE(std::abs(frame->offsetForStringIndex(i, hit) - x), nearest + 0.01)
+                    << "line " << i << ", x " << x;
+            }
+        }
+        EXPECT_EQ(frame->boundingRectForRange({2, 10}), expected->boundingRectForRange({2, 10}));
+    }
+}
+
+// The lines of a whole measure serve only a rectangle they fill as they are: any other is laid
+// out again.
+TEST(RichTextHandOverTest, AHandedOverMeasureServesOnlyRectanglesThatShowItsLinesAsTheyAre) {
+    const RichAttributedString text(QString(400, QLatin1Char('b')), fixedLines(20));
+    RichTextFramesetter framesetter(text);
+    const auto measure =
+        framesetter.createFrame(text.fullRange(), QRectF(0, 0, 200, RichTextFramesetter::kUnboundedHeight));
+    framesetter.handOverTo(QThread::currentThread());
+    const double height = measure->usedSize().height();
+    const int lines = int(measure->lines().size());
+    ASSERT_GT(lines, 3);
+    RichTextFrameOptions centred;
+    centred.flush = 0.5;
+    RichTextFrameOptions twoLines;
+    twoLines.numberOfLines = 2;
+    twoLines.truncation = LineBreakMode::TruncatingTail;
+    RichTextFrameOptions allLines;
+    allLines.numberOfLines = lines;
+    const struct {
+        const char* what;
+        QRectF rect;
+        RichTextFrameOptions options;
+        bool served;
+    } cases[] = {
+        {"just tall enough", QRectF(0, 0, 200, height), {}, true},
+        {"taller, elsewhere", QRectF(10, 30, 200, height + 300), {}, true},
+        {"a line limit it meets", QRectF(0, 0, 200, height), allLines, true},
+        {"narrower", QRectF(0, 0, 150, height * 2), {}, false},
+        {"shorter", QRectF(0, 0, 200, height - 20), {}, false},
+        {"fewer lines, cut", QRectF(0, 0, 200, height), twoLines, false},
+        {"centred", QRectF(0, 0, 200, height), centred, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto frame = framesetter.createFrame(text.fullRange(), c.rect, c.options);
+        EXPECT_EQ(frame->shapesLinesOnDemand(), c.served);
+        EXPECT_EQ(frame->rect(), c.rect);
+        if (c.served) {
+            EXPECT_EQ(frame->drawnLineCount(), lines);
+            EXPECT_EQ(frame->usedSize(), measure->usedSize());
+        }
+    }
 }
 
 TEST(RichTextFrameTest, KernWidensTheText) {
