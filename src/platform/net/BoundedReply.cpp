@@ -4,8 +4,9 @@
 
 #include <QJsonDocument>
 
-BoundedReply* BoundedReply::take(QNetworkReply* reply, Done done, ClockStart clockStart, qint64 maxBytes) {
-    auto* bounded = new BoundedReply(reply, std::move(done), maxBytes);
+BoundedReply* BoundedReply::take(QNetworkReply* reply, Done done, ClockStart clockStart, qint64 maxBytes,
+                                 Digest digest) {
+    auto* bounded = new BoundedReply(reply, std::move(done), maxBytes, std::move(digest));
     if (clockStart == ClockStart::AtRequest) {
         bounded->startClock();
     } else {
@@ -23,8 +24,8 @@ void BoundedReply::startClock() {
                   [this] { refuse(QNetworkReply::TimeoutError, AnswerBounds::kTimedOutText); });
 }
 
-BoundedReply::BoundedReply(QNetworkReply* reply, Done done, qint64 maxBytes)
-    : m_reply(reply), m_done(std::move(done)), m_maxBytes(maxBytes) {
+BoundedReply::BoundedReply(QNetworkReply* reply, Done done, qint64 maxBytes, Digest digest)
+    : m_reply(reply), m_done(std::move(done)), m_digest(std::move(digest)), m_maxBytes(maxBytes) {
     AnswerBounds::limitReadBuffer(reply);
     connect(reply, &QNetworkReply::metaDataChanged, this, &BoundedReply::onHead);
     connect(reply, &QIODevice::readyRead, this, &BoundedReply::onReadyRead);
@@ -105,8 +106,11 @@ void BoundedReply::onFinished() {
     }
     // Up to the bound of JSON takes its time to read: not on the thread that took it (often the
     // window's). This object stays until the worker is back.
-    dispatch::globalAsync([this, done = std::move(done)]() mutable {
+    dispatch::globalAsync([this, digest = m_digest, done = std::move(done)]() mutable {
         done.object = QJsonDocument::fromJson(done.body).object();
+        if (digest) {
+            digest(done);
+        }
         QMetaObject::invokeMethod(this,
                                   [this, done = std::move(done)]() mutable { answer(std::move(done)); });
     });

@@ -31,15 +31,19 @@ public:
     };
     enum class ClockStart { AtRequest, AfterUpload };
     using Done = std::function<void(const Answer& answer)>;
+    // Work on the answer that is too long for the reply's thread (turning its JSON into the
+    // caller's values): runs on the worker that read the JSON, right after it, when there was a
+    // body to read. It may take out of the answer what it has used. It owns what it uses.
+    using Digest = std::function<void(Answer& answer)>;
 
     // Call on the reply's thread right after the request is made.
     static BoundedReply* take(QNetworkReply* reply, Done done, ClockStart clockStart = ClockStart::AtRequest,
-                              qint64 maxBytes = AnswerBounds::kMaxBytes);
+                              qint64 maxBytes = AnswerBounds::kMaxBytes, Digest digest = {});
     // Ends the transfer; `done` is not called.
     void abort();
 
 private:
-    BoundedReply(QNetworkReply* reply, Done done, qint64 maxBytes);
+    BoundedReply(QNetworkReply* reply, Done done, qint64 maxBytes, Digest digest);
     void startClock();
     void onHead();
     void onReadyRead();
@@ -49,6 +53,7 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     Done m_done;
+    Digest m_digest;
     qint64 m_maxBytes;
     QByteArray m_body;
     AnswerClock m_clock{this};

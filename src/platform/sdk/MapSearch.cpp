@@ -47,20 +47,16 @@ void MapSearch::reverseGeoCode(const CLLocationCoordinate2D& location, ReverseGe
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("lat"), QString::number(location.latitude, 'f', 6));
     query.addQueryItem(QStringLiteral("lng"), QString::number(location.longitude, 'f', 6));
-    get(QStringLiteral("/map/regeocode"), query,
-        [completion = std::move(completion)](const QJsonObject& body) {
-            if (!completion) {
-                return;
-            }
-            if (body.isEmpty()) {
-                completion(kNetworkError, {}, {});
-                return;
-            }
-            completion(body.value(QStringLiteral("status")).toInt(),
-                       {body.value(QStringLiteral("city")).toString(),
-                        body.value(QStringLiteral("address")).toString()},
-                       poisOf(body.value(QStringLiteral("pois")).toArray()));
-        });
+    get(QStringLiteral("/map/regeocode"), query, [completion = std::move(completion)](const Answer& answer) {
+        if (!completion) {
+            return;
+        }
+        if (!answer.received) {
+            completion(kNetworkError, {}, {});
+            return;
+        }
+        completion(answer.status, answer.address, answer.pois);
+    });
 }
 
 void MapSearch::poiSearchInCity(const QString& keyword, const QString& city, int pageSize, int pageIndex,
@@ -70,28 +66,47 @@ void MapSearch::poiSearchInCity(const QString& keyword, const QString& city, int
     query.addQueryItem(QStringLiteral("city"), QString::fromLatin1(QUrl::toPercentEncoding(city)));
     query.addQueryItem(QStringLiteral("page_size"), QString::number(pageSize));
     query.addQueryItem(QStringLiteral("page_num"), QString::number(pageIndex));
-    get(QStringLiteral("/map/search"), query, [completion = std::move(completion)](const QJsonObject& body) {
+    get(QStringLiteral("/map/search"), query, [completion = std::move(completion)](const Answer& answer) {
         if (!completion) {
             return;
         }
-        if (body.isEmpty()) {
+        if (!answer.received) {
             completion(kNetworkError, {});
             return;
         }
-        completion(body.value(QStringLiteral("status")).toInt(),
-                   poisOf(body.value(QStringLiteral("pois")).toArray()));
+        completion(answer.status, answer.pois);
     });
 }
 
+MapSearch::Answer MapSearch::answerOf(const QJsonObject& body) {
+    if (body.isEmpty()) {
+        return {};
+    }
+    return {true,
+            body.value(QStringLiteral("status")).toInt(),
+            {body.value(QStringLiteral("city")).toString(), body.value(QStringLiteral("address")).toString()},
+            poisOf(body.value(QStringLiteral("pois")).toArray())};
+}
+
 void MapSearch::get(const QString& path, const QUrlQuery& query,
-                    std::function<void(const QJsonObject& body)> done) {
+                    std::function<void(const Answer& answer)> done) {
     QUrl url = serviceUrl().resolved(QUrl(path));
     url.setQuery(query);
+    // Written on the worker, read here once the reply is back.
+    auto read = std::make_shared<Answer>();
     BoundedReply::take(
         m_network->get(QNetworkRequest(url)),
-        [guard = QPointer<MapSearch>(this), done = std::move(done)](const BoundedReply::Answer& answer) {
+        [guard = QPointer<MapSearch>(this), read,
+         done = std::move(done)](const BoundedReply::Answer& answer) {
             if (guard) {
-                done(answer.ok() ? answer.object : QJsonObject());
+                done(answer.ok() ? *read : Answer());
             }
+        },
+        BoundedReply::ClockStart::AtRequest, AnswerBounds::kMaxBytes,
+        [read](BoundedReply::Answer& answer) {
+            if (answer.ok()) {
+                *read = answerOf(answer.object);
+            }
+            answer.object = QJsonObject(); // its tree is let go here too
         });
 }

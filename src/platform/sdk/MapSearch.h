@@ -36,9 +36,18 @@ public:
     static constexpr int kNetworkError = 5;
 
 private:
-    // GETs the path on the service; the body is empty when the request failed or the reply holds
-    // no JSON object.
-    void get(const QString& path, const QUrlQuery& query, std::function<void(const QJsonObject& body)> done);
+    // What an answer of the service says.
+    struct Answer {
+        bool received = false; // false when the request failed or the reply holds no JSON object
+        int status = 0;
+        MapReGeocode address;
+        QList<MapPoiInfo> pois;
+    };
+
+    // GETs the path on the service. The answer is read into places on the worker that reads its
+    // JSON: a long one would hold the window.
+    void get(const QString& path, const QUrlQuery& query, std::function<void(const Answer& answer)> done);
+    [[nodiscard]] static Answer answerOf(const QJsonObject& body);
 
     QNetworkAccessManager* m_network = nullptr;
 };

@@ -1,3 +1,4 @@
+#include "WQLinkSendMessageTransport.h"
 #include "WQSendMessageManager.h"
 #include "WQSendMessageManagerDelegate.h"
 
@@ -47,6 +48,25 @@ struct StatusLog : WQSendMessageManagerDelegate {
     void sendMessageBeginSending(const QString& guid, int, bool) override { note("2", guid); }
     void sendMessageFinishWithGuid(const QString& guid, qint64, qint64, int) override { note("0", guid); }
     void sendMessageFailWithGuid(const QString& guid, int) override { note("1", guid); }
+};
+
+// The real link and upload, noting the uploads it begins and their answers.
+class CountingTransport : public WQLinkSendMessageTransport {
+public:
+    QString uploadFile(const QString& filepath, int uid, UploadProgress progress,
+                       UploadCompletion completion) override {
+        ++begun;
+        return WQLinkSendMessageTransport::uploadFile(
+            filepath, uid, std::move(progress),
+            [this, completion = std::move(completion)](qint64 result, const QStringList& urls,
+                                                       const QString& reason) {
+                answers << result;
+                completion(result, urls, reason);
+            });
+    }
+
+    int begun = 0;
+    QList<qint64> answers;
 };
 
 // A signed-in visitor of the demo seed, logged in to the in-process server, chatting with its
@@ -220,18 +240,21 @@ TEST_F(SendEndToEnd, RepliesThatAreNoEnvelopeOrLackMsgidOrTimeCountAsFailedAttem
 
 TEST_F(SendEndToEnd, AnUploadAskedToRetryLaterGoesThroughASecondLater) {
     VirtualTimeScope time;
+    auto transport = std::make_shared<CountingTransport>();
+    manager.setTransport(transport);
     harness.post("fail", {{"cmd", "upload"}, {"code", 102}, {"times", 1}});
     const auto photo = picture("retry.jpg");
     manager.sendMessage(photo, 1);
-    ASSERT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
-    ASSERT_TRUE(waitFor([] { return RVUdpFileTaskManager::shared().pendingCount() == 0; })); // 102 came
+    ASSERT_TRUE(waitFor([&] { return transport->answers.size() == 1; }));
+    EXPECT_EQ(transport->answers[0], 102);
     Clock::advance(0.9);
     processEvents();
-    EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 0);
+    EXPECT_EQ(transport->begun, 1);
     EXPECT_EQ(status(photo), 2u);
     Clock::advance(0.1);
-    EXPECT_EQ(RVUdpFileTaskManager::shared().pendingCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return transport->begun == 2; }));
     ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));
+    EXPECT_EQ(transport->answers, (QList<qint64>{102, 100}));
     EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid(photo->guid)->fileurl.isEmpty());
 }
 

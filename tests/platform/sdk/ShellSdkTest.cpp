@@ -1,7 +1,9 @@
 // The crash-loop guard, its repair screen, remote-notification registration, the launch ad and the
 // map search's failures.
+#include "AnswerBounds.h"
 #include "Clock.h"
 #include "CrashReporter.h"
+#include "HttpTestServer.h"
 #include "MapSearch.h"
 #include "RVBootingProtection.h"
 #include "RVLaunchAdManager.h"
@@ -171,4 +173,46 @@ TEST(MapSearch, AFailedRequestOrAReplyWithoutAnObjectGivesTheNetworkError) {
         EXPECT_EQ(*geocoded, MapSearch::kNetworkError);
         EXPECT_EQ(*searched, MapSearch::kNetworkError);
     }
+}
+
+// An answer of as many places as its bound holds (places that name only their id, the smallest
+// that still are places): the window keeps turning while it is read into places, and every place
+// arrives whole, in order.
+TEST(MapSearch, AnAnswerOfVeryManyPlacesIsReadWhileTheWindowGoesOn) {
+    QByteArray body = R"({"status":0,"pois":[)";
+    int places = 0;
+    while (body.size() < AnswerBounds::kMaxBytes - 256) {
+        body += (places > 0 ? "," : "") + QStringLiteral(R"({"uid":"%1"})").arg(places).toUtf8();
+        ++places;
+    }
+    body += R"(,{"uid":"last","name":"咖啡店","address":"人民路1号","city":"上海","lat":31.2,"lng":121.5}]})";
+    ++places;
+    ASSERT_LE(body.size(), AnswerBounds::kMaxBytes);
+    HttpTestServer server;
+    server.on(QStringLiteral("/map/search"), [body](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {{"Content-Type", "application/json"}}, body};
+    });
+    MapSearch::setServiceUrl(server.url(QStringLiteral("/")));
+    MapSearch search;
+    std::optional<int> code;
+    QList<MapPoiInfo> found;
+    EventLoopGaps gaps;
+    search.poiSearchInCity(QStringLiteral("咖啡"), QStringLiteral("上海"), places, 0,
+                           [&](int status, const QList<MapPoiInfo>& pois) {
+                               code = status;
+                               found = pois;
+                           });
+    ASSERT_TRUE(waitFor([&] { return code.has_value(); }));
+    // Read into places on the window's thread, they held it 0.3 to 0.5 s on a development
+    // machine; off it, the longest gap there was about 10 ms.
+    EXPECT_LT(gaps.longestMs(), 250) << "the window did not answer for " << gaps.longestMs() << " ms";
+    EXPECT_EQ(*code, 0);
+    ASSERT_EQ(found.size(), places);
+    EXPECT_EQ(found[1].uid, QStringLiteral("1"));
+    const MapPoiInfo& last = found.back();
+    EXPECT_EQ(last.uid, QStringLiteral("last"));
+    EXPECT_EQ(last.name, QStringLiteral("咖啡店"));
+    EXPECT_EQ(last.address, QStringLiteral("人民路1号"));
+    EXPECT_EQ(last.city, QStringLiteral("上海"));
+    EXPECT_EQ(last.pt, (CLLocationCoordinate2D{31.2, 121.5}));
 }

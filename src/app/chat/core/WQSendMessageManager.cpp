@@ -7,6 +7,7 @@
 #include "WQSendMessageManagerDelegate.h"
 #include "WQSendMessageNotifications.h"
 
+#include "BoundedFileRead.h"
 #include "Dispatch.h"
 #include "Log.h"
 #include "NotificationCenter.h"
@@ -17,7 +18,6 @@
 #include "RVSignedInUser.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -511,17 +511,36 @@ void WQSendMessageManager::fileSendLine_sendTopListItem() {
 
 void WQSendMessageManager::fileSendLine_sendTopListItemWithPathExist(const ItemPtr& item) {
     const QString path = item->message->filepath();
-    if (!path.isEmpty() && !QFileInfo::exists(path)) {
-        // A file removed after it was picked: fail it now rather than send a message without it.
-        logWarning(QStringLiteral("upload: file of %1 is gone").arg(item->guid));
-        QPointer<QObject> self(this);
-        dispatch::mainAsync([this, self, item] {
-            if (self && isUploadHead(item)) {
-                fileSendMessageFail(item, item->guid);
-            }
-        });
+    if (path.isEmpty()) {
+        fileSendLine_uploadTopListItem(item);
         return;
     }
+    // Asked on a worker, within the reader's stall bound: the file may lie on a mount (or a home)
+    // that has stopped answering. The item stays the head meanwhile, so nothing overtakes it.
+    QPointer<QObject> self(this);
+    dispatch::globalAsync([this, self, item, path] {
+        const BoundedFileRead::Failure failure = BoundedFileRead::status(path, true).failure;
+        dispatch::mainAsync([this, self, item, failure] {
+            if (!self || !isUploadHead(item)) {
+                return; // cancelled or emptied while the file was asked
+            }
+            if (failure == BoundedFileRead::Failure::None) {
+                fileSendLine_uploadTopListItem(item);
+                return;
+            }
+            // A file removed after it was picked, or one that does not answer: fail it now
+            // rather than send a message without it.
+            logWarning(QStringLiteral("upload: file of %1 %2")
+                           .arg(item->guid, failure == BoundedFileRead::Failure::NoAnswer
+                                                ? QStringLiteral("does not answer")
+                                                : QStringLiteral("is gone")));
+            fileSendMessageFail(item, item->guid);
+        });
+    });
+}
+
+void WQSendMessageManager::fileSendLine_uploadTopListItem(const ItemPtr& item) {
+    const QString path = item->message->filepath();
     QPointer<QObject> self(this);
     const QString guid = item->guid;
     // An input error is answered inside the call: its (empty) id must not overwrite the id of an

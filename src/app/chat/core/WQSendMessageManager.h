@@ -96,6 +96,8 @@ private:
     void fileSendLine_insertListItem(const ItemPtr& item);
     void fileSendLine_sendTopListItem();
     void fileSendLine_sendTopListItemWithPathExist(const ItemPtr& item);
+    // Starts the head's upload, once its file has answered.
+    void fileSendLine_uploadTopListItem(const ItemPtr& item);
     void fileSendCallbackWithResult(qint64 result, const QString& guid, const QString& fileUrl,
                                     const QString& reason = {});
     void fileSendLine_callbackWithGuid(const QString& guid, const QString& fileUrl, bool isSuccess);

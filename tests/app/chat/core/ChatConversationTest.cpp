@@ -164,7 +164,7 @@ TEST_F(ConversationTest, UnsentMessagesOfAKilledClientComeBackFailedInTheOrderMa
                 m_manager->sendMessage(text(content), 1);
             }
             m_manager->sendMessage(fileMessage(3, QStringLiteral("IMG_0002.JPG")), 1);
-            if (m_transport->uploads.size() != 1 || m_transport->pendingRequests.size() != 1) {
+            if (!waitForUploads(1) || m_transport->pendingRequests.size() != 1) {
                 std::_Exit(2);
             }
             std::raise(SIGKILL);

@@ -51,6 +51,11 @@ protected:
         return RVMessageFactory::factoryAndInsertMessageWithMsgType(type, m_contact, {}, name, path,
                                                                     bytes.size(), 640, 480, {}, false, {});
     }
+    // The upload line asks each file before its upload, off the window's thread.
+    [[nodiscard]] bool waitForUploads(size_t count) {
+        return testing_support::waitFor([&] { return m_transport->uploads.size() >= count; }) &&
+               m_transport->uploads.size() == count;
+    }
     [[nodiscard]] static quint64 storedStatus(const std::shared_ptr<RVMessageItem>& message) {
         const auto stored = RVMessageDBHelper::selectMessageWithGuid(message->guid);
         return stored ? stored->status : 99;

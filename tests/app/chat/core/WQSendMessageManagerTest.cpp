@@ -2,12 +2,15 @@
 
 #include "WQSendMessageNotifications.h"
 
+#include "BoundedFileRead.h"
 #include "Clock.h"
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
+#include "StalledMount.h"
 #include "UserSession.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -33,7 +36,7 @@ TEST_F(SendTest, TextQueuedAfterAPictureWaitsForItsUploadAndSend) {
     m_manager->sendMessage(after, 1);
 
     EXPECT_TRUE(m_transport->sent.empty());
-    ASSERT_EQ(m_transport->uploads.size(), 1u);
+    ASSERT_TRUE(waitForUploads(1));
     EXPECT_EQ(storedStatus(picture), 2u);
     EXPECT_EQ(storedStatus(after), 3u);
     // Each message queued behind a head that waits for its upload takes the head up again.
@@ -330,8 +333,8 @@ TEST_F(SendTest, PicturesWithAUrlSkipTheUpload) {
         picture->fileurl = c.url;
         const size_t uploadsBefore = m_transport->uploads.size();
         m_manager->sendMessage(picture, 1);
-        EXPECT_EQ(m_transport->uploads.size(), uploadsBefore + (c.uploads ? 1 : 0)) << c.url.toStdString();
         if (c.uploads) {
+            ASSERT_TRUE(waitForUploads(uploadsBefore + 1)) << c.url.toStdString();
             m_transport->finishUpload(100, {"http://files.test/new.jpg"});
         }
         ASSERT_FALSE(m_transport->pendingRequests.empty());
@@ -346,7 +349,7 @@ TEST_F(SendTest, UploadAnswered102SixtyOneTimesFailsAfterSixtyRetries) {
     const auto video = fileMessage(8, "clip.mp4");
     m_manager->sendMessage(video, 1);
     for (int answer = 1; answer <= 61; ++answer) {
-        ASSERT_EQ(m_transport->uploads.size(), static_cast<size_t>(answer));
+        ASSERT_TRUE(waitForUploads(static_cast<size_t>(answer)));
         m_transport->finishUpload(102);
         Clock::advance(0.5);
         EXPECT_EQ(m_transport->uploads.size(), static_cast<size_t>(answer))
@@ -362,14 +365,17 @@ TEST_F(SendTest, UploadAnswered102SixtyOneTimesFailsAfterSixtyRetries) {
 TEST_F(SendTest, UploadAnswered105RestartsAtOnceAndOtherCodesFail) {
     const auto file = fileMessage(6, "report.pdf");
     m_manager->sendMessage(file, 1);
-    m_transport->finishUpload(105);
-    m_transport->finishUpload(105);
-    EXPECT_EQ(m_transport->uploads.size(), 3u);
+    for (size_t upload = 1; upload <= 2; ++upload) {
+        ASSERT_TRUE(waitForUploads(upload));
+        m_transport->finishUpload(105);
+    }
+    ASSERT_TRUE(waitForUploads(3));
     m_transport->finishUpload(100, {}); // done, yet no address to send
     EXPECT_EQ(storedStatus(file), 1u);
 
     const auto other = fileMessage(6, "other.pdf");
     m_manager->sendMessage(other, 1);
+    ASSERT_TRUE(waitForUploads(4));
     m_transport->finishUpload(500);
     EXPECT_EQ(storedStatus(other), 1u);
     EXPECT_TRUE(m_transport->sent.empty());
@@ -394,6 +400,83 @@ TEST_F(SendTest, VanishedOrMissingFilesFailTheirMessageAndTheLinesGoOn) {
     EXPECT_TRUE(m_delegate.events.contains("fail " + noFile->guid));
 }
 
+// A file message whose file lies on a mount that answered when it was picked and stops before
+// its upload: the window goes on, the line waits for no answer past the reader's bound, and the
+// uploads still go one at a time in the order the messages were made.
+class StalledFileSendTest : public SendTest {
+protected:
+    void SetUp() override {
+        SendTest::SetUp();
+        QDir().mkpath(m_home.path() + "/share");
+        mount = std::make_unique<StalledMount>(m_home.path() + "/share", StalledMount::Stall::None);
+    }
+    void TearDown() override {
+        if (mount) {
+            mount->letGo();
+            ASSERT_TRUE(testing_support::waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        }
+        mount.reset();
+        SendTest::TearDown();
+    }
+    std::shared_ptr<RVMessageItem> stalledFile() {
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(
+            6, m_contact, {}, "slow.jpg", m_home.path() + "/share/slow.jpg", 1'000'000, 0, 0, {}, false, {});
+    }
+
+    std::unique_ptr<StalledMount> mount;
+};
+
+TEST_F(StalledFileSendTest, AFileThatStopsAnsweringFailsItsSendAndTheNextGoesAfterIt) {
+    if (!mount->error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount->error().toStdString();
+    }
+    const auto slow = stalledFile();
+    const auto healthy = fileMessage(6, "report.pdf");
+    const auto after = text("after the files");
+    mount->stallFromNow(StalledMount::Stall::Status);
+    MountWatchdog watchdog(*mount, std::chrono::seconds(20));
+    testing_support::EventLoopGaps gaps;
+    m_manager->sendMessage(slow, 1);
+    m_manager->sendMessage(healthy, 1);
+    m_manager->sendMessage(after, 1);
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }));
+    EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
+    EXPECT_TRUE(m_delegate.events.contains("fail " + slow->guid)) << "an upload began beside the asked file";
+    EXPECT_EQ(storedStatus(slow), 1u);
+    ASSERT_EQ(m_transport->uploads.size(), 1u);
+    EXPECT_EQ(m_transport->uploads[0].path, healthy->filepath());
+    m_transport->finishUpload(100, {"http://files.test/report.pdf"});
+    ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), healthy->guid);
+    m_transport->succeed(801);
+    ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+    EXPECT_EQ(m_transport->pendingRequests.front().paramer.value("pro_msg_id"), after->guid);
+    EXPECT_GE(mount->stalls(), 1) << "the file was asked, off the window's thread";
+    EXPECT_FALSE(watchdog.disarm()) << "the send waited on the mount until it was let go";
+}
+
+TEST_F(StalledFileSendTest, CancellingAFileWhileItIsAskedStartsTheNextWithoutWaitingForTheMount) {
+    if (!mount->error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount->error().toStdString();
+    }
+    const auto slow = stalledFile();
+    const auto healthy = fileMessage(6, "report.pdf");
+    mount->stallFromNow(StalledMount::Stall::Status);
+    MountWatchdog watchdog(*mount, std::chrono::seconds(20));
+    m_manager->sendMessage(slow, 1);
+    m_manager->sendMessage(healthy, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return mount->heldRequests() > 0; }));
+    m_manager->deleteSendMessageWithGuid(slow->guid);
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }));
+    EXPECT_GT(mount->heldRequests(), 0) << "the next file waited for the cancelled one's answer";
+    EXPECT_EQ(m_transport->uploads[0].path, healthy->filepath());
+    EXPECT_EQ(m_manager->uploadGuid(), healthy->guid);
+    EXPECT_EQ(m_delegate.events.count("fail " + slow->guid), 1);
+    EXPECT_FALSE(watchdog.disarm()) << "the cancel waited on the mount until it was let go";
+}
+
 TEST_F(SendTest, CancellingAQueuedVideoTakesItOutOfBothLines) {
     const auto first = fileMessage(8, "a.mp4");
     const auto second = fileMessage(8, "b.mp4");
@@ -404,6 +487,7 @@ TEST_F(SendTest, CancellingAQueuedVideoTakesItOutOfBothLines) {
     EXPECT_EQ(m_manager->uploadLineCount(), 1u);
     EXPECT_TRUE(m_delegate.events.contains("fail " + second->guid));
 
+    ASSERT_TRUE(waitForUploads(1));
     m_transport->finishUpload(100, {"http://files.test/a.mp4"});
     m_transport->succeed(400);
     EXPECT_EQ(m_transport->sent.size(), 1u);
@@ -415,6 +499,7 @@ TEST_F(SendTest, CancellingTheVideoBeingUploadedStopsItsUploadAndSend) {
     const auto after = text("behind the video");
     m_manager->sendMessage(video, 1);
     m_manager->sendMessage(after, 1);
+    ASSERT_TRUE(waitForUploads(1));
     m_transport->reportProgress(0.4);
     m_manager->deleteSendMessageWithGuid(video->guid);
 
@@ -442,6 +527,7 @@ TEST_F(SendTest, LogoutEmptiesTheLinesAndDropsLateAnswers) {
     const auto message = text("queued");
     m_manager->sendMessage(message, 1);
     m_manager->sendMessage(picture, 1);
+    ASSERT_TRUE(waitForUploads(1));
     UserSession::end();
     testing_support::processEvents();
     EXPECT_EQ(m_manager->sendLineCount(), 0u);

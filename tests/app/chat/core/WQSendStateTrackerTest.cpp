@@ -106,7 +106,7 @@ TEST_F(SendStateTest, ResendQueuesAgainUnlessTheFileIsGone) {
 TEST_F(SendStateTest, AFileCanBeCancelledWhileItGoesUp) {
     const auto file = fileMessage(6, "big.iso");
     m_manager->sendMessage(file, 1);
-    ASSERT_EQ(m_transport->uploads.size(), 1u);
+    ASSERT_TRUE(waitForUploads(1));
     m_transport->reportProgress(0.3);
     file->status = 2;
     EXPECT_TRUE(m_tracker->cancelMessage(*m_manager, file));
