@@ -16,6 +16,7 @@
 #include "PhotoLibrary.h"
 #include "PhotoLibraryFixture.h"
 #include "PlatformServer.h"
+#include "ProgressHUD.h"
 #include "RVButton.h"
 #include "RVImageDisplayMenuView.h"
 #include "RVMessageItem.h"
@@ -252,6 +253,36 @@ TEST_P(BrowseChatMedia, PicturesLoadReducedThenFullAndThePagesReachTheGifAndTheV
     Clock::advance(1);
     processEvents();
     EXPECT_EQ(navigation->topViewController(), chat);
+}
+
+// A video whose file on the server has grown past the size its message states: its download
+// stops and leaves nothing, the player that streamed it goes, and the page says so.
+TEST_P(BrowseChatMedia, AVideoLargerThanItsMessageStatesStopsAndThePageSaysSo) {
+    const QDir served(harness.server().context().filesDir);
+    QFile clip(served.filePath("clip.mkv"));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray original = clip.readAll();
+    writeFile(served.filePath("grown.mkv"), original + QByteArray(300'000, '\0'));
+    const auto video = message(8, "grown.mkv", {480, 270});
+    video->filesize = original.size();
+    UIViewController* screen = RVScreenRegistry::create("WQBrowserContainerController");
+    auto* browser = dynamic_cast<WQBrowserContainerController*>(screen);
+    ASSERT_NE(browser, nullptr);
+    browser->setAssets({{video, chat->bubbles[0], {}}}, 0);
+    navigation->pushViewController(screen, true);
+    Clock::advance(1);
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitLoaded([&] { return page->asset()->videoDownloadWasStopped() && !page->player(); }));
+    const ProgressHUD* hud = ProgressHUD::HUDForView(page->view());
+    ASSERT_NE(hud, nullptr);
+    const QString said = hud->label()->text() + hud->detailsLabel()->text();
+    EXPECT_TRUE(said.contains(WQVideoPreviewController::kDownloadFailedText)) << said.toStdString();
+    EXPECT_FALSE(page->asset()->hasUnderlyingAsset());
+    EXPECT_FALSE(QFileInfo::exists(page->asset()->localFilePath()));
+    EXPECT_TRUE(QDir(home.path() + "/tmp/Incomplete").entryList(QDir::Files).isEmpty());
+    Clock::advance(0.3); // the overlay's fade-in
+    shot("video_download_stopped");
 }
 
 namespace {

@@ -548,18 +548,27 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
     }
 }
 
-// A download paused half-way whose address then sends it round in circles, or away from the web:
-// resumed, it stops with the reason on screen, what the first attempt kept goes, and "恢复下载"
-// is still offered.
-TEST_F(FilesEndToEnd, ADownloadWhoseRedirectsCannotBeFollowedStopsAndSaysWhy) {
+// A download paused half-way whose address then sends it round in circles or away from the web,
+// or answers with an error status: resumed, it stops with the reason on screen, what the first
+// attempt kept goes, and "恢复下载" is still offered.
+TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndSaysWhy) {
     // The reason's overlay stays until the client's clock, which stands here, moves on.
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     const QByteArray contents(300'000, 'd');
     HttpTestServer files;
     const struct {
         const char* name;
-        QByteArray location; // empty: the file's own address
-    } rows[] = {{"round in circles", {}}, {"away from the web", "ftp://127.0.0.1/report.dat"}};
+        int status;
+        QByteArray location; // of a redirect; empty: the file's own address
+        QString text;
+        const char* shot;
+    } rows[] = {
+        {"round in circles", 302, {}, WQReceivedFilesVC::kRedirectRefusedText, "redirect-loop"},
+        {"away from the web", 302, "ftp://127.0.0.1/report.dat", WQReceivedFilesVC::kRedirectRefusedText,
+         "redirect-scheme"},
+        {"not found", 404, {}, WQReceivedFilesVC::kServerRefusedText, "status-404"},
+        {"a server fault", 500, {}, WQReceivedFilesVC::kServerRefusedText, "status-500"},
+    };
     const struct {
         const char* name;
         DeviceProfile device;
@@ -591,10 +600,13 @@ TEST_F(FilesEndToEnd, ADownloadWhoseRedirectsCannotBeFollowedStopsAndSaysWhy) {
             ASSERT_TRUE(waitFor([&] { return QDir(incomplete).entryList(QDir::Files).size() == 2; }))
                 << "the paused download keeps what it has";
 
-            const QByteArray location = row.location.isEmpty() ? files.url(path).toEncoded() : row.location;
-            files.on(path, [location](const HttpTestServer::Request&) {
-                return HttpTestServer::Reply{302, {{"Location", location}}, {}};
-            });
+            HttpTestServer::Reply answer{row.status, {}, "<html>no</html>"};
+            if (row.status == 302) {
+                answer.headers = {
+                    {"Location", row.location.isEmpty() ? files.url(path).toEncoded() : row.location}};
+                answer.body.clear();
+            }
+            files.on(path, [answer](const HttpTestServer::Request&) { return answer; });
             ASSERT_EQ(bar->downBtn()->title(), "恢复下载");
             bar->operateBtnClicked(bar->downBtn());
             ASSERT_EQ(bar->barStatus(), RVFileToolBarView::kDownloading);
@@ -604,7 +616,7 @@ TEST_F(FilesEndToEnd, ADownloadWhoseRedirectsCannotBeFollowedStopsAndSaysWhy) {
                 return hud && bar->barStatus() == RVFileToolBarView::kPaused;
             }));
             const QString said = hud->label()->text() + hud->detailsLabel()->text();
-            EXPECT_TRUE(said.contains(WQReceivedFilesVC::kRedirectRefusedText)) << said.toStdString();
+            EXPECT_TRUE(said.contains(row.text)) << said.toStdString();
             EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
             EXPECT_TRUE(bar->downBtn()->isEnabled());
             EXPECT_FALSE(QFile::exists(screen->mTempPath()));
@@ -612,8 +624,7 @@ TEST_F(FilesEndToEnd, ADownloadWhoseRedirectsCannotBeFollowedStopsAndSaysWhy) {
             EXPECT_TRUE(screen->mFilePath().isEmpty());
             Clock::advance(0.3); // the overlay's fade-in
             processEvents();
-            saveScreenshot(window.get(), QStringLiteral("files-received-redirect-%1-%2")
-                                             .arg(row.location.isEmpty() ? "loop" : "scheme", profile.name));
+            saveScreenshot(window.get(), QStringLiteral("files-received-%1-%2").arg(row.shot, profile.name));
             window.reset();
         }
     }

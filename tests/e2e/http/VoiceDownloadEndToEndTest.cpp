@@ -128,6 +128,69 @@ TEST_F(VoiceDownloadEndToEnd, AFileThatAlwaysFailsIsTriedSixTimesThenTheNextFoll
                     .isEmpty());
 }
 
+// A voice whose message states its size is held to it: an answer larger than that stops, is
+// not asked for again (it would only stop again), leaves nothing behind and is announced; the
+// queue goes on with the next voice, and one that fits lands.
+TEST_F(VoiceDownloadEndToEnd, AVoiceLargerThanItsMessageStatesStopsOnceAndIsAnnounced) {
+    QList<std::shared_ptr<RVMessageItem>> stopped;
+    NotificationCenter::defaultCenter().addObserver(
+        WQNotificationVoiceDownloadStopped, &observer, [&stopped](const Notification& note) {
+            stopped << note.object.value<std::shared_ptr<RVMessageItem>>();
+        });
+    // 96 KB: past the bound of a voice stated as 1000 bytes (its size, a margin and 64 KiB).
+    const QByteArray wav = demoVoiceWav(6, 440);
+    ASSERT_GT(wav.size(), RVNetwork::downloadBoundForStatedSize(1000));
+    HttpTestServer files;
+    struct Row {
+        const char* name;
+        HttpTestServer::Reply reply;
+    };
+    const Row rows[] = {
+        {"a whole file larger than stated", {200, {}, wav}},
+        {"states three thousand million bytes and sends on",
+         {200, {{"Content-Length", "3000000000"}}, wav, -1, false, 64 * 1024 * 1024}},
+        {"chunked without end", {200, {}, wav, -1, false, 64 * 1024 * 1024, 0, true}},
+    };
+    const QString folder = RVFileManagerHelper::voiceDirectoryPathOfCurrentUser();
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("/v/large%1.amr").arg(++n);
+        files.on(path, [reply = row.reply](const auto&) { return reply; });
+        const auto voice = storedVoice(files.url(path).toString());
+        voice->filesize = 1000;
+        stopped.clear();
+        finished.clear();
+        RVChatLoadManager::shared().loadAudioMessage(voice);
+        drainQueue();
+        EXPECT_EQ(files.requestsFor(path).size(), 1u);
+        ASSERT_EQ(stopped.size(), 1);
+        EXPECT_EQ(stopped[0], voice);
+        EXPECT_TRUE(finished.isEmpty());
+        EXPECT_TRUE(voice->filepath().isEmpty());
+        EXPECT_TRUE(RVMessageDBHelper::selectMessageWithGuid(voice->guid)->filepath().isEmpty());
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*large*")}, QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(home.path() + QStringLiteral("/tmp/Incomplete")).entryList(QDir::Files).isEmpty());
+    }
+
+    // Within its stated size it lands, and the queue moves past the one that stopped.
+    files.on(QStringLiteral("/v/fits.amr"),
+             [wav](const auto& request) { return HttpTestServer::fileReply(request, wav, "\"f\""); });
+    const auto large = storedVoice(files.url(QStringLiteral("/v/large1.amr")).toString() + "?again");
+    large->filesize = 1000;
+    const auto fits = storedVoice(files.url(QStringLiteral("/v/fits.amr")).toString());
+    fits->filesize = wav.size();
+    stopped.clear();
+    finished.clear();
+    RVChatLoadManager::shared().loadAudioMessage(large);
+    RVChatLoadManager::shared().loadAudioMessage(fits);
+    drainQueue();
+    EXPECT_EQ(stopped.size(), 1);
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished[0], fits);
+    EXPECT_EQ(readFile(fits->filepath()), wav);
+}
+
 // The duration comes from the audio the file holds, whatever its format; a file that cannot be
 // read as audio keeps the duration the server sent rather than a 0.
 TEST_F(VoiceDownloadEndToEnd, DurationsComeFromTheFileOrStayTheServers) {

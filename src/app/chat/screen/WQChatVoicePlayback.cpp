@@ -2,6 +2,7 @@
 
 #include "ChatConversation.h"
 
+#include "RVAudioPlayController.h"
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
 #include "RVChatLoadManager.h"
@@ -10,6 +11,7 @@
 #include "RVMessageItem.h"
 #include "RVVoicePlayModeRemindView.h"
 #include "UITableView.h"
+#include "UIViewHUD.h"
 #include "UserDefaults.h"
 #include "WQChatVoiceTranslation.h"
 #include "WQMT_BaseChatController.h"
@@ -70,6 +72,7 @@ void WQChatVoicePlayback::cellGesturePlayVoiceOfMessageCell(WQBaseMessageCell* c
     }
     if (!fileExists(*message) && !message->fileurl.isEmpty()) {
         // Playback does not follow the download by itself: the user taps again.
+        m_tappedDownloadGuid = message->guid;
         RVChatLoadManager::shared().loadAudioMessage(message);
         return;
     }
@@ -151,7 +154,18 @@ void WQChatVoicePlayback::aotoAudioPlayWithStatus(int status, const Item& audio,
     }
 }
 
+void WQChatVoicePlayback::voiceDownloadStopped(const Message& message) {
+    if (!message || !m_screen || message->guid.isEmpty() || message->guid != m_tappedDownloadGuid) {
+        return;
+    }
+    m_tappedDownloadGuid.clear();
+    rv_showError(m_screen->view(), RVAudioPlayController::kDownloadFailedText, 1.2);
+}
+
 void WQChatVoicePlayback::updateTheVoice(const Message& message) {
+    if (message && message->guid == m_tappedDownloadGuid) {
+        m_tappedDownloadGuid.clear();
+    }
     if (!message || !m_screen || m_screen->messageArray().isEmpty()) {
         return;
     }

@@ -15,8 +15,9 @@ struct RVMessageItem;
 // The chat screen's voice playing on the shared player: a tap plays or stops a voice bubble (a
 // received one not yet heard takes every later unheard received voice of the table along), the
 // player's reports animate the bubble and mark the voice heard when it starts, a finished
-// download refreshes its row, and the play mode switches between speaker and earpiece. Owned by
-// the screen; the player's blocks reach it through a weak reference. Main thread.
+// download refreshes its row, a download stopped after a tap is said, and the play mode switches
+// between speaker and earpiece. Owned by the screen; the player's blocks reach it through a weak
+// reference. Main thread.
 class WQChatVoicePlayback : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
     void aotoAudioPlayWithStatus(int status, const Item& audio, bool finish);
     // A voice's file has arrived: the row takes the downloaded message.
     void updateTheVoice(const Message& message);
+    // A voice's download was stopped by the HTTP layer: when it is the one the person tapped,
+    // the screen says so.
+    void voiceDownloadStopped(const Message& message);
     // A voice row was (re)built: its missing file is fetched, and it shows whether it plays.
     void configVoiceCell(WQBaseMessageCell* cell, const Message& message);
     // Stops whatever plays and the bubble's animation.
@@ -52,4 +56,5 @@ private:
     [[nodiscard]] WQBaseMessageCell* cellAtRow(int row) const;
 
     QPointer<WQMT_BaseChatController> m_screen;
+    QString m_tappedDownloadGuid; // the voice tapped before its file was here, while it downloads
 };

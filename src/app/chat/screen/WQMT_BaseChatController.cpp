@@ -380,6 +380,9 @@ void WQMT_BaseChatController::registerNotificationCenter() {
     center.addObserver(WQNotificationVoiceDownloadFinish, this, [this](const Notification& note) {
         m_voicePlayback->updateTheVoice(note.object.value<std::shared_ptr<RVMessageItem>>());
     });
+    center.addObserver(WQNotificationVoiceDownloadStopped, this, [this](const Notification& note) {
+        m_voicePlayback->voiceDownloadStopped(note.object.value<std::shared_ptr<RVMessageItem>>());
+    });
 }
 
 void WQMT_BaseChatController::receivedNewMessageNoti(const Message& message) {

@@ -169,7 +169,7 @@ void RVAudioPlayController::downloadVoice() {
                 rv_hideHUD(self->view());
                 self->playAudio();
             } else {
-                rv_showError(self->view(), QStringLiteral("语音下载失败，请稍后重试"), 1.2);
+                rv_showError(self->view(), kDownloadFailedText, 1.2);
             }
         });
 }

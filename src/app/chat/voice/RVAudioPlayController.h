@@ -32,6 +32,9 @@ public:
 
     [[nodiscard]] static QString calculateTime(int seconds);
 
+    // Said when a voice's file could not be fetched, here and by the chat screen alike.
+    inline static const QString kDownloadFailedText = QStringLiteral("语音下载失败，请稍后重试");
+
     [[nodiscard]] AudioPlayer* audioPlayer() const { return m_audioPlayer.get(); }
     [[nodiscard]] QWidget* playerContainerView() const { return m_playerContainerView; }
     [[nodiscard]] RVButton* playerBtn() const { return m_playerBtn; }

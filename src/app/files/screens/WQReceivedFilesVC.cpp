@@ -362,6 +362,7 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
         rv_showError(view(), kRedirectRefusedText, kLongErrorDuration);
     } else if (error && error->domain == RVNetworkErrorDomainHttpStatus) {
         QFile::remove(m_mTempPath);
+        rv_showError(view(), kServerRefusedText, kLongErrorDuration);
     } else if (!error || error->code != -999) {
         rv_showError(view(), kNetworkErrorText, 1.5);
     }

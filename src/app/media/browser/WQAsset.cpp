@@ -297,6 +297,7 @@ void WQAsset::performAutomaticOriginDownloadIfNeed() {
 void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
     const QString savePath = localFilePath();
     const quint64 generation = ++m_generation;
+    m_videoDownloadStopped = false;
     QPointer<WQAsset> self(this);
     m_videoRequest = RVNetwork::reqForDownloadWithUrl(
         url.toString(), savePath,
@@ -312,11 +313,12 @@ void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
             });
         },
         [self, generation, savePath](bool success, const std::optional<QByteArray>&,
-                                     const std::optional<RVNetworkError>&) {
+                                     const std::optional<RVNetworkError>& error) {
             if (!self || self->m_generation != generation) {
                 return;
             }
             self->m_videoRequest.reset();
+            self->m_videoDownloadStopped = isStoppedDownload(error);
             // The HTTP layer lands the file only when it is whole, so its presence is the test.
             if (success && fileExists(savePath)) {
                 self->m_underlyingAsset = QUrl::fromLocalFile(savePath);
@@ -324,7 +326,8 @@ void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
                 self->m_underlyingAsset = QVariant();
             }
             self->assetLoadingComplete();
-        });
+        },
+        m_fileSize.toLongLong());
 }
 
 void WQAsset::performLoadUnderlyingImageWithLocalFile(const QString& path) {

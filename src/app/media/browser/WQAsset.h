@@ -84,6 +84,9 @@ public:
     [[nodiscard]] QImage underlyingImage() const { return m_underlyingAsset.value<QImage>(); }
     void setUnderlyingAsset(const QVariant& asset) { m_underlyingAsset = asset; }
     [[nodiscard]] bool loadingInProgress() const { return m_loadingInProgress; }
+    // The last download of a web video was stopped by the HTTP layer for what its answer did
+    // (larger than its message states, stalled, redirected away): it failed, not just not yet.
+    [[nodiscard]] bool videoDownloadWasStopped() const { return m_videoDownloadStopped; }
     [[nodiscard]] const QImage& originImage() const { return m_originImage; }
     void setOriginImage(const QImage& image) { m_originImage = image; }
     // Whether the picture on show is the full-size one.
@@ -128,6 +131,7 @@ private:
     QImage m_compressedImage;
     quint64 m_imageLoadToken = 0;
     std::shared_ptr<RVBaseRequest> m_videoRequest;
+    bool m_videoDownloadStopped = false;
     int m_failedOriginDownloads = 0;
     // Which load the running callbacks belong to: cancelling moves it on.
     quint64 m_generation = 0;

@@ -10,6 +10,7 @@
 #include "UIImageView.h"
 #include "UINavigationController.h"
 #include "UIView.h"
+#include "UIViewHUD.h"
 #include "WQVideoPlaybackView.h"
 #include "WQVideoPlayerEngine.h"
 
@@ -75,6 +76,8 @@ void WQVideoPreviewController::viewDidLoad() {
                     prepareToPlay();
                 }
                 play();
+            } else if (ended->videoDownloadWasStopped()) {
+                showDownloadStopped();
             }
         });
     connect(&AppState::shared(), &AppState::willResignActive, this,
@@ -187,6 +190,16 @@ void WQVideoPreviewController::dropPlayer() {
     mediaPlayingChanged();
 }
 
+void WQVideoPreviewController::showDownloadStopped() {
+    // The player streams the same answer the download was stopped for.
+    dropPlayer();
+    if (m_playControl) {
+        m_playControl->videoPreparing();
+    }
+    hideBufferingIndicator();
+    rv_showError(view(), kDownloadFailedText, 1.2);
+}
+
 void WQVideoPreviewController::watchTheEnd(double seconds) {
     // Positions come in milliseconds; the last one reported is at most a frame short of the end.
     constexpr double kLastFrame = 0.1;
@@ -251,7 +264,9 @@ void WQVideoPreviewController::handlePlayedToEnd() {
 }
 
 void WQVideoPreviewController::play() {
-    if (isPlaying()) {
+    const WQAssetPtr current = asset();
+    if (isPlaying() || (!m_player && current && current->videoDownloadWasStopped())) {
+        // A stopped download left nothing to play: the menu keeps its failed state.
         return;
     }
     m_isPause = false;

@@ -17,7 +17,8 @@ class WQVideoPlaybackView;
 // The browser page of a video: it plays full screen, shows the bubble's picture until the first
 // frames play and a ring while the player waits for data, lays the play menu over the bottom
 // for 5 s after each show, loops at the end, pauses when the app goes to the background and
-// resumes where it was when it comes back. The screen stays awake while the video plays.
+// resumes where it was when it comes back. The screen stays awake while the video plays. A
+// download of the video that the HTTP layer stopped ends as a failed player does, and says so.
 class WQVideoPreviewController : public WQPreviewController,
                                  private WQGestureDetectingViewDelegate,
                                  private RVVideoPlayMenuViewDelegate {
@@ -45,6 +46,7 @@ public:
     // A player on its last frame that still plays this long without saying it ended has ended:
     // GStreamer's now and then sits there at the end of a loop, holding its sound stream.
     static constexpr double kStuckAtEndSeconds = 1.0;
+    inline static const QString kDownloadFailedText = QStringLiteral("视频下载失败，请稍后重试");
 
 protected:
     void viewDidLoad() override;
@@ -58,6 +60,8 @@ private:
     void prepareToPlay();
     void prepareToPlayURL(const QUrl& url);
     void dropPlayer();
+    // The video's download was stopped: the player goes, as a failed one does, and the page says so.
+    void showDownloadStopped();
     void showPlayControl();
     void hidePlayControl();
     void showPlaceholder();

@@ -11,5 +11,6 @@ struct RVChatLoadItem {
     std::shared_ptr<RVMessageItem> message; // shared with the caller, updated in place on success
     QString fileUrl;
     QString guid;
-    int retryCount = 0; // failed attempts so far
+    qint64 statedSize = 0; // the file's size as the message states it; 0 when it states none
+    int retryCount = 0;    // failed attempts so far
 };

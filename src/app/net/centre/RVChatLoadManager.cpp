@@ -62,7 +62,8 @@ void RVChatLoadManager::loadAudioMessage(const std::shared_ptr<RVMessageItem>& m
     if (!message || message->fileurl.isEmpty() || message->guid.isEmpty()) {
         return;
     }
-    auto item = std::make_shared<RVChatLoadItem>(RVChatLoadItem{message, message->fileurl, message->guid, 0});
+    auto item = std::make_shared<RVChatLoadItem>(
+        RVChatLoadItem{message, message->fileurl, message->guid, message->filesize, 0});
     {
         std::lock_guard lock(m_loadLock);
         for (const auto& waiting : m_audioList) {
@@ -88,10 +89,15 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
     RVNetwork::reqForDownloadWithUrl(
         item->fileUrl, savePath, nullptr,
         [this, item, savePath, session = UserSession::currentToken()](
-            bool success, const std::optional<QByteArray>& data, const std::optional<RVNetworkError>&) {
-            dispatch::globalAsync([this, item, savePath, success, data, session] {
+            bool success, const std::optional<QByteArray>& data, const std::optional<RVNetworkError>& error) {
+            const bool stopped = isStoppedDownload(error);
+            dispatch::globalAsync([this, item, savePath, success, data, session, stopped] {
                 if (!isCurrent(item)) {
                     QFile::remove(savePath); // emptied by a logout meanwhile
+                    return;
+                }
+                if (stopped) {
+                    downloadStopped(item);
                     return;
                 }
                 if (!success) {
@@ -107,7 +113,8 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
                 }
                 downloadSucceeded(item, savePath, session);
             });
-        });
+        },
+        item->statedSize);
 }
 
 void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item,
@@ -163,6 +170,18 @@ void RVChatLoadManager::downloadFailed(const std::shared_ptr<RVChatLoadItem>& it
         next = nextAfterRemovingFirst();
     }
     if (next) {
+        downloadAudio(next);
+    }
+}
+
+void RVChatLoadManager::downloadStopped(const std::shared_ptr<RVChatLoadItem>& item) {
+    logWarning(QStringLiteral("voice download: stopped by the HTTP layer, not tried again"));
+    const std::shared_ptr<RVMessageItem> message = item->message;
+    dispatch::mainAsync([message] {
+        NotificationCenter::defaultCenter().post(WQNotificationVoiceDownloadStopped,
+                                                 QVariant::fromValue(message));
+    });
+    if (std::shared_ptr<RVChatLoadItem> next = nextAfterRemovingFirst()) {
         downloadAudio(next);
     }
 }

@@ -17,11 +17,17 @@ struct RVMessageItem;
 // Posted on the main thread after each voice file has landed; the object is the message
 // (std::shared_ptr<RVMessageItem>), already carrying its local path and duration.
 inline const QString WQNotificationVoiceDownloadFinish = QStringLiteral("WQNotificationVoiceDownloadFinish");
+// Posted on the main thread when a voice file's download was stopped for what its answer did
+// (larger than its message states, stalled, redirected away); the object is the message.
+inline const QString WQNotificationVoiceDownloadStopped =
+    QStringLiteral("WQNotificationVoiceDownloadStopped");
 
 // Fetches the audio of received voice messages one at a time, in the order asked for, into the
 // signed-in user's voice folder; records the path and duration in the stored message (the
 // server's duration stays when the file's own cannot be read). A failing file is tried again at
-// once, five times, then dropped without a word.
+// once, five times, then dropped without a word; one the HTTP layer stopped (past the size its
+// message states, stalled, redirected away) is dropped at once and announced, as the same answer
+// would only stop it again.
 class RVChatLoadManager : public UserSessionService {
 public:
     // Whole seconds of a voice file; nullopt when it cannot be read.
@@ -54,6 +60,7 @@ private:
     void downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item, const QString& savePath,
                            UserSession::Token session);
     void downloadFailed(const std::shared_ptr<RVChatLoadItem>& item);
+    void downloadStopped(const std::shared_ptr<RVChatLoadItem>& item);
     // Whether the item is still the one the queue is working on (not emptied meanwhile).
     [[nodiscard]] bool isCurrent(const std::shared_ptr<RVChatLoadItem>& item) const;
     // Under the lock: clears the busy flag and answers the item to start next, if any.

@@ -584,11 +584,10 @@ void RVHttpSession::onFinished(quint64 taskId) {
         result.error = RVNetworkError{RVNetworkErrorDomainHttpStatus, status,
                                       QStringLiteral("HTTP status %1").arg(status)};
         result.body = task->errorBody;
-        if (status == 416 || task->staleResume) {
-            // The kept bytes no longer match the file on the server.
-            QFile::remove(task->spec.resumeDataPath);
-            QFile::remove(task->partialPath);
-        }
+        // The server no longer serves the file the kept bytes began (or they no longer match
+        // it): a later download starts afresh.
+        QFile::remove(task->spec.resumeDataPath);
+        QFile::remove(task->partialPath);
     }
     m_completion(taskId, std::move(result));
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // Plain records that travel between the HTTP request layer and its callers.
 
 using RVHttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -31,6 +33,14 @@ inline constexpr int RVNetworkErrorDownloadTooLarge = -3001;
 inline constexpr int RVNetworkErrorDownloadStalled = -3002;
 // Sent round too many redirects, or by one to somewhere other than http(s).
 inline constexpr int RVNetworkErrorDownloadRedirectRefused = -3003;
+
+// A download the layer stopped for what its answer did (past its bound, stalled, redirected where
+// it cannot follow), as against one that failed on its way: the same answer would stop it again.
+[[nodiscard]] inline bool isStoppedDownload(const std::optional<RVNetworkError>& error) {
+    return error && error->domain == RVNetworkErrorDomainRequest &&
+           (error->code == RVNetworkErrorDownloadTooLarge || error->code == RVNetworkErrorDownloadStalled ||
+            error->code == RVNetworkErrorDownloadRedirectRefused);
+}
 
 // Byte counts of a transfer. A total of -1 means the size is not known.
 struct RVProgress {

@@ -6,6 +6,8 @@
 
 #include "AudioPlayer.h"
 #include "NotificationCenter.h"
+#include "ProgressHUD.h"
+#include "RVAudioPlayController.h"
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
 #include "RVChatLoadManager.h"
@@ -264,6 +266,46 @@ TEST_F(ChatVoiceTest, AVoiceStillDownloadingIsFetchedNotPlayedAndItsRowTakesTheF
 
     tap(voice);
     EXPECT_EQ(playing(), voice->guid);
+}
+
+// A voice tapped before its file is here, whose download the HTTP layer then stopped (larger
+// than its message states, stalled), says so once on the chat; one nobody tapped says nothing.
+TEST_F(ChatVoiceTest, ATappedVoiceWhoseDownloadWasStoppedSaysSo) {
+    const Message tapped = storeVoice(1, false, false);
+    const Message untapped = storeVoice(2, false, false);
+    for (const Message& voice : {tapped, untapped}) {
+        RVMessageDBHelper::updateAudioMessageFilepath(QString(), voice->duration, voice->guid);
+    }
+    const auto stopped = [](const Message& voice) {
+        NotificationCenter::defaultCenter().post(WQNotificationVoiceDownloadStopped,
+                                                 QVariant::fromValue(voice));
+        processEvents();
+    };
+    const auto said = [this] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+        return hud ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    };
+    for (const DeviceProfile& device : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        DeviceProfile::setCurrent(device);
+        delete window;
+        open(peer);
+        SCOPED_TRACE(device.hasBottomInset() ? "x" : "8");
+        tap(tapped);
+        EXPECT_TRUE(playing().isEmpty());
+        stopped(shown(untapped));
+        EXPECT_EQ(said(), QString());
+
+        stopped(shown(tapped));
+        EXPECT_TRUE(said().contains(RVAudioPlayController::kDownloadFailedText)) << said().toStdString();
+        settle(0.3); // the overlay's fade-in
+        testing_support::saveScreenshot(window, QStringLiteral("chat_voice_download_stopped_") +
+                                                    (device.hasBottomInset() ? "x" : "8"));
+        settle(5);
+        ASSERT_EQ(ProgressHUD::HUDForView(screen->view()), nullptr);
+        // Said once for the tap that asked.
+        stopped(shown(tapped));
+        EXPECT_EQ(said(), QString());
+    }
 }
 
 TEST_F(ChatVoiceTest, ThePlayModeSwitchFlipsTheSettingAndSaysWhichModeIsOn) {

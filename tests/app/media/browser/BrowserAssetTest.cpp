@@ -238,6 +238,39 @@ TEST_F(BrowserAsset, AWebVideoCountsAsLocalOnlyOnceWhollyDownloaded) {
     EXPECT_FALSE(QFileInfo::exists(missing->localFilePath()));
 }
 
+// A received video is held to the size its message states: a file larger than that is stopped
+// and leaves nothing behind, and the asset tells that its download was stopped; one within its
+// stated size, or from a message that states none, lands.
+TEST_F(BrowserAsset, AVideoLargerThanItsMessageStatesIsStoppedAndLeavesNothing) {
+    constexpr qint64 kBytes = 300'000;
+    QFile file(QDir(filesDir()).filePath(QStringLiteral("clip.mp4")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(kBytes, 'v'));
+    file.close();
+    const struct {
+        const char* name;
+        qint64 statedSize;
+        bool lands;
+    } rows[] = {
+        {"states a thousand bytes", 1000, false},
+        {"states its size", kBytes, true},
+        {"states none", 0, true},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RVMessageItem item =
+            message(int(stored(RVMessageKind::ShortVideo)), url("clip.mp4") + "?" + QString::number(++n));
+        item.filesize = row.statedSize;
+        auto video = WQAsset::assetWithMessage(item);
+        load(video.get());
+        EXPECT_EQ(video->hasUnderlyingAsset(), row.lands);
+        EXPECT_EQ(video->videoDownloadWasStopped(), !row.lands);
+        EXPECT_EQ(QFileInfo(video->localFilePath()).size(), row.lands ? kBytes : 0);
+        EXPECT_TRUE(QDir(home.path() + QStringLiteral("/tmp/Incomplete")).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST(BrowserDataSource, IndexesOutsideTheListAreHarmless) {
     WQAssetsDataSource source(
         {WQAsset::assetWithURL(QUrl("http://h/a.jpg")), WQAsset::assetWithURL(QUrl("http://h/b.jpg"))});

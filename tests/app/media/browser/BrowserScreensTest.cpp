@@ -3,6 +3,7 @@
 // their preloading, saving into the photo library, the share sheet and the video page on a
 // player that runs on the test clock. Screenshots on both device profiles.
 #include "FakeVideoPlayerEngine.h"
+#include "HttpTestServer.h"
 #include "PhotoLibraryFixture.h"
 #include "RVButton.h"
 #include "RVImageDisplayMenuView.h"
@@ -20,6 +21,8 @@
 #include "DeviceProfile.h"
 #include "ImageLoader.h"
 #include "PhotoLibrary.h"
+#include "ProgressHUD.h"
+#include "RVMessageItem.h"
 #include "RVNavigationController.h"
 #include "RVSignedInUser.h"
 #include "TestSupport.h"
@@ -468,4 +471,36 @@ TEST_P(BrowserScreens, AVideoThatSitsOnItsLastFrameHasEndedAndHoldsNothing) {
     EXPECT_TRUE(player->isPlaying());
     EXPECT_LT(player->currentTime(), 2.0);
     EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+}
+
+// A received video whose download stops for being larger than its message states ends as a
+// failed player does (the player gone, the menu back to preparing, no ring) and the page says so.
+TEST_P(BrowserScreens, AVideoWhoseDownloadIsStoppedDropsItsPlayerAndSaysSo) {
+    HttpTestServer files;
+    files.on(QStringLiteral("/clip.mp4"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, QByteArray(300'000, 'v')};
+    });
+    RVMessageItem message;
+    message.msgType = stored(RVMessageKind::ShortVideo);
+    message.fileurl = files.url(QStringLiteral("/clip.mp4")).toString();
+    message.filesize = 1000;
+    auto video = WQAsset::assetWithMessage(message);
+    video->setPlaceholderImage(drawn({320, 180}, QColor("#2E86C1")));
+    auto* browser = open({video}, 0);
+    Clock::advance(1);
+    processEvents();
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return video->videoDownloadWasStopped() && page->player() == nullptr; }));
+    const ProgressHUD* hud = ProgressHUD::HUDForView(page->view());
+    ASSERT_NE(hud, nullptr);
+    const QString said = hud->label()->text() + hud->detailsLabel()->text();
+    EXPECT_TRUE(said.contains(WQVideoPreviewController::kDownloadFailedText)) << said.toStdString();
+    EXPECT_FALSE(page->bufferingIndicator()->isVisible());
+    EXPECT_FALSE(page->playControl()->isPlayStatus());
+    EXPECT_FALSE(QFile::exists(video->localFilePath()));
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+    Clock::advance(0.3); // the overlay's fade-in
+    processEvents();
+    shot("video_download_stopped");
 }

@@ -351,3 +351,29 @@ TEST_F(HttpAnswerBounds, ADownloadWhoseRedirectsCannotBeFollowedStopsAndItsBytes
         EXPECT_EQ(run.result->error->localizedDescription, RVHttpSession::kRedirectRefusedText);
     }
 }
+
+// A download answered with an error status fails with it, and what was kept of an earlier attempt
+// goes with it: the server no longer serves the file those bytes began.
+TEST_F(HttpAnswerBounds, ADownloadAnsweredWithAnErrorStatusRemovesWhatWasKept) {
+    for (const int status : {404, 410, 500, 503}) {
+        SCOPED_TRACE(status);
+        const QString path = QStringLiteral("/status%1").arg(status);
+        server.on(path, [status](const HttpTestServer::Request&) {
+            return HttpTestServer::Reply{status, {}, "<html>no</html>"};
+        });
+        DownloadRun run(home.path());
+        run.spec.request = QNetworkRequest(server.url(path));
+        // Kept from an attempt that was paused.
+        writeFile(RVResumeData::partialFilePath(run.spec.resumeDataPath), "kept");
+        writeFile(run.spec.resumeDataPath,
+                  RVResumeData{run.spec.request.url().toString(), 4, "\"v1\""}.toBytes());
+        run.session.startTask(run.spec);
+        ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
+        ASSERT_TRUE(run.result->error.has_value());
+        EXPECT_EQ(run.result->error->domain, RVNetworkErrorDomainHttpStatus);
+        EXPECT_EQ(run.result->error->code, status);
+        EXPECT_FALSE(QFile::exists(run.spec.downloadTarget));
+        EXPECT_FALSE(QFile::exists(RVResumeData::partialFilePath(run.spec.resumeDataPath)));
+        EXPECT_FALSE(QFile::exists(run.spec.resumeDataPath));
+    }
+}
