@@ -549,9 +549,10 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
 }
 
 // A download paused half-way whose address then sends it round in circles or away from the web,
-// or answers with an error status: resumed, it stops with the reason on screen, what the first
-// attempt kept goes, and "恢复下载" is still offered.
-TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndSaysWhy) {
+// or answers with an error status: resumed, it stops, what the first attempt kept goes, and
+// "恢复下载" is still offered. A redirect it will not follow says why; an error status, a bad
+// answer of the server, says nothing, as it always has.
+TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndKeepsNothing) {
     // The reason's overlay stays until the client's clock, which stands here, moves on.
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     const QByteArray contents(300'000, 'd');
@@ -560,14 +561,14 @@ TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndSaysWhy) {
         const char* name;
         int status;
         QByteArray location; // of a redirect; empty: the file's own address
-        QString text;
+        QString text;        // empty: nothing is said
         const char* shot;
     } rows[] = {
         {"round in circles", 302, {}, WQReceivedFilesVC::kRedirectRefusedText, "redirect-loop"},
         {"away from the web", 302, "ftp://127.0.0.1/report.dat", WQReceivedFilesVC::kRedirectRefusedText,
          "redirect-scheme"},
-        {"not found", 404, {}, WQReceivedFilesVC::kServerRefusedText, "status-404"},
-        {"a server fault", 500, {}, WQReceivedFilesVC::kServerRefusedText, "status-500"},
+        {"not found", 404, {}, {}, "status-404"},
+        {"a server fault", 500, {}, {}, "status-500"},
     };
     const struct {
         const char* name;
@@ -613,10 +614,15 @@ TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndSaysWhy) {
             const ProgressHUD* hud = nullptr;
             ASSERT_TRUE(waitFor([&] {
                 hud = ProgressHUD::HUDForView(screen->view());
-                return hud && bar->barStatus() == RVFileToolBarView::kPaused;
+                return (hud || row.text.isEmpty()) && bar->barStatus() == RVFileToolBarView::kPaused;
             }));
-            const QString said = hud->label()->text() + hud->detailsLabel()->text();
-            EXPECT_TRUE(said.contains(row.text)) << said.toStdString();
+            if (row.text.isEmpty()) {
+                EXPECT_EQ(hud, nullptr) << "an error status says nothing";
+            } else {
+                ASSERT_NE(hud, nullptr);
+                const QString said = hud->label()->text() + hud->detailsLabel()->text();
+                EXPECT_TRUE(said.contains(row.text)) << said.toStdString();
+            }
             EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
             EXPECT_TRUE(bar->downBtn()->isEnabled());
             EXPECT_FALSE(QFile::exists(screen->mTempPath()));

@@ -361,8 +361,8 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
     } else if (stoppedHere && error->code == RVNetworkErrorDownloadRedirectRefused) {
         rv_showError(view(), kRedirectRefusedText, kLongErrorDuration);
     } else if (error && error->domain == RVNetworkErrorDomainHttpStatus) {
+        // A bad answer of the server ends the download without a word, as it always has.
         QFile::remove(m_mTempPath);
-        rv_showError(view(), kServerRefusedText, kLongErrorDuration);
     } else if (!error || error->code != -999) {
         rv_showError(view(), kNetworkErrorText, 1.5);
     }

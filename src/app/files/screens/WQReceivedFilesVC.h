@@ -75,9 +75,6 @@ public:
     inline static const QString kTooLargeText = QStringLiteral("文件过大，已停止下载");
     inline static const QString kStalledText = QStringLiteral("下载长时间没有进展，已停止，请稍后重试");
     inline static const QString kRedirectRefusedText = QStringLiteral("下载地址重定向过多或无效，已停止下载");
-    // The file's address answered with an error status (not found, a server fault).
-    inline static const QString kServerRefusedText =
-        QStringLiteral("服务器未能提供该文件，下载失败，请稍后重试");
     inline static const QString kFinishDownloadNotification =
         QStringLiteral("kWQFinishDownloadToReloadDataNotification");
 
