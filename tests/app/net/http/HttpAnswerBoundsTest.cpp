@@ -225,6 +225,11 @@ struct DownloadRun {
             received = progress.completedUnitCount;
         };
     }
+    // What an attempt paused after four bytes keeps for the request's address.
+    void keepAPausedAttempt() {
+        writeFile(RVResumeData::partialFilePath(spec.resumeDataPath), "kept");
+        writeFile(spec.resumeDataPath, RVResumeData{spec.request.url().toString(), 4, "\"v1\""}.toBytes());
+    }
     void expectStoppedWith(int code) {
         ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
         ASSERT_TRUE(result->error.has_value());
@@ -342,10 +347,7 @@ TEST_F(HttpAnswerBounds, ADownloadWhoseRedirectsCannotBeFollowedStopsAndItsBytes
         SCOPED_TRACE(path.toStdString());
         DownloadRun run(home.path());
         run.spec.request = QNetworkRequest(server.url(path));
-        // Kept from an attempt that was paused.
-        writeFile(RVResumeData::partialFilePath(run.spec.resumeDataPath), "kept");
-        writeFile(run.spec.resumeDataPath,
-                  RVResumeData{run.spec.request.url().toString(), 4, "\"v1\""}.toBytes());
+        run.keepAPausedAttempt();
         run.session.startTask(run.spec);
         run.expectStoppedWith(RVNetworkErrorDownloadRedirectRefused);
         EXPECT_EQ(run.result->error->localizedDescription, RVHttpSession::kRedirectRefusedText);
@@ -363,10 +365,7 @@ TEST_F(HttpAnswerBounds, ADownloadAnsweredWithAnErrorStatusRemovesWhatWasKept) {
         });
         DownloadRun run(home.path());
         run.spec.request = QNetworkRequest(server.url(path));
-        // Kept from an attempt that was paused.
-        writeFile(RVResumeData::partialFilePath(run.spec.resumeDataPath), "kept");
-        writeFile(run.spec.resumeDataPath,
-                  RVResumeData{run.spec.request.url().toString(), 4, "\"v1\""}.toBytes());
+        run.keepAPausedAttempt();
         run.session.startTask(run.spec);
         ASSERT_TRUE(waitFor([&] { return run.result.has_value(); }));
         ASSERT_TRUE(run.result->error.has_value());
