@@ -77,6 +77,38 @@ QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
     return lines.isEmpty() ? QList<QRect>{localRect(target, element)} : lines;
 }
 
+// What the views beside the widget show where they lie partly over its parts (window
+// coordinates): a count laid over a back button's edge, a title that a button reaches into.
+// The ring keeps off them, so that it hides no text. A view under the middle of the widget is
+// its ground, not beside it.
+QList<QRect> shownOver(const QWidget* widget, const QList<QRect>& parts) {
+    QRect bounds;
+    for (const QRect& part : parts) {
+        bounds |= part;
+    }
+    QList<QRect> shown;
+    const QWidget* parent = widget->parentWidget();
+    if (bounds.isEmpty() || !parent) {
+        return shown;
+    }
+    for (QObject* child : parent->children()) {
+        auto* sibling = qobject_cast<QWidget*>(child);
+        if (!sibling || sibling == widget || sibling->isWindow() || !sibling->isVisible() ||
+            qobject_cast<UIFocusRing*>(sibling) || UIView::alpha(sibling) < kInvisibleAlpha) {
+            continue;
+        }
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(sibling);
+        if (!element || element->state().invisible || element->text(QAccessible::Name).isEmpty()) {
+            continue;
+        }
+        const QRect rect = unclippedInWindow(sibling, sibling->rect());
+        if (rect.intersects(bounds) && !rect.contains(bounds.center())) {
+            shown << rect;
+        }
+    }
+    return shown;
+}
+
 // Where the element starts in the text's flow, in global coordinates: a link wrapped over two
 // lines is read where its first line is, not where its bounding box begins.
 QRect readingRect(QAccessibleInterface* element) {
@@ -1019,5 +1051,5 @@ void UIKeyboardNavigation::updateRing() {
             parts << unclippedInWindow(now.widget, local);
         }
     }
-    m_ring->surround(parts);
+    m_ring->surround(parts, shownOver(owner ? owner : now.widget.data(), parts));
 }
