@@ -167,6 +167,36 @@ TEST_F(KeyboardNavigationTest, EnteringAListStartsAtItsEndAndWrappingScrollsNoth
     EXPECT_EQ(form->table->contentOffset().y(), bottom);
 }
 
+// A list whose rows are one stop (a chat's messages) is entered by Tab at one row, the last that
+// shows whole, scrolling nothing, and left by the next Tab; the arrows move along its rows, and
+// Tab comes back into it at the row they left the focus at. Every row counts as reached.
+TEST_F(KeyboardNavigationTest, AListWhoseRowsAreOneStopIsEnteredAtOneRowAndWalkedByArrows) {
+    form->rows.rows = {40};
+    UIKeyboardNavigation::setRowsAreOneStop(form->table);
+    form->table->reloadData();
+    form->table->setContentOffset({0, 400});
+    settle();
+
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-12'") << "not the last row that shows whole";
+    EXPECT_EQ(form->table->contentOffset().y(), 400) << "entering the list scrolled it";
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "Button '提交'");
+    EXPECT_EQ(form->table->contentOffset().y(), 400) << "leaving the list scrolled it";
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-12'");
+
+    key(&window, Qt::Key_Up);
+    key(&window, Qt::Key_Up);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-10'");
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "Link '《隐私政策》'");
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-10'") << "Tab came back at another row";
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
+}
+
 TEST_F(KeyboardNavigationTest, ReturnEnterAndSpaceDoWhatATapDoes) {
     UIKeyboardNavigation::shared().focus({form->submit, -1});
     key(&window, Qt::Key_Return);
