@@ -593,3 +593,106 @@ TEST_P(ChatKeyboardEndToEnd, AChatOpenedByReturnSaysWhoseChatItIs) {
         << qPrintable(UIAccessibilityAudit::report(window()));
     saveScreenshot(window(), QStringLiteral("e2e-chat-opened-by-return-%1").arg(device()));
 }
+
+// The messages are one stop between 返回 and the composer, however many the chat holds: Tab goes
+// into the chat at one message (the newest shown) and its avatar, and on to the composer's field
+// in a few presses. The arrows move between the messages; Tab from the bar comes back to the
+// message the arrows left the focus at, whose menu then opens for that message; the focus stays
+// with that message while older ones come in above it, and Escape leaves the chat as before.
+TEST_P(ChatKeyboardEndToEnd, TheMessagesAreOneStopBetweenTheBackButtonAndTheComposer) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat();
+    WQAttributedTextView* field = bar()->inputTextView();
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : QApplication::activeWindow(),
+                        k, modifiers);
+        settle(0.3);
+    };
+    const auto focusBack = [&] {
+        for (const UIKeyboardNavigation::Target& stop : UIKeyboardNavigation::focusOrder(window())) {
+            if (UIAccessibilityAudit::label(UIKeyboardNavigation::accessibleOf(stop)) ==
+                QStringLiteral("Button '返回'")) {
+                UIKeyboardNavigation::shared().focus(stop);
+            }
+        }
+    };
+    const auto onMessage = [&](int number) {
+        return focusedLabel().startsWith(QStringLiteral("ListItem '")) &&
+               focusedLabel().contains(QStringLiteral("第%1条").arg(number));
+    };
+
+    int messages = 30;
+    for (const int arriving : {0, 50}) {
+        for (int i = 0; i < arriving; ++i) {
+            harness.post("push", {{"uid", kUid},
+                                  {"from", kService},
+                                  {"type", 0},
+                                  {"content", QStringLiteral("第%1条").arg(messages + i + 1)}});
+        }
+        messages += arriving;
+        ASSERT_TRUE(advanceUntil([&] { return newestText() == QStringLiteral("第%1条").arg(messages); }, 20));
+        settle(1);
+        focusBack();
+        ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
+        QStringList walked;
+        for (int i = 0; i < 20 && QApplication::focusWidget() != field; ++i) {
+            key(Qt::Key_Tab);
+            walked << focusedLabel();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), field)
+            << messages << " messages: " << walked.join(", ").toStdString();
+        EXPECT_LE(walked.size(), 6) << messages << " messages: " << walked.join(", ").toStdString();
+        ASSERT_EQ(walked.filter(QStringLiteral("ListItem '")).size(), 1) << walked.join(", ").toStdString();
+        EXPECT_TRUE(walked.filter(QStringLiteral("ListItem '"))
+                        .first()
+                        .contains(QStringLiteral("第%1条").arg(messages)))
+            << "Tab entered the chat at "
+            << walked.filter(QStringLiteral("ListItem '")).first().toStdString();
+        EXPECT_EQ(UIAccessibilityAudit::keyboardReport(window()).toStdString(), "");
+    }
+
+    // Back into the chat at the newest message; the arrows go through the messages.
+    for (int i = 0; i < 4 && !focusedLabel().startsWith(QStringLiteral("ListItem '")); ++i) {
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    ASSERT_TRUE(onMessage(messages)) << focusedLabel().toStdString();
+    UITableView* table = m_chat->messageTableView();
+    const double newest = table->contentOffset().y();
+    for (int i = 1; i <= 12; ++i) {
+        key(Qt::Key_Up);
+        ASSERT_TRUE(onMessage(messages - i)) << "Up " << i << ": " << focusedLabel().toStdString();
+    }
+    EXPECT_LT(table->contentOffset().y(), newest) << "the chat did not follow the focus up";
+    key(Qt::Key_Down);
+    const int left = messages - 11;
+    ASSERT_TRUE(onMessage(left)) << focusedLabel().toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-messages-by-arrows-%1").arg(device()));
+
+    // Out to the bar and back: the chat is entered again at the message left.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '联系人详情'"));
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(onMessage(left)) << focusedLabel().toStdString();
+    key(Qt::Key_Menu);
+    EXPECT_EQ(m_chat->menuControllerSelectedIndexPath().row, int(m_chat->messageArray().size()) - 1 - 11)
+        << "the menu opened for another message";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(onMessage(left)) << "Escape gave the focus to " << focusedLabel().toStdString();
+
+    // Older messages come in above it: the focus stays with the message, not with its place.
+    const qsizetype shown = m_chat->messageArray().size();
+    m_chat->freshMoreMessages();
+    ASSERT_TRUE(advanceUntil([&] { return m_chat->messageArray().size() > shown; })) << "no older page came";
+    settle(0.5);
+    EXPECT_TRUE(onMessage(left)) << "the focus went to " << focusedLabel().toStdString();
+
+    UINavigationController* navigation = m_chat->navigationController();
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(advanceUntil([&] { return navigation->topViewController() != m_chat.data(); }))
+        << "Escape on a message no longer leaves the chat";
+}

@@ -9,6 +9,8 @@
 #include "NotificationCenter.h"
 #include "PagingListContainerView.h"
 #include "PagingView.h"
+#include "RVBigTitleNavigationView.h"
+#include "RVButton.h"
 #include "RVChatListController.h"
 #include "RVContactItem.h"
 #include "RVFindJobDetailController.h"
@@ -23,6 +25,7 @@
 #include "ScreenChecks.h"
 #include "SoftKeyboard.h"
 #include "SwipeActionsView.h"
+#include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITabBar.h"
@@ -36,6 +39,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QStyle>
 #include <QTest>
 
 #include <algorithm>
@@ -506,4 +511,66 @@ TEST_P(ShellListKeyboard, AChatListRowsSwipeButtonsAreItsActionsAndOpenFromTheKe
     settle(0.5);
     EXPECT_GE(focusedRow(table), 0) << "the focus left the list for " << focusedLabel().toStdString();
     saveScreenshot(delegate->window(), shot("chat-row-deleted"));
+}
+
+// A focus ring hides no text: the ring of 清除未读 stays off the title 消息 that the button reaches
+// into, and the ring of a chat's 返回 off the count of unread messages laid over its edge; each
+// still goes round the middle of its button.
+TEST_P(ShellListKeyboard, TheFocusRingHidesNeitherTheTitleNorTheUnreadCountBesideItsButton) {
+    VirtualTimeScope time;
+    RVChatListController* list = launchOnChatListWithRows();
+    ASSERT_NE(list, nullptr);
+    QWidget* window = delegate->window();
+    const auto inWindow = [window](const QWidget* view, const QRect& rect) {
+        return QRect(view->mapTo(window, rect.topLeft()), rect.size());
+    };
+    // The rectangles the ring is drawn in, in the window.
+    const auto ringParts = [window] {
+        QList<QRect> parts;
+        if (auto* ring = qobject_cast<UIFocusRing*>(UIKeyboardNavigation::shared().focusRing())) {
+            for (const QRect& part : ring->parts()) {
+                parts << QRect(ring->mapTo(window, part.topLeft()), part.size());
+            }
+        }
+        return parts;
+    };
+    const auto expectRingClearOf = [&](const QWidget* button, const QRect& text, const char* what) {
+        const QList<QRect> parts = ringParts();
+        ASSERT_EQ(parts.size(), 1) << what << ": no ring";
+        EXPECT_FALSE(parts.first().intersects(text))
+            << what << ": the ring " << parts.first().x() << "," << parts.first().y() << " "
+            << parts.first().width() << "x" << parts.first().height() << " covers the text at " << text.x()
+            << "," << text.y() << " " << text.width() << "x" << text.height();
+        EXPECT_TRUE(parts.first().contains(inWindow(button, button->rect()).center()))
+            << what << ": the ring is not round its button";
+    };
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '清除未读'")));
+    const QLabel* title = list->titleNavView()->bigTitleLabel();
+    const QRect titleText =
+        inWindow(title, title->style()->itemTextRect(title->fontMetrics(), title->contentsRect(),
+                                                     int(title->alignment()), true, title->text()));
+    ASSERT_TRUE(inWindow(list->titleNavView()->clearButton(), list->titleNavView()->clearButton()->rect())
+                    .intersects(inWindow(title, title->rect())))
+        << "the button no longer reaches into the title";
+    expectRingClearOf(list->titleNavView()->clearButton(), titleText, "清除未读");
+    saveScreenshot(window, shot("ring-beside-title"));
+
+    UINavigationController* stack = messagesStack();
+    const auto chatRow = std::find_if(list->dataList().cbegin(), list->dataList().cend(),
+                                      [](const auto& row) { return row->categoryType == 0; });
+    ASSERT_NE(chatRow, list->dataList().cend());
+    ASSERT_TRUE(tabToRow(list->listTableView(), rowOfKey(list, keyOf(**chatRow))));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return stack->topViewController() != list && !stack->isTransitioning(); }));
+    auto* chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return chat->navigationBar()->unreadBadgeLabel() != nullptr; }))
+        << "the notices' count never showed beside 返回";
+    advanceFor(WQChatNavigationBar::kNavigationDelay + 0.2);
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
+    const QWidget* badge = chat->navigationBar()->unreadBadgeLabel();
+    expectRingClearOf(QApplication::focusWidget(), inWindow(badge, badge->rect()), "返回");
+    saveScreenshot(window, shot("ring-beside-unread-count"));
 }

@@ -19,6 +19,7 @@
 #include "UIActivityIndicatorView.h"
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
@@ -163,6 +164,8 @@ void WQMT_ScrollViewController::createMessageTableView() {
     m_messageTableView->setSectionHeaderHeight(0);
     m_messageTableView->setSectionFooterHeight(0);
     m_messageTableView->setAlwaysBounceVertical(true);
+    // A long chat would otherwise keep Tab from the composer below it.
+    UIKeyboardNavigation::setRowsAreOneStop(m_messageTableView);
     m_messageTableView->show();
     layoutContainerContent();
 }

@@ -334,6 +334,11 @@ UITableViewCell* WQMT_TableViewController::cellForRowAtIndexPath(UITableView* ta
     return cell;
 }
 
+QString WQMT_TableViewController::keyForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
+    const Message row = tableView == messageTableView() ? messageArray().value(indexPath.row) : nullptr;
+    return row ? row->guid : QString();
+}
+
 UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, const IndexPath& indexPath) {
     const Message row = messageArray().value(indexPath.row);
     if (!row) {

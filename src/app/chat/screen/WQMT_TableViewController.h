@@ -60,6 +60,9 @@ public:
     // Tables.
     int numberOfRowsInSection(UITableView* tableView, int section) override;
     UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
+    // A message row is known by its message, so the focus on it stays with that message while
+    // rows come above it.
+    QString keyForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     double heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     double heightForHeaderInSection(UITableView* tableView, int section) override;
     QWidget* viewForHeaderInSection(UITableView* tableView, int section) override;

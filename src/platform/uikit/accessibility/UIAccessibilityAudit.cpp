@@ -12,6 +12,7 @@
 #include <QMetaEnum>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -90,13 +91,20 @@ bool takesTaps(const QWidget* view) {
     return false;
 }
 
-// Whether the element lies inside a stop that walks stops of its own (a web page's link): Tab
-// reaches it through that stop.
+// Whether the element lies inside a stop that walks stops of its own (a web page's link), or in
+// a list whose rows are one stop and which Tab enters (a message, or its avatar): Tab reaches it
+// through that stop, or the arrows from there.
 bool insideStopThatWalksItsOwn(QAccessibleInterface* element, const QList<QAccessibleInterface*>& stops) {
     for (QAccessibleInterface* up = element->parent(); up; up = up->parent()) {
         auto* view = qobject_cast<QWidget*>(up->object());
         if (view && UIKeyboardNavigation::walksOwnStops(view)) {
             return stops.contains(up);
+        }
+        if (view && UIKeyboardNavigation::rowsAreOneStop(view)) {
+            return std::any_of(stops.begin(), stops.end(), [view](QAccessibleInterface* stop) {
+                auto* inside = stop ? qobject_cast<QWidget*>(stop->object()) : nullptr;
+                return inside && view->isAncestorOf(inside);
+            });
         }
     }
     return false;

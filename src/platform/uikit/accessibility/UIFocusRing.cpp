@@ -11,6 +11,34 @@ constexpr int kWidth = 2;
 constexpr int kHalo = 1;
 constexpr int kOutset = kWidth + 2 * kHalo; // the ring's band, just outside the element
 constexpr double kRadius = 4;
+
+// The ring's outer edge moved in on the one side that keeps the most of it, so that it leaves
+// the rectangle clear; as it was when no side can (the rectangle lies over the whole ring).
+QRect keptClearOf(const QRect& ring, const QRect& clear) {
+    if (!ring.intersects(clear)) {
+        return ring;
+    }
+    QRect best = ring;
+    qint64 bestArea = -1;
+    const QRect cuts[] = {
+        QRect(QPoint(clear.right() + 1, ring.top()), ring.bottomRight()),
+        QRect(ring.topLeft(), QPoint(clear.left() - 1, ring.bottom())),
+        QRect(QPoint(ring.left(), clear.bottom() + 1), ring.bottomRight()),
+        QRect(ring.topLeft(), QPoint(ring.right(), clear.top() - 1)),
+    };
+    for (const QRect& cut : cuts) {
+        // A ring needs room for its band on both sides.
+        if (cut.width() <= 2 * kOutset || cut.height() <= 2 * kOutset) {
+            continue;
+        }
+        const qint64 area = qint64(cut.width()) * cut.height();
+        if (area > bestArea) {
+            best = cut;
+            bestArea = area;
+        }
+    }
+    return best;
+}
 } // namespace
 
 UIFocusRing::UIFocusRing(QWidget* window) : QWidget(window) {
@@ -32,22 +60,29 @@ void UIFocusRing::surround(const QRect& rect) {
     surround(QList<QRect>{rect});
 }
 
-void UIFocusRing::surround(const QList<QRect>& parts) {
+void UIFocusRing::surround(const QList<QRect>& parts, const QList<QRect>& keepClear) {
+    // The ring lies just outside the element, but inside the window.
+    QList<QRect> rings;
     QRect bounds;
     for (const QRect& part : parts) {
-        bounds |= part;
+        if (part.isEmpty()) {
+            continue;
+        }
+        QRect ring = part.adjusted(-kOutset, -kOutset, kOutset, kOutset);
+        for (const QRect& clear : keepClear) {
+            ring = keptClearOf(ring, clear);
+        }
+        rings << ring;
+        bounds |= ring;
     }
     if (bounds.isEmpty()) {
         hide();
         return;
     }
-    // The ring lies just outside the element, but inside the window.
-    setGeometry(bounds.adjusted(-kOutset, -kOutset, kOutset, kOutset) & parentWidget()->rect());
+    setGeometry(bounds & parentWidget()->rect());
     m_parts.clear();
-    for (const QRect& part : parts) {
-        if (!part.isEmpty()) {
-            m_parts << part.adjusted(-kOutset, -kOutset, kOutset, kOutset).translated(-pos());
-        }
+    for (const QRect& ring : rings) {
+        m_parts << ring.translated(-pos());
     }
     raise();
     show();

@@ -31,6 +31,10 @@ using Target = UIKeyboardNavigation::Target;
 
 constexpr double kInvisibleAlpha = 0.01;
 constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
+constexpr const char* kRowsAreOneStopProperty = "uikit.rowsAreOneStop";
+// The key of the row of such a list the focus was at last, and where that row was.
+constexpr const char* kLastRowKeyProperty = "uikit.lastRowKey";
+constexpr const char* kLastRowProperty = "uikit.lastRow";
 
 QWidget* widgetOf(const QAccessibleInterface* element) {
     return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
@@ -75,6 +79,38 @@ QRect localRect(const Target& target, const QAccessibleInterface* element) {
 QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
     const QList<QRect> lines = target.item >= 0 ? paintedItemLines(element) : QList<QRect>();
     return lines.isEmpty() ? QList<QRect>{localRect(target, element)} : lines;
+}
+
+// What the views beside the widget show where they lie partly over its parts (window
+// coordinates): a count laid over a back button's edge, a title that a button reaches into.
+// The ring keeps off them, so that it hides no text. A view under the middle of the widget is
+// its ground, not beside it.
+QList<QRect> shownOver(const QWidget* widget, const QList<QRect>& parts) {
+    QRect bounds;
+    for (const QRect& part : parts) {
+        bounds |= part;
+    }
+    QList<QRect> shown;
+    const QWidget* parent = widget->parentWidget();
+    if (bounds.isEmpty() || !parent) {
+        return shown;
+    }
+    for (QObject* child : parent->children()) {
+        auto* sibling = qobject_cast<QWidget*>(child);
+        if (!sibling || sibling == widget || sibling->isWindow() || !sibling->isVisible() ||
+            qobject_cast<UIFocusRing*>(sibling) || UIView::alpha(sibling) < kInvisibleAlpha) {
+            continue;
+        }
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(sibling);
+        if (!element || element->state().invisible || element->text(QAccessible::Name).isEmpty()) {
+            continue;
+        }
+        const QRect rect = unclippedInWindow(sibling, sibling->rect());
+        if (rect.intersects(bounds) && !rect.contains(bounds.center())) {
+            shown << rect;
+        }
+    }
+    return shown;
 }
 
 // Where the element starts in the text's flow, in global coordinates: a link wrapped over two
@@ -145,8 +181,55 @@ void sortReadingOrder(QList<Placed>& placed) {
     placed = ordered;
 }
 
-// An element first, then what lies inside it, each level in reading order.
-QList<Target> orderedTargets(QAccessibleInterface* element) {
+// The row of a list whose rows are one stop that the widget lies in (or is), and its list.
+std::pair<UITableView*, UITableViewCell*> oneStopRowAround(QWidget* widget) {
+    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        auto* cell = qobject_cast<UITableViewCell*>(up);
+        auto* list = cell ? UIAccessibleCell::listOf<UITableView>(cell) : nullptr;
+        if (list && UIKeyboardNavigation::rowsAreOneStop(list) && list->indexPathForCell(cell)) {
+            return {list, cell};
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+// Whether all of the widget shows within the views around it.
+bool showsWhole(const QWidget* widget) {
+    return widget->isVisible() && unclippedInWindow(widget, widget->rect()).size() == widget->size();
+}
+
+// The row by which Tab enters a list whose rows are one stop: the row with the focus, else the
+// one the focus was at last while it shows, else the last row that shows whole (or in part).
+UITableViewCell* entryRow(UITableView* list) {
+    if (auto [around, row] = oneStopRowAround(QApplication::focusWidget()); around == list) {
+        return row;
+    }
+    const QString key = list->property(kLastRowKeyProperty).toString();
+    const QPoint at = list->property(kLastRowProperty).toPoint(); // (row, section)
+    const IndexPath where = IndexPath::forRow(at.x(), at.y());
+    if (const auto path = list->indexPathForRowKey(key, where)) {
+        if (UITableViewCell* last = list->cellForRowAtIndexPath(*path); last && last->isVisible()) {
+            return last;
+        }
+    }
+    UITableViewCell* whole = nullptr;
+    UITableViewCell* partly = nullptr;
+    for (const IndexPath& path : list->indexPathsForVisibleRows()) {
+        UITableViewCell* cell = list->cellForRowAtIndexPath(path);
+        if (!cell || !cell->isVisible()) {
+            continue;
+        }
+        partly = cell;
+        if (showsWhole(cell)) {
+            whole = cell;
+        }
+    }
+    return whole ? whole : partly;
+}
+
+// An element first, then what lies inside it, each level in reading order. Of a list whose rows
+// are one stop, only the row Tab enters it by counts, unless all are asked for.
+QList<Target> orderedTargets(QAccessibleInterface* element, bool everyRow = false) {
     QList<Target> targets;
     if (!element || !element->isValid() || element->state().invisible) {
         return targets;
@@ -164,10 +247,17 @@ QList<Target> orderedTargets(QAccessibleInterface* element) {
     if (own && own->item < 0 && UIKeyboardNavigation::walksOwnStops(own->widget)) {
         return targets;
     }
+    auto* oneStop = own && own->item < 0 && !everyRow && UIKeyboardNavigation::rowsAreOneStop(own->widget)
+                        ? qobject_cast<UITableView*>(own->widget)
+                        : nullptr;
+    const QWidget* onlyRow = oneStop ? entryRow(oneStop) : nullptr;
     QList<Placed> children;
     for (int i = 0; i < element->childCount(); ++i) {
         QAccessibleInterface* child = element->child(i);
-        QList<Target> inside = orderedTargets(child);
+        if (oneStop && widgetOf(child) != onlyRow) {
+            continue;
+        }
+        QList<Target> inside = orderedTargets(child, everyRow);
         if (!inside.isEmpty()) {
             children.append({readingRect(child), inside});
         }
@@ -257,7 +347,8 @@ constexpr int kRevealSteps = 8;
 UIScrollView* enclosingList(QWidget* widget, bool forward) {
     for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
         auto* scroll = qobject_cast<UIScrollView*>(up);
-        if (!scroll || !scroll->isScrollEnabled()) {
+        // Tab leaves a list whose rows are one stop from the row it entered by.
+        if (!scroll || !scroll->isScrollEnabled() || UIKeyboardNavigation::rowsAreOneStop(scroll)) {
             continue;
         }
         const double y = scroll->contentOffset().y();
@@ -301,7 +392,8 @@ QList<UIScrollView*> scrollersEntered(QWidget* widget, const QWidget* from, bool
     QList<UIScrollView*> entered;
     for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
         auto* scroll = qobject_cast<UIScrollView*>(up);
-        if (scroll && scroll->isScrollEnabled() && (wraps || !from || !scroll->isAncestorOf(from))) {
+        if (scroll && scroll->isScrollEnabled() && !UIKeyboardNavigation::rowsAreOneStop(scroll) &&
+            (wraps || !from || !scroll->isAncestorOf(from))) {
             entered.prepend(scroll);
         }
     }
@@ -398,6 +490,14 @@ bool UIKeyboardNavigation::walksOwnStops(const QWidget* view) {
     return view && view->property(kWalksOwnStopsProperty).toBool();
 }
 
+void UIKeyboardNavigation::setRowsAreOneStop(UITableView* list) {
+    list->setProperty(kRowsAreOneStopProperty, true);
+}
+
+bool UIKeyboardNavigation::rowsAreOneStop(const QWidget* list) {
+    return list && list->property(kRowsAreOneStopProperty).toBool();
+}
+
 void UIKeyboardNavigation::leave(QWidget* view, bool forward) {
     QWidget* focused = QApplication::focusWidget();
     if (!view || !focused || !(view == focused || view->isAncestorOf(focused))) {
@@ -448,6 +548,12 @@ UIKeyboardNavigation::UIKeyboardNavigation() {
         }
         if (m_current.widget != now) {
             m_current = Target{now, -1};
+        }
+        // A row of a list whose rows are one stop is where Tab enters that list again.
+        if (auto [list, row] = oneStopRowAround(now); list) {
+            list->setProperty(kLastRowKeyProperty, list->keyForCell(row));
+            const IndexPath path = *list->indexPathForCell(row);
+            list->setProperty(kLastRowProperty, QPoint(path.row, path.section));
         }
         // A field that gives up the keyboard, or a button that turns itself off, would leave
         // the keyboard's user with no focus or with it thrown elsewhere: go on from there.
@@ -564,10 +670,12 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::lastHeld() const {
     if (!m_pressWindow) {
         return {};
     }
-    // The smallest stop under the press: a row's own button rather than the row.
+    // The smallest stop under the press: a row's own button rather than the row. Any row of a
+    // list whose rows are one stop is a place the person can be at.
     Target pressed;
     qint64 area = 0;
-    for (const Target& stop : focusOrder(m_pressWindow)) {
+    QWidget* scope = focusScope(m_pressWindow);
+    for (const Target& stop : orderedTargets(QAccessible::queryAccessibleInterface(scope), true)) {
         QAccessibleInterface* element = accessibleOf(stop);
         const QRect rect = element ? element->rect() : QRect();
         const qint64 size = qint64(rect.width()) * rect.height();
@@ -813,7 +921,7 @@ bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
     const QAccessible::Role role = element->role();
     auto entries = [&] {
         QList<Target> found;
-        const QList<Target> all = orderedTargets(container);
+        const QList<Target> all = orderedTargets(container, true);
         for (const Target& target : all) {
             QAccessibleInterface* candidate = accessibleOf(target);
             if (candidate && candidate->role() == role && containerOf(candidate) &&
@@ -1019,5 +1127,5 @@ void UIKeyboardNavigation::updateRing() {
             parts << unclippedInWindow(now.widget, local);
         }
     }
-    m_ring->surround(parts);
+    m_ring->surround(parts, shownOver(owner ? owner : now.widget.data(), parts));
 }

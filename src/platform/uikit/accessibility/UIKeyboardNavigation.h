@@ -12,6 +12,7 @@ class QAccessibleInterface;
 class QKeyEvent;
 class QWidget;
 class UIFocusRing;
+class UITableView;
 
 // Lets a person use every screen of the kit without a pointer. Tab and Shift+Tab go through the
 // interactive elements of the front-most screen in reading order, links painted inside text
@@ -52,6 +53,14 @@ public:
     [[nodiscard]] static bool walksOwnStops(const QWidget* view);
     // From such a view that has the focus, on to the next stop of its screen (or the one before).
     void leave(QWidget* view, bool forward);
+
+    // A list whose rows are together one stop of its screen (a chat's messages, however many):
+    // Tab enters it at one row, goes on through that row's own controls (an avatar) and then out
+    // of the list, and the arrows move between its rows. The row is the one the focus was at
+    // last, found by its data, while it shows; else the last row that shows whole (a chat's
+    // newest message). Entering it scrolls nothing.
+    static void setRowsAreOneStop(UITableView* list);
+    [[nodiscard]] static bool rowsAreOneStop(const QWidget* list);
 
     // The part of the window the focus may move in: the presented alert, sheet or screen on top,
     // else a modal panel shown inside the window, else the whole window.

@@ -175,6 +175,12 @@ void UITableView::reloadData() {
     finishRowAnimations();
     closeSwipeActions(false);
     m_focusedRowReloaded = focusedRow();
+    // The row with the focus on screen keeps its view wherever the reload puts it, off the
+    // screen too (older rows came in above it, and the list is about to keep its reading
+    // position): the focus stays with the row rather than go to the row now at its place.
+    const bool focusedRowShows =
+        m_focusedRowReloaded && rectForRowAtIndexPath(*m_focusedRowReloaded).intersects(visibleContentRect());
+    m_focusedRowKey = focusedRowShows ? m_rowKeys.value(m_visibleCells[*m_focusedRowReloaded]) : QString();
     recycleAllCells();
     for (auto& [section, view] : m_headerViews) {
         dropSectionView(view, sectionViewKey(section, false));
@@ -189,6 +195,7 @@ void UITableView::reloadData() {
     rebuildGeometry();
     clampOffsetToContent();
     layoutSubviews();
+    m_focusedRowKey.clear();
 }
 
 QRectF UITableView::rectForRowAtIndexPath(const IndexPath& indexPath) const {
@@ -408,7 +415,13 @@ void UITableView::updateTableHeaderFooterGeometry() {
 
 void UITableView::layoutRows() {
     const QRectF visible = visibleContentRect();
-    const auto rows = m_geometry.rowsIn(visible.top() - kLayoutMargin, visible.bottom() + kLayoutMargin);
+    auto rows = m_geometry.rowsIn(visible.top() - kLayoutMargin, visible.bottom() + kLayoutMargin);
+    const std::optional<IndexPath> kept = m_focusedRowReloaded && !m_focusedRowKey.isEmpty()
+                                              ? indexPathForRowKey(m_focusedRowKey, *m_focusedRowReloaded)
+                                              : std::nullopt;
+    if (kept && std::find(rows.begin(), rows.end(), *kept) == rows.end()) {
+        rows.push_back(*kept);
+    }
     const std::set<IndexPath> wanted(rows.begin(), rows.end());
     auto animating = [this](const UITableViewCell* cell) {
         return std::any_of(m_rowAnimations.begin(), m_rowAnimations.end(),

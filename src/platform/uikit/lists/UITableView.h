@@ -257,6 +257,8 @@ private:
     std::set<IndexPath> m_selected;
     std::optional<IndexPath> m_pressedRow;
     std::optional<IndexPath> m_focusedRowReloaded;
+    // The key of the row that had the focus before a reload, while the reload lays rows out.
+    QString m_focusedRowKey;
     bool m_editing = false;
     bool m_keepsPositionOnUpdates = false;
 

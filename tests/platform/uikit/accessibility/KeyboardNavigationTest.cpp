@@ -24,6 +24,7 @@
 #include "UIWindow.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -164,6 +165,36 @@ TEST_F(KeyboardNavigationTest, EnteringAListStartsAtItsEndAndWrappingScrollsNoth
     key(&window, Qt::Key_Backtab);
     EXPECT_EQ(focusedLabel(), "ListItem '0-39'");
     EXPECT_EQ(form->table->contentOffset().y(), bottom);
+}
+
+// A list whose rows are one stop (a chat's messages) is entered by Tab at one row, the last that
+// shows whole, scrolling nothing, and left by the next Tab; the arrows move along its rows, and
+// Tab comes back into it at the row they left the focus at. Every row counts as reached.
+TEST_F(KeyboardNavigationTest, AListWhoseRowsAreOneStopIsEnteredAtOneRowAndWalkedByArrows) {
+    form->rows.rows = {40};
+    UIKeyboardNavigation::setRowsAreOneStop(form->table);
+    form->table->reloadData();
+    form->table->setContentOffset({0, 400});
+    settle();
+
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-12'") << "not the last row that shows whole";
+    EXPECT_EQ(form->table->contentOffset().y(), 400) << "entering the list scrolled it";
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "Button '提交'");
+    EXPECT_EQ(form->table->contentOffset().y(), 400) << "leaving the list scrolled it";
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-12'");
+
+    key(&window, Qt::Key_Up);
+    key(&window, Qt::Key_Up);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-10'");
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "Link '《隐私政策》'");
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-10'") << "Tab came back at another row";
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(&window), QString());
 }
 
 TEST_F(KeyboardNavigationTest, ReturnEnterAndSpaceDoWhatATapDoes) {
@@ -505,6 +536,28 @@ TEST_F(KeyboardNavigationTest, TheFocusRingSurroundsTheFocusInItsColourUntilTheP
     click(&window, QPoint(300, 500));
     testing_support::processEvents();
     EXPECT_EQ(UIKeyboardNavigation::shared().focusRing(), nullptr);
+}
+
+// The ring keeps off what a view laid partly over the focused control shows (a count over a
+// button's edge), drawn inside the control on that side only.
+TEST_F(KeyboardNavigationTest, TheRingKeepsOffATextLaidPartlyOverTheFocusedControl) {
+    auto* count = new QLabel(QStringLiteral("5"), form->view());
+    count->setGeometry(form->help->geometry().right() - 8, form->help->y() + 4, 22, 22);
+    count->show();
+    testing_support::processEvents();
+    UIKeyboardNavigation::shared().focus({form->help, -1});
+    auto* ring = qobject_cast<UIFocusRing*>(UIKeyboardNavigation::shared().focusRing());
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->parts().size(), 1);
+    const QRect drawn(ring->mapTo(&window, ring->parts().first().topLeft()), ring->parts().first().size());
+    const QRect help(form->help->mapTo(&window, QPoint(0, 0)), form->help->size());
+    EXPECT_FALSE(drawn.intersects(QRect(count->mapTo(&window, QPoint(0, 0)), count->size())))
+        << "the ring covers the count";
+    EXPECT_LT(drawn.left(), help.left());
+    EXPECT_LT(drawn.top(), help.top());
+    EXPECT_GT(drawn.bottom(), help.bottom()) << "the ring moved in on more than the count's side";
+    EXPECT_GT(drawn.right(), help.center().x());
+    testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring-beside-a-count"));
 }
 
 // A link wrapped over two lines gets a ring round each of its lines, not one box over both at

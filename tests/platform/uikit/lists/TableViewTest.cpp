@@ -417,6 +417,38 @@ TEST_F(TableViewTest, AReloadGivesEveryRowTheWidgetThatShowedIt) {
     table.setDelegate(&rows);
 }
 
+// Rows that come in above the focused row in a reload push it off the screen, as an older page
+// of a chat does before the list keeps its reading position: the row keeps its widget and the
+// focus, which do not go to the row now at its place, and shows with them once scrolled to.
+TEST_F(TableViewTest, AReloadThatPushesTheFocusedRowOffTheScreenLeavesTheFocusOnIt) {
+    NamedRows named;
+    table.setDataSource(&named);
+    table.setDelegate(&named);
+    for (int i = 0; i < 20; ++i) {
+        named.names << QStringLiteral("new %1").arg(i);
+    }
+    table.reloadData();
+    QApplication::setActiveWindow(&table);
+    UITableViewCell* focused = table.cellForRowAtIndexPath({0, 3});
+    ASSERT_NE(focused, nullptr);
+    focused->setFocus();
+    QStringList older;
+    for (int i = 0; i < 20; ++i) {
+        older << QStringLiteral("old %1").arg(i);
+    }
+    named.names = older + named.names;
+    table.reloadData();
+    EXPECT_TRUE(focused->hasFocus()) << "the focus went to "
+                                     << (QApplication::focusWidget() ? "another view" : "nothing");
+    EXPECT_EQ(labelOf(focused), QStringLiteral("new 3"));
+    table.setContentOffset({0, table.rectForRowAtIndexPath({0, 23}).top()});
+    testing_support::processEvents();
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 23}), focused);
+    EXPECT_TRUE(focused->hasFocus() && focused->isVisible());
+    table.setDataSource(&rows);
+    table.setDelegate(&rows);
+}
+
 TEST_F(TableViewTest, AChangeThatDoesNotAddUpReloadsInsteadOfCorrupting) {
     rows.rows = {5};
     table.reloadData();
