@@ -57,6 +57,13 @@ RVAudioPlayController::~RVAudioPlayController() {
     AppState::shared().setIdleTimerDisabled(this, false);
 }
 
+void RVAudioPlayController::setAudio(const QString& fileurl, const QString& filepath) {
+    auto audio = std::make_shared<RVAudioItem>();
+    audio->fileurl = fileurl;
+    audio->filepath = filepath;
+    setAudio(audio);
+}
+
 void RVAudioPlayController::registerScreen() {
     RVScreenRegistry::registerScreen(
         QStringLiteral("RVAudioPlayController"), [](const QString&) { return new RVAudioPlayController(); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RVAudioItem.h"
+#include "RVAudioPlayScreen.h"
 #include "RVBaseRequest.h"
 #include "RVSafeTimer.h"
 #include "UIViewController.h"
@@ -17,13 +18,15 @@ class WQSlider;
 // that shows and sets the position, and the total time. Downloads the file first when it is not
 // on disk. It has its own player, stops the shared voice player before it plays, and closes
 // itself on a tap outside the bar.
-class RVAudioPlayController : public UIViewController {
+class RVAudioPlayController : public UIViewController, public RVAudioPlayScreen {
     Q_OBJECT
 public:
     explicit RVAudioPlayController(QObject* parent = nullptr);
     ~RVAudioPlayController() override;
 
     void setAudio(const std::shared_ptr<RVAudioItem>& audio) { m_audio = audio; }
+    // As a double tap on a voice bubble opens it: the message's address and path only.
+    void setAudio(const QString& fileurl, const QString& filepath) override;
     [[nodiscard]] const std::shared_ptr<RVAudioItem>& audio() const { return m_audio; }
 
     void didClickPlayBtn();

@@ -7,13 +7,16 @@
 #include "DeviceProfile.h"
 #include "ProximitySensor.h"
 #include "RVAudioPlayController.h"
+#include "RVAudioPlayScreen.h"
 #include "RVAudioPlayer.h"
 #include "RVBundleSound.h"
 #include "RVControllerPushHelper.h"
 #include "RVFileManagerHelper.h"
 #include "RVNavigationController.h"
+#include "RVScreenRegistry.h"
 #include "RVSignedInUser.h"
 #include "RVVoicePlayModeRemindView.h"
+#include "RVVoiceScreens.h"
 #include "RVVoiceTranslateManager.h"
 #include "ServerHarness.h"
 #include "SpeechRecognizer.h"
@@ -266,6 +269,30 @@ TEST_F(VoicePlayback, ModalPlayerPlaysDragsEndsAndPausesInTheBackground) {
     player->didTapBgView();
     processEvents();
     EXPECT_FALSE(RVControllerPushHelper::getTopPresentCtl());
+}
+
+// A double tap on a voice bubble asks the registry for the player by its name and hands it the
+// message's address and path through the routed interface: the registered player takes them.
+TEST_F(VoicePlayback, TheRegisteredPlayerOpensFromTheRoutedInterface) {
+    RVVoiceScreens::registerScreens();
+    showWindow();
+    const QString path = voice("m", 2.2)->filepath;
+    UIViewController* screen = RVScreenRegistry::create(QStringLiteral("RVAudioPlayController"));
+    auto* routed = dynamic_cast<RVAudioPlayScreen*>(screen);
+    ASSERT_NE(routed, nullptr) << "the registered player does not take a voice";
+    routed->setAudio(QStringLiteral("http://127.0.0.1:1/voice/m.amr"), path);
+    auto* player = qobject_cast<RVAudioPlayController*>(screen);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->audio());
+    EXPECT_EQ(player->audio()->fileurl, QStringLiteral("http://127.0.0.1:1/voice/m.amr"));
+    EXPECT_EQ(player->audio()->filepath, path);
+    window->rootViewController()->presentViewController(player, false);
+    processEvents();
+    Clock::advance(0.1);
+    ASSERT_TRUE(player->audioPlayer());
+    EXPECT_TRUE(player->audioPlayer()->isPlaying());
+    player->didTapBgView();
+    processEvents();
 }
 
 // A voice under a second has a whole-second length of 0: the slider still follows the sound,
