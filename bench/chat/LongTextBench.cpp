@@ -4,7 +4,9 @@
 // the bubble at the text's whole height, with the longest time the window's thread did not turn
 // its event loop meanwhile. Caches are emptied before each open, as on a first open; a chat of one
 // short text is opened once before, so the figures leave out what a process's first chat costs
-// whatever it holds (`bench_open_chat` measures that). A round that
+// whatever it holds (`bench_open_chat` measures that). Then the bubble is scrolled up through 20
+// screens, each step waited for until the bubble has drawn it, with the longest hold meanwhile (not
+// in the round's time). A round that
 // measured nothing (a size of zero, a bubble never drawn whole) ends the program with a failure.
 #include "ChatOnScreen.h"
 
@@ -37,6 +39,7 @@ namespace {
 constexpr int kUid = 10001;
 constexpr qint64 kFirstPeer = 91001;
 constexpr qint64 kWarmUpPeer = 92001;
+constexpr int kScrollSteps = 20;
 
 struct Shape {
     const char* name;
@@ -157,6 +160,7 @@ void BM_LongTextOpen(benchmark::State& state) {
     const double needed = std::floor(
         WQChatTextMeasure::preferredSize(WQTableViewCellUtility::kTextFontSize, shape.text, width).height());
     double longestGap = 0;
+    double longestScrollGap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         RVChatCache::shared().userSessionDidEnd();
@@ -189,12 +193,30 @@ void BM_LongTextOpen(benchmark::State& state) {
             fail(state, "the bubble was never drawn at the text's height");
             return;
         }
+        // Up through the bubble a screen at a time, each step until the label has drawn it.
         state.PauseTiming();
+        UITableView* table = chat.screen->messageTableView();
+        EventLoopGaps scrollGaps;
+        int steps = 0;
+        for (; steps < kScrollSteps && table->contentOffset().y() > 0; ++steps) {
+            FirstPaint painted([label] { return label; });
+            table->setContentOffset(QPointF(0, std::max(0.0, table->contentOffset().y() - table->height())));
+            if (!painted.wait(10'000)) {
+                fail(state, "a scrolled bubble was never drawn");
+                return;
+            }
+        }
+        if (steps < kScrollSteps) {
+            fail(state, "the bubble was too short to scroll through");
+            return;
+        }
+        longestScrollGap = std::max(longestScrollGap, scrollGaps.longestMs());
         chat.window.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = longestGap;
+    state.counters["longest_scroll_gap_ms"] = longestScrollGap;
 }
 BENCHMARK(BM_LongTextOpen)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
