@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QScreen>
+#include <QThread>
 #include <QtMath>
 
 #include <algorithm>
@@ -240,9 +241,11 @@ RVChatCache::laidOutTextWithStyle(const WQChatTextMeasure::Style& style, const Q
     if (m_laidOutTexts.size() > kLaidOutTexts) {
         m_laidOutTexts.pop_back();
     }
-    dispatch::globalAsync([this, style, text, width, session = m_session] {
+    // Asked here, on the window's thread: a layout may still run while the application ends.
+    QThread* drawing = QThread::currentThread();
+    dispatch::globalAsync([this, style, text, width, drawing, session = m_session] {
         auto laidOut = std::make_shared<const WQQelAttributedLabel::LaidOutText>(
-            WQChatTextMeasure::layOut(style, text, width));
+            WQChatTextMeasure::layOut(style, text, width, drawing));
         dispatch::mainAsync([this, style, text, width, session, laidOut] {
             if (session != m_session) {
                 return;

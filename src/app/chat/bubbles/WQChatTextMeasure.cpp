@@ -4,7 +4,6 @@
 #include "RichTextFrame.h"
 #include "UIFontCustomFont.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <tuple>
@@ -75,7 +74,7 @@ QSizeF WQChatTextMeasure::preferredSize(const Style& style, const QString& text,
 }
 
 WQQelAttributedLabel::LaidOutText WQChatTextMeasure::layOut(const Style& style, const QString& text,
-                                                            int width) {
+                                                            int width, QThread* drawing) {
     const KzEmojiDisplayText display = KzEmojiDisplayTextBuilder::build(text, style.display);
     WQQelAttributedLabel::LaidOutText laidOut;
     laidOut.text = KzEmojiLabel::styledDisplay(display, style.faceSide, style.text, style.links);
@@ -84,7 +83,7 @@ WQQelAttributedLabel::LaidOutText WQChatTextMeasure::layOut(const Style& style, 
     // The label draws a frame of its width as tall as the text: this whole measure serves it.
     (void)laidOut.framesetter->createFrame(laidOut.text.fullRange(),
                                            QRectF(0, 0, width, RichTextFramesetter::kUnboundedHeight));
-    laidOut.framesetter->handOverTo(QCoreApplication::instance()->thread());
+    laidOut.framesetter->handOverTo(drawing);
     for (const KzEmojiLink& link : display.links) {
         laidOut.links.append(TextCheckingResult::correctionCheckingResult({link.start, link.length},
                                                                           link.replacementString()));

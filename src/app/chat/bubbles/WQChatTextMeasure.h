@@ -10,6 +10,7 @@
 #include <QString>
 
 class KzEmojiLabel;
+class QThread;
 
 // Measures chat text in one off-screen emoji label set up as the bubbles set up theirs, so a
 // size measured is the size drawn.
@@ -36,8 +37,8 @@ public:
     // What preferredSize() answers for the style's font size; safe on any thread.
     [[nodiscard]] static QSizeF preferredSize(const Style& style, const QString& text, int maxWidth);
     // What a label of the style, width pixels wide, any number of lines, shows for the plain
-    // text, laid out on the calling thread and handed over to the window's, for
+    // text, laid out on the calling thread and handed over to the drawing thread, for
     // KzEmojiLabel::setLaidOutText(). Safe on any thread.
     [[nodiscard]] static WQQelAttributedLabel::LaidOutText layOut(const Style& style, const QString& text,
-                                                                  int width);
+                                                                  int width, QThread* drawing);
 };

@@ -14,6 +14,7 @@
 #include "WQMessageDisplayText.h"
 
 #include <QLabel>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 namespace {
@@ -22,6 +23,22 @@ constexpr int kAvatarLeft = 15;
 constexpr int kAvatarSize = 48;
 constexpr int kAvatarRight = kAvatarLeft + kAvatarSize;
 constexpr double kBadgeHeight = 18;
+
+// The start of a text that a line of the width shows, elided at its end. Eliding lays the whole
+// text out, and a message may be 200,000 characters: only as many as could ever fit (no glyph is
+// narrower than a point) are laid out, cut between graphemes.
+QString elidedLine(const QFontMetrics& metrics, const QString& text, int width) {
+    const qsizetype kept = std::max(64, width);
+    if (text.size() <= kept) {
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(kept);
+    const qsizetype cut = graphemes.isAtBoundary() ? kept : graphemes.toPreviousBoundary();
+    const QString start = text.left(cut);
+    const QString shown = metrics.elidedText(start, Qt::ElideRight, width);
+    return shown == start ? start + QChar(0x2026) : shown;
+}
 
 } // namespace
 
@@ -163,7 +180,7 @@ void RVChatListCell::showContent() {
     const QFontMetrics metrics(m_contentLabel->font());
     if (!m_isDraft) {
         m_contentLabel->setTextFormat(Qt::PlainText);
-        m_contentLabel->setText(metrics.elidedText(m_contentText, Qt::ElideRight, width));
+        m_contentLabel->setText(elidedLine(metrics, m_contentText, width));
         return;
     }
     const QString body = m_contentText.mid(kDraftPrefix.size());
@@ -174,7 +191,7 @@ void RVChatListCell::showContent() {
     if (!body.isEmpty()) {
         html += QStringLiteral("<span style=\"color:%1\">%2</span>")
                     .arg(UIColorXXKit::textDarkGrayColor().name(),
-                         metrics.elidedText(body, Qt::ElideRight, bodyWidth).toHtmlEscaped());
+                         elidedLine(metrics, body, bodyWidth).toHtmlEscaped());
     }
     m_contentLabel->setTextFormat(Qt::RichText);
     m_contentLabel->setText(html);

@@ -253,6 +253,8 @@ TEST_F(ChatCacheTest, ALongTextIsLaidOutAwayFromTheWindowAndTheLabelShowsItAsIts
     other.textColor = Qt::red;
     EXPECT_EQ(cache.laidOutTextWithStyle(other, text, width), nullptr) << "another style is laid out again";
 
+    // Faces are drawn at the frame their animation is at: both labels are drawn at one moment.
+    VirtualTimeScope time;
     own->setText(text);
     adopting->setLaidOutText(text, *laidOut);
     const int height = int(std::ceil(own->preferredSizeWithMaxWidth(width).height()));

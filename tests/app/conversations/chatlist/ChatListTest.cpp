@@ -260,6 +260,33 @@ TEST_F(ChatListTest, RowsShowNamesDraftsSendStatesAndUnreadMarks) {
     saveScreenshot(window, "chatlist-rows-x");
 }
 
+// A row shows the start of its last message on one line, elided at its end, as long as the
+// message is: only the start of a long one is laid out for it.
+TEST_F(ChatListTest, ALongLastMessageShowsItsStartElidedAsTheWholeWould) {
+    const QString long200k(200'000, QLatin1Char('a'));
+    const QString faces = QStringLiteral("你好[微笑]，订单已发货。").repeated(2'000);
+    const QString clusters = QStringLiteral("👩‍👩‍👧‍👦e\u0301").repeated(3'000);
+    const QString contents[] = {long200k, faces, clusters};
+    qint64 id = 21;
+    for (const QString& content : contents) {
+        RVChatListItem row = chatRow(id, "长", 0, 1'700'001'000 - id);
+        row.content = content;
+        RVChatListDBHelper::insertOrUpdateChatListItem(row);
+        ++id;
+    }
+    open();
+    for (int i = 0; i < int(std::size(contents)); ++i) {
+        SCOPED_TRACE(i);
+        RVChatListCell* cell = cellAt(i);
+        const QLabel* label = cell->contentLabel();
+        const QString whole =
+            QFontMetrics(label->font()).elidedText(cell->contentText(), Qt::ElideRight, label->width());
+        EXPECT_EQ(label->text(), whole);
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    }
+    saveScreenshot(window, "chatlist-long-last-messages-x");
+}
+
 TEST_F(ChatListTest, SwipeButtonsDependOnTheRow) {
     RVChatListItem pinnedUnread = chatRow(21, "未读置顶", 2, 1'700'000'900);
     pinnedUnread.sort = true;
