@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "RVButton.h"
+#include "RVChatListController.h"
 #include "RVMessageItem.h"
 #include "ScreenChecks.h"
 #include "SoftKeyboard.h"
@@ -13,6 +14,7 @@
 #include "TypedText.h"
 #include "UIAccessibilityAudit.h"
 #include "UIEditMenu.h"
+#include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -592,6 +594,96 @@ TEST_P(ChatKeyboardEndToEnd, AChatOpenedByReturnSaysWhoseChatItIs) {
     EXPECT_EQ(UIAccessibilityAudit::problems(window()).size(), 0)
         << qPrintable(UIAccessibilityAudit::report(window()));
     saveScreenshot(window(), QStringLiteral("e2e-chat-opened-by-return-%1").arg(device()));
+}
+
+// The count of unread messages beside 返回 is part of it, as a tap on it goes back: Tab goes from
+// 返回 straight to the call button and Shift+Tab straight back, 返回 says the count, the count is
+// still read as text of its own, and no focus ring hides its digits.
+TEST_P(ChatKeyboardEndToEnd, TheUnreadCountBesideTheBackButtonIsReadWithItAndIsNoStopOfItsOwn) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab(0.6);
+    auto* rows = qobject_cast<RVChatListController*>(messagesStack()->viewControllers().value(0));
+    ASSERT_NE(rows, nullptr);
+    // Unread notices elsewhere give the chat's bar a count.
+    for (const char* notice : {"1", "2", "3", "5", "8"}) {
+        harness.post("notice/template", {{"uid", kUid}, {"template", notice}});
+    }
+    ASSERT_TRUE(advanceUntil([&] { return rows->dataList().size() == 6; }));
+    settle(0.5);
+    QApplication::setActiveWindow(window());
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : QApplication::activeWindow(),
+                        k, modifiers);
+        settle(0.3);
+    };
+    // Where the focus ring is drawn, in the window.
+    const auto ringParts = [this] {
+        QList<QRect> parts;
+        if (QWidget* ring = UIKeyboardNavigation::shared().focusRing(); ring && ring->isVisible()) {
+            for (const QRect& part : qobject_cast<UIFocusRing*>(ring)->parts()) {
+                parts << QRect(ring->mapTo(window(), part.topLeft()), part.size());
+            }
+        }
+        return parts;
+    };
+    bool onRow = false;
+    QStringList walked;
+    for (int i = 0; i < 60 && !onRow; ++i) {
+        key(Qt::Key_Tab);
+        walked << focusedLabel();
+        onRow = focusedLabel().startsWith(QStringLiteral("ListItem '澜序通客服"));
+    }
+    ASSERT_TRUE(onRow) << "Tab never reached the chat's row: " << walked.join(", ").toStdString();
+    UINavigationController* stack = messagesStack();
+    UIViewController* list = stack->topViewController();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return stack->topViewController() != list && !stack->isTransitioning(); }));
+    auto* chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return chat->navigationBar()->unreadBadgeLabel() != nullptr; }))
+        << "no count of unread messages showed beside 返回";
+    settle(WQChatNavigationBar::kNavigationDelay + 0.6);
+    RVButton* badge = chat->navigationBar()->unreadBadgeLabel();
+    ASSERT_NE(badge, nullptr);
+    const QString count = QStringLiteral("%1条未读").arg(badge->title());
+    const QString back = QStringLiteral("Button '返回，%1'").arg(count);
+    ASSERT_TRUE(focusedLabel().startsWith(QStringLiteral("Button '返回"))) << focusedLabel().toStdString();
+    EXPECT_EQ(focusedLabel().toStdString(), back.toStdString()) << "返回 does not say the count";
+    const QRect digits(badge->mapTo(window(), badge->titleRect().toAlignedRect().topLeft()),
+                       badge->titleRect().toAlignedRect().size());
+    const auto expectDigitsInSight = [&](const char* when) {
+        for (const QRect& part : ringParts()) {
+            EXPECT_FALSE(part.intersects(digits)) << when << ": the focus ring covers the count";
+        }
+    };
+    expectDigitsInSight("on 返回");
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-back-with-count-%1").arg(device()));
+
+    ScreenReaderFocus reader;
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel().toStdString(), "Button '拨打电话'");
+    EXPECT_EQ(reader.visits().join(", ").toStdString(), "Button '拨打电话'");
+    expectDigitsInSight("after Tab");
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-after-back-%1").arg(device()));
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel().toStdString(), back.toStdString()) << "Shift+Tab stopped on the way back";
+
+    EXPECT_EQ(elementsSaying(window(), count).join(", ").toStdString(),
+              QStringLiteral("%1, StaticText '%2'").arg(back, count).toStdString())
+        << "the count is read with 返回, and as text beside it";
+    EXPECT_EQ(UIAccessibilityAudit::keyboardReport(window()).toStdString(), "");
+    EXPECT_EQ(UIAccessibilityAudit::report(window()).toStdString(), "");
+
+    // A tap on the count still does what 返回 does.
+    tap(badge);
+    EXPECT_TRUE(advanceUntil([&] { return stack->topViewController() == list && !stack->isTransitioning(); }))
+        << "a tap on the count did not go back";
 }
 
 // The messages are one stop between 返回 and the composer, however many the chat holds: Tab goes

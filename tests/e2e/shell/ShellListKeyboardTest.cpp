@@ -172,7 +172,13 @@ TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackO
     ASSERT_NE(list, nullptr);
     UINavigationController* stack = messagesStack();
     UITableView* table = list->listTableView();
-    const QString back = QStringLiteral("Button '返回'");
+    // A chat's 返回 says the count of unread messages elsewhere that shows beside it.
+    const auto backOf = [](UIViewController* screen) {
+        auto* chat = qobject_cast<WQMT_BaseChatController*>(screen);
+        const RVButton* count = chat ? chat->navigationBar()->unreadBadgeLabel() : nullptr;
+        return count ? QStringLiteral("Button '返回，%1条未读'").arg(count->title())
+                     : QStringLiteral("Button '返回'");
+    };
     QList<RVChatListItem> rows;
     for (const auto& row : list->dataList()) {
         rows << *row;
@@ -190,6 +196,7 @@ TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackO
         // What was read shows in the list behind, and in the chat's bar once it has counted again.
         EXPECT_TRUE(advanceUntil([&] { return list->initDataCount() > reloads; })) << rowLabel.toStdString();
         advanceFor(WQChatNavigationBar::kNavigationDelay + 0.2);
+        const QString back = backOf(stack->topViewController());
         EXPECT_EQ(focusedLabel(), back) << "opened from " << rowLabel.toStdString();
         EXPECT_EQ(reader.visits(), QStringList{back})
             << "opened from " << rowLabel.toStdString() << ": " << reader.visits().join(", ").toStdString();
@@ -569,8 +576,8 @@ TEST_P(ShellListKeyboard, TheFocusRingHidesNeitherTheTitleNorTheUnreadCountBesid
     ASSERT_TRUE(advanceUntil([&] { return chat->navigationBar()->unreadBadgeLabel() != nullptr; }))
         << "the notices' count never showed beside 返回";
     advanceFor(WQChatNavigationBar::kNavigationDelay + 0.2);
-    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
-    const QWidget* badge = chat->navigationBar()->unreadBadgeLabel();
+    const RVButton* badge = chat->navigationBar()->unreadBadgeLabel();
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回，%1条未读'").arg(badge->title()));
     expectRingClearOf(QApplication::focusWidget(), inWindow(badge, badge->rect()), "返回");
     saveScreenshot(window, shot("ring-beside-unread-count"));
 }

@@ -49,37 +49,39 @@ void WQChatNavigationBar::configNavigationItem() {
     if (!m_backItem || !m_backItem->customView() || !m_badge || !m_backButton) {
         auto* group = new QWidget;
         auto* backButton = new RVButton(group);
-        backButton->setAccessibleName(QStringLiteral("返回"));
         backButton->setGeometry(0, 0, 40, 44);
         backButton->setImageNamed(QStringLiteral("icon_nav_back_normal"));
         backButton->setImageNamed(QStringLiteral("icon_nav_back_high"), RVButton::State::Highlighted);
         connect(backButton, &RVButton::clicked, this, [this] { back(); });
         UIAccessibility::setRole(backButton, QAccessible::Button, [this] { back(); });
+        // The count is part of 返回 (a tap on it goes back), not a stop of its own: 返回's name
+        // says it, a screen reader still reads it as text, and 返回's ring keeps off it.
         auto* badge = new RVButton(group);
         badge->setObjectName(QStringLiteral("unreadBadge"));
+        badge->setFocusPolicy(Qt::NoFocus);
         badge->setTitleFont(UIFontCustomFont::systemFontOfSize(14));
         badge->setTitleColor(UIColorXXKit::textBlackColor());
         badge->setBackgroundColor(UIColorXXKit::colorWithHexString(QStringLiteral("E1E1E1")));
         badge->setCornerRadius(11);
         badge->setBorder(0.5, Qt::transparent);
         connect(badge, &RVButton::clicked, this, [this] { back(); });
-        UIAccessibility::setRole(badge, QAccessible::Button, [this] { back(); });
+        UIAccessibility::setRole(badge, QAccessible::StaticText);
         m_backButton = backButton;
         m_badge = badge;
         m_backItem = UIBarButtonItem::withCustomView(group);
     }
     QWidget* group = m_backItem->customView();
     if (unread < 1) {
-        if (m_badge->hasFocus()) {
-            m_backButton->setFocus(Qt::OtherFocusReason); // the count goes; going back stays
-        }
+        m_backButton->setAccessibleName(QStringLiteral("返回"));
         m_badge->hide();
         group->resize(40, 44);
     } else {
         const auto [text, width] = unreadBadge(unread);
+        const QString count = QStringLiteral("%1条未读").arg(text);
         m_badge->setTitle(text);
         m_badge->setGeometry(32, 11, width, 22);
-        m_badge->setAccessibleName(QStringLiteral("返回，%1条未读").arg(text));
+        m_badge->setAccessibleName(count);
+        m_backButton->setAccessibleName(QStringLiteral("返回，%1").arg(count));
         m_badge->show();
         group->resize(85, 44);
         titleWidth = 180;
@@ -147,10 +149,8 @@ void WQChatNavigationBar::configNavigationView() {
     m_titleLabel->setText(metrics.elidedText(name, Qt::ElideMiddle, maxWidth));
     m_titleLabel->setAccessibleName(name);
     // A chat opened from the keyboard starts on 返回: a screen reader says whose chat it is.
-    for (QWidget* back : {static_cast<QWidget*>(m_backButton), static_cast<QWidget*>(m_badge)}) {
-        if (back) {
-            back->setAccessibleDescription(name);
-        }
+    if (m_backButton) {
+        m_backButton->setAccessibleDescription(name);
     }
     const int width = std::min(maxWidth, metrics.horizontalAdvance(m_titleLabel->text()) + 2);
     m_titleLabel->setGeometry((m_titleView->width() - width) / 2, 0, width, 44);
