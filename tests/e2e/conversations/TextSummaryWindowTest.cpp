@@ -149,9 +149,9 @@ TEST_P(TextSummaryWindow, AFaceReadsAsItsNameInTheChatListAndTheBanner) {
     EXPECT_TRUE(elementsCarrying(window(), QStringLiteral(".^|")).isEmpty());
     saveScreenshot(window(), QStringLiteral("e2e-summary-banner-%1").arg(device()));
 
-    // Back on the list, both rows read their words.
+    // Back on the list, both rows read their words. 返回 says the other conversation's unread one.
     QAccessibleInterface* back =
-        UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("返回"));
+        UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("返回，1条未读"));
     ASSERT_NE(back, nullptr);
     auto* backButton = qobject_cast<QWidget*>(back->object());
     ASSERT_NE(backButton, nullptr);
