@@ -415,14 +415,13 @@ TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {
     VirtualTimeScope time;
     launchSignedIn();
     ASSERT_TRUE(homeLoaded());
+    // Without the home's categories kept, the screen's pages are made from its own category
+    // reply only, so the page taken below is not one that reply then rebuilds.
+    UserDefaults::standard().removeObjectForKey(RVHomePageContainerController::kCategoryDataKey);
     homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
     processEvents();
     auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
     ASSERT_NE(earn, nullptr);
-    // The category reply rebuilds the pages: take the page made after it.
-    ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.cate").isEmpty(); }));
-    Clock::advance(0.5);
-    processEvents();
     ASSERT_TRUE(advanceUntil([&] { return earn->listContainerView()->listAtIndex(0) != nullptr; }));
     const QPointer<RVEarnGoodsListController> list =
         dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0));
@@ -501,10 +500,10 @@ TEST_F(HomeFeed, ScreenshotsOnBothDevices) {
         waitFor([] { return false; }, 300);
         const QString suffix = profile.hasNotch ? "x" : "8";
         saveScreenshot(delegate->window(), "home-" + suffix);
+        // Pages made from the category reply only (see TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt).
+        UserDefaults::standard().removeObjectForKey(RVHomePageContainerController::kCategoryDataKey);
         homeStack()->pushViewController(new RVEarnGoodsContainerController(), false);
         auto* earn = qobject_cast<RVEarnGoodsContainerController*>(homeStack()->topViewController());
-        ASSERT_TRUE(advanceUntil([&] { return !requests("tamrino.goods.cate").isEmpty(); }));
-        Clock::advance(0.5);
         ASSERT_TRUE(advanceUntil([&] {
             auto* page =
                 earn ? dynamic_cast<RVEarnGoodsListController*>(earn->listContainerView()->listAtIndex(0))
