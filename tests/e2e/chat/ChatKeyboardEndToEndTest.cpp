@@ -5,6 +5,7 @@
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "ListTestSupport.h"
 #include "RVButton.h"
 #include "RVChatListController.h"
 #include "RVMessageItem.h"
@@ -33,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -49,8 +51,8 @@ protected:
         settle(1);
         ProfiledShellFixture::TearDown();
     }
-    void openLongChat() {
-        for (int i = 0; i < 30; ++i) {
+    void openLongChat(int messages = 30) {
+        for (int i = 0; i < messages; ++i) {
             harness.post("push", {{"uid", kUid},
                                   {"from", kService},
                                   {"type", 0},
@@ -61,7 +63,10 @@ protected:
         ASSERT_NE(m_chat, nullptr);
         // The first page ends with the newest message.
         ASSERT_TRUE(advanceUntil(
-            [&] { return !m_chat->messageArray().isEmpty() && newestText() == QStringLiteral("第30条"); },
+            [&] {
+                return !m_chat->messageArray().isEmpty() &&
+                       newestText() == QStringLiteral("第%1条").arg(messages);
+            },
             20));
         settle(1);
         QApplication::setActiveWindow(delegate->window());
@@ -102,6 +107,78 @@ protected:
         commit.setCommitString(text);
         QApplication::sendEvent(bar()->inputTextView(), &commit);
         processEvents();
+    }
+
+    [[nodiscard]] static QString focusedLabel() {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    }
+    // The number of the message the focus is on, 0 on a row that is no message (a time row).
+    [[nodiscard]] static int focusedMessage() {
+        const QString label = focusedLabel();
+        const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("第(\\d+)条")).match(label);
+        return label.startsWith(QStringLiteral("ListItem '")) && number.hasMatch()
+                   ? number.captured(1).toInt()
+                   : 0;
+    }
+    [[nodiscard]] static bool isOnMessage(int number) {
+        return focusedLabel().startsWith(QStringLiteral("ListItem '")) &&
+               focusedLabel().contains(QStringLiteral("第%1条").arg(number));
+    }
+    // The numbers of the pushed messages the chat holds, oldest first.
+    [[nodiscard]] QList<int> messagesShown() const {
+        QList<int> numbers;
+        static const QRegularExpression pushed(QStringLiteral("^第(\\d+)条$"));
+        for (const auto& row : m_chat->messageArray()) {
+            if (const QRegularExpressionMatch number = pushed.match(row->content); number.hasMatch()) {
+                numbers << number.captured(1).toInt();
+            }
+        }
+        return numbers;
+    }
+    [[nodiscard]] bool historyLoading() const { return m_chat->container()->isLoading(); }
+    // The chat says it holds the whole history.
+    [[nodiscard]] bool historyAtItsBeginning() const {
+        auto* label = qobject_cast<QLabel*>(m_chat->messageTableView()->tableHeaderView());
+        return m_chat->container()->isNoMoreChatMsg() && label && label->isVisible() &&
+               label->text() == QStringLiteral("没有更多消息了");
+    }
+    // All of the widget shows inside the message table.
+    [[nodiscard]] bool showsInTheChat(const QWidget* row) const {
+        UITableView* table = m_chat->messageTableView();
+        return row && row->isVisible() &&
+               table->rect().contains(QRect(row->mapTo(table, QPoint(0, 0)), row->size()));
+    }
+    [[nodiscard]] bool messageShows(int number) const {
+        const auto& rows = m_chat->messageArray();
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row)->content == QStringLiteral("第%1条").arg(number)) {
+                return showsInTheChat(m_chat->messageTableView()->cellForRowAtIndexPath(IndexPath(0, row)));
+            }
+        }
+        return false;
+    }
+    void focusNewestMessage() {
+        UITableView* table = m_chat->messageTableView();
+        auto* cell = table->cellForRowAtIndexPath(IndexPath(0, table->numberOfRowsInSection(0) - 1));
+        ASSERT_NE(cell, nullptr);
+        UIKeyboardNavigation::shared().focus({cell, -1});
+    }
+    [[nodiscard]] qsizetype historyRequests() {
+        return requests(QStringLiteral("msg.member.msg.record")).size();
+    }
+    // At the beginning of the history, Up and the wheel ask for nothing more.
+    void expectNothingMoreLoads(const std::function<void()>& ask) {
+        const qsizetype rows = m_chat->messageArray().size();
+        const qsizetype asked = historyRequests();
+        for (int i = 0; i < 3; ++i) {
+            ask();
+            EXPECT_FALSE(historyLoading()) << "a load began at the beginning of the history";
+        }
+        settle(1);
+        EXPECT_EQ(m_chat->messageArray().size(), rows);
+        EXPECT_EQ(historyRequests(), asked) << "the server was asked for more";
+        EXPECT_TRUE(historyAtItsBeginning());
     }
 
     QPointer<WQMT_BaseChatController> m_chat;
@@ -695,10 +772,6 @@ TEST_P(ChatKeyboardEndToEnd, TheMessagesAreOneStopBetweenTheBackButtonAndTheComp
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     openLongChat();
     WQAttributedTextView* field = bar()->inputTextView();
-    const auto focusedLabel = [] {
-        return UIAccessibilityAudit::label(
-            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
-    };
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
                                                     : QApplication::activeWindow(),
@@ -712,10 +785,6 @@ TEST_P(ChatKeyboardEndToEnd, TheMessagesAreOneStopBetweenTheBackButtonAndTheComp
                 UIKeyboardNavigation::shared().focus(stop);
             }
         }
-    };
-    const auto onMessage = [&](int number) {
-        return focusedLabel().startsWith(QStringLiteral("ListItem '")) &&
-               focusedLabel().contains(QStringLiteral("第%1条").arg(number));
     };
 
     int messages = 30;
@@ -752,39 +821,118 @@ TEST_P(ChatKeyboardEndToEnd, TheMessagesAreOneStopBetweenTheBackButtonAndTheComp
     for (int i = 0; i < 4 && !focusedLabel().startsWith(QStringLiteral("ListItem '")); ++i) {
         key(Qt::Key_Tab, Qt::ShiftModifier);
     }
-    ASSERT_TRUE(onMessage(messages)) << focusedLabel().toStdString();
+    ASSERT_TRUE(isOnMessage(messages)) << focusedLabel().toStdString();
     UITableView* table = m_chat->messageTableView();
     const double newest = table->contentOffset().y();
     for (int i = 1; i <= 12; ++i) {
         key(Qt::Key_Up);
-        ASSERT_TRUE(onMessage(messages - i)) << "Up " << i << ": " << focusedLabel().toStdString();
+        ASSERT_TRUE(isOnMessage(messages - i)) << "Up " << i << ": " << focusedLabel().toStdString();
     }
     EXPECT_LT(table->contentOffset().y(), newest) << "the chat did not follow the focus up";
     key(Qt::Key_Down);
     const int left = messages - 11;
-    ASSERT_TRUE(onMessage(left)) << focusedLabel().toStdString();
+    ASSERT_TRUE(isOnMessage(left)) << focusedLabel().toStdString();
     saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-messages-by-arrows-%1").arg(device()));
 
     // Out to the bar and back: the chat is entered again at the message left.
     key(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(focusedLabel(), QStringLiteral("Button '联系人详情'"));
     key(Qt::Key_Tab);
-    ASSERT_TRUE(onMessage(left)) << focusedLabel().toStdString();
+    ASSERT_TRUE(isOnMessage(left)) << focusedLabel().toStdString();
     key(Qt::Key_Menu);
     EXPECT_EQ(m_chat->menuControllerSelectedIndexPath().row, int(m_chat->messageArray().size()) - 1 - 11)
         << "the menu opened for another message";
     key(Qt::Key_Escape);
-    ASSERT_TRUE(onMessage(left)) << "Escape gave the focus to " << focusedLabel().toStdString();
+    ASSERT_TRUE(isOnMessage(left)) << "Escape gave the focus to " << focusedLabel().toStdString();
 
     // Older messages come in above it: the focus stays with the message, not with its place.
     const qsizetype shown = m_chat->messageArray().size();
     m_chat->freshMoreMessages();
     ASSERT_TRUE(advanceUntil([&] { return m_chat->messageArray().size() > shown; })) << "no older page came";
     settle(0.5);
-    EXPECT_TRUE(onMessage(left)) << "the focus went to " << focusedLabel().toStdString();
+    EXPECT_TRUE(isOnMessage(left)) << "the focus went to " << focusedLabel().toStdString();
 
     UINavigationController* navigation = m_chat->navigationController();
     key(Qt::Key_Escape);
     EXPECT_TRUE(advanceUntil([&] { return navigation->topViewController() != m_chat.data(); }))
         << "Escape on a message no longer leaves the chat";
+}
+
+// The history before the first page comes from the keyboard alone: Up from the oldest row loaded
+// loads the page before it, as a pull does, the focus staying on that row, in view; further Up
+// goes on through the older messages one by one down to the first. There Up loads nothing more.
+TEST_P(ChatKeyboardEndToEnd, UpFromTheOldestLoadedRowLoadsTheOlderHistory) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat(41);
+    ASSERT_EQ(messagesShown().first(), 22) << "the first page holds the 20 newest";
+    focusNewestMessage();
+    ASSERT_TRUE(isOnMessage(41)) << focusedLabel().toStdString();
+    const auto up = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); };
+
+    QList<int> visited{41};
+    int pages = 0;
+    for (int i = 0; i < 200 && !historyAtItsBeginning(); ++i) {
+        const qsizetype rows = m_chat->messageArray().size();
+        const QString before = focusedLabel();
+        up();
+        ASSERT_TRUE(advanceUntil([&] { return !historyLoading(); }, 20));
+        settle(0.3);
+        if (m_chat->messageArray().size() > rows) {
+            ++pages;
+            EXPECT_EQ(focusedLabel(), before) << "page " << pages << ": the focus left its row";
+            EXPECT_TRUE(showsInTheChat(UIKeyboardNavigation::shared().current().widget))
+                << "page " << pages << ": the row with the focus went out of view";
+            if (pages == 1) {
+                saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-older-page-%1").arg(device()));
+            }
+        }
+        if (const int number = focusedMessage(); number != 0 && number != visited.last()) {
+            visited << number;
+        }
+    }
+    ASSERT_TRUE(historyAtItsBeginning()) << "the history never reached its beginning";
+    EXPECT_GE(pages, 2);
+    QList<int> everyOne;
+    for (int number = 41; number >= 1; --number) {
+        everyOne << number;
+    }
+    EXPECT_EQ(visited, everyOne) << "Up skipped or went back";
+    EXPECT_EQ(messagesShown().size(), 41);
+    saveScreenshot(window(), QStringLiteral("e2e-chat-keyboard-history-beginning-%1").arg(device()));
+    expectNothingMoreLoads(up);
+}
+
+// A wheel turned up while the chat is at its top loads the page before, as a pull does, and the
+// messages that were on screen stay there; at the beginning of the history it loads nothing more.
+TEST_P(ChatKeyboardEndToEnd, AWheelTurnedUpAtTheTopLoadsTheOlderHistory) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat(41);
+    UITableView* table = m_chat->messageTableView();
+    const auto wheelUp = [table] {
+        list_tests::wheel(table, QPoint(table->width() / 2, table->height() / 2), 120);
+    };
+    for (int page = 1; page <= 10 && !historyAtItsBeginning(); ++page) {
+        table->setContentOffset(table->minimumContentOffset());
+        settle(0.5);
+        ASSERT_FALSE(historyLoading()) << "page " << page << ": the chat loads by itself";
+        const QList<int> before = messagesShown();
+        ASSERT_TRUE(messageShows(before.first())) << "page " << page;
+        wheelUp();
+        ASSERT_TRUE(advanceUntil([&] { return !historyLoading(); }, 20));
+        settle(0.5);
+        if (historyAtItsBeginning()) {
+            break;
+        }
+        ASSERT_GT(messagesShown().size(), before.size()) << "page " << page << ": nothing came";
+        EXPECT_TRUE(messageShows(before.first())) << "page " << page << ": the chat jumped";
+        if (page == 1) {
+            saveScreenshot(window(), QStringLiteral("e2e-chat-wheel-older-page-%1").arg(device()));
+        }
+    }
+    ASSERT_TRUE(historyAtItsBeginning()) << "the history never reached its beginning";
+    EXPECT_EQ(messagesShown().size(), 41);
+    saveScreenshot(window(), QStringLiteral("e2e-chat-wheel-history-beginning-%1").arg(device()));
+    table->setContentOffset(table->minimumContentOffset());
+    settle(0.5);
+    expectNothingMoreLoads(wheelUp);
 }

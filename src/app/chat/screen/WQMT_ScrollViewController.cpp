@@ -556,11 +556,7 @@ void WQMT_ScrollViewController::scrollViewDidScroll(UIScrollView* scrollView) {
         }
     }
     if (!m_isNoMoreChatMsg && isMessageTable && y <= -1 && !m_isMeetFreshRequire) {
-        m_lastContentSize = m_messageTableView->contentSize();
-        m_lastContentOffset = m_messageTableView->contentOffset();
-        m_isMeetFreshRequire = true;
-        m_messageTableView->setTableHeaderView(freshView());
-        freshActiveView()->startAnimating();
+        showFreshHeader();
         m_isNeedFreshNow = true;
     }
     if (isMessageTable) {
@@ -590,6 +586,23 @@ void WQMT_ScrollViewController::scrollViewDidScroll(UIScrollView* scrollView) {
             },
             this);
     }
+}
+
+void WQMT_ScrollViewController::scrollViewDidAskPastTop(UIScrollView* scrollView) {
+    if (scrollView != m_messageTableView || m_isNoMoreChatMsg || m_isLoading) {
+        return;
+    }
+    showFreshHeader();
+    m_isLoading = true;
+    freshMoreMessage();
+}
+
+void WQMT_ScrollViewController::showFreshHeader() {
+    m_lastContentSize = m_messageTableView->contentSize();
+    m_lastContentOffset = m_messageTableView->contentOffset();
+    m_isMeetFreshRequire = true;
+    m_messageTableView->setTableHeaderView(freshView());
+    freshActiveView()->startAnimating();
 }
 
 void WQMT_ScrollViewController::hideFreshView() {

@@ -176,6 +176,8 @@ public:
     void scrollViewDidScroll(UIScrollView* scrollView) override;
     void scrollViewWillEndDragging(UIScrollView* scrollView, QPointF velocity,
                                    QPointF* targetContentOffset) override;
+    // Up from the oldest row, or a wheel turned up at the top: the page a pull loads, at once.
+    void scrollViewDidAskPastTop(UIScrollView* scrollView) override;
 
     static constexpr double kSideListWidth = 54;
     static constexpr double kPanelHeight = 240;
@@ -225,6 +227,9 @@ private:
     void placeBottomPanel(QWidget* panel);
     void showSideListWhileScrolledIn();
     void setSlidingButtonImage(bool expanded);
+    // The loading header over the rows; the reading position is noted first, to be kept when
+    // the page is in.
+    void showFreshHeader();
 
     bool m_allowsSendVoice = true;
     bool m_allowsSendMultiMedia = true;

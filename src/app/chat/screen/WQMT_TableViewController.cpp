@@ -336,6 +336,12 @@ UITableViewCell* WQMT_TableViewController::cellForRowAtIndexPath(UITableView* ta
 
 QString WQMT_TableViewController::keyForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
     const Message row = tableView == messageTableView() ? messageArray().value(indexPath.row) : nullptr;
+    if (row && row->categoryType() == 1) {
+        // A time row has no message of its own, and many show the same time: it goes with the
+        // message it heads.
+        const Message headed = messageArray().value(indexPath.row + 1);
+        return QStringLiteral("time:") + (headed ? headed->guid : QString());
+    }
     return row ? row->guid : QString();
 }
 
@@ -465,4 +471,8 @@ void WQMT_TableViewController::scrollViewDidScroll(UIScrollView* scrollView) {
     if (m_isMeetScrollToFirstResponderState) {
         emit pulledPastEnd();
     }
+}
+
+void WQMT_TableViewController::scrollViewDidAskPastTop(UIScrollView* scrollView) {
+    m_container->scrollViewDidAskPastTop(scrollView);
 }

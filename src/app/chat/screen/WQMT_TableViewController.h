@@ -60,8 +60,8 @@ public:
     // Tables.
     int numberOfRowsInSection(UITableView* tableView, int section) override;
     UITableViewCell* cellForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
-    // A message row is known by its message, so the focus on it stays with that message while
-    // rows come above it.
+    // A message row is known by its message, and a time row by the message it heads, so the
+    // focus on it stays with that row while rows come above it.
     QString keyForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     double heightForRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) override;
     double heightForHeaderInSection(UITableView* tableView, int section) override;
@@ -77,6 +77,7 @@ public:
     void scrollViewDidEndDragging(UIScrollView* scrollView, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(UIScrollView* scrollView) override;
     void scrollViewDidScroll(UIScrollView* scrollView) override;
+    void scrollViewDidAskPastTop(UIScrollView* scrollView) override;
 
     static constexpr double kChatlistRowHeight = 77;
     static constexpr double kReloadDelay = 3.0;

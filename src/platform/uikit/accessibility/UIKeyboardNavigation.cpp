@@ -980,6 +980,12 @@ bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
                 // them, loading nothing.
                 footer->beginRefreshing();
             }
+            // Up past the first row loaded asks the list for what lies above it (a chat's older
+            // messages), as a pull down would.
+            if (!next && key == Qt::Key_Up &&
+                scroll->contentOffset().y() <= scroll->minimumContentOffset().y()) {
+                scroll->askPastTop();
+            }
         }
     }
     (void)window;

@@ -653,12 +653,20 @@ void UIScrollView::wheelEvent(QWheelEvent* event) {
         m_dragging = true;
         notify([this](UIScrollViewDelegate* d) { d->scrollViewWillBeginDragging(this); });
     }
+    const bool pastTop = delta.y() > 0 && m_contentOffset.y() <= minimumContentOffset().y();
     applyOffset(clampedOffset(m_contentOffset - delta));
+    if (pastTop) {
+        askPastTop();
+    }
     if (m_wheelEndTask != 0) {
         dispatch::cancel(m_wheelEndTask);
     }
     m_wheelEndTask = dispatch::mainAfter(
         kWheelIdleSeconds, [this] { endWheelDrag(); }, this);
+}
+
+void UIScrollView::askPastTop() {
+    notify([this](UIScrollViewDelegate* d) { d->scrollViewDidAskPastTop(this); });
 }
 
 void UIScrollView::endWheelDrag() {

@@ -82,6 +82,10 @@ public:
     void setContentOffsetFollowingFocus(QPointF offset);
     [[nodiscard]] bool isFollowingFocus() const { return m_followingFocus; }
 
+    // Tells the callbacks that the person asked to go further up from the top (the keyboard's
+    // Up from the first row); a wheel turned upward at the top tells them by itself.
+    void askPastTop();
+
     // Scrolls as little as needed to show the rectangle (content coordinates).
     void scrollRectToVisible(const QRectF& rect, bool animated);
     // Stops a deceleration or an offset animation where it is.

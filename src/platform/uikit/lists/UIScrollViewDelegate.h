@@ -24,4 +24,8 @@ public:
     virtual void scrollViewWillBeginDecelerating(UIScrollView* scrollView) { Q_UNUSED(scrollView); }
     virtual void scrollViewDidEndDecelerating(UIScrollView* scrollView) { Q_UNUSED(scrollView); }
     virtual void scrollViewDidEndScrollingAnimation(UIScrollView* scrollView) { Q_UNUSED(scrollView); }
+    // The person asked to go further up while the content was already at its top (a wheel
+    // turned upward, Up from the first row): a list with older content above may load it, as it
+    // does for a pull.
+    virtual void scrollViewDidAskPastTop(UIScrollView* scrollView) { Q_UNUSED(scrollView); }
 };

@@ -220,16 +220,27 @@ TEST_F(KeyboardNavigationTest, ReturnEnterAndSpaceDoWhatATapDoes) {
     EXPECT_EQ(form->submits, 3);
 }
 
+// Up on the first row, with nothing left to scroll, asks the list for what lies above it (a
+// chat's older messages), as a pull down would.
 TEST_F(KeyboardNavigationTest, ArrowsMoveThroughAListAndScrollItToRowsNotYetMade) {
+    class AskRecorder : public UIScrollViewDelegate {
+    public:
+        int asked = 0;
+        void scrollViewDidAskPastTop(UIScrollView*) override { ++asked; }
+    } recorder;
     form->rows.rows = {40};
     form->table->reloadData();
+    form->table->addScrollObserver(&recorder);
     settle();
     UIKeyboardNavigation::shared().focus({form->table->cellForRowAtIndexPath({0, 0}), -1});
     key(&window, Qt::Key_Down);
     EXPECT_EQ(focusedLabel(), "ListItem '0-1'");
     key(&window, Qt::Key_Up);
+    EXPECT_EQ(recorder.asked, 0) << "Up to the first row asked for more";
     key(&window, Qt::Key_Up);
     EXPECT_EQ(focusedLabel(), "ListItem '0-0'") << "the first row is the end";
+    EXPECT_EQ(recorder.asked, 1);
+    form->table->removeScrollObserver(&recorder);
     for (int i = 0; i < 12; ++i) {
         key(&window, Qt::Key_Down);
     }

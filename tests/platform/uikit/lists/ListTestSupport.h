@@ -89,6 +89,7 @@ public:
     void scrollViewWillBeginDecelerating(UIScrollView*) override { events << "willBeginDecelerating"; }
     void scrollViewDidEndDecelerating(UIScrollView*) override { events << "didEndDecelerating"; }
     void scrollViewDidEndScrollingAnimation(UIScrollView*) override { events << "didEndScrollingAnimation"; }
+    void scrollViewDidAskPastTop(UIScrollView*) override { events << "didAskPastTop"; }
     [[nodiscard]] double minOffset() const {
         double m = 1e9;
         for (double o : offsets) {

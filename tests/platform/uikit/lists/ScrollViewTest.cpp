@@ -113,6 +113,8 @@ TEST_F(ScrollViewTest, DisabledScrollingIgnoresDragAndWheel) {
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), 120) << "code still moves it";
 }
 
+// A turn upward at the top asks for what lies above (a chat's older messages); one that scrolls
+// up, or down at the top, does not.
 TEST_F(ScrollViewTest, TheWheelScrollsWithinTheContentAndReadsAsOneDrag) {
     wheel(&view, {100, 100}, 240); // up, already at the top
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), 0);
@@ -120,8 +122,10 @@ TEST_F(ScrollViewTest, TheWheelScrollsWithinTheContentAndReadsAsOneDrag) {
         wheel(&view, {100, 100}, -120);
     }
     EXPECT_DOUBLE_EQ(view.contentOffset().y(), view.maximumContentOffset().y());
+    wheel(&view, {100, 100}, 120);
+    EXPECT_LT(view.contentOffset().y(), view.maximumContentOffset().y());
     Clock::advance(0.5);
-    EXPECT_EQ(recorder.events, QStringList({"willBeginDragging", "didEndDragging"}));
+    EXPECT_EQ(recorder.events, QStringList({"willBeginDragging", "didAskPastTop", "didEndDragging"}));
 }
 
 TEST_F(ScrollViewTest, AnimatedOffsetTakesItsFirstStepAtOnceAndReportsItsEnd) {
