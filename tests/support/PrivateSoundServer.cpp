@@ -144,6 +144,17 @@ bool PrivateSoundServer::kill(QString* reason) {
     return true;
 }
 
+bool PrivateSoundServer::restart(QString* reason) {
+    PrivateSoundServer& server = instance();
+    if (!server.m_process || server.m_process->state() != QProcess::NotRunning) {
+        *reason = QStringLiteral("the sound server was not killed");
+        return false;
+    }
+    // The killed server left its socket behind; waiting for the socket must wait for the new one.
+    QFile::remove(socketIn(server.m_dir));
+    return server.launch(reason);
+}
+
 PrivateSoundServer::~PrivateSoundServer() {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();

@@ -31,8 +31,10 @@ public:
     // player's stream is listed too); none when pactl fails.
     [[nodiscard]] static std::optional<QStringList> outputStreams();
     // Ends the server with SIGKILL, as a crash of the sound server would, and waits until it is
-    // gone. The process has no sound server afterwards: QtMultimedia does not meet another.
+    // gone. Qt Multimedia's own connection does not come back afterwards, even with the server.
     [[nodiscard]] static bool kill(QString* reason);
+    // Starts a killed server again on the same socket, as a user's session brings it back.
+    [[nodiscard]] static bool restart(QString* reason);
 
     ~PrivateSoundServer();
 

@@ -48,7 +48,7 @@ private:
 
     int m_sampleRate;
     std::unique_ptr<AudioInputStream> m_stream;
-    // Owned by the stream; Qt Multimedia deletes it when the sound server goes, stream or not.
+    // Owned by the stream, which closes it when the sound server or the input goes away.
     QPointer<QIODevice> m_device;
     std::vector<int16_t> m_pending;
     QByteArray m_partial; // an odd byte left between two reads

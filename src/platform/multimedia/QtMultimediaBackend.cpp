@@ -1,30 +1,12 @@
 #include "MultimediaBackend.h"
 #include "ProgramModule.h"
+#include "PulseAudioInputStream.h"
 #include "PulseDefaultSource.h"
-#include "QtAudioInputStream.h"
 #include "QtCameraDirectory.h"
 #include "QtCameraStream.h"
 #include "QtMediaPlayback.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QMediaDevices>
-
 namespace {
-
-// The input the user chose as the sound server's default. Qt Multimedia 6.4 marks none as
-// default on PulseAudio and falls back to the first it lists.
-QAudioDevice defaultAudioInput() {
-    const QString chosen = pulse_default_source::name();
-    if (!chosen.isEmpty()) {
-        for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
-            if (QString::fromUtf8(device.id()) == chosen) {
-                return device;
-            }
-        }
-    }
-    return QMediaDevices::defaultAudioInput();
-}
 
 class QtMultimediaBackend final : public MultimediaBackend {
 public:
@@ -33,29 +15,22 @@ public:
         return std::make_unique<QtMediaPlayback>(withSound);
     }
 
-    bool hasAudioInput() override { return !QMediaDevices::defaultAudioInput().isNull(); }
+    // Qt Multimedia 6.4 records only through the sound server, and its answer about inputs stays
+    // what it was when it last reached one: the server is asked itself.
+    bool hasAudioInput() override { return !pulse_default_source::name().isEmpty(); }
 
+    // Through the sound server's own client, connected anew each time, so a server that was away
+    // and came back is met again (Qt Multimedia stops trying once a reconnection found none).
     std::unique_ptr<AudioInputStream> openAudioInput(int sampleRate, int bufferBytes,
                                                      QString* error) override {
-        auto fail = [error](const QString& text) {
+        const QString chosen = pulse_default_source::name();
+        if (chosen.isEmpty() || sampleRate <= 0) {
             if (error) {
-                *error = text;
+                *error = QStringLiteral("No microphone is available.");
             }
             return nullptr;
-        };
-        const QAudioDevice device = defaultAudioInput();
-        if (device.isNull() || sampleRate <= 0) {
-            return fail(QStringLiteral("No microphone is available."));
         }
-        QAudioFormat format;
-        format.setSampleRate(sampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        auto stream = std::make_unique<QtAudioInputStream>(device, format, bufferBytes);
-        if (!stream->isOpen()) {
-            return fail(QStringLiteral("The microphone could not be opened."));
-        }
-        return stream;
+        return PulseAudioInputStream::open(chosen, sampleRate, bufferBytes, error);
     }
 
     void prepareCameraLook() override { m_cameras.prepare(); }

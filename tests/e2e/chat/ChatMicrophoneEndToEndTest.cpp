@@ -27,7 +27,7 @@ namespace {
 
 using Message = std::shared_ptr<RVMessageItem>;
 
-// QtMultimedia meets the sound server once per process; CTest runs every case in its own.
+// CTest runs every case in a process of its own, with a private sound server of its own.
 class ChatMicrophoneEndToEnd : public ShellFixture {
 protected:
     void TearDown() override {
@@ -138,8 +138,8 @@ TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicropho
     EXPECT_EQ(screen->messageArray().size(), before);
 }
 
-// Ends this process's sound server: kept last, for a run of the whole program.
-TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFailureAndTheClientLives) {
+// Ends this process's sound server and starts it again: kept last, for a run of the whole program.
+TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFailureAndIsMetAgainWhenBack) {
     QString reason;
     if (!PrivateSoundServer::start(&reason)) {
         GTEST_SKIP() << "no private sound server: " << reason.toStdString();
@@ -184,4 +184,22 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     settle(1.0);
     EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
     EXPECT_EQ(screen->messageArray().size(), before);
+
+    // The server stays away for longer than Qt Multimedia's one attempt to meet it again, then
+    // comes back: the button records from it again, without a restart of the client.
+    QTest::qWait(5000);
+    ASSERT_TRUE(PrivateSoundServer::restart(&reason)) << reason.toStdString();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.2);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    })) << "holding the button records again once the sound server is back";
+    hearFor(4.0);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    processEvents();
+    ASSERT_TRUE(advanceUntil([&] { return screen->messageArray().size() > before; }));
+    const auto frequency = test_media::dominantFrequency(screen->messageArray().last()->filepath());
+    ASSERT_TRUE(frequency);
+    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
 }

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,8 @@ protected:
     VirtualTimeScope m_time;
 };
 
-// The recorder on the system's default input, in real time. QtMultimedia meets the sound server
-// once per process, and CTest runs every case in a process of its own.
+// The recorder on the system's default input, in real time. Each case has a process of its own
+// (CTest runs them so), and with it a private sound server of its own.
 class LiveRecordingTest : public ::testing::Test {
 protected:
     void SetUp() override { DeviceSources::setKind(DeviceSourceKind::Real); }
@@ -239,6 +240,44 @@ TEST_F(LiveRecordingTest, ARecordingWhoseSoundServerDiesStopsWithWhatWasHeardAnd
     const auto seconds = AudioDurationProbe::secondsOfFile(recorder->path());
     ASSERT_TRUE(seconds) << "what was heard is a whole file";
     EXPECT_GT(*seconds, 1.0);
+}
+
+// A sound server away for longer than Qt Multimedia's one attempt to meet it again (3 s), then
+// back: the next recording hears the input again.
+TEST_F(LiveRecordingTest, ARecordingAfterTheSoundServerWasAwayAndCameBackHearsTheInput) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    auto hears = [&](const char* name) {
+        QString error;
+        auto recorder = AudioRecorder::create(pathIn(m_home, name), 16000, &error);
+        if (!recorder) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        recorder->setMeteringEnabled(true);
+        recorder->recordForDuration(60.0);
+        double loudest = -160;
+        const bool heard = testing_support::waitFor([&] {
+            recorder->updateMeters();
+            loudest = std::max(loudest, recorder->averagePowerForChannel(0));
+            return loudest > -40.0;
+        });
+        recorder->stop();
+        return heard;
+    };
+    ASSERT_TRUE(hears("before.aac"));
+    ASSERT_TRUE(testing_support::PrivateSoundServer::kill(&reason)) << reason.toStdString();
+
+    QString error;
+    EXPECT_FALSE(AudioRecorder::create(pathIn(m_home, "away.aac"), 16000, &error));
+    EXPECT_EQ(error, LiveMicrophone::kNoInputText) << "while the server is away there is no input";
+    // The outage itself: long enough for Qt Multimedia's reconnection to find no server.
+    QTest::qWait(5000);
+    ASSERT_TRUE(testing_support::PrivateSoundServer::restart(&reason)) << reason.toStdString();
+
+    EXPECT_TRUE(hears("after.aac")) << "the input is met again once its server is back";
 }
 
 TEST_F(AudioDevicesTest, RecorderWritesAacAtSixteenKilohertzMonoForTheTimeThatPassed) {

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,15 @@ protected:
                  search->poiSearchInCity(
                      QStringLiteral("咖啡"), QStringLiteral("上海"), 10, 0,
                      [&outcome](int status, const QList<MapPoiInfo>&) { outcome.report(status != 0); });
+             }},
+            {"the reverse geocode", QStringLiteral("/map/regeocode"),
+             [this](HttpTestServer& server, Outcome& outcome) {
+                 MapSearch::setServiceUrl(server.url(QStringLiteral("/")));
+                 search = std::make_unique<MapSearch>();
+                 search->reverseGeoCode({31.2304, 121.4737}, [&outcome](int status, const MapReGeocode&,
+                                                                        const QList<MapPoiInfo>&) {
+                     outcome.report(status != 0);
+                 });
              }},
             {"speech recognition", QStringLiteral("/speech/recognize"),
              [this](HttpTestServer& server, Outcome& outcome) {
@@ -193,5 +203,29 @@ TEST_F(BoundedReaders, AnAnswerPastItsBoundsFailsTheReaderAndIsNotReadFurther) {
             EXPECT_LT(server.bytesWritten() - writtenBefore, AnswerBounds::kMaxBytes + kBufferSlack);
             window.reset();
         }
+    }
+}
+
+// The window's thread may be busy just after it asked (a screen being made) while the answer
+// pours in: the bound holds on the network's own thread all the same.
+TEST_F(BoundedReaders, AnEndlessAnswerStopsAtItsBoundWhileTheWindowIsBusy) {
+    for (const Reader& reader : readers()) {
+        SCOPED_TRACE(reader.name);
+        server.on(reader.path, [](const HttpTestServer::Request&) {
+            return HttpTestServer::Reply{200, {}, {}, -1, false, kOffered, 0, true};
+        });
+        const qint64 writtenBefore = server.bytesWritten();
+        const int closedBefore = server.closedConnections();
+        const std::size_t askedBefore = server.requestsFor(reader.path).size();
+        Outcome outcome;
+        reader.start(server, outcome);
+        // Busy right after asking: whatever the reader sets up on a later turn comes late.
+        QThread::msleep(500);
+        ASSERT_TRUE(waitFor([&] { return server.requestsFor(reader.path).size() > askedBefore; }));
+        ASSERT_TRUE(waitFor([&] { return outcome.done.load(); }));
+        EXPECT_TRUE(outcome.failed);
+        ASSERT_TRUE(waitFor([&] { return server.closedConnections() > closedBefore; }));
+        EXPECT_LT(server.bytesWritten() - writtenBefore, AnswerBounds::kMaxBytes + kBufferSlack);
+        window.reset();
     }
 }

@@ -1,0 +1,223 @@
+#include "PulseAudioInputStream.h"
+
+#include <pulse/context.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A server on this machine answers in milliseconds; one that does not is taken as absent, as
+// the question for the default input takes it.
+constexpr pa_usec_t kAnswerMicroseconds = 1500 * 1000;
+
+// The setting up waits on the server's thread for one of these, whichever comes first.
+struct SetUp {
+    pa_threaded_mainloop* loop = nullptr;
+    bool timedOut = false;
+};
+
+void signalLoop(pa_threaded_mainloop* loop) {
+    pa_threaded_mainloop_signal(loop, 0);
+}
+
+} // namespace
+
+PulseCaptureBuffer::PulseCaptureBuffer() {
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+void PulseCaptureBuffer::append(const char* bytes, size_t size) {
+    std::lock_guard lock(m_mutex);
+    m_bytes.append(bytes, qsizetype(size));
+    if (m_announced) {
+        return;
+    }
+    m_announced = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_announced = false;
+            }
+            emit readyRead();
+        },
+        Qt::QueuedConnection);
+}
+
+void PulseCaptureBuffer::markLost() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (bytesAvailable() > 0) {
+                emit readyRead();
+            }
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+qint64 PulseCaptureBuffer::bytesAvailable() const {
+    std::lock_guard lock(m_mutex);
+    return m_bytes.size() + QIODevice::bytesAvailable();
+}
+
+qint64 PulseCaptureBuffer::readData(char* data, qint64 maxSize) {
+    std::lock_guard lock(m_mutex);
+    const qint64 count = std::min<qint64>(maxSize, m_bytes.size());
+    std::memcpy(data, m_bytes.constData(), size_t(count));
+    m_bytes.remove(0, count);
+    return count;
+}
+
+PulseAudioInputStream::PulseAudioInputStream() : m_buffer(std::make_unique<PulseCaptureBuffer>()) {}
+
+std::unique_ptr<PulseAudioInputStream> PulseAudioInputStream::open(const QString& sourceName, int sampleRate,
+                                                                   int bufferBytes, QString* error) {
+    std::unique_ptr<PulseAudioInputStream> stream(new PulseAudioInputStream());
+    if (!stream->start(sourceName, sampleRate, bufferBytes, error)) {
+        return nullptr;
+    }
+    return stream;
+}
+
+bool PulseAudioInputStream::start(const QString& sourceName, int sampleRate, int bufferBytes,
+                                  QString* error) {
+    auto fail = [error](const char* text) {
+        if (error) {
+            *error = QString::fromLatin1(text);
+        }
+        return false;
+    };
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
+        return fail("The sound server's loop did not start.");
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    SetUp setUp{m_loop};
+    auto waitFor = [&](auto done) {
+        while (!done() && !setUp.timedOut) {
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        return done();
+    };
+    bool started = false;
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "lanxu");
+    // No autospawn: a machine without a server keeps having none.
+    if (m_context && pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        pa_context_set_state_callback(
+            m_context, [](pa_context*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
+            m_loop);
+        pa_time_event* deadline = pa_context_rttime_new(
+            m_context, pa_rtclock_now() + kAnswerMicroseconds,
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* waiting = static_cast<SetUp*>(data);
+                waiting->timedOut = true;
+                signalLoop(waiting->loop);
+            },
+            &setUp);
+        const bool connected = waitFor([&] {
+                                   const pa_context_state_t state = pa_context_get_state(m_context);
+                                   return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+                               }) &&
+                               pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        if (connected) {
+            const pa_sample_spec spec{PA_SAMPLE_S16LE, uint32_t(sampleRate), 1};
+            m_stream = pa_stream_new(m_context, "voice", &spec, nullptr);
+        }
+        if (m_stream) {
+            pa_stream_set_state_callback(
+                m_stream,
+                [](pa_stream*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); }, m_loop);
+            pa_stream_set_read_callback(
+                m_stream,
+                [](pa_stream* stream, size_t, void* buffer) {
+                    const void* data = nullptr;
+                    size_t size = 0;
+                    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &size) == 0 &&
+                           size > 0) {
+                        if (data) {
+                            static_cast<PulseCaptureBuffer*>(buffer)->append(static_cast<const char*>(data),
+                                                                             size);
+                        }
+                        pa_stream_drop(stream);
+                    }
+                },
+                m_buffer.get());
+            pa_buffer_attr attributes;
+            std::memset(&attributes, 0xff, sizeof attributes); // the server's choice for the rest
+            attributes.fragsize = uint32_t(std::max(bufferBytes, 2));
+            const QByteArray source = sourceName.toUtf8();
+            started = pa_stream_connect_record(m_stream, source.isEmpty() ? nullptr : source.constData(),
+                                               &attributes, PA_STREAM_ADJUST_LATENCY) >= 0 &&
+                      waitFor([&] {
+                          const pa_stream_state_t state = pa_stream_get_state(m_stream);
+                          return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                      }) &&
+                      pa_stream_get_state(m_stream) == PA_STREAM_READY;
+        }
+        if (deadline) {
+            pa_threaded_mainloop_get_api(m_loop)->time_free(deadline);
+        }
+    }
+    if (started) {
+        // From now on a server or an input that goes away ends the reading.
+        pa_stream_set_state_callback(
+            m_stream,
+            [](pa_stream* stream, void* buffer) {
+                if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+                    static_cast<PulseCaptureBuffer*>(buffer)->markLost();
+                }
+            },
+            m_buffer.get());
+        pa_context_set_state_callback(
+            m_context,
+            [](pa_context* context, void* buffer) {
+                if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+                    static_cast<PulseCaptureBuffer*>(buffer)->markLost();
+                }
+            },
+            m_buffer.get());
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    if (!started) {
+        release();
+        return fail(setUp.timedOut ? "The sound server did not answer in time."
+                                   : "The sound server refused the input.");
+    }
+    return true;
+}
+
+PulseAudioInputStream::~PulseAudioInputStream() {
+    release();
+}
+
+void PulseAudioInputStream::release() {
+    if (!m_loop) {
+        return;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    if (m_stream) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    if (m_context) {
+        pa_context_set_state_callback(m_context, nullptr, nullptr);
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+        m_context = nullptr;
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+    m_loop = nullptr;
+}

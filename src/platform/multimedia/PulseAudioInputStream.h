@@ -1,0 +1,64 @@
+#pragma once
+
+#include "MultimediaBackend.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+// What the sound server's thread has recorded, read on the main thread. Closes itself there
+// when the server or the input goes away, which is how a reader tells a lost input.
+class PulseCaptureBuffer final : public QIODevice {
+public:
+    PulseCaptureBuffer();
+
+    // Any thread.
+    void append(const char* bytes, size_t size);
+    // Any thread: the input is gone; the device closes on its own thread, after what it holds
+    // was announced.
+    void markLost();
+
+    [[nodiscard]] bool isSequential() const override { return true; }
+    [[nodiscard]] qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    mutable std::mutex m_mutex; // guards m_bytes and m_announced
+    QByteArray m_bytes;
+    bool m_announced = false; // a readyRead is on its way
+};
+
+// The sound server's input read through its own client library, connected anew at every opening,
+// so an input opened after the server came back works: Qt Multimedia 6.4 connects once per process
+// and stops trying once a reconnection found no server. Mono 16-bit little-endian samples.
+class PulseAudioInputStream final : public AudioInputStream {
+public:
+    // Null, with the reason, when no server answers or the input does not start.
+    [[nodiscard]] static std::unique_ptr<PulseAudioInputStream>
+    open(const QString& sourceName, int sampleRate, int bufferBytes, QString* error);
+    ~PulseAudioInputStream() override;
+    PulseAudioInputStream(const PulseAudioInputStream&) = delete;
+    PulseAudioInputStream& operator=(const PulseAudioInputStream&) = delete;
+
+    [[nodiscard]] QIODevice* device() const override { return m_buffer.get(); }
+
+private:
+    PulseAudioInputStream();
+    bool start(const QString& sourceName, int sampleRate, int bufferBytes, QString* error);
+    void release();
+
+    std::unique_ptr<PulseCaptureBuffer> m_buffer;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+};
