@@ -4,6 +4,10 @@
 #include <QPointer>
 
 void AnswerBounds::limitReadBuffer(QNetworkReply* reply) {
+    // A request without a body is handed to the network's thread at once, which then reads the
+    // answer as fast as it comes until the cap reaches it: set it now as well, while nothing can
+    // have been read. (One with a body is handed over on a later turn: the queued call covers it.)
+    reply->setReadBufferSize(kReadChunk);
     QMetaObject::invokeMethod(
         reply,
         [guard = QPointer<QNetworkReply>(reply)] {

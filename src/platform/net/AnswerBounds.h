@@ -27,9 +27,10 @@ public:
     inline static const QString kTimedOutText = QStringLiteral("请求超时");
 
     // Caps the reply's read buffer at kReadChunk. Call it on the reply's thread right after the
-    // request is made: the cap is set on the next turn, as the reply hands the request to the
-    // network stack's thread then, and a size set before never reaches that thread, which then
-    // reads a chunked answer without pause or bound.
+    // request is made, before the thread returns to its loop: a request without a body is already
+    // on the network stack's thread, which takes the cap at once; one with a body gets there on
+    // the next turn, when the cap is set again. A cap that comes after the answer has begun finds
+    // it read without pause or bound.
     static void limitReadBuffer(QNetworkReply* reply);
     // The length the head states, when it states one plainly.
     [[nodiscard]] static std::optional<qint64> statedLength(const QNetworkReply& reply);
