@@ -1,5 +1,6 @@
-// The client's own platform server on a home whose server data is damaged: the person is told,
-// and may move the data aside and start afresh; the client's own store stays as it was.
+// The client's own platform server on a home whose server data cannot be opened: the person is
+// told why, and for damaged data may move it aside and start afresh; the client's own store stays
+// as it was.
 #include "EmbeddedServer.h"
 
 #include "Paths.h"
@@ -99,4 +100,20 @@ TEST(EmbeddedServer, APersonWhoDoesNotStartAfreshLeavesTheDataAsItWas) {
                     .entryList({"server-data.damaged-*"}, QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
     EXPECT_EQ(readFile(DamagedHome::clientStore()), "the client's own messages");
+}
+
+TEST(EmbeddedServer, DataHeldByAnotherServerIsToldAndNothingMoves) {
+    TempHome home;
+    const QString folder = home.path() + "/server-data";
+    PlatformServer::Options options;
+    options.dataDir = folder;
+    PlatformServer holder(options); // a lanxu-server run on the client's folder
+    ASSERT_TRUE(holder.seeded()) << holder.seedError().toStdString();
+    QString shown;
+    AlertAnswer answer(QStringLiteral("退出"), &shown);
+    QString error;
+    EXPECT_FALSE(EmbeddedServer::start(folder, EmbeddedServer::messageBoxes(), &error));
+    EXPECT_TRUE(shown.contains("另一个程序")) << shown.toStdString();
+    EXPECT_TRUE(QDir(home.path()).entryList({"server-data.damaged-*"}, QDir::Dirs).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + "/server.sqlite"));
 }
