@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
     PlatformServer server(options);
     if (!server.seeded()) {
         std::fprintf(stderr, "lanxu-server: %s\n", qPrintable(server.seedError()));
+        if (server.startFault() == DataFault::Damaged) {
+            std::fprintf(stderr, "lanxu-server: move the data folder aside to start afresh\n");
+        }
         return 1;
     }
     if (!server.listen(quint16(port))) {

@@ -74,10 +74,15 @@ QJsonObject Envelope::toJson() const {
 
 void CommandRegistry::add(const QString& cmd, Handler handler, bool needsUser) {
     // One request is one change of the data (both copies of a sent message, say), committed
-    // before its answer is written.
+    // before its answer is written. A change that could not be kept is refused whole.
     Handler inChange = [handler = std::move(handler)](const CommandRequest& request) {
-        const ServerDatabase::Change change(request.context.store.database());
-        return handler(request);
+        ServerDatabase* database = request.context.store.database();
+        ServerDatabase::Change change(database);
+        Envelope answer = handler(request);
+        if (!change.keep()) {
+            return Envelope::error(1, ServerDatabase::refusalText(database->lastFault()));
+        }
+        return answer;
     };
     m_commands[cmd] = Command{std::move(inChange), needsUser};
 }

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr const char* kNextMsgId = "next_msgid";
@@ -71,6 +74,8 @@ bool DataStore::open(ServerDatabase& database, const QString& seed, QString* err
                      "push TEXT NOT NULL, PRIMARY KEY (owner, position))");
     database.execute(
         "CREATE TABLE IF NOT EXISTS versions (uid INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
+    // A lost change leaves memory ahead of the file: what the file kept is what holds.
+    database.whenChangeLost([this] { readBack(); });
     if (database.number(kSeeded)) {
         readBack();
         return true;
@@ -89,6 +94,11 @@ bool DataStore::open(ServerDatabase& database, const QString& seed, QString* err
 }
 
 void DataStore::readBack() {
+    m_tables.clear();
+    m_pushes.clear();
+    m_sentPushIndex.clear();
+    // Ids and versions given out by a lost change may have reached a peer: never given again.
+    const std::map<qint64, qint64> givenVersions = std::exchange(m_versions, {});
     m_database->query("SELECT name FROM data_tables", [this](SQLite::Statement& row) {
         m_tables[ServerDatabase::textOf(row.getColumn(0))] = QJsonArray();
     });
@@ -108,7 +118,10 @@ void DataStore::readBack() {
     m_database->query("SELECT uid, version FROM versions", [this](SQLite::Statement& row) {
         m_versions[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
     });
-    m_nextMsgId = m_database->number(kNextMsgId).value_or(m_nextMsgId);
+    for (const auto& [uid, version] : givenVersions) {
+        m_versions[uid] = std::max(m_versions[uid], version);
+    }
+    m_nextMsgId = std::max(m_nextMsgId, m_database->number(kNextMsgId).value_or(m_nextMsgId));
 }
 
 // Writes the rows that differ; a removed row moves the ones after it up.
@@ -133,6 +146,8 @@ QJsonArray DataStore::table(const QString& name) const {
 }
 
 void DataStore::setTable(const QString& name, const QJsonArray& rows) {
+    // Around the memory too: a change that is lost reads memory back from the file when it ends.
+    ServerDatabase::Change change(m_database);
     if (m_database) {
         const auto it = m_tables.find(name);
         writeTable(name, it == m_tables.end() ? QJsonArray() : it->second, rows);

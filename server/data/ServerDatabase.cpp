@@ -1,23 +1,88 @@
 #include "ServerDatabase.h"
 
+#include "ServerText.h"
+
 #include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Root may write where the mode bits say no, so the kernel is asked (a read-only mount says no
+// to root too).
+bool writable(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// Why the folder cannot hold a database, before anything is made in it; empty when it can.
+QString unusableFolder(const QString& folder, const QString& path, DataFault* fault) {
+    const QFileInfo file(path);
+    if (file.isSymLink() && !file.exists()) {
+        // SQLite would make the file where the link points, away from the folder.
+        *fault = DataFault::Other;
+        return QStringLiteral("%1 is a link to %2, which does not exist").arg(path, file.symLinkTarget());
+    }
+    const QFileInfo dir(folder);
+    if (dir.exists() && !dir.isDir()) {
+        *fault = DataFault::Other;
+        return QStringLiteral("the data folder %1 is not a folder").arg(folder);
+    }
+    if (dir.exists() && !writable(folder)) {
+        *fault = DataFault::NotWritable;
+        return QStringLiteral("the data folder %1 cannot be written").arg(folder);
+    }
+    if (file.exists() && !writable(path)) {
+        *fault = DataFault::NotWritable;
+        return QStringLiteral("%1 cannot be written").arg(path);
+    }
+    return {};
+}
+
+} // namespace
+
+QString ServerDatabase::faultText(DataFault fault) {
+    switch (fault) {
+    case DataFault::Full:
+        return QStringLiteral("the disk is full");
+    case DataFault::Damaged:
+        return QStringLiteral("the data is damaged");
+    case DataFault::NotWritable:
+        return QStringLiteral("the data cannot be written");
+    case DataFault::InUse:
+        return QStringLiteral("another server holds the data folder");
+    case DataFault::None:
+    case DataFault::Other:
+        break;
+    }
+    return QStringLiteral("the data cannot be kept");
+}
 
 ServerDatabase::ServerDatabase(const std::string& path)
     : m_db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {}
 
-std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QString* error) {
+std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QString* error,
+                                                     DataFault* fault) {
+    DataFault unused = DataFault::None;
+    DataFault& kind = fault ? *fault : unused;
+    kind = DataFault::None;
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+    if (QString unusable = unusableFolder(folder, path, &kind); !unusable.isEmpty()) {
+        *error = unusable;
+        return nullptr;
+    }
     if (!QDir().mkpath(folder)) {
+        kind = writable(QFileInfo(folder).absolutePath()) ? DataFault::Other : DataFault::NotWritable;
         *error = QStringLiteral("cannot make the data folder %1").arg(folder);
         return nullptr;
     }
-    const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
     try {
         std::unique_ptr<ServerDatabase> database(new ServerDatabase(path.toStdString()));
         // Exclusive: a second server on the folder would keep its own copy of the data and
-        // write over the first's. The lock is taken by the first write below and lasts until
+        // write over the first's. The lock is taken by the first read below and lasts until
         // the file is closed (or the process dies).
         database->m_db.exec("PRAGMA locking_mode = EXCLUSIVE");
         database->m_db.exec("PRAGMA journal_mode = WAL");
@@ -25,8 +90,10 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
         database->m_db.exec(
             "CREATE TABLE IF NOT EXISTS numbers (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         return database;
-    } catch (const SQLite::Exception& e) {
-        *error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        kind = faultOf(e);
+        *error =
+            QStringLiteral("cannot open %1: %2 (%3)").arg(path, faultText(kind), QString::fromUtf8(e.what()));
         return nullptr;
     }
 }
@@ -38,25 +105,53 @@ ServerDatabase::Change::Change(ServerDatabase* database) : m_database(database) 
 }
 
 ServerDatabase::Change::~Change() {
-    if (m_database && --m_database->m_changeDepth == 0) {
-        m_database->commit();
+    keep();
+}
+
+bool ServerDatabase::Change::keep() {
+    if (!m_database) {
+        return true;
     }
+    if (!m_ended) {
+        m_ended = true;
+        m_kept = --m_database->m_changeDepth > 0 ? m_database->m_changeFault == DataFault::None
+                                                 : m_database->end();
+    }
+    return m_kept;
 }
 
 void ServerDatabase::begin() {
+    m_changeFault = DataFault::None;
+    m_lastFault = DataFault::None;
     try {
         m_db.exec("BEGIN IMMEDIATE");
     } catch (const std::exception& e) {
-        fail("BEGIN IMMEDIATE", e);
+        lose("BEGIN IMMEDIATE", e, Access::Write);
     }
 }
 
-void ServerDatabase::commit() {
-    try {
-        m_db.exec("COMMIT");
-    } catch (const std::exception& e) {
-        fail("COMMIT", e);
+bool ServerDatabase::end() {
+    if (m_changeFault == DataFault::None) {
+        try {
+            m_db.exec("COMMIT");
+            return true;
+        } catch (const std::exception& e) {
+            lose("COMMIT", e, Access::Write);
+        }
     }
+    // A failed write may have ended the transaction already, or left it open.
+    if (!sqlite3_get_autocommit(m_db.getHandle())) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lanxu-server: cannot roll back a lost change: %s\n", e.what());
+        }
+    }
+    m_changeFault = DataFault::None;
+    for (const auto& readBack : m_readBacks) {
+        readBack();
+    }
+    return false;
 }
 
 std::optional<qint64> ServerDatabase::number(const char* name) {
@@ -71,6 +166,22 @@ void ServerDatabase::setNumber(const char* name, qint64 value) {
     execute("INSERT INTO numbers (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET value = "
             "excluded.value",
             QString::fromLatin1(name), value);
+}
+
+QString ServerDatabase::refusalText(DataFault fault) {
+    switch (fault) {
+    case DataFault::Full:
+        return str("磁盘空间不足，无法保存，请清理后再试");
+    case DataFault::Damaged:
+        return str("数据已损坏，无法保存");
+    case DataFault::NotWritable:
+        return str("数据无法写入，请检查数据文件夹的权限");
+    case DataFault::None:
+    case DataFault::InUse:
+    case DataFault::Other:
+        break;
+    }
+    return str("数据暂时无法保存，请稍后再试");
 }
 
 QString ServerDatabase::textOf(const SQLite::Column& column) {
@@ -89,8 +200,34 @@ void ServerDatabase::bindOne(SQLite::Statement& statement, int index, const QByt
     statement.bind(index, value.constData(), int(value.size()));
 }
 
-void ServerDatabase::fail(const char* sql, const std::exception& e) {
-    std::fprintf(stderr, "lanxu-server: cannot keep a change (%s): %s\n", sql, e.what());
+DataFault ServerDatabase::faultOf(const std::exception& e) {
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+    switch (sqlite ? sqlite->getErrorCode() & 0xff : SQLITE_ERROR) {
+    case SQLITE_FULL:
+        return DataFault::Full;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DataFault::Damaged;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return DataFault::NotWritable;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DataFault::InUse;
+    default:
+        return DataFault::Other;
+    }
+}
+
+void ServerDatabase::lose(const char* sql, const std::exception& e, Access access) {
+    const DataFault fault = faultOf(e);
+    m_lastFault = fault;
+    if (m_changeDepth > 0 && m_changeFault == DataFault::None) {
+        m_changeFault = fault;
+    }
+    std::fprintf(stderr, "lanxu-server: %s (%s): %s: %s\n",
+                 access == Access::Read ? "cannot read" : "cannot keep a change", sql,
+                 qPrintable(faultText(fault)), e.what());
     std::fflush(stderr);
-    std::abort();
 }

@@ -1,27 +1,35 @@
 #pragma once
 
+#include "DataFault.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The server's durable state: one SQLite file in its data folder, held by one server at a time.
 // Journal in WAL with synchronous=NORMAL: a committed change survives a kill of the process
 // without an fsync on each commit (a power cut may lose the last ones).
-// Every change runs in a transaction (see Change). A change that cannot be written ends the
-// process: a server that can no longer keep what it answers must not answer on.
+// Every change runs in a transaction (see Change). A change that cannot be written (a full disk,
+// a damaged file) is lost whole: it is rolled back, what the stores hold in memory is read back
+// from the file, and whoever asked for it is refused (Change::keep). The server goes on: the
+// desktop client runs it in-process, and a full disk must not end the client.
 class ServerDatabase {
 public:
     static constexpr const char* kFileName = "server.sqlite";
 
-    // Opens (or creates) the database of the folder; nullptr with the reason when it cannot, or
-    // when another server holds it.
-    static std::unique_ptr<ServerDatabase> open(const QString& folder, QString* error);
+    // Opens (or creates) the database of the folder; nullptr with the reason (and its kind, when
+    // fault is given) when it cannot, or when another server holds it. Writes nothing when it
+    // cannot open.
+    static std::unique_ptr<ServerDatabase> open(const QString& folder, QString* error,
+                                                DataFault* fault = nullptr);
 
     // One change: the statements run inside it commit together when the outermost Change ends,
     // before anything is answered. Nested changes join the outer one. A null database: nothing.
@@ -32,23 +40,33 @@ public:
         Change(const Change&) = delete;
         Change& operator=(const Change&) = delete;
 
+        // Ends the change now: the outermost commits, or rolls back when a statement failed.
+        // Whether what it wrote is kept (inside another change: so far).
+        bool keep();
+
     private:
         ServerDatabase* m_database;
+        bool m_ended = false;
+        bool m_kept = true;
     };
 
     // Runs one statement with the values bound in order (each a change of its own unless a Change
-    // is open).
+    // is open). Once a statement of a change failed, the change writes nothing more.
     template <typename... Values> void execute(const char* sql, const Values&... values) {
+        Change change(this);
+        if (m_changeFault != DataFault::None) {
+            return;
+        }
         try {
-            Change change(this);
             SQLite::Statement statement(m_db, sql);
             bindAll(statement, 1, values...);
             statement.exec();
         } catch (const std::exception& e) {
-            fail(sql, e);
+            lose(sql, e, Access::Write);
         }
     }
-    // Runs a query with the values bound in order, calling read for each row.
+    // Runs a query with the values bound in order, calling read for each row. A read that fails
+    // loses the change it is part of.
     template <typename Read, typename... Values>
     void query(const char* sql, Read read, const Values&... values) {
         try {
@@ -58,13 +76,22 @@ public:
                 read(statement);
             }
         } catch (const std::exception& e) {
-            fail(sql, e);
+            lose(sql, e, Access::Read);
         }
     }
 
     // A number kept under a name (counters, flags); nullopt when none is kept.
     [[nodiscard]] std::optional<qint64> number(const char* name);
     void setNumber(const char* name, qint64 value);
+
+    // What the last change that was lost, or read that failed, met; None since a change kept.
+    [[nodiscard]] DataFault lastFault() const { return m_lastFault; }
+    // The fault in a few words, for a log or an error line.
+    [[nodiscard]] static QString faultText(DataFault fault);
+    // What a request refused because its change was lost is answered with, for the person.
+    [[nodiscard]] static QString refusalText(DataFault fault);
+    // Called after a lost change was rolled back: a store reads back what it mirrors in memory.
+    void whenChangeLost(std::function<void()> readBack) { m_readBacks.push_back(std::move(readBack)); }
 
     [[nodiscard]] static QString textOf(const SQLite::Column& column);
     [[nodiscard]] static QByteArray bytesOf(const SQLite::Column& column);
@@ -85,10 +112,15 @@ private:
     static void bindOne(SQLite::Statement& statement, int index, const QString& value);
     static void bindOne(SQLite::Statement& statement, int index, const QByteArray& value);
 
-    [[noreturn]] static void fail(const char* sql, const std::exception& e);
+    enum class Access { Read, Write };
+    [[nodiscard]] static DataFault faultOf(const std::exception& e);
+    void lose(const char* sql, const std::exception& e, Access access);
     void begin();
-    void commit();
+    bool end();
 
     SQLite::Database m_db;
     int m_changeDepth = 0;
+    DataFault m_changeFault = DataFault::None; // of the change in progress
+    DataFault m_lastFault = DataFault::None;
+    std::vector<std::function<void()>> m_readBacks;
 };

@@ -7,7 +7,13 @@
 void SessionStore::open(ServerDatabase& database) {
     m_database = &database;
     database.execute("CREATE TABLE IF NOT EXISTS sessions (id TEXT PRIMARY KEY, uid INTEGER NOT NULL)");
-    database.query("SELECT id, uid FROM sessions", [this](SQLite::Statement& row) {
+    readBack();
+    database.whenChangeLost([this] { readBack(); });
+}
+
+void SessionStore::readBack() {
+    m_sessions.clear();
+    m_database->query("SELECT id, uid FROM sessions", [this](SQLite::Statement& row) {
         m_sessions[ServerDatabase::textOf(row.getColumn(0))] = row.getColumn(1).getInt64();
     });
 }
@@ -20,6 +26,8 @@ QString SessionStore::issue(qint64 uid) {
             id += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
         }
     } while (m_sessions.count(id));
+    // Around the memory too: a change that is lost reads memory back from the file when it ends.
+    ServerDatabase::Change change(m_database);
     if (m_database) {
         m_database->execute("INSERT INTO sessions (id, uid) VALUES (?, ?)", id, uid);
     }
@@ -33,6 +41,7 @@ qint64 SessionStore::userOf(const QString& sessionId) const {
 }
 
 void SessionStore::revokeUser(qint64 uid) {
+    ServerDatabase::Change change(m_database);
     if (m_database) {
         m_database->execute("DELETE FROM sessions WHERE uid = ?", uid);
     }

@@ -21,6 +21,8 @@ public:
     [[nodiscard]] static QString fromCookie(const QString& cookieHeader, const QString& name);
 
 private:
+    void readBack();
+
     ServerDatabase* m_database = nullptr;
     std::map<QString, qint64> m_sessions;
 };

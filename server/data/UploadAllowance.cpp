@@ -17,16 +17,27 @@ void UploadAllowance::open(ServerDatabase& database) {
         "CREATE TABLE IF NOT EXISTS upload_bytes (uid INTEGER PRIMARY KEY, bytes INTEGER NOT NULL)");
     database.execute("CREATE TABLE IF NOT EXISTS upload_kept (uid INTEGER NOT NULL, key BLOB NOT NULL, "
                      "seq INTEGER NOT NULL, name TEXT NOT NULL, PRIMARY KEY (uid, key))");
-    database.query("SELECT uid, bytes FROM upload_bytes", [this](SQLite::Statement& row) {
+    readBack();
+    database.whenChangeLost([this] { readBack(); });
+}
+
+// What is kept comes from the file; what uploads in progress hold stays held.
+void UploadAllowance::readBack() {
+    for (auto& [uid, account] : m_accounts) {
+        account.usedBytes -= account.keptBytes;
+        account.keptBytes = 0;
+        account.kept.clear();
+    }
+    m_database->query("SELECT uid, bytes FROM upload_bytes", [this](SQLite::Statement& row) {
         Account& account = m_accounts[row.getColumn(0).getInt64()];
         account.keptBytes = row.getColumn(1).getInt64();
-        account.usedBytes = account.keptBytes;
+        account.usedBytes += account.keptBytes;
     });
-    database.query(
+    m_database->query(
         "SELECT uid, key, name, seq FROM upload_kept ORDER BY seq", [this](SQLite::Statement& row) {
             m_accounts[row.getColumn(0).getInt64()].kept.emplace_back(
                 ServerDatabase::bytesOf(row.getColumn(1)), ServerDatabase::textOf(row.getColumn(2)));
-            m_nextKeptSeq = row.getColumn(3).getInt64() + 1;
+            m_nextKeptSeq = std::max(m_nextKeptSeq, qint64(row.getColumn(3).getInt64()) + 1);
         });
 }
 

@@ -54,6 +54,8 @@ private:
         RecentEvents uploads;
         std::vector<std::pair<QByteArray, QString>> kept; // (key, stored name), oldest first
     };
+    void readBack();
+
     ServerDatabase* m_database = nullptr;
     qint64 m_nextKeptSeq = 1;
     Limits m_limits;

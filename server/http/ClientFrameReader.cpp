@@ -7,6 +7,7 @@ namespace {
 
 constexpr quint64 kMaskKeyBytes = 4;
 constexpr unsigned char kTextOpcode = 0x1;
+constexpr unsigned char kBinaryMessageOpcode = 0x2;
 constexpr unsigned char kCloseOpcode = 0x8;
 
 // The codes a peer may close with, as Qt's WebSocket takes them.
@@ -28,6 +29,12 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
             m_frameStarts.push_back(m_headerStart);
             if ((static_cast<unsigned char>(data[at]) & 0x0f) == kTextOpcode) {
                 m_textStarts.push_back(at);
+            } else if ((static_cast<unsigned char>(data[at]) & 0x0f) == kBinaryMessageOpcode) {
+                // Text frames reach the WebSocket retyped as binary ones (MaskCheckingSocket):
+                // one sent as binary would pass for text, so it is refused before it gets there.
+                m_refusedBinary = true;
+                m_failed = true;
+                break;
             }
             m_close = (static_cast<unsigned char>(data[at]) & 0x0f) == kCloseOpcode;
             m_closeHeadBytes = 0;

@@ -10,7 +10,7 @@
 // stream is cut, and skips each payload by its length without looking at it, but for the status
 // code of a close frame. A client must mask every frame it sends, and may close only with a code
 // RFC 6455 lets it send; the first frame without the mask bit, or the first close with another
-// code, ends the reading.
+// code, ends the reading. So does the first binary message: the server speaks text only.
 class ClientFrameReader {
 public:
     // Takes the next bytes of the stream; false from the first unmasked frame on.
@@ -21,6 +21,8 @@ public:
     [[nodiscard]] bool failed() const { return m_failed; }
     // The code of the close frame that ended the reading, when one did.
     [[nodiscard]] std::optional<int> refusedCloseCode() const { return m_refusedCloseCode; }
+    // Whether a binary message ended the reading.
+    [[nodiscard]] bool refusedBinary() const { return m_refusedBinary; }
     // How many of the bytes read so far belong to frames known to be masked: all of them but a
     // header whose mask bit has not come yet, and nothing from an unmasked frame on.
     [[nodiscard]] quint64 cleared() const;
@@ -47,5 +49,6 @@ private:
     unsigned char m_closeHead[6]{}; // its mask key and the two bytes of its code, as they come
     int m_closeHeadBytes = 0;
     std::optional<int> m_refusedCloseCode;
+    bool m_refusedBinary = false;
     std::deque<quint64> m_frameStarts; // of the frames read, from m_passed on
 };

@@ -108,7 +108,7 @@ std::optional<double> HttpConnection::quietSince(double now) {
         if (sending()) {
             return m_sendPace.stalled(now) ? std::optional(m_sendPace.lastStep()) : std::nullopt;
         }
-        return idle() ? std::optional(m_idleSince) : std::nullopt;
+        return idle() && !arrivedUnread() ? std::optional(m_idleSince) : std::nullopt;
     case State::Closed:
         break;
     }
@@ -389,6 +389,16 @@ bool HttpConnection::yieldTurn() {
     }
     resumeLater();
     return true;
+}
+
+bool HttpConnection::arrivedUnread() const {
+    if (m_headStarted >= 0) {
+        return false; // looked at: a head still arriving
+    }
+    char byte = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    return m_socket->bytesAvailable() > 0 ||
+           (descriptor >= 0 && ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0);
 }
 
 bool HttpConnection::peerEnded() const {

@@ -57,9 +57,9 @@ public:
     ~HttpConnection() override;
 
     // Clock seconds since which it has been idle (no request under way, no answer to come or
-    // still being sent; a head still arriving counts as idle) or stalled (a body that has not
-    // started moving or has stopped, an answer that has stopped); nullopt while it is busy and
-    // moving.
+    // still being sent; a head still arriving counts as idle, a request come but not yet read
+    // does not) or stalled (a body that has not started moving or has stopped, an answer that
+    // has stopped); nullopt while it is busy and moving.
     [[nodiscard]] std::optional<double> quietSince(double now);
     // While a body or an answer is under way, when it last made a step (or began, before its
     // first step).
@@ -97,6 +97,9 @@ private:
     bool yieldTurn();
     // All the peer sent is read from the kernel and its end comes next.
     [[nodiscard]] bool peerEnded() const;
+    // The peer has sent what the connection has not looked at yet (a burst of new connections
+    // comes faster than the server reads them): it waits for the server, not the other way.
+    [[nodiscard]] bool arrivedUnread() const;
     void startRequest(HttpRequest request);
     void refuse(int status, const QString& why);
     void close();

@@ -7,16 +7,17 @@
 
 namespace {
 
-// Close, status 1002 (protocol error), from the server: unmasked, with the reason (at most 123
-// bytes) when there is one.
-QByteArray protocolErrorClose(const QByteArray& reason) {
+// Close from the server: unmasked, with the reason (at most 123 bytes) when there is one.
+QByteArray closeFrame(int code, const QByteArray& reason) {
     QByteArray frame;
     frame.append(char(0x88));
     frame.append(char(2 + reason.size()));
-    frame.append(char(0x03));
-    frame.append(char(0xea));
+    frame.append(char(code >> 8));
+    frame.append(char(code & 0xff));
     return frame + reason;
 }
+constexpr int kProtocolErrorCode = 1002;
+constexpr int kUnsupportedDataCode = 1003;
 constexpr unsigned char kBinaryOpcode = 0x2;
 
 } // namespace
@@ -260,8 +261,13 @@ void MaskCheckingSocket::failConnection() {
         [this] {
             // Qt's own answer to such a close would name the code it answers with, not the one refused.
             const auto refused = m_frames.refusedCloseCode();
-            write(protocolErrorClose(refused ? "Invalid close code " + QByteArray::number(*refused)
-                                             : QByteArray()));
+            if (m_frames.refusedBinary()) {
+                write(closeFrame(kUnsupportedDataCode, "binary messages are not taken"));
+            } else {
+                write(closeFrame(kProtocolErrorCode,
+                                 refused ? "Invalid close code " + QByteArray::number(*refused)
+                                         : QByteArray()));
+            }
             disconnectFromHost();
         },
         Qt::QueuedConnection);

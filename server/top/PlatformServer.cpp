@@ -53,15 +53,11 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     }
     m_context->filesDir = dataDir + QStringLiteral("/files");
     m_context->link = m_link.get();
-    m_database = ServerDatabase::open(dataDir, &m_seedError);
-    if (m_database) {
-        if (!m_context->store.open(*m_database, m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
-            m_seedError = QStringLiteral("cannot load the seed");
-        }
-        m_context->sessions.open(*m_database);
-        m_context->uploads.open(*m_database);
-    }
     registerAllDomains(m_context->commands);
+    if (!openData(dataDir)) {
+        // Refused: nothing of the folder is touched, not even another server's uploads.
+        return;
+    }
     // The link signs users in without a session: a page of another site must not reach it
     // through the user's browser. The client's link sends no Origin.
     m_http->guard(QStringLiteral("/link"), [this](const HttpRequest& request) -> std::optional<QString> {
@@ -90,6 +86,38 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
     }
 }
 
+bool PlatformServer::openData(const QString& dataDir) {
+    m_database = ServerDatabase::open(dataDir, &m_seedError, &m_startFault);
+    if (!m_database) {
+        return false;
+    }
+    // Opening reads all the stores keep: a broken file shows here, as one lost change.
+    bool read = false;
+    {
+        ServerDatabase::Change opening(m_database.get());
+        if (!m_context->store.open(*m_database, m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
+            m_seedError = QStringLiteral("cannot load the seed");
+        }
+        m_context->sessions.open(*m_database);
+        m_context->uploads.open(*m_database);
+        read = opening.keep();
+    }
+    if (!read) {
+        m_startFault = m_database->lastFault();
+        m_seedError = QStringLiteral("cannot open the data in %1: %2")
+                          .arg(dataDir, ServerDatabase::faultText(m_startFault));
+    }
+    if (m_seedError.isEmpty()) {
+        return true;
+    }
+    // Closed, so the folder is left as it was found (and free to be moved aside).
+    m_context->store = DataStore();
+    m_context->sessions = SessionStore();
+    m_context->uploads = UploadAllowance();
+    m_database.reset();
+    return false;
+}
+
 PlatformServer::~PlatformServer() {
     // Connections go first, then the peers, before the context they point into.
     m_http.reset();
@@ -97,6 +125,9 @@ PlatformServer::~PlatformServer() {
 }
 
 bool PlatformServer::listen(quint16 port) {
+    if (!seeded()) {
+        return false;
+    }
     quint16 bound = 0;
     // The addresses it gave out (stored files, notice links) name its port: asked for any port,
     // a server on a kept folder takes the one it had before, when that is free.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataFault.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -38,12 +40,17 @@ public:
     // False when the data folder or the seed could not be loaded (the reason is in seedError()).
     [[nodiscard]] bool seeded() const { return m_seedError.isEmpty(); }
     [[nodiscard]] const QString& seedError() const { return m_seedError; }
+    // What kept the data folder from opening (Damaged: its database is broken, and only moving it
+    // aside lets a server start there); None when it opened, or only the seed failed.
+    [[nodiscard]] DataFault startFault() const { return m_startFault; }
 
     // Where domains and tests add interfaces.
     [[nodiscard]] CommandRegistry& commands();
     [[nodiscard]] ServerContext& context() { return *m_context; }
 
 private:
+    bool openData(const QString& dataDir);
+
     Options m_options;
     std::unique_ptr<QObject> m_tempDirHolder;
     std::unique_ptr<ServerDatabase> m_database; // outlives the context, whose stores write to it
@@ -51,6 +58,7 @@ private:
     std::unique_ptr<LinkHub> m_link;
     std::unique_ptr<HttpServer> m_http;
     QString m_seedError;
+    DataFault m_startFault = DataFault::None;
     quint16 m_port = 0;
     bool m_demoNoticesSeeded = false;
 };

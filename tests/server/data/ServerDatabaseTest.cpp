@@ -3,14 +3,22 @@
 #include "ServerDatabase.h"
 #include "DataStore.h"
 #include "SessionStore.h"
+#include "SmallDisk.h"
+#include "TestSupport.h"
 #include "UploadAllowance.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using testing_support::SmallDisk;
+using testing_support::writeFile;
 
 namespace {
 
@@ -162,4 +170,74 @@ TEST(ServerDatabase, ASecondServerCannotOpenAFolderInUse) {
     ASSERT_TRUE(first) << error.toStdString();
     EXPECT_FALSE(ServerDatabase::open(folder.path(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A full disk: the change that cannot be written is lost whole (the push, its version and the
+// session issued with it), memory holds what the file holds, and the next change once there is
+// room is kept, across a restart too.
+TEST(ServerDatabase, AChangeAFullDiskCannotKeepIsLostWholeAndTheNextOneIsKept) {
+    SmallDisk disk(4 * 1024 * 1024);
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << disk.error().toStdString();
+    }
+    const QString folder = disk.path() + "/data";
+    Start first(folder);
+    ASSERT_TRUE(first.database);
+    const QJsonArray before = first.store.pushes(kUid);
+    ASSERT_TRUE(disk.fill());
+
+    QString session;
+    {
+        // More than the write-ahead log may hold already, so it has to grow.
+        ServerDatabase::Change change(first.database.get());
+        session = first.sessions.issue(kUid);
+        for (int i = 0; i < 64; ++i) {
+            first.store.addPush(kUid, chat(QString(16 * 1024, QChar(u'满'))));
+        }
+        EXPECT_FALSE(change.keep());
+    }
+    EXPECT_EQ(first.database->lastFault(), DataFault::Full);
+    EXPECT_EQ(ServerDatabase::refusalText(DataFault::Full), "磁盘空间不足，无法保存，请清理后再试");
+    EXPECT_EQ(first.store.pushes(kUid), before);
+    EXPECT_EQ(first.sessions.userOf(session), 0);
+
+    disk.makeRoom();
+    const QJsonObject kept = first.store.addPush(kUid, chat("有空间了"));
+    EXPECT_EQ(first.database->lastFault(), DataFault::None);
+    const QJsonArray after = first.store.pushes(kUid);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.last().toObject(), kept);
+    first.database.reset();
+
+    Start again(folder);
+    ASSERT_TRUE(again.database);
+    EXPECT_EQ(again.store.pushes(kUid), after);
+}
+
+// What keeps a folder from opening is named, and nothing is made where it cannot be kept.
+TEST(ServerDatabase, AFolderThatCannotHoldTheDataIsRefusedWithItsReason) {
+    QTemporaryDir dir;
+    // Not a database at all.
+    writeFile(dir.filePath("garbage/server.sqlite"), QByteArray(8192, '\x5a'));
+    QString error;
+    DataFault fault = DataFault::None;
+    EXPECT_FALSE(ServerDatabase::open(dir.filePath("garbage"), &error, &fault));
+    EXPECT_EQ(fault, DataFault::Damaged) << error.toStdString();
+
+    // A link to nowhere: SQLite would make the database where it points.
+    const QString nowhere = dir.filePath("elsewhere/server.sqlite");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("linked")));
+    ASSERT_TRUE(QFile::link(nowhere, dir.filePath("linked/server.sqlite")));
+    EXPECT_FALSE(ServerDatabase::open(dir.filePath("linked"), &error, &fault));
+    EXPECT_TRUE(error.contains(nowhere)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere")));
+
+    SmallDisk readOnly(1024 * 1024, true);
+    if (!readOnly.error().isEmpty()) {
+        GTEST_SKIP() << readOnly.error().toStdString();
+    }
+    EXPECT_FALSE(ServerDatabase::open(readOnly.path(), &error, &fault));
+    EXPECT_EQ(fault, DataFault::NotWritable);
+    EXPECT_TRUE(error.contains("cannot be written")) << error.toStdString();
 }

@@ -54,7 +54,8 @@ QByteArray request(int id) {
 TEST(ClientFrameReader, ClearsMaskedFramesAndStopsAtTheFirstUnmaskedOneHoweverTheStreamIsCut) {
     const QByteArray small = clientFrame("hello", true);
     const QByteArray medium = clientFrame(QByteArray(300, 'm'), true);
-    const QByteArray large = clientFrame(QByteArray(70000, 'l'), true, 0x2);
+    const QByteArray large = clientFrame(QByteArray(70000, 'l'), true, 0x1);
+    const QByteArray binary = clientFrame("bin", true, 0x2);
     const QByteArray empty = clientFrame({}, true, 0x9);
     const QByteArray first = clientFrame(QByteArray(200, 'f'), true, 0x1, false);
     const QByteArray continuation = clientFrame(QByteArray(10, 'c'), true, 0x0);
@@ -71,6 +72,7 @@ TEST(ClientFrameReader, ClearsMaskedFramesAndStopsAtTheFirstUnmaskedOneHoweverTh
         {"unmasked first frame", unmasked + small, true, 0},
         {"unmasked after masked ones", small + medium + unmasked, true, small.size() + medium.size()},
         {"unmasked continuation", first + unmaskedContinuation, true, first.size()},
+        {"a binary message after masked ones", small + medium + binary, true, small.size() + medium.size()},
         {"a header whose mask bit has not come", small + large.left(1), false, small.size()},
         {"a length still coming", small + large.left(5), false, small.size() + 5},
     };
@@ -90,7 +92,7 @@ TEST(ClientFrameReader, ClearsMaskedFramesAndStopsAtTheFirstUnmaskedOneHoweverTh
 }
 
 TEST(ClientFrameReader, AHugeDeclaredLengthDoesNotWrap) {
-    QByteArray header("\x82\xff", 2);
+    QByteArray header("\x81\xff", 2);
     header += QByteArray(8, char(0xff));
     ClientFrameReader reader;
     ASSERT_TRUE(reader.read(header.constData(), header.size()));
@@ -211,15 +213,21 @@ TEST(ClientFrameMaskEcho, LargeAndFragmentedMessagesArriveWholeAndInOrder) {
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/echo").arg(port)));
     ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }));
 
+    // Text (the server takes no binary messages) of one to four bytes a character, so frames
+    // are cut inside characters too.
     QRandomGenerator random(40);
     QList<QByteArray> sent;
     for (const qsizetype size : {1, 125, 126, 65535, 65536, 300000, 7, 999999}) {
-        QByteArray message(size, Qt::Uninitialized);
-        for (char& byte : message) {
-            byte = char(random.generate());
+        QString message;
+        for (qsizetype bytes = 0; bytes < size;) {
+            const int width = 1 + int(random.bounded(4));
+            const char32_t starts[] = {0x20, 0xa0, 0x4e00, 0x1f300};
+            const char32_t point = starts[width - 1] + random.bounded(0x5f);
+            message += QString::fromUcs4(&point, 1);
+            bytes += width;
         }
-        sent << message;
-        client.sendBinaryMessage(message);
+        sent << message.toUtf8();
+        client.sendTextMessage(message);
     }
     ASSERT_TRUE(waitFor([&] { return echoed.size() == sent.size(); })) << echoed.size();
     for (qsizetype i = 0; i < sent.size(); ++i) {

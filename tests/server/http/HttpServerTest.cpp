@@ -143,6 +143,50 @@ protected:
         processEvents();
     }
 
+    // Connections made while the event loop does not run: the system holds them in the listen
+    // queue, with what each sent first, until the server accepts them.
+    std::vector<std::unique_ptr<QTcpSocket>> burst(int count, const QByteArray& sentFirst = {}) {
+        std::vector<int> descriptors;
+        for (int i = 0; i < count; ++i) {
+            const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            EXPECT_GE(descriptor, 0);
+            descriptors.push_back(descriptor);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+        std::vector<pollfd> polls;
+        for (const int descriptor : descriptors) {
+            polls.push_back({descriptor, POLLOUT, 0});
+        }
+        const auto allConnected = [&] {
+            ::poll(polls.data(), polls.size(), 0);
+            return std::all_of(polls.begin(), polls.end(),
+                               [](const pollfd& p) { return (p.revents & POLLOUT) != 0; });
+        };
+        QDeadlineTimer patience(kPatienceMs);
+        while (!allConnected() && !patience.hasExpired()) {
+            ::poll(nullptr, 0, 10);
+        }
+        EXPECT_TRUE(allConnected()) << "the handshake of every one is done before the server accepts";
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (const int descriptor : descriptors) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size);
+            EXPECT_EQ(error, 0);
+            if (!sentFirst.isEmpty()) {
+                EXPECT_EQ(::send(descriptor, sentFirst.constData(), size_t(sentFirst.size()), 0),
+                          sentFirst.size());
+            }
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->setSocketDescriptor(descriptor);
+        }
+        return sockets;
+    }
+
     // An upload to "/stream" that has made its first step and has more to come.
     std::unique_ptr<RawHttpClient> uploading() {
         auto client = std::make_unique<RawHttpClient>(port);
@@ -691,51 +735,40 @@ TEST_F(HttpWaits, TransfersPastTheirShareGiveWayBeforeAConnectionWhoseRequestIsN
 }
 
 TEST_F(HttpWaits, ABurstOfConnectionsWhileTheServerIsBusyIsHeldUntilItAccepts) {
-    // The event loop does not run while they connect: the system holds them in the listen queue.
-    constexpr int kBurst = HttpServer::kMaxConnections - 8;
-    std::vector<int> descriptors;
-    for (int i = 0; i < kBurst; ++i) {
-        const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ASSERT_GE(descriptor, 0);
-        descriptors.push_back(descriptor);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    }
-    std::vector<pollfd> polls;
-    for (const int descriptor : descriptors) {
-        polls.push_back({descriptor, POLLOUT, 0});
-    }
-    const auto allConnected = [&] {
-        ::poll(polls.data(), polls.size(), 0);
-        return std::all_of(polls.begin(), polls.end(),
-                           [](const pollfd& p) { return (p.revents & POLLOUT) != 0; });
-    };
-    QDeadlineTimer patience(kPatienceMs);
-    while (!allConnected() && !patience.hasExpired()) {
-        ::poll(nullptr, 0, 10);
-    }
-    std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (const int descriptor : descriptors) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size);
-        EXPECT_EQ(error, 0);
-        sockets.push_back(std::make_unique<QTcpSocket>());
-        sockets.back()->setSocketDescriptor(descriptor);
-    }
-    ASSERT_TRUE(allConnected()) << "the handshake of every one is done before the server accepts";
-
     // Then each is accepted, and answered.
-    for (auto& socket : sockets) {
+    const auto sockets = burst(HttpServer::kMaxConnections - 8);
+    for (const auto& socket : sockets) {
         socket->write(get("/ping"));
     }
     EXPECT_TRUE(waitFor([&] {
         return std::all_of(sockets.begin(), sockets.end(),
                            [](const auto& socket) { return socket->peek(12).startsWith("HTTP/1.1 200"); });
     }));
+}
+
+TEST_F(HttpWaits, RequestsThatCameBeforeTheServerReadThemAreNotCutOffForNewerOnes) {
+    // A few slots are free; the rest wait for answers.
+    constexpr int kFree = 4;
+    std::vector<std::unique_ptr<RawHttpClient>> awaiting;
+    while (int(awaiting.size()) + kFree < HttpServer::kMaxConnections) {
+        awaiting.push_back(waiting());
+    }
+    // Three times as many requests, each in whole before the server accepts any: the first to be
+    // accepted are not read yet when the next ones come, and have not stalled; those come too late.
+    const auto sockets = burst(3 * kFree, get("/ping"));
+    const auto answered = [](const auto& socket) { return socket->peek(12).startsWith("HTTP/1.1 "); };
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(sockets.begin(), sockets.end(), [&](const auto& socket) {
+            return answered(socket) || socket->state() != QAbstractSocket::ConnectedState;
+        });
+    }));
+    int served = 0;
+    for (const auto& socket : sockets) {
+        EXPECT_TRUE(answered(socket)) << "cut off with nothing";
+        served += socket->peek(12).startsWith("HTTP/1.1 200") ? 1 : 0;
+    }
+    // Those read in time may be answered, fall idle and give way in turn: at least the free slots.
+    EXPECT_GE(served, kFree);
 }
 
 TEST_F(HttpWaits, ARequestThatDoesNotKeepItsConnectionIsAnsweredThenTheConnectionCloses) {

@@ -165,6 +165,14 @@ TEST_F(LinkEndings, AFrameTheLinkRefusesClosesThatLinkAndTheServerGoesOn) {
         {"a close with a one-byte body", RawHttpClient::maskedFrame(0x88, "x"), 1002},
         {"text that is not UTF-8", RawHttpClient::maskedFrame(0x81, "\xff\xfe\xfd"), 1007},
         {"an unmasked frame", QByteArray("\x81\x05hello", 7), 1002},
+        // The link speaks text only.
+        {"a binary message that is not UTF-8", RawHttpClient::maskedFrame(0x82, "\xff\xfe\xfd"), 1003},
+        {"a binary message that reads as a request",
+         RawHttpClient::maskedFrame(0x82, R"({"t":"req","id":1,"cmd":"no.such","data":""})"), 1003},
+        {"a binary message in fragments",
+         RawHttpClient::maskedFrame(0x02, "a") + RawHttpClient::maskedFrame(0x80, "b"), 1003},
+        {"a binary message inside a text one",
+         RawHttpClient::maskedFrame(0x01, "a") + RawHttpClient::maskedFrame(0x82, "b"), 1003},
         // Only part of the payload follows: the frame is refused by its header, the rest of what
         // came is still waiting to be read when it is.
         {"a frame that says it holds 2 MiB",

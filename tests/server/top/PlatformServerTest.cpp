@@ -9,13 +9,17 @@
 #include "RawHttpClient.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "TransferPace.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -296,4 +300,144 @@ TEST(PlatformServerRestart, KeepsSessionsMessagesAndVersionsOnItsFolder) {
     for (const QJsonValue& old : before) {
         EXPECT_NE(old.toObject().value("msgid"), stored.value("msgid"));
     }
+}
+
+// The client's own server on a disk that fills up: a send it cannot keep is refused with a reason
+// the person can read, the server goes on answering, and once there is room again sends go through.
+TEST(PlatformServerDataFaults, AFullDiskRefusesTheSendItCannotKeepAndTheServerGoesOn) {
+    constexpr qint64 kUid = 10001;
+    SmallDisk disk(6 * 1024 * 1024);
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << disk.error().toStdString();
+    }
+    ServerHarness harness(QStringLiteral("demo"), disk.path() + "/server-data", true);
+    LinkClient client(harness.server().linkUrl());
+    ASSERT_TRUE(client.logIn(kUid, harness.issueSession(kUid)));
+    ASSERT_TRUE(disk.fill());
+
+    const auto send = [&client](const QString& text, int n) {
+        return client.request(
+            QStringLiteral("customer.visitor.msg.send"),
+            QJsonObject{
+                {"content", QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "0"}, {"content", text}})
+                                                  .toJson(QJsonDocument::Compact))},
+                {"pro_msg_id", QStringLiteral("full-disk-%1").arg(n)}});
+    };
+    // The write-ahead log may have room left from earlier changes: it takes a few to fill.
+    const QString text(64 * 1024, QChar(u'满'));
+    QJsonObject refused;
+    int sent = 0;
+    for (; sent < 200 && refused.isEmpty(); ++sent) {
+        const QJsonObject reply = send(text, sent);
+        ASSERT_FALSE(reply.isEmpty()) << "no answer to send " << sent;
+        if (reply.value("code").toInt() != 0) {
+            refused = reply;
+        }
+    }
+    ASSERT_FALSE(refused.isEmpty()) << "a full disk took " << sent << " sends of 192 KB";
+    EXPECT_EQ(refused.value("msg").toString(), "磁盘空间不足，无法保存，请清理后再试");
+    const QJsonArray pushes = harness.server().context().store.pushes(kUid);
+    EXPECT_FALSE(
+        harness.server().context().store.sentPush(kUid, QStringLiteral("full-disk-%1").arg(sent - 1)));
+
+    // Still answering: a read, and once there is room, a send.
+    const QJsonObject sync =
+        client.request(QStringLiteral("msg.member.msg.sync"), {{"max_ver", "0"}, {"code", "2,5"}});
+    EXPECT_EQ(sync.value("code").toInt(), 0) << QJsonDocument(sync).toJson().toStdString();
+    disk.makeRoom();
+    const QJsonObject kept = send(QStringLiteral("有空间了"), sent);
+    EXPECT_EQ(kept.value("code").toInt(), 0) << QJsonDocument(kept).toJson().toStdString();
+    EXPECT_EQ(harness.server().context().store.pushes(kUid).size(), pushes.size() + 1);
+}
+
+namespace {
+
+// Every file and folder under the folder, with its size and time of change.
+QStringList treeOf(const QString& folder) {
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        entries << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath())
+                       .arg(info.size())
+                       .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries;
+}
+
+PlatformServer::Options onFolder(const QString& folder) {
+    PlatformServer::Options options;
+    options.dataDir = folder;
+    options.demoNotices = true;
+    return options;
+}
+
+} // namespace
+
+// A database broken in whole or in part: the start is refused as damaged, naming the folder,
+// and nothing else is written.
+TEST(PlatformServerDataFaults, ADamagedDatabaseRefusesTheStartAsDamagedAndWritesNothing) {
+    struct Case {
+        const char* name;
+        qint64 keptBytes; // of the real file; the rest becomes garbage
+    };
+    for (const Case& c : {Case{"garbage", 0}, Case{"first page kept", 4096}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        { ServerHarness earlier(QStringLiteral("demo"), folder.path(), true); }
+        QDir(folder.filePath("files")).removeRecursively();
+        const QString path = folder.filePath("server.sqlite");
+        QByteArray bytes = readFile(path);
+        ASSERT_GT(bytes.size(), 4 * 4096);
+        std::fill(bytes.begin() + c.keptBytes, bytes.end(), '\x5a');
+        writeFile(path, bytes);
+        const QStringList before = treeOf(folder.path());
+
+        PlatformServer server(onFolder(folder.path()));
+        EXPECT_FALSE(server.seeded());
+        EXPECT_EQ(server.startFault(), DataFault::Damaged) << server.seedError().toStdString();
+        EXPECT_TRUE(server.seedError().contains(folder.path())) << server.seedError().toStdString();
+        EXPECT_FALSE(server.listen(0));
+        EXPECT_EQ(treeOf(folder.path()), before);
+    }
+}
+
+// A start refused before its data opens touches nothing: not the upload in progress of the server
+// that holds the folder, not a read-only folder, not where a dangling link points.
+TEST(PlatformServerDataFaults, ARefusedStartWritesNothing) {
+    QTemporaryDir dir;
+    {
+        SCOPED_TRACE("in use");
+        const QString folder = dir.filePath("in-use");
+        ServerHarness running(QStringLiteral("demo"), folder, true);
+        writeFile(folder + "/files/.incoming/upload.part", "half an upload");
+        const QStringList before = treeOf(folder);
+        PlatformServer second(onFolder(folder));
+        EXPECT_FALSE(second.seeded());
+        EXPECT_EQ(second.startFault(), DataFault::InUse) << second.seedError().toStdString();
+        EXPECT_EQ(treeOf(folder), before);
+        EXPECT_EQ(readFile(folder + "/files/.incoming/upload.part"), "half an upload");
+    }
+    {
+        SCOPED_TRACE("dangling link");
+        const QString folder = dir.filePath("linked");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::link(dir.filePath("elsewhere/server.sqlite"), folder + "/server.sqlite"));
+        PlatformServer server(onFolder(folder));
+        EXPECT_FALSE(server.seeded());
+        EXPECT_TRUE(server.seedError().contains("does not exist")) << server.seedError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("elsewhere")));
+        EXPECT_FALSE(QFileInfo::exists(folder + "/files"));
+    }
+    SmallDisk readOnly(1024 * 1024, true);
+    if (!readOnly.error().isEmpty()) {
+        GTEST_SKIP() << readOnly.error().toStdString();
+    }
+    PlatformServer server(onFolder(readOnly.path()));
+    EXPECT_FALSE(server.seeded());
+    EXPECT_EQ(server.startFault(), DataFault::NotWritable);
+    EXPECT_TRUE(server.seedError().contains("cannot be written")) << server.seedError().toStdString();
 }

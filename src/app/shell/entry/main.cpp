@@ -7,6 +7,7 @@
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
 #include "Dispatch.h"
+#include "EmbeddedServer.h"
 #include "FirstFrameGateOpener.h"
 #include "FirstFrameReporter.h"
 #include "HeapWarmup.h"
@@ -119,18 +120,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<PlatformServer> embedded;
     QUrl serverUrl = options->server;
     if (serverUrl.isEmpty()) {
-        PlatformServer::Options serverOptions;
-        // In the home: the server's data and the user signed in to it outlive the client.
-        serverOptions.dataDir = Paths::home() + QStringLiteral("/server-data");
-        serverOptions.demoNotices = true;
-        embedded = std::make_unique<PlatformServer>(serverOptions);
-        if (!embedded->seeded()) {
-            std::fprintf(stderr, "lanxu: cannot start the platform server: %s\n",
-                         qPrintable(embedded->seedError()));
-            return 1;
-        }
-        if (!embedded->listen(0)) {
-            std::fprintf(stderr, "lanxu: cannot start the platform server\n");
+        QString startError;
+        embedded = EmbeddedServer::start(Paths::home() + QStringLiteral("/server-data"),
+                                         EmbeddedServer::messageBoxes(), &startError);
+        if (!embedded) {
+            std::fprintf(stderr, "lanxu: cannot start the platform server: %s\n", qPrintable(startError));
             return 1;
         }
         serverUrl = embedded->baseUrl();
