@@ -22,6 +22,8 @@ public:
     // Opens (or creates) the database of the folder; nullptr with the reason when it cannot, or
     // when another server holds it.
     static std::unique_ptr<ServerDatabase> open(const QString& folder, QString* error);
+    // A database in memory alone, for data that is not kept.
+    static std::unique_ptr<ServerDatabase> openInMemory();
 
     // One change: the statements run inside it commit together when the outermost Change ends,
     // before anything is answered. Nested changes join the outer one. A null database: nothing.

@@ -6,6 +6,7 @@
 #include "UploadAllowance.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,4 +163,65 @@ TEST(ServerDatabase, ASecondServerCannotOpenAFolderInUse) {
     ASSERT_TRUE(first) << error.toStdString();
     EXPECT_FALSE(ServerDatabase::open(folder.path(), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A folder kept by a server that read every push into memory holds them as JSON alone: it opens,
+// and its pushes are found by the indexed reads as if stored now.
+TEST(ServerDatabase, AFolderOfAnEarlierServerIsReadByTheIndexedQueries) {
+    QTemporaryDir folder;
+    const auto pushText = [](const QJsonObject& push) {
+        return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
+    };
+    {
+        QString error;
+        const auto database = ServerDatabase::open(folder.path(), &error);
+        ASSERT_TRUE(database) << error.toStdString();
+        database->execute("CREATE TABLE data_tables (name TEXT PRIMARY KEY)");
+        database->execute("CREATE TABLE data_rows (name TEXT NOT NULL, position INTEGER NOT NULL, "
+                          "row TEXT NOT NULL, PRIMARY KEY (name, position))");
+        database->execute("CREATE TABLE pushes (owner INTEGER NOT NULL, position INTEGER NOT NULL, "
+                          "push TEXT NOT NULL, PRIMARY KEY (owner, position))");
+        database->execute("CREATE TABLE versions (uid INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
+        const QJsonObject sent{{"code", 5},  {"gid", kPeer},      {"guid", kUid}, {"promsgid", "guid-1"},
+                               {"state", 1}, {"msgid", "100001"}, {"version", 1}, {"content", "一"}};
+        const QJsonObject received{{"code", 5},         {"gid", kPeer}, {"guid", kPeer},  {"state", 0},
+                                   {"msgid", "100002"}, {"version", 2}, {"content", "二"}};
+        const QJsonObject notice{{"code", 2},
+                                 {"state", 0},
+                                 {"msgid", "100003"},
+                                 {"version", 3},
+                                 {"content", R"({"msg_type":7,"title":"通知"})"}};
+        int position = 0;
+        for (const QJsonObject& push : {sent, received, notice}) {
+            database->execute("INSERT INTO pushes (owner, position, push) VALUES (?, ?, ?)", kUid,
+                              qint64(position++), pushText(push));
+        }
+        database->execute("INSERT INTO versions (uid, version) VALUES (?, ?)", kUid, qint64(3));
+        database->setNumber("next_msgid", 100003);
+        database->setNumber("seeded", 1);
+    }
+    Start later(folder.path());
+    ASSERT_TRUE(later.database);
+    EXPECT_FALSE(later.store.newlySeeded());
+    const PushStore& pushes = later.store.pushStore();
+    ASSERT_EQ(later.store.pushes(kUid).size(), 3);
+    ASSERT_TRUE(later.store.sentPush(kUid, "guid-1").has_value());
+    EXPECT_EQ(later.store.sentPush(kUid, "guid-1")->value("content").toString(), "一");
+    const auto page = pushes.afterVersion(kUid, 1, {2, 5}, 20);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page.at(0).value("content").toString(), "二");
+    EXPECT_EQ(page.at(1).value("code").toInt(), 2);
+    const auto history = pushes.beforeMsgid(kUid, 5, kPeer, 100002, 10);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.at(0).value("content").toString(), "一");
+    EXPECT_EQ(pushes.chatCopies(100001, kUid).size(), 1u);
+    EXPECT_TRUE(pushes.holdsMessageFrom(kUid, kPeer));
+    EXPECT_EQ(pushes.notArrived(kUid, 2, 7, 100003).size(), 1u);
+    EXPECT_TRUE(pushes.notArrived(kUid, 5, kPeer, 100001).empty()); // arrived already
+
+    // What comes next goes on past what the earlier server gave out.
+    const QJsonObject next = later.store.addPush(kUid, chat("三"));
+    EXPECT_GT(next.value("msgid").toString().toLongLong(), 100003);
+    EXPECT_GT(next.value("version").toInteger(), 3);
+    EXPECT_EQ(later.store.pushes(kUid).last().toObject().value("content").toString(), "三");
 }
