@@ -15,8 +15,11 @@ namespace {
 constexpr const char* kNextMsgId = "next_msgid";
 constexpr const char* kSeeded = "seeded";
 
+// A msgid or version past the last one and not below the clock in microseconds: a folder
+// wiped or restored from an older copy forgets the last one, not the time. Microseconds since
+// the epoch stay far below 2^53, so a client reading them as JSON numbers keeps them exact.
 qint64 numberAfter(qint64 last) {
-    return last + 1;
+    return std::max(last + 1, Clock::nowMs() * 1000);
 }
 
 // A table's row as kept: rows are objects, but a fixture may hold any JSON value.
@@ -103,7 +106,7 @@ void DataStore::readBack() {
     m_database->query("SELECT uid, version FROM versions", [this](SQLite::Statement& row) {
         m_versions[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
     });
-    m_lastMsgId = m_database->number(kNextMsgId).value_or(m_lastMsgId);
+    m_lastMsgId = std::max(m_database->number(kNextMsgId).value_or(0), m_pushes.highestMsgid());
 }
 
 // Writes the rows that differ; a removed row moves the ones after it up.

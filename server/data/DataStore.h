@@ -48,6 +48,8 @@ public:
     [[nodiscard]] qint64 uidForPhone(const QString& phone) const;
 
     // Stores a push for the user, filling "msgid", "version" and "time" (seconds) when absent.
+    // Msgids and versions start past the clock (microseconds since the epoch) and past every one
+    // stored: a server on a wiped or restored folder gives out none it gave out before.
     QJsonObject addPush(qint64 uid, QJsonObject push);
     // Every push of the user in the order stored: reads them all, for checks and the control routes.
     [[nodiscard]] QJsonArray pushes(qint64 uid) const;
@@ -75,5 +77,5 @@ private:
     std::map<QString, QJsonArray> m_tables;
     PushStore m_pushes;
     std::map<qint64, qint64> m_versions;
-    qint64 m_lastMsgId = 100000;
+    qint64 m_lastMsgId = 0;
 };

@@ -5,12 +5,16 @@
 #include "SessionStore.h"
 #include "UploadAllowance.h"
 
+#include "Clock.h"
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -98,8 +102,10 @@ TEST(ServerDatabase, ARestartOnTheSameFolderKeepsEachKindOfState) {
     ASSERT_EQ(mine.size(), 2);
     EXPECT_EQ(mine.at(0).toObject().value("content").toString(), "一");
     EXPECT_EQ(mine.at(1).toObject().value("read_state").toInt(), 1);
-    EXPECT_EQ(mine.at(1).toObject().value("version").toInteger(), 3);
-    EXPECT_EQ(second.store.lastVersion(kUid), 3);
+    // Raised past both versions it was given when stored, and kept as the user's last.
+    const qint64 raised = mine.at(1).toObject().value("version").toInteger();
+    EXPECT_GT(raised, mine.at(0).toObject().value("version").toInteger());
+    EXPECT_EQ(second.store.lastVersion(kUid), raised);
     EXPECT_EQ(second.store.pushes(kPeer).size(), 1);
     ASSERT_TRUE(second.store.sentPush(kUid, "guid-1").has_value());
     EXPECT_EQ(second.store.sentPush(kUid, "guid-1")->value("content").toString(), "一");
@@ -224,4 +230,50 @@ TEST(ServerDatabase, AFolderOfAnEarlierServerIsReadByTheIndexedQueries) {
     EXPECT_GT(next.value("msgid").toString().toLongLong(), 100003);
     EXPECT_GT(next.value("version").toInteger(), 3);
     EXPECT_EQ(later.store.pushes(kUid).last().toObject().value("content").toString(), "三");
+}
+
+// A server started again on a wiped folder, or on an older copy of its folder, gives out no
+// msgid or version it gave out before: they start past the clock, which the folder does not
+// take back.
+TEST(ServerDatabase, AWipedOrRestoredFolderGivesOutNoMessageIdOrVersionAgain) {
+    VirtualTimeScope time;
+    QTemporaryDir folder;
+    QTemporaryDir restored;
+    qint64 highestMsgid = 0;
+    qint64 highestVersion = 0;
+    const auto store = [&](Start& server) {
+        const QJsonObject stored = server.store.addPush(kUid, chat("消息"));
+        highestMsgid = std::max(highestMsgid, stored.value("msgid").toString().toLongLong());
+        highestVersion = std::max(highestVersion, stored.value("version").toInteger());
+        return stored;
+    };
+    {
+        Start first(folder.path());
+        ASSERT_TRUE(first.database);
+        store(first);
+    }
+    // The copy kept before the server went on.
+    ASSERT_TRUE(QFile::copy(folder.filePath(ServerDatabase::kFileName),
+                            restored.filePath(ServerDatabase::kFileName)));
+    {
+        Start again(folder.path());
+        ASSERT_TRUE(again.database);
+        for (int i = 0; i < 3; ++i) {
+            store(again);
+        }
+    }
+    Clock::advance(0.001);
+    QTemporaryDir wiped;
+    for (const QString& path : {restored.path(), wiped.path()}) {
+        Start later(path);
+        ASSERT_TRUE(later.database);
+        const QJsonObject next = later.store.addPush(kUid, chat("之后"));
+        const qint64 msgid = next.value("msgid").toString().toLongLong();
+        const qint64 version = next.value("version").toInteger();
+        EXPECT_GT(msgid, highestMsgid) << path.toStdString();
+        EXPECT_GT(version, highestVersion) << path.toStdString();
+        // Exact as a double: a client may read them as JSON numbers.
+        EXPECT_LT(msgid, qint64(1) << 53);
+        EXPECT_LT(version, qint64(1) << 53);
+    }
 }
