@@ -1,7 +1,6 @@
 #include "DataStore.h"
 
 #include "Clock.h"
-#include "JsonValues.h"
 #include "ServerDatabase.h"
 
 #include <QDir>
@@ -17,12 +16,11 @@ namespace {
 constexpr const char* kNextMsgId = "next_msgid";
 constexpr const char* kSeeded = "seeded";
 
-QString jsonText(const QJsonObject& object) {
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QJsonObject objectOf(const QString& text) {
-    return QJsonDocument::fromJson(text.toUtf8()).object();
+// A msgid or version past the last one and not below the clock in microseconds: a folder
+// wiped or restored from an older copy forgets the last one, not the time. Microseconds since
+// the epoch stay far below 2^53, so a client reading them as JSON numbers keeps them exact.
+qint64 numberAfter(qint64 last) {
+    return std::max(last + 1, Clock::nowMs() * 1000);
 }
 
 // A table's row as kept: rows are objects, but a fixture may hold any JSON value.
@@ -35,6 +33,23 @@ QJsonValue rowOf(const QString& text) {
 }
 
 } // namespace
+
+DataStore::DataStore() : m_memory(ServerDatabase::openInMemory()) {
+    m_pushes.open(*m_memory);
+}
+
+DataStore::~DataStore() = default;
+
+void DataStore::close() {
+    // The database itself goes right after, with what it was to call on a lost change.
+    m_database = nullptr;
+    m_newlySeeded = false;
+    m_tables.clear();
+    m_versions.clear();
+    m_lastMsgId = 0;
+    m_memory = ServerDatabase::openInMemory();
+    m_pushes.open(*m_memory);
+}
 
 bool DataStore::loadSeed(const QString& seed, QString* error) {
     if (seed == QLatin1String("empty")) {
@@ -70,8 +85,8 @@ bool DataStore::open(ServerDatabase& database, const QString& seed, QString* err
     database.execute("CREATE TABLE IF NOT EXISTS data_tables (name TEXT PRIMARY KEY)");
     database.execute("CREATE TABLE IF NOT EXISTS data_rows (name TEXT NOT NULL, position INTEGER NOT NULL, "
                      "row TEXT NOT NULL, PRIMARY KEY (name, position))");
-    database.execute("CREATE TABLE IF NOT EXISTS pushes (owner INTEGER NOT NULL, position INTEGER NOT NULL, "
-                     "push TEXT NOT NULL, PRIMARY KEY (owner, position))");
+    m_pushes.open(database);
+    m_memory.reset();
     database.execute(
         "CREATE TABLE IF NOT EXISTS versions (uid INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
     // A lost change leaves memory ahead of the file: what the file kept is what holds.
@@ -87,7 +102,7 @@ bool DataStore::open(ServerDatabase& database, const QString& seed, QString* err
     for (const auto& [name, rows] : m_tables) {
         writeTable(name, {}, rows);
     }
-    database.setNumber(kNextMsgId, m_nextMsgId);
+    database.setNumber(kNextMsgId, m_lastMsgId);
     database.setNumber(kSeeded, 1);
     m_newlySeeded = true;
     return true;
@@ -95,8 +110,6 @@ bool DataStore::open(ServerDatabase& database, const QString& seed, QString* err
 
 void DataStore::readBack() {
     m_tables.clear();
-    m_pushes.clear();
-    m_sentPushIndex.clear();
     // Ids and versions given out by a lost change may have reached a peer: never given again.
     const std::map<qint64, qint64> givenVersions = std::exchange(m_versions, {});
     m_database->query("SELECT name FROM data_tables", [this](SQLite::Statement& row) {
@@ -107,21 +120,14 @@ void DataStore::readBack() {
                           m_tables[ServerDatabase::textOf(row.getColumn(0))].append(
                               rowOf(ServerDatabase::textOf(row.getColumn(1))));
                       });
-    m_database->query("SELECT owner, push FROM pushes ORDER BY owner, position",
-                      [this](SQLite::Statement& row) {
-                          const qint64 owner = row.getColumn(0).getInt64();
-                          QJsonArray& stored = m_pushes[owner];
-                          const QJsonObject push = objectOf(ServerDatabase::textOf(row.getColumn(1)));
-                          indexSentPush(owner, push, stored.size());
-                          stored.append(push);
-                      });
     m_database->query("SELECT uid, version FROM versions", [this](SQLite::Statement& row) {
         m_versions[row.getColumn(0).getInt64()] = row.getColumn(1).getInt64();
     });
     for (const auto& [uid, version] : givenVersions) {
         m_versions[uid] = std::max(m_versions[uid], version);
     }
-    m_nextMsgId = std::max(m_nextMsgId, m_database->number(kNextMsgId).value_or(m_nextMsgId));
+    // The stored pushes are read from the file as they are asked: a lost change left none behind.
+    m_lastMsgId = std::max({m_lastMsgId, m_database->number(kNextMsgId).value_or(0), m_pushes.highestMsgid()});
 }
 
 // Writes the rows that differ; a removed row moves the ones after it up.
@@ -184,9 +190,10 @@ qint64 DataStore::uidForPhone(const QString& phone) const {
 QJsonObject DataStore::addPush(qint64 uid, QJsonObject push) {
     ServerDatabase::Change change(m_database);
     if (!push.contains(QStringLiteral("msgid"))) {
-        push.insert(QStringLiteral("msgid"), QString::number(++m_nextMsgId));
+        m_lastMsgId = numberAfter(m_lastMsgId);
+        push.insert(QStringLiteral("msgid"), QString::number(m_lastMsgId));
         if (m_database) {
-            m_database->setNumber(kNextMsgId, m_nextMsgId);
+            m_database->setNumber(kNextMsgId, m_lastMsgId);
         }
     }
     if (!push.contains(QStringLiteral("version"))) {
@@ -195,48 +202,20 @@ QJsonObject DataStore::addPush(qint64 uid, QJsonObject push) {
     if (!push.contains(QStringLiteral("time"))) {
         push.insert(QStringLiteral("time"), Clock::nowMs() / 1000);
     }
-    QJsonArray& stored = m_pushes[uid];
-    if (m_database) {
-        m_database->execute("INSERT INTO pushes (owner, position, push) VALUES (?, ?, ?)", uid,
-                            qint64(stored.size()), jsonText(push));
-    }
-    indexSentPush(uid, push, stored.size());
-    stored.append(push);
+    m_pushes.add(uid, push);
     return push;
-}
-
-void DataStore::indexSentPush(qint64 uid, const QJsonObject& push, qsizetype position) {
-    const QString promsgid = push.value(QStringLiteral("promsgid")).toString();
-    if (!promsgid.isEmpty() && integer(push.value(QStringLiteral("guid"))) == uid) {
-        auto& index = m_sentPushIndex[uid];
-        if (!index.contains(promsgid)) {
-            index.insert(promsgid, position); // the first copy answers retries
-        }
-    }
 }
 
 std::optional<QJsonObject> DataStore::sentPush(qint64 uid, const QString& promsgid) const {
-    const auto index = m_sentPushIndex.find(uid);
-    const auto pushes = m_pushes.find(uid);
-    if (index == m_sentPushIndex.end() || pushes == m_pushes.end()) {
-        return std::nullopt;
-    }
-    const auto position = index->second.constFind(promsgid);
-    if (position == index->second.constEnd() || *position >= pushes->second.size()) {
-        return std::nullopt;
-    }
-    // Edits (updatePushes) never change a push's promsgid or sender; checked all the same.
-    QJsonObject push = pushes->second.at(*position).toObject();
-    if (push.value(QStringLiteral("promsgid")).toString() != promsgid ||
-        integer(push.value(QStringLiteral("guid"))) != uid) {
-        return std::nullopt;
-    }
-    return push;
+    return m_pushes.sent(uid, promsgid);
 }
 
 QJsonArray DataStore::pushes(qint64 uid) const {
-    auto it = m_pushes.find(uid);
-    return it == m_pushes.end() ? QJsonArray() : it->second;
+    QJsonArray stored;
+    for (const QJsonObject& push : m_pushes.all(uid)) {
+        stored.append(push);
+    }
+    return stored;
 }
 
 qint64 DataStore::lastVersion(qint64 uid) const {
@@ -245,31 +224,26 @@ qint64 DataStore::lastVersion(qint64 uid) const {
 }
 
 qint64 DataStore::nextVersion(qint64 uid) {
-    const qint64 version = ++m_versions[uid];
+    qint64& last = m_versions[uid];
+    last = numberAfter(last);
     if (m_database) {
-        m_database->execute("INSERT OR REPLACE INTO versions (uid, version) VALUES (?, ?)", uid, version);
+        m_database->execute("INSERT OR REPLACE INTO versions (uid, version) VALUES (?, ?)", uid, last);
     }
-    return version;
+    return last;
 }
 
 int DataStore::updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change) {
     ServerDatabase::Change writes(m_database);
-    int changed = 0;
-    for (auto& [owner, pushes] : m_pushes) {
-        if (uid != 0 && owner != uid) {
-            continue;
+    // Written once the read is done: a row changed under a running query may be read again.
+    std::vector<PushStore::Stored> changed;
+    m_pushes.forEach(uid, [&](const PushStore::Stored& stored) {
+        PushStore::Stored edited = stored;
+        if (change(edited.owner, edited.push)) {
+            changed.push_back(std::move(edited));
         }
-        for (qsizetype i = 0; i < pushes.size(); ++i) {
-            QJsonObject push = pushes.at(i).toObject();
-            if (change(owner, push)) {
-                if (m_database) {
-                    m_database->execute("UPDATE pushes SET push = ? WHERE owner = ? AND position = ?",
-                                        jsonText(push), owner, qint64(i));
-                }
-                pushes.replace(i, push);
-                ++changed;
-            }
-        }
+    });
+    for (const PushStore::Stored& stored : changed) {
+        m_pushes.replace(stored);
     }
-    return changed;
+    return int(changed.size());
 }

@@ -98,6 +98,10 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
     }
 }
 
+std::unique_ptr<ServerDatabase> ServerDatabase::openInMemory() {
+    return std::unique_ptr<ServerDatabase>(new ServerDatabase(":memory:"));
+}
+
 ServerDatabase::Change::Change(ServerDatabase* database) : m_database(database) {
     if (m_database && m_database->m_changeDepth++ == 0) {
         m_database->begin();

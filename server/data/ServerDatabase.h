@@ -30,6 +30,8 @@ public:
     // cannot open.
     static std::unique_ptr<ServerDatabase> open(const QString& folder, QString* error,
                                                 DataFault* fault = nullptr);
+    // A database in memory alone, for data that is not kept.
+    static std::unique_ptr<ServerDatabase> openInMemory();
 
     // One change: the statements run inside it commit together when the outermost Change ends,
     // before anything is answered. Nested changes join the outer one. A null database: nothing.

@@ -34,14 +34,7 @@ bool isCustomerOf(const DataStore& store, qint64 sellerId, qint64 party) {
 
 // The sender holds a message that the party sent in their conversation.
 bool wroteTo(const DataStore& store, qint64 sender, qint64 party) {
-    for (const QJsonValue& entry : store.pushes(sender)) {
-        const QJsonObject push = entry.toObject();
-        if (integer(push.value(str("code"))) == 5 && integer(push.value(str("guid"))) == party &&
-            integer(push.value(str("gid"))) == party) {
-            return true;
-        }
-    }
-    return false;
+    return store.pushStore().holdsMessageFrom(sender, party);
 }
 
 // The group the seller lists first: where its users appear among its customers.

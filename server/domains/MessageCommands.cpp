@@ -4,6 +4,7 @@
 #include "DataStore.h"
 #include "LinkHub.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
 #include "ServerText.h"
 
 #include "Clock.h"
@@ -104,18 +105,9 @@ Envelope syncPage(const CommandRequest& request) {
         start = 0;
     }
     const std::vector<qint64> codes = codesOf(request.params.value(str("code")).toString());
-    std::vector<QJsonObject> items;
-    for (const auto& entry : request.context.store.pushes(request.uid)) {
-        const QJsonObject push = entry.toObject();
-        const qint64 code = integerOr(push.value(str("code")), 0);
-        if (integerOr(push.value(str("version")), 0) > *start &&
-            std::find(codes.begin(), codes.end(), code) != codes.end()) {
-            items.push_back(push);
-        }
-    }
-    std::sort(items.begin(), items.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return integerOr(a.value(str("version")), 0) < integerOr(b.value(str("version")), 0);
-    });
+    // One more than a page tells whether the page is the last.
+    const std::vector<QJsonObject> items =
+        request.context.store.pushStore().afterVersion(request.uid, *start, codes, kSyncPageSize + 1);
     const bool end = items.size() <= size_t(kSyncPageSize);
     QJsonArray list;
     for (size_t i = 0; i < items.size() && i < size_t(kSyncPageSize); ++i) {
@@ -132,6 +124,7 @@ Envelope syncPage(const CommandRequest& request) {
 // Records how far the user's conversation or notice group has arrived; chat messages up to
 // that id count as seen from then on.
 void recordArrive(ServerContext& context, qint64 uid, qint64 srcid, qint64 code, qint64 maxMsgid) {
+    ServerDatabase::Change change(context.store.database());
     QJsonArray rows = context.store.table(kArriveTable);
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const QJsonObject row = rows.at(i).toObject();
@@ -143,23 +136,10 @@ void recordArrive(ServerContext& context, qint64 uid, qint64 srcid, qint64 code,
     rows.append(QJsonObject{
         {str("uid"), uid}, {str("srcid"), srcid}, {str("code"), code}, {str("max_msgid"), maxMsgid}});
     context.store.setTable(kArriveTable, rows);
-    context.store.updatePushes(uid, [&](qint64, QJsonObject& push) {
-        if (integerOr(push.value(str("code")), 0) != code ||
-            integerOr(push.value(str("msgid")), 0) > maxMsgid || push.value(str("state")).toInt() == 1) {
-            return false;
-        }
-        const qint64 conversation =
-            code == 2 ? integerOr(QJsonDocument::fromJson(push.value(str("content")).toString().toUtf8())
-                                      .object()
-                                      .value(str("msg_type")),
-                                  0)
-                      : integerOr(push.value(str("gid")), 0);
-        if (conversation != srcid) {
-            return false;
-        }
-        push.insert(str("state"), 1);
-        return true;
-    });
+    for (PushStore::Stored& stored : context.store.pushStore().notArrived(uid, code, srcid, maxMsgid)) {
+        stored.push.insert(str("state"), 1);
+        context.store.pushStore().replace(stored);
+    }
 }
 
 struct ArriveReport {
@@ -218,38 +198,28 @@ Envelope markRead(const CommandRequest& request) {
         ids.push_back(id);
     }
     const qint64 now = Clock::nowMs() / 1000;
-    // A pro_msg_id is only unique per sender, so a sender's copy is found by its sender and msgid too:
-    // another user who reused the id must not make someone else's message read.
-    std::vector<std::pair<qint64, qint64>> read; // sender, msgid of the messages the reader received
-    request.context.store.updatePushes(request.uid, [&](qint64, QJsonObject& push) {
-        const qint64 msgid = integerOr(push.value(str("msgid")), 0);
-        if (integerOr(push.value(str("code")), 0) != 5 ||
-            std::find(ids.begin(), ids.end(), msgid) == ids.end()) {
-            return false;
-        }
-        read.emplace_back(integerOr(push.value(str("guid")), 0), msgid);
-        push.insert(str("read_state"), 1);
-        push.insert(str("read_time"), now);
-        return true;
-    });
-    for (const auto& entry : read) {
-        // Plain names, not a structured binding: the lambda below uses them, which clang 14 (the
-        // fuzzing build's) does not allow of a binding.
-        const qint64 sender = entry.first;
-        const qint64 msgid = entry.second;
-        if (sender == request.uid || sender <= 0) {
-            continue;
-        }
-        request.context.store.updatePushes(sender, [&](qint64, QJsonObject& push) {
-            if (integerOr(push.value(str("code")), 0) != 5 ||
-                integerOr(push.value(str("guid")), 0) != sender ||
-                integerOr(push.value(str("msgid")), 0) != msgid) {
-                return false;
+    ServerDatabase::Change change(request.context.store.database());
+    PushStore& pushes = request.context.store.pushStore();
+    const auto markRead = [&pushes, now](PushStore::Stored& stored) {
+        stored.push.insert(str("read_state"), 1);
+        stored.push.insert(str("read_time"), now);
+        pushes.replace(stored);
+    };
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const qint64 msgid : ids) {
+        for (PushStore::Stored& received : pushes.chatCopies(msgid, 0, request.uid)) {
+            // A pro_msg_id is only unique per sender, so a sender's copy is found by its sender and
+            // msgid too: another user who reused the id must not make someone else's message read.
+            const qint64 sender = integerOr(received.push.value(str("guid")), 0);
+            markRead(received);
+            if (sender == request.uid || sender <= 0) {
+                continue;
             }
-            push.insert(str("read_state"), 1);
-            push.insert(str("read_time"), now);
-            return true;
-        });
+            for (PushStore::Stored& sent : pushes.chatCopies(msgid, sender, sender)) {
+                markRead(sent);
+            }
+        }
     }
     return Envelope::ok();
 }
@@ -263,22 +233,10 @@ Envelope recordPage(const CommandRequest& request) {
     if (!srcid) {
         return parameterError();
     }
-    std::vector<QJsonObject> older;
-    for (const auto& entry : request.context.store.pushes(request.uid)) {
-        const QJsonObject push = entry.toObject();
-        const qint64 msgid = integerOr(push.value(str("msgid")), 0);
-        if (integerOr(push.value(str("code")), 0) == code && integerOr(push.value(str("gid")), 0) == *srcid &&
-            (anchor <= 0 || msgid < anchor)) {
-            older.push_back(push);
-        }
-    }
-    std::sort(older.begin(), older.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return integerOr(a.value(str("msgid")), 0) < integerOr(b.value(str("msgid")), 0);
-    });
-    const size_t first = older.size() > size_t(num) ? older.size() - size_t(num) : 0;
     QJsonArray page; // oldest first
-    for (size_t i = first; i < older.size(); ++i) {
-        page.append(older[i]);
+    for (const QJsonObject& push :
+         request.context.store.pushStore().beforeMsgid(request.uid, code, *srcid, anchor, num)) {
+        page.append(push);
     }
     return Envelope::ok(page);
 }
@@ -290,33 +248,25 @@ Envelope recall(const CommandRequest& request) {
     if (!msgid || *msgid <= 0) {
         return parameterError();
     }
-    QJsonObject original;
-    request.context.store.updatePushes(0, [&](qint64, QJsonObject& push) {
-        if (original.isEmpty() && integerOr(push.value(str("code")), 0) == 5 &&
-            integerOr(push.value(str("msgid")), 0) == *msgid &&
-            integerOr(push.value(str("guid")), 0) == request.uid) {
-            original = push;
-        }
-        return false;
-    });
-    if (original.isEmpty()) {
+    PushStore& pushes = request.context.store.pushStore();
+    const std::vector<PushStore::Stored> sent = pushes.chatCopies(*msgid, request.uid);
+    if (sent.empty()) {
         return Envelope::error(1, str("消息不存在或无权撤回"));
     }
-    const QString guid = original.value(str("promsgid")).toString();
+    const QString guid = sent.front().push.value(str("promsgid")).toString();
     const QString note = compact(QJsonObject{{str("type"), 120}});
     std::vector<std::pair<qint64, QJsonValue>> copies; // owner, the owner's conversation id
+    ServerDatabase::Change change(request.context.store.database());
     // Only the copies of this message: another sender may have used the same pro_msg_id.
-    request.context.store.updatePushes(0, [&](qint64 owner, QJsonObject& push) {
-        if (integerOr(push.value(str("code")), 0) != 5 || push.value(str("promsgid")).toString() != guid ||
-            integerOr(push.value(str("guid")), 0) != request.uid ||
-            integerOr(push.value(str("msgid")), 0) != *msgid) {
-            return false;
+    for (PushStore::Stored copy : sent) {
+        if (copy.push.value(str("promsgid")).toString() != guid) {
+            continue;
         }
-        push.insert(str("content"), note);
-        push.insert(str("version"), request.context.store.nextVersion(owner));
-        copies.emplace_back(owner, push.value(str("gid")));
-        return true;
-    });
+        copy.push.insert(str("content"), note);
+        copy.push.insert(str("version"), request.context.store.nextVersion(copy.owner));
+        pushes.replace(copy);
+        copies.emplace_back(copy.owner, copy.push.value(str("gid")));
+    }
     for (const auto& [owner, gid] : copies) {
         if (owner == request.uid || !request.context.link) {
             continue;

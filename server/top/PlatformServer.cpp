@@ -111,7 +111,7 @@ bool PlatformServer::openData(const QString& dataDir) {
         return true;
     }
     // Closed, so the folder is left as it was found (and free to be moved aside).
-    m_context->store = DataStore();
+    m_context->store.close();
     m_context->sessions = SessionStore();
     m_context->uploads = UploadAllowance();
     m_database.reset();

@@ -38,6 +38,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 using namespace testing_support;
 
@@ -590,7 +591,16 @@ TEST_F(MessageCommands, SyncPagesByVersionAndClearsOnRequest) {
     for (int i = 1; i <= 45; ++i) {
         push(kUid, QStringLiteral("g%1").arg(i));
     }
-    auto page = call("msg.member.msg.sync", kUid, {{"max_ver", "5"}, {"code", "5"}}).data.toObject();
+    // The version each message was stored under, by its number.
+    std::map<int, QString> versions;
+    for (const QJsonValue& stored : harness.server().context().store.pushes(kUid)) {
+        const QString guid = stored.toObject().value("promsgid").toString();
+        if (guid.startsWith('g')) {
+            versions[guid.mid(1).toInt()] = QString::number(stored.toObject().value("version").toInteger());
+        }
+    }
+    ASSERT_EQ(versions.size(), 45u);
+    auto page = call("msg.member.msg.sync", kUid, {{"max_ver", versions[5]}, {"code", "5"}}).data.toObject();
     EXPECT_EQ(page.value("list").toArray().size(), 20);
     EXPECT_EQ(page.value("end").toString(), "0");
     page =
@@ -598,12 +608,13 @@ TEST_F(MessageCommands, SyncPagesByVersionAndClearsOnRequest) {
             .data.toObject();
     EXPECT_EQ(page.value("list").toArray().size(), 20);
     EXPECT_EQ(page.value("list").toArray().first().toObject().value("promsgid").toString(), "g26");
-    EXPECT_EQ(
-        call("msg.member.msg.sync", kUid, {{"max_ver", "45"}, {"code", "2"}}).data.toObject().value("end"),
-        "1");
+    EXPECT_EQ(call("msg.member.msg.sync", kUid, {{"max_ver", versions[45]}, {"code", "2"}})
+                  .data.toObject()
+                  .value("end"),
+              "1");
 
     harness.post(QStringLiteral("syncclear"), {{"uid", kUid}});
-    page = call("msg.member.msg.sync", kUid, {{"max_ver", "40"}, {"code", "5"}}).data.toObject();
+    page = call("msg.member.msg.sync", kUid, {{"max_ver", versions[40]}, {"code", "5"}}).data.toObject();
     EXPECT_EQ(page.value("clear").toInt(), 1);
     EXPECT_EQ(page.value("list").toArray().first().toObject().value("promsgid").toString(), "g1");
 }

@@ -7,14 +7,18 @@
 #include "TestSupport.h"
 #include "UploadAllowance.h"
 
+#include "Clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using testing_support::SmallDisk;
@@ -105,8 +109,10 @@ TEST(ServerDatabase, ARestartOnTheSameFolderKeepsEachKindOfState) {
     ASSERT_EQ(mine.size(), 2);
     EXPECT_EQ(mine.at(0).toObject().value("content").toString(), "一");
     EXPECT_EQ(mine.at(1).toObject().value("read_state").toInt(), 1);
-    EXPECT_EQ(mine.at(1).toObject().value("version").toInteger(), 3);
-    EXPECT_EQ(second.store.lastVersion(kUid), 3);
+    // Raised past both versions it was given when stored, and kept as the user's last.
+    const qint64 raised = mine.at(1).toObject().value("version").toInteger();
+    EXPECT_GT(raised, mine.at(0).toObject().value("version").toInteger());
+    EXPECT_EQ(second.store.lastVersion(kUid), raised);
     EXPECT_EQ(second.store.pushes(kPeer).size(), 1);
     ASSERT_TRUE(second.store.sentPush(kUid, "guid-1").has_value());
     EXPECT_EQ(second.store.sentPush(kUid, "guid-1")->value("content").toString(), "一");
@@ -240,4 +246,111 @@ TEST(ServerDatabase, AFolderThatCannotHoldTheDataIsRefusedWithItsReason) {
     EXPECT_FALSE(ServerDatabase::open(readOnly.path(), &error, &fault));
     EXPECT_EQ(fault, DataFault::NotWritable);
     EXPECT_TRUE(error.contains("cannot be written")) << error.toStdString();
+}
+
+// A folder kept by a server that read every push into memory holds them as JSON alone: it opens,
+// and its pushes are found by the indexed reads as if stored now.
+TEST(ServerDatabase, AFolderOfAnEarlierServerIsReadByTheIndexedQueries) {
+    QTemporaryDir folder;
+    const auto pushText = [](const QJsonObject& push) {
+        return QString::fromUtf8(QJsonDocument(push).toJson(QJsonDocument::Compact));
+    };
+    {
+        QString error;
+        const auto database = ServerDatabase::open(folder.path(), &error);
+        ASSERT_TRUE(database) << error.toStdString();
+        database->execute("CREATE TABLE data_tables (name TEXT PRIMARY KEY)");
+        database->execute("CREATE TABLE data_rows (name TEXT NOT NULL, position INTEGER NOT NULL, "
+                          "row TEXT NOT NULL, PRIMARY KEY (name, position))");
+        database->execute("CREATE TABLE pushes (owner INTEGER NOT NULL, position INTEGER NOT NULL, "
+                          "push TEXT NOT NULL, PRIMARY KEY (owner, position))");
+        database->execute("CREATE TABLE versions (uid INTEGER PRIMARY KEY, version INTEGER NOT NULL)");
+        const QJsonObject sent{{"code", 5},  {"gid", kPeer},      {"guid", kUid}, {"promsgid", "guid-1"},
+                               {"state", 1}, {"msgid", "100001"}, {"version", 1}, {"content", "一"}};
+        const QJsonObject received{{"code", 5},         {"gid", kPeer}, {"guid", kPeer},  {"state", 0},
+                                   {"msgid", "100002"}, {"version", 2}, {"content", "二"}};
+        const QJsonObject notice{{"code", 2},
+                                 {"state", 0},
+                                 {"msgid", "100003"},
+                                 {"version", 3},
+                                 {"content", R"({"msg_type":7,"title":"通知"})"}};
+        int position = 0;
+        for (const QJsonObject& push : {sent, received, notice}) {
+            database->execute("INSERT INTO pushes (owner, position, push) VALUES (?, ?, ?)", kUid,
+                              qint64(position++), pushText(push));
+        }
+        database->execute("INSERT INTO versions (uid, version) VALUES (?, ?)", kUid, qint64(3));
+        database->setNumber("next_msgid", 100003);
+        database->setNumber("seeded", 1);
+    }
+    Start later(folder.path());
+    ASSERT_TRUE(later.database);
+    EXPECT_FALSE(later.store.newlySeeded());
+    const PushStore& pushes = later.store.pushStore();
+    ASSERT_EQ(later.store.pushes(kUid).size(), 3);
+    ASSERT_TRUE(later.store.sentPush(kUid, "guid-1").has_value());
+    EXPECT_EQ(later.store.sentPush(kUid, "guid-1")->value("content").toString(), "一");
+    const auto page = pushes.afterVersion(kUid, 1, {2, 5}, 20);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page.at(0).value("content").toString(), "二");
+    EXPECT_EQ(page.at(1).value("code").toInt(), 2);
+    const auto history = pushes.beforeMsgid(kUid, 5, kPeer, 100002, 10);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.at(0).value("content").toString(), "一");
+    EXPECT_EQ(pushes.chatCopies(100001, kUid).size(), 1u);
+    EXPECT_TRUE(pushes.holdsMessageFrom(kUid, kPeer));
+    EXPECT_EQ(pushes.notArrived(kUid, 2, 7, 100003).size(), 1u);
+    EXPECT_TRUE(pushes.notArrived(kUid, 5, kPeer, 100001).empty()); // arrived already
+
+    // What comes next goes on past what the earlier server gave out.
+    const QJsonObject next = later.store.addPush(kUid, chat("三"));
+    EXPECT_GT(next.value("msgid").toString().toLongLong(), 100003);
+    EXPECT_GT(next.value("version").toInteger(), 3);
+    EXPECT_EQ(later.store.pushes(kUid).last().toObject().value("content").toString(), "三");
+}
+
+// A server started again on a wiped folder, or on an older copy of its folder, gives out no
+// msgid or version it gave out before: they start past the clock, which the folder does not
+// take back.
+TEST(ServerDatabase, AWipedOrRestoredFolderGivesOutNoMessageIdOrVersionAgain) {
+    VirtualTimeScope time;
+    QTemporaryDir folder;
+    QTemporaryDir restored;
+    qint64 highestMsgid = 0;
+    qint64 highestVersion = 0;
+    const auto store = [&](Start& server) {
+        const QJsonObject stored = server.store.addPush(kUid, chat("消息"));
+        highestMsgid = std::max(highestMsgid, stored.value("msgid").toString().toLongLong());
+        highestVersion = std::max(highestVersion, stored.value("version").toInteger());
+        return stored;
+    };
+    {
+        Start first(folder.path());
+        ASSERT_TRUE(first.database);
+        store(first);
+    }
+    // The copy kept before the server went on.
+    ASSERT_TRUE(QFile::copy(folder.filePath(ServerDatabase::kFileName),
+                            restored.filePath(ServerDatabase::kFileName)));
+    {
+        Start again(folder.path());
+        ASSERT_TRUE(again.database);
+        for (int i = 0; i < 3; ++i) {
+            store(again);
+        }
+    }
+    Clock::advance(0.001);
+    QTemporaryDir wiped;
+    for (const QString& path : {restored.path(), wiped.path()}) {
+        Start later(path);
+        ASSERT_TRUE(later.database);
+        const QJsonObject next = later.store.addPush(kUid, chat("之后"));
+        const qint64 msgid = next.value("msgid").toString().toLongLong();
+        const qint64 version = next.value("version").toInteger();
+        EXPECT_GT(msgid, highestMsgid) << path.toStdString();
+        EXPECT_GT(version, highestVersion) << path.toStdString();
+        // Exact as a double: a client may read them as JSON numbers.
+        EXPECT_LT(msgid, qint64(1) << 53);
+        EXPECT_LT(version, qint64(1) << 53);
+    }
 }

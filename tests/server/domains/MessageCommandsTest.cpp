@@ -107,6 +107,8 @@ TEST(MessageSync, APositionPastEveryVersionOfTheUserStartsOverWithClear) {
         harness.post("push", {{"uid", kVictim}, {"from", kService}, {"type", 0}, {"content", text}});
     }
     const qint64 last = harness.server().context().store.lastVersion(kVictim);
+    const QJsonValue first =
+        harness.server().context().store.pushes(kVictim).at(0).toObject().value("version");
     const CommandRegistry::Command* sync = harness.server().commands().find("msg.member.msg.sync");
     ASSERT_NE(sync, nullptr);
     const auto page = [&](qint64 maxVersion) {
@@ -120,7 +122,7 @@ TEST(MessageSync, APositionPastEveryVersionOfTheUserStartsOverWithClear) {
         const QJsonObject data = page(beyond);
         EXPECT_EQ(data.value("clear").toInt(), 1) << beyond;
         ASSERT_EQ(data.value("list").toArray().size(), 2) << beyond;
-        EXPECT_EQ(data.value("list").toArray().at(0).toObject().value("version").toInteger(), 1);
+        EXPECT_EQ(data.value("list").toArray().at(0).toObject().value("version"), first);
     }
     const QJsonObject within = page(last - 1);
     EXPECT_EQ(within.value("clear").toInt(), 0);

@@ -1,0 +1,160 @@
+// The platform server's message interfaces against a user who holds 1,000 and 100,000 stored
+// messages: a sync page, a history page, a send, an arrive report and the recall of a msgid
+// nobody holds. Each figure should be about the same at both sizes: the ratio of the two shows
+// whether a request's cost grows with the store.
+//
+// The stored messages are written in one transaction when a size is first measured, so setting
+// up the larger store takes seconds, not minutes.
+#include "CommandRegistry.h"
+#include "DataStore.h"
+#include "PlatformServer.h"
+#include "ServerContext.h"
+#include "ServerDatabase.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kUser = 10001;
+constexpr qint64 kService = 90001; // the demo user's customer service, whom a send without srcid reaches
+
+// A server on its own folder whose user holds the given number of messages with the service.
+class StoredWorld {
+public:
+    explicit StoredWorld(int messages) {
+        PlatformServer::Options options;
+        options.dataDir = m_folder.path();
+        m_server = std::make_unique<PlatformServer>(options);
+        DataStore& store = m_server->context().store;
+        {
+            ServerDatabase::Change change(store.database());
+            for (int i = 0; i < messages; ++i) {
+                const bool own = i % 2 == 0;
+                const QJsonObject stored = store.addPush(
+                    kUser, {{"code", 5},
+                            {"gid", kService},
+                            {"guid", own ? kUser : kService},
+                            {"promsgid", QStringLiteral("stored-%1").arg(i)},
+                            {"state", 1},
+                            {"read_state", 0},
+                            {"content", QStringLiteral(R"({"type":0,"content":"第%1条消息"})").arg(i)}});
+                if (i == messages / 2) {
+                    m_middleVersion = stored.value("version").toInteger();
+                    m_middleMsgid = stored.value("msgid").toString();
+                }
+            }
+        }
+        // The store as a server finds it when it starts: the bulk write moved from the journal
+        // into the file, so the first measured changes do not pay for it.
+        store.database()->query("PRAGMA wal_checkpoint(TRUNCATE)", [](SQLite::Statement&) {});
+    }
+
+    Envelope call(const char* cmd, const QJsonObject& params) {
+        const CommandRegistry::Command* command = m_server->commands().find(QString::fromLatin1(cmd));
+        return command->handler(CommandRequest{kUser, params, m_server->context()});
+    }
+    DataStore& store() { return m_server->context().store; }
+
+    qint64 m_middleVersion = 0;
+    QString m_middleMsgid;
+    qint64 m_sent = 0; // sends measured, each under a guid of its own
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<PlatformServer> m_server;
+};
+
+StoredWorld& worldOf(int messages) {
+    static std::map<int, std::unique_ptr<StoredWorld>> worlds;
+    auto& world = worlds[messages];
+    if (!world) {
+        world = std::make_unique<StoredWorld>(messages);
+    }
+    return *world;
+}
+
+// A page of 20 from a version in the middle of the store.
+void BM_SyncPage(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    const QJsonObject params{{"max_ver", QString::number(world.m_middleVersion)}, {"code", "2,5"}};
+    for (auto _ : state) {
+        const Envelope reply = world.call("msg.member.msg.sync", params);
+        if (reply.data.toObject().value("list").toArray().size() != 20) {
+            state.SkipWithError("the sync page does not hold 20 messages");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SyncPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// 20 older messages of the conversation, below a msgid in the middle of the store.
+void BM_HistoryPage(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    const QJsonObject params{{"srcid", kService}, {"msgid", world.m_middleMsgid}, {"num", 20}};
+    for (auto _ : state) {
+        const Envelope reply = world.call("msg.member.msg.record", params);
+        if (reply.data.toArray().size() != 20) {
+            state.SkipWithError("the history page does not hold 20 messages");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_HistoryPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// A text to the service: the retry check, the checks of who may write, two stored copies.
+void BM_Send(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    for (auto _ : state) {
+        const QJsonObject params{{"pro_msg_id", QStringLiteral("bench-%1").arg(++world.m_sent)},
+                                 {"content", R"({"type":0,"content":"你好"})"}};
+        if (world.call("customer.visitor.msg.send", params).code.toInt() != 0) {
+            state.SkipWithError("the send was refused");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Send)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The conversation arrived up to a message that came just before.
+void BM_Arrive(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QJsonObject arrived = world.store().addPush(
+            kUser, {{"code", 5}, {"gid", kService}, {"guid", kService}, {"state", 0}, {"content", "到了"}});
+        const QJsonObject params{{"srcid", kService}, {"code", 5}, {"max_msgid", arrived.value("msgid")}};
+        state.ResumeTiming();
+        world.call("msg.member.msg.arrive", params);
+    }
+}
+BENCHMARK(BM_Arrive)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The recall of a msgid that no user holds.
+void BM_RecallUnknown(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    for (auto _ : state) {
+        if (world.call("msg.member.msg.recall", {{"msgid", "1"}}).code.toInt() == 0) {
+            state.SkipWithError("an unknown msgid was recalled");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_RecallUnknown)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
