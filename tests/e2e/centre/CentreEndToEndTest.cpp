@@ -40,13 +40,10 @@
 #include <functional>
 
 using namespace testing_support;
+using namespace centre_e2e;
 
 namespace {
 
-constexpr int kUid = 10001;
-constexpr qint64 kService = 90001; // the demo seller's customer service: the peer of every chat here
-
-const QString kSync = QStringLiteral("msg.member.msg.sync");
 const QString kRead = QStringLiteral("msg.member.msg.read");
 
 using AppShell = centre_e2e::CentreAppShell;
@@ -376,20 +373,6 @@ TEST_F(CentreEndToEnd, BadPushesAreDroppedAndTheParserGoesOn) {
     EXPECT_EQ(shell.pushes, 7);
 }
 
-// The client signs out of the link and ends, as when the app is closed; the next start opens
-// the user's store and reads the settings from disk again.
-void restartClient() {
-    RVIMClientManager::shared().logout();
-    RVMessageParserManager::shared().updateParserState(0);
-    RVMessageParserManager::shared().waitUntilIdle();
-    QThreadPool::globalInstance()->waitForDone();
-    processEvents();
-    RVDatabaseManager::closeUserTableDatabase();
-    UserDefaults::standard().synchronize();
-    UserDefaults::resetStandard();
-    RVDatabaseManager::openUserDatabaseForUid(kUid);
-}
-
 TEST_F(CentreEndToEnd, ADamagedStoreIsKeptAsideAndTheHistoryComesBackBySync) {
     for (int i = 1; i <= 5; ++i) {
         push(QStringLiteral("hist-%1").arg(i), QStringLiteral("历史 %1").arg(i));
@@ -397,7 +380,7 @@ TEST_F(CentreEndToEnd, ADamagedStoreIsKeptAsideAndTheHistoryComesBackBySync) {
     loginAndFinishSync();
     ASSERT_EQ(storedCount(kService), 5);
 
-    restartClient();
+    restartClient(kUid);
     const QString file =
         RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(kUid);
     {
@@ -440,7 +423,7 @@ TEST_F(CentreEndToEnd, ANewOrEmptyStoreFetchesTheHistoryFromTheStart) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        restartClient();
+        restartClient(kUid);
         const QString file =
             RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(kUid);
         QFile::remove(file + QStringLiteral("-wal"));
@@ -455,7 +438,7 @@ TEST_F(CentreEndToEnd, ANewOrEmptyStoreFetchesTheHistoryFromTheStart) {
     }
 
     // The store fetched again is the one the position describes: the next start goes on from it.
-    restartClient();
+    restartClient(kUid);
     const auto asked = requests(kSync).size();
     loginAndFinishSync();
     ASSERT_GT(requests(kSync).size(), asked);
@@ -480,7 +463,7 @@ TEST_F(CentreEndToEnd, AnAbsurdPushedVersionDoesNotStopOfflineMessagesAcrossRest
     ASSERT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("absurd") != nullptr; }));
 
     for (int round = 1; round <= 2; ++round) {
-        restartClient();
+        restartClient(kUid);
         const QString guid = QStringLiteral("offline-%1").arg(round);
         push(guid, QStringLiteral("离线 %1").arg(round));
         loginAndFinishSync();
