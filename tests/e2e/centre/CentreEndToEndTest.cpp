@@ -264,7 +264,9 @@ TEST_F(CentreEndToEnd, AClientKilledMidSyncStartsAgainFromTheSameVersionAndCount
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 25);
 }
 
-TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {
+// A clear sends the server's whole store again: its copies replace the stored ones, and what the
+// server does not hold (a message it lost, an unsent one) stays on the device.
+TEST_F(CentreEndToEnd, AClearingSyncReplacesTheServersCopiesAndKeepsTheRest) {
     loginAndFinishSync();
     for (int i = 1; i <= 3; ++i) {
         push(QStringLiteral("kept-%1").arg(i), QStringLiteral("服务器上有的 %1").arg(i));
@@ -289,9 +291,9 @@ TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {
     ASSERT_TRUE(advanceUntil([&] {
         return requests(kSync).size() > syncs && RVMessageParserManager::shared().parserState() == "1";
     }));
-    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("ghost"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("ghost"), nullptr);
     EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("unsent"), nullptr);
-    EXPECT_EQ(storedCount(kService), 4);
+    EXPECT_EQ(storedCount(kService), 5);
 }
 
 TEST_F(CentreEndToEnd, ReceiptsGoOncePerConversationAndFailedOnesAfterReconnecting) {

@@ -173,7 +173,9 @@ protected:
             EXPECT_TRUE(shown.contains(guid)) << guid.toStdString();
         }
         EXPECT_EQ(shown.size(), expected.size());
-        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("mine")->content, "我发的");
+        const auto mine = RVMessageDBHelper::selectMessageWithGuid("mine");
+        ASSERT_NE(mine, nullptr);
+        EXPECT_EQ(mine->content, "我发的");
         EXPECT_EQ(unread(), unreadBefore + 3);
         const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kService);
         ASSERT_NE(row, nullptr);
