@@ -21,7 +21,9 @@
 
 namespace testing_support {
 
-TempHome::TempHome() {
+TempHome::TempHome(const QString& parent)
+    : m_dir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/lanxu-home-XXXXXX")
+                             : parent + QStringLiteral("/home-XXXXXX")) {
     Paths::setHome(m_dir.path());
     UserDefaults::resetStandard();
     AppConfig::reload();

@@ -16,7 +16,9 @@ namespace testing_support {
 // Gives a test its own empty home folder (documents, tmp, settings), restored afterwards.
 class TempHome {
 public:
-    TempHome();
+    // parent: the folder the home is made in (a small file system, say); the system's temporary
+    // folder when empty.
+    explicit TempHome(const QString& parent = QString());
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;

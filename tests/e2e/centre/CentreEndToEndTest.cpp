@@ -41,13 +41,10 @@
 #include <map>
 
 using namespace testing_support;
+using namespace centre_e2e;
 
 namespace {
 
-constexpr int kUid = 10001;
-constexpr qint64 kService = 90001; // the demo seller's customer service: the peer of every chat here
-
-const QString kSync = QStringLiteral("msg.member.msg.sync");
 const QString kRead = QStringLiteral("msg.member.msg.read");
 
 using AppShell = centre_e2e::CentreAppShell;
@@ -268,7 +265,9 @@ TEST_F(CentreEndToEnd, AClientKilledMidSyncStartsAgainFromTheSameVersionAndCount
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 25);
 }
 
-TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {
+// A clear sends the server's whole store again: its copies replace the stored ones, and what the
+// server does not hold (a message it lost, an unsent one) stays on the device.
+TEST_F(CentreEndToEnd, AClearingSyncReplacesTheServersCopiesAndKeepsTheRest) {
     loginAndFinishSync();
     for (int i = 1; i <= 3; ++i) {
         push(QStringLiteral("kept-%1").arg(i), QStringLiteral("服务器上有的 %1").arg(i));
@@ -293,9 +292,9 @@ TEST_F(CentreEndToEnd, AClearingSyncReplacesTheStoreButKeepsUnsentMessages) {
     ASSERT_TRUE(advanceUntil([&] {
         return requests(kSync).size() > syncs && RVMessageParserManager::shared().parserState() == "1";
     }));
-    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("ghost"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("ghost"), nullptr);
     EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("unsent"), nullptr);
-    EXPECT_EQ(storedCount(kService), 4);
+    EXPECT_EQ(storedCount(kService), 5);
 }
 
 TEST_F(CentreEndToEnd, ReceiptsGoOncePerConversationAndFailedOnesAfterReconnecting) {
@@ -377,20 +376,6 @@ TEST_F(CentreEndToEnd, BadPushesAreDroppedAndTheParserGoesOn) {
     EXPECT_EQ(shell.pushes, 7);
 }
 
-// The client signs out of the link and ends, as when the app is closed; the next start opens
-// the user's store and reads the settings from disk again.
-void restartClient() {
-    RVIMClientManager::shared().logout();
-    RVMessageParserManager::shared().updateParserState(0);
-    RVMessageParserManager::shared().waitUntilIdle();
-    QThreadPool::globalInstance()->waitForDone();
-    processEvents();
-    RVDatabaseManager::closeUserTableDatabase();
-    UserDefaults::standard().synchronize();
-    UserDefaults::resetStandard();
-    RVDatabaseManager::openUserDatabaseForUid(kUid);
-}
-
 TEST_F(CentreEndToEnd, ADamagedStoreIsKeptAsideAndTheHistoryComesBackBySync) {
     for (int i = 1; i <= 5; ++i) {
         push(QStringLiteral("hist-%1").arg(i), QStringLiteral("历史 %1").arg(i));
@@ -398,7 +383,7 @@ TEST_F(CentreEndToEnd, ADamagedStoreIsKeptAsideAndTheHistoryComesBackBySync) {
     loginAndFinishSync();
     ASSERT_EQ(storedCount(kService), 5);
 
-    restartClient();
+    restartClient(kUid);
     const QString file =
         RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(kUid);
     {
@@ -441,7 +426,7 @@ TEST_F(CentreEndToEnd, ANewOrEmptyStoreFetchesTheHistoryFromTheStart) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        restartClient();
+        restartClient(kUid);
         const QString file =
             RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/%1/UserDB").arg(kUid);
         QFile::remove(file + QStringLiteral("-wal"));
@@ -456,7 +441,7 @@ TEST_F(CentreEndToEnd, ANewOrEmptyStoreFetchesTheHistoryFromTheStart) {
     }
 
     // The store fetched again is the one the position describes: the next start goes on from it.
-    restartClient();
+    restartClient(kUid);
     const auto asked = requests(kSync).size();
     loginAndFinishSync();
     ASSERT_GT(requests(kSync).size(), asked);
@@ -481,7 +466,7 @@ TEST_F(CentreEndToEnd, AnAbsurdPushedVersionDoesNotStopOfflineMessagesAcrossRest
     ASSERT_TRUE(waitFor([] { return RVMessageDBHelper::selectMessageWithGuid("absurd") != nullptr; }));
 
     for (int round = 1; round <= 2; ++round) {
-        restartClient();
+        restartClient(kUid);
         const QString guid = QStringLiteral("offline-%1").arg(round);
         push(guid, QStringLiteral("离线 %1").arg(round));
         loginAndFinishSync();

@@ -23,6 +23,15 @@ inline const QString WQNotificationRevokeMessage = QStringLiteral("WQNotificatio
 inline const QString RVMessageCenterSyncChatlistDataFinishNoti =
     QStringLiteral("RVMessageCenterSyncChatlistDataFinishNoti");
 
+// Received messages could not be stored (the disk is full): they are fetched again once the store
+// takes them. Posted once until messages are stored again. No object.
+inline const QString RVMessageCenterMessagesNotStoredNoti =
+    QStringLiteral("RVMessageCenterMessagesNotStoredNoti");
+
+// Pushed messages could not be stored; the parser waits in "2" until a sync has fetched them.
+// Observed by the offline sync. No object.
+inline const QString RVMessageCenterTextsNotStoredNoti = QStringLiteral("RVMessageCenterTextsNotStoredNoti");
+
 // The unread state of a conversation or notice group changed (read, cleared, marked unread).
 inline const QString RVMessageCenterDidMessageReadNotification =
     QStringLiteral("RVMessageCenterDidMessageReadNotification");

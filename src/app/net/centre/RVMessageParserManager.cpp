@@ -12,6 +12,7 @@
 #include "RVNoticeMessageDBHelper.h"
 #include "RVNoticeMessageItem.h"
 #include "RVPushedMessageDecoder.h"
+#include "RVUnstoredMessagesNotice.h"
 
 #include "NotificationCenter.h"
 
@@ -154,21 +155,29 @@ void RVMessageParserManager::startParserMessage() {
         if (texts.empty()) {
             return;
         }
-        applyTexts(texts, session);
+        if (!applyTexts(texts, session)) {
+            return; // the texts left wait for the sync that fetches the ones not stored
+        }
         if (pause > 0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(pause));
         }
     }
 }
 
-void RVMessageParserManager::applyTexts(const std::vector<QString>& texts, UserSession::Token session) {
+bool RVMessageParserManager::applyTexts(const std::vector<QString>& texts, UserSession::Token session) {
     m_announcements.clear();
     m_chatRows.clear();
+    m_storeFailed = false;
     // The session check sits inside the transaction, so a logout cannot come between the check
     // and the writes and send this user's messages into the next user's store.
     const bool committed = RVDatabaseManager::runUserTransactionForSession(session, [&](const auto&) {
         for (const QString& text : texts) {
             parseText(text);
+            if (m_storeFailed) {
+                // Nothing of the group is kept: a later message stored past the lost one would
+                // move the sync's start beyond it.
+                return false;
+            }
         }
         m_chatRows.flush();
         return true;
@@ -176,6 +185,10 @@ void RVMessageParserManager::applyTexts(const std::vector<QString>& texts, UserS
     if (!committed) {
         logError(QStringLiteral("Message_Parser: %1 pushed texts could not be stored").arg(texts.size()));
         m_announcements.clear();
+        if (session == UserSession::currentToken()) {
+            fetchUnstoredTextsBySync();
+            return false;
+        }
     }
     if (!m_announcements.empty()) {
         dispatch::mainAsync([announcements = std::move(m_announcements)] {
@@ -185,6 +198,24 @@ void RVMessageParserManager::applyTexts(const std::vector<QString>& texts, UserS
         });
         m_announcements.clear();
     }
+    return true;
+}
+
+void RVMessageParserManager::fetchUnstoredTextsBySync() {
+    // The store refused the texts (a full disk, most likely). They are on the server: the sync
+    // fetches them from the stored position, which no later text moves while the texts wait in
+    // "2", and the person hears once that messages could not be saved.
+    bool changed = false;
+    {
+        std::lock_guard lock(m_lock);
+        setStateLocked(State::Syncing, &changed);
+    }
+    if (changed) {
+        emit parserStateChanged(textOf(State::Syncing));
+    }
+    RVUnstoredMessagesNotice::report();
+    dispatch::mainAsync(
+        [] { NotificationCenter::defaultCenter().post(RVMessageCenterTextsNotStoredNoti, {}); });
 }
 
 template <class T>
@@ -281,6 +312,7 @@ void RVMessageParserManager::storeChatMessage(const std::shared_ptr<RVMessageIte
         return;
     case orm::InsertOutcome::Failed:
         logWarning(QStringLiteral("Message_Parser: message %1 could not be stored").arg(message->guid));
+        m_storeFailed = true;
         return;
     }
     m_chatRows.add(message, !message->viewed);

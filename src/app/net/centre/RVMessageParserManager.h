@@ -71,8 +71,10 @@ private:
     // session is the user session the texts were pushed in.
     std::vector<QString> takeFirstTexts(size_t limit, UserSession::Token* session);
     // Applies the texts in order in one store transaction of their session (none once it has
-    // ended), then announces what was stored.
-    void applyTexts(const std::vector<QString>& texts, UserSession::Token session);
+    // ended), then announces what was stored. False when the store refused them: none is kept,
+    // and the parser waits in "2" for the sync that fetches them again.
+    bool applyTexts(const std::vector<QString>& texts, UserSession::Token session);
+    void fetchUnstoredTextsBySync();
     void parseText(const QString& text);
     template <class T> void announce(const QString& name, const std::shared_ptr<T>& object);
     void messageTypeOfCustomerServiceMessage(const RVIncomingItemCheck::Checked& checked);
@@ -98,5 +100,6 @@ private:
     // and the chat-list rows they change, written once per conversation.
     std::vector<std::function<void()>> m_announcements;
     RVReceivedChatRows m_chatRows;
+    bool m_storeFailed = false; // a message of the texts being applied could not be stored
     dispatch::SerialQueue m_queue{QStringLiteral("com.rovik.message.parser.queue")};
 };

@@ -21,6 +21,7 @@
 #include "RVReadRecordDBHelper.h"
 #include "RVSignedInUser.h"
 #include "RVSyncStartVersion.h"
+#include "RVUnstoredMessagesNotice.h"
 #include "UserDefaults.h"
 
 #include <QJsonDocument>
@@ -83,10 +84,27 @@ RVMessagePreloadManager::RVMessagePreloadManager() {
         RVUserDatabaseDidRecoverNotification, this, [this](const Notification& notification) {
             startOverAfterStoreLoss(notification.object.toLongLong());
         });
+    // Pushed messages the store refused are fetched by a run, which retries until the store
+    // takes them.
+    NotificationCenter::defaultCenter().addObserver(RVMessageCenterTextsNotStoredNoti, this,
+                                                    [this](const Notification&) {
+                                                        if (RVSignedInUser::uid() > 0) {
+                                                            syncChatlist();
+                                                        }
+                                                    });
 }
 
 QString RVMessagePreloadManager::startVersionKey(qint64 uid) {
     return QStringLiteral("kSyncMessageTimeKey_%1").arg(uid);
+}
+
+double RVMessagePreloadManager::unfinishedRunDelay(int runs) {
+    return runs >= 30 ? kMaxUnfinishedRunDelay : std::min(kMaxUnfinishedRunDelay, double(qint64(1) << runs));
+}
+
+qint64 RVMessagePreloadManager::reachedVersion() {
+    std::lock_guard lock(m_runVersionsLock);
+    return RVSyncStartVersion::reachedVersion(m_runStartVersion, m_runCleared, m_runVersions);
 }
 
 double RVMessagePreloadManager::syncDelayForFailures(int failures) {
@@ -188,6 +206,10 @@ void RVMessagePreloadManager::startPreloading(quint64 run) {
     m_runStartVersion = version;
     m_runHighestVersion = 0;
     m_runCleared = false;
+    {
+        std::lock_guard lock(m_runVersionsLock);
+        m_runVersions.clear();
+    }
     m_runPages = 0;
     syncMessageListWithMaxVersionId(run, version, QString());
 }
@@ -221,9 +243,9 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
     const bool clear = integerOf(data.value(QStringLiteral("clear"))) >= 1;
     const bool end = integerOf(data.value(QStringLiteral("end"))) == 1;
     const QJsonValue list = data.value(QStringLiteral("list"));
+    RVMessageList messages;
+    std::vector<std::shared_ptr<RVNoticeMessageItem>> notices;
     if (list.isArray()) {
-        RVMessageList messages;
-        std::vector<std::shared_ptr<RVNoticeMessageItem>> notices;
         for (const auto& entry : list.toArray()) {
             QString refusal;
             const auto checked = RVIncomingItemCheck::accepted(entry.toObject(), -1, &refusal);
@@ -247,34 +269,45 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
                 }
             }
         }
-        // A page that could not be stored is fetched again by a retry: going on would lose it,
-        // since the end of the run forgets the start version.
-        if (!storePage(run, std::move(messages), std::move(notices), clear)) {
-            if (isCurrent(run)) {
-                logWarning(QStringLiteral("Message_Sync: a page could not be stored; the run starts again"));
-                retryRequestSysn(run);
-            }
-            return;
+    }
+    // A page that could not be stored is fetched again by a retry: going on would lose it, since
+    // the end of the run forgets the start version.
+    if (!storePage(run, std::move(messages), std::move(notices), clear)) {
+        if (isCurrent(run)) {
+            logWarning(QStringLiteral("Message_Sync: a page could not be stored; the run starts again"));
+            RVUnstoredMessagesNotice::report();
+            retryRequestSysn(run);
         }
-        m_runHighestVersion =
-            std::max<qint64>(m_runHighestVersion, RVSyncStartVersion::highestVersionIn(list.toArray()));
+        return;
     }
     if (!isCurrent(run)) {
         return; // the run was abandoned while this page was stored
+    }
+    const std::vector<qint64> versions =
+        list.isArray() ? RVSyncStartVersion::versionsIn(list.toArray()) : std::vector<qint64>();
+    const qint64 highestBefore = m_runHighestVersion;
+    const qint64 pageHighest = versions.empty() ? 0 : *std::max_element(versions.begin(), versions.end());
+    m_runHighestVersion = std::max(highestBefore, pageHighest);
+    {
+        std::lock_guard lock(m_runVersionsLock);
+        m_runVersions.insert(m_runVersions.end(), versions.begin(), versions.end());
     }
     if (clear) {
         m_runCleared = true;
     }
     if (end) {
-        RVSyncStartVersion::confirm(m_runUid, m_runStartVersion, m_runHighestVersion, m_runCleared);
+        RVSyncStartVersion::confirm(m_runUid, m_runStartVersion, reachedVersion(), m_runCleared);
         UserDefaults::standard().removeObjectForKey(startVersionKey(m_runUid));
         UserDefaults::standard().synchronize();
         m_unfinishedRuns = 0;
+        RVUnstoredMessagesNotice::reset();
         dispatch::mainAsync([this, run] { finish(run); });
     } else {
         const QString repull = repullOf(data.value(QStringLiteral("repull")));
         const int pages = ++m_runPages;
-        if (repull == askedRepull) {
+        // Pages come in the order of their versions: one that brings nothing past the pages
+        // before it, whatever its token, is a server going round in circles.
+        if (repull == askedRepull || pageHighest <= highestBefore) {
             logWarning(QStringLiteral("Message_Sync: a page did not move the sync on; it ends until later"));
             dispatch::mainAsync([this, run] { endUnfinishedRun(run, false); });
         } else if (pages >= kMaxPagesPerRun) {
@@ -298,7 +331,7 @@ void RVMessagePreloadManager::endUnfinishedRun(quint64 run, bool keepProgress) {
     const qint64 uid = m_runUid;
     if (keepProgress && uid > 0) {
         // Pages come in the order of their versions: what came is there up to the highest one.
-        RVSyncStartVersion::confirm(uid, m_runStartVersion, m_runHighestVersion, m_runCleared);
+        RVSyncStartVersion::confirm(uid, m_runStartVersion, reachedVersion(), m_runCleared);
         UserDefaults::standard().setString(startVersionKey(uid),
                                            QString::number(RVSyncStartVersion::confirmedVersion(uid)));
         UserDefaults::standard().synchronize();
@@ -307,7 +340,7 @@ void RVMessagePreloadManager::endUnfinishedRun(quint64 run, bool keepProgress) {
     m_isShouldReSyncChatlist = false;
     finish(run);
     dispatch::mainAfter(
-        syncDelayForFailures(m_unfinishedRuns++),
+        unfinishedRunDelay(m_unfinishedRuns++),
         [this] {
             if (RVSignedInUser::uid() > 0) {
                 syncChatlist();
@@ -319,15 +352,15 @@ void RVMessagePreloadManager::endUnfinishedRun(quint64 run, bool keepProgress) {
 bool RVMessagePreloadManager::storePage(quint64 run, RVMessageList messages,
                                         std::vector<std::shared_ptr<RVNoticeMessageItem>> notices,
                                         bool clear) {
-    if (messages.empty() && notices.empty()) {
+    if (messages.empty() && notices.empty() && !clear) {
         return true;
     }
     const bool stored = RVDatabaseManager::runUserTransaction([&](const std::shared_ptr<orm::Database>&) {
         // Checked inside the transaction: a logout ends the run before it closes the store, and
         // the close waits for this transaction, so a page is written into its own user's file
         // or not at all.
-        return isCurrent(run) && storeChatMessages(messages, clear) && storeNotices(notices, clear) &&
-               m_chatlist.rebuild();
+        return isCurrent(run) && (!clear || startOverWithServer()) && storeChatMessages(messages) &&
+               storeNotices(notices) && m_chatlist.rebuild();
     });
     m_chatlist.clear(); // the records of a rolled-back page must not reach the next one
     if (stored) {
@@ -336,7 +369,17 @@ bool RVMessagePreloadManager::storePage(quint64 run, RVMessageList messages,
     return stored;
 }
 
-bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool clear) {
+bool RVMessagePreloadManager::startOverWithServer() {
+    // A clear says the server's history starts over (a server started on an empty or an older
+    // folder): what it no longer holds is still the person's, so nothing is deleted; the
+    // server's copies replace the stored ones by guid as they come. The old versions no longer
+    // place the sync, and the new history's ids may run below the old ones, so every message
+    // new to the store counts as unread whatever its id.
+    m_chatlist.setLocalMaxIds(0, 0);
+    return RVMessageDBHelper::forgetVersions() && RVNoticeMessageDBHelper::forgetVersions();
+}
+
+bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages) {
     if (messages.empty()) {
         return true;
     }
@@ -350,11 +393,10 @@ bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool cl
     const RVMessageList storedCopies =
         RVMessageDBHelper::selectLocalMessagesWithGuids(joined(QStringList(seen.begin(), seen.end())));
     // A guid stored for another conversation or sender is another message's: the synced one is
-    // refused, never stored over it. After a clearing page only the unsent rows remain to meet.
+    // refused, never stored over it.
     std::erase_if(messages, [&](const auto& message) {
         const bool taken = std::any_of(storedCopies.begin(), storedCopies.end(), [&](const auto& local) {
-            return local->guid == message->guid && !local->isSameMessageAs(*message) &&
-                   (!clear || local->status != stored(RVMessageStatus::Sent));
+            return local->guid == message->guid && !local->isSameMessageAs(*message);
         });
         if (taken) {
             logWarning(QStringLiteral("Message_Sync: message refused: guid %1 is another conversation's or "
@@ -376,9 +418,6 @@ bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool cl
         carryLocalFields(*message, storedCopies);
     }
     // The synced copy replaces a stored one of the same guid, sent or not.
-    if (clear && !RVMessageDBHelper::deleteAllSentMessages()) {
-        return false;
-    }
     if (!guids.isEmpty() && !RVMessageDBHelper::deleteMessagesWithGuids(guids)) {
         return false;
     }
@@ -392,8 +431,7 @@ bool RVMessagePreloadManager::storeChatMessages(RVMessageList& messages, bool cl
     return true;
 }
 
-bool RVMessagePreloadManager::storeNotices(std::vector<std::shared_ptr<RVNoticeMessageItem>>& notices,
-                                           bool clear) {
+bool RVMessagePreloadManager::storeNotices(std::vector<std::shared_ptr<RVNoticeMessageItem>>& notices) {
     if (notices.empty()) {
         return true;
     }
@@ -413,9 +451,8 @@ bool RVMessagePreloadManager::storeNotices(std::vector<std::shared_ptr<RVNoticeM
     for (const auto& local : RVNoticeMessageDBHelper::selectMessagesWithMessageIds(ids)) {
         storedIds.insert(local->messageId);
     }
-    const bool deleted = clear ? RVNoticeMessageDBHelper::deleteAllMessages()
-                               : RVNoticeMessageDBHelper::deleteMessagesWithMessageIds(ids);
-    if (!deleted || !RVNoticeMessageDBHelper::insertMessages(notices)) {
+    if (!RVNoticeMessageDBHelper::deleteMessagesWithMessageIds(ids) ||
+        !RVNoticeMessageDBHelper::insertMessages(notices)) {
         return false;
     }
     for (const auto& notice : notices) {

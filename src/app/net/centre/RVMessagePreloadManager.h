@@ -42,10 +42,16 @@ public:
     [[nodiscard]] static QString startVersionKey(qint64 uid);
 
     // The pages one run takes at most. A run that reaches them, or gets a page that does not
-    // move it on (the token it was asked with comes back), ends there: the pushed messages held
-    // for it are released, and another run follows after a delay that grows while runs keep
-    // ending so. Twenty messages a page, this is ten thousand messages a run.
+    // move it on (the token it was asked with comes back, or nothing past the pages before it),
+    // ends there: the pushed messages held for it are released, and another run follows after
+    // unfinishedRunDelay(), which grows while runs keep ending so. Twenty messages a page, this
+    // is ten thousand messages a run.
     static constexpr int kMaxPagesPerRun = 500;
+    // The pause after the n-th run in a row that ended without reaching the end: 1 s, doubled
+    // each time up to kMaxUnfinishedRunDelay, so a server that never ends a sync is asked a few
+    // pages an hour, not thousands a minute, while a long history goes on at once.
+    [[nodiscard]] static double unfinishedRunDelay(int runs);
+    static constexpr double kMaxUnfinishedRunDelay = 600;
 
     [[nodiscard]] bool isSyncChatlist() const { return m_isSyncChatlist; }
     [[nodiscard]] bool isParserSyncData() const { return m_isParserSyncData; }
@@ -75,8 +81,11 @@ private:
     bool storePage(quint64 run, std::vector<std::shared_ptr<RVMessageItem>> messages,
                    std::vector<std::shared_ptr<RVNoticeMessageItem>> notices, bool clear);
     // Parts of the page transaction.
-    bool storeChatMessages(std::vector<std::shared_ptr<RVMessageItem>>& messages, bool clear);
-    bool storeNotices(std::vector<std::shared_ptr<RVNoticeMessageItem>>& notices, bool clear);
+    bool startOverWithServer();
+    bool storeChatMessages(std::vector<std::shared_ptr<RVMessageItem>>& messages);
+    bool storeNotices(std::vector<std::shared_ptr<RVNoticeMessageItem>>& notices);
+    // Where the active run has brought the sync, from the versions its pages delivered.
+    [[nodiscard]] qint64 reachedVersion();
     void announceStored(const std::vector<std::shared_ptr<RVMessageItem>>& messages);
     void finish(quint64 run);
     void retryRequestSysn(quint64 run);
@@ -101,6 +110,9 @@ private:
     std::atomic<int> m_syncRandomTime{0};
     std::atomic<int> m_runPages{0};       // the pages the active run has processed
     std::atomic<int> m_unfinishedRuns{0}; // runs in a row that ended without reaching the end
+
+    std::mutex m_runVersionsLock;      // guards m_runVersions
+    std::vector<qint64> m_runVersions; // the versions the active run's stored pages carried
 
     std::mutex m_syncAllChatMessagesLock; // guards the two below
     std::vector<std::shared_ptr<RVMessageItem>> m_syncAllChatMessages;

@@ -72,9 +72,10 @@ RVPreloadChatlistBuilder::backChatlistWithLastChatMessage(const RVMessageItem& m
     auto row = RVChatListDBHelper::selectChatListItemWithContactId(message.chatId);
     if (row) {
         row->unReadCount += unReadCountAdd;
+        // Newer by id, or by time: a server started again may give ids below the old ones.
+        const bool newer = message.msgid >= row->msgid || message.msgTime > row->lastMsgTime;
         row->lastMsgTime = std::max(row->lastMsgTime, message.msgTime);
-        if (row->remindState != kRemindStateDraft && message.msgid >= row->msgid &&
-            !holdsNewerUnsentMessage(*row, message)) {
+        if (row->remindState != kRemindStateDraft && newer && !holdsNewerUnsentMessage(*row, message)) {
             row->msgStatus = message.status;
             row->content = summary;
             row->guid = message.guid;

@@ -60,7 +60,12 @@ void RVSyncStartVersion::confirm(qint64 uid, qint64 start, qint64 highest, bool 
 }
 
 qint64 RVSyncStartVersion::highestVersionIn(const QJsonArray& list) {
-    qint64 highest = 0;
+    const std::vector<qint64> versions = versionsIn(list);
+    return versions.empty() ? 0 : *std::max_element(versions.begin(), versions.end());
+}
+
+std::vector<qint64> RVSyncStartVersion::versionsIn(const QJsonArray& list) {
+    std::vector<qint64> versions;
     for (const auto& entry : list) {
         const QJsonObject item = entry.toObject();
         const qint64 code = RVPushedMessageDecoder::codeOf(item);
@@ -68,10 +73,31 @@ qint64 RVSyncStartVersion::highestVersionIn(const QJsonArray& list) {
             continue;
         }
         if (const auto version = RVIncomingItemCheck::exactId(item.value(QStringLiteral("version")))) {
-            highest = std::max(highest, *version);
+            versions.push_back(*version);
         }
     }
-    return highest;
+    return versions;
+}
+
+qint64 RVSyncStartVersion::reachedVersion(qint64 start, bool cleared, std::vector<qint64> versions) {
+    std::sort(versions.begin(), versions.end());
+    const qint64 limit = cleared && start > 0 ? reachOf(start) : std::numeric_limits<qint64>::max();
+    qint64 reached = cleared ? 0 : start;
+    bool first = true;
+    for (const qint64 version : versions) {
+        if (version <= reached) {
+            continue;
+        }
+        if (version > limit || (!first && version > reachOf(reached))) {
+            logWarning(QStringLiteral("Message_Sync: version %1 is far past the others; the sync stays at %2")
+                           .arg(version)
+                           .arg(reached));
+            break;
+        }
+        reached = version;
+        first = false;
+    }
+    return reached;
 }
 
 void RVSyncStartVersion::reset(qint64 uid) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Where the offline sync starts. Versions come from the server, but the start only moves
 // forward by what the server's own sync pages delivered, or by a pushed version close to that:
@@ -30,6 +31,15 @@ public:
     static void confirm(qint64 uid, qint64 start, qint64 highest, bool cleared);
     // The highest readable version of the chat messages and notices of a sync page; 0 without.
     [[nodiscard]] static qint64 highestVersionIn(const QJsonArray& list);
+    // The readable versions of the chat messages and notices of a sync page.
+    [[nodiscard]] static std::vector<qint64> versionsIn(const QJsonArray& list);
+    // How far a run that started at start and delivered these versions has brought the sync.
+    // Versions come one event at a time, so the run's versions are followed up from the start in
+    // steps of at most kMaxPushedVersionLead; one far past the others ends the chain. The first
+    // step may be longer: a server started again may go on from a point well past the old one.
+    // A cleared run replays the server's whole history: its versions are taken from its lowest
+    // on, but never far past start, as the clear said that the server holds less than start.
+    [[nodiscard]] static qint64 reachedVersion(qint64 start, bool cleared, std::vector<qint64> versions);
     // Forgets the confirmed version: the user's store was replaced by an empty one.
     static void reset(qint64 uid);
 };

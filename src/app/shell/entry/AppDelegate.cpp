@@ -33,6 +33,7 @@
 #include "RVJobScreens.h"
 #include "RVLogManager.h"
 #include "RVLoggerManager.h"
+#include "RVMessageCenterNotifications.h"
 #include "RVMessageListController.h"
 #include "RVMessageParserManager.h"
 #include "RVMessagePreloadManager.h"
@@ -177,6 +178,9 @@ bool AppDelegate::didFinishLaunchingWithOptions() {
                        [this](const Notification&) { updateWindowTitle(); });
     center.addObserver(RVUserDatabaseDidRecoverNotification, this, [this](const Notification&) {
         presentStoreAlert(kUserStoreRecoveredText, kUserStoreRecoveredDetail);
+    });
+    center.addObserver(RVMessageCenterMessagesNotStoredNoti, this, [this](const Notification&) {
+        presentStoreAlert(kMessagesNotStoredText, kMessagesNotStoredDetail);
     });
     center.addObserver(RVCommonDatabaseDidRecoverNotification, this, [this](const Notification&) {
         presentStoreAlert(kCommonStoreRecoveredText, kCommonStoreRecoveredDetail);

@@ -85,6 +85,9 @@ public:
     inline static const QString kUserStoreRecoveredText = QStringLiteral("聊天记录文件已损坏");
     inline static const QString kUserStoreRecoveredDetail =
         QStringLiteral("旧文件已另存，正在从服务器重新获取聊天记录");
+    inline static const QString kMessagesNotStoredText = QStringLiteral("存储空间不足，部分消息未能保存");
+    inline static const QString kMessagesNotStoredDetail =
+        QStringLiteral("请清理存储空间，未能保存的消息会重新获取");
     inline static const QString kCommonStoreRecoveredText = QStringLiteral("账号数据已损坏");
     inline static const QString kCommonStoreRecoveredDetail = QStringLiteral("旧文件已另存，请重新登录");
     inline static const QString kStoreUnwritableText = QStringLiteral("无法保存数据");

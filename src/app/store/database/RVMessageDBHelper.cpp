@@ -51,8 +51,8 @@ bool RVMessageDBHelper::deleteAllMessages() {
     return table().remove();
 }
 
-bool RVMessageDBHelper::deleteAllSentMessages() {
-    return table().remove(C::status == quint64(0));
+bool RVMessageDBHelper::forgetVersions() {
+    return table().set({{C::versionId, qint64(0)}}, C::versionId != qint64(0));
 }
 
 bool RVMessageDBHelper::deleteMessageWithGuid(const QString& guid) {

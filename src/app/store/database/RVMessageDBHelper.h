@@ -23,8 +23,9 @@ public:
     // Returns whether the transaction committed.
     static bool insertMessages(const RVMessageList& messages, std::vector<size_t>* skipped = nullptr);
     static bool deleteAllMessages();
-    // Every sent or received message; this device's queued, sending and failed ones stay.
-    static bool deleteAllSentMessages();
+    // A server that started its history over: every stored message stays, but the versions of
+    // the old history no longer say where the sync stands, so they are dropped (0).
+    static bool forgetVersions();
     static bool deleteMessageWithGuid(const QString& guid);
     // guids joined by ",".
     static bool deleteMessagesWithGuids(const QString& guids);

@@ -26,6 +26,10 @@ bool RVNoticeMessageDBHelper::insertMessages(const RVNoticeList& notices) {
     });
 }
 
+bool RVNoticeMessageDBHelper::forgetVersions() {
+    return table().set({{C::versionId, qint64(0)}}, C::versionId != qint64(0));
+}
+
 qint64 RVNoticeMessageDBHelper::selectLocalMaxVersion(qint64 upTo) {
     const auto newest = table().selectOne(C::versionId <= upTo, {C::versionId.desc()});
     return newest ? newest->versionId : 0;

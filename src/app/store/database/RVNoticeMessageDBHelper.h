@@ -28,6 +28,8 @@ public:
     // Message ids joined by ",".
     static bool deleteMessagesWithMessageIds(const QString& messageIds);
     static bool deleteAllMessages();
+    // The same as the message store's: the notices stay, their versions go.
+    static bool forgetVersions();
 
     static constexpr qint64 kPageSize = 20;
 };

@@ -1,16 +1,20 @@
 #include "CentreTestSupport.h"
 
+#include "Clock.h"
 #include "RVChatListDBHelper.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
+#include "RVMessagePreloadManager.h"
 #include "RVNoticeMessageDBHelper.h"
 #include "RVPushedMessageDecoder.h"
+#include "RVUnstoredMessagesNotice.h"
 #include "UserSession.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <atomic>
 #include <thread>
@@ -369,6 +373,64 @@ TEST_F(MessageParserTest, NothingFollowsAMessageThatWasNotStored) {
     EXPECT_TRUE(received.received.empty());
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("late"), nullptr);
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20001), nullptr);
+}
+
+// Texts the store refuses (a full disk) are not dropped for good: nothing of their group is kept,
+// texts pushed after them wait, and a sync fetches them once the store takes them again; the
+// person is told once.
+TEST_F(MessageParserTest, TextsTheStoreRefusesAreFetchedBySyncOnceItTakesThemAgain) {
+    VirtualTimeScope time;
+    FakeLink link;
+    RVMessagePreloadManager::shared(); // the sync that fetches what the parser could not store
+    RVUnstoredMessagesNotice::reset();
+    NotificationRecorder told(RVMessageCenterMessagesNotStoredNoti);
+    NotificationRecorder received(RVMessageCenterDidReceivedMessageNoti);
+    parser().updateParserState(1);
+    parser().receivedOnlineMessage(chatText({.guid = "a", .msgid = 1, .version = 1}));
+    settle();
+    ASSERT_NE(RVMessageDBHelper::selectMessageWithGuid("a"), nullptr);
+
+    ASSERT_TRUE(failWritesOf("MessageTable", "NEW.guid = 'c'"));
+    parser().updateParserState(2); // b and c are applied together
+    parser().receivedOnlineMessage(chatText({.guid = "b", .msgid = 2, .version = 2}));
+    parser().receivedOnlineMessage(chatText({.guid = "c", .msgid = 3, .version = 3}));
+    parser().updateParserState(1);
+    settle();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("b"), nullptr) << "nothing of the group is kept";
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("c"), nullptr);
+    EXPECT_EQ(parser().parserState(), "2");
+    parser().receivedOnlineMessage(chatText({.guid = "d", .msgid = 4, .version = 4}));
+    settle();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("d"), nullptr) << "a later text waits";
+    EXPECT_EQ(told.received.size(), 1u);
+    EXPECT_EQ(received.received.size(), 1u);
+
+    // The sync asks from the last stored message; its page is refused too while the store is full.
+    auto first = link.waitForRequest("msg.member.msg.sync");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->paramer.value("max_ver"), "1");
+    const QJsonArray missed{chatItem({.guid = "b", .msgid = 2, .version = 2}),
+                            chatItem({.guid = "c", .msgid = 3, .version = 3}),
+                            chatItem({.guid = "d", .msgid = 4, .version = 4})};
+    FakeLink::answer(first, 0, QJsonObject{{"list", missed}, {"end", "1"}, {"clear", 0}});
+    QThreadPool::globalInstance()->waitForDone();
+    testing_support::processEvents();
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("b"), nullptr);
+    EXPECT_EQ(told.received.size(), 1u) << "told once";
+
+    allowWritesOf("MessageTable");
+    Clock::advance(1.0); // the retry's delay
+    auto retry = link.waitForRequest("msg.member.msg.sync", 2);
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->paramer.value("max_ver"), "1");
+    FakeLink::answer(retry, 0, QJsonObject{{"list", missed}, {"end", "1"}, {"clear", 0}});
+    ASSERT_TRUE(testing_support::waitFor([] { return parser().parserState() == "1"; }));
+    settle();
+    for (const char* guid : {"a", "b", "c", "d"}) {
+        EXPECT_EQ(RVMessageDBHelper::selectLocalMessagesWithGuids(guid).size(), 1u) << guid;
+    }
+    EXPECT_EQ(unreadOf(20001), 4);
+    UserSession::end(); // the sync's session ends with the test
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST_F(MessageSyncTest, FailuresAreRetriedAfterGrowingDelays) {
         EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), i + 2) << "retry " << i;
     }
     // A processed page resets the counter to 1: the next failure waits one second again.
-    answerSync(6, page({}, false, "p"));
+    answerSync(6, page(chats(20001, 1, 1), false, "p"));
     EXPECT_EQ(preload().syncRandomTime(), 1);
     FakeLink::answer(m_link.waitForRequest("msg.member.msg.sync", 7), 3);
     testing_support::processEvents();
@@ -172,22 +172,27 @@ TEST_F(MessageSyncTest, FailuresAreRetriedAfterGrowingDelays) {
     EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), 8u);
 }
 
-// A server that answers "not the end" with the token it was asked with would be asked again
-// for ever, the pushed messages held back all the while.
+// A server that answers "not the end" with the token it was asked with, or with new tokens and
+// nothing past the pages before, would be asked again for ever, the pushed messages held back all
+// the while.
 TEST_F(MessageSyncTest, APageThatDoesNotMoveTheSyncOnEndsItWithAGrowingDelayAndReleasesThePushes) {
     const struct {
-        const char* firstRepull; // the first page's token; the later ones repeat it
-    } rows[] = {{"stuck"}, {""}};
+        const char* name;
+        const char* firstRepull;  // the first page's token
+        const char* secondRepull; // the second page's, with nothing new; none: no second page
+    } rows[] = {{"the same token", "stuck", "stuck"},
+                {"no token", "", nullptr},
+                {"a new token and nothing new", "t1", "t2"}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.firstRepull);
+        SCOPED_TRACE(row.name);
         parser().updateParserState(2);
         const size_t before = m_link.requests("msg.member.msg.sync").size();
-        const QString live = QStringLiteral("live-%1").arg(row.firstRepull);
+        const QString live = QStringLiteral("live-%1").arg(row.name);
         parser().receivedOnlineMessage(chatText({.guid = live, .msgid = 99}));
         preload().syncChatlist();
         answerSync(before + 1, page(chats(20001, 10, 2), false, row.firstRepull));
-        if (!QString(row.firstRepull).isEmpty()) {
-            auto again = answerSync(before + 2, page({}, false, row.firstRepull));
+        if (row.secondRepull) {
+            auto again = answerSync(before + 2, page(chats(20001, 10, 2), false, row.secondRepull));
             EXPECT_EQ(again->paramer.value("repull"), row.firstRepull);
         }
         const size_t asked = m_link.requests("msg.member.msg.sync").size();
@@ -199,9 +204,10 @@ TEST_F(MessageSyncTest, APageThatDoesNotMoveTheSyncOnEndsItWithAGrowingDelayAndR
         settle();
         EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), asked) << "no request at once";
 
-        // Runs that keep ending so wait 1, 1, 1, then 2 s before the next.
+        // Runs that keep ending so wait 1, 2, 4, then 8 s before the next.
         for (int n = 0; n < 4; ++n) {
-            const double delay = n < 3 ? 1 : 2;
+            const double delay = RVMessagePreloadManager::unfinishedRunDelay(n);
+            EXPECT_EQ(delay, double(1 << n));
             Clock::advance(delay - 0.01);
             settle();
             ASSERT_EQ(m_link.requests("msg.member.msg.sync").size(), asked + size_t(n)) << n;
@@ -210,18 +216,28 @@ TEST_F(MessageSyncTest, APageThatDoesNotMoveTheSyncOnEndsItWithAGrowingDelayAndR
             auto next = m_link.waitForRequest("msg.member.msg.sync", asked + size_t(n) + 1);
             ASSERT_NE(next, nullptr) << n;
             EXPECT_FALSE(next->paramer.contains("repull")) << "a run starts from its start version";
-            FakeLink::answer(next, 0, page({}, false));
+            FakeLink::answer(next, 0, page({}, false, QStringLiteral("fresh-%1").arg(n)));
             settle();
         }
         // A run that reaches its end ends the growing delays and the next run starts at once.
         const size_t last = m_link.requests("msg.member.msg.sync").size();
-        Clock::advance(2.0);
+        Clock::advance(16.0);
         settle();
         answerSync(last + 1, page({}, true));
         EXPECT_FALSE(preload().isSyncChatlist());
         Clock::advance(30.0);
         settle();
         EXPECT_EQ(m_link.requests("msg.member.msg.sync").size(), last + 1) << "no run after the end";
+    }
+}
+
+TEST(MessageSyncDelay, UnfinishedRunsWaitLongerEachTimeUpToTenMinutes) {
+    const struct {
+        int runs;
+        double delay;
+    } rows[] = {{0, 1}, {1, 2}, {3, 8}, {9, 512}, {10, 600}, {63, 600}, {400, 600}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVMessagePreloadManager::unfinishedRunDelay(row.runs), row.delay) << row.runs;
     }
 }
 
@@ -311,21 +327,124 @@ TEST_F(MessageSyncTest, SecondSyncDuringTheFirstRequestIsDroppedButDuringPagesRu
     EXPECT_EQ(m_finished.received.size(), 2u);
 }
 
-TEST_F(MessageSyncTest, ClearReplacesSyncedMessagesButKeepsUnsentOnes) {
-    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("received", 20001, 3)));
-    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("queued", 20001, 0, 3)));
-    ASSERT_TRUE(RVMessageDBHelper::insertMessage(storedMessage("failed", 20001, 0, 1)));
+// A server started again on an empty or an older folder answers "clear": what it lost is still
+// the person's. Its copies replace the stored ones by guid (keeping what only this device has),
+// new messages count as unread whatever their ids, and the row shows the newest.
+TEST_F(MessageSyncTest, AClearKeepsEveryStoredMessageAndTakesOnlyTheServersCopies) {
+    RVMessageItem mine = storedMessage("mine", 20001, 90, 0);
+    mine.isMyMsg = true;
+    mine.versionId = 0;
+    RVMessageItem voice = storedMessage("voice", 20001, 95);
+    voice.msgType = 5;
+    voice.fromId = 20001;
+    voice.content = "旧的语音";
+    voice.setFilepath("/tmp/voice.aac");
+    voice.isRead = true;
+    RVMessageItem welcome = storedMessage("welcome", 20001, 0);
+    welcome.versionId = 0;
+    for (const RVMessageItem& message :
+         {storedMessage("received", 20001, 100), mine, voice, welcome, storedMessage("queued", 20001, 0, 3),
+          storedMessage("failed", 20001, 0, 1)}) {
+        ASSERT_TRUE(RVMessageDBHelper::insertMessage(message)) << message.guid.toStdString();
+    }
     ASSERT_TRUE(
         RVNoticeMessageDBHelper::insertMessage(*RVNoticeMessageItem::fromJson(noticeItem(1, 4, "旧"))));
-
     preload().syncChatlist();
-    // A clear page without notices leaves the notices alone.
-    answerSync(1, page(chats(20001, 10, 1), true, {}, 1));
-    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("received"), nullptr);
-    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("queued"), nullptr);
-    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("failed"), nullptr);
-    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m10"), nullptr);
-    EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(4), 1);
+    answerSync(1, page(chats(20001, 100, 1), true)); // the row of the conversation, before the loss
+    const int unreadBefore = unreadOf(20001);
+
+    // The server's ids start again below the stored ones; its new messages are the newest.
+    QJsonArray list{
+        chatItem({.guid = "voice", .msgid = 95, .text = "服务器的语音", .type = 5, .version = 3})};
+    for (qint64 msgid = 1; msgid <= 2; ++msgid) {
+        QJsonObject fresh = chatItem({.guid = QStringLiteral("new-%1").arg(msgid),
+                                      .msgid = msgid,
+                                      .text = QStringLiteral("新消息 %1").arg(msgid),
+                                      .version = 3 + msgid});
+        fresh.insert("time", 1800000000 + msgid);
+        list.append(fresh);
+    }
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    answerSync(2, page(list, true, {}, 1));
+
+    for (const char* guid : {"received", "mine", "welcome", "queued", "failed", "new-1", "new-2"}) {
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid;
+    }
+    const auto syncedVoice = RVMessageDBHelper::selectMessageWithGuid("voice");
+    ASSERT_NE(syncedVoice, nullptr);
+    EXPECT_EQ(syncedVoice->content, "服务器的语音");
+    EXPECT_EQ(syncedVoice->filepath(), "/tmp/voice.aac");
+    EXPECT_TRUE(syncedVoice->isRead);
+    EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(4), 1) << "the notice stays";
+    EXPECT_EQ(unreadOf(20001), unreadBefore + 2);
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(20001);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->guid, "new-2");
+    EXPECT_EQ(row->content, "新消息 2");
+
+    // The old history's versions no longer place the sync: the next run starts where the server's
+    // own pages brought it.
+    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 5);
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    const auto next = m_link.waitForRequest("msg.member.msg.sync", 3);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->paramer.value("max_ver"), "5");
+    answerSync(3, page({}, true));
+}
+
+// A page that reaches far past what the server said it holds does not become the position: after
+// a forged clear with one item at version 9,000,000,000 the next run asks from the start, and the
+// honest server's answer leaves every message once.
+TEST_F(MessageSyncTest, AFarVersionOnAClearingPageIsNotTakenAsThePosition) {
+    preload().syncChatlist();
+    answerSync(1, page(chats(20001, 1, 10), true));
+    ASSERT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 10);
+
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    answerSync(2, page({chatItem({.guid = "far", .msgid = 11, .version = 9'000'000'000})}, true, {}, 1));
+    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 0);
+    parser().updateParserState(2);
+    preload().syncChatlist();
+    const auto next = m_link.waitForRequest("msg.member.msg.sync", 3);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->paramer.value("max_ver"), "0");
+    answerSync(3, page(chats(20001, 1, 12), true));
+    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 12);
+    for (qint64 id = 1; id <= 12; ++id) {
+        EXPECT_EQ(RVMessageDBHelper::selectLocalMessagesWithGuids(QStringLiteral("m%1").arg(id)).size(), 1u)
+            << id;
+    }
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("far"), nullptr) << "kept, but not as a position";
+    EXPECT_EQ(unreadOf(20001), 12);
+}
+
+TEST(SyncReachedVersion, FollowsTheVersionsUpFromTheStartInSmallSteps) {
+    constexpr qint64 kFar = 9'000'000'000;
+    constexpr qint64 kClock = 1'800'000'000'000;
+    const struct {
+        const char* name;
+        qint64 start;
+        bool cleared;
+        std::vector<qint64> versions;
+        qint64 reached;
+    } rows[] = {
+        {"the next versions", 175, false, {178, 176, 177}, 178},
+        {"nothing new", 175, false, {}, 175},
+        {"one far past the others", 175, false, {176, 177, kFar}, 177},
+        {"a server going on past the clock", 175, false, {kClock, kClock + 1}, kClock + 1},
+        {"a first sync", 0, false, {kClock, kClock + 2}, kClock + 2},
+        {"a server restored from an older copy", 175, true, {3, 1, 2, 165}, 165},
+        {"a clear with one far version", 175, true, {kFar}, 0},
+        {"a clear with a far version among others", 175, true, {1, 2, kFar}, 2},
+        {"a clear after a first sync", 0, true, {kClock, kClock + 1}, kClock + 1},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(RVSyncStartVersion::reachedVersion(row.start, row.cleared, row.versions), row.reached)
+            << row.name;
+    }
 }
 
 TEST_F(MessageSyncTest, SyncedCopiesKeepLocalFilesAndPlayState) {
@@ -589,7 +708,7 @@ TEST_F(MessageSyncTest, APageIsStoredWholeOrNotAtAllAndFetchedAgainAfterAFailure
         Clock::advance(2); // the retry waits a second
         answerSync(++syncs, page(list, true, {}, row.clear));
         EXPECT_EQ(m_finished.received.size(), finished + 1);
-        EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("old") == nullptr, row.clear == 1);
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("old"), nullptr) << "a clear deletes nothing";
         EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("m14"), nullptr);
         EXPECT_EQ(RVNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(4), 7);
         EXPECT_EQ(unreadOf(20001), 7);

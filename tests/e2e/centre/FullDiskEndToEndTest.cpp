@@ -1,0 +1,167 @@
+#include "CentreAppShell.h"
+#include "Clock.h"
+#include "NotificationCenter.h"
+#include "RVChatListDBHelper.h"
+#include "RVDatabaseManager.h"
+#include "RVIMClientManager.h"
+#include "RVMessageCenterNotifications.h"
+#include "RVMessageDBHelper.h"
+#include "RVMessageParserManager.h"
+#include "RVUdpConfig.h"
+#include "ServerHarness.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/mount.h>
+
+using namespace testing_support;
+using namespace centre_e2e;
+
+namespace {
+
+// A small file system of its own (a tmpfs; mounting needs root), and a file that fills it.
+class SmallDisk {
+public:
+    SmallDisk() {
+        if (::mount("lanxu-small-disk", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                    MS_NOSUID | MS_NODEV, "size=8m") != 0) {
+            m_error = QStringLiteral("mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDisk() {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    // Empty when mounted, else why not.
+    [[nodiscard]] QString error() const { return m_error; }
+
+    // Writes until not one more byte fits.
+    bool fill() {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        return true;
+    }
+    bool free() { return QFile::remove(fillerPath()); }
+
+private:
+    [[nodiscard]] QString fillerPath() const { return m_dir.path() + QStringLiteral("/filler"); }
+
+    QTemporaryDir m_dir;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_disk.error().isEmpty()) {
+            GTEST_SKIP() << "no small file system can be made here: " << m_disk.error().toStdString();
+        }
+        m_home = std::make_unique<TempHome>(m_disk.path());
+        RVUdpConfig::configApp(9, 0);
+        RVUdpConfig::setupServer(m_server.baseUrl());
+        RVIMClientManager::shared().setCallbackDelegate(&m_shell);
+        RVIMClientManager::shared().setPushReceiver(&m_shell);
+        RVDatabaseManager::openUserDatabaseForUid(kUid);
+    }
+    void TearDown() override {
+        if (!m_home) {
+            return;
+        }
+        RVIMClientManager::shared().logout();
+        RVIMClientManager::shared().setCallbackDelegate(nullptr);
+        RVIMClientManager::shared().setPushReceiver(nullptr);
+        RVMessageParserManager::shared().waitUntilIdle();
+        RVDatabaseManager::closeUserTableDatabase();
+        m_home.reset();
+    }
+
+    void push(const QString& guid, const QString& text) {
+        m_server.post(QStringLiteral("push"),
+                      {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}, {"guid", guid}});
+    }
+    // Advances virtual time in steps until the condition holds (the sync's retries run on it).
+    static bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 120) {
+        for (double spent = 0; spent < limitSeconds; spent += 0.5) {
+            if (waitFor(condition, 20)) {
+                return true;
+            }
+            Clock::advance(0.5);
+        }
+        return waitFor(condition);
+    }
+    static int stored(const QString& prefix, int count) {
+        int found = 0;
+        for (int i = 1; i <= count; ++i) {
+            found += int(RVMessageDBHelper::selectLocalMessagesWithGuids(prefix + QString::number(i)).size());
+        }
+        return found;
+    }
+
+    SmallDisk m_disk;
+    std::unique_ptr<TempHome> m_home;
+    ServerHarness m_server;
+    centre_e2e::CentreAppShell m_shell;
+};
+
+// Messages that come while the home's disk is full are not lost: the position moves only past what
+// is stored, the person is told once, and once there is room every message arrives, once.
+TEST_F(FullDisk, MessagesThatCouldNotBeStoredArriveOnceThereIsRoom) {
+    VirtualTimeScope time;
+    int told = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(RVMessageCenterMessagesNotStoredNoti, &context,
+                                                    [&told](const Notification&) { ++told; });
+    push("before", "满之前");
+    RVIMClientManager::shared().loginWithUid(kUid, m_server.issueSession(kUid));
+    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    ASSERT_NE(RVMessageDBHelper::selectMessageWithGuid("before"), nullptr);
+
+    // The store's log starts empty, so the next write needs room the disk no longer has.
+    ASSERT_TRUE(RVDatabaseManager::userDatabaseForTransactionUse()->query(
+        QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, [](const auto&) {}));
+    ASSERT_TRUE(m_disk.fill());
+    constexpr int kCount = 20;
+    for (int i = 1; i <= kCount; ++i) {
+        push(QStringLiteral("full-%1").arg(i), QStringLiteral("磁盘满时 %1").arg(i));
+    }
+    ASSERT_TRUE(waitFor([&] { return m_shell.pushes >= kCount; }));
+    ASSERT_TRUE(advanceUntil([&] { return told == 1; }));
+    Clock::advance(30); // the sync keeps trying while the disk is full
+    processEvents();
+    EXPECT_EQ(stored(QStringLiteral("full-"), kCount), 0);
+    EXPECT_EQ(told, 1) << "told once, not once per message or retry";
+
+    ASSERT_TRUE(m_disk.free());
+    EXPECT_TRUE(advanceUntil([&] { return stored(QStringLiteral("full-"), kCount) == kCount; }))
+        << stored(QStringLiteral("full-"), kCount);
+    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    RVMessageParserManager::shared().waitUntilIdle();
+    push("after", "有空间之后");
+    ASSERT_TRUE(advanceUntil([] { return RVMessageDBHelper::selectMessageWithGuid("after") != nullptr; }));
+    EXPECT_EQ(stored(QStringLiteral("full-"), kCount), kCount);
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, kCount + 2);
+    EXPECT_EQ(told, 1);
+}
+
+} // namespace
