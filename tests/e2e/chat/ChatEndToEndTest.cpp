@@ -293,8 +293,9 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_recalled");
 }
 
-// A file the file server refuses fails with the server's reason over the chat, not a bare
-// failed row.
+// A file the file server refuses fails at once with the server's reason over the chat, not a
+// bare failed row after a minute of retries: also one far larger than what the connection holds,
+// which the server refuses before it has read it.
 TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnMessagesTab(0.6);
@@ -307,7 +308,7 @@ TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
     const QString path = home.path() + "/tmp/合同.pdf";
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write(QByteArray("%PDF-1.4\n") + QByteArray(4096, ' '));
+    pdf.write(QByteArray("%PDF-1.4\n") + QByteArray(24 * 1024 * 1024, ' '));
     pdf.close();
     const Message file = RVMessageFactory::factoryAndInsertMessageWithMsgType(
         6, contact, {}, "合同.pdf", path, QFile(path).size(), 0, 0, {}, false, {});
@@ -316,8 +317,9 @@ TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
         const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
         return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
     };
+    // Within a few of the upload line's one-second retries, were it retried at all.
     ASSERT_TRUE(
-        advanceUntil([&] { return said().contains(QStringLiteral("存储空间已满，无法上传")); }, 30, 0.05));
+        advanceUntil([&] { return said().contains(QStringLiteral("存储空间已满，无法上传")); }, 5, 0.05));
     settle(0.3); // the overlay's fade-in
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_file_refused");
     EXPECT_TRUE(advanceUntil([&] { return storedStatus(file) == 1u; }, 10));
