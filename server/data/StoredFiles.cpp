@@ -6,6 +6,24 @@
 #include <QFileInfo>
 #include <QUrl>
 
+namespace {
+
+bool isLoopbackName(const QString& host) {
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+}
+
+bool isOwnHost(const QUrl& address, const QUrl& baseUrl) {
+    const int defaultPort = baseUrl.scheme() == QLatin1String("https") ? 443 : 80;
+    if (address.scheme() != baseUrl.scheme() || address.port(defaultPort) != baseUrl.port(defaultPort)) {
+        return false;
+    }
+    return address.host().compare(baseUrl.host(), Qt::CaseInsensitive) == 0 ||
+           (isLoopbackName(address.host()) && isLoopbackName(baseUrl.host()));
+}
+
+} // namespace
+
 namespace StoredFiles {
 
 QString pathOf(const QString& filesDir, const QString& name) {
@@ -28,6 +46,25 @@ QString nameOf(const QString& filesDir, const QString& nameOrUrl) {
         name = QUrl::fromPercentEncoding(nameOrUrl.mid(files + int(qstrlen("/files/"))).toUtf8());
     }
     name = Paths::safeFileName(name);
+    return pathOf(filesDir, name).isEmpty() ? QString() : name;
+}
+
+QString nameAtOwnAddress(const QString& filesDir, const QUrl& baseUrl, const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || !isOwnHost(url, baseUrl) || !url.userInfo().isEmpty() || url.hasQuery() ||
+        url.hasFragment()) {
+        return {};
+    }
+    QString base = baseUrl.path();
+    while (base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    const QString prefix = base + QLatin1String("/files/");
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(prefix)) {
+        return {};
+    }
+    const QString name = path.mid(prefix.size());
     return pathOf(filesDir, name).isEmpty() ? QString() : name;
 }
 

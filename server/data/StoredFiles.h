@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The files clients uploaded, under the server's files folder.
 namespace StoredFiles {
@@ -11,5 +12,9 @@ namespace StoredFiles {
 // The stored file's name from a name or from an address the server gave out
 // (".../files/NAME"); empty when it names none.
 [[nodiscard]] QString nameOf(const QString& filesDir, const QString& nameOrUrl);
+// The stored file's name from an address of this server's own files (baseUrl's scheme, host and
+// port, or another loopback name for a loopback base, then "/files/NAME", nothing after it);
+// empty when the address points anywhere else or names no stored file.
+[[nodiscard]] QString nameAtOwnAddress(const QString& filesDir, const QUrl& baseUrl, const QString& address);
 
 } // namespace StoredFiles

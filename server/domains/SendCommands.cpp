@@ -4,6 +4,7 @@
 #include "MessageContentBounds.h"
 #include "MessageQuota.h"
 #include "ServerText.h"
+#include "StoredFiles.h"
 
 #include "CommandRegistry.h"
 #include "LinkHub.h"
@@ -19,11 +20,14 @@
 // The message is stored for both sides under that conversation (the same msgid and time, each
 // side its own version) and pushed to the party when it is online. A retried request (same
 // pro_msg_id) is answered with the first answer, never stored twice. A message to a party the
-// sender may not write to, or beyond the sender's quota, is refused and nothing is stored.
+// sender may not write to, or beyond the sender's quota, is refused and nothing is stored. So is a
+// message whose file address is not one of this server's stored files: the party's client would
+// fetch whatever it names.
 
 namespace {
 
 constexpr int kMaxGuidLength = 64;
+constexpr const char* kForeignFileRefusal = "文件不在服务器上，无法发送";
 
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -64,6 +68,12 @@ Envelope sendMessage(MessageQuota& quota, const CommandRequest& request) {
     }
     if (const QString refusal = message_content_bounds::refusal(content.object()); !refusal.isEmpty()) {
         return Envelope::error(1, refusal);
+    }
+    if (const QJsonValue url = content.object().value(str("url"));
+        !url.isUndefined() &&
+        StoredFiles::nameAtOwnAddress(request.context.filesDir, request.context.baseUrl, url.toString())
+            .isEmpty()) {
+        return Envelope::error(1, str(kForeignFileRefusal));
     }
     const qint64 peer = *party;
     if (!request.params.contains(str("srcid")) && (peer <= 0 || peer == request.uid)) {

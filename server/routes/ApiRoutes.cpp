@@ -145,7 +145,7 @@ Envelope answerCommand(const QJsonObject& params, ServerContext& context) {
         return Envelope::error(1, QStringLiteral("接口不存在"));
     }
     if (command->needsUser && uid == 0) {
-        return Envelope::error(kForcedLogoutCode, QStringLiteral("您的账号已在其他设备登录"));
+        return Envelope::error(kForcedLogoutCode, QStringLiteral("登录已失效，请重新登录"));
     }
     return command->handler(CommandRequest{uid, params, context});
 }

@@ -72,6 +72,16 @@ private:
     std::optional<QJsonObject> m_body;
 };
 
+// Swallows the body of an upload refused before it was read. A client that sends its whole body
+// before it reads the answer (Qt's does) would else have the answer reset away under it when
+// the connection closed on its unread bytes, and take the refusal for a broken connection worth
+// trying again. The body is within kMaxBodyBytes and must keep moving, as any upload's.
+class DiscardedBody : public BodySink {
+public:
+    bool write(QByteArrayView) override { return true; }
+    void finish() override {}
+};
+
 } // namespace
 
 std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const HttpReply& reply,
@@ -103,7 +113,7 @@ std::unique_ptr<BodySink> UploadReceiver::open(const HttpRequest& head, const Ht
     if (verdict != UploadAllowance::Verdict::Granted) {
         answer(reply, verdict == UploadAllowance::Verdict::TooOften ? 429 : 413, kUploadRejected,
                UploadAllowance::refusalText(verdict));
-        return nullptr;
+        return std::make_unique<DiscardedBody>();
     }
     return std::make_unique<UploadReceiver>(boundary, reply, context, uid, length);
 }

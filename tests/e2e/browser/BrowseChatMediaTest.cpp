@@ -23,6 +23,7 @@
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
 #include "RVSignedInUser.h"
+#include "RVStoppedDownload.h"
 #include "RVVideoPlayMenuView.h"
 #include "RingLoadingView.h"
 #include "ServerContext.h"
@@ -256,7 +257,7 @@ TEST_P(BrowseChatMedia, PicturesLoadReducedThenFullAndThePagesReachTheGifAndTheV
 }
 
 // A video whose file on the server has grown past the size its message states: its download
-// stops and leaves nothing, the player that streamed it goes, and the page says so.
+// stops and leaves nothing, the player that streamed it goes, and the page says why.
 TEST_P(BrowseChatMedia, AVideoLargerThanItsMessageStatesStopsAndThePageSaysSo) {
     const QDir served(harness.server().context().filesDir);
     QFile clip(served.filePath("clip.mkv"));
@@ -277,7 +278,9 @@ TEST_P(BrowseChatMedia, AVideoLargerThanItsMessageStatesStopsAndThePageSaysSo) {
     const ProgressHUD* hud = ProgressHUD::HUDForView(page->view());
     ASSERT_NE(hud, nullptr);
     const QString said = hud->label()->text() + hud->detailsLabel()->text();
-    EXPECT_TRUE(said.contains(WQVideoPreviewController::kDownloadFailedText)) << said.toStdString();
+    // Why, and not "try again later": the same answer would stop it again.
+    EXPECT_TRUE(said.contains(RVStoppedDownload::kLargerThanStatedText)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("请稍后重试"))) << said.toStdString();
     EXPECT_FALSE(page->asset()->hasUnderlyingAsset());
     EXPECT_FALSE(QFileInfo::exists(page->asset()->localFilePath()));
     EXPECT_TRUE(QDir(home.path() + "/tmp/Incomplete").entryList(QDir::Files).isEmpty());

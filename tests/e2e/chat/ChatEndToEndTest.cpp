@@ -29,9 +29,12 @@
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "UploadAllowance.h"
+#include "WQAttributedTextView.h"
 #include "WQBaseMessageCell.h"
 #include "WQChatTextMeasure.h"
 #include "WQMT_BaseChatController.h"
+#include "WQMT_InputBarController.h"
+#include "WQMessageInputView.h"
 #include "WQMessageOfTextCell.h"
 #include "WQTableViewCellUtility.h"
 #include "YLBadge.h"
@@ -290,8 +293,9 @@ TEST_F(ChatEndToEnd, SentPictureAndTextMoveThroughTheirStatesAndARecallReachesBo
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_recalled");
 }
 
-// A file the file server refuses fails with the server's reason over the chat, not a bare
-// failed row.
+// A file the file server refuses fails at once with the server's reason over the chat, not a
+// bare failed row after a minute of retries: also one far larger than what the connection holds,
+// which the server refuses before it has read it.
 TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnMessagesTab(0.6);
@@ -304,7 +308,7 @@ TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
     const QString path = home.path() + "/tmp/合同.pdf";
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write(QByteArray("%PDF-1.4\n") + QByteArray(4096, ' '));
+    pdf.write(QByteArray("%PDF-1.4\n") + QByteArray(24 * 1024 * 1024, ' '));
     pdf.close();
     const Message file = RVMessageFactory::factoryAndInsertMessageWithMsgType(
         6, contact, {}, "合同.pdf", path, QFile(path).size(), 0, 0, {}, false, {});
@@ -313,11 +317,43 @@ TEST_F(ChatEndToEnd, AFileTheServerRefusesFailsWithItsReasonOverTheChat) {
         const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
         return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
     };
+    // Within a few of the upload line's one-second retries, were it retried at all.
     ASSERT_TRUE(
-        advanceUntil([&] { return said().contains(QStringLiteral("存储空间已满，无法上传")); }, 30, 0.05));
+        advanceUntil([&] { return said().contains(QStringLiteral("存储空间已满，无法上传")); }, 5, 0.05));
     settle(0.3); // the overlay's fade-in
     saveScreenshot(screen->navigationController()->view(), "chat_e2e_file_refused");
     EXPECT_TRUE(advanceUntil([&] { return storedStatus(file) == 1u; }, 10));
+}
+
+// A text the server refuses fails, and the chat says why once, in the server's words; the bubble
+// keeps its red mark for a resend.
+TEST_F(ChatEndToEnd, ATextTheServerRefusesSaysWhyOnceOverTheChat) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnMessagesTab(0.6);
+    openChat(kService);
+    ASSERT_NE(screen, nullptr);
+    const QString refusal = QStringLiteral("对方不是您的联系人，无法发送消息");
+    // Every attempt of the send line is refused.
+    harness.post("fail",
+                 {{"cmd", "customer.visitor.msg.send"}, {"code", 1}, {"msg", refusal}, {"times", 100}});
+    WQAttributedTextView* field = screen->inputBar()->inputView()->inputTextView();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("hello"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const auto said = [&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    };
+    ASSERT_TRUE(advanceUntil([&] { return said().contains(refusal); }, 30, 0.05)) << said().toStdString();
+    ASSERT_FALSE(bubbles().isEmpty());
+    const Message sent = bubbles().last();
+    EXPECT_EQ(sent->content, QStringLiteral("hello"));
+    EXPECT_TRUE(advanceUntil([&] { return storedStatus(sent) == 1u && sent->status == 1u; }, 10));
+    settle(0.3); // the overlay's fade-in
+    saveScreenshot(screen->navigationController()->view(), "chat_e2e_text_refused");
+    // Said once: when it has faded, nothing says it again.
+    settle(5);
+    EXPECT_EQ(said(), QString());
 }
 
 // The voice panel in the chat hands its recording moments to the screen: half a second after a

@@ -14,9 +14,11 @@
 #include "ProgressHUD.h"
 #include "RVAudioPlayer.h"
 #include "RVButton.h"
+#include "RVChatLoadManager.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
+#include "RVStoppedDownload.h"
 #include "RVTabBarController.h"
 #include "RVVoiceRecorder.h"
 #include "RVVoiceRecorderView.h"
@@ -35,7 +37,10 @@
 #include "WQMessageOfVoiceCell.h"
 #include "WQStretchableImageView.h"
 
+#include "HttpTestServer.h"
+
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
@@ -80,14 +85,16 @@ protected:
         return guids;
     }
     QString pushVoice(int seconds) {
-        const QJsonObject answer = harness.post(
-            "push",
-            {{"uid", kUid},
-             {"from", kService},
-             {"type", 5},
-             {"content", QJsonObject{{"url", harness.baseUrl().toString() +
-                                                 QStringLiteral("/files/voice_demo_%1.wav").arg(seconds)},
-                                     {"duration", seconds}}}});
+        return pushVoiceAt(
+            harness.baseUrl().toString() + QStringLiteral("/files/voice_demo_%1.wav").arg(seconds), seconds);
+    }
+    // A voice that states no size, at any address.
+    QString pushVoiceAt(const QString& url, int seconds) {
+        const QJsonObject answer =
+            harness.post("push", {{"uid", kUid},
+                                  {"from", kService},
+                                  {"type", 5},
+                                  {"content", QJsonObject{{"url", url}, {"duration", seconds}}}});
         return answer.value("guid").toString();
     }
     // Waits until the chat has fetched the files of the voices it shows.
@@ -457,4 +464,45 @@ TEST_P(ChatVoiceOnPhone, SpeechToTextFromTheKeyboardKeepsTheFocusOnTheVoice) {
     settle(0.5);
     EXPECT_EQ(QApplication::focusWidget(), cellOf(guids.last()))
         << "the focus is on " << focused().toStdString();
+}
+
+// A voice whose address is not the platform server's is not fetched by opening the chat, though
+// the server's own beside it is; a tap fetches it, within what a voice can be: a 3 MiB answer is
+// stopped, nothing of it is kept, and the chat says why.
+TEST_F(ChatVoiceEndToEnd, AVoiceAtAnotherAddressWaitsForATapAndIsBoundedAsAVoice) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    HttpTestServer elsewhere;
+    const QByteArray huge(3 * 1024 * 1024, 'v');
+    elsewhere.on("/big.wav", [&huge](const HttpTestServer::Request& request) {
+        return HttpTestServer::fileReply(request, huge, "\"v1\"");
+    });
+    launchOnMessagesTab(0.6);
+    const QString own = pushVoice(1);
+    const QString foreign = pushVoiceAt(elsewhere.url("/big.wav").toString(), 1);
+    ASSERT_TRUE(
+        advanceUntil([&] { return RVMessageDBHelper::selectMessageWithGuid(foreign) != nullptr; }, 20));
+    openServiceChat();
+    waitForFiles({own});
+    ASSERT_NE(cellOf(foreign), nullptr);
+    settle(1.0);
+    EXPECT_TRUE(elsewhere.requestsFor("/big.wav").empty()) << "fetched without a tap";
+
+    const auto said = [&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
+        return hud && hud->isVisible() ? hud->label()->text() + hud->detailsLabel()->text() : QString();
+    };
+    tapVoice(foreign);
+    ASSERT_TRUE(advanceUntil([&] { return said().contains(RVStoppedDownload::kTooLargeText); }, 30, 0.05))
+        << said().toStdString();
+    EXPECT_FALSE(elsewhere.requestsFor("/big.wav").empty());
+    const Message stored = RVMessageDBHelper::selectMessageWithGuid(foreign);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->filepath().isEmpty() || !QFileInfo::exists(stored->filepath()));
+    const QFileInfoList kept =
+        QDir(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser()).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : kept) {
+        EXPECT_LE(file.size(), RVChatLoadManager::kMaxVoiceFileBytes) << file.fileName().toStdString();
+    }
+    settle(0.3); // the overlay's fade-in
+    saveScreenshot(window(), "chat_voice_foreign_too_large");
 }

@@ -495,7 +495,8 @@ TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored)
 }
 
 // A download is held to the size its message states and to moving: past either it stops, what it
-// wrote goes, and the screen says why.
+// wrote goes, and the screen says why. A stall may pass: "恢复下载" is offered. A file larger than
+// its message states would be the same the next time: nothing offers to try again.
 TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWhy) {
     // The watch over a download's progress runs on the client's clock, which stands here.
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
@@ -504,10 +505,14 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
         qint64 statedSize;
         int bytesPerSecond;
         QString text;
+        int barStatus;
+        QString button;
     };
     const Row rows[] = {
-        {"larger than its message states", 1000, 0, WQReceivedFilesVC::kLargerThanStatedText},
-        {"stops moving", 300'000, 200, WQReceivedFilesVC::kStalledText},
+        {"larger than its message states", 1000, 0, QStringLiteral("文件大小与消息不符，无法下载"),
+         RVFileToolBarView::kUnavailable, QStringLiteral("无法下载")},
+        {"stops moving", 300'000, 200, WQReceivedFilesVC::kStalledText, RVFileToolBarView::kPaused,
+         QStringLiteral("恢复下载")},
     };
     int n = 10;
     for (const Row& row : rows) {
@@ -531,7 +536,7 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
             ASSERT_TRUE(waitFor([&] { return gets() > getsBefore; }));
             Clock::advance(RVHttpSession::kStallSeconds + 0.1);
         }
-        ASSERT_TRUE(waitFor([&] { return bar->barStatus() == RVFileToolBarView::kPaused; }));
+        ASSERT_TRUE(waitFor([&] { return bar->barStatus() == row.barStatus; }));
         const ProgressHUD* hud = ProgressHUD::HUDForView(screen->view());
         ASSERT_NE(hud, nullptr);
         const QString said = hud->label()->text() + hud->detailsLabel()->text();
@@ -540,7 +545,15 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
         processEvents();
         saveScreenshot(window.get(),
                        row.bytesPerSecond > 0 ? "files-received-stalled-x" : "files-received-larger-x");
-        EXPECT_EQ(bar->downBtn()->title(), "恢复下载");
+        EXPECT_EQ(bar->downBtn()->title(), row.button);
+        EXPECT_EQ(bar->downBtn()->isEnabled(), row.barStatus == RVFileToolBarView::kPaused);
+        if (row.barStatus == RVFileToolBarView::kUnavailable) {
+            const auto getsAfter = gets();
+            QTest::mouseClick(bar->downBtn(), Qt::LeftButton);
+            processEvents();
+            EXPECT_EQ(gets(), getsAfter) << "a tap on 无法下载 asked again";
+            EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kUnavailable);
+        }
         EXPECT_FALSE(QFile::exists(screen->mTempPath()));
         EXPECT_TRUE(QDir(Paths::tmp() + "/Incomplete").entryList(QDir::Files).isEmpty());
         EXPECT_TRUE(screen->mFilePath().isEmpty());

@@ -40,6 +40,12 @@ namespace {
 constexpr qint64 kUid = 10001;
 
 // Records what the link layer reports, with whether it came on the main thread.
+// The forced logout as the recorder writes it: told the other device's login (no text), or
+// that the sign-in has expired.
+const QString kOtherDevice = RVUserDidExistForReqErrorNotification + QStringLiteral("@main");
+const QString kExpired =
+    RVUserDidExistForReqErrorNotification + QLatin1Char(':') + RVSignInExpiredText + QStringLiteral("@main");
+
 struct Recorder : RVIMClientCallbackDelegate, RVPushedTextReceiver, RVUdpNetworkCallbackDelegate {
     std::mutex mutex; // guards events and errorCodes
     QStringList events;
@@ -271,9 +277,7 @@ TEST_F(LinkEndToEnd, OtherDeviceReplyCodeRaisesTheForcedLogoutAndNeverReachesThe
                                           {QStringLiteral("msg"), QStringLiteral("已在其他设备登录")}});
     Reply reply;
     request(QStringLiteral("test.echo"), {}, &reply);
-    ASSERT_TRUE(waitFor([this] {
-        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
-    }));
+    ASSERT_TRUE(waitFor([this] { return recorder.count(kExpired) == 1; }));
     processEvents();
     EXPECT_FALSE(reply.called);
     EXPECT_EQ(recorder.errorCodes, QStringList{QStringLiteral("110111")});
@@ -315,7 +319,8 @@ TEST_F(LinkEndToEnd, RequestsStayInOrderWithTheLoginAndLogoutAroundThemWhenTheLi
     EXPECT_EQ(answeredUid(beforeLogout), kUid);
     EXPECT_EQ(answeredUid(afterLogout), 0);
     processEvents();
-    EXPECT_EQ(recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")), 0);
+    EXPECT_EQ(recorder.count(kOtherDevice), 0);
+    EXPECT_EQ(recorder.count(kExpired), 0);
 }
 
 TEST_F(LinkEndToEnd, DroppedReplyTimesOutAfterTwentySeconds) {
@@ -358,16 +363,14 @@ TEST_F(LinkEndToEnd, ReplyThatIsNotJsonFailsWithParseError) {
 TEST_F(LinkEndToEnd, ServerKickForcesTheUserOut) {
     login();
     harness.post(QStringLiteral("kick"), {{QStringLiteral("uid"), kUid}});
-    ASSERT_TRUE(waitFor([this] {
-        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
-    }));
-    // The session has ended: a request on it now gets the forced-logout code, not an answer.
+    // Nobody signed in elsewhere: the session has ended, which is what the person is told.
+    ASSERT_TRUE(waitFor([this] { return recorder.count(kExpired) == 1; }));
+    // A request on it now gets the forced-logout code, not an answer.
     Reply reply;
     request(QStringLiteral("test.echo"), {}, &reply);
-    ASSERT_TRUE(waitFor([this] {
-        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 2;
-    }));
+    ASSERT_TRUE(waitFor([this] { return recorder.count(kExpired) == 2; }));
     EXPECT_FALSE(reply.called);
+    EXPECT_EQ(recorder.count(kOtherDevice), 0);
 }
 
 TEST_F(LinkEndToEnd, LoginOnAnotherDeviceForcesThisOneOut) {
@@ -379,9 +382,9 @@ TEST_F(LinkEndToEnd, LoginOnAnotherDeviceForcesThisOneOut) {
         QStringLiteral(R"({"t":"login","record":{"uid":%1,"deviceid":"another-phone","token":"%2"}})")
             .arg(kUid)
             .arg(harness.issueSession(kUid)));
-    ASSERT_TRUE(waitFor([this] {
-        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
-    }));
+    // Without a text of its own: the other-device alert.
+    ASSERT_TRUE(waitFor([this] { return recorder.count(kOtherDevice) == 1; }));
+    EXPECT_EQ(recorder.count(kExpired), 0);
 }
 
 TEST_F(LinkEndToEnd, DroppedConnectionReconnectsAndReportsStateZeroAgain) {
@@ -486,9 +489,7 @@ TEST_F(LinkEndToEnd, ACopyOfThisClientSigningInOnItsDeviceIdSignsThisOneOutForGo
         QStringLiteral(R"({"t":"login","record":{"uid":%1,"deviceid":"%2","token":"%3"},"instance":"copy"})")
             .arg(kUid)
             .arg(RVKeyChain::gen_uuid(), harness.issueSession(kUid)));
-    ASSERT_TRUE(waitFor([this] {
-        return recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")) == 1;
-    }));
+    ASSERT_TRUE(waitFor([this] { return recorder.count(kOtherDevice) == 1; }));
 
     // However long the link would have waited to try again, it signs nobody in: a request after
     // that goes out on a link of nobody, and the copy keeps its place.
@@ -500,7 +501,7 @@ TEST_F(LinkEndToEnd, ACopyOfThisClientSigningInOnItsDeviceIdSignsThisOneOutForGo
         harness.get(QStringLiteral("requests?cmd=link.login")).value(QStringLiteral("requests")).toArray();
     EXPECT_EQ(logins.size(), 2);
     EXPECT_EQ(copy.state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(recorder.count(RVUserDidExistForReqErrorNotification + QStringLiteral("@main")), 1);
+    EXPECT_EQ(recorder.count(kOtherDevice), 1);
 }
 
 TEST_F(LinkEndToEnd, ALongChineseTextGoesToTheServerAndBackWhole) {

@@ -196,25 +196,29 @@ TEST_F(UploadEndToEnd, ALargeFileGoesUpAsAStreamWithItsProgress) {
     EXPECT_EQ(QFileInfo(stored).size(), kSize);
 }
 
-// A refused upload says why, in the file server's words.
+// A refused upload ends at once and says why, in the file server's words: also a file far larger
+// than what the connection holds, which the server refuses before it has read it.
 TEST_F(UploadEndToEnd, ARefusedUploadSaysWhyInTheServersWords) {
     // Another upload holds the user's whole store.
     const UploadAllowance::Limits limits;
     ASSERT_EQ(harness.server().context().uploads.begin(10001, limits.storedBytes, Clock::nowSeconds()),
               UploadAllowance::Verdict::Granted);
-    QString error;
-    UploadOutcome outcome;
-    RVUdpFileTaskManager::shared().uploadFileWithModuleType(
-        0, writeFile(QStringLiteral("report.pdf"), 4096), 10001, {},
-        [&](qint64 result, const QString&, const std::optional<QStringList>&, const QString& said) {
-            outcome.finished = true;
-            outcome.result = result;
-            error = said;
-        });
-    ASSERT_TRUE(waitFor([&] { return outcome.finished; }));
-    EXPECT_NE(outcome.result, 100);
-    EXPECT_EQ(error, UploadAllowance::refusalText(UploadAllowance::Verdict::OverQuota));
-    EXPECT_EQ(error, QStringLiteral("存储空间已满，无法上传"));
+    for (const int size : {4096, 24 * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        QString error;
+        UploadOutcome outcome;
+        RVUdpFileTaskManager::shared().uploadFileWithModuleType(
+            0, writeFile(QStringLiteral("report%1.pdf").arg(size), size), 10001, {},
+            [&](qint64 result, const QString&, const std::optional<QStringList>&, const QString& said) {
+                outcome.finished = true;
+                outcome.result = result;
+                error = said;
+            });
+        ASSERT_TRUE(waitFor([&] { return outcome.finished; }));
+        EXPECT_EQ(outcome.result, 104) << "refused, not to be tried again";
+        EXPECT_EQ(error, UploadAllowance::refusalText(UploadAllowance::Verdict::OverQuota));
+        EXPECT_EQ(error, QStringLiteral("存储空间已满，无法上传"));
+    }
 }
 
 TEST_F(UploadEndToEnd, CancelledTaskNeverCompletes) {

@@ -21,6 +21,7 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -213,6 +214,11 @@ TEST_F(SendEndToEnd, AForwardedPictureWithItsUrlSkipsTheUpload) {
     auto photo = picture("fwd.jpg");
     // Without its local file an upload would fail the message: success shows none was tried.
     QFile::remove(photo->filepath());
+    // The server takes the address of a file it holds only.
+    QFile held(QDir(harness.server().context().filesDir).filePath("already-there.jpg"));
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+    held.write("jpeg");
+    held.close();
     photo->fileurl = harness.baseUrl().toString() + "/files/already-there.jpg";
     manager.sendMessage(photo, 1);
     ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));

@@ -207,7 +207,9 @@ TEST_F(ShellLaunch, LoginDataThatCannotBeMappedLeavesTheLoginRoot) {
     EXPECT_TRUE(root()->inherits("RVNavigationController"));
 }
 
-TEST_F(ShellLaunch, AnotherDeviceLoginClosesTheAccountShowsTheAlertAndReturnsToLogin) {
+// The server ends the session (nobody signed in elsewhere): the account closes, the alert says
+// the sign-in has expired, and the login screen follows.
+TEST_F(ShellLaunch, AnEndedSessionClosesTheAccountSaysTheSignInExpiredAndReturnsToLogin) {
     VirtualTimeScope time;
     storeSignedInAccount();
     agreeToPrivacyPolicy();
@@ -220,19 +222,42 @@ TEST_F(ShellLaunch, AnotherDeviceLoginClosesTheAccountShowsTheAlertAndReturnsToL
     EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
     UIAlertController* alert = alertOnTop(root());
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    EXPECT_EQ(alert->title(), RVSignInExpiredText);
     EXPECT_EQ(alert->actions().size(), 1);
 
     // The link reports the logout meanwhile; the alert stays over the new root until it is read.
     advanceFor(1);
     alert = alertOnTop(root());
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    EXPECT_EQ(alert->title(), RVSignInExpiredText);
     saveScreenshot(delegate->window(), "shell-forced-logout");
     alert->triggerAction(alert->actions().first());
     ASSERT_TRUE(advanceUntil([&] { return alertOnTop(root()) == nullptr; }));
 }
 
+// A server started again without the sessions it gave out (a wiped data folder) no longer knows
+// the stored one: the person is told the sign-in has expired, not that another device signed in.
+TEST_F(ShellLaunch, AServerThatNoLongerKnowsTheSessionSaysTheSignInExpired) {
+    VirtualTimeScope time;
+    ASSERT_TRUE(
+        RVAccountManager::setupAccountInfo(QVariantMap{{"guid", kUid},
+                                                       {"session_id", "a-session-of-the-wiped-server"},
+                                                       {"user_type", 1},
+                                                       {"nickname", "林晓"}}));
+    RVAccountManager::sharedAccountManager().clearAccountInfo();
+    RVDatabaseManager::closeUserTableDatabase();
+    agreeToPrivacyPolicy();
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return root() && root()->inherits("RVNavigationController"); }, 30));
+    UIAlertController* alert = nullptr;
+    ASSERT_TRUE(advanceUntil([&] { return (alert = alertOnTop(root())) != nullptr; }));
+    EXPECT_EQ(alert->title(), RVSignInExpiredText);
+    EXPECT_NE(alert->title(), AppDelegate::kForcedLogoutText);
+    EXPECT_EQ(RVAccountDBHelper::selectLoginAccount(), nullptr);
+    saveScreenshot(delegate->window(), "shell-sign-in-expired");
+}
+
+// A forced-logout code on a request: the server no longer takes the session; one alert says so.
 TEST_F(ShellLaunch, AnOtherDeviceReplyCodeShowsOneAlert) {
     VirtualTimeScope time;
     storeSignedInAccount();
@@ -247,7 +272,7 @@ TEST_F(ShellLaunch, AnOtherDeviceReplyCodeShowsOneAlert) {
     processEvents();
     UIAlertController* alert = alertOnTop(root());
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), AppDelegate::kForcedLogoutText);
+    EXPECT_EQ(alert->title(), RVSignInExpiredText);
     EXPECT_EQ(qobject_cast<UIAlertController*>(alert->presentingViewController()), nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -45,6 +47,13 @@ protected:
     }
 
     DataStore& store() { return harness.server().context().store; }
+    // The server's own address of a file it holds under that name.
+    QString storedFileUrl(const QString& name) {
+        QFile file(QDir(harness.server().context().filesDir).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("held");
+        return harness.server().baseUrl().toString() + "/files/" + name;
+    }
     Envelope call(CommandRegistry& commands, qint64 uid, const QJsonObject& params) {
         const CommandRegistry::Command* command = commands.find(kSend);
         EXPECT_NE(command, nullptr);
@@ -162,7 +171,7 @@ TEST_F(SendCommands, ContentBeyondWhatTheComposerMakesIsRefused) {
         {"a place name of the longest", location(kMaxMemberUnits), true},
         {"a longer place name", location(kMaxMemberUnits + 1), false},
         {"a picture",
-         {{"type", "3"}, {"url", "http://127.0.0.1/a.jpg"}, {"width", "20"}, {"height", "30"}},
+         {{"type", "3"}, {"url", storedFileUrl("a.jpg")}, {"width", "20"}, {"height", "30"}},
          true},
         {"a text as long as a text in a picture's member",
          {{"type", "3"}, {"url", text(kMaxTextUnits)["content"]}},
@@ -211,4 +220,49 @@ TEST_F(SendCommands, SendsBeyondTheUsersQuotaAreRefusedAndStoreNothing) {
     registerSendCommands(restarted, 2 * textBytes);
     EXPECT_EQ(call(restarted, kSender, {{"content", kHello}, {"pro_msg_id", "q4"}}).msg,
               QStringLiteral("消息存储空间已满，无法继续发送"));
+}
+
+// A file message names an address its party's client fetches: only the address of a file this
+// server holds is taken, and any other is refused with the reason and stored for nobody.
+TEST_F(SendCommands, AFileAddressThatIsNotOneOfTheServersFilesIsRefused) {
+    const QString held = storedFileUrl("voice.aac");
+    const QUrl base = harness.server().baseUrl();
+    QUrl otherPort = base;
+    otherPort.setPort(base.port() + 1);
+    QUrl byName = base;
+    byName.setHost("localhost");
+    const struct {
+        const char* name;
+        QString url;
+        bool accepted;
+    } cases[] = {
+        {"a file the server holds", held, true},
+        {"the same file by the loopback's name", byName.toString() + "/files/voice.aac", true},
+        {"another host", "http://198.51.100.7/files/voice.aac", false},
+        {"another port of the server's host", otherPort.toString() + "/files/voice.aac", false},
+        {"another scheme", "https://" + base.authority() + "/files/voice.aac", false},
+        {"a file the server does not hold", base.toString() + "/files/missing.aac", false},
+        {"out of the files folder", base.toString() + "/files/..%2Fdata.db", false},
+        {"not under the files", base.toString() + "/api", false},
+        {"with a query", held + "?x=1", false},
+        {"no address at all", "", false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const QString guid = QStringLiteral("voice-%1").arg(index++);
+        // A voice that states no size, as a hostile sender writes it.
+        const QJsonObject voice{{"type", "5"}, {"url", c.url}, {"duration", "3"}};
+        const Envelope reply = send(kSender, {{"content", QString::fromUtf8(QJsonDocument(voice).toJson())},
+                                              {"pro_msg_id", guid},
+                                              {"srcid", QString::number(kFellowUser)}});
+        if (c.accepted) {
+            EXPECT_EQ(reply.code.toInt(), 0) << c.name << ": " << reply.msg.toStdString();
+            EXPECT_FALSE(copy(kFellowUser, guid).isEmpty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(reply.code.toInt(), 1) << c.name;
+        EXPECT_EQ(reply.msg, QStringLiteral("文件不在服务器上，无法发送")) << c.name;
+        EXPECT_TRUE(copy(kSender, guid).isEmpty()) << c.name;
+        EXPECT_TRUE(copy(kFellowUser, guid).isEmpty()) << c.name;
+    }
 }

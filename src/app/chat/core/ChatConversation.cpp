@@ -37,7 +37,7 @@ ChatConversation::ChatConversation(WQSendMessageManager& sendLine, QObject* pare
                                 [this](int row, bool full) { emit rowStateChanged(row, full); },
                                 [this](int row, double progress) { emit rowProgress(row, progress); },
                                 [this] { emit firstPageNeeded(); },
-                                [this](const QString& reason) { emit uploadFailed(reason); }}) {
+                                [this](const QString& reason) { emit sendRefused(reason); }}) {
     m_sendLine.addSendObserver(&m_sendStates);
 }
 

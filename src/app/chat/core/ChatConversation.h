@@ -168,8 +168,9 @@ signals:
     void rowProgress(int row, double progress);
     // A message of this conversation that no row shows changed state: the first page is stale.
     void firstPageNeeded();
-    // A message of this conversation failed to upload, for this reason (the file server's words).
-    void uploadFailed(const QString& reason);
+    // A message of this conversation failed because the server refused it or its file, for this
+    // reason (the server's words).
+    void sendRefused(const QString& reason);
 
 private:
     void appendRows(const MessageList& added, bool mine);

@@ -18,6 +18,7 @@ struct WQSendMessageListItem {
     bool isFileMessage = false;
     bool isFileSendFail = false;
     bool sendingStored = false; // send line: status "sending" was written (or is held to be)
+    QString refusal;            // send line: why the server refused the last request; empty if it did not
 
     // A file message whose upload has not brought its URL yet.
     [[nodiscard]] bool waitsForUpload() const;

@@ -356,14 +356,14 @@ void WQSendMessageManager::reqForSendMessage(const ItemPtr& item) {
     }
     QPointer<QObject> self(this);
     m_transport->sendMessage(
-        paramer, [this, self, item](int status, qint64 code, const QString&, const QVariant& data) {
+        paramer, [this, self, item](int status, qint64 code, const QString& msg, const QVariant& data) {
             if (self) {
-                handleSendReply(item, status, code, data);
+                handleSendReply(item, status, code, msg, data);
             }
         });
 }
 
-void WQSendMessageManager::handleSendReply(const ItemPtr& item, int status, qint64 code,
+void WQSendMessageManager::handleSendReply(const ItemPtr& item, int status, qint64 code, const QString& msg,
                                            const QVariant& data) {
     // The lines were emptied (logout) or the item taken out while its request ran: the answer
     // belongs to nobody, and the flag already went down with the item.
@@ -382,6 +382,8 @@ void WQSendMessageManager::handleSendReply(const ItemPtr& item, int status, qint
         }
         logWarning(QStringLiteral("send: reply for %1 lacks msgid or time").arg(item->guid));
     }
+    // An envelope's own code is the server's refusal; the link's failures (-1, -2) are not.
+    item->refusal = code > 0 ? msg : QString();
     udpSendMessageFailWithGuid(item->guid);
 }
 
@@ -419,17 +421,22 @@ void WQSendMessageManager::udpSendMessageSuccessWithTime(qint64 time, qint64 msg
     commonSendLine_removeListItem(guid);
 }
 
-void WQSendMessageManager::markFailed(const QString& guid, int indexId, StoreWhen when) {
+void WQSendMessageManager::markFailed(const QString& guid, int indexId, StoreWhen when,
+                                      const QString& reason) {
     QPointer<QObject> self(this);
     m_heldWrites->add(
         [guid] {
             RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, guid);
             RVChatListDBHelper::updateChatlistMessageStatus(RVMessageStatus::Failed, 0, 0, guid);
         },
-        [this, self, guid, indexId] {
-            if (self) {
-                tellObservers([&](auto& observer) { observer.sendMessageFailWithGuid(guid, indexId); });
+        [this, self, guid, indexId, reason] {
+            if (!self) {
+                return;
             }
+            if (!reason.isEmpty()) {
+                tellObservers([&](auto& observer) { observer.sendMessageFailedWithReason(guid, reason); });
+            }
+            tellObservers([&](auto& observer) { observer.sendMessageFailWithGuid(guid, indexId); });
         });
     if (when == StoreWhen::Now) {
         commitHeldWrites();
@@ -446,7 +453,7 @@ void WQSendMessageManager::udpSendMessageFailWithGuid(const QString& guid) {
     }
     if (item->retryCount > kMaxSendRetries) {
         item->message->status = stored(RVMessageStatus::Failed);
-        markFailed(guid, item->indexId, StoreWhen::WithLine);
+        markFailed(guid, item->indexId, StoreWhen::WithLine, item->refusal);
         commonSendLine_removeListItem(guid);
         return;
     }
@@ -628,7 +635,7 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
         logWarning(QStringLiteral("upload: %1 finished without a URL").arg(guid));
     }
     if (!reason.isEmpty()) {
-        tellObservers([&](auto& observer) { observer.sendMessageUploadFailedWithReason(guid, reason); });
+        tellObservers([&](auto& observer) { observer.sendMessageFailedWithReason(guid, reason); });
     }
     fileSendMessageFail(item, guid);
 }

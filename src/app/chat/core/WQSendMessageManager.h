@@ -79,11 +79,13 @@ private:
     void eraseFromSendLine(const QString& guid);
     [[nodiscard]] ItemPtr findSendingListItemWithGuid(const QString& guid) const;
     void reqForSendMessage(const ItemPtr& item);
-    void handleSendReply(const ItemPtr& item, int status, qint64 code, const QVariant& data);
+    void handleSendReply(const ItemPtr& item, int status, qint64 code, const QString& msg,
+                         const QVariant& data);
     void udpSendMessageSuccessWithTime(qint64 time, qint64 msgid, qint64 recordId, const QString& guid);
     void udpSendMessageFailWithGuid(const QString& guid);
     void tellObservers(const std::function<void(WQSendMessageManagerDelegate&)>& tell);
-    void markFailed(const QString& guid, int indexId, StoreWhen when);
+    // reason: the server's refusal, told to the observers before the failure; empty for none.
+    void markFailed(const QString& guid, int indexId, StoreWhen when, const QString& reason = {});
 
     // The send line's held writes.
     void storeWithLine(std::function<void()> write, std::function<void()> afterCommit);

@@ -17,8 +17,9 @@ public:
                                            int indexId) = 0;
     // Failed or cancelled.
     virtual void sendMessageFailWithGuid(const QString& guid, int indexId) = 0;
-    // Before a failed upload's sendMessageFailWithGuid: why, in the file server's words.
-    virtual void sendMessageUploadFailedWithReason(const QString& /*guid*/, const QString& /*reason*/) {}
+    // Before sendMessageFailWithGuid of a message the server refused (its text, or its file's
+    // upload): why, in the server's words. Said once per failure.
+    virtual void sendMessageFailedWithReason(const QString& /*guid*/, const QString& /*reason*/) {}
     // Upload progress of the message's file, 0 to 0.99.
     virtual void sendMessageUploadingFileProgress(double /*progress*/, const QString& /*guid*/,
                                                   int /*indexId*/) {}

@@ -93,9 +93,9 @@ void WQSendStateTracker::sendMessageFailWithGuid(const QString& guid, int) {
     reloadMessageCell(RVMessageStatus::Failed, 0, 0, guid, false);
 }
 
-void WQSendStateTracker::sendMessageUploadFailedWithReason(const QString& guid, const QString& reason) {
-    if (newestRowWithGuid(guid) >= 0 && m_hooks.uploadFailed) {
-        m_hooks.uploadFailed(reason);
+void WQSendStateTracker::sendMessageFailedWithReason(const QString& guid, const QString& reason) {
+    if (newestRowWithGuid(guid) >= 0 && m_hooks.sendRefused) {
+        m_hooks.sendRefused(reason);
     }
 }
 

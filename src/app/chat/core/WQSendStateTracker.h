@@ -26,8 +26,9 @@ public:
         std::function<void(int row, double progress)> rowProgress;
         // A message of the open conversation that is not on screen changed: show the first page.
         std::function<void()> reloadFirstPage;
-        // A message of the open conversation failed to upload, for this reason.
-        std::function<void(const QString& reason)> uploadFailed;
+        // A message of the open conversation failed: the server refused it, or its file, for this
+        // reason.
+        std::function<void(const QString& reason)> sendRefused;
     };
 
     enum class ResendResult { Ignored, Resent, FileDeleted };
@@ -53,7 +54,7 @@ public:
     void sendMessageBeginSending(const QString& guid, int indexId, bool isUploading) override;
     void sendMessageFinishWithGuid(const QString& guid, qint64 msgid, qint64 recordId, int indexId) override;
     void sendMessageFailWithGuid(const QString& guid, int indexId) override;
-    void sendMessageUploadFailedWithReason(const QString& guid, const QString& reason) override;
+    void sendMessageFailedWithReason(const QString& guid, const QString& reason) override;
     void sendMessageUploadingFileProgress(double progress, const QString& guid, int indexId) override;
 
 private:

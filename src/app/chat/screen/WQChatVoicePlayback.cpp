@@ -9,6 +9,8 @@
 #include "RVChatVoiceLists.h"
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
+#include "RVNetwork.h"
+#include "RVStoppedDownload.h"
 #include "RVVoicePlayModeRemindView.h"
 #include "UITableView.h"
 #include "UIViewHUD.h"
@@ -154,12 +156,14 @@ void WQChatVoicePlayback::aotoAudioPlayWithStatus(int status, const Item& audio,
     }
 }
 
-void WQChatVoicePlayback::voiceDownloadStopped(const Message& message) {
+void WQChatVoicePlayback::voiceDownloadStopped(const Message& message, int errorCode) {
     if (!message || !m_screen || message->guid.isEmpty() || message->guid != m_tappedDownloadGuid) {
         return;
     }
     m_tappedDownloadGuid.clear();
-    rv_showError(m_screen->view(), RVAudioPlayController::kDownloadFailedText, 1.2);
+    const QString why = RVStoppedDownload::textFor(errorCode, message->filesize);
+    rv_showError(m_screen->view(), why.isEmpty() ? RVAudioPlayController::kDownloadFailedText : why,
+                 why.isEmpty() ? 1.2 : kLongErrorDuration);
 }
 
 void WQChatVoicePlayback::updateTheVoice(const Message& message) {
@@ -201,7 +205,9 @@ void WQChatVoicePlayback::configVoiceCell(WQBaseMessageCell* cell, const Message
         return;
     }
     auto* voice = static_cast<WQMessageOfVoiceCell*>(cell);
-    if (!message->audioLoaded()) {
+    // Fetched by itself only from the platform server, which takes only its own files in a sent
+    // message; a voice that names anywhere else waits for a tap.
+    if (!message->audioLoaded() && RVNetwork::isOwnServerUrl(message->fileurl)) {
         RVChatLoadManager::shared().loadAudioMessage(message);
     }
     const QString playing = RVAudioPlayer::audioPlayerCurrentID();

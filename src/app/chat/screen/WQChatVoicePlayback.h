@@ -32,10 +32,11 @@ public:
     void aotoAudioPlayWithStatus(int status, const Item& audio, bool finish);
     // A voice's file has arrived: the row takes the downloaded message.
     void updateTheVoice(const Message& message);
-    // A voice's download was stopped by the HTTP layer: when it is the one the person tapped,
-    // the screen says so.
-    void voiceDownloadStopped(const Message& message);
-    // A voice row was (re)built: its missing file is fetched, and it shows whether it plays.
+    // A voice's download was stopped by the HTTP layer (its error code): when it is the one the
+    // person tapped, the screen says why.
+    void voiceDownloadStopped(const Message& message, int errorCode);
+    // A voice row was (re)built: its missing file is fetched when it is on the platform server,
+    // and it shows whether it plays.
     void configVoiceCell(WQBaseMessageCell* cell, const Message& message);
     // Stops whatever plays and the bubble's animation.
     void stopAudio();

@@ -381,7 +381,8 @@ void WQMT_BaseChatController::registerNotificationCenter() {
         m_voicePlayback->updateTheVoice(note.object.value<std::shared_ptr<RVMessageItem>>());
     });
     center.addObserver(WQNotificationVoiceDownloadStopped, this, [this](const Notification& note) {
-        m_voicePlayback->voiceDownloadStopped(note.object.value<std::shared_ptr<RVMessageItem>>());
+        m_voicePlayback->voiceDownloadStopped(note.object.value<std::shared_ptr<RVMessageItem>>(),
+                                              note.userInfo.value(kVoiceDownloadStoppedCodeKey).toInt());
     });
 }
 

@@ -177,7 +177,7 @@ void WQMT_TableViewController::followConversation() {
     });
     connect(model, &ChatConversation::rowStateChanged, this, &WQMT_TableViewController::showRowState);
     connect(model, &ChatConversation::rowProgress, this, &WQMT_TableViewController::showRowProgress);
-    connect(model, &ChatConversation::uploadFailed, this,
+    connect(model, &ChatConversation::sendRefused, this,
             [this](const QString& reason) { rv_showError(m_screen->view(), reason, kLongErrorDuration); });
     connect(model, &ChatConversation::rowReplaced, this,
             [this](int row) { reloadRows({row}, UITableViewRowAnimation::None); });

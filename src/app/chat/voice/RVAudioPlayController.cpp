@@ -10,9 +10,11 @@
 #include "NavigationButtons.h"
 #include "RVAudioPlayer.h"
 #include "RVButton.h"
+#include "RVChatLoadManager.h"
 #include "RVFileManagerHelper.h"
 #include "RVNetwork.h"
 #include "RVScreenRegistry.h"
+#include "RVStoppedDownload.h"
 #include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
@@ -167,7 +169,8 @@ void RVAudioPlayController::downloadVoice() {
     rv_showActivityMessage(view(), QStringLiteral("正在下载"));
     QPointer<RVAudioPlayController> self(this);
     m_download = RVNetwork::reqForDownloadWithUrl(
-        m_audio->fileurl, m_audio->filepath, {}, [self](bool success, const auto&, const auto&) {
+        m_audio->fileurl, m_audio->filepath, {},
+        [self](bool success, const auto&, const std::optional<RVNetworkError>& error) {
             if (!self) {
                 return;
             }
@@ -175,10 +178,14 @@ void RVAudioPlayController::downloadVoice() {
             if (success) {
                 rv_hideHUD(self->view());
                 self->playAudio();
-            } else {
-                rv_showError(self->view(), kDownloadFailedText, 1.2);
+                return;
             }
-        });
+            const QString why =
+                isStoppedDownload(error) ? RVStoppedDownload::textFor(error->code, 0) : QString();
+            rv_showError(self->view(), why.isEmpty() ? kDownloadFailedText : why,
+                         why.isEmpty() ? 1.2 : kLongErrorDuration);
+        },
+        0, RVChatLoadManager::kMaxVoiceFileBytes);
 }
 
 void RVAudioPlayController::playAudio() {

@@ -8,6 +8,7 @@
 namespace {
 
 const QColor kBlue(24, 180, 237);
+const QColor kGrey(153, 153, 153);
 constexpr int kSide = 15;
 constexpr int kCenterY = 25;
 constexpr int kCloseSide = 30;
@@ -90,6 +91,19 @@ void RVFileToolBarView::setBarStatus(int status) {
         m_progressLabel->hide();
         m_closeBtn->hide();
         break;
+    case kUnavailable:
+        m_downBtn->show();
+        m_downBtn->setImage(QImage());
+        m_downBtn->setTitle(QStringLiteral("无法下载"));
+        m_downBtn->setTitleColor(kGrey);
+        m_downBtn->setTitleFont(UIFontCustomFont::systemFontOfSize(15));
+        m_downBtn->setAccessibleName(QStringLiteral("无法下载"));
+        m_downBtn->setEnabled(false);
+        m_externalOpenBtn->hide();
+        m_progressView->hide();
+        m_progressLabel->hide();
+        m_closeBtn->hide();
+        break;
     case kDownloaded:
         m_downBtn->hide();
         m_externalOpenBtn->show();
@@ -104,7 +118,7 @@ void RVFileToolBarView::setBarStatus(int status) {
 }
 
 void RVFileToolBarView::setOperateEnable(bool enable) {
-    m_downBtn->setEnabled(enable);
+    m_downBtn->setEnabled(enable && m_barStatus != kUnavailable);
     m_externalOpenBtn->setEnabled(enable);
     m_transmitBtn->setEnabled(enable);
 }
@@ -116,7 +130,7 @@ void RVFileToolBarView::configProgress(double fraction, const QString& formatedS
 
 void RVFileToolBarView::resizeEvent(QResizeEvent*) {
     const int w = width();
-    const int downWidth = m_barStatus == kPaused ? 90 : 49;
+    const int downWidth = m_barStatus == kPaused || m_barStatus == kUnavailable ? 90 : 49;
     m_downBtn->setGeometry(kSide, kCenterY - 49 / 2, downWidth, 49);
     m_externalOpenBtn->setGeometry(kSide, kCenterY - 15, 130, 30);
     const int progressRight = w - 50;

@@ -9,13 +9,15 @@
 
 class RVButton;
 
-// The received-file screen's bottom bar: download ("恢复下载" after a pause), the progress of
+// The received-file screen's bottom bar: download ("恢复下载" after a pause, "无法下载" after a
+// download no retry can mend), the progress of
 // a download with its close (pause) button, and "用其他应用打开" once the file is here.
 class RVFileToolBarView : public QWidget {
     Q_OBJECT
 public:
-    // 0 not downloaded, 1 downloading, 2 paused or failed, 3 downloaded.
-    enum Status { kNotDownloaded = 0, kDownloading = 1, kPaused = 2, kDownloaded = 3 };
+    // 0 not downloaded, 1 downloading, 2 paused or failed, 3 downloaded, 4 stopped for good (the
+    // file's address brings what no retry changes): "无法下载", and nothing to tap.
+    enum Status { kNotDownloaded = 0, kDownloading = 1, kPaused = 2, kDownloaded = 3, kUnavailable = 4 };
     // 0 download, 1 pause, 2 open in another app, 3 forward.
     enum Operation { kDownload = 0, kPause = 1, kOpenInOtherApp = 2, kForward = 3 };
 

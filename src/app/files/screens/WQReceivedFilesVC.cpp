@@ -349,17 +349,18 @@ void WQReceivedFilesVC::downloadFinished(bool preview, bool success,
         }
         return;
     }
-    if (!preview) {
+    const bool stopped = isStoppedDownload(error);
+    if (stopped && !RVStoppedDownload::mayRetry(error->code)) {
+        // The same address would bring the same answer: nothing offers to try it again.
+        m_toolView->setBarStatus(RVFileToolBarView::kUnavailable);
+        if (m_reviewBtn) {
+            m_reviewBtn->setEnabled(false);
+        }
+    } else if (!preview) {
         m_toolView->setBarStatus(RVFileToolBarView::kPaused);
     }
-    const bool stoppedHere = error && error->domain == RVNetworkErrorDomainRequest;
-    if (stoppedHere && error->code == RVNetworkErrorDownloadTooLarge) {
-        rv_showError(view(), m_item->filesize > 0 ? kLargerThanStatedText : kTooLargeText,
-                     kLongErrorDuration);
-    } else if (stoppedHere && error->code == RVNetworkErrorDownloadStalled) {
-        rv_showError(view(), kStalledText, kLongErrorDuration);
-    } else if (stoppedHere && error->code == RVNetworkErrorDownloadRedirectRefused) {
-        rv_showError(view(), kRedirectRefusedText, kLongErrorDuration);
+    if (stopped) {
+        rv_showError(view(), RVStoppedDownload::textFor(error->code, m_item->filesize), kLongErrorDuration);
     } else if (error && error->domain == RVNetworkErrorDomainHttpStatus) {
         // A bad answer of the server ends the download without a word, as it always has.
         QFile::remove(m_mTempPath);

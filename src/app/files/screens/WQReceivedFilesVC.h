@@ -2,6 +2,7 @@
 
 #include "DocumentInteractionController.h"
 #include "RVBaseRequest.h"
+#include "RVStoppedDownload.h"
 #include "UIViewController.h"
 #include "WQReceivedFilesScreen.h"
 
@@ -71,10 +72,10 @@ public:
     inline static const QString kSaveFailedText = QStringLiteral("文件保存失败");
     // A download stopped for bringing more than its message states (or than any file may be),
     // for not moving, or for redirects that go round or away from the web: what it wrote is gone.
-    inline static const QString kLargerThanStatedText = QStringLiteral("文件大小与消息不符，已停止下载");
-    inline static const QString kTooLargeText = QStringLiteral("文件过大，已停止下载");
-    inline static const QString kStalledText = QStringLiteral("下载长时间没有进展，已停止，请稍后重试");
-    inline static const QString kRedirectRefusedText = QStringLiteral("下载地址重定向过多或无效，已停止下载");
+    inline static const QString kLargerThanStatedText = RVStoppedDownload::kLargerThanStatedText;
+    inline static const QString kTooLargeText = RVStoppedDownload::kTooLargeText;
+    inline static const QString kStalledText = RVStoppedDownload::kStalledText;
+    inline static const QString kRedirectRefusedText = RVStoppedDownload::kRedirectRefusedText;
     inline static const QString kFinishDownloadNotification =
         QStringLiteral("kWQFinishDownloadToReloadDataNotification");
 

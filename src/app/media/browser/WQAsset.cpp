@@ -297,7 +297,7 @@ void WQAsset::performAutomaticOriginDownloadIfNeed() {
 void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
     const QString savePath = localFilePath();
     const quint64 generation = ++m_generation;
-    m_videoDownloadStopped = false;
+    m_videoDownloadStopCode = 0;
     QPointer<WQAsset> self(this);
     m_videoRequest = RVNetwork::reqForDownloadWithUrl(
         url.toString(), savePath,
@@ -318,7 +318,7 @@ void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
                 return;
             }
             self->m_videoRequest.reset();
-            self->m_videoDownloadStopped = isStoppedDownload(error);
+            self->m_videoDownloadStopCode = isStoppedDownload(error) ? error->code : 0;
             // The HTTP layer lands the file only when it is whole, so its presence is the test.
             if (success && fileExists(savePath)) {
                 self->m_underlyingAsset = QUrl::fromLocalFile(savePath);

@@ -86,7 +86,9 @@ public:
     [[nodiscard]] bool loadingInProgress() const { return m_loadingInProgress; }
     // The last download of a web video was stopped by the HTTP layer for what its answer did
     // (larger than its message states, stalled, redirected away): it failed, not just not yet.
-    [[nodiscard]] bool videoDownloadWasStopped() const { return m_videoDownloadStopped; }
+    [[nodiscard]] bool videoDownloadWasStopped() const { return m_videoDownloadStopCode != 0; }
+    // Why (the HTTP layer's error code); 0 when it was not stopped.
+    [[nodiscard]] int videoDownloadStopCode() const { return m_videoDownloadStopCode; }
     [[nodiscard]] const QImage& originImage() const { return m_originImage; }
     void setOriginImage(const QImage& image) { m_originImage = image; }
     // Whether the picture on show is the full-size one.
@@ -131,7 +133,7 @@ private:
     QImage m_compressedImage;
     quint64 m_imageLoadToken = 0;
     std::shared_ptr<RVBaseRequest> m_videoRequest;
-    bool m_videoDownloadStopped = false;
+    int m_videoDownloadStopCode = 0;
     int m_failedOriginDownloads = 0;
     // Which load the running callbacks belong to: cancelling moves it on.
     quint64 m_generation = 0;

@@ -5,6 +5,7 @@
 #include "DeviceProfile.h"
 #include "NotificationCenter.h"
 #include "RVSafeTimer.h"
+#include "RVStoppedDownload.h"
 #include "RingLoadingView.h"
 #include "UIAccessibility.h"
 #include "UIImageView.h"
@@ -197,7 +198,11 @@ void WQVideoPreviewController::showDownloadStopped() {
         m_playControl->videoPreparing();
     }
     hideBufferingIndicator();
-    rv_showError(view(), kDownloadFailedText, 1.2);
+    const WQAssetPtr current = asset();
+    const QString why = current ? RVStoppedDownload::textFor(current->videoDownloadStopCode(),
+                                                             current->fileSize().toLongLong())
+                                : QString();
+    rv_showError(view(), why.isEmpty() ? kDownloadFailedText : why, why.isEmpty() ? 1.2 : kLongErrorDuration);
 }
 
 void WQVideoPreviewController::watchTheEnd(double seconds) {

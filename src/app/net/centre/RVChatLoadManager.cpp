@@ -90,14 +90,14 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
         item->fileUrl, savePath, nullptr,
         [this, item, savePath, session = UserSession::currentToken()](
             bool success, const std::optional<QByteArray>& data, const std::optional<RVNetworkError>& error) {
-            const bool stopped = isStoppedDownload(error);
-            dispatch::globalAsync([this, item, savePath, success, data, session, stopped] {
+            const int stoppedFor = isStoppedDownload(error) ? error->code : 0;
+            dispatch::globalAsync([this, item, savePath, success, data, session, stoppedFor] {
                 if (!isCurrent(item)) {
                     QFile::remove(savePath); // emptied by a logout meanwhile
                     return;
                 }
-                if (stopped) {
-                    downloadStopped(item);
+                if (stoppedFor != 0) {
+                    downloadStopped(item, stoppedFor);
                     return;
                 }
                 if (!success) {
@@ -114,7 +114,7 @@ void RVChatLoadManager::downloadAudio(const std::shared_ptr<RVChatLoadItem>& ite
                 downloadSucceeded(item, savePath, session);
             });
         },
-        item->statedSize);
+        item->statedSize, kMaxVoiceFileBytes);
 }
 
 void RVChatLoadManager::downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item,
@@ -174,12 +174,13 @@ void RVChatLoadManager::downloadFailed(const std::shared_ptr<RVChatLoadItem>& it
     }
 }
 
-void RVChatLoadManager::downloadStopped(const std::shared_ptr<RVChatLoadItem>& item) {
+void RVChatLoadManager::downloadStopped(const std::shared_ptr<RVChatLoadItem>& item, int errorCode) {
     logWarning(QStringLiteral("voice download: stopped by the HTTP layer, not tried again"));
     const std::shared_ptr<RVMessageItem> message = item->message;
-    dispatch::mainAsync([message] {
+    const QVariantMap why{{kVoiceDownloadStoppedCodeKey, errorCode}};
+    dispatch::mainAsync([message, why] {
         NotificationCenter::defaultCenter().post(WQNotificationVoiceDownloadStopped,
-                                                 QVariant::fromValue(message));
+                                                 QVariant::fromValue(message), why);
     });
     if (std::shared_ptr<RVChatLoadItem> next = nextAfterRemovingFirst()) {
         downloadAudio(next);

@@ -18,21 +18,27 @@ struct RVMessageItem;
 // (std::shared_ptr<RVMessageItem>), already carrying its local path and duration.
 inline const QString WQNotificationVoiceDownloadFinish = QStringLiteral("WQNotificationVoiceDownloadFinish");
 // Posted on the main thread when a voice file's download was stopped for what its answer did
-// (larger than its message states, stalled, redirected away); the object is the message.
+// (larger than its message states or than a voice can be, stalled, redirected away); the object
+// is the message, the user info's kVoiceDownloadStoppedCodeKey the HTTP layer's error code.
 inline const QString WQNotificationVoiceDownloadStopped =
     QStringLiteral("WQNotificationVoiceDownloadStopped");
+inline const QString kVoiceDownloadStoppedCodeKey = QStringLiteral("code");
 
 // Fetches the audio of received voice messages one at a time, in the order asked for, into the
 // signed-in user's voice folder; records the path and duration in the stored message (the
 // server's duration stays when the file's own cannot be read). A failing file is tried again at
 // once, five times, then dropped without a word; one the HTTP layer stopped (past the size its
-// message states, stalled, redirected away) is dropped at once and announced, as the same answer
-// would only stop it again.
+// message states or past any voice's, stalled, redirected away) is dropped at once and announced,
+// as the same answer would only stop it again.
 class RVChatLoadManager : public UserSessionService {
 public:
     // Whole seconds of a voice file; nullopt when it cannot be read.
     using DurationReader = std::function<std::optional<int>(const QString& path)>;
     static constexpr int kMaxRetryCount = 5;
+    // The most a voice file may bring, whatever its message states. A voice is at most 60 s: the
+    // app records AAC at 32 kbit/s (some 240 KB a minute), and even 60 s of 16 kHz 16-bit mono
+    // WAV (the demo's voices are 8 kHz WAV) is 1.92 MB. A voice is played from memory, read whole.
+    static constexpr qint64 kMaxVoiceFileBytes = 2 * 1024 * 1024;
 
     static RVChatLoadManager& shared();
 
@@ -60,7 +66,7 @@ private:
     void downloadSucceeded(const std::shared_ptr<RVChatLoadItem>& item, const QString& savePath,
                            UserSession::Token session);
     void downloadFailed(const std::shared_ptr<RVChatLoadItem>& item);
-    void downloadStopped(const std::shared_ptr<RVChatLoadItem>& item);
+    void downloadStopped(const std::shared_ptr<RVChatLoadItem>& item, int errorCode);
     // Whether the item is still the one the queue is working on (not emptied meanwhile).
     [[nodiscard]] bool isCurrent(const std::shared_ptr<RVChatLoadItem>& item) const;
     // Under the lock: clears the busy flag and answers the item to start next, if any.

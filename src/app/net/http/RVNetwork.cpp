@@ -11,10 +11,12 @@
 #include "RVUdpNetwork.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -90,8 +92,9 @@ bool isStillSignedInAs(const RVNetworkIdentity& madeFor) {
 }
 
 void postForcedLogoutLater() {
-    dispatch::mainAsync(
-        [] { NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification); });
+    dispatch::mainAsync([] {
+        NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification, RVSignInExpiredText);
+    });
 }
 
 RVBaseRequest::CompletionBlock dataSuccess(const RVNetwork::DataCompletion& completion) {
@@ -127,6 +130,24 @@ QString RVNetwork::backUsableHost(const QVariant& ignored) {
         return base.resolved(QUrl(QStringLiteral("/api?c=file&m=upFile&dataType=json"))).toString();
     }
     return AppConfig::string(kUploadUrlKey, kDefaultUploadUrl);
+}
+
+bool RVNetwork::isOwnServerUrl(const QString& url) {
+    const QUrl address(url, QUrl::StrictMode);
+    const QUrl own(apiBaseUrl());
+    if (!address.isValid() || address.scheme() != own.scheme() || !address.userInfo().isEmpty()) {
+        return false;
+    }
+    const int defaultPort = own.scheme() == QLatin1String("https") ? 443 : 80;
+    if (address.port(defaultPort) != own.port(defaultPort)) {
+        return false;
+    }
+    const auto isLoopback = [](const QString& host) {
+        return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+               QHostAddress(host).isLoopback();
+    };
+    return address.host().compare(own.host(), Qt::CaseInsensitive) == 0 ||
+           (isLoopback(address.host()) && isLoopback(own.host()));
 }
 
 void RVNetwork::setupServer(const QUrl& serverBaseUrl) {
@@ -210,12 +231,20 @@ RVBaseRequest::Ptr RVNetwork::reqWithMethod(const QString& method, const QVarian
 
 RVBaseRequest::Ptr RVNetwork::reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
-                                                    DataCompletion completionHandler, qint64 statedSize) {
+                                                    DataCompletion completionHandler, qint64 statedSize,
+                                                    qint64 maxBytes) {
     auto request = RVBaseRequest::create();
     request->setMethodName(url);
     request->setResumableDownloadPath(savePath);
+    std::optional<qint64> bound;
     if (statedSize > 0) {
-        request->setMaxDownloadBytes(downloadBoundForStatedSize(statedSize));
+        bound = downloadBoundForStatedSize(statedSize);
+    }
+    if (maxBytes > 0) {
+        bound = std::min(bound.value_or(maxBytes), maxBytes);
+    }
+    if (bound) {
+        request->setMaxDownloadBytes(*bound);
     }
     request->setDownloadProgressBlock(std::move(progress));
     request->startWithCompletionBlockWithSuccess(dataSuccess(completionHandler),

@@ -34,9 +34,12 @@ public:
     // savePath is a file path or an existing folder; progress runs off the main thread. With the
     // size its message states (above 0), the download stops a little past that size (error
     // RVNetworkErrorDownloadTooLarge) and keeps nothing of it.
+    // maxBytes (above 0) bounds the download whatever its message states: a kind of file that
+    // cannot be larger, such as a voice.
     static RVBaseRequest::Ptr reqForDownloadWithUrl(const QString& url, const QString& savePath,
                                                     RVBaseRequest::ProgressBlock progress,
-                                                    DataCompletion completionHandler, qint64 statedSize = 0);
+                                                    DataCompletion completionHandler, qint64 statedSize = 0,
+                                                    qint64 maxBytes = 0);
     // The most a download of a file whose message states that size may bring: a message's size
     // may be rounded or count a little less than the host serves, never a whole file more.
     [[nodiscard]] static qint64 downloadBoundForStatedSize(qint64 statedSize);
@@ -57,5 +60,9 @@ public:
     // The API base URL ("/api" on the API host) and the file upload URL, from the settings file
     // unless the platform server's address has been set.
     [[nodiscard]] static QString apiBaseUrl();
+    // Whether the address is on the platform server itself (its scheme, host and port; any
+    // loopback name for a loopback server). Media is fetched without a tap from there only: a
+    // peer's message may name any address.
+    [[nodiscard]] static bool isOwnServerUrl(const QString& url);
     static void setupServer(const QUrl& serverBaseUrl);
 };

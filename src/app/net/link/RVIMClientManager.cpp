@@ -125,7 +125,8 @@ void RVIMClientManager::onNetStat(unsigned int state) {
         }
         break;
     case 2:
-        dispatch::afterFirstFrame([&center] { center.post(RVUserDidExistForReqErrorNotification); });
+        dispatch::afterFirstFrame(
+            [&center] { center.post(RVUserDidExistForReqErrorNotification, RVSignInExpiredText); });
         break;
     case 3:
         dispatch::afterFirstFrame([this, &center] {

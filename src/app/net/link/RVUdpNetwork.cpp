@@ -326,7 +326,7 @@ void RVUdpNetwork::finishReply(int reqId, unsigned int transportCode, const Enve
             // when the user signed out): there is no session left here to force out.
             return;
         }
-        NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification);
+        NotificationCenter::defaultCenter().post(RVUserDidExistForReqErrorNotification, RVSignInExpiredText);
         return;
     }
     if (task->completionHandler) {

@@ -80,6 +80,8 @@ public:
     void didRegisterForRemoteNotificationsWithDeviceToken(const QVariant& deviceToken) override;
     void didFailToRegisterForRemoteNotificationsWithError(const QString& error) override;
 
+    // A forced logout that names no text: the account was signed in on another device. (One the
+    // server's code or link state forces says RVSignInExpiredText.)
     inline static const QString kForcedLogoutText = QStringLiteral("您的账号已在其他设备登录");
     // What the user reads when the local store lets them down: a short title and the detail.
     inline static const QString kUserStoreRecoveredText = QStringLiteral("聊天记录文件已损坏");

@@ -219,7 +219,7 @@ TEST_F(ConversationTest, UnsentMessagesOfAKilledClientComeBackFailedInTheOrderMa
 // failure without words says nothing more than the failed row does.
 TEST_F(ConversationTest, AFileTheServerRefusesSaysWhy) {
     QStringList said;
-    QObject::connect(model.get(), &ChatConversation::uploadFailed,
+    QObject::connect(model.get(), &ChatConversation::sendRefused,
                      [&said](const QString& reason) { said << reason; });
     const auto first = fileMessage(6, "report.pdf");
     model->send(first);

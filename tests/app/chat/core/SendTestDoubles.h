@@ -39,15 +39,17 @@ public:
     void cancelUpload(const QString& taskId) override { cancelledUploads << taskId; }
 
     // Answers the oldest request in flight.
-    void answer(int status, qint64 code, const QVariant& data) {
+    void answer(int status, qint64 code, const QVariant& data, const QString& msg = {}) {
         Request request = std::move(pendingRequests.front());
         pendingRequests.pop_front();
-        request.completion(status, code, {}, data);
+        request.completion(status, code, msg, data);
     }
     void succeed(qint64 msgid, qint64 time = 1'700'000'100, qint64 recordId = 500) {
         answer(0, 0, QVariantMap{{"msgid", msgid}, {"time", time}, {"recordid", recordId}});
     }
-    void failRequest() { answer(3, -1, {}); }
+    void failRequest() { answer(3, -1, {}, QStringLiteral("请求超时，请稍后重试")); }
+    // The server's envelope refuses the request, saying why.
+    void refuseRequest(const QString& why) { answer(3, 1, {}, why); }
     // Answers the latest upload.
     void finishUpload(qint64 result, const QStringList& urls = {}, const QString& reason = {}) {
         Upload upload = uploads.back();
@@ -76,6 +78,9 @@ public:
     }
     void sendMessageFailWithGuid(const QString& guid, int) override {
         events << QStringLiteral("fail %1").arg(guid);
+    }
+    void sendMessageFailedWithReason(const QString& guid, const QString& reason) override {
+        events << QStringLiteral("refused %1 %2").arg(guid, reason);
     }
     void sendMessageUploadingFileProgress(double progress, const QString& guid, int) override {
         progressEvents << QStringLiteral("%1 %2").arg(guid).arg(progress);

@@ -127,6 +127,31 @@ TEST_F(SendTest, SixFailedRequestsLeaveTheMessageFailedAndAResendGoesThrough) {
     EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid(message->guid)->msgid, 2003);
 }
 
+// A message the server refuses to the end fails with the server's words, told once just before
+// the failure; one that fails on the way (the link's own failures) is told no reason.
+TEST_F(SendTest, ARefusedMessageIsToldItsReasonOnceAndALostOneNone) {
+    const QString why = QStringLiteral("对方不是您的联系人，无法发送消息");
+    const auto refused = text("hello");
+    const auto lost = text("again");
+    m_manager->sendMessage(refused, 1);
+    m_manager->sendMessage(lost, 1);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+        m_transport->refuseRequest(why);
+    }
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        ASSERT_EQ(m_transport->pendingRequests.size(), 1u);
+        m_transport->failRequest();
+    }
+    testing_support::processEvents();
+    EXPECT_EQ(storedStatus(refused), 1u);
+    EXPECT_EQ(storedStatus(lost), 1u);
+    EXPECT_EQ(m_delegate.events.filter("refused ").join('|'), "refused " + refused->guid + " " + why);
+    const qsizetype told = m_delegate.events.indexOf("refused " + refused->guid + " " + why);
+    EXPECT_EQ(m_delegate.events.value(told + 1), "fail " + refused->guid);
+    EXPECT_TRUE(m_delegate.events.contains("fail " + lost->guid));
+}
+
 // A burst in which one message fails among sent ones: every outcome lands on its own message and
 // on the conversation row, and each callback comes when the store already holds what it tells.
 TEST_F(SendTest, ABurstStoresEachOutcomeOnItsOwnMessageBeforeTellingIt) {

@@ -12,6 +12,8 @@
 #include "RVBundleSound.h"
 #include "RVChatLoadManager.h"
 #include "RVFileManagerHelper.h"
+#include "RVHttpTypes.h"
+#include "RVStoppedDownload.h"
 #include "RVVoicePlayModeRemindView.h"
 #include "RVVoiceTranslateManager.h"
 #include "ScreenChecks.h"
@@ -269,7 +271,8 @@ TEST_F(ChatVoiceTest, AVoiceStillDownloadingIsFetchedNotPlayedAndItsRowTakesTheF
 }
 
 // A voice tapped before its file is here, whose download the HTTP layer then stopped (larger
-// than its message states, stalled), says so once on the chat; one nobody tapped says nothing.
+// than its message states or than any voice, stalled), says why once on the chat; one nobody
+// tapped says nothing.
 TEST_F(ChatVoiceTest, ATappedVoiceWhoseDownloadWasStoppedSaysSo) {
     const Message tapped = storeVoice(1, false, false);
     const Message untapped = storeVoice(2, false, false);
@@ -277,8 +280,9 @@ TEST_F(ChatVoiceTest, ATappedVoiceWhoseDownloadWasStoppedSaysSo) {
         RVMessageDBHelper::updateAudioMessageFilepath(QString(), voice->duration, voice->guid);
     }
     const auto stopped = [](const Message& voice) {
-        NotificationCenter::defaultCenter().post(WQNotificationVoiceDownloadStopped,
-                                                 QVariant::fromValue(voice));
+        NotificationCenter::defaultCenter().post(
+            WQNotificationVoiceDownloadStopped, QVariant::fromValue(voice),
+            {{kVoiceDownloadStoppedCodeKey, RVNetworkErrorDownloadTooLarge}});
         processEvents();
     };
     const auto said = [this] {
@@ -296,7 +300,8 @@ TEST_F(ChatVoiceTest, ATappedVoiceWhoseDownloadWasStoppedSaysSo) {
         EXPECT_EQ(said(), QString());
 
         stopped(shown(tapped));
-        EXPECT_TRUE(said().contains(RVAudioPlayController::kDownloadFailedText)) << said().toStdString();
+        // A voice that states no size brought more than any voice can be.
+        EXPECT_TRUE(said().contains(RVStoppedDownload::kTooLargeText)) << said().toStdString();
         settle(0.3); // the overlay's fade-in
         testing_support::saveScreenshot(window, QStringLiteral("chat_voice_download_stopped_") +
                                                     (device.hasBottomInset() ? "x" : "8"));

@@ -7,6 +7,7 @@
 #include "PhotoLibraryFixture.h"
 #include "RVButton.h"
 #include "RVImageDisplayMenuView.h"
+#include "RVStoppedDownload.h"
 #include "RVVideoPlayMenuView.h"
 #include "RVVideoSlider.h"
 #include "WQBrowserContainerController.h"
@@ -474,7 +475,7 @@ TEST_P(BrowserScreens, AVideoThatSitsOnItsLastFrameHasEndedAndHoldsNothing) {
 }
 
 // A received video whose download stops for being larger than its message states ends as a
-// failed player does (the player gone, the menu back to preparing, no ring) and the page says so.
+// failed player does (the player gone, the menu back to preparing, no ring) and the page says why.
 TEST_P(BrowserScreens, AVideoWhoseDownloadIsStoppedDropsItsPlayerAndSaysSo) {
     HttpTestServer files;
     files.on(QStringLiteral("/clip.mp4"), [](const HttpTestServer::Request&) {
@@ -495,7 +496,9 @@ TEST_P(BrowserScreens, AVideoWhoseDownloadIsStoppedDropsItsPlayerAndSaysSo) {
     const ProgressHUD* hud = ProgressHUD::HUDForView(page->view());
     ASSERT_NE(hud, nullptr);
     const QString said = hud->label()->text() + hud->detailsLabel()->text();
-    EXPECT_TRUE(said.contains(WQVideoPreviewController::kDownloadFailedText)) << said.toStdString();
+    // Why, and not "try again later": the same answer would stop it again.
+    EXPECT_TRUE(said.contains(RVStoppedDownload::kLargerThanStatedText)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("请稍后重试"))) << said.toStdString();
     EXPECT_FALSE(page->bufferingIndicator()->isVisible());
     EXPECT_FALSE(page->playControl()->isPlayStatus());
     EXPECT_FALSE(QFile::exists(video->localFilePath()));

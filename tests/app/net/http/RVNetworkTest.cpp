@@ -235,11 +235,13 @@ TEST_F(RVNetworkTest, CodeOtherDeviceForcesLogoutAfterTheCompletion) {
     RVNetworkIdentity::installSource([] { return RVNetworkIdentity{10001, QStringLiteral("s1"), {}}; });
     QObject context;
     QStringList events;
-    NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
-                                                    [&](const Notification& note) {
-                                                        events << QStringLiteral("logout");
-                                                        EXPECT_FALSE(note.object.isValid());
-                                                    });
+    NotificationCenter::defaultCenter().addObserver(
+        RVUserDidExistForReqErrorNotification, &context, [&](const Notification& note) {
+            events << QStringLiteral("logout");
+            // The session ended: nobody need have
+            // signed in elsewhere.
+            EXPECT_EQ(note.object.toString(), RVSignInExpiredText);
+        });
     for (const QByteArray& body :
          {QByteArray(R"({"code":10002,"msg":"elsewhere"})"), QByteArray(R"({"code":"10002"})")}) {
         replyBody = body;
@@ -423,4 +425,31 @@ TEST_F(RVNetworkTest, AnAnswersDataIsConvertedOffTheWindowsThread) {
     ASSERT_NE(convertedOn.load(), nullptr);
     EXPECT_NE(convertedOn.load(), QThread::currentThread());
     EXPECT_EQ(custom->convertedResponse(), QVariant(1));
+}
+
+// Media is fetched without a tap only from the platform server itself: its scheme, host and
+// port, under any loopback name when it is on loopback.
+TEST_F(RVNetworkTest, OnlyThePlatformServersOwnAddressesAreItsOwn) {
+    RVNetwork::setupServer(QUrl(QStringLiteral("http://127.0.0.1:8123")));
+    const struct {
+        const char* url;
+        bool own;
+    } cases[] = {
+        {"http://127.0.0.1:8123/files/a.aac", true},
+        {"http://localhost:8123/files/a.aac", true},
+        {"http://[::1]:8123/files/a.aac", true},
+        {"http://127.0.0.1:8124/files/a.aac", false},
+        {"https://127.0.0.1:8123/files/a.aac", false},
+        {"http://198.51.100.7:8123/files/a.aac", false},
+        {"http://user@127.0.0.1:8123/files/a.aac", false},
+        {"/files/a.aac", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RVNetwork::isOwnServerUrl(QString::fromUtf8(c.url)), c.own) << c.url;
+    }
+    RVNetwork::setupServer(QUrl(QStringLiteral("https://im.example.com")));
+    EXPECT_TRUE(RVNetwork::isOwnServerUrl(QStringLiteral("https://IM.example.com:443/files/a.aac")));
+    EXPECT_FALSE(RVNetwork::isOwnServerUrl(QStringLiteral("https://localhost/files/a.aac")));
+    EXPECT_FALSE(RVNetwork::isOwnServerUrl(QStringLiteral("http://im.example.com/files/a.aac")));
 }

@@ -75,7 +75,8 @@ TEST_F(IMConnection, StatesBecomeDelegateCallsAndNotificationsOnTheirThreads) {
          {"log 0@link", "ok@main", RVUserDidUDPLoginSuccessNotification + "@main",
           RVIMClientNetworkEnableNotification + "@main"}},
         {1, {"log 1@link", "timeout@link"}},
-        {2, {"log 2@link", forced + "@main"}},
+        // Forced off by the server: its session ended, nobody need have signed in elsewhere.
+        {2, {"log 2@link", forced + " " + RVSignInExpiredText + "@main"}},
         {3, {"log 3@link", "loggedOut@main", RVUserDidUDPExistSuccessNotification + "@main"}},
         {4, {"log 4@link"}},
         {5, {"log 5@link"}},
@@ -91,6 +92,7 @@ TEST_F(IMConnection, StatesBecomeDelegateCallsAndNotificationsOnTheirThreads) {
     }
 }
 
+// The other device's login is the one forced logout without a text of its own: the alert's.
 TEST_F(IMConnection, PushedTextsStayOnTheLinkThreadAndOtherDeviceLoginForcesLogout) {
     fromLibrary([] { RVIMClientManager::shared().onMessage(QStringLiteral("{\"code\":5}")); });
     fromLibrary([] { RVIMClientManager::shared().onOtherLogin(QStringLiteral("ignored")); });

@@ -128,8 +128,12 @@ TEST_F(RequestClient, OtherDeviceCodesRaiseTheForcedLogoutInsteadOfAnsweringTheC
     const SignedInAs user(10001);
     QObject context;
     int forcedLogouts = 0;
+    QStringList texts;
     NotificationCenter::defaultCenter().addObserver(RVUserDidExistForReqErrorNotification, &context,
-                                                    [&](const Notification&) { ++forcedLogouts; });
+                                                    [&](const Notification& note) {
+                                                        ++forcedLogouts;
+                                                        texts << note.object.toString();
+                                                    });
     const QStringList codes{"10002", "100010", "110105", "110111"};
     for (const QString& code : codes) {
         SCOPED_TRACE(code.toStdString());
@@ -142,6 +146,8 @@ TEST_F(RequestClient, OtherDeviceCodesRaiseTheForcedLogoutInsteadOfAnsweringTheC
         EXPECT_EQ(answer.calls, 0);
         EXPECT_EQ(errors.codes.last(), code);
         EXPECT_EQ(errors.logs.last(), QStringLiteral("UDP_CommonReq_接口请求异地登录"));
+        // The server no longer takes the session: that is what the person is told.
+        EXPECT_EQ(texts.last(), RVSignInExpiredText);
     }
     EXPECT_EQ(RVUdpNetwork::shared().pendingCount(), 0);
 }
