@@ -258,7 +258,7 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-chat-%1").arg(device()));
 }
 
-// On 好友, Return on a group's 全选 ticks the group and the box reads checked, with the focus
+// Tab passes through 搜索 without a search starting. On 好友, Return on a group's 全选 ticks the group and the box reads checked, with the focus
 // still on it; Return on the group's header folds or unfolds it and the focus stays there too,
 // though the list makes its headers anew.
 TEST_P(ForwardKeyboard, AGroupsTickAllAndHeaderKeepTheFocusAndSayTheirState) {
@@ -266,6 +266,8 @@ TEST_P(ForwardKeyboard, AGroupsTickAllAndHeaderKeepTheFocusAndSayTheirState) {
     RVForwardMessageController* picker = openPickerFromAChat();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(tabTo(QStringLiteral("PageTab '好友'"))) << focusedLabel().toStdString();
+    EXPECT_EQ(UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("取消搜索")), nullptr)
+        << "Tab through 搜索 put the picker in search mode";
     key(Qt::Key_Return);
     settle(1);
     const QString tickAllPrefix = QStringLiteral("CheckBox '全选 ");

@@ -21,6 +21,7 @@
 #include "UIImageView.h"
 #include "UITableView.h"
 #include "UITapGestureRecognizer.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 #include "UIViewController.h"
 #include "WQSelectionListColCell.h"
@@ -107,7 +108,9 @@ void RVSelectUsersListView::createSearchMainView() {
 
     QPointer<RVSelectUsersListView> weakSelf(this);
     m_searchBar->setTextDidBeginEditingBlock([weakSelf](const QString&) {
-        if (weakSelf) {
+        // Tab only passes through the field: the dimmed layer, which a tap cancels the search
+        // on, waits for a tap, or for a typed text cleared again.
+        if (weakSelf && !UIKeyboardNavigation::shared().isKeyboardInUse()) {
             weakSelf->displaySearchBackgroundView();
         }
     });
