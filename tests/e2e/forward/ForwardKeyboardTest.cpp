@@ -41,8 +41,7 @@ protected:
         return path ? path->row : -1;
     }
     // The view of the kind that shows over the window, once it shows; null when none does.
-    template <typename View>
-    View* shownOverTheWindow() {
+    template <typename View> View* shownOverTheWindow() {
         View* view = nullptr;
         advanceUntil([&] {
             view = nullptr;
@@ -164,7 +163,8 @@ TEST_P(ForwardKeyboard, ATickedContactReadsSelectedAndSpaceTicksItKeepingTheFocu
         key(step.key);
         settle(0.5);
         // What the AT-SPI bridge passes on as the row's selected state.
-        EXPECT_GE(events.count(QAccessible::Selection, recent), 1) << "a screen reader is not told of the tick";
+        EXPECT_GE(events.count(QAccessible::Selection, recent), 1)
+            << "a screen reader is not told of the tick";
         EXPECT_EQ(QApplication::activeWindow(), window()) << "something showed as a window of its own";
         EXPECT_EQ(focusedRow(recent), step.row) << "the focus went to " << focusedLabel().toStdString();
         EXPECT_EQ(focusedLabel(), label);
@@ -228,6 +228,25 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     EXPECT_EQ(focusedLabel(), confirm);
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-escaped-%1").arg(device()));
 
+    // 取消 by keyboard takes the question and its dimmed layer away, and the picks with it.
+    key(Qt::Key_Return);
+    QPointer<WQForwardAlertView> cancelled = shownOverTheWindow<WQForwardAlertView>();
+    ASSERT_NE(cancelled, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '取消'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    settle(1);
+    EXPECT_FALSE(cancelled && cancelled->isVisible()) << "the dimmed layer stays after 取消";
+    EXPECT_TRUE(picker->selectDataList().isEmpty());
+    EXPECT_NE(QApplication::focusWidget(), nullptr) << "nothing has the focus after 取消";
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-cancelled-%1").arg(device()));
+    for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedRow(recent), 0);
+    key(Qt::Key_Space);
+    settle(0.5);
+    ASSERT_TRUE(tabTo(confirm)) << focusedLabel().toStdString();
+
     key(Qt::Key_Return);
     ASSERT_NE(shownOverTheWindow<WQForwardAlertView>(), nullptr);
     ASSERT_TRUE(tabTo(QStringLiteral("Button '发送'"))) << focusedLabel().toStdString();
@@ -254,13 +273,14 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     EXPECT_TRUE(focusedLabel().startsWith(QStringLiteral("Button '返回"))) << focusedLabel().toStdString();
     QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
     ASSERT_NE(back, nullptr);
-    EXPECT_FALSE(back->text(QAccessible::Description).isEmpty()) << "the chat's 返回 says nothing of whose chat";
+    EXPECT_FALSE(back->text(QAccessible::Description).isEmpty())
+        << "the chat's 返回 says nothing of whose chat";
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-chat-%1").arg(device()));
 }
 
-// Tab passes through 搜索 without a search starting. On 好友, Return on a group's 全选 ticks the group and the box reads checked, with the focus
-// still on it; Return on the group's header folds or unfolds it and the focus stays there too,
-// though the list makes its headers anew.
+// Tab passes through 搜索 without a search starting. On 好友, Return on a group's 全选 ticks the group and
+// the box reads checked, with the focus still on it; Return on the group's header folds or unfolds it and the
+// focus stays there too, though the list makes its headers anew.
 TEST_P(ForwardKeyboard, AGroupsTickAllAndHeaderKeepTheFocusAndSayTheirState) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     RVForwardMessageController* picker = openPickerFromAChat();
@@ -278,7 +298,8 @@ TEST_P(ForwardKeyboard, AGroupsTickAllAndHeaderKeepTheFocusAndSayTheirState) {
     ASSERT_TRUE(tickAll.startsWith(tickAllPrefix)) << tickAll.toStdString();
     const QString group = tickAll.mid(tickAllPrefix.size()).chopped(1);
     const auto focusedChecked = [] {
-        QAccessibleInterface* box = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+        QAccessibleInterface* box =
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
         return box && box->state().checkable && box->state().checked;
     };
     EXPECT_FALSE(focusedChecked());

@@ -673,7 +673,8 @@ TEST_P(ShellKeyboard, SettingsSaysWhichPageItIsAndSigningOutLeavesTheFocusOnTheS
     ASSERT_NE(stack, nullptr);
     ASSERT_TRUE(tabTo(QStringLiteral("ListItem '设置'"), false, 60)) << walk().join(", ").toStdString();
     pressKey(Qt::Key_Return);
-    ASSERT_TRUE(advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); }));
+    ASSERT_TRUE(
+        advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); }));
     settle(1);
     ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
     QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());

@@ -247,7 +247,8 @@ void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
         return element && element->role() == QAccessible::EditableText && element->state().readOnly;
     };
     const auto inText = [&](const Target& stop) {
-        QAccessibleInterface* holder = stop.item >= 0 ? QAccessible::queryAccessibleInterface(stop.widget) : nullptr;
+        QAccessibleInterface* holder =
+            stop.item >= 0 ? QAccessible::queryAccessibleInterface(stop.widget) : nullptr;
         return holder && (toBeRead(holder) || holder->role() == QAccessible::StaticText);
     };
     const auto answers = std::find_if(stops.cbegin(), stops.cend(), [&](const Target& stop) {
@@ -348,7 +349,8 @@ void UIFocusHandOff::releaseFocusFromCovered(QWidget* coveredView) {
 }
 
 void UIFocusHandOff::screenDidReplaceFocused(QWidget* view) {
-    if (!view || QApplication::focusWidget()) {
+    // A pointer's user finds their own way in; a field focused for them would bring up a keyboard.
+    if (!view || QApplication::focusWidget() || !UIKeyboardNavigation::shared().isKeyboardInUse()) {
         return;
     }
     for (const Target& stop : UIKeyboardNavigation::focusOrder(view->window())) {

@@ -35,8 +35,8 @@ public:
     // that a field being edited there keeps its focus.
     static void releaseFocusFromCovered(QWidget* coveredView);
     // A screen has shown in place of one that held the focus (a window's new root, a tab chosen
-    // from inside another tab): its first stop takes it (unless a dialog it presented at once
-    // has it, or will take it as it comes).
+    // from inside another tab): for a person at the keyboard its first stop takes it (unless a
+    // dialog it presented at once has it, or will take it as it comes).
     static void screenDidReplaceFocused(QWidget* view);
     // Once the screen has gone and the one below has appeared.
     static void screenDidLeave(UIViewController* leaving);

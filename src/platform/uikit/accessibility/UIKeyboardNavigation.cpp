@@ -139,6 +139,12 @@ bool isFocusable(QAccessibleInterface* element, const Target& target) {
         return false;
     }
     QWidget* widget = target.widget;
+    // A field that only shows what its row picks (导龄's years) is read with the row, which is
+    // the stop: it takes no focus of its own.
+    if (target.item < 0 && element->role() == QAccessible::EditableText && state.readOnly &&
+        widget->focusPolicy() == Qt::NoFocus) {
+        return false;
+    }
     return widget->isVisible() && widget->isEnabled() &&
            !unclippedInWindow(widget, localRect(target, element)).isEmpty();
 }

@@ -43,10 +43,18 @@ TEST(LaunchOptions, ParsesTheClientCommandLine) {
 
 TEST(LaunchOptions, RefusesBadInputWithAMessage) {
     const QStringList bad[] = {
-        {"lanxu", "--server"},       {"lanxu", "--server", "ftp://host"}, {"lanxu", "--server", "not a url"},
-        {"lanxu", "--device", "11"}, {"lanxu", "--devices", "fake"},      {"lanxu", "--devices"},
-        {"lanxu", "--home"},         {"lanxu", "--screenshot"},           {"lanxu", "--bogus"},
-        {"lanxu", "--device=11"},    {"lanxu", "--home="},                {"lanxu", "--offscreen=1"},
+        {"lanxu", "--server"},
+        {"lanxu", "--server", "ftp://host"},
+        {"lanxu", "--server", "not a url"},
+        {"lanxu", "--device", "11"},
+        {"lanxu", "--devices", "fake"},
+        {"lanxu", "--devices"},
+        {"lanxu", "--home"},
+        {"lanxu", "--screenshot"},
+        {"lanxu", "--bogus"},
+        {"lanxu", "--device=11"},
+        {"lanxu", "--home="},
+        {"lanxu", "--offscreen=1"},
     };
     for (const auto& arguments : bad) {
         QString error;

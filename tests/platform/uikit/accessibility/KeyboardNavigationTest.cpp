@@ -911,3 +911,24 @@ TEST_F(KeyboardNavigationTest, AScreenAroundAnAlertsCardAndANewRootTakeTheFocus)
     navigation = nullptr;
     form = nullptr;
 }
+
+// A field that only shows what its row picks, taking no focus, is no stop of its own.
+TEST(FormKeyboardTest, AFieldThatOnlyShowsTheRowsPickIsNoStop) {
+    UIAccessibility::install();
+    QWidget window;
+    window.resize(375, 200);
+    auto* pick = new QPushButton(QStringLiteral("导龄"), &window);
+    pick->setGeometry(0, 0, 375, 44);
+    auto* shown = new QLineEdit(pick);
+    shown->setPlaceholderText(QStringLiteral("选择从业年限"));
+    shown->setReadOnly(true);
+    shown->setFocusPolicy(Qt::NoFocus);
+    shown->setGeometry(100, 0, 200, 44);
+    auto* typed = new QLineEdit(&window);
+    typed->setPlaceholderText(QStringLiteral("姓名"));
+    typed->setGeometry(0, 50, 375, 44);
+    window.show();
+    testing_support::processEvents();
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window),
+              (QStringList{"Button '导龄'", "EditableText '姓名'"}));
+}
