@@ -929,6 +929,5 @@ TEST(FormKeyboardTest, AFieldThatOnlyShowsTheRowsPickIsNoStop) {
     typed->setGeometry(0, 50, 375, 44);
     window.show();
     testing_support::processEvents();
-    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window),
-              (QStringList{"Button '导龄'", "EditableText '姓名'"}));
+    EXPECT_EQ(UIAccessibilityAudit::tabWalk(&window), (QStringList{"Button '导龄'", "EditableText '姓名'"}));
 }
