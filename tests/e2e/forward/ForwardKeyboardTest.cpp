@@ -24,6 +24,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 using namespace testing_support;
@@ -213,7 +214,7 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     ScreenReaderFocus reader;
     key(Qt::Key_Return);
     QPointer<WQForwardAlertView> question = shownOverTheWindow<WQForwardAlertView>();
-    ASSERT_NE(question, nullptr);
+    ASSERT_FALSE(question.isNull());
     const QString note = QStringLiteral("Button '留言'");
     EXPECT_EQ(focusedLabel(), note) << "the question took no focus";
     EXPECT_TRUE(question->alterView()->isAncestorOf(QApplication::focusWidget()));
@@ -231,7 +232,7 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     // 取消 by keyboard takes the question and its dimmed layer away, and the picks with it.
     key(Qt::Key_Return);
     QPointer<WQForwardAlertView> cancelled = shownOverTheWindow<WQForwardAlertView>();
-    ASSERT_NE(cancelled, nullptr);
+    ASSERT_FALSE(cancelled.isNull());
     ASSERT_TRUE(tabTo(QStringLiteral("Button '取消'"))) << focusedLabel().toStdString();
     key(Qt::Key_Return);
     settle(1);
