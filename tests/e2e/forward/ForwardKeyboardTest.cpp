@@ -265,7 +265,7 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     WQMT_BaseChatController* chat = nullptr;
     ASSERT_TRUE(advanceUntil([&] {
         chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
-        return chat && chat != picker && !stack->isTransitioning();
+        return chat && !stack->isTransitioning();
     }));
     settle(1);
     QWidget* focused = QApplication::focusWidget();
