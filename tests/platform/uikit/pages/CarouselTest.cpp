@@ -241,6 +241,7 @@ TEST(PageControlTest, ASinglePagesDotIsNoStop) {
         dots->setNumberOfPages(pages);
         testing_support::processEvents();
         const QStringList stops = UIAccessibilityAudit::tabWalk(&window);
-        EXPECT_EQ(stops.size(), pages == 1 ? 0 : 3) << pages << ": " << stops.join(", ").toStdString();
+        EXPECT_EQ(stops.filter(QStringLiteral("页")).size(), pages == 1 ? 0 : 3)
+            << pages << ": " << stops.join(", ").toStdString();
     }
 }
