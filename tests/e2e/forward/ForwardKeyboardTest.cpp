@@ -229,25 +229,6 @@ TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) 
     EXPECT_EQ(focusedLabel(), confirm);
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-escaped-%1").arg(device()));
 
-    // 取消 by keyboard takes the question and its dimmed layer away, and the picks with it.
-    key(Qt::Key_Return);
-    QPointer<WQForwardAlertView> cancelled = shownOverTheWindow<WQForwardAlertView>();
-    ASSERT_FALSE(cancelled.isNull());
-    ASSERT_TRUE(tabTo(QStringLiteral("Button '取消'"))) << focusedLabel().toStdString();
-    key(Qt::Key_Return);
-    settle(1);
-    EXPECT_FALSE(cancelled && cancelled->isVisible()) << "the dimmed layer stays after 取消";
-    EXPECT_TRUE(picker->selectDataList().isEmpty());
-    EXPECT_NE(QApplication::focusWidget(), nullptr) << "nothing has the focus after 取消";
-    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-cancelled-%1").arg(device()));
-    for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
-        key(Qt::Key_Tab);
-    }
-    ASSERT_EQ(focusedRow(recent), 0);
-    key(Qt::Key_Space);
-    settle(0.5);
-    ASSERT_TRUE(tabTo(confirm)) << focusedLabel().toStdString();
-
     key(Qt::Key_Return);
     ASSERT_NE(shownOverTheWindow<WQForwardAlertView>(), nullptr);
     ASSERT_TRUE(tabTo(QStringLiteral("Button '发送'"))) << focusedLabel().toStdString();
@@ -319,4 +300,33 @@ TEST_P(ForwardKeyboard, AGroupsTickAllAndHeaderKeepTheFocusAndSayTheirState) {
         settle(0.5);
         EXPECT_EQ(focusedLabel(), header) << "Return on the header threw the focus, fold " << fold;
     }
+}
+
+// 取消 on the question by keyboard takes the question and its dimmed layer away, and the picks
+// with it (the person starts picking again), leaving the focus on the screen.
+TEST_P(ForwardKeyboard, CancellingTheQuestionByKeyboardTakesItAway) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    UITableView* recent = picker->listView()->recentTableView();
+    for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedRow(recent), 0);
+    key(Qt::Key_Space);
+    settle(0.5);
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '确定(1)'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    QPointer<WQForwardAlertView> question = shownOverTheWindow<WQForwardAlertView>();
+    ASSERT_FALSE(question.isNull());
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '取消'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    settle(1);
+    EXPECT_FALSE(question && question->isVisible()) << "the dimmed layer stays after 取消";
+    EXPECT_EQ(messagesStack()->topViewController(), picker);
+    EXPECT_TRUE(picker->selectDataList().isEmpty());
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && picker->view()->window()->isAncestorOf(focused))
+        << "nothing has the focus after 取消";
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-cancelled-%1").arg(device()));
 }
