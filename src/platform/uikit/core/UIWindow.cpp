@@ -4,6 +4,7 @@
 #include "PresentationTransition.h"
 #include "UIAccessibility.h"
 #include "UIFocusHandOff.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 #include "UIViewController.h"
 
@@ -46,10 +47,13 @@ void UIWindow::setRootViewController(UIViewController* controller) {
     if (old) {
         PresentationTransition::dismiss(old, false, {});
         // The focus on the screen that goes (signing out from 设置) moves to the new one's
-        // first stop once it shows, rather than to whatever Qt finds next or to nothing.
+        // first stop once it shows, rather than to whatever Qt finds next or to nothing; so
+        // does the place of a person at the keyboard whose focus a busy message took (正在退出).
         QWidget* focused = QApplication::focusWidget();
-        focusMoves = controller && m_visibleAsKey && old->m_view && old->m_view->isAncestorOf(focused);
-        if (focusMoves) {
+        focusMoves = controller && m_visibleAsKey && old->m_view &&
+                     (old->m_view->isAncestorOf(focused) ||
+                      (!focused && UIKeyboardNavigation::shared().isKeyboardInUse()));
+        if (focusMoves && focused) {
             focused->clearFocus();
         }
         if (m_visibleAsKey) {
