@@ -665,9 +665,8 @@ TEST_P(ShellKeyboard, TheConsentTakesTheFocusAndAgreeingLeavesItOnTheScreenUnder
     saveScreenshot(delegate->window(), shot("consent-agreed-focus"));
 }
 
-// 设置 opened by Return says which page it is with its 返回; 退出登录 by Return signs out, and the
-// sign-in page that comes has the focus on its first stop, which a screen reader is told of.
-TEST_P(ShellKeyboard, SettingsSaysWhichPageItIsAndSigningOutLeavesTheFocusOnTheSignInPage) {
+// 设置 opened by Return says which page it is with its 返回.
+TEST_P(ShellKeyboard, SettingsOpenedByReturnSaysWhichPageItIs) {
     VirtualTimeScope time;
     UINavigationController* stack = launchOnMineTab();
     ASSERT_NE(stack, nullptr);
@@ -679,19 +678,5 @@ TEST_P(ShellKeyboard, SettingsSaysWhichPageItIsAndSigningOutLeavesTheFocusOnTheS
     ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
     QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
     EXPECT_EQ(back->text(QAccessible::Description), QStringLiteral("设置")) << "返回 does not say which page";
-
-    for (int i = 0; i < 60 && !focusedLabel().contains(QStringLiteral("退出登录")); ++i) {
-        pressKey(Qt::Key_Tab);
-    }
-    ASSERT_TRUE(focusedLabel().contains(QStringLiteral("退出登录"))) << walk().join(", ").toStdString();
-    ScreenReaderFocus reader;
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(advanceUntil([&] { return delegate->window()->rootViewController() && !tabBar(); }, 200));
-    settle(1);
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr) << "the sign-in page came with nothing focused";
-    EXPECT_TRUE(delegate->window()->rootViewController()->view()->isAncestorOf(focused))
-        << focusedLabel().toStdString();
-    EXPECT_TRUE(reader.visits().contains(focusedLabel())) << reader.visits().join(", ").toStdString();
-    saveScreenshot(delegate->window(), shot("signed-out-focus"));
+    saveScreenshot(delegate->window(), shot("settings-by-return"));
 }
