@@ -306,10 +306,10 @@ TEST_P(BrowserSheetAndSound, TheShareSheetTakesTheFocusAndSavingGivesItBack) {
         walked << focused();
         EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << "Tab left the sheet";
     }
-    EXPECT_TRUE(walked.contains("Button '保存到 手机'")) << walked.join(", ").toStdString();
+    EXPECT_TRUE(walked.contains("Button '保存到手机'")) << walked.join(", ").toStdString();
 
     ScreenReaderAlerts alerts;
-    for (int i = 0; i < 6 && focused() != "Button '保存到 手机'"; ++i) {
+    for (int i = 0; i < 6 && focused() != "Button '保存到手机'"; ++i) {
         key(Qt::Key_Tab);
     }
     key(Qt::Key_Return);

@@ -8,6 +8,7 @@
 #include "RVButton.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
+#include "RVForwardDoneAlertView.h"
 #include "RVForwardMessageController.h"
 #include "RVSelectUsersListView.h"
 #include "RVSyncDataManager.h"
@@ -18,10 +19,12 @@
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "WQChatMultiSelect.h"
+#include "WQForwardAlertView.h"
 #include "WQMT_BaseChatController.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 using namespace testing_support;
@@ -37,6 +40,25 @@ protected:
         auto* cell = qobject_cast<UITableViewCell*>(QApplication::focusWidget());
         const auto path = cell ? list->indexPathForCell(cell) : std::nullopt;
         return path ? path->row : -1;
+    }
+    // The view of the kind that shows over the window, once it shows; null when none does.
+    template <typename View> View* shownOverTheWindow() {
+        View* view = nullptr;
+        advanceUntil([&] {
+            view = nullptr;
+            for (View* found : window()->findChildren<View*>()) {
+                view = found->isVisible() ? found : view;
+            }
+            return view != nullptr;
+        });
+        settle(0.5);
+        return view;
+    }
+    static bool tabTo(const QString& label) {
+        for (int i = 0; i < 40 && focusedLabel() != label; ++i) {
+            key(Qt::Key_Tab);
+        }
+        return focusedLabel() == label;
     }
     static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* receiver =
@@ -138,8 +160,12 @@ TEST_P(ForwardKeyboard, ATickedContactReadsSelectedAndSpaceTicksItKeepingTheFocu
         ASSERT_EQ(focusedRow(recent), step.row)
             << "Tab never reached the row; on " << focusedLabel().toStdString();
         const QString label = focusedLabel();
+        AccessibleEvents events;
         key(step.key);
         settle(0.5);
+        // What the AT-SPI bridge passes on as the row's selected state.
+        EXPECT_GE(events.count(QAccessible::Selection, recent), 1)
+            << "a screen reader is not told of the tick";
         EXPECT_EQ(QApplication::activeWindow(), window()) << "something showed as a window of its own";
         EXPECT_EQ(focusedRow(recent), step.row) << "the focus went to " << focusedLabel().toStdString();
         EXPECT_EQ(focusedLabel(), label);
@@ -163,4 +189,144 @@ TEST_P(ForwardKeyboard, ATickedContactReadsSelectedAndSpaceTicksItKeepingTheFocu
     EXPECT_TRUE(tab("好友")->state().selected);
     EXPECT_FALSE(tab("最近")->state().selected);
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-friends-tab-%1").arg(device()));
+}
+
+// 确定 by keyboard asks "发送到 …" with the focus on the question's first control, and a screen
+// reader is told of it; Escape there closes only the question: the screen and the picks stay,
+// and the focus is back on 确定. 发送 brings "转发成功" with the focus on 关闭, and 进入会话 opens
+// the chat with the focus on its 返回, which says whose chat it is.
+TEST_P(ForwardKeyboard, TheQuestionsTakeTheFocusAndEscapeClosesOnlyTheQuestion) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    UINavigationController* stack = messagesStack();
+    UITableView* recent = picker->listView()->recentTableView();
+    for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedRow(recent), 0);
+    key(Qt::Key_Space);
+    settle(0.5);
+    ASSERT_EQ(picker->selectDataList().size(), 1);
+    const QString confirm = QStringLiteral("Button '确定(1)'");
+    ASSERT_TRUE(tabTo(confirm)) << focusedLabel().toStdString();
+
+    ScreenReaderFocus reader;
+    key(Qt::Key_Return);
+    QPointer<WQForwardAlertView> question = shownOverTheWindow<WQForwardAlertView>();
+    ASSERT_FALSE(question.isNull());
+    const QString note = QStringLiteral("Button '留言'");
+    EXPECT_EQ(focusedLabel(), note) << "the question took no focus";
+    EXPECT_TRUE(question->alterView()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(reader.visits(), QStringList{note}) << reader.visits().join(", ").toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-%1").arg(device()));
+
+    key(Qt::Key_Escape);
+    settle(1);
+    EXPECT_EQ(stack->topViewController(), picker) << "Escape on the question left the forwarding screen";
+    EXPECT_EQ(picker->selectDataList().size(), 1) << "Escape on the question threw the picks away";
+    EXPECT_FALSE(question && question->isVisible()) << "the question still shows";
+    EXPECT_EQ(focusedLabel(), confirm);
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-escaped-%1").arg(device()));
+
+    key(Qt::Key_Return);
+    ASSERT_NE(shownOverTheWindow<WQForwardAlertView>(), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '发送'"))) << focusedLabel().toStdString();
+    reader.clear();
+    key(Qt::Key_Return);
+    RVForwardDoneAlertView* done = shownOverTheWindow<RVForwardDoneAlertView>();
+    ASSERT_NE(done, nullptr);
+    const QString close = QStringLiteral("Button '关闭'");
+    EXPECT_EQ(focusedLabel(), close) << "转发成功 took no focus";
+    EXPECT_TRUE(reader.visits().contains(close)) << reader.visits().join(", ").toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-done-%1").arg(device()));
+
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '进入会话'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    WQMT_BaseChatController* chat = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        chat = qobject_cast<WQMT_BaseChatController*>(stack->topViewController());
+        return chat && !stack->isTransitioning();
+    }));
+    settle(1);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the chat opened with nothing focused";
+    EXPECT_TRUE(chat->view()->isAncestorOf(focused) || stack->view()->isAncestorOf(focused));
+    EXPECT_TRUE(focusedLabel().startsWith(QStringLiteral("Button '返回"))) << focusedLabel().toStdString();
+    QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->text(QAccessible::Description).isEmpty())
+        << "the chat's 返回 says nothing of whose chat";
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-chat-%1").arg(device()));
+}
+
+// Tab passes through 搜索 without a search starting. On 好友, Return on a group's 全选 ticks the group and
+// the box reads checked, with the focus still on it; Return on the group's header folds or unfolds it and the
+// focus stays there too, though the list makes its headers anew.
+TEST_P(ForwardKeyboard, AGroupsTickAllAndHeaderKeepTheFocusAndSayTheirState) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("PageTab '好友'"))) << focusedLabel().toStdString();
+    EXPECT_EQ(UIAccessibilityAudit::find(window(), QAccessible::Button, QStringLiteral("取消搜索")), nullptr)
+        << "Tab through 搜索 put the picker in search mode";
+    key(Qt::Key_Return);
+    settle(1);
+    const QString tickAllPrefix = QStringLiteral("CheckBox '全选 ");
+    for (int i = 0; i < 40 && !focusedLabel().startsWith(tickAllPrefix); ++i) {
+        key(Qt::Key_Tab);
+    }
+    const QString tickAll = focusedLabel();
+    ASSERT_TRUE(tickAll.startsWith(tickAllPrefix)) << tickAll.toStdString();
+    const QString group = tickAll.mid(tickAllPrefix.size()).chopped(1);
+    const auto focusedChecked = [] {
+        QAccessibleInterface* box =
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+        return box && box->state().checkable && box->state().checked;
+    };
+    EXPECT_FALSE(focusedChecked());
+    key(Qt::Key_Return);
+    settle(0.5);
+    EXPECT_EQ(focusedLabel(), tickAll) << "Return on 全选 threw the focus";
+    EXPECT_FALSE(picker->selectDataList().isEmpty());
+    EXPECT_TRUE(focusedChecked()) << "全选 does not read checked with its group ticked";
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-group-ticked-%1").arg(device()));
+
+    const QString header = QStringLiteral("Button '%1'").arg(group);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedLabel(), header);
+    for (int fold = 0; fold < 2; ++fold) {
+        key(Qt::Key_Return);
+        settle(0.5);
+        EXPECT_EQ(focusedLabel(), header) << "Return on the header threw the focus, fold " << fold;
+    }
+}
+
+// 取消 on the question by keyboard takes the question and its dimmed layer away, and the picks
+// with it (the person starts picking again), leaving the focus on the screen.
+TEST_P(ForwardKeyboard, CancellingTheQuestionByKeyboardTakesItAway) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    UITableView* recent = picker->listView()->recentTableView();
+    for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedRow(recent), 0);
+    key(Qt::Key_Space);
+    settle(0.5);
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '确定(1)'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    QPointer<WQForwardAlertView> question = shownOverTheWindow<WQForwardAlertView>();
+    ASSERT_FALSE(question.isNull());
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '取消'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    settle(1);
+    EXPECT_FALSE(question && question->isVisible()) << "the dimmed layer stays after 取消";
+    EXPECT_EQ(messagesStack()->topViewController(), picker);
+    EXPECT_TRUE(picker->selectDataList().isEmpty());
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && picker->view()->window()->isAncestorOf(focused))
+        << "nothing has the focus after 取消";
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-cancelled-%1").arg(device()));
 }

@@ -595,6 +595,10 @@ TEST_P(JobsOnDevice, TheDonePageOfASignUpByKeyboardTakesTheFocus) {
     ASSERT_TRUE(settle());
     auto* done = qobject_cast<RVFindJobDoneController*>(stack()->topViewController());
     EXPECT_EQ(focused(), "Button '返回'");
+    // A screen reader says which page came: the back button carries its title.
+    QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(QAccessible::Description), QStringLiteral("提交成功"));
     EXPECT_TRUE(done->view()->window()->isAncestorOf(QApplication::focusWidget()));
     EXPECT_EQ(reader.visits(), QStringList{"Button '返回'"}) << reader.visits().join(", ").toStdString();
     EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);

@@ -641,3 +641,42 @@ TEST_P(ShellKeyboard, TabWalksAWebPagesLinksAndButtonAndOutToTheBarBothWays) {
     saveScreenshot(delegate->window(), shot("web-page-back-on-bar"));
     QAccessible::setActive(false);
 }
+
+// The consent takes the focus on its first button as it comes, and a screen reader is told so;
+// 同意 leaves the focus on the first stop of the screen it covered, not on nothing.
+TEST_P(ShellKeyboard, TheConsentTakesTheFocusAndAgreeingLeavesItOnTheScreenUnderIt) {
+    VirtualTimeScope time;
+    ScreenReaderFocus reader;
+    RVPrivacyPolicyAlertController* consent = launchToConsent();
+    ASSERT_NE(consent, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    settle(1);
+    const QString refuse = QStringLiteral("Button '不同意'");
+    EXPECT_EQ(focusedLabel(), refuse) << "the consent took no focus";
+    EXPECT_TRUE(reader.visits().contains(refuse)) << reader.visits().join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("consent-takes-focus"));
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '同意'")));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return !presented(); }));
+    settle(1);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "nothing has the focus once the consent went";
+    EXPECT_TRUE(tabBar() && tabBar()->view()->isAncestorOf(focused)) << focusedLabel().toStdString();
+    saveScreenshot(delegate->window(), shot("consent-agreed-focus"));
+}
+
+// 设置 opened by Return says which page it is with its 返回.
+TEST_P(ShellKeyboard, SettingsOpenedByReturnSaysWhichPageItIs) {
+    VirtualTimeScope time;
+    UINavigationController* stack = launchOnMineTab();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '设置'"), false, 60)) << walk().join(", ").toStdString();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); }));
+    settle(1);
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
+    QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    EXPECT_EQ(back->text(QAccessible::Description), QStringLiteral("设置")) << "返回 does not say which page";
+    saveScreenshot(delegate->window(), shot("settings-by-return"));
+}

@@ -518,6 +518,18 @@ TEST_P(ShellListKeyboard, AChatListRowsSwipeButtonsAreItsActionsAndOpenFromTheKe
     settle(0.5);
     EXPECT_GE(focusedRow(table), 0) << "the focus left the list for " << focusedLabel().toStdString();
     saveScreenshot(delegate->window(), shot("chat-row-deleted"));
+
+    // Tab on past the open row's buttons closes them, as a tap elsewhere does.
+    pressKey(Qt::Key_Menu);
+    ASSERT_TRUE(advanceUntil([&] { return table->swipedIndexPath().has_value(); }));
+    UITableViewCell* open = table->cellForRowAtIndexPath(*table->swipedIndexPath());
+    ASSERT_NE(open, nullptr);
+    for (int i = 0; i < 8 && open->isAncestorOf(QApplication::focusWidget()); ++i) {
+        pressKey(Qt::Key_Tab);
+    }
+    ASSERT_FALSE(open->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_TRUE(advanceUntil([&] { return !table->swipedIndexPath().has_value(); }))
+        << "the buttons stay open with the focus on " << focusedLabel().toStdString();
 }
 
 // A focus ring hides no text: the ring of 清除未读 stays off the title 消息 that the button reaches

@@ -44,6 +44,7 @@ void RVSelectUsersListHeader::configSelectStatus(bool isSelected) {
     m_statusView->setImage(ImageAssets::image(isSelected ? QStringLiteral("icon_common_roundselect_selected")
                                                          : QStringLiteral("icon_common_roundselect_normal")));
     m_statusView->setAccessibleName(QStringLiteral("全选 %1").arg(m_titleLabel->text()));
+    UIAccessibility::setSelected(m_statusView, isSelected);
 }
 
 void RVSelectUsersListHeader::tapSelectStatusView() {

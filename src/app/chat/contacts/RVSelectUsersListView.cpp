@@ -19,6 +19,7 @@
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UITapGestureRecognizer.h"
 #include "UIView.h"
@@ -107,7 +108,9 @@ void RVSelectUsersListView::createSearchMainView() {
 
     QPointer<RVSelectUsersListView> weakSelf(this);
     m_searchBar->setTextDidBeginEditingBlock([weakSelf](const QString&) {
-        if (weakSelf) {
+        // Tab only passes through the field: the dimmed layer, which a tap cancels the search
+        // on, waits for a tap, or for a typed text cleared again.
+        if (weakSelf && !UIKeyboardNavigation::shared().isKeyboardInUse()) {
             weakSelf->displaySearchBackgroundView();
         }
     });

@@ -112,6 +112,8 @@ void RVChatListCell::configForChatItem(const RVChatListItem& item) {
 void RVChatListCell::configBgColorForItem(const RVChatListItem& item) {
     setBackgroundColor(item.sort ? UIColorXXKit::colorWithHexString(QStringLiteral("F6F6F6"))
                                  : QColor(Qt::white));
+    // The grey says it to the eye; a screen reader hears it with the row.
+    setAccessibleDescription(item.sort ? QStringLiteral("已置顶") : QString());
 }
 
 void RVChatListCell::configAvatorAndNameForItem(const RVChatListItem& item) {

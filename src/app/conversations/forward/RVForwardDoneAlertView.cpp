@@ -7,6 +7,7 @@
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 
 #include <QLabel>
@@ -38,6 +39,8 @@ void RVForwardDoneAlertView::commonInit(bool onlyContinueBtn) {
     UIView::setBackgroundColor(m_box, Qt::white);
     UIAccessibility::setRole(m_box, QAccessible::Dialog);
     m_box->setAccessibleName(QStringLiteral("转发成功"));
+    // Escape takes the dialog down and leaves the person on the screen, as 继续转发 does.
+    UIKeyboardNavigation::setEscape(m_box, [this] { clickContinueBtn(); });
     m_titleLabel = new QLabel(QStringLiteral("提示"), m_box);
     m_titleLabel->setFont(UIFontCustomFont::systemFontOfSize(17));
     m_titleLabel->setAlignment(Qt::AlignCenter);

@@ -9,6 +9,7 @@
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIKeyboard.h"
+#include "UIKeyboardNavigation.h"
 #include "UITapGestureRecognizer.h"
 #include "UIView.h"
 #include "WQMessageUtility.h"
@@ -59,6 +60,11 @@ WQForwardAlertView::WQForwardAlertView(QWidget* parent) : QWidget(parent) {
     m_alterView = new QWidget(this);
     UIView::setBackgroundColor(m_alterView, Qt::white);
     UIAccessibility::setRole(m_alterView, QAccessible::Dialog);
+    // Escape closes the question and nothing else: the picks stay, and so does the screen.
+    UIKeyboardNavigation::setEscape(m_alterView, [this] {
+        hideView();
+        deleteLater();
+    });
     m_bigTitleLabel = makeLabel(m_alterView, 17, UIColorXXKit::textBlackColor());
     m_bigTitleLabel->setWordWrap(false);
     m_contentLabel1 = makeLabel(m_alterView, 15, UIColorXXKit::textDarkGrayColor());

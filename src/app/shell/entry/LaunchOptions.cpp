@@ -1,5 +1,7 @@
 #include "LaunchOptions.h"
 
+#include <utility>
+
 std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, QString* error) {
     LaunchOptions options;
     auto fail = [error](const QString& text) {
@@ -9,8 +11,19 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
         return std::nullopt;
     };
     for (int i = 1; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
+        QString arg = arguments.at(i);
+        // "--device=8" is "--device 8", as GNU programs take it.
+        std::optional<QString> attached;
+        if (const qsizetype equals = arg.indexOf(QLatin1Char('='));
+            arg.startsWith(QLatin1String("--")) && equals > 2) {
+            attached = arg.mid(equals + 1);
+            arg.truncate(equals);
+        }
         auto takeValue = [&](QString* out) {
+            if (attached) {
+                *out = *std::exchange(attached, std::nullopt);
+                return true;
+            }
             if (i + 1 >= arguments.size()) {
                 return false;
             }
@@ -56,6 +69,9 @@ std::optional<LaunchOptions> LaunchOptions::parse(const QStringList& arguments, 
             ++i; // Qt's own options take a value
         } else {
             return fail(QStringLiteral("unknown option \"%1\"\n%2").arg(arg, usage()));
+        }
+        if (attached) {
+            return fail(QStringLiteral("%1 takes no value").arg(arg));
         }
     }
     return options;

@@ -187,8 +187,13 @@ void UIAccessibility::setSelected(QWidget* view, bool selected) {
     if (was != selected && view->isVisible()) {
         QAccessible::State changed;
         changed.selected = true;
+        changed.checked = role(view) == QAccessible::CheckBox;
         QAccessibleStateChangeEvent event(view, changed);
         QAccessible::updateAccessibility(&event);
+        // The AT-SPI bridge passes a state change on only for checked, active and enabled: a
+        // selection event is what reaches a screen reader as the element's selected state.
+        QAccessibleEvent selection(view, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
     }
 }
 

@@ -39,6 +39,26 @@ QString withoutMnemonic(QString text) {
     return text;
 }
 
+// A title broken under its icon ("发送给\n好友") is one phrase: it reads without the break, and
+// the Han characters on either side of it run on as they would in one line.
+QString withoutLineBreaks(const QString& text) {
+    QString joined;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\n') && c != QChar::LineSeparator) {
+            joined += c;
+            continue;
+        }
+        const bool runsOn = !joined.isEmpty() && i + 1 < text.size() &&
+                            joined.back().script() == QChar::Script_Han &&
+                            text.at(i + 1).script() == QChar::Script_Han;
+        if (!runsOn) {
+            joined += QLatin1Char(' ');
+        }
+    }
+    return joined;
+}
+
 } // namespace
 
 UIAccessibleButton::UIAccessibleButton(QAbstractButton* button) : QAccessibleWidget(button) {}
@@ -101,7 +121,7 @@ QString UIAccessibleButton::text(QAccessible::Text t) const {
 }
 
 QString UIAccessibleButton::title() const {
-    return withoutMnemonic(button()->text());
+    return withoutLineBreaks(withoutMnemonic(button()->text()));
 }
 
 QStringList UIAccessibleButton::actionNames() const {

@@ -36,7 +36,11 @@ QAccessible::State UIAccessibleView::state() const {
     if (UIAccessibleList::isScrolledOut(widget())) {
         state.offscreen = true;
     }
-    if (UIAccessibility::isSelectable(widget())) {
+    if (UIAccessibility::isSelectable(widget()) && role() == QAccessible::CheckBox) {
+        // A tick box drawn as a view (全选 of a group): ticked reads as checked.
+        state.checkable = true;
+        state.checked = UIAccessibility::isSelected(widget());
+    } else if (UIAccessibility::isSelectable(widget())) {
         state.selectable = true;
         state.selected = UIAccessibility::isSelected(widget());
     }

@@ -10,6 +10,7 @@
 #include "UITableView.h"
 #include "UITableViewCell.h"
 #include "UIViewController.h"
+#include "UIWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -100,6 +101,50 @@ Target recall(const Saved& saved) {
     return saved.target;
 }
 
+bool hasPanelRole(const QWidget* view) {
+    const auto role = UIAccessibility::role(view);
+    return role == QAccessible::Dialog || role == QAccessible::AlertMessage;
+}
+
+// A view with a dialog's or an alert's role on a layer that covers the whole window (dimming
+// it), outside every presented screen (whose own views come and go with it). A menu laid
+// beside what it acts on is none: it keeps the focus where its opener wants it.
+bool isFreePanel(QWidget* view) {
+    if (!view || view->isWindow() || !hasPanelRole(view)) {
+        return false;
+    }
+    auto* window = qobject_cast<UIWindow*>(view->window());
+    if (!window) {
+        return false;
+    }
+    bool overWindow = false;
+    for (QWidget* up = view; up && up != window; up = up->parentWidget()) {
+        overWindow = overWindow || up->geometry() == window->rect();
+    }
+    if (!overWindow) {
+        return false;
+    }
+    UIViewController* root = window->rootViewController();
+    for (UIViewController* shown = root ? root->presentedViewController() : nullptr; shown;
+         shown = shown->presentedViewController()) {
+        if (shown->isViewLoaded() && inside(shown->view(), view)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first stop of the window's focus scope, for a person at the keyboard whose place went.
+void focusFirstStop(QWidget* window) {
+    if (!window || QApplication::focusWidget() || !UIKeyboardNavigation::shared().isKeyboardInUse()) {
+        return;
+    }
+    const QList<Target> stops = UIKeyboardNavigation::focusOrder(window);
+    if (!stops.isEmpty()) {
+        UIKeyboardNavigation::shared().restore(stops.first());
+    }
+}
+
 } // namespace
 
 void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covered) {
@@ -134,7 +179,8 @@ void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covere
         }
     }
     if (!saved.target.isValid() && !dialog) {
-        if (arriving->isViewLoaded() || focused) {
+        // Whether it is a dialog shows once it has come (a dimmed screen around an alert's card).
+        if (focused) {
             return;
         }
         saved.onlyForDialog = true;
@@ -196,9 +242,17 @@ void UIFocusHandOff::screenDidArrive(UIViewController* arrived, QWidget* view) {
     }
     // A dialog's question is answered by its controls: a text it shows to be read (release
     // notes) comes before them in reading order but is not where the person starts.
-    const auto answers = std::find_if(stops.cbegin(), stops.cend(), [](const Target& stop) {
-        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(stop);
-        return !element || element->role() != QAccessible::EditableText || !element->state().readOnly;
+    // So are the links inside a text (the agreements of the privacy consent).
+    const auto toBeRead = [](QAccessibleInterface* element) {
+        return element && element->role() == QAccessible::EditableText && element->state().readOnly;
+    };
+    const auto inText = [&](const Target& stop) {
+        QAccessibleInterface* holder =
+            stop.item >= 0 ? QAccessible::queryAccessibleInterface(stop.widget) : nullptr;
+        return holder && (toBeRead(holder) || holder->role() == QAccessible::StaticText);
+    };
+    const auto answers = std::find_if(stops.cbegin(), stops.cend(), [&](const Target& stop) {
+        return !toBeRead(UIKeyboardNavigation::accessibleOf(stop)) && !inText(stop);
     });
     // Its button shows that it has the focus by the ring, however the dialog came.
     UIKeyboardNavigation::shared().focus(answers != stops.cend() ? *answers : stops.first());
@@ -241,13 +295,44 @@ void UIFocusHandOff::panelDidHide(QWidget* panel) {
     }
 }
 
+void UIFocusHandOff::viewDidShow(QWidget* view) {
+    if (!hasPanelRole(view)) {
+        return;
+    }
+    // Once the code that showed it has run (it may put the focus in the panel itself).
+    QMetaObject::invokeMethod(
+        qApp,
+        [panel = QPointer<QWidget>(view)] {
+            if (panel && panel->isVisible() && isFreePanel(panel)) {
+                panelDidShow(panel);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void UIFocusHandOff::viewWillHide(QWidget* view) {
+    if (!savedForPanels().contains(view)) {
+        return;
+    }
+    releaseFocusFrom(view);
+    QWidget* window = view->window();
+    panelDidHide(view);
+    // What had the focus went with its answer (确定 with the picks it counted): the person at
+    // the keyboard goes on from the screen's first stop rather than from nowhere.
+    if (window && window->isVisible()) {
+        focusFirstStop(window);
+    }
+}
+
 bool UIFocusHandOff::isDialog(UIViewController* controller) {
     if (qobject_cast<UIAlertController*>(controller)) {
         return true;
     }
-    const auto role =
-        controller && controller->isViewLoaded() ? UIAccessibility::role(controller->view()) : std::nullopt;
-    return role == QAccessible::Dialog || role == QAccessible::AlertMessage;
+    if (!controller || !controller->isViewLoaded()) {
+        return false;
+    }
+    // A dimmed screen whose card is an alert (the privacy consent) is met as that alert.
+    return hasPanelRole(controller->view()) || UIAccessibility::holdsModalPanel(controller->view());
 }
 
 void UIFocusHandOff::releaseFocusFrom(QWidget* leavingView) {
@@ -263,6 +348,19 @@ void UIFocusHandOff::releaseFocusFromCovered(QWidget* coveredView) {
     }
 }
 
+void UIFocusHandOff::screenDidReplaceFocused(QWidget* view) {
+    // A pointer's user finds their own way in; a field focused for them would bring up a keyboard.
+    if (!view || QApplication::focusWidget() || !UIKeyboardNavigation::shared().isKeyboardInUse()) {
+        return;
+    }
+    for (const Target& stop : UIKeyboardNavigation::focusOrder(view->window())) {
+        if (inside(view, stop.widget)) {
+            UIKeyboardNavigation::shared().restore(stop);
+            return;
+        }
+    }
+}
+
 void UIFocusHandOff::screenDidLeave(UIViewController* leaving) {
     const Saved saved = savedFocus().take(leaving);
     // The screen that came back may have put the focus somewhere itself.
@@ -271,6 +369,9 @@ void UIFocusHandOff::screenDidLeave(UIViewController* leaving) {
     }
     const Target target = recall(saved);
     if (!target.isValid() || !target.widget->isVisible()) {
+        // What had it went meanwhile (the sign-in page under the consent that came after it):
+        // the person at the keyboard goes on from the first stop of what shows now.
+        focusFirstStop(UIWindow::keyWindow());
         return;
     }
     QWidget* scope = UIKeyboardNavigation::focusScope(target.widget->window());

@@ -34,6 +34,10 @@ public:
     // The same before the view of a screen that stays below the one that came is hidden, save
     // that a field being edited there keeps its focus.
     static void releaseFocusFromCovered(QWidget* coveredView);
+    // A screen has shown in place of one that held the focus (a window's new root, a tab chosen
+    // from inside another tab): for a person at the keyboard its first stop takes it (unless a
+    // dialog it presented at once has it, or will take it as it comes).
+    static void screenDidReplaceFocused(QWidget* view);
     // Once the screen has gone and the one below has appeared.
     static void screenDidLeave(UIViewController* leaving);
     // A modal panel laid over the window without a screen of its own (a share sheet) is a
@@ -42,6 +46,13 @@ public:
     // Release the focus inside the panel (releaseFocusFrom) before hiding it.
     static void panelDidShow(QWidget* panel);
     static void panelDidHide(QWidget* panel);
+    // Every view given a dialog's or an alert's role that shows over a window by itself (not
+    // as a presented screen's, which come and go as screens do) is such a panel without asking:
+    // the keyboard navigation calls these for each view that shows and hides. A panel that
+    // hides gives the focus back at once, before whatever its answer opens (a page pushed from
+    // it takes the focus from there, and gives it back there).
+    static void viewDidShow(QWidget* view);
+    static void viewWillHide(QWidget* view);
     // An alert or sheet, or a screen whose view a screen reader meets as a dialog or an alert.
     [[nodiscard]] static bool isDialog(UIViewController* controller);
 };

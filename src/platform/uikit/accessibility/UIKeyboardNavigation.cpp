@@ -5,6 +5,7 @@
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAccessibleCell.h"
+#include "UIFocusHandOff.h"
 #include "UIFocusRing.h"
 #include "UINavigationController.h"
 #include "UIScrollView.h"
@@ -138,6 +139,12 @@ bool isFocusable(QAccessibleInterface* element, const Target& target) {
         return false;
     }
     QWidget* widget = target.widget;
+    // A field that only shows what its row picks (导龄's years) is read with the row, which is
+    // the stop: it takes no focus of its own.
+    if (target.item < 0 && element->role() == QAccessible::EditableText && state.readOnly &&
+        widget->focusPolicy() == Qt::NoFocus) {
+        return false;
+    }
     return widget->isVisible() && widget->isEnabled() &&
            !unclippedInWindow(widget, localRect(target, element)).isEmpty();
 }
@@ -788,10 +795,18 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
             scheduleRingUpdate();
         }
         return false;
-    case QEvent::Move:
-    case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && !event->spontaneous()) {
+            if (event->type() == QEvent::Show) {
+                UIFocusHandOff::viewDidShow(widget);
+            } else {
+                UIFocusHandOff::viewWillHide(widget);
+            }
+        }
+        [[fallthrough]];
+    case QEvent::Move:
+    case QEvent::Resize:
         if (m_keyboardMode && watched->isWidgetType() && watched != m_ring) {
             scheduleRingUpdate();
         }
@@ -1068,10 +1083,17 @@ bool UIKeyboardNavigation::deleteRow() {
 }
 
 bool UIKeyboardNavigation::escape(QWidget* window) {
-    if (performEscape(focusScope(window))) {
+    QWidget* scope = focusScope(window);
+    if (performEscape(scope)) {
         return true;
     }
-    if (UIViewController* top = presentedOnTop(window)) {
+    UIViewController* top = presentedOnTop(window);
+    if (scope != window && (!top || scope != top->view())) {
+        // A panel laid over the screen (a confirmation) without an escape of its own: the key
+        // is its, and never closes the screen under it.
+        return true;
+    }
+    if (top) {
         // A page pushed inside what was presented goes back to it first.
         auto* stack = qobject_cast<UINavigationController*>(top);
         if (stack && stack->viewControllers().size() > 1) {

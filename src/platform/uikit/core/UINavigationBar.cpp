@@ -10,6 +10,10 @@
 
 namespace {
 
+// The page title the kit gave a back control as its description, so a description of the
+// control's own is never taken for one and replaced.
+constexpr char kPageDescriptionProperty[] = "UINavigationBarPageDescription";
+
 // The system back button: a chevron in the bar's tint colour.
 class BackButton : public QToolButton {
 public:
@@ -210,8 +214,26 @@ void UINavigationBar::rebuild() {
     } else {
         delete m_backButton.data();
     }
+    describePage();
     relayout();
     update();
+}
+
+// A pushed page's back control is its first stop, where the focus lands as the page comes: it
+// carries the page's title as its description, so a screen reader says which page this is
+// ("返回", "设置"), not only where the button goes.
+void UINavigationBar::describePage() {
+    QWidget* back = m_showBack && !m_leftWidgets.isEmpty() ? m_leftWidgets.first().data() : nullptr;
+    if (!back) {
+        return;
+    }
+    const QString given = back->property(kPageDescriptionProperty).toString();
+    if (!back->accessibleDescription().isEmpty() && back->accessibleDescription() != given) {
+        return;
+    }
+    const QString title = m_item ? m_item->title() : QString();
+    back->setProperty(kPageDescriptionProperty, title);
+    back->setAccessibleDescription(title);
 }
 
 void UINavigationBar::relayout() {

@@ -57,6 +57,7 @@ private:
     void relayout();
     QWidget* widgetFor(const UIBarButtonItemPtr& item);
     void releaseWidgets(const QList<QWidget*>& staying);
+    void describePage();
 
     QPointer<UINavigationItem> m_item;
     QMetaObject::Connection m_itemConnection;

@@ -1,11 +1,13 @@
 #include "UITabBarController.h"
 
+#include "UIFocusHandOff.h"
 #include "UINavigationController.h"
 #include "UITabBar.h"
 #include "UITabBarControllerDelegate.h"
 #include "UITabBarItem.h"
 #include "UIView.h"
 
+#include <QApplication>
 #include <QWidget>
 
 UITabBarController::UITabBarController(QObject* parent) : UIViewController(parent) {}
@@ -105,6 +107,13 @@ void UITabBarController::setSelectedIndex(int index) {
     UIViewController* from = selectedViewController();
     UIViewController* to = controllers[index];
     const bool appeared = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
+    // Chosen from inside the tab that goes (更多兼职 on the home tab): the focus goes along to
+    // the chosen tab rather than stay on a control that no longer shows.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusMoves = appeared && from && from->isViewLoaded() && from->view()->isAncestorOf(focused);
+    if (focusMoves) {
+        focused->clearFocus();
+    }
     if (appeared) {
         if (from) {
             from->beginAppearanceTransition(false, false);
@@ -122,6 +131,9 @@ void UITabBarController::setSelectedIndex(int index) {
             from->endAppearanceTransition();
         }
         to->endAppearanceTransition();
+    }
+    if (focusMoves) {
+        UIFocusHandOff::screenDidReplaceFocused(to->view());
     }
 }
 

@@ -3,8 +3,12 @@
 #include "DeviceProfile.h"
 #include "PresentationTransition.h"
 #include "UIAccessibility.h"
+#include "UIFocusHandOff.h"
+#include "UIKeyboardNavigation.h"
 #include "UIView.h"
 #include "UIViewController.h"
+
+#include <QApplication>
 
 namespace {
 QPointer<UIWindow>& keyWindowRef() {
@@ -39,8 +43,19 @@ void UIWindow::setRootViewController(UIViewController* controller) {
         return;
     }
     QPointer<UIViewController> old = m_root;
+    bool focusMoves = false;
     if (old) {
         PresentationTransition::dismiss(old, false, {});
+        // The focus on the screen that goes (signing out from 设置) moves to the new one's
+        // first stop once it shows, rather than to whatever Qt finds next or to nothing; so
+        // does the place of a person at the keyboard whose focus a busy message took (正在退出).
+        QWidget* focused = QApplication::focusWidget();
+        focusMoves = controller && m_visibleAsKey && old->m_view &&
+                     (old->m_view->isAncestorOf(focused) ||
+                      (!focused && UIKeyboardNavigation::shared().isKeyboardInUse()));
+        if (focusMoves && focused) {
+            focused->clearFocus();
+        }
         if (m_visibleAsKey) {
             old->beginAppearanceTransition(false, false);
         }
@@ -64,6 +79,9 @@ void UIWindow::setRootViewController(UIViewController* controller) {
         if (m_visibleAsKey) {
             controller->beginAppearanceTransition(true, false);
             controller->endAppearanceTransition();
+        }
+        if (focusMoves) {
+            UIFocusHandOff::screenDidReplaceFocused(view);
         }
     }
     if (old) {

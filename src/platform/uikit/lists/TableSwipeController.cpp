@@ -9,6 +9,7 @@
 #include "UITableViewDelegate.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 
 #include <algorithm>
 
@@ -22,7 +23,14 @@ double lerp(double a, double b, double t) {
 
 } // namespace
 
-TableSwipeController::TableSwipeController(UITableView* table) : m_table(table), m_ticker(table) {}
+TableSwipeController::TableSwipeController(UITableView* table) : m_table(table), m_ticker(table) {
+    QObject::connect(qApp, &QApplication::focusChanged, &m_focusWatch, [this](QWidget*, QWidget* now) {
+        UITableViewCell* cell = m_row && now ? m_table->liveCell(*m_row) : nullptr;
+        if (cell && now != cell && !cell->isAncestorOf(now)) {
+            close(true);
+        }
+    });
+}
 
 TableSwipeController::~TableSwipeController() {
     m_ticker.stop();

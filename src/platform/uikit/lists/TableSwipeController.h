@@ -4,6 +4,7 @@
 #include "IndexPath.h"
 #include "UIContextualAction.h"
 
+#include <QObject>
 #include <QPointF>
 #include <QPointer>
 
@@ -44,6 +45,9 @@ private:
     void perform(int index);
 
     UITableView* m_table;
+    // Context of the watch on the focus, which closes the open row once the focus has moved on
+    // out of it (Tab past its buttons); goes with this controller.
+    QObject m_focusWatch;
     std::optional<IndexPath> m_row;
     QPointer<SwipeActionsView> m_view;
     UISwipeActionsConfigurationPtr m_configuration;

@@ -591,8 +591,36 @@ void UITableView::dropSectionView(QWidget* view, const QString& key) {
         m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter, key);
         return;
     }
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && view->isAncestorOf(focused)) {
+        m_focusedSectionKey = key;
+        m_focusedSectionPath.clear();
+        for (QWidget* step = focused; step != view; step = step->parentWidget()) {
+            m_focusedSectionPath.prepend(int(step->parentWidget()->children().indexOf(step)));
+        }
+        // Hidden with the focus, it would throw it to whatever Qt finds next (the bar's 返回).
+        focused->clearFocus();
+    }
     view->hide();
     view->deleteLater();
+}
+
+void UITableView::giveFocusToRemadeSectionView(QWidget* view, const QString& key) {
+    if (m_focusedSectionKey != key) {
+        return;
+    }
+    m_focusedSectionKey.clear();
+    QWidget* step = view;
+    for (const int index : std::exchange(m_focusedSectionPath, {})) {
+        const QObjectList& children = step->children();
+        step = index >= 0 && index < children.size() ? qobject_cast<QWidget*>(children[index]) : nullptr;
+        if (!step) {
+            return;
+        }
+    }
+    if (step->isVisible() && !QApplication::focusWidget()) {
+        UIKeyboardNavigation::shared().restore({step, -1});
+    }
 }
 
 void UITableView::layoutSectionViews() {
@@ -653,6 +681,7 @@ void UITableView::layoutSectionViews() {
             view->setGeometry(pixelRect({0, y, double(width()), height}));
             view->show();
             view->raise();
+            giveFocusToRemadeSectionView(view, sectionViewKey(s, footer));
         }
     };
     if (last < first) {

@@ -204,6 +204,7 @@ private:
     // last one before it), not on along Qt's chain as its widget goes.
     void handOnFocusOfRowGone();
     void dropSectionView(QWidget* view, const QString& key);
+    void giveFocusToRemadeSectionView(QWidget* view, const QString& key);
     void placeCell(UITableViewCell* cell, const IndexPath& path);
     [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
     [[nodiscard]] bool selectionAllowedNow() const;
@@ -240,6 +241,11 @@ private:
     // The same for section headers and footers, keyed by their place, so that one holding the
     // focus (a search field in a header being edited) gets its own view back.
     QString m_makingSectionKey;
+    // A section view made anew each time (not reused) that held the focus: its place, and the
+    // way from it down to the control that had the focus, which the new view's same control
+    // gets (全选 of a group whose tick reloads the list).
+    QString m_focusedSectionKey;
+    QList<int> m_focusedSectionPath;
     std::map<IndexPath, UITableViewCell*> m_visibleCells;
     std::map<int, QWidget*> m_headerViews;
     std::map<int, QWidget*> m_footerViews;

@@ -33,7 +33,8 @@ public:
 
     [[nodiscard]] QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
     [[nodiscard]] QString accessibleText() const override;
-    [[nodiscard]] int accessibleItemCount() const override { return m_pages; }
+    // One page has nowhere to turn to: its dot is no control (no stop of its own).
+    [[nodiscard]] int accessibleItemCount() const override { return m_pages > 1 ? m_pages : 0; }
     [[nodiscard]] Item accessibleItem(int index) const override;
     void accessiblePressItem(int index) override;
 

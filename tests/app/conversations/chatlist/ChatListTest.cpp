@@ -317,11 +317,19 @@ TEST_F(ChatListTest, SwipeButtonsDependOnTheRow) {
     EXPECT_TRUE(RVChatListDBHelper::selectChatListItemWithContactId(22)->markUnRead);
     EXPECT_EQ(cellAt(1)->bombButton()->bagdeNumLabel()->text(), "1");
 
-    // Pinning moves the row up; deleting removes it.
+    // Pinning moves the row up, and a screen reader hears it pinned; deleting removes it.
+    const auto readAsPinned = [&](int row) {
+        return QAccessible::queryAccessibleInterface(cellAt(row))->text(QAccessible::Description) ==
+               QStringLiteral("已置顶");
+    };
+    EXPECT_TRUE(readAsPinned(0));
+    EXPECT_FALSE(readAsPinned(1));
     swipeTitles(1);
     tapSwipeButton(1, "置顶");
     EXPECT_EQ(screen->dataList().at(1)->nickname, "已读");
     EXPECT_TRUE(screen->dataList().at(1)->sort);
+    EXPECT_TRUE(readAsPinned(1));
+    EXPECT_FALSE(readAsPinned(2));
     swipeTitles(2);
     tapSwipeButton(2, "删除");
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(23), nullptr);

@@ -26,6 +26,16 @@ TEST(LaunchOptions, ParsesTheClientCommandLine) {
     EXPECT_FALSE(defaults->firstFrame);
     EXPECT_FALSE(defaults->help);
 
+    // A value joined to its option by "=" counts as the next argument.
+    const auto joined = LaunchOptions::parse(
+        {"lanxu", "--device=8", "--home=/tmp/h", "--server=http://127.0.0.1:8080", "--devices=synthetic"},
+        &error);
+    ASSERT_TRUE(joined.has_value()) << qPrintable(error);
+    EXPECT_EQ(joined->device, "8");
+    EXPECT_EQ(joined->home, "/tmp/h");
+    EXPECT_EQ(joined->server, QUrl("http://127.0.0.1:8080"));
+    EXPECT_EQ(joined->devices, DeviceSourceKind::Synthetic);
+
     const auto help = LaunchOptions::parse({"lanxu", "--device", "8", "--help"}, &error);
     ASSERT_TRUE(help.has_value()) << qPrintable(error);
     EXPECT_TRUE(help->help);
@@ -33,9 +43,18 @@ TEST(LaunchOptions, ParsesTheClientCommandLine) {
 
 TEST(LaunchOptions, RefusesBadInputWithAMessage) {
     const QStringList bad[] = {
-        {"lanxu", "--server"},       {"lanxu", "--server", "ftp://host"}, {"lanxu", "--server", "not a url"},
-        {"lanxu", "--device", "11"}, {"lanxu", "--devices", "fake"},      {"lanxu", "--devices"},
-        {"lanxu", "--home"},         {"lanxu", "--screenshot"},           {"lanxu", "--bogus"},
+        {"lanxu", "--server"},
+        {"lanxu", "--server", "ftp://host"},
+        {"lanxu", "--server", "not a url"},
+        {"lanxu", "--device", "11"},
+        {"lanxu", "--devices", "fake"},
+        {"lanxu", "--devices"},
+        {"lanxu", "--home"},
+        {"lanxu", "--screenshot"},
+        {"lanxu", "--bogus"},
+        {"lanxu", "--device=11"},
+        {"lanxu", "--home="},
+        {"lanxu", "--offscreen=1"},
     };
     for (const auto& arguments : bad) {
         QString error;

@@ -157,10 +157,17 @@ TEST(AccessibilityTest, ButtonNamesComeFromTheirTextOrTheirAccessibleName) {
     icon->setAccessibleName(QStringLiteral("关闭"));
     auto* tip = new QToolButton(&page);
     tip->setToolTip(QStringLiteral("更多"));
+    // Titles broken under their icons read as one line.
+    auto* wrapped = new QToolButton(&page);
+    wrapped->setText(QStringLiteral("发送给\n好友"));
+    auto* wrappedLatin = new QToolButton(&page);
+    wrappedLatin->setText(QStringLiteral("Save\nto phone"));
     page.show();
     EXPECT_EQ(accessible(mnemonic)->text(QAccessible::Name), QStringLiteral("Save & close"));
     EXPECT_EQ(accessible(icon)->text(QAccessible::Name), QStringLiteral("关闭"));
     EXPECT_EQ(accessible(tip)->text(QAccessible::Name), QStringLiteral("更多"));
+    EXPECT_EQ(accessible(wrapped)->text(QAccessible::Name), QStringLiteral("发送给好友"));
+    EXPECT_EQ(accessible(wrappedLatin)->text(QAccessible::Name), QStringLiteral("Save to phone"));
 }
 
 TEST(AccessibilityTest, FieldsAreNamedByLabelOrPlaceholderAndEditedAsTyping) {

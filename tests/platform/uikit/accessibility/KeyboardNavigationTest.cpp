@@ -781,3 +781,155 @@ TEST_F(KeyboardNavigationTest, TheRingRoundsAViewTypedThroughAHiddenEditorAndHas
     EXPECT_TRUE(across.contains(UIKeyboardNavigation::shared().focusRingColor())) << "no ring";
     testing_support::saveScreenshot(&window, QStringLiteral("keyboard-focus-ring-hidden-editor"));
 }
+
+// A question laid over the dimmed window by a screen (the forwarding confirmation) takes the
+// focus on its first control as it shows; Escape is its own and never goes back a page; once
+// it hides, the focus is back where it was, and a page its answer opens gives it back there.
+TEST_F(KeyboardNavigationTest, AQuestionOverTheWindowTakesTheFocusAndEscapeClosesOnlyIt) {
+    QStringList log;
+    auto* page = new RecordingController(QStringLiteral("B"), &log);
+    page->setTitle(QStringLiteral("转发"));
+    navigation->pushViewController(page, false);
+    settle();
+    auto* confirm = new QPushButton(QStringLiteral("确定"), page->view());
+    confirm->setGeometry(20, 300, 335, 44);
+    confirm->show();
+    key(&window, Qt::Key_Tab);
+    UIKeyboardNavigation::shared().focus({confirm, -1});
+    auto* overlay = new QWidget(&window);
+    overlay->hide();
+    overlay->setGeometry(window.rect());
+    auto* panel = new QWidget(overlay);
+    panel->setGeometry(40, 300, 295, 160);
+    UIAccessibility::setRole(panel, QAccessible::Dialog);
+    panel->setAccessibleName(QStringLiteral("发送到 张三"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), panel);
+    cancel->setGeometry(0, 100, 147, 44);
+    auto* send = new QPushButton(QStringLiteral("发送"), panel);
+    send->setGeometry(148, 100, 147, 44);
+    overlay->show();
+    overlay->raise();
+    settle();
+    EXPECT_EQ(focusedLabel(), "Button '取消'") << "the question took no focus";
+
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(navigation->topViewController(), page) << "Escape went back under the question";
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(focusedLabel(), "Button '取消'");
+
+    UIKeyboardNavigation::setEscape(panel, [overlay] { overlay->hide(); });
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(navigation->topViewController(), page);
+    EXPECT_EQ(QApplication::focusWidget(), confirm) << focusedLabel().toStdString();
+
+    auto* chat = new RecordingController(QStringLiteral("C"), &log);
+    chat->setTitle(QStringLiteral("张三"));
+    QObject::connect(send, &QPushButton::clicked, [&] {
+        overlay->hide();
+        navigation->pushViewController(chat, true);
+    });
+    overlay->show();
+    settle();
+    EXPECT_EQ(focusedLabel(), "Button '取消'");
+    key(&window, Qt::Key_Tab);
+    ASSERT_EQ(focusedLabel(), "Button '发送'");
+    key(&window, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(navigation->topViewController(), chat);
+    EXPECT_EQ(focusedLabel(), "Button '返回'") << "the page its answer opened took no focus";
+    key(&window, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), confirm) << focusedLabel().toStdString();
+    delete overlay;
+}
+
+// A pushed page's back button, where the focus lands as it comes, says which page it is.
+TEST_F(KeyboardNavigationTest, APushedPagesBackButtonReadsThePagesTitle) {
+    QStringList log;
+    auto* page = new RecordingController(QStringLiteral("B"), &log);
+    page->setTitle(QStringLiteral("设置"));
+    UIKeyboardNavigation::shared().focus({form->help, -1});
+    navigation->pushViewController(page, true);
+    settle();
+    ASSERT_EQ(focusedLabel(), "Button '返回'");
+    QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    EXPECT_EQ(back->text(QAccessible::Description), QStringLiteral("设置"));
+    page->setTitle(QStringLiteral("收支明细"));
+    settle();
+    EXPECT_EQ(back->text(QAccessible::Description), QStringLiteral("收支明细"));
+    // A description of the button's own stays.
+    auto* own = new QPushButton(QStringLiteral("返回"));
+    own->setAccessibleDescription(QStringLiteral("张三，3条未读"));
+    page->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::withCustomView(own));
+    settle();
+    EXPECT_EQ(own->accessibleDescription(), QStringLiteral("张三，3条未读"));
+}
+
+// A dimmed screen around an alert's card (the privacy consent) is met as a dialog: it takes
+// the focus on its first button, past the text to be read and its links, also when it came
+// while nothing had the focus; once answered, the person at the keyboard goes on from the
+// first stop of what it covered. A new root (the sign-in page after signing out) takes the
+// focus from the root it replaces.
+TEST_F(KeyboardNavigationTest, AScreenAroundAnAlertsCardAndANewRootTakeTheFocus) {
+    // At the keyboard, with nothing focused (signed in by a field's Return).
+    UIKeyboardNavigation::shared().focus({form->name, -1});
+    form->name->clearFocus();
+    settle();
+    auto* consent = new UIViewController;
+    consent->setModalPresentationStyle(UIModalPresentationStyle::Custom);
+    auto* card = new QWidget(consent->view());
+    card->setGeometry(37, 200, 300, 300);
+    UIAccessibility::setRole(card, QAccessible::AlertMessage);
+    card->setAccessibleName(QStringLiteral("感谢下载"));
+    auto* text = new UILinkTextView(card);
+    text->setHtml(QStringLiteral("请阅读<a href=\"p\">《隐私政策》</a>"));
+    text->setGeometry(20, 20, 260, 100);
+    auto* refuse = new QPushButton(QStringLiteral("不同意"), card);
+    refuse->setGeometry(20, 200, 120, 40);
+    auto* agree = new QPushButton(QStringLiteral("同意"), card);
+    agree->setGeometry(160, 200, 120, 40);
+    QObject::connect(agree, &QPushButton::clicked, [consent] { consent->dismissViewController(false); });
+    form->presentViewController(consent, true);
+    settle();
+    EXPECT_EQ(focusedLabel(), "Button '不同意'") << "the consent took no focus";
+    key(&window, Qt::Key_Tab);
+    ASSERT_EQ(focusedLabel(), "Button '同意'");
+    key(&window, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(form->presentedViewController(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), nullptr) << "nothing has the focus once the consent went";
+    EXPECT_EQ(focusedLabel(), UIAccessibilityAudit::tabWalk(&window).value(0));
+
+    auto* signIn = new FormScreen;
+    window.setRootViewController(new UINavigationController(signIn));
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the new root took no focus";
+    EXPECT_TRUE(signIn->view()->isAncestorOf(QApplication::focusWidget())) << focusedLabel().toStdString();
+    navigation = nullptr;
+    form = nullptr;
+}
+
+// A field that only shows what its row picks, taking no focus, is no stop of its own.
+TEST(FormKeyboardTest, AFieldThatOnlyShowsTheRowsPickIsNoStop) {
+    UIAccessibility::install();
+    QWidget window;
+    window.resize(375, 200);
+    auto* pick = new QPushButton(QStringLiteral("导龄"), &window);
+    pick->setGeometry(0, 0, 375, 44);
+    auto* shown = new QLineEdit(pick);
+    shown->setPlaceholderText(QStringLiteral("选择从业年限"));
+    shown->setReadOnly(true);
+    shown->setFocusPolicy(Qt::NoFocus);
+    shown->setGeometry(100, 0, 200, 44);
+    auto* typed = new QLineEdit(&window);
+    typed->setPlaceholderText(QStringLiteral("姓名"));
+    typed->setGeometry(0, 50, 375, 44);
+    window.show();
+    testing_support::processEvents();
+    QStringList stops = UIAccessibilityAudit::tabWalk(&window); // from wherever the walk starts
+    stops.sort();
+    EXPECT_EQ(stops, (QStringList{"Button '导龄'", "EditableText '姓名'"}));
+}

@@ -3,6 +3,8 @@
 #include "PageControl.h"
 #include "RollingNoticeView.h"
 #include "TestSupport.h"
+#include "UIAccessibility.h"
+#include "UIAccessibilityAudit.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -226,3 +228,20 @@ TEST(RollingNoticeViewTest, RollsRowByRowWrapsReusesCellsAndReportsTheRowTapped)
 }
 
 } // namespace
+
+// The dots are one control per page, walked by Tab; a single page's dot is none.
+TEST(PageControlTest, ASinglePagesDotIsNoStop) {
+    UIAccessibility::install();
+    QWidget window;
+    window.resize(300, 100);
+    auto* dots = new PageControl(&window);
+    dots->setGeometry(0, 0, 300, 30);
+    window.show();
+    for (const int pages : {1, 3}) {
+        dots->setNumberOfPages(pages);
+        testing_support::processEvents();
+        const QStringList stops = UIAccessibilityAudit::tabWalk(&window);
+        EXPECT_EQ(stops.filter(QStringLiteral("页")).size(), pages == 1 ? 0 : 3)
+            << pages << ": " << stops.join(", ").toStdString();
+    }
+}
