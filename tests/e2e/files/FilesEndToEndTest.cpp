@@ -157,9 +157,9 @@ TEST_F(FilesEndToEnd, AnImportedReportIsSentAsAHashedCopy) {
     writeFile(source, QByteArray(3000, 'r'));
     std::shared_ptr<RVMessageItem> sent;
     RVDocumentManager::shared().pickerICloundFile(
-        [&](const QString& path, const QString& filename, qint64 size) {
+        [&](const QString& path, const QString& filename, qint64 size, const QString& picked) {
             sent = RVMessageFactory::factoryAndInsertMessageWithMsgType(6, contact, {}, filename, path, size,
-                                                                        0, 0, {}, false, {});
+                                                                        0, 0, picked, false, {});
             chat->send(sent);
         },
         nullptr);

@@ -19,10 +19,10 @@ namespace {
 
 constexpr quint64 kRoot = FUSE_ROOT_ID;
 constexpr quint64 kFile = 2;
-constexpr quint64 kFileBytes = 1 << 20;
+constexpr quint64 kRequestRoom = 1 << 20;
 const char kFileName[] = "slow.jpg";
 
-fuse_attr attrOf(quint64 node) {
+fuse_attr attrOf(quint64 node, quint64 fileBytes) {
     fuse_attr attr{};
     attr.ino = node;
     attr.uid = ::getuid();
@@ -34,8 +34,8 @@ fuse_attr attrOf(quint64 node) {
     } else {
         attr.mode = S_IFREG | 0644;
         attr.nlink = 1;
-        attr.size = kFileBytes;
-        attr.blocks = kFileBytes / 512;
+        attr.size = fileBytes;
+        attr.blocks = fileBytes / 512;
     }
     return attr;
 }
@@ -72,8 +72,8 @@ QByteArray listing() {
 
 } // namespace
 
-StalledMount::StalledMount(const QString& mountPoint, Stall stall, Killed killed)
-    : m_mountPoint(QFile::encodeName(mountPoint)), m_stall(stall), m_killed(killed) {
+StalledMount::StalledMount(const QString& mountPoint, Stall stall, Killed killed, quint64 fileBytes)
+    : m_mountPoint(QFile::encodeName(mountPoint)), m_stall(stall), m_killed(killed), m_fileBytes(fileBytes) {
     m_fd = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = QStringLiteral("/dev/fuse: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -111,7 +111,28 @@ StalledMount::~StalledMount() {
 
 int StalledMount::heldRequests() const {
     std::lock_guard lock(m_mutex);
-    return int(m_held.size());
+    return int(m_held.size() + m_heldReads.size());
+}
+
+void StalledMount::answerRead(quint64 unique, quint64 offset, quint32 size) {
+    const quint64 left = m_fileBytes - std::min<quint64>(offset, m_fileBytes);
+    const QByteArray zeros(int(std::min<quint64>(size, left)), '\0');
+    answer(unique, 0, zeros.constData(), size_t(zeros.size()));
+}
+
+void StalledMount::answerPassedReads() {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_heldReads, [this](const HeldRead& read) {
+        if (m_letGo) {
+            answer(read.unique, EIO, nullptr, 0);
+            return true;
+        }
+        if (read.offset < m_readMark) {
+            answerRead(read.unique, read.offset, read.size);
+            return true;
+        }
+        return false;
+    });
 }
 
 void StalledMount::letGo() {
@@ -138,7 +159,7 @@ void StalledMount::hold(quint64 unique) {
 }
 
 void StalledMount::serve() {
-    std::vector<char> buffer(kFileBytes + 64 * 1024);
+    std::vector<char> buffer(kRequestRoom + 64 * 1024);
     while (!m_stop) {
         if (m_letGo) {
             std::lock_guard lock(m_mutex);
@@ -147,6 +168,7 @@ void StalledMount::serve() {
             }
             m_held.clear();
         }
+        answerPassedReads();
         pollfd ready{m_fd, POLLIN, 0};
         if (::poll(&ready, 1, 20) <= 0) {
             continue;
@@ -183,7 +205,7 @@ void StalledMount::serve() {
                 break;
             }
             fuse_attr_out out{};
-            out.attr = attrOf(in.nodeid);
+            out.attr = attrOf(in.nodeid, m_fileBytes);
             answer(in.unique, 0, &out, sizeof(out));
             break;
         }
@@ -200,7 +222,7 @@ void StalledMount::serve() {
             fuse_entry_out out{};
             out.nodeid = kFile;
             out.generation = 1;
-            out.attr = attrOf(kFile);
+            out.attr = attrOf(kFile, m_fileBytes);
             answer(in.unique, 0, &out, sizeof(out));
             break;
         }
@@ -225,11 +247,12 @@ void StalledMount::serve() {
         case FUSE_READ:
             if (m_stall == Stall::Read) {
                 hold(in.unique);
+            } else if (const auto read = bodyAs<fuse_read_in>(buffer); read.offset >= m_readMark) {
+                std::lock_guard lock(m_mutex);
+                m_heldReads.push_back({in.unique, read.offset, read.size});
+                ++m_stalls;
             } else {
-                const auto read = bodyAs<fuse_read_in>(buffer);
-                const quint64 left = kFileBytes - std::min<quint64>(read.offset, kFileBytes);
-                const QByteArray zeros(int(std::min<quint64>(read.size, left)), '\0');
-                answer(in.unique, 0, zeros.constData(), size_t(zeros.size()));
+                answerRead(in.unique, read.offset, read.size);
             }
             break;
         case FUSE_RELEASE:

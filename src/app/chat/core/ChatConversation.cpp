@@ -2,6 +2,8 @@
 
 #include "WQChatDraftRow.h"
 #include "WQChatHistoryAnchors.h"
+#include "WQDocumentCopy.h"
+#include "WQSendFilePreparer.h"
 #include "WQSendMessageManager.h"
 
 #include "Dispatch.h"
@@ -9,6 +11,7 @@
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVContactItem.h"
+#include "RVFileManagerHelper.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
@@ -16,6 +19,7 @@
 #include "RVMessageReadManager.h"
 #include "UserSession.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -436,6 +440,19 @@ QString ChatConversation::storedDraft() const {
 }
 
 // ---- Sending ----
+
+void ChatConversation::removeUnsent(const Message& message) {
+    if (!message || message->status == RVMessageStatus::Sent) {
+        return;
+    }
+    m_sendLine.deleteSendMessageWithGuid(message->guid);
+    if (WQSendFilePreparer::isPickedDocument(*message) &&
+        QFileInfo(message->filepath()).absolutePath() ==
+            QFileInfo(RVFileManagerHelper::fileDirectoryPathOfCurrentUser()).absoluteFilePath()) {
+        WQDocumentCopy::discard(message->filepath());
+    }
+    remove(message);
+}
 
 ChatConversation::Message ChatConversation::sendText(const QString& content) {
     if (!m_chatUser) {

@@ -68,6 +68,9 @@ public:
     void appendSynced(const MessageList& messages);
     // Deletes a stored message and its row, with the time rows it leaves alone.
     void remove(const Message& message);
+    // The same for a message of mine that did not go: out of the send lines too, and a picked
+    // document's copy with it (never the person's own file).
+    void removeUnsent(const Message& message);
     // A finished voice recording takes its placeholder's row; false when it has none.
     bool replaceVoice(const Message& message);
     // The user recalls the row's message: it becomes the recall notice, stored and shown.

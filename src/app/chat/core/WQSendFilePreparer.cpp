@@ -1,5 +1,6 @@
 #include "WQSendFilePreparer.h"
 
+#include "WQDocumentCopy.h"
 #include "WQMessageUtility.h"
 
 #include "Dispatch.h"
@@ -53,10 +54,25 @@ WQSendFilePreparer::PictureFiles WQSendFilePreparer::pictureFiles(const QByteArr
     return files;
 }
 
-void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, Completion completion) {
+bool WQSendFilePreparer::isPickedDocument(const RVMessageItem& message) {
+    return message.msgType == RVMessageKind::File && !message.localIdentifier.isEmpty() &&
+           !message.filepath().isEmpty();
+}
+
+bool WQSendFilePreparer::needsPreparing(const RVMessageItem& message) {
+    return isPickedDocument(message) || (message.filepath().isEmpty() && !message.localIdentifier.isEmpty());
+}
+
+void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, Completion completion,
+                                 Progress progress) {
     cancel();
     const quint64 generation = ++m_generation;
     m_completion = std::move(completion);
+    m_progress = std::move(progress);
+    if (message && isPickedDocument(*message)) {
+        prepareDocument(message, generation);
+        return;
+    }
     const QString localIdentifier = message ? message->localIdentifier : QString();
     // Looked up once, off the window's thread: the picture may leave the library between two
     // lookups, and its file may lie on a mount that does not answer.
@@ -83,6 +99,11 @@ void WQSendFilePreparer::prepare(const std::shared_ptr<RVMessageItem>& message, 
 void WQSendFilePreparer::cancel() {
     ++m_generation;
     m_completion = nullptr;
+    m_progress = nullptr;
+    if (m_copyStop) {
+        *m_copyStop = true;
+        m_copyStop.reset();
+    }
     if (m_requestId != 0) {
         PhotoImageManager::shared().cancelImageRequest(m_requestId);
         m_requestId = 0;
@@ -93,15 +114,55 @@ void WQSendFilePreparer::cancel() {
     }
 }
 
-void WQSendFilePreparer::finish(quint64 generation, bool ok) {
+void WQSendFilePreparer::finish(quint64 generation, bool ok, bool madeCopy) {
     if (generation != m_generation || !m_completion) {
         return;
     }
     m_requestId = 0;
     m_session.reset();
+    m_copyStop.reset();
+    m_progress = nullptr;
     Completion completion = std::move(m_completion);
     m_completion = nullptr;
-    completion(ok);
+    completion(ok, madeCopy);
+}
+
+void WQSendFilePreparer::prepareDocument(const std::shared_ptr<RVMessageItem>& message, quint64 generation) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_copyStop = stop;
+    const QString source = message->localIdentifier;
+    const QString target = message->filepath();
+    QPointer<QObject> self(this);
+    dispatch::globalAsync([this, self, generation, stop, source, target] {
+        // One report a percent: a slow mount moves the bar, a fast disk does not flood the window.
+        auto shown = std::make_shared<int>(-1);
+        const auto outcome =
+            WQDocumentCopy::run(source, target, stop, [this, self, generation, shown](double fraction) {
+                const int percent = int(fraction * 100);
+                if (percent == *shown) {
+                    return;
+                }
+                *shown = percent;
+                dispatch::mainAsync([this, self, generation, fraction] {
+                    if (self && generation == m_generation && m_progress) {
+                        m_progress(fraction);
+                    }
+                });
+            });
+        dispatch::mainAsync([this, self, generation, stop, outcome, target] {
+            const bool copied = outcome == WQDocumentCopy::Outcome::Copied;
+            if (!self || generation != m_generation || *stop) {
+                // Stopped while its last piece was written: the copy is nobody's.
+                if (copied) {
+                    WQDocumentCopy::discard(target);
+                }
+                return;
+            }
+            const bool ok = copied || outcome == WQDocumentCopy::Outcome::AlreadyThere ||
+                            outcome == WQDocumentCopy::Outcome::Linked;
+            finish(generation, ok, copied);
+        });
+    });
 }
 
 void WQSendFilePreparer::prepareVideo(const std::shared_ptr<RVMessageItem>& message, const PhotoAsset& asset,

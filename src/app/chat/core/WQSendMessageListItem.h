@@ -19,6 +19,10 @@ struct WQSendMessageListItem {
     bool isFileSendFail = false;
     bool sendingStored = false; // send line: status "sending" was written (or is held to be)
     QString refusal;            // send line: why the server refused the last request; empty if it did not
+    // Upload line: the document's copy was made for this send (removed when it does not go), and
+    // the bar's share its copy took (the upload shows in the rest).
+    bool madeCopy = false;
+    double copyShare = 0;
 
     // A file message whose upload has not brought its URL yet.
     [[nodiscard]] bool waitsForUpload() const;

@@ -1,5 +1,6 @@
 #include "WQSendMessageManager.h"
 
+#include "WQDocumentCopy.h"
 #include "WQLinkSendMessageTransport.h"
 #include "WQSendFilePreparer.h"
 #include "WQSendLineWrites.h"
@@ -496,24 +497,50 @@ void WQSendMessageManager::fileSendLine_sendTopListItem() {
     m_isFileUploading = true;
     m_uploadGuid = head->guid;
     m_uploadPercent = 0;
-    const RVMessageItem& message = *head->message;
-    if (!message.filepath().isEmpty() || message.localIdentifier.isEmpty()) {
+    if (!WQSendFilePreparer::needsPreparing(*head->message)) {
         fileSendLine_sendTopListItemWithPathExist(head);
         return;
     }
     m_isPressFile = true;
     QPointer<QObject> self(this);
-    m_preparer->prepare(head->message, [this, self, head](bool prepared) {
-        if (!self || !isUploadHead(head)) {
-            return; // cancelled or emptied while the file was being made
-        }
-        m_isPressFile = false;
-        if (prepared) {
-            fileSendLine_sendTopListItem();
-        } else {
-            fileSendMessageFail(head, head->guid);
-        }
+    m_preparer->prepare(
+        head->message,
+        [this, self, head](bool prepared, bool madeCopy) {
+            if (!self || !isUploadHead(head)) {
+                return; // cancelled or emptied while the file was being made
+            }
+            m_isPressFile = false;
+            if (madeCopy) {
+                head->madeCopy = true;
+                // Copy and upload each move the bar by their bytes: half of it each.
+                head->copyShare = 0.5;
+            }
+            if (prepared) {
+                fileSendLine_sendTopListItemWithPathExist(head);
+            } else {
+                fileSendMessageFail(head, head->guid);
+            }
+        },
+        [this, self, head](double fraction) {
+            if (self && isUploadHead(head)) {
+                reportUploadProgress(head, fraction * 0.5);
+            }
+        });
+}
+
+void WQSendMessageManager::reportUploadProgress(const ItemPtr& item, double percent) {
+    m_uploadGuid = item->guid;
+    m_uploadPercent = std::min(percent, kMaxShownProgress);
+    tellObservers([&](auto& observer) {
+        observer.sendMessageUploadingFileProgress(m_uploadPercent, item->guid, item->indexId);
     });
+}
+
+void WQSendMessageManager::discardMadeCopy(const ItemPtr& item) {
+    if (item && item->madeCopy) {
+        item->madeCopy = false;
+        WQDocumentCopy::discard(item->message->filepath());
+    }
 }
 
 void WQSendMessageManager::fileSendLine_sendTopListItemWithPathExist(const ItemPtr& item) {
@@ -555,15 +582,11 @@ void WQSendMessageManager::fileSendLine_uploadTopListItem(const ItemPtr& item) {
     auto answered = std::make_shared<bool>(false);
     const QString taskId = m_transport->uploadFile(
         path, RVSignedInUser::uid(),
-        [this, self, item, guid](double percent) {
+        [this, self, item](double percent) {
             if (!self || !isUploadHead(item)) {
                 return;
             }
-            m_uploadGuid = guid;
-            m_uploadPercent = std::min(percent, kMaxShownProgress);
-            tellObservers([&](auto& observer) {
-                observer.sendMessageUploadingFileProgress(m_uploadPercent, guid, item->indexId);
-            });
+            reportUploadProgress(item, item->copyShare + percent * (1 - item->copyShare));
         },
         [this, self, item, guid, answered](qint64 result, const QStringList& urls, const QString& reason) {
             *answered = true;
@@ -671,6 +694,7 @@ void WQSendMessageManager::fileSendLine_removeListItem(const QString& guid) {
 }
 
 void WQSendMessageManager::fileSendMessageFail(const ItemPtr& item, const QString& guid) {
+    discardMadeCopy(item);
     fileSendLine_callbackWithGuid(guid, {}, false);
     item->message->status = stored(RVMessageStatus::Failed);
     markFailed(guid, item->indexId, StoreWhen::Now);
@@ -701,8 +725,9 @@ void WQSendMessageManager::deleteSendMessageWithGuid(const QString& guid) {
     }
     if (uploadPosition == 0) {
         // The running upload is stopped too, so the message that the screen marks failed never
-        // goes out behind its back.
+        // goes out behind its back; a copy made for it goes with it.
         stopRunningUpload();
+        discardMadeCopy(uploadItem);
     }
     {
         std::lock_guard lock(m_uploadLock);

@@ -105,6 +105,9 @@ private:
     void fileSendLine_callbackWithGuid(const QString& guid, const QString& fileUrl, bool isSuccess);
     void fileSendLine_removeListItem(const QString& guid);
     void fileSendMessageFail(const ItemPtr& item, const QString& guid);
+    // A document copied for a send that does not go leaves no copy behind.
+    void discardMadeCopy(const ItemPtr& item);
+    void reportUploadProgress(const ItemPtr& item, double percent);
     [[nodiscard]] ItemPtr findUploadListItemWithGuid(const QString& guid,
                                                      qsizetype* position = nullptr) const;
     // Whether the item is still the upload line's head (answers of a removed head are stale).

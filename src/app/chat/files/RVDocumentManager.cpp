@@ -15,17 +15,19 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace {
 
-enum class Import { Linked, Unreadable, TooLarge, NotWritten };
+enum class Import { Linked, ToCopy, Unreadable, TooLarge, NotWritten };
 
-// Puts the person's document at `path`: a hard link on the same file system, so its bytes are
-// neither read nor written again, else a copy made as a stream. Not a symbolic link: the send
-// line looks at the file from the window's thread, and a link into a mount that stalls would
-// hold the window. Sends read the file from there as a stream.
-Import linkDocument(const QString& source, const QString& path, qint64* size) {
+// Puts the person's document at `path` as a hard link on the same file system, so its bytes are
+// neither read nor written again. Not a symbolic link: the send line looks at the file from the
+// window's thread, and a link into a mount that stalls would hold the window. On another file
+// system nothing is read here: the send line copies the document, with its bubble showing.
+Import linkDocument(const QString& source, const QString& path, qint64* size, QString* canonical) {
     const QFileInfo info(source);
     // Packages (folders that look like documents) are not documents of bytes: refused.
     QFile file(info.canonicalFilePath());
@@ -37,13 +39,15 @@ Import linkDocument(const QString& source, const QString& path, qint64* size) {
     if (*size > RVDocumentManager::kMaxFileBytes) {
         return Import::TooLarge;
     }
-    const QString target = info.canonicalFilePath();
+    *canonical = info.canonicalFilePath();
     if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile()) {
         QFile::remove(path);
     }
-    if (::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0 ||
-        QFile::copy(target, path)) {
+    if (::link(QFile::encodeName(*canonical).constData(), QFile::encodeName(path).constData()) == 0) {
         return Import::Linked;
+    }
+    if (errno == EXDEV || errno == EPERM || errno == EMLINK) {
+        return Import::ToCopy;
     }
     return Import::NotWritten;
 }
@@ -93,13 +97,15 @@ void RVDocumentManager::handlePickedDocuments(const QList<QUrl>& urls) {
     ++m_importsUnderWay;
     dispatch::globalAsync([this, source, filename, path] {
         qint64 size = 0;
-        const Import result = linkDocument(source, path, &size);
-        dispatch::mainAsync([this, result, filename, path, size] {
+        QString canonical;
+        const Import result = linkDocument(source, path, &size, &canonical);
+        dispatch::mainAsync([this, result, filename, path, size, canonical] {
             --m_importsUnderWay;
             switch (result) {
             case Import::Linked:
+            case Import::ToCopy:
                 if (m_documentPickerFinishBlock) {
-                    m_documentPickerFinishBlock(path, filename, size);
+                    m_documentPickerFinishBlock(path, filename, size, canonical);
                 }
                 break;
             case Import::TooLarge:

@@ -17,20 +17,25 @@ class UIViewController;
 
 // The app's one door to the system's document services: it presents the document picker,
 // links the chosen document into the signed-in user's file folder under a new unique name (the
-// person's own file; a copy only from another file system) and hands back that path; and it
-// previews a local file. Main thread only.
+// person's own file) and hands back that path; and it previews a local file. A document on
+// another file system is not copied here: the path is handed back at once with the document
+// it is to be copied from, and the send line copies it (WQDocumentCopy) while its bubble shows
+// the progress and can stop it. Main thread only.
 class RVDocumentManager : public QObject, private DocumentInteractionControllerDelegate {
     Q_OBJECT
 public:
-    // (path of the copy, the document's own name, its size in bytes).
-    using FinishBlock = std::function<void(const QString& path, const QString& filename, qint64 size)>;
+    // (path of the copy, the document's own name, its size in bytes, the document itself: the
+    // source to copy to path when path does not hold it yet).
+    using FinishBlock =
+        std::function<void(const QString& path, const QString& filename, qint64 size, const QString& source)>;
     using DataBlock = std::function<void(const std::optional<QByteArray>& data)>;
 
     static RVDocumentManager& shared();
 
     // Keeps the block (until the next pick) and opens the desktop's file chooser (its portal's
     // where the desktop has one) over the controller's window, on the person's documents. The
-    // block runs at most once per pick, never on cancel, and only after the file was linked.
+    // block runs at most once per pick, never on cancel, and only after the document was looked
+    // at (and linked, on the same file system).
     void pickerICloundFile(FinishBlock block, UIViewController* presentCtl);
     // Previews a local file over the window's root controller; nothing for an empty path.
     void openfile(const QString& path);

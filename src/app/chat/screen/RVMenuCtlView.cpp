@@ -27,7 +27,7 @@ struct ItemInfo {
     const char* icon;
 };
 
-constexpr std::array<ItemInfo, 10> kItems{{
+constexpr std::array<ItemInfo, 11> kItems{{
     {"复制", "icon_menu_ctl_copy"},
     {"转发", "icon_menu_ctl_forward"},
     {"分享", "icon_menu_ctl_share"},
@@ -38,6 +38,7 @@ constexpr std::array<ItemInfo, 10> kItems{{
     {"听筒播放", "icon_menu_ctl_audio_back"},
     {"扬声器播放", "icon_menu_ctl_audio_out"},
     {"多选", "icon_menu_ctl_muti"},
+    {"重新发送", "icon_menu_ctl_resend"},
 }};
 
 constexpr int kPerRow = 5;

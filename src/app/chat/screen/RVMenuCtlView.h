@@ -45,7 +45,20 @@ private:
 class RVMenuCtlView : public QWidget {
     Q_OBJECT
 public:
-    enum ItemType { Copy = 0, Forward, Share, Collect, Revoke, Delete, Translate, AudioBack, AudioOut, Muti };
+    // Resend is the client's own: what a message that did not go can still do.
+    enum ItemType {
+        Copy = 0,
+        Forward,
+        Share,
+        Collect,
+        Revoke,
+        Delete,
+        Translate,
+        AudioBack,
+        AudioOut,
+        Muti,
+        Resend
+    };
     using ClickItemBlock = std::function<void(int type)>;
 
     explicit RVMenuCtlView(QWidget* parent = nullptr);

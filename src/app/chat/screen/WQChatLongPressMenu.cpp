@@ -92,6 +92,14 @@ void WQChatLongPressMenu::menuCtlClickItem(int type) {
     case RVMenuCtlView::Muti:
         m_multiSelect->operationMore();
         break;
+    case RVMenuCtlView::Resend:
+        if (const Message row = menuMessage()) {
+            m_screen->cellGetureClickResendMessage(row);
+        }
+        break;
+    case RVMenuCtlView::Delete:
+        operationDeleteFailed();
+        break;
     default:
         break;
     }
@@ -106,6 +114,15 @@ void WQChatLongPressMenu::operationCopy() {
     if (!text.isEmpty()) {
         QApplication::clipboard()->setText(text);
     }
+}
+
+void WQChatLongPressMenu::operationDeleteFailed() {
+    const Message row = menuMessage();
+    // Only what never went may be taken away here: a sent message stays in both histories.
+    if (!row || !row->isMyMsg || row->status != RVMessageStatus::Failed) {
+        return;
+    }
+    m_screen->conversation()->removeUnsent(row);
 }
 
 void WQChatLongPressMenu::operationForward() {

@@ -17,9 +17,9 @@ class WQChatVoiceTranslation;
 class WQMT_BaseChatController;
 
 // The long-press menu of a chat bubble: which items it offers, and what each one does to the
-// message of the menu's row (copy its text, forward it, recall it; the voice items and
-// multi-select go to their own helpers). Owned by the screen; the menu's taps reach it through
-// a weak reference, and it closes the menu when it goes. Main thread.
+// message of the menu's row (copy its text, forward it, recall it, resend or delete a failed
+// one; the voice items and multi-select go to their own helpers). Owned by the screen; the menu's taps reach
+// it through a weak reference, and it closes the menu when it goes. Main thread.
 class WQChatLongPressMenu : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +36,8 @@ public:
     void operationCopy();
     void operationForward();
     void operationRevoke();
+    // A failed message of mine leaves the conversation and the store, with the copy made for it.
+    void operationDeleteFailed();
     [[nodiscard]] RVMenuCtlView* menuCtlView() const { return m_menuCtlView; }
 
     inline static const QString kRecallInterface = QStringLiteral("msg.member.msg.recall");

@@ -12,7 +12,34 @@ QList<RVMenuCtlView::ItemType> WQChatMenuRules::menuItemTypes(const RVMessageIte
     if (message.categoryType() != 0) {
         return {};
     }
-    const bool recall = canRecall(message, nowSeconds);
+    // A message of mine that did not go is not on the server, so there is nothing to recall:
+    // it may be sent again or taken away.
+    const bool failed = message.isMyMsg && message.status == RVMessageStatus::Failed;
+    const bool recall = !failed && canRecall(message, nowSeconds);
+    QList<RVMenuCtlView::ItemType> items = kindItems(message, recall, earpieceMode);
+    if (failed && isBubbleKind(message.msgType)) {
+        items.append(RVMenuCtlView::Resend);
+        items.append(RVMenuCtlView::Delete);
+    }
+    return items;
+}
+
+bool WQChatMenuRules::isBubbleKind(quint64 msgType) {
+    switch (RVMessageKind(msgType)) {
+    case RVMessageKind::Text:
+    case RVMessageKind::Picture:
+    case RVMessageKind::Location:
+    case RVMessageKind::File:
+    case RVMessageKind::ShortVideo:
+    case RVMessageKind::Voice:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<RVMenuCtlView::ItemType> WQChatMenuRules::kindItems(const RVMessageItem& message, bool recall,
+                                                          bool earpieceMode) {
     switch (RVMessageKind(message.msgType)) {
     case RVMessageKind::Text:
         return recall ? QList{RVMenuCtlView::Copy, RVMenuCtlView::Revoke} : QList{RVMenuCtlView::Copy};

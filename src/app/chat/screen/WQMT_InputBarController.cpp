@@ -669,9 +669,11 @@ void WQMT_InputBarController::didClickMoreTypeFile() {
             return;
         }
         RVDocumentManager::shared().pickerICloundFile(
-            [weak](const QString& path, const QString& filename, qint64 size) {
+            [weak](const QString& path, const QString& filename, qint64 size, const QString& source) {
+                // The bubble shows at once: a document still to be copied is copied by the
+                // send line, which remembers where it came from.
                 if (weak) {
-                    weak->m_conversation->sendFile(RVMessageKind::File, filename, path, size, 0, 0);
+                    weak->m_conversation->sendFile(RVMessageKind::File, filename, path, size, 0, 0, source);
                 }
             },
             weak->m_screen);

@@ -206,10 +206,10 @@ void WQVideoPreviewController::showDownloadStopped() {
 }
 
 void WQVideoPreviewController::watchTheEnd(double seconds) {
-    // Positions come in milliseconds; the last one reported is at most a frame short of the end.
-    constexpr double kLastFrame = 0.1;
+    // The duration a file states may run past its last frame (a sound track longer than the
+    // picture, a container's rounding): a player can sit up to this far short of it.
     if (!m_player || !m_player->isPlaying() || m_player->duration() <= 0 ||
-        seconds < m_player->duration() - kLastFrame) {
+        seconds < m_player->duration() - kEndSlackSeconds) {
         stopWatchingTheEnd();
         return;
     }
@@ -227,6 +227,10 @@ void WQVideoPreviewController::watchTheEnd(double seconds) {
             }
             if (m_player->currentTime() > m_endWatchAt + 1e-9) {
                 watchTheEnd(m_player->currentTime()); // it moved on without a report
+                return;
+            }
+            if (!m_bufferingIndicator->isHidden()) {
+                watchTheEnd(m_endWatchAt + 1e-6); // waiting for data, not at its end: look again later
                 return;
             }
             pause();

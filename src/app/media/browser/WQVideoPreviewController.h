@@ -46,6 +46,8 @@ public:
     // A player on its last frame that still plays this long without saying it ended has ended:
     // GStreamer's now and then sits there at the end of a loop, holding its sound stream.
     static constexpr double kStuckAtEndSeconds = 1.0;
+    // How far short of its stated duration a player may sit on its last frame.
+    static constexpr double kEndSlackSeconds = 1.0;
     inline static const QString kDownloadFailedText = QStringLiteral("视频下载失败，请稍后重试");
 
 protected:

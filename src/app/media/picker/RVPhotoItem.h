@@ -71,6 +71,11 @@ public:
     qint64 expectedSize = 0;
     bool downloadComplete = false;
     bool downloadError = false;
+    // Its picture could not be read (the file gone, broken, too large, or on a mount that does
+    // not answer): the grid shows a placeholder. It may still be picked, like any other: its
+    // mount may answer by the send, which reads each picked file within bounds and names the
+    // ones it leaves out.
+    bool unreadable = false;
 
     [[nodiscard]] QString localIdentifier();
     void setLocalIdentifier(const QString& identifier) { m_localIdentifier = identifier; }

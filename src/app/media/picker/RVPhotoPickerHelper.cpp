@@ -221,13 +221,23 @@ RequestId requestShownImage(const PhotoAsset& asset, QSize target, const Options
 
 RVPhotoPickerHelper::RequestId
 RVPhotoPickerHelper::getPhotoImage(const RVPhotoItemPtr& item,
-                                   std::function<void(const QImage&, const RVPhotoItemPtr&)> completion) {
+                                   std::function<void(const QImage&, const RVPhotoItemPtr&)> completion,
+                                   std::function<void(const RVPhotoItemPtr&)> unreadable) {
     if (!item || !item->asset) {
         return 0;
     }
-    return requestShownImage(
+    return PhotoImageManager::shared().requestImage(
         *item->asset, pixels(item->requestSize()), options(Delivery::Opportunistic, false),
-        [item, completion](const QImage& image, const Info&) { callIfSet(completion, image, item); });
+        [item, completion, unreadable](const QImage& image, const Info& info) {
+            if (info.cancelled) {
+                return;
+            }
+            if (info.error.isEmpty() && !image.isNull()) {
+                callIfSet(completion, image, item);
+            } else if (!info.degraded && !info.inCloud && unreadable) {
+                unreadable(item);
+            }
+        });
 }
 
 RVPhotoPickerHelper::RequestId RVPhotoPickerHelper::getPhotoOriginalImage(

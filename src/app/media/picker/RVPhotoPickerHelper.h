@@ -36,9 +36,12 @@ public:
     static constexpr int kOrientationUp = 0;
 
     // Plain image requests: every picture delivered (interim ones too) unless cancelled or failed.
+    // A final answer without a picture (the file gone, unreadable or not answering) goes to
+    // unreadable, when set.
     static RequestId
     getPhotoImage(const RVPhotoItemPtr& item,
-                  std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion);
+                  std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion,
+                  std::function<void(const RVPhotoItemPtr& item)> unreadable = {});
     static RequestId
     getPhotoOriginalImage(const RVPhotoItemPtr& item,
                           std::function<void(const QImage& image, const RVPhotoItemPtr& item)> completion);

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kBottomBandHeight = 25;
 constexpr double kLivePreviewScale = 1.5;
+// Dark enough for the white tick circle to stand out on it.
+const QColor kUnreadableBackground(0xB4, 0xB4, 0xB4);
 
 } // namespace
 
@@ -46,6 +48,15 @@ protected:
         }
         if (m_cell->m_unableMaskShown) {
             painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.5));
+        }
+        if (m_cell->isUnreadableShown()) {
+            // Grey with a broken picture, where a white tile would pass for a white picture and
+            // hide the white tick circle.
+            painter.fillRect(rect(), kUnreadableBackground);
+            const QImage mark = ImageAssets::image(QStringLiteral("icon_photo_picker_unreadable"));
+            const QSizeF size = mark.deviceIndependentSize();
+            painter.drawImage(
+                QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size), mark);
         }
     }
 
@@ -102,11 +113,19 @@ void RVPhotoPickerPicListCell::configPicListCell(const RVPhotoItemPtr& item, uns
     m_imageView->setImage(QImage());
     m_imageView->setImage(item->thumbPhoto);
     QPointer<RVPhotoPickerPicListCell> self(this);
-    // Earlier requests keep running; the identity test drops what they deliver.
-    m_requestID =
-        RVPhotoPickerHelper::getPhotoImage(item, [self](const QImage& image, const RVPhotoItemPtr& asked) {
+    // Earlier requests keep running; the identity test drops what they deliver. A picture that
+    // could not be read is asked again: its mount may answer now.
+    m_requestID = RVPhotoPickerHelper::getPhotoImage(
+        item,
+        [self](const QImage& image, const RVPhotoItemPtr& asked) {
             if (self && self->m_photoItem == asked) {
                 self->m_imageView->setImage(image);
+                self->setUnreadable(false);
+            }
+        },
+        [self](const RVPhotoItemPtr& asked) {
+            if (self && self->m_photoItem == asked) {
+                self->setUnreadable(true);
             }
         });
     if (item->type == RVPhotoItem::kGif) {
@@ -298,8 +317,27 @@ void RVPhotoPickerPicListCell::updateAccessibleName() {
     if (m_photoItem->isICloud) {
         name += QStringLiteral("，在iCloud中");
     }
+    if (isUnreadableShown()) {
+        name += QStringLiteral("，无法读取");
+    }
     if (m_photoItem->selected) {
         name += QStringLiteral("，已选择第%1张").arg(m_photoItem->selectIndexStr);
     }
     setAccessibleName(name);
+}
+
+bool RVPhotoPickerPicListCell::isUnreadableShown() const {
+    return m_photoItem && m_photoItem->unreadable;
+}
+
+void RVPhotoPickerPicListCell::setUnreadable(bool unreadable) {
+    if (!m_photoItem || m_photoItem->unreadable == unreadable) {
+        return;
+    }
+    m_photoItem->unreadable = unreadable;
+    if (unreadable) {
+        m_imageView->setImage(QImage());
+    }
+    m_maskView->update();
+    updateAccessibleName();
 }

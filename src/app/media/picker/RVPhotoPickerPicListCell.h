@@ -51,6 +51,8 @@ public:
     [[nodiscard]] bool isICloudMarkShown() const { return m_iCloudMarkShown; }
     [[nodiscard]] bool isUnableSelectMaskShown() const { return m_unableMaskShown; }
     [[nodiscard]] bool isBottomMaskShown() const { return m_bottomMaskShown; }
+    // The placeholder of a picture that could not be read; its tick circle shows on it.
+    [[nodiscard]] bool isUnreadableShown() const;
     [[nodiscard]] int requestID() const { return m_requestID; }
     [[nodiscard]] int iCloudRequestID() const { return m_iCloudRequestID; }
 
@@ -62,6 +64,7 @@ private:
     void setICloudMarkShown(bool shown);
     void updateAccessibleName();
     void showPicked();
+    void setUnreadable(bool unreadable);
 
     std::weak_ptr<RVPhotoPickerManager> m_manager;
     RVPhotoPickerPicListCellDelegate* m_delegate = nullptr;

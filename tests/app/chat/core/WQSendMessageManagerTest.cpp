@@ -7,10 +7,12 @@
 #include "NotificationCenter.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
+#include "RVFileManagerHelper.h"
 #include "StalledMount.h"
 #include "UserSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -500,6 +502,129 @@ TEST_F(StalledFileSendTest, CancellingAFileWhileItIsAskedStartsTheNextWithoutWai
     EXPECT_EQ(m_manager->uploadGuid(), healthy->guid);
     EXPECT_EQ(m_delegate.events.count("fail " + slow->guid), 1);
     EXPECT_FALSE(watchdog.disarm()) << "the cancel waited on the mount until it was let go";
+}
+
+// A document picked on a mount that answers slowly: its message goes into the lines at once and
+// the send line copies it into the user's file folder, showing how far the copy has come. The
+// mount answers reads up to a mark that the test moves, so "before the copy ends" is a state, not
+// a race.
+class SlowDocumentSendTest : public SendTest {
+protected:
+    static constexpr quint64 kBytes = 4 << 20;
+
+    void SetUp() override {
+        SendTest::SetUp();
+        QDir().mkpath(m_home.path() + "/share");
+        mount = std::make_unique<StalledMount>(m_home.path() + "/share", StalledMount::Stall::None,
+                                               StalledMount::Killed::StaysHeld, kBytes);
+        folder = RVFileManagerHelper::fileDirectoryPathOfCurrentUser();
+    }
+    void TearDown() override {
+        if (mount) {
+            mount->letGo();
+            ASSERT_TRUE(testing_support::waitFor([] { return BoundedFileRead::stuckCount() == 0; }));
+        }
+        mount.reset();
+        SendTest::TearDown();
+    }
+    // As the composer makes it: the copy's path in the user's file folder, and the document.
+    std::shared_ptr<RVMessageItem> pickedDocument() {
+        return RVMessageFactory::factoryAndInsertMessageWithMsgType(
+            6, m_contact, {}, "slow.jpg", folder + "/0123456789abcdef.jpg", qint64(kBytes), 0, 0,
+            m_home.path() + "/share/slow.jpg", false, {});
+    }
+    [[nodiscard]] QStringList folderFiles() const {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    [[nodiscard]] bool folderEmpty() const {
+        return testing_support::waitFor([&] { return folderFiles().isEmpty(); });
+    }
+
+    std::unique_ptr<StalledMount> mount;
+    QString folder;
+};
+
+TEST_F(SlowDocumentSendTest, ItsBubbleShowsTheCopysProgressBeforeTheCopyEndsThenTheUploadsAfterIt) {
+    if (!mount->error().isEmpty()) {
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount->error().toStdString();
+    }
+    mount->holdReadsFrom(1 << 20);
+    const auto document = pickedDocument();
+    m_manager->sendMessage(document, 1);
+    // In the line and shown as uploading, before a byte was copied.
+    EXPECT_EQ(m_manager->uploadGuid(), document->guid);
+    ASSERT_TRUE(testing_support::waitFor(
+        [&] { return m_delegate.events.contains("begin " + document->guid + " uploading"); }));
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_delegate.progressEvents.isEmpty(); }));
+    EXPECT_EQ(m_delegate.progressEvents.first(), document->guid + " 0.125"); // a quarter copied: half the bar
+    EXPECT_DOUBLE_EQ(m_manager->uploadPercent(), 0.125);
+    EXPECT_FALSE(QFileInfo::exists(document->filepath())) << "the copy's path holds only a whole copy";
+    EXPECT_TRUE(m_transport->uploads.empty());
+
+    mount->holdReadsFrom(kBytes);
+    ASSERT_TRUE(waitForUploads(1));
+    EXPECT_EQ(m_transport->uploads[0].path, document->filepath());
+    EXPECT_EQ(QFileInfo(document->filepath()).size(), qint64(kBytes));
+    EXPECT_EQ(m_delegate.progressEvents.last(), document->guid + " 0.5");
+    m_transport->reportProgress(0.5);
+    EXPECT_EQ(m_delegate.progressEvents.last(), document->guid + " 0.75");
+    m_transport->finishUpload(100, {"http://files.test/slow.jpg"});
+    m_transport->succeed(901);
+    EXPECT_EQ(storedStatus(document), 0u);
+    EXPECT_EQ(folderFiles(), QStringList{"0123456789abcdef.jpg"}) << "a sent document keeps its copy";
+}
+
+TEST_F(SlowDocumentSendTest, CancellingItWhileItIsCopiedStopsTheCopyLeavesNothingAndTheNextGoes) {
+    if (!mount->error().isEmpty()) {
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount->error().toStdString();
+    }
+    mount->holdReadsFrom(1 << 20);
+    const auto document = pickedDocument();
+    const auto healthy = fileMessage(6, "report.pdf");
+    m_manager->sendMessage(document, 1);
+    m_manager->sendMessage(healthy, 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !m_delegate.progressEvents.isEmpty(); }));
+    ASSERT_TRUE(testing_support::waitFor([&] { return mount->heldRequests() > 0; }));
+    m_manager->deleteSendMessageWithGuid(document->guid);
+
+    ASSERT_TRUE(waitForUploads(1)) << "the next file waited for the cancelled copy";
+    EXPECT_EQ(m_transport->uploads[0].path, healthy->filepath());
+    EXPECT_EQ(m_delegate.events.count("fail " + document->guid), 1);
+    mount->letGo(); // the read the copy waits on ends, and the copy with it
+    EXPECT_TRUE(folderEmpty()) << folderFiles().join(' ').toStdString();
+}
+
+// Stopped or failed after its copy was made, during its upload: the copy goes too; a resend
+// makes it again from the document and sends it.
+TEST_F(SlowDocumentSendTest, CancelledOrFailedDuringItsUploadItLeavesNoCopyAndAResendCopiesItAgain) {
+    if (!mount->error().isEmpty()) {
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount->error().toStdString();
+    }
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "failed");
+        m_transport->uploads.clear();
+        const auto document = pickedDocument();
+        m_manager->sendMessage(document, 1);
+        ASSERT_TRUE(waitForUploads(1));
+        EXPECT_TRUE(QFileInfo::exists(document->filepath()));
+        if (cancelled) {
+            m_manager->deleteSendMessageWithGuid(document->guid);
+        } else {
+            m_transport->finishUpload(101);
+        }
+        EXPECT_TRUE(m_delegate.events.contains("fail " + document->guid));
+        EXPECT_TRUE(folderEmpty()) << folderFiles().join(' ').toStdString();
+
+        m_manager->sendMessage(document, 1);
+        ASSERT_TRUE(waitForUploads(2));
+        EXPECT_EQ(QFileInfo(document->filepath()).size(), qint64(kBytes));
+        m_transport->finishUpload(100, {"http://files.test/slow.jpg"});
+        m_transport->succeed(902);
+        EXPECT_EQ(storedStatus(document), 0u);
+        RVMessageDBHelper::deleteMessageWithGuid(document->guid);
+        QFile::remove(document->filepath());
+    }
 }
 
 TEST_F(SendTest, CancellingAQueuedVideoTakesItOutOfBothLines) {

@@ -26,6 +26,13 @@ Message message(quint64 type, bool mine, qint64 age = 10, qint64 translate = 0) 
     return m;
 }
 
+// A message of mine that did not go.
+Message failed(quint64 type, qint64 age = 10) {
+    Message m = message(type, true, age);
+    m->status = 1;
+    return m;
+}
+
 Message row(qint64 msgid, bool mine = false, bool read = true, quint64 category = 0) {
     auto m = std::make_shared<RVMessageItem>();
     m->msgid = msgid;
@@ -75,6 +82,11 @@ TEST(ChatRules, LongPressItemsFollowKindOwnershipAndWindow) {
         {"voice failed", message(5, false, 10, 4), false, {M::AudioBack, M::Translate}},
         {"own voice in window", message(5, true, 10, 0), true, {M::AudioOut, M::Translate, M::Revoke}},
         {"revoke note", message(120, true), false, {}},
+        // Nothing of a failed message is on the server: no recall, but resend and delete.
+        {"own failed text", failed(0), false, {M::Copy, M::Resend, M::Delete}},
+        {"own failed file", failed(6), false, {M::Resend, M::Delete}},
+        {"own failed picture, long ago", failed(3, 3000), false, {M::Resend, M::Delete}},
+        {"own failed voice", failed(5), false, {M::AudioBack, M::Translate, M::Resend, M::Delete}},
         {"time row", timeRow(), false, {}},
     };
     for (const Case& c : cases) {

@@ -254,7 +254,7 @@ TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDro
         QString reported;
         qint64 size = -1;
         RVDocumentManager::shared().pickerICloundFile(
-            [&](const QString& copy, const QString& filename, qint64 bytes) {
+            [&](const QString& copy, const QString& filename, qint64 bytes, const QString&) {
                 path = copy;
                 reported = filename;
                 size = bytes;
@@ -270,8 +270,8 @@ TEST_F(FilesScreens, AnImportedDocumentBecomesAHashedCopyAndUnreadableOnesAreDro
         EXPECT_EQ(readFile(path), "%PDF-1.4 contents");
     }
     int calls = 0;
-    RVDocumentManager::shared().pickerICloundFile([&](const QString&, const QString&, qint64) { ++calls; },
-                                                  nullptr);
+    RVDocumentManager::shared().pickerICloundFile(
+        [&](const QString&, const QString&, qint64, const QString&) { ++calls; }, nullptr);
     RVDocumentManager::shared().handlePickedDocuments(
         {QUrl::fromLocalFile(home.path() + "/Files/iCloud/gone.pdf")});
     QDir().mkpath(home.path() + "/Files/iCloud/Package.key"); // a folder is not a document of bytes
@@ -299,7 +299,7 @@ TEST_F(FilesScreens, APickedDocumentIsLinkedNotCopiedAndOneTooLargeIsRefusedBefo
     QString path;
     qint64 size = -1;
     RVDocumentManager::shared().pickerICloundFile(
-        [&](const QString& linked, const QString&, qint64 bytes) {
+        [&](const QString& linked, const QString&, qint64 bytes, const QString&) {
             path = linked;
             size = bytes;
         },
@@ -354,7 +354,7 @@ TEST_F(FilesScreens, TheDocumentImportOpensTheDesktopsChooserOnThePersonsDocumen
     QString path;
     QString name;
     RVDocumentManager::shared().pickerICloundFile(
-        [&](const QString& linked, const QString& filename, qint64) {
+        [&](const QString& linked, const QString& filename, qint64, const QString&) {
             path = linked;
             name = filename;
         },

@@ -38,6 +38,7 @@
 #include "WQTransitionHooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -46,6 +47,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,7 @@ protected:
         navigation->setDelegate(nullptr);
         WQVideoPlayerEngine::setMaker({});
         FakeVideoPlayerEngine::sticksAtEnd = false;
+        FakeVideoPlayerEngine::lastFrameShortBy = 0;
         PhotoLibrary::shared().setRoot({});
         RVSignedInUser::setUid(0);
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
@@ -472,6 +475,42 @@ TEST_P(BrowserScreens, AVideoThatSitsOnItsLastFrameHasEndedAndHoldsNothing) {
     EXPECT_TRUE(player->isPlaying());
     EXPECT_LT(player->currentTime(), 2.0);
     EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+}
+
+// A file that states a longer duration than its picture has (its sound runs on): the player sits
+// on the last frame short of the end, still playing, and says nothing. That is its end: the
+// screen is not held by a picture that stands still, and a loop starts again with its time.
+TEST_P(BrowserScreens, AVideoWhosePictureEndsShortOfItsStatedLengthEndsThereAndLoopsWithItsTime) {
+    FakeVideoPlayerEngine::sticksAtEnd = true;
+    FakeVideoPlayerEngine::lastFrameShortBy = 0.5;
+    auto* page = openVideo(2.9);
+    ASSERT_NE(page, nullptr);
+    FakeVideoPlayerEngine* player = FakeVideoPlayerEngine::last;
+    const QLabel* current = page->playControl()->currentTimeLabel();
+    ASSERT_TRUE(page->isPlaying());
+    for (int step = 0; step < 30 && player->currentTime() < 2.4 - 1e-9; ++step) {
+        Clock::advance(0.1);
+    }
+    ASSERT_DOUBLE_EQ(player->currentTime(), 2.4) << "on its last frame, and sitting there";
+    EXPECT_EQ(current->text() + " / " + page->playControl()->totalTimeLabel()->text(), "00:02 / 00:02");
+
+    // Round the loop: the time starts again and follows the play.
+    const int seeks = player->seeks;
+    Clock::advance(WQVideoPreviewController::kStuckAtEndSeconds + 0.2);
+    EXPECT_GT(player->seeks, seeks) << "it sat on its last frame for good";
+    ASSERT_TRUE(page->isPlaying());
+    EXPECT_LT(player->currentTime(), 1.0);
+    Clock::advance(1.0);
+    EXPECT_EQ(current->text(), RVVideoPlayMenuView::timeFormatted(int(player->currentTime())));
+    EXPECT_EQ(current->text(), "00:01");
+    EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+
+    // Without the loop it stops there, and the screen may lock.
+    page->setLoopPlay(false);
+    Clock::advance(1.5 + WQVideoPreviewController::kStuckAtEndSeconds + 0.2);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(AppState::shared().idleTimerDisabled());
+    EXPECT_EQ(current->text(), "00:00");
 }
 
 // A received video whose download stops for being larger than its message states ends as a

@@ -9,7 +9,8 @@
 // A player on virtual time: ready as soon as it has a source, its time moves with the clock
 // while it plays, one frame per source, and the end arrives at the stated duration. One made
 // with sticksAtEnd sits on its last frame instead, still playing, and never says it ended, as
-// the GStreamer player now and then does at the end of a loop.
+// the GStreamer player now and then does at the end of a loop, or at the end of the picture of a
+// file whose sound runs longer.
 class FakeVideoPlayerEngine : public WQVideoPlayerEngine {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
     static inline QPointer<FakeVideoPlayerEngine> last;
     static inline double nextDuration = 3.0;
     static inline bool sticksAtEnd = false;
+    // With sticksAtEnd: how far short of its stated duration its last frame is (a sound track
+    // longer than the picture).
+    static inline double lastFrameShortBy = 0;
     static void install() {
         WQVideoPlayerEngine::setMaker([] {
             auto* engine = new FakeVideoPlayerEngine(nextDuration);
@@ -79,9 +83,10 @@ private:
                 if (!m_playing) {
                     return;
                 }
-                m_time = std::min(m_duration, m_time + 0.1);
+                const double end = sticksAtEnd ? m_duration - lastFrameShortBy : m_duration;
+                m_time = std::min(end, m_time + 0.1);
                 emit timeChanged(m_time);
-                if (m_time >= m_duration - 1e-9) {
+                if (m_time >= end - 1e-9) {
                     if (sticksAtEnd) {
                         return; // playing, on the last frame, for ever
                     }

@@ -522,6 +522,65 @@ TEST_F(DesktopPickerScreens, APictureWhoseMountStopsAnsweringIsHandedOnWithoutHo
     EXPECT_FALSE(watchdog.disarm()) << "the window waited on the mount until it was let go";
 }
 
+// A picture whose mount stops answering when it is read: where a blank white tile would pass for
+// a white picture and hide its white tick circle, the grid shows a grey placeholder with the
+// circle on it, and the picture is picked as any other (its mount may answer by the send, which
+// names what it leaves out).
+TEST_F(DesktopPickerScreens, APictureThatCannotBeReadShowsAPlaceholderWithItsTickCircle) {
+    addPicture("good.png", Qt::darkGreen);
+    const QString share = pictures + "/网盘";
+    QDir().mkpath(share);
+    StalledMount mount(share, StalledMount::Stall::None);
+    if (!mount.error().isEmpty()) {
+        GTEST_SKIP() << "no stalled mount can be made here: " << mount.error().toStdString();
+    }
+    PhotoLibrary::shared().setRoot({});
+    // Listed while the mount answered; its reads stop answering before the grid shows it again.
+    auto* picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 2 && !PhotoLibrary::shared().isScanning();
+    }));
+    window.reset();
+    processEvents();
+    mount.stallFromNow(StalledMount::Stall::Read);
+    picker = present(composerOptions(), false);
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        return picker->allArray().size() == 2;
+    }));
+    RVPhotoPickerPicListCell* stalled = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settle(0.1);
+        stalled = cellOf(picker, share + "/slow.jpg");
+        return stalled && stalled->isUnreadableShown();
+    })) << "the picture that was never read looks like any other";
+    EXPECT_TRUE(stalled->selectStatusView()->isVisible());
+    EXPECT_TRUE(stalled->accessibleName().contains("无法读取")) << stalled->accessibleName().toStdString();
+    const QImage tile = stalled->grab().toImage();
+    EXPECT_NE(tile.pixelColor(QPoint(3, tile.height() - 3)), QColor(Qt::white)) << "a blank white tile";
+    // The circle stands out on the tile: its ring is whiter than the tile around it.
+    const QRect circle = stalled->selectStatusView()->geometry();
+    const QImage drawn = stalled->grab(circle).toImage();
+    int whitest = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            whitest = std::max(whitest, drawn.pixelColor(x, y).lightness());
+        }
+    }
+    EXPECT_GT(whitest, tile.pixelColor(QPoint(3, tile.height() - 3)).lightness() + 40);
+    saveScreenshot(window.get(), QStringLiteral("picker-desktop-unreadable-picture"));
+
+    tap(stalled);
+    EXPECT_EQ(picker->manager()->selectedArray().size(), 1);
+    EXPECT_EQ(stalled->selectStatusView()->text(), "1");
+    RVPhotoPickerPicListCell* good = cellOf(picker, pictures + "/good.png");
+    ASSERT_NE(good, nullptr);
+    EXPECT_FALSE(good->isUnreadableShown());
+    EXPECT_TRUE(good->selectStatusView()->isVisible());
+    mount.letGo();
+}
+
 TEST_F(DesktopPickerScreens, PicturesThatCannotBeSentAreLeftOutAndThePickerSaysWhich) {
     struct Case {
         bool withoutOperation;
