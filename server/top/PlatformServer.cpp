@@ -58,6 +58,7 @@ PlatformServer::PlatformServer(Options options, QObject* parent)
         if (!m_context->store.open(*m_database, m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
             m_seedError = QStringLiteral("cannot load the seed");
         }
+        m_context->arrives.open(*m_database, m_context->store);
         m_context->sessions.open(*m_database);
         m_context->uploads.open(*m_database);
     }
