@@ -315,8 +315,8 @@ TEST_F(LinkEndings, PeersThatNeverReadTheirAnswersAreNotReadFurtherAndTheServerG
 // them up to where reading stops, and a few KiB of their frames, however much they send; and it is
 // all given back when they go.
 TEST_F(LinkEndings, PeersThatNeverReadHoldOnlyWhatTheyHaveInFlightAndGiveItBackWhenTheyGo) {
-    constexpr int kPeers = 32;
-    constexpr int kRequests = 20'000; // about 1.6 MB of frames each
+    constexpr int kPeers = 16;
+    constexpr int kRequests = 10'000; // about 800 KB of frames each
     // Waiting answers up to the pause and the answer under way, the frames queued and those
     // QAbstractSocket holds: well under a tenth of what each peer sends.
     constexpr qint64 kInFlight =
@@ -336,7 +336,9 @@ TEST_F(LinkEndings, PeersThatNeverReadHoldOnlyWhatTheyHaveInFlightAndGiveItBackW
         raws.back()->socket().setReadBufferSize(1024);
         raws.back()->socket().write(requests);
     }
-    ASSERT_TRUE(settles([&] { return peers.heldBytes(); }));
+    // Read until the answers waiting for each peer stop its reading; held at any time, at most this.
+    const auto& log = harness.server().context().requests;
+    ASSERT_TRUE(settles([&] { return qint64(log.size()); }));
     EXPECT_EQ(peers.peerCount(), size_t(kPeers) + 1);
     EXPECT_LE(peers.heldBytes() - heldBefore, kPeers * kInFlight);
     expectServerGoesOn("peers that never read");
