@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArriveReports.h"
 #include "CommandRegistry.h"
 #include "DataStore.h"
 #include "FaultInjector.h"
@@ -18,6 +19,7 @@ class LinkHub;
 // The state every part of the server shares. Lives on the server's thread; nothing locks.
 struct ServerContext {
     DataStore store;
+    ArriveReports arrives; // how far each user's conversations have arrived
     SessionStore sessions;
     CommandRegistry commands;
     FaultInjector faults;

@@ -4,7 +4,10 @@
 
 #include <QRandomGenerator>
 
-LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, bool hasAccount) {
+#include <algorithm>
+
+LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, bool hasAccount,
+                                             const Caller& caller) {
     if (QString why = m_phones.refusal(phone, now); !why.isEmpty()) {
         return {QString(), why};
     }
@@ -15,9 +18,13 @@ LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, b
         m_issuedUnknown.add(now);
     }
     const QString code = QString::number(QRandomGenerator::system()->bounded(1000, 10000));
-    m_codes[phone] = SentCode{code, now, 0};
-    m_codeSweep.afterInsert(m_codes,
-                            [now](const SentCode& sent) { return now - sent.sentAt > kCodeLifetime; });
+    PhoneCodes& codes = m_codes[phone];
+    if (!codes.keepLive(now)) {
+        codes = PhoneCodes{}; // the strangers' tries were at codes that are over
+    }
+    std::erase_if(codes.live, [&caller](const SentCode& sent) { return sent.asker == caller.connection; });
+    codes.live.push_back(SentCode{code, now, caller.connection, 0});
+    m_codeSweep.afterInsert(m_codes, [now](PhoneCodes& held) { return !held.keepLive(now); });
     m_phones.noteSent(phone, now);
     return {code, QString()};
 }
@@ -26,44 +33,70 @@ QString LoginState::tooManyWrongText() {
     return str("验证码错误次数过多，请稍后再试");
 }
 
+bool LoginState::PhoneCodes::keepLive(double now) {
+    std::erase_if(live, [now](const SentCode& sent) { return now - sent.sentAt > kCodeLifetime; });
+    return !live.empty();
+}
+
 LoginState::Check LoginState::checkCode(const QString& phone, const QString& code, double now,
-                                        const Caller& caller) {
+                                        const Caller& caller, bool hasAccount) {
     const bool connectionSpent =
         !caller.connection.isEmpty() &&
         PhoneCodeLimits::reached(m_wrongByConnection, caller.connection, now, kMaxWrongPerConnection, 0);
-    const auto byAddress = m_wrongByAddress.find(caller.address);
+    const auto byAddress = hasAccount ? m_wrongByAddress.end() : m_wrongByAddress.find(caller.address);
     if (connectionSpent ||
         (byAddress != m_wrongByAddress.end() &&
          byAddress->second.countAfter(now - kAddressWindowSeconds) >= kMaxWrongPerAddress)) {
         return Check::TooOften;
     }
     const auto found = m_codes.find(phone);
-    if (found == m_codes.end() || now - found->second.sentAt > kCodeLifetime) {
-        return Check::Missing;
-    }
-    if (found->second.code != code) {
-        noteWrong(caller, now);
-        if (++found->second.wrongTries >= kMaxAttempts) {
+    if (found == m_codes.end() || !found->second.keepLive(now)) {
+        if (found != m_codes.end()) {
             m_codes.erase(found);
         }
-        return Check::Wrong;
+        return Check::Missing;
     }
-    m_codes.erase(found);
-    return Check::Ok;
+    PhoneCodes& codes = found->second;
+    const auto own = std::find_if(codes.live.begin(), codes.live.end(), [&caller](const SentCode& sent) {
+        return sent.asker == caller.connection;
+    });
+    if (own == codes.live.end() && codes.strangersWrong >= kMaxAttempts) {
+        return Check::TooOften;
+    }
+    const bool right = own != codes.live.end()
+                           ? own->code == code
+                           : std::any_of(codes.live.begin(), codes.live.end(),
+                                         [&code](const SentCode& sent) { return sent.code == code; });
+    if (right) {
+        m_codes.erase(found);
+        return Check::Ok;
+    }
+    noteWrong(caller, now, hasAccount);
+    if (own == codes.live.end()) {
+        ++codes.strangersWrong;
+    } else if (++own->wrongTries >= kMaxAttempts) {
+        codes.live.erase(own);
+        if (codes.live.empty()) {
+            m_codes.erase(found);
+        }
+    }
+    return Check::Wrong;
 }
 
-void LoginState::noteWrong(const Caller& caller, double now) {
+void LoginState::noteWrong(const Caller& caller, double now, bool hasAccount) {
     if (!caller.connection.isEmpty()) {
         m_wrongByConnection[caller.connection].add(now);
         PhoneCodeLimits::sweep(m_wrongByConnection, m_connectionSweep, now);
     }
-    m_wrongByAddress[caller.address].add(now);
-    PhoneCodeLimits::sweep(m_wrongByAddress, m_addressSweep, now);
+    if (!hasAccount) {
+        m_wrongByAddress[caller.address].add(now);
+        PhoneCodeLimits::sweep(m_wrongByAddress, m_addressSweep, now);
+    }
 }
 
 QString LoginState::currentCode(const QString& phone) const {
     const auto found = m_codes.find(phone);
-    return found == m_codes.end() ? QString() : found->second.code;
+    return found == m_codes.end() || found->second.live.empty() ? QString() : found->second.live.back().code;
 }
 
 QString LoginState::issueToken(const QString& phone, double now) {

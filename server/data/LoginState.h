@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 // Verification codes sent to phones and one-tap tokens handed to the carrier SDK, with their
 // lifetimes. Times are the server clock's seconds.
@@ -16,25 +17,32 @@ public:
         QString code;  // the code issued; empty when refused
         QString error; // why it was refused
     };
-    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone. Phones
-    // without an account are names any caller may make up, each keeping a tally for a day: they
-    // share kMaxCodesPerMinute a minute among them, which bounds what they leave held. A phone
-    // with an account is never held back by what others ask.
-    CodeResult issueCode(const QString& phone, double now, bool hasAccount);
-    // Who tries a code: one connection, and the address it comes from; empty when not known.
+    // Who asks or tries a code: one connection, and the address it comes from; empty when not
+    // known (all such callers are one).
     struct Caller {
         QString connection;
         QString address;
     };
-    // Whether the code is the phone's current one; a right code is used up. A code is dropped
-    // after kMaxAttempts wrong tries, and a new one must be asked: since a phone is sent at most
-    // PhoneCodeLimits::kMaxSentPerDay codes a day, four digits cannot be walked through. Wrong
-    // tries close nothing else of the phone (anyone may name it, and its owner must still be able
-    // to sign in with the next code); they are bounded by who makes them instead: a connection
-    // makes at most kMaxWrongPerConnection in a day, an address kMaxWrongPerAddress in
-    // kAddressWindowSeconds, and past that its tries are refused unchecked (TooOften).
+    // A new four-digit code for the phone, within what PhoneCodeLimits allows a phone. Phones
+    // without an account are names any caller may make up, each keeping a tally for a day: they
+    // share kMaxCodesPerMinute a minute among them, which bounds what they leave held. A phone
+    // with an account is never held back by what others ask. The code belongs to the connection
+    // that asked it, beside the phone's other live codes: asking one ends none of another's.
+    CodeResult issueCode(const QString& phone, double now, bool hasAccount, const Caller& caller = {});
+    // Whether the code is one of the phone's live ones; a right code uses up every code of the
+    // phone. Wrong tries count by who makes them, so that no one can end or block another's code:
+    // - the connection that asked a code tries it: after kMaxAttempts wrong tries that code is
+    //   dropped, and a new one must be asked (a phone is sent at most PhoneCodeLimits::
+    //   kMaxSentPerDay codes a day, so four digits cannot be walked through);
+    // - connections that asked none of the phone's live codes share kMaxAttempts wrong tries
+    //   between them, after which their tries are refused unchecked (TooOften) until the phone's
+    //   codes are over; the asker's code lives on;
+    // - a connection makes at most kMaxWrongPerConnection wrong tries in a day, and for phones
+    //   without an account (every local program shares one address) an address
+    //   kMaxWrongPerAddress in kAddressWindowSeconds; past that its tries are refused unchecked.
     enum class Check { Ok, Wrong, Missing, TooOften };
-    Check checkCode(const QString& phone, const QString& code, double now, const Caller& caller = {});
+    Check checkCode(const QString& phone, const QString& code, double now, const Caller& caller = {},
+                    bool hasAccount = false);
     [[nodiscard]] QString currentCode(const QString& phone) const;
 
     // A one-use token for the phone the carrier vouches for.
@@ -62,17 +70,25 @@ private:
     struct SentCode {
         QString code;
         double sentAt = 0;
+        QString asker; // the connection that asked it
         int wrongTries = 0;
+    };
+    // A phone's live codes, one per connection that asked, and the wrong tries of the others.
+    struct PhoneCodes {
+        std::vector<SentCode> live;
+        int strangersWrong = 0;
+        // Drops the codes past their lifetime; false when none is left.
+        bool keepLive(double now);
     };
     struct Token {
         QString phone;
         double issuedAt = 0;
     };
-    void noteWrong(const Caller& caller, double now);
+    void noteWrong(const Caller& caller, double now, bool hasAccount);
 
     PhoneCodeLimits m_phones;
     RecentEvents m_issuedUnknown; // the codes issued to phones without an account
-    std::map<QString, SentCode> m_codes;
+    std::map<QString, PhoneCodes> m_codes;
     std::map<QString, Token> m_tokens;
     std::map<QString, RecentEvents> m_wrongByConnection;
     std::map<QString, RecentEvents> m_wrongByAddress;

@@ -11,9 +11,6 @@ QString PhoneCodeLimits::lockedOutText() {
 }
 
 QString PhoneCodeLimits::refusal(const QString& phone, double now) {
-    if (lockedOut(phone, now)) {
-        return lockedOutText();
-    }
     if (reached(m_sent, phone, now, kMaxSentPerDay, kResendSeconds)) {
         return tooOftenText();
     }
@@ -25,14 +22,14 @@ void PhoneCodeLimits::noteSent(const QString& phone, double now) {
     sweep(m_sent, m_sentSweep, now);
 }
 
-bool PhoneCodeLimits::noteWrong(const QString& phone, double now) {
-    m_wrong[phone].add(now);
+bool PhoneCodeLimits::noteWrong(const QString& key, double now) {
+    m_wrong[key].add(now);
     sweep(m_wrong, m_wrongSweep, now);
-    return lockedOut(phone, now);
+    return lockedOut(key, now);
 }
 
-bool PhoneCodeLimits::lockedOut(const QString& phone, double now) {
-    return reached(m_wrong, phone, now, kMaxWrongPerDay, 0);
+bool PhoneCodeLimits::lockedOut(const QString& key, double now) {
+    return reached(m_wrong, key, now, kMaxWrongPerDay, 0);
 }
 
 void PhoneCodeLimits::sweep(std::map<QString, RecentEvents>& log, GrowthSweep& sweep, double now) {

@@ -7,10 +7,10 @@
 
 #include <map>
 
-// How often one phone may be sent a code and how often its codes may be guessed at: a code at
-// most once every kResendSeconds and kMaxSentPerDay times a day; for the codes whose wrong tries
-// it is told of (noteWrong), after kMaxWrongPerDay wrong tries in a day across them the phone
-// takes no code and passes no code until the day has passed. The tallies outlive the codes, so dropping a
+// How often one phone may be sent a code and how often codes may be guessed at: a code at most
+// once every kResendSeconds and kMaxSentPerDay times a day; for the wrong tries it is told of
+// (noteWrong, under a key naming who guesses at which phone), after kMaxWrongPerDay in a day that
+// key is locked out until the day has passed. The tallies outlive the codes, so dropping a
 // guessed-at code and asking a new one starts nothing over. Times are the server clock's seconds.
 class PhoneCodeLimits {
 public:
@@ -26,9 +26,9 @@ public:
     // Why the phone may not be sent a code now; empty when it may.
     [[nodiscard]] QString refusal(const QString& phone, double now);
     void noteSent(const QString& phone, double now);
-    // Counts a wrong try; true when the phone is closed for the day from now on.
-    bool noteWrong(const QString& phone, double now);
-    [[nodiscard]] bool lockedOut(const QString& phone, double now);
+    // Counts a wrong try under the key; true when the key is closed for the day from now on.
+    bool noteWrong(const QString& key, double now);
+    [[nodiscard]] bool lockedOut(const QString& key, double now);
     // The phones it keeps tallies for; those with nothing in the last day go as the tables grow.
     [[nodiscard]] std::size_t phonesHeld() const { return m_sent.size() + m_wrong.size(); }
 

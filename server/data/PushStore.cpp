@@ -202,6 +202,14 @@ std::vector<PushStore::Stored> PushStore::notArrived(qint64 owner, qint64 code, 
     return found;
 }
 
+bool PushStore::holdsGroup(qint64 owner, qint64 code, qint64 group) const {
+    bool holds = false;
+    m_database->query(
+        "SELECT 1 FROM pushes WHERE owner = ? AND code = ? AND arrive_group = ? LIMIT 1",
+        [&holds](SQLite::Statement&) { holds = true; }, owner, code, group);
+    return holds;
+}
+
 bool PushStore::holdsMessageFrom(qint64 owner, qint64 party) const {
     bool holds = false;
     m_database->query(

@@ -50,6 +50,8 @@ public:
     // msgid that have not arrived yet ("state" other than 1).
     [[nodiscard]] std::vector<Stored> notArrived(qint64 owner, qint64 code, qint64 group,
                                                  qint64 maxMsgid) const;
+    // Whether the owner holds any push of the code in the group (as notArrived names it).
+    [[nodiscard]] bool holdsGroup(qint64 owner, qint64 code, qint64 group) const;
     // Whether the owner holds a chat message that the party sent in their conversation.
     [[nodiscard]] bool holdsMessageFrom(qint64 owner, qint64 party) const;
     // The bytes of the contents of the chat messages the owner sent.

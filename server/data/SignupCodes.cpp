@@ -22,7 +22,14 @@ SignupCodes::Result SignupCodes::issue(qint64 uid, const QString& phone, const Q
     return {code, QString()};
 }
 
+QString SignupCodes::guesser(qint64 uid, const QString& phone) {
+    return QStringLiteral("%1:%2").arg(uid).arg(phone);
+}
+
 QString SignupCodes::refusal(qint64 uid, const QString& phone, const QString& jobId, double now) {
+    if (m_phones.lockedOut(guesser(uid, phone), now)) {
+        return PhoneCodeLimits::lockedOutText();
+    }
     if (QString why = m_phones.refusal(phone, now); !why.isEmpty()) {
         return why;
     }
@@ -47,8 +54,10 @@ bool SignupCodes::mayAskFor(qint64 uid, const QString& phone, const QString& job
     return found->second.contains(phone) || int(found->second.size()) < kMaxPhonesPerUserJobPerDay;
 }
 
-void SignupCodes::dropCodesOf(const QString& phone) {
-    std::erase_if(m_codes, [&phone](const auto& entry) { return std::get<1>(entry.first) == phone; });
+void SignupCodes::dropCodesOf(qint64 uid, const QString& phone) {
+    std::erase_if(m_codes, [uid, &phone](const auto& entry) {
+        return std::get<0>(entry.first) == uid && std::get<1>(entry.first) == phone;
+    });
 }
 
 bool SignupCodes::take(qint64 uid, const QString& phone, const QString& jobId, const QString& code,
@@ -57,13 +66,13 @@ bool SignupCodes::take(qint64 uid, const QString& phone, const QString& jobId, c
     if (found == m_codes.end()) {
         return false;
     }
-    if (now - found->second.sentAt > kLifetime || m_phones.lockedOut(phone, now)) {
+    if (now - found->second.sentAt > kLifetime || m_phones.lockedOut(guesser(uid, phone), now)) {
         m_codes.erase(found);
         return false;
     }
     if (code.isEmpty() || found->second.code != code) {
-        if (m_phones.noteWrong(phone, now)) {
-            dropCodesOf(phone);
+        if (m_phones.noteWrong(guesser(uid, phone), now)) {
+            dropCodesOf(uid, phone);
         } else if (++found->second.wrongTries >= kMaxAttempts) {
             m_codes.erase(found);
         }

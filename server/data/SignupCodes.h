@@ -11,12 +11,14 @@
 
 // The SMS codes issued for signing up for a job with another phone, one per user, phone and job.
 // A code lives kLifetime seconds and is dropped after kMaxAttempts wrong tries, as a login code
-// is, so six digits cannot be walked through. Issuing is bounded too: a phone as PhoneCodeLimits
-// says (once every kResendSeconds, kMaxPerPhonePerDay a day, none for the day after
-// kMaxWrongPerPhonePerDay wrong tries), a job hands out kMaxPerJobPerDay a day, and one user
-// has codes sent to at most kMaxPhonesPerUserJobPerDay phones for one job in a day, so that no
-// single user can spend a job's day. Each user keeps at most kMaxPerUser codes; the oldest goes
-// first. Times are the server clock's seconds.
+// is, so six digits cannot be walked through. Wrong tries count per user and phone across all the
+// user's codes for it: after kMaxWrongPerPhonePerDay in a day that user's codes for the phone are
+// dropped, and it gets none and passes none for the phone until the day has passed; another
+// user's codes for the phone are not touched. Issuing is bounded too: a phone as PhoneCodeLimits
+// says (once every kResendSeconds, kMaxPerPhonePerDay a day), a job hands out kMaxPerJobPerDay a
+// day, and one user has codes sent to at most kMaxPhonesPerUserJobPerDay phones for one job in a
+// day, so that no single user can spend a job's day. Each user keeps at most kMaxPerUser codes;
+// the oldest goes first. Times are the server clock's seconds.
 class SignupCodes {
 public:
     struct Result {
@@ -58,7 +60,9 @@ private:
     // Whether the user may have a code sent to the phone for the job: one of the phones it has
     // asked for today, or a new one within the bound. Forgets what is older than a day.
     [[nodiscard]] bool mayAskFor(qint64 uid, const QString& phone, const QString& jobId, double now);
-    void dropCodesOf(const QString& phone);
+    void dropCodesOf(qint64 uid, const QString& phone);
+    // The key of the user's wrong tries at the phone's codes.
+    [[nodiscard]] static QString guesser(qint64 uid, const QString& phone);
     void dropOldestBeyondLimit(qint64 uid);
 
     std::map<Key, Issued> m_codes;

@@ -57,18 +57,20 @@ qint64 customerServiceOf(const DataStore& store, qint64 uid) {
     return serviceOfSeller(store, sellerIdOf(store, uid));
 }
 
+bool isSellersParty(const DataStore& store, qint64 uid, qint64 party) {
+    if (party <= 0 || party == uid) {
+        return false;
+    }
+    const qint64 sellerId = sellerIdOf(store, uid);
+    return sellerId != 0 && (party == serviceOfSeller(store, sellerId) ||
+                             isCustomerOf(store, sellerId, party) || sellerIdOf(store, party) == sellerId);
+}
+
 bool mayWrite(const DataStore& store, qint64 sender, qint64 party) {
     if (party <= 0 || party == sender) {
         return false;
     }
-    const qint64 sellerId = sellerIdOf(store, sender);
-    if (sellerId != 0) {
-        if (party == serviceOfSeller(store, sellerId) || isCustomerOf(store, sellerId, party) ||
-            sellerIdOf(store, party) == sellerId) {
-            return true;
-        }
-    }
-    return wroteTo(store, sender, party);
+    return isSellersParty(store, sender, party) || wroteTo(store, sender, party);
 }
 
 std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qint64 except) {

@@ -17,6 +17,10 @@ namespace chat_parties {
 [[nodiscard]] qint64 customerServiceOf(const DataStore& store, qint64 uid);
 
 [[nodiscard]] bool mayWrite(const DataStore& store, qint64 sender, qint64 party);
+// Whether the user may write to the party by the seller's data alone (its customer service, its
+// users, its customers), whether or not either has written yet: what mayWrite allows before
+// anyone wrote. Costs the same however many messages the user holds.
+[[nodiscard]] bool isSellersParty(const DataStore& store, qint64 uid, qint64 party);
 
 // The users of the seller other than `except` and the seller's customer service, as rows of
 // the contact sync: what the other users of a seller know of each other.

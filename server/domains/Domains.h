@@ -7,6 +7,9 @@ class CommandRegistry;
 // One function per domain of interfaces, each in its own source file of this folder. Add a
 // domain here and call it from registerAllDomains (Domains.cpp).
 void registerLinkCommands(CommandRegistry& commands);
+// The message centre's interfaces. An arriveBatch is read up to its first kArriveBatchLimit
+// reports; a client sends what was not taken again with its next batch.
+inline constexpr int kArriveBatchLimit = 200;
 void registerMessageCommands(CommandRegistry& commands);
 // The chat message send; each user's sent messages may keep quotaBytes on the server.
 void registerSendCommands(CommandRegistry& commands, qint64 quotaBytes = MessageQuota::kDefaultBytes);

@@ -30,7 +30,8 @@ Envelope getVerificationCode(const CommandRequest& request) {
         return Envelope::error(1, str("请输入正确的手机号"));
     }
     const bool hasAccount = request.context.store.uidForPhone(phone) > 0;
-    const auto issued = request.context.login.issueCode(phone, Clock::nowSeconds(), hasAccount);
+    const auto issued = request.context.login.issueCode(phone, Clock::nowSeconds(), hasAccount,
+                                                        {request.connection, request.address});
     if (issued.code.isEmpty()) {
         return Envelope::error(1, issued.error);
     }
@@ -42,7 +43,8 @@ Envelope mobileLogin(const CommandRequest& request) {
     const QString phone = request.params.value(str("phone")).toString();
     const QString code = request.params.value(str("verification_code")).toString();
     const LoginState::Caller caller{request.connection, request.address};
-    switch (request.context.login.checkCode(phone, code, Clock::nowSeconds(), caller)) {
+    const qint64 uid = request.context.store.uidForPhone(phone);
+    switch (request.context.login.checkCode(phone, code, Clock::nowSeconds(), caller, uid > 0)) {
     case LoginState::Check::Missing:
         return Envelope::error(1, str("验证码已失效，请重新获取"));
     case LoginState::Check::Wrong:
@@ -52,7 +54,6 @@ Envelope mobileLogin(const CommandRequest& request) {
     case LoginState::Check::Ok:
         break;
     }
-    const qint64 uid = request.context.store.uidForPhone(phone);
     if (uid <= 0) {
         return Envelope::error(1, str("该手机号尚未注册"));
     }

@@ -1,5 +1,6 @@
 #include "Domains.h"
 
+#include "ChatParties.h"
 #include "CommandRegistry.h"
 #include "DataStore.h"
 #include "LinkHub.h"
@@ -13,6 +14,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 // The message centre's interfaces over each user's stored pushes (chat messages, code 5, and
@@ -23,7 +26,6 @@ namespace {
 
 constexpr int kSyncPageSize = 20;
 constexpr int kRecordPageLimit = 100;
-const QString kArriveTable = QStringLiteral("arrive_reports");
 
 QString compact(const QJsonValue& value) {
     const QJsonDocument document =
@@ -121,27 +123,6 @@ Envelope syncPage(const CommandRequest& request) {
     return Envelope::ok(data);
 }
 
-// Records how far the user's conversation or notice group has arrived; chat messages up to
-// that id count as seen from then on.
-void recordArrive(ServerContext& context, qint64 uid, qint64 srcid, qint64 code, qint64 maxMsgid) {
-    ServerDatabase::Change change(context.store.database());
-    QJsonArray rows = context.store.table(kArriveTable);
-    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
-        const QJsonObject row = rows.at(i).toObject();
-        if (row.value(str("uid")).toInteger() == uid && row.value(str("srcid")).toInteger() == srcid &&
-            row.value(str("code")).toInteger() == code) {
-            rows.removeAt(i);
-        }
-    }
-    rows.append(QJsonObject{
-        {str("uid"), uid}, {str("srcid"), srcid}, {str("code"), code}, {str("max_msgid"), maxMsgid}});
-    context.store.setTable(kArriveTable, rows);
-    for (PushStore::Stored& stored : context.store.pushStore().notArrived(uid, code, srcid, maxMsgid)) {
-        stored.push.insert(str("state"), 1);
-        context.store.pushStore().replace(stored);
-    }
-}
-
 struct ArriveReport {
     qint64 srcid = 0;
     qint64 code = 0;
@@ -158,12 +139,50 @@ std::optional<ArriveReport> arriveReportOf(const QJsonObject& object) {
     return ArriveReport{*srcid, *code, *maxMsgid};
 }
 
+// Takes the reports that name the user's own conversations, those it holds messages in and the
+// chats its seller opens to it (others, whatever their number, leave nothing behind): records how
+// far each has arrived, and its chat messages up to that id count as seen from then on. Each
+// conversation is found by key, so a report costs the same whatever the user holds. Returns the
+// reports taken, in the order given.
+std::vector<ArriveReport> takeArrives(ServerContext& context, qint64 uid,
+                                      const std::vector<ArriveReport>& reports) {
+    using Conversation = std::pair<qint64, qint64>; // code, id
+    std::map<Conversation, qint64> upTo;
+    for (const ArriveReport& report : reports) {
+        qint64& max = upTo[{report.code, report.srcid}];
+        max = std::max(max, report.maxMsgid);
+    }
+    ServerDatabase::Change change(context.store.database());
+    PushStore& pushes = context.store.pushStore();
+    std::set<Conversation> held;
+    for (const auto& [conversation, maxMsgid] : upTo) {
+        const auto [code, group] = conversation;
+        if (!pushes.holdsGroup(uid, code, group)) {
+            continue;
+        }
+        held.insert(conversation);
+        for (PushStore::Stored& stored : pushes.notArrived(uid, code, group, maxMsgid)) {
+            stored.push.insert(str("state"), 1);
+            pushes.replace(stored);
+        }
+    }
+    std::vector<ArriveReport> taken;
+    for (const ArriveReport& report : reports) {
+        if (held.contains({report.code, report.srcid}) ||
+            (report.code == 5 && chat_parties::isSellersParty(context.store, uid, report.srcid))) {
+            context.arrives.record(uid, report.code, report.srcid, report.maxMsgid);
+            taken.push_back(report);
+        }
+    }
+    return taken;
+}
+
 Envelope arrive(const CommandRequest& request) {
     const auto report = arriveReportOf(request.params);
     if (!report) {
         return parameterError();
     }
-    recordArrive(request.context, request.uid, report->srcid, report->code, report->maxMsgid);
+    takeArrives(request.context, request.uid, {*report});
     return Envelope::ok();
 }
 
@@ -173,16 +192,20 @@ Envelope arriveBatch(const CommandRequest& request) {
     if (!document.isArray()) {
         return parameterError();
     }
-    QJsonArray accepted;
-    for (const auto& entry : document.array()) {
-        const auto report = arriveReportOf(entry.toObject());
-        if (!report) {
-            continue;
+    // A client reports one line per conversation it has not yet heard taken; what is past the
+    // bound stays with it, and comes in its next batch.
+    const QJsonArray entries = document.array();
+    std::vector<ArriveReport> reports;
+    for (qsizetype i = 0; i < entries.size() && i < kArriveBatchLimit; ++i) {
+        if (const auto report = arriveReportOf(entries.at(i).toObject())) {
+            reports.push_back(*report);
         }
-        recordArrive(request.context, request.uid, report->srcid, report->code, report->maxMsgid);
-        accepted.append(QJsonObject{{str("max_msgid"), QString::number(report->maxMsgid)},
-                                    {str("code"), QString::number(report->code)},
-                                    {str("srcid"), QString::number(report->srcid)}});
+    }
+    QJsonArray accepted;
+    for (const ArriveReport& report : takeArrives(request.context, request.uid, reports)) {
+        accepted.append(QJsonObject{{str("max_msgid"), QString::number(report.maxMsgid)},
+                                    {str("code"), QString::number(report.code)},
+                                    {str("srcid"), QString::number(report.srcid)}});
     }
     return Envelope::ok(accepted);
 }

@@ -116,3 +116,8 @@ quint64 ClientFrameReader::restOfFrame() const {
     const quint64 end = m_frameStarts.empty() ? m_read : m_frameStarts.front();
     return end > m_passed ? end - m_passed : 0;
 }
+
+bool ClientFrameReader::frameEndAhead() const {
+    return (!m_frameStarts.empty() && m_frameStarts.back() > m_passed) ||
+           (m_step == Step::First && m_read > m_passed);
+}

@@ -32,6 +32,9 @@ public:
     // How many bytes from the last position passed to the end of the frame it falls in; 0 when a
     // frame begins there. Without the frame's end read yet, all that was read past it.
     [[nodiscard]] quint64 restOfFrame() const;
+    // Whether a frame ends past the last position passed, read whole: the reader can finish a
+    // frame without anything more coming.
+    [[nodiscard]] bool frameEndAhead() const;
 
 private:
     enum class Step { First, Second, Length, Rest };

@@ -118,6 +118,8 @@ public:
     void connectionClosed() { --m_connections; }
     [[nodiscard]] int connectionCount() const { return m_connections; }
     [[nodiscard]] bool isWebSocketPath(const QString& path) const { return path == m_webSocketPath; }
+    // The link peers handed over, with what they hold in the server.
+    [[nodiscard]] const LinkTurns& linkPeers() const { return m_linkTurns; }
     // headBytes: the upgrade request, still unread in the socket.
     void acceptWebSocket(QTcpSocket* socket, qint64 headBytes);
     [[nodiscard]] std::optional<QString> refusal(const HttpRequest& request) const;

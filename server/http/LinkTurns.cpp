@@ -16,7 +16,20 @@ void LinkTurns::want(MaskCheckingSocket* socket) {
     roundLater();
 }
 
+void LinkTurns::join(MaskCheckingSocket* socket) {
+    m_peers.insert(socket);
+}
+
+qint64 LinkTurns::heldBytes() const {
+    qint64 held = 0;
+    for (const MaskCheckingSocket* socket : m_peers) {
+        held += socket->heldBytes();
+    }
+    return held;
+}
+
 void LinkTurns::forget(MaskCheckingSocket* socket) {
+    m_peers.erase(socket);
     m_spent.erase(socket);
     m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), socket), m_waiting.end());
     for (Turn& turn : m_round) {

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <map>
+#include <set>
 #include <vector>
 
 class MaskCheckingSocket;
@@ -24,9 +25,14 @@ public:
 
     using QObject::QObject;
 
+    // A new peer; forget() lets it go when its socket is destroyed.
+    void join(MaskCheckingSocket* socket);
     // The peer has frames to hand out: it is given a turn once the peers that cost less have had theirs.
     void want(MaskCheckingSocket* socket);
     void forget(MaskCheckingSocket* socket);
+    // The peers whose sockets live, and the bytes they hold in the server (MaskCheckingSocket::heldBytes).
+    [[nodiscard]] std::size_t peerCount() const { return m_peers.size(); }
+    [[nodiscard]] qint64 heldBytes() const;
     // Whether the peer may hand out frames now: its turn is under way and has time left, as has
     // the round. The turn's time counts from this first question to the last one asked, which
     // follows the answer to the last frame read.
@@ -46,6 +52,7 @@ private:
     // What each peer's turns have cost, in nanoseconds on one scale: a peer that waits again
     // starts no lower than the last turn given, so quiet time is not saved up.
     std::map<MaskCheckingSocket*, qint64> m_spent;
+    std::set<MaskCheckingSocket*> m_peers;
     std::vector<MaskCheckingSocket*> m_waiting;
     std::vector<Turn> m_round;
     QElapsedTimer m_roundClock; // started by the round's first question

@@ -31,6 +31,9 @@ MaskCheckingSocket::~MaskCheckingSocket() {
 void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns) {
     m_checking = true;
     m_turns = turns;
+    if (m_turns) {
+        m_turns->join(this);
+    }
     m_headBytes = quint64(std::max<qint64>(headBytes, 0));
     // Readers then get exactly what they ask for: buffered, QIODevice would take a whole chunk of
     // the queue into its own buffer, where the unread rest of it would come before what arrives
@@ -43,11 +46,33 @@ void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns) {
 }
 
 void MaskCheckingSocket::takeArrived() {
-    if (!m_checking || m_taking || (m_waitingForPeer && handshakeRead())) {
+    if (!m_checking || m_taking || (handshakeRead() && (m_waitingForPeer || queueFull()))) {
         // Left in QAbstractSocket's buffer, which stops reading from the system once full.
         return;
     }
     takeBuffered();
+}
+
+bool MaskCheckingSocket::queueFull() const {
+    // A frame is gathered whole: the WebSocket reads none of it before all of it has come.
+    return m_taken - m_served >= quint64(kReadBytes) && m_frames.frameEndAhead();
+}
+
+void MaskCheckingSocket::fitReadBuffer() {
+    // What QAbstractSocket holds must go into the queue before the WebSocket reads (it would be
+    // read first), so while the queue is full QAbstractSocket takes next to nothing more from the
+    // system: the rest waits there.
+    if (handshakeRead()) {
+        setReadBufferSize(queueFull() ? 1 : kReadBytes);
+    }
+}
+
+bool MaskCheckingSocket::framesWait() const {
+    return passable() > m_served || (handshakeRead() && QAbstractSocket::bytesAvailable() > 0);
+}
+
+qint64 MaskCheckingSocket::heldBytes() const {
+    return bytesToWrite() + qint64(m_taken - m_served) + QAbstractSocket::bytesAvailable();
 }
 
 void MaskCheckingSocket::takeBuffered() {
@@ -75,30 +100,15 @@ void MaskCheckingSocket::takeBuffered() {
         m_queue.push_back(std::move(piece));
     }
     m_taking = false;
+    fitReadBuffer();
     if (m_frames.failed()) {
         failConnection();
     }
     offerFrames();
 }
 
-void MaskCheckingSocket::takeHeldLater() const {
-    if (m_takeHeldQueued) {
-        return;
-    }
-    m_takeHeldQueued = true;
-    auto* self = const_cast<MaskCheckingSocket*>(this);
-    QMetaObject::invokeMethod(
-        self,
-        [self] {
-            self->m_takeHeldQueued = false;
-            self->takeBuffered();
-            emit self->readyRead();
-        },
-        Qt::QueuedConnection);
-}
-
 void MaskCheckingSocket::offerFrames() {
-    if (m_turns && !m_waitingForPeer && handshakeRead() && passable() > m_served) {
+    if (m_turns && !m_waitingForPeer && handshakeRead() && framesWait()) {
         m_turns->want(this);
     }
 }
@@ -120,7 +130,7 @@ void MaskCheckingSocket::beginTurn() {
 
 bool MaskCheckingSocket::endTurn() {
     const bool moved = m_served != m_turnServed || m_taken != m_turnTaken;
-    return moved && !m_waitingForPeer && isOpen() && passable() > m_served;
+    return moved && !m_waitingForPeer && isOpen() && framesWait();
 }
 
 void MaskCheckingSocket::onWritten() {
@@ -128,6 +138,7 @@ void MaskCheckingSocket::onWritten() {
     if (m_waitingForPeer && bytesToWrite() <= kPauseUnsentBytes / 2) {
         m_waitingForPeer = false;
         takeArrived();
+        offerFrames(); // what the queue held while it waited
     }
 }
 
@@ -176,18 +187,19 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
         // would keep it reading for ever.
         return QTcpSocket::bytesAvailable();
     }
+    const bool inTurn = handsOut();
+    if (handshakeRead() && !m_taking && QAbstractSocket::bytesAvailable() > 0 &&
+        (inTurn || m_frames.restOfFrame() > 0)) {
+        // What was left in QAbstractSocket's buffer (while the peer did not take its answers, or
+        // the queue was full) would be read before the queue: it goes in first, as the WebSocket
+        // is about to read. At most that buffer's kReadBytes, as the WebSocket takes what it reads.
+        const_cast<MaskCheckingSocket*>(this)->takeBuffered();
+    }
     const quint64 open = passable() - std::min(passable(), m_served);
-    if (!handsOut()) {
+    if (!inTurn) {
         // Out of its turn only the frame the WebSocket has begun is finished: it waits for the
         // rest of a frame with a time limit of its own, and none between frames.
-        const quint64 rest = std::min(open, m_frames.restOfFrame());
-        if (rest > 0 && handshakeRead() && QAbstractSocket::bytesAvailable() > 0) {
-            // What a peer not taking its answers left in QAbstractSocket's buffer would be read
-            // before the queue: it goes into the queue first, and the WebSocket reads then.
-            takeHeldLater();
-            return 0;
-        }
-        return qint64(rest);
+        return qint64(std::min(open, m_frames.restOfFrame()));
     }
     return QAbstractSocket::bytesAvailable() + qint64(open);
 }
@@ -215,6 +227,7 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
     if (m_served > m_headBytes) {
         m_frames.passed(m_served - m_headBytes);
     }
+    fitReadBuffer();
     if (!headWasOut && m_served >= m_headBytes) {
         // Frames that came with the request are announced once the handshake has read it.
         QMetaObject::invokeMethod(this, &MaskCheckingSocket::afterHandshake, Qt::QueuedConnection);

@@ -29,11 +29,12 @@ public:
     static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
     static constexpr qint64 kPauseUnsentBytes = 64 * 1024;
     static constexpr double kUnreadSeconds = 60.0;
-    // What the socket reads of a WebSocket peer's frames at a time. The WebSocket reads every whole
-    // frame it is offered at once, so without this bound one peer that sends fast would have the
-    // system's whole buffer read and answered in one go, keeping every other connection waiting,
-    // and held in memory. The rest waits in the peer's and the system's buffers. A frame larger
-    // than this is gathered in the queue over several reads.
+    // What the socket reads of a WebSocket peer's frames at a time, and what it holds of them
+    // until the WebSocket has taken them. The WebSocket reads every whole frame it is offered at
+    // once, so without this bound one peer that sends fast would have the system's whole buffer
+    // read and answered in one go, keeping every other connection waiting, and held in memory.
+    // The rest waits in the peer's and the system's buffers. A frame larger than this passes
+    // through over several reads.
     static constexpr qint64 kReadBytes = 8 * 1024;
 
     using QTcpSocket::QTcpSocket;
@@ -46,6 +47,10 @@ public:
     qint64 bytesAvailable() const override;
     // Whether it is not read further until the peer takes what waits for it.
     [[nodiscard]] bool waitsForPeer() const { return m_waitingForPeer; }
+    // What the peer holds in the server: its frames read and not yet handed to the WebSocket, and
+    // what waits to go out to it. At most about kReadBytes twice over, and what waits to go out
+    // (kPauseUnsentBytes and the answer under way, pushes up to kMaxUnsentBytes).
+    [[nodiscard]] qint64 heldBytes() const;
 
     // For LinkTurns: its turn begins; its turn ends, true when it has more to hand out.
     void beginTurn();
@@ -57,10 +62,14 @@ protected:
 
 private:
     void takeArrived();
+    // The queue holds kReadBytes that the WebSocket has not taken, and a frame's end: nothing more
+    // is read until it has taken them.
+    [[nodiscard]] bool queueFull() const;
+    void fitReadBuffer();
+    // Frames to hand out: in the queue, or left in QAbstractSocket's buffer while the queue was full.
+    [[nodiscard]] bool framesWait() const;
     // Takes what QAbstractSocket's buffer holds into the queue, checking the frame headers.
     void takeBuffered();
-    // On a later turn: takes what was left in QAbstractSocket's buffer, then tells the WebSocket.
-    void takeHeldLater() const;
     // Stream position (from the upgrade request on) up to which readers may go.
     [[nodiscard]] quint64 passable() const;
     [[nodiscard]] bool handshakeRead() const;
@@ -87,7 +96,6 @@ private:
     ClientFrameReader m_frames;
     QPointer<LinkTurns> m_turns;
     bool m_waitingForPeer = false;
-    mutable bool m_takeHeldQueued = false;
     double m_lastTaken = 0; // clock seconds when the system last took some of what waits
     quint64 m_turnServed = 0;
     quint64 m_turnTaken = 0;

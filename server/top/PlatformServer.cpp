@@ -98,6 +98,7 @@ bool PlatformServer::openData(const QString& dataDir) {
         if (!m_context->store.open(*m_database, m_options.seed, &m_seedError) && m_seedError.isEmpty()) {
             m_seedError = QStringLiteral("cannot load the seed");
         }
+        m_context->arrives.open(*m_database, m_context->store);
         m_context->sessions.open(*m_database);
         m_context->uploads.open(*m_database);
         read = opening.keep();
@@ -112,6 +113,7 @@ bool PlatformServer::openData(const QString& dataDir) {
     }
     // Closed, so the folder is left as it was found (and free to be moved aside).
     m_context->store.close();
+    m_context->arrives = ArriveReports();
     m_context->sessions = SessionStore();
     m_context->uploads = UploadAllowance();
     m_database.reset();

@@ -47,6 +47,7 @@ public:
     // Where domains and tests add interfaces.
     [[nodiscard]] CommandRegistry& commands();
     [[nodiscard]] ServerContext& context() { return *m_context; }
+    [[nodiscard]] HttpServer& http() { return *m_http; }
 
 private:
     bool openData(const QString& dataDir);

@@ -60,3 +60,32 @@ TEST(CodeTablesTest, SignupCodesForEverNewPhonesAndJobsDoNotPileUp) {
     }
     EXPECT_LE(codes.entriesHeld(), kBound + 2 * kPhonesPerDay);
 }
+
+// Codes by who asked them: a new code asked for the phone by another connection, and others' wrong
+// tries, end none of the asker's; the asker's own wrong tries do.
+TEST(CodeTablesTest, ALoginCodeEndsOnlyByTheTriesOfTheConnectionThatAskedIt) {
+    const QString phone = QStringLiteral("13800000001");
+    const LoginState::Caller owner{QStringLiteral("link#1"), QStringLiteral("127.0.0.1")};
+    const LoginState::Caller stranger{QStringLiteral("link#2"), QStringLiteral("127.0.0.1")};
+    LoginState state;
+    double now = 0;
+    const QString code = state.issueCode(phone, now, true, owner).code;
+    ASSERT_FALSE(code.isEmpty());
+    now += LoginState::kResendSeconds;
+    const QString strangers = state.issueCode(phone, now, true, stranger).code;
+    ASSERT_FALSE(strangers.isEmpty());
+    QString wrong = QStringLiteral("1000");
+    while (wrong == code || wrong == strangers) {
+        wrong = QString::number(wrong.toInt() + 1);
+    }
+    // The stranger's tries end its own code, then count among those of connections that asked none.
+    for (int i = 0; i < 2 * LoginState::kMaxAttempts; ++i) {
+        EXPECT_EQ(state.checkCode(phone, wrong, now, stranger, true), LoginState::Check::Wrong) << i;
+    }
+    EXPECT_EQ(state.checkCode(phone, code, now, stranger, true), LoginState::Check::TooOften);
+    for (int i = 0; i < LoginState::kMaxAttempts - 1; ++i) {
+        EXPECT_EQ(state.checkCode(phone, wrong, now, owner, true), LoginState::Check::Wrong);
+    }
+    EXPECT_EQ(state.checkCode(phone, code, now, owner, true), LoginState::Check::Ok);
+    EXPECT_EQ(state.checkCode(phone, code, now, owner, true), LoginState::Check::Missing) << "used up";
+}

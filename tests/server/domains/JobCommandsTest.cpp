@@ -233,8 +233,13 @@ TEST(JobSignupCodes, OneUserCannotSpendAJobsDay) {
     EXPECT_EQ(signedUp.value("msg").toString(), "报名成功");
 }
 
-TEST_F(JobCommands, WrongTriesCountPerPhoneAcrossItsCodes) {
+TEST_F(JobCommands, WrongTriesCountPerUserAndPhoneAcrossItsCodes) {
     const QString phone = "13912345678";
+    // Another user has a code for the phone first: the guesser's tries do not end it.
+    constexpr qint64 kOtherUser = 10002;
+    const QString othersCode = smsCode("1001", phone, kOtherUser);
+    ASSERT_FALSE(othersCode.isEmpty());
+    Clock::advance(SignupCodes::kResendSeconds);
     const auto guessWrong = [&](const QString& jobId, const QString& code, int times) {
         for (int i = 0; i < times; ++i) {
             const QString wrong = QString::number((code.toInt() + 1 + i) % 900000 + 100000);
@@ -261,6 +266,8 @@ TEST_F(JobCommands, WrongTriesCountPerPhoneAcrossItsCodes) {
         << "the right code no longer works once the phone has been guessed at too often";
     Clock::advance(SignupCodes::kResendSeconds);
     EXPECT_NE(call("tamrino.job.sendSignupSms", {{"job_id", "1001"}, {"phone", phone}}).code.toInt(), 0);
+    EXPECT_EQ(call("tamrino.job.signup", signupParams("1001", phone, othersCode), kOtherUser).msg, "报名成功")
+        << "the other user's code lives on";
 
     Clock::advance(SignupCodes::kDaySeconds);
     code = smsCode("1001", phone);

@@ -77,8 +77,9 @@ TEST_F(LoginCodes, WrongTriesEndTheCodeTriedAndNeverLockTheOwnerOut) {
     EXPECT_EQ(usualClientRound(harness, 10004, phone), "");
 }
 
-TEST_F(LoginCodes, WrongTriesAreBoundedPerConnectionAndPerAddress) {
-    // Connections of one address, each guessing at codes of phones of its own until it is refused.
+// Every local program comes from one address: a bound by address holds only for made-up phones.
+TEST_F(LoginCodes, WrongTriesAreBoundedPerConnectionAndOnMadeUpPhonesPerAddress) {
+    // Connections of one address, each guessing at codes of made-up phones until it is refused.
     static_assert(LoginState::kMaxWrongPerConnection % LoginState::kMaxAttempts == 0);
     static_assert(LoginState::kMaxWrongPerAddress % LoginState::kMaxWrongPerConnection == 0);
     constexpr int kPhonesEach = LoginState::kMaxWrongPerConnection / LoginState::kMaxAttempts;
@@ -107,19 +108,50 @@ TEST_F(LoginCodes, WrongTriesAreBoundedPerConnectionAndPerAddress) {
             << "connection " << n;
     }
     EXPECT_EQ(wrong, LoginState::kMaxWrongPerAddress);
-    // The address is spent for a while: a new connection's try is refused unchecked, right or not.
+    // The address is spent for made-up phones a while: a new connection's try at one is refused
+    // unchecked, right or not.
     LinkClient fresh(harness.server().linkUrl());
-    const QString phone = "13800000005";
+    const QString madeUp = QStringLiteral("139%1").arg(++phones, 8, 10, QLatin1Char('0'));
     const QJsonObject sent =
-        fresh.request("tamrino.login.getVerificationCode", {{"phone", phone}, {"type", "0"}});
+        fresh.request("tamrino.login.getVerificationCode", {{"phone", madeUp}, {"type", "0"}});
     ASSERT_EQ(sent.value("code").toInt(-1), 0);
     const QString code = QString::number(sent.value("data").toObject().value("code").toInt());
-    EXPECT_EQ(fresh.request("tamrino.login.mobileLogin", {{"phone", phone}, {"verification_code", code}})
+    EXPECT_EQ(fresh.request("tamrino.login.mobileLogin", {{"phone", madeUp}, {"verification_code", code}})
                   .value("msg")
                   .toString(),
               LoginState::tooManyWrongText());
-    Clock::advance(LoginState::kAddressWindowSeconds);
-    EXPECT_EQ(usualClientRound(harness, 10005, phone), "");
+    // The owner of a phone with an account, from the same address, signs in at once.
+    EXPECT_EQ(usualClientRound(harness, 10005, "13800000005"), "");
+}
+
+// A program that spends wrong tries on a phone as soon as its code is live, from connections of its
+// own: the owner's code lives on, and the owner signs in with it.
+TEST_F(LoginCodes, TriesFromConnectionsThatDidNotAskTheCodeNeitherEndItNorKeepTheOwnerOut) {
+    const QString phone = "13800000004";
+    LinkClient owner(harness.server().linkUrl());
+    const QJsonObject sent =
+        owner.request("tamrino.login.getVerificationCode", {{"phone", phone}, {"type", "0"}, {"oauth", "0"}});
+    ASSERT_EQ(sent.value("code").toInt(-1), 0);
+    const QString code = QString::number(sent.value("data").toObject().value("code").toInt());
+    const QString wrongCode = QString::number(1000 + (code.toInt() - 1000 + 1) % 9000);
+    const auto tryCode = [&](LinkClient& link, const QString& tried) {
+        return link.request("tamrino.login.mobileLogin", {{"phone", phone}, {"verification_code", tried}})
+            .value("msg")
+            .toString();
+    };
+    LinkClient guesser(harness.server().linkUrl());
+    for (int i = 0; i < LoginState::kMaxAttempts; ++i) {
+        EXPECT_EQ(tryCode(guesser, wrongCode), "验证码错误") << i;
+    }
+    // The connections that did not ask share a few tries: past them even the right code is not checked.
+    EXPECT_EQ(tryCode(guesser, code), LoginState::tooManyWrongText());
+    LinkClient another(harness.server().linkUrl());
+    EXPECT_EQ(tryCode(another, code), LoginState::tooManyWrongText());
+
+    const QJsonObject signedIn =
+        owner.request("tamrino.login.mobileLogin", {{"phone", phone}, {"verification_code", code}});
+    EXPECT_EQ(signedIn.value("code").toInt(-1), 0) << signedIn.value("msg").toString().toStdString();
+    EXPECT_EQ(tryCode(guesser, code), "验证码已失效，请重新获取") << "a right code uses up the phone's codes";
 }
 
 TEST_F(LoginCodes, APhoneGetsACodeAtMostOnceAMinuteAndTenADay) {

@@ -1,10 +1,14 @@
+#include "ArriveReports.h"
 #include "CommandRegistry.h"
+#include "Domains.h"
+#include "LinkClient.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -130,4 +134,73 @@ TEST(MessageSync, APositionPastEveryVersionOfTheUserStartsOverWithClear) {
     EXPECT_EQ(within.value("list").toArray().at(0).toObject().value("version").toInteger(), last);
     EXPECT_EQ(page(last).value("clear").toInt(), 0);
     EXPECT_TRUE(page(last).value("list").toArray().isEmpty());
+}
+
+namespace {
+
+// A signed-in link of the demo user, and the server's kept arrive reports.
+class ArriveReportsOverTheLink : public ::testing::Test {
+protected:
+    ArriveReportsOverTheLink() : link(harness.server().linkUrl()) {
+        EXPECT_TRUE(link.logIn(kVictim, harness.issueSession(kVictim)));
+    }
+    static QJsonObject report(qint64 srcid, qint64 maxMsgid, int code = 5) {
+        return {{"max_msgid", QString::number(maxMsgid)},
+                {"code", QString::number(code)},
+                {"srcid", QString::number(srcid)}};
+    }
+    // The reports the server took, as its answer lists them; empty when it did not answer.
+    QJsonArray arriveBatch(const QJsonArray& reports) {
+        const QJsonObject answer = link.request(
+            "msg.member.msg.arriveBatch",
+            {{"msgs", QString::fromUtf8(QJsonDocument(reports).toJson(QJsonDocument::Compact))}});
+        EXPECT_EQ(answer.value("code").toInt(-1), 0);
+        return answer.value("data").toArray();
+    }
+    ArriveReports& arrives() { return harness.server().context().arrives; }
+
+    TempHome home;
+    ServerHarness harness;
+    LinkClient link;
+};
+
+} // namespace
+
+TEST_F(ArriveReportsOverTheLink, ReportsNamingConversationsNotTheUsersAreNotTakenAndLeaveNothing) {
+    // A chat the customer service wrote in, and the customer service's own chat with no message yet.
+    const qint64 colleague = kOther;
+    harness.post("push", {{"uid", kVictim}, {"from", colleague}, {"type", 0}, {"content", kText}});
+    QJsonArray reports{report(kService, 7), report(colleague, 9)};
+    constexpr qint64 kMadeUp = 5'000;
+    for (qint64 srcid = 1; srcid <= kMadeUp; ++srcid) {
+        reports.append(report(70'000'000 + srcid, srcid, srcid % 2 == 0 ? 5 : 2));
+    }
+    const QJsonArray taken = arriveBatch(reports);
+    ASSERT_EQ(taken.size(), 2) << "only the user's own conversations";
+    EXPECT_EQ(taken.at(0).toObject().value("srcid").toString(), QString::number(kService));
+    EXPECT_EQ(taken.at(1).toObject().value("srcid").toString(), QString::number(colleague));
+    EXPECT_EQ(arrives().count(), 2);
+    EXPECT_EQ(arrives().maxMsgid(kVictim, 5, colleague), 9);
+    EXPECT_FALSE(arrives().maxMsgid(kVictim, 5, 70'000'002).has_value());
+
+    // The message the colleague wrote counts as arrived once its id is reported.
+    const QJsonArray stored =
+        harness.get(QStringLiteral("messages?uid=%1").arg(kVictim)).value("messages").toArray();
+    const qint64 msgid = stored.last().toObject().value("msgid").toString().toLongLong();
+    ASSERT_EQ(arriveBatch({report(colleague, msgid)}).size(), 1);
+    const QJsonArray after =
+        harness.get(QStringLiteral("messages?uid=%1").arg(kVictim)).value("messages").toArray();
+    EXPECT_EQ(after.last().toObject().value("state").toInt(), 1);
+    EXPECT_EQ(arrives().maxMsgid(kVictim, 5, colleague), msgid) << "the later report replaces the earlier";
+    EXPECT_EQ(arrives().count(), 2);
+}
+
+TEST_F(ArriveReportsOverTheLink, ABatchIsReadUpToItsBoundAndTheRestIsLeftToTheNextOne) {
+    QJsonArray reports;
+    for (int i = 0; i < kArriveBatchLimit + 50; ++i) {
+        reports.append(report(kService, i + 1));
+    }
+    EXPECT_EQ(arriveBatch(reports).size(), kArriveBatchLimit);
+    EXPECT_EQ(arrives().maxMsgid(kVictim, 5, kService), kArriveBatchLimit) << "the last report read";
+    EXPECT_FALSE(link.request("no.such", {}).isEmpty()) << "the link goes on";
 }

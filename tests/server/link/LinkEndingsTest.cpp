@@ -2,8 +2,10 @@
 // answers an ordinary request at once, another signed-in link goes on, and the log stays short.
 #include "Clock.h"
 #include "CommandRegistry.h"
+#include "HttpServer.h"
 #include "LinkClient.h"
 #include "LinkHub.h"
+#include "LinkTurns.h"
 #include "MaskCheckingSocket.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
@@ -314,6 +316,46 @@ TEST_F(LinkEndings, PeersThatNeverReadTheirAnswersAreNotReadFurtherAndTheServerG
         EXPECT_TRUE(peer->waitClosed()) << "taking nothing for a minute";
     }
     EXPECT_FALSE(link().isOnline(kPeerUid));
+    expectServerGoesOn("peers that never read, gone");
+}
+
+// What peers that never read hold in the server is what they have in flight: answers waiting for
+// them up to where reading stops, and a few KiB of their frames, however much they send; and it is
+// all given back when they go.
+TEST_F(LinkEndings, PeersThatNeverReadHoldOnlyWhatTheyHaveInFlightAndGiveItBackWhenTheyGo) {
+    constexpr int kPeers = 16;
+    constexpr int kRequests = 10'000; // about 800 KB of frames each
+    // Waiting answers up to the pause and the answer under way, the frames queued and those
+    // QAbstractSocket holds: well under a tenth of what each peer sends.
+    constexpr qint64 kInFlight =
+        2 * MaskCheckingSocket::kPauseUnsentBytes + 4 * MaskCheckingSocket::kReadBytes;
+    QByteArray requests;
+    for (int id = 1; id <= kRequests; ++id) {
+        requests += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"tamrino.goods.list","data":"{\"page\":1}"})")
+                .arg(id)
+                .toUtf8());
+    }
+    const LinkTurns& peers = harness.server().http().linkPeers();
+    const qint64 heldBefore = peers.heldBytes();
+    std::vector<std::unique_ptr<RawHttpClient>> raws;
+    for (int i = 0; i < kPeers; ++i) {
+        raws.push_back(openLink(false));
+        raws.back()->socket().setReadBufferSize(1024);
+        raws.back()->socket().write(requests);
+    }
+    // Read until the answers waiting for each peer stop its reading; held at any time, at most this.
+    const auto& log = harness.server().context().requests;
+    ASSERT_TRUE(settles([&] { return qint64(log.size()); }));
+    EXPECT_EQ(peers.peerCount(), size_t(kPeers) + 1);
+    EXPECT_LE(peers.heldBytes() - heldBefore, kPeers * kInFlight);
+    expectServerGoesOn("peers that never read");
+
+    for (auto& raw : raws) {
+        raw->socket().abort();
+    }
+    EXPECT_TRUE(waitFor([&] { return peers.peerCount() == 1; })) << "their sockets are gone";
+    EXPECT_EQ(peers.heldBytes(), heldBefore);
     expectServerGoesOn("peers that never read, gone");
 }
 
