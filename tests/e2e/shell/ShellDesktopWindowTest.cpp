@@ -25,12 +25,12 @@
 #include "WQMessageInputView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QJsonDocument>
-#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -224,7 +224,13 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
 
     // The file is picked in the list, then opened with 打开 (Open): the chooser's confirmation.
     chooser->setDirectory(folder.path());
-    auto* list = chooser->findChild<QListView*>(QStringLiteral("listView"));
+    // The view the chooser shows: its list or its detail view.
+    QAbstractItemView* list = nullptr;
+    for (auto* view : chooser->findChildren<QAbstractItemView*>()) {
+        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) {
+            list = view;
+        }
+    }
     ASSERT_NE(list, nullptr);
     auto* model = qobject_cast<QFileSystemModel*>(list->model());
     ASSERT_NE(model, nullptr);
@@ -234,7 +240,10 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
         return row.isValid() && !row.isEmpty();
     })) << "the file is not listed";
     ASSERT_TRUE(PrivateDesktop::click(list->viewport(), row.center()));
-    ASSERT_TRUE(advanceUntil([&] { return open->isEnabled(); }));
+    ASSERT_TRUE(advanceUntil([&] { return open->isEnabled(); }))
+        << list->objectName().toStdString() << " row " << row.x() << "," << row.y() << " selected "
+        << chooser->selectedFiles().join(',').toStdString() << " focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the phone keyboard came up in the chooser";
     saveScreenshot(chooser, QStringLiteral("desktop-file-chooser-%1").arg(device()));
     ASSERT_TRUE(PrivateDesktop::click(open, open->rect().center()));
