@@ -1,6 +1,7 @@
 #include "UserAttention.h"
 
 #include "AppState.h"
+#include "WindowOcclusion.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -34,6 +35,24 @@ bool UserAttention::computeSeen() {
     }
     const QWindow* focus = QGuiApplication::focusWindow();
     return focus && focus->isVisible() && !(focus->windowStates() & Qt::WindowMinimized) &&
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+bool UserAttention::windowOnScreen(const QWindow* window) {
+    if (!window || !window->isVisible() || !window->isExposed() ||
+        (window->windowStates() & Qt::WindowMinimized) ||
+        AppState::shared().state() == AppState::State::Background) {
+        return false;
+    }
+    switch (WindowOcclusion::of(window)) {
+    case WindowOcclusion::State::Visible:
+        return true;
+    case WindowOcclusion::State::Covered:
+        return false;
+    case WindowOcclusion::State::Unknown:
+        break;
+    }
+    return window == QGuiApplication::focusWindow() &&
            QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 

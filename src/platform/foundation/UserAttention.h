@@ -16,6 +16,11 @@ public:
     static UserAttention& shared();
 
     [[nodiscard]] bool windowSeen() const { return m_seen; }
+    // Whether the window shows on the desktop, with the focus or without it: shown, not
+    // minimised, the application not in the background, and not wholly covered by other windows
+    // where the window system tells (X11). Where it cannot tell, only a window with the focus
+    // counts. Asks the window system on each call.
+    [[nodiscard]] static bool windowOnScreen(const QWindow* window);
 
 signals:
     // Emitted when windowSeen() changes, after the change.

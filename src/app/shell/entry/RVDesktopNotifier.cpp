@@ -12,8 +12,10 @@
 #include "RVMessageReadManager.h"
 #include "RVNoticeMessageItem.h"
 #include "UINavigationController.h"
+#include "UIWindow.h"
 #include "UserAttention.h"
 #include "UserNotificationCenter.h"
+#include "WQMT_BaseChatController.h"
 #include "WQMessageUtility.h"
 
 #include <QJsonDocument>
@@ -83,8 +85,9 @@ bool RVDesktopNotifier::windowInBackground() {
 }
 
 void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
-    // The open conversation's too: its screen reports nothing read while the window is unseen.
-    if (message.isMyMsg || !windowInBackground()) {
+    // The open conversation's too while it cannot be seen: its screen reports nothing read while
+    // the window is unseen.
+    if (message.isMyMsg || !windowInBackground() || chatInView(message.chatId)) {
         return;
     }
     const RVContactItem contact = contactFor(message.chatId);
@@ -93,6 +96,17 @@ void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
                                         {{kChatIdKey, message.chatId},
                                          {kUidKey, RVAccountManager::currentUid()},
                                          {kMsgIdKey, message.msgid}});
+}
+
+bool RVDesktopNotifier::chatInView(qint64 chatId) {
+    const UIWindow* window = UIWindow::keyWindow();
+    if (!window || RVControllerPushHelper::getTopPresentCtl() ||
+        !UserAttention::windowOnScreen(window->windowHandle())) {
+        return false;
+    }
+    auto* chat = qobject_cast<WQMT_BaseChatController*>(RVControllerPushHelper::getCurrentDisplayCtl());
+    return chat && chat->isViewLoaded() && chat->view()->isVisible() && chat->currentChatUser() &&
+           chat->currentChatUser()->groupId == chatId;
 }
 
 void RVDesktopNotifier::noticeArrived(const RVNoticeMessageItem& notice) {

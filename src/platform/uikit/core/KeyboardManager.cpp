@@ -158,7 +158,9 @@ bool KeyboardManager::eventFilter(QObject* watched, QEvent* event) {
     m_lastPress = seen;
     auto* target = static_cast<QWidget*>(watched);
     QWidget* focused = QApplication::focusWidget();
-    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isTextInput(SoftKeyboard::editorFor(target)) ||
+    // A desktop dialog is the desktop's: its fields end editing as the desktop's do.
+    if (!SoftKeyboard::isTextInput(focused) || SoftKeyboard::isDesktopDialog(target->window()) ||
+        SoftKeyboard::isTextInput(SoftKeyboard::editorFor(target)) ||
         target->objectName() == QStringLiteral("softKeyboard") || focused == target ||
         focused->isAncestorOf(target) || isInsideButton(target)) {
         return false;

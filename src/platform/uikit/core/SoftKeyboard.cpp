@@ -7,9 +7,13 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+#include <utility>
 
 SoftKeyboard& SoftKeyboard::shared() {
     static SoftKeyboard* keyboard = new SoftKeyboard;
@@ -69,8 +73,26 @@ QWidget* SoftKeyboard::editorFor(QWidget* view) {
     return view;
 }
 
+bool SoftKeyboard::isDesktopDialog(const QWidget* window) {
+    return window && window->isWindow() &&
+           (qobject_cast<const QDialog*>(window) || window->windowType() == Qt::Dialog);
+}
+
 bool SoftKeyboard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress || m_visible || !watched->isWidgetType()) {
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        m_focusReason = static_cast<QFocusEvent*>(event)->reason();
+        return false;
+    }
+    if (type == QEvent::Show && isDesktopDialog(static_cast<QWidget*>(watched))) {
+        // A desktop chooser drawn by the desktop itself gives no widget the focus.
+        hide();
+        return false;
+    }
+    if (type != QEvent::MouseButtonPress || m_visible) {
         return false;
     }
     // A press goes on to the parents its widget leaves it to: the viewport of a text area is
@@ -107,7 +129,7 @@ QRect SoftKeyboard::frame() const {
 }
 
 void SoftKeyboard::showFor(QWidget* input) {
-    if (!isTextInput(input) || !input->hasFocus()) {
+    if (!isTextInput(input) || !input->hasFocus() || isDesktopDialog(input->window())) {
         return;
     }
     show(input->window());
@@ -118,6 +140,16 @@ void SoftKeyboard::showFor(QWidget* input) {
 }
 
 void SoftKeyboard::focusChanged(QWidget*, QWidget* now) {
+    const Qt::FocusReason reason = std::exchange(m_focusReason, Qt::OtherFocusReason);
+    if (now && isDesktopDialog(now->window())) {
+        hide();
+        return;
+    }
+    // The window left or come back to: the focus it gives up or gets back is not a tap, and a
+    // keyboard sliding now would move what the pointer is over.
+    if (reason == Qt::ActiveWindowFocusReason) {
+        return;
+    }
     if (isTextInput(now)) {
         showFor(now);
         return;

@@ -17,6 +17,10 @@ class SoftKeyboardView;
 // window. Typing, on the real keyboard or on the panel's keys, goes to the focused widget.
 // A field that gives the keyboard up (hide()) keeps the focus, so keys still reach it; a tap on
 // it brings the keyboard back.
+// On a desktop the window's activation moves the focus too: leaving the window and coming back
+// to it leave the keyboard as it was, so the layout under the pointer stays still and a click
+// lands on what was under it. A desktop dialog (a file chooser) is typed into on the desktop's
+// keyboard: the panel is down while one is open.
 class SoftKeyboard : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +43,8 @@ public:
     void showFor(QWidget* input);
     // Whether the widget takes text (and so brings the keyboard up when focused).
     [[nodiscard]] static bool isTextInput(const QWidget* widget);
+    // Whether the window is one of the desktop's dialogs, which the panel never covers.
+    [[nodiscard]] static bool isDesktopDialog(const QWidget* window);
     // The widget that takes the focus for the view: a view drawn over a hidden editor (the code
     // boxes) stands for that editor through its focus proxy.
     [[nodiscard]] static QWidget* editorFor(QWidget* view);
@@ -53,7 +59,8 @@ public:
     static constexpr int kDefaultHeight = 291;
 
 protected:
-    // Sees the presses on the field that has the focus while the keyboard is down.
+    // Sees the presses on the field that has the focus while the keyboard is down, why the focus
+    // moves, and the desktop's dialogs as they open.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -67,5 +74,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<SoftKeyboardView> m_view;
     int m_height = kDefaultHeight;
+    // Why the focus moved last, as its focus events said, for the focus change that follows.
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
     bool m_visible = false;
 };

@@ -6,6 +6,7 @@
 #include "UIKeyboard.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -199,4 +200,65 @@ TEST_F(KeyboardTest, ATapOnAButtonWithoutFocusActsAndLeavesEditingToIt) {
     EXPECT_EQ(taps, 1);
     EXPECT_TRUE(field->hasFocus()) << "the button decides whether editing ends";
     EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
+
+// On a desktop the window is left for another one and come back to, each time moving the focus:
+// the keyboard stays as it was either way, up or down, and the screen does not move.
+TEST_F(KeyboardTest, LeavingTheWindowAndComingBackLeaveTheKeyboardAsItWas) {
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    for (const bool up : {true, false}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        if (!up) {
+            SoftKeyboard::shared().hide();
+        }
+        Clock::advance(SoftKeyboard::kDuration + 0.05);
+        ASSERT_EQ(SoftKeyboard::shared().isVisible(), up);
+        const int screenY = screen->y();
+        posted.clear();
+
+        QApplication::setActiveWindow(&other);
+        Clock::advance(SoftKeyboard::kDuration + 0.05);
+        EXPECT_FALSE(field->hasFocus());
+        QApplication::setActiveWindow(&window);
+        Clock::advance(SoftKeyboard::kDuration + 0.05);
+        EXPECT_TRUE(field->hasFocus()) << "up: " << up;
+        EXPECT_EQ(SoftKeyboard::shared().isVisible(), up);
+        EXPECT_EQ(posted, QStringList()) << "up: " << up;
+        EXPECT_EQ(screen->y(), screenY) << "up: " << up;
+    }
+    // Down, a tap on the field that has the focus brings it up.
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(SoftKeyboard::shared().isVisible());
+}
+
+// A desktop dialog (a file chooser) is typed into on the desktop's keyboard: opening it takes
+// the keyboard down, its fields never bring it up, and its closing leaves it down.
+TEST_F(KeyboardTest, ADesktopDialogHasTheKeyboardDown) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+
+    QDialog dialog(&window);
+    auto* name = new QLineEdit(&dialog);
+    name->setGeometry(10, 10, 200, 30);
+    dialog.resize(300, 200);
+    dialog.open();
+    QApplication::setActiveWindow(&dialog);
+    name->setFocus(Qt::OtherFocusReason);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    QTest::mouseClick(name, Qt::LeftButton);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "a tap on the dialog's field";
+    EXPECT_EQ(dialog.findChild<QWidget*>(QStringLiteral("softKeyboard")), nullptr);
+
+    dialog.close();
+    QApplication::setActiveWindow(&window);
+    Clock::advance(SoftKeyboard::kDuration + 0.05);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible());
+    EXPECT_EQ(screen->y(), 0);
 }

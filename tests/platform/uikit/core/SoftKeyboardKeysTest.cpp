@@ -25,7 +25,8 @@ protected:
         field->setGeometry(20, 100, 335, 40);
         window.show();
         QApplication::setActiveWindow(&window);
-        field->setFocus();
+        // A tap: the window's activation alone (which focuses its one field) brings nothing up.
+        QTest::mouseClick(field, Qt::LeftButton);
         Clock::advance(1.0);
         keyboard = SoftKeyboard::shared().view();
     }

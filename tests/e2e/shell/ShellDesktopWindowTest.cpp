@@ -1,0 +1,286 @@
+// The chat window among other windows on a desktop, on both phones: a private X display with a
+// window manager (openbox), a person's clicks and keys through the X server, another
+// application's window beside the client's, and a recording notification service on a private
+// session bus.
+#include "PrivateDesktop.h"
+#include "PrivateNotificationBus.h"
+#include "ProfiledShellFixture.h"
+
+#include "Clock.h"
+#include "DeviceSources.h"
+#include "RVDocumentManager.h"
+#include "RVFilePickerController.h"
+#include "RVFilePickerMenuView.h"
+#include "RVMessageItem.h"
+#include "RVMessageKind.h"
+#include "SoftKeyboard.h"
+#include "SoftKeyboardView.h"
+#include "UINavigationController.h"
+#include "UITableView.h"
+#include "UITableViewCell.h"
+#include "UserAttention.h"
+#include "WQAttributedTextView.h"
+#include "WQMT_BaseChatController.h"
+#include "WQMT_InputBarController.h"
+#include "WQMessageInputView.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace testing_support;
+
+namespace {
+
+// Both before anything opens the display or the bus.
+const QString kDesktopError = PrivateDesktop::start();
+const QString kBusError = PrivateNotificationBus::startSessionBus();
+
+class ShellDesktopWindow : public ProfiledShellFixture {
+protected:
+    void SetUp() override {
+        if (!kDesktopError.isEmpty()) {
+            GTEST_SKIP() << "no private desktop: " << kDesktopError.toStdString();
+        }
+        if (!kBusError.isEmpty()) {
+            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
+        }
+        ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
+        bus().clear();
+        ProfiledShellFixture::SetUp();
+        DeviceSources::setKind(DeviceSourceKind::Real);
+    }
+    void TearDown() override {
+        if (m_other.state() != QProcess::NotRunning) {
+            m_other.kill();
+            m_other.waitForFinished(5000);
+        }
+        DeviceSources::setKind(DeviceSourceKind::Synthetic);
+        if (kDesktopError.isEmpty() && kBusError.isEmpty()) {
+            settle(1);
+            ProfiledShellFixture::TearDown();
+        }
+    }
+    static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
+
+    // The chat with customer service in the window, which has the focus; null where a step failed.
+    WQMT_BaseChatController* openChatInFront() {
+        launchOnMessagesTab(0.6);
+        m_chat = openChatWith(kService);
+        if (!m_chat) {
+            return nullptr;
+        }
+        PrivateDesktop::xdotool({"windowactivate", "--sync", QString::number(window()->winId())});
+        return advanceUntil([this] { return window()->isActiveWindow(); }) ? m_chat.data() : nullptr;
+    }
+    // Another application's window beside the client's, not over it; it takes the focus.
+    bool openOtherWindow() {
+        const QRect client = window()->frameGeometry();
+        m_otherAt = QPoint(client.right() + 40, client.top() + 40);
+        m_other.start(QStringLiteral("xmessage"),
+                      {QStringLiteral("-geometry"),
+                       QStringLiteral("300x200+%1+%2").arg(m_otherAt.x()).arg(m_otherAt.y()),
+                       QStringLiteral("another application")});
+        return m_other.waitForStarted(kPatienceMs) &&
+               PrivateDesktop::xdotool({"search", "--sync", "--onlyvisible", "--class", "Xmessage"}) &&
+               clickOtherWindow();
+    }
+    // A click on the other window's text (not on its button, which closes it).
+    bool clickOtherWindow() {
+        const QPoint at = m_otherAt + QPoint(150, 50);
+        return PrivateDesktop::xdotool(
+                   {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"}) &&
+               advanceUntil([this] { return !window()->isActiveWindow(); });
+    }
+    WQAttributedTextView* box() const { return m_chat->inputBar()->inputView()->inputTextView(); }
+    QRect boxInWindow() const { return {box()->mapTo(window(), QPoint(0, 0)), box()->size()}; }
+    // Typed on the desktop's keyboard and sent with Return; whether the server got it.
+    bool typeAndSend(const QString& text) {
+        if (!PrivateDesktop::type(text) || !PrivateDesktop::xdotool({"key", "Return"})) {
+            return false;
+        }
+        return advanceUntil([&] {
+            const QJsonArray sends = requests(QStringLiteral("customer.visitor.msg.send"));
+            return std::any_of(sends.begin(), sends.end(), [&](const QJsonValue& send) {
+                return QJsonDocument(send.toObject()).toJson().contains(text.toUtf8());
+            });
+        });
+    }
+    // The server's id of a message pushed to the user.
+    QString push(const QString& text, qint64 from) {
+        const QJsonValue id =
+            harness.post("push", {{"uid", kUid}, {"from", from}, {"type", 0}, {"content", text}})
+                .value("msgid");
+        return id.isString() ? id.toString() : QString::number(id.toInteger());
+    }
+
+    QPointer<WQMT_BaseChatController> m_chat;
+    QProcess m_other;
+    QPoint m_otherAt;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Devices, ShellDesktopWindow,
+                         ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
+                         profileCaseName);
+
+// Coming back from another window with one click on the message box: the window's activation
+// moves nothing under the pointer, the click leaves the focus in the box, and what is typed
+// there is sent, round after round.
+TEST_P(ShellDesktopWindow, OneClickBackIntoTheMessageBoxTypesThereEveryRound) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_NE(openChatInFront(), nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(box()->viewport(), box()->viewport()->rect().center()));
+    ASSERT_TRUE(advanceUntil([this] { return box()->hasFocus(); })) << "the first click";
+    ASSERT_TRUE(typeAndSend(QStringLiteral("first")));
+    advanceFor(1.0); // the keyboard's slide
+    ASSERT_TRUE(openOtherWindow());
+
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 1) {
+            ASSERT_TRUE(clickOtherWindow());
+        }
+        advanceFor(1.0); // what leaving the window starts
+        const QRect before = boxInWindow();
+        ASSERT_TRUE(PrivateDesktop::click(box()->viewport(), box()->viewport()->rect().center()));
+        ASSERT_TRUE(advanceUntil([this] { return window()->isActiveWindow(); }));
+        advanceFor(1.0); // what coming back starts
+        EXPECT_EQ(boxInWindow(), before) << "the message box moved under the pointer";
+        EXPECT_TRUE(box()->hasFocus())
+            << "the click left the focus on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "nothing");
+        const QString text = QStringLiteral("round %1").arg(round);
+        EXPECT_TRUE(typeAndSend(text)) << text.toStdString() << " was not sent";
+        if (HasFailure()) {
+            break;
+        }
+    }
+    saveScreenshot(window(), QStringLiteral("desktop-click-back-%1").arg(device()));
+}
+
+// The desktop's file chooser opened from the chat (更多, 文件, the title's menu, iCloud) is typed
+// into on the desktop's keyboard: the phone's keyboard is down, nothing covers its buttons, and
+// the file picked and opened there is sent.
+TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsThePickedFile) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("%PDF-1.4 report");
+    }
+    ASSERT_NE(openChatInFront(), nullptr);
+    QWidget* more = control(QAccessible::CheckBox, QStringLiteral("更多"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(more, more->rect().center()));
+    settle(0.5);
+    QWidget* files = control(QAccessible::Button, QStringLiteral("文件"));
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(files, files->rect().center()));
+    RVFilePickerController* picker = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        auto* stack = qobject_cast<UINavigationController*>(presented());
+        picker = stack ? qobject_cast<RVFilePickerController*>(stack->topViewController()) : nullptr;
+        return picker && picker->navTitleView()->isVisible();
+    }));
+    settle(0.5);
+    ASSERT_TRUE(PrivateDesktop::click(picker->navTitleView(), picker->navTitleView()->rect().center()));
+    ASSERT_TRUE(advanceUntil([&] { return picker->menuViewDisplayed(); }));
+    settle(0.5);
+    UITableViewCell* iCloud =
+        picker->menuView()->listTableView()->cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+    ASSERT_NE(iCloud, nullptr);
+    ASSERT_TRUE(PrivateDesktop::click(iCloud, iCloud->rect().center()));
+
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        chooser = RVDocumentManager::shared().presentedChooser();
+        return chooser && chooser->isVisible() && chooser->isActiveWindow();
+    })) << "the chooser never had the focus";
+    advanceFor(1.0); // a keyboard's slide
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the phone keyboard is up";
+    const SoftKeyboardView* panel = chooser->findChild<SoftKeyboardView*>();
+    EXPECT_TRUE(!panel || !panel->isVisible()) << "the phone keyboard lies over the chooser";
+    auto* buttons = chooser->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr) << "not the chooser drawn by the toolkit";
+    QAbstractButton* open = buttons->button(QDialogButtonBox::Open);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isVisible());
+
+    // The file is picked in the list, then opened with 打开 (Open): the chooser's confirmation.
+    chooser->setDirectory(folder.path());
+    // The view the chooser shows: its list or its detail view.
+    QAbstractItemView* list = nullptr;
+    for (auto* view : chooser->findChildren<QAbstractItemView*>()) {
+        if (view->isVisible() && (view->objectName() == "listView" || view->objectName() == "treeView")) {
+            list = view;
+        }
+    }
+    ASSERT_NE(list, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_NE(model, nullptr);
+    QRect row;
+    ASSERT_TRUE(advanceUntil([&] {
+        row = list->visualRect(model->index(file));
+        return row.isValid() && !row.isEmpty();
+    })) << "the file is not listed";
+    ASSERT_TRUE(PrivateDesktop::click(list->viewport(), row.center()));
+    ASSERT_TRUE(advanceUntil([&] { return open->isEnabled(); }))
+        << list->objectName().toStdString() << " row " << row.x() << "," << row.y() << " selected "
+        << chooser->selectedFiles().join(',').toStdString() << " focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the phone keyboard came up in the chooser";
+    saveScreenshot(chooser, QStringLiteral("desktop-file-chooser-%1").arg(device()));
+    ASSERT_TRUE(PrivateDesktop::click(open, open->rect().center()));
+
+    ASSERT_TRUE(advanceUntil([&] {
+        return m_chat && !m_chat->messageArray().isEmpty() &&
+               m_chat->messageArray().last()->msgType == RVMessageKind::File;
+    })) << "the picked file was not sent";
+    EXPECT_EQ(m_chat->messageArray().last()->filename, QStringLiteral("report.pdf"));
+    EXPECT_TRUE(
+        advanceUntil([&] { return !requests(QStringLiteral("customer.visitor.msg.send")).isEmpty(); }));
+    EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the chooser's closing brought the phone keyboard up";
+    saveScreenshot(window(), QStringLiteral("desktop-file-sent-%1").arg(device()));
+}
+
+// The window shows the chat beside another application's window, which has the focus: the
+// chat's messages are in view and not notified; another conversation's are.
+TEST_P(ShellDesktopWindow, TheChatInViewInAVisibleUnfocusedWindowIsNotNotified) {
+    constexpr qint64 kOther = 10003;
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_NE(openChatInFront(), nullptr);
+    settle(2.0);
+    ASSERT_TRUE(openOtherWindow());
+    ASSERT_TRUE(advanceUntil([] { return !UserAttention::shared().windowSeen(); })) << "the focus left";
+    EXPECT_TRUE(UserAttention::windowOnScreen(window()->windowHandle())) << "the window is beside the other";
+
+    const QString inView = QStringLiteral("看得见的消息");
+    push(inView, kService);
+    ASSERT_TRUE(advanceUntil([&] {
+        return std::any_of(m_chat->messageArray().begin(), m_chat->messageArray().end(),
+                           [&](const auto& row) { return row->content == inView; });
+    })) << "the message never reached the open chat";
+    const QString elsewhere = QStringLiteral("另一个人的消息");
+    push(elsewhere, kOther);
+    ASSERT_TRUE(advanceUntil([] { return !bus().calls().isEmpty(); })) << "the other chat's was not notified";
+    advanceFor(1.0);
+    ASSERT_EQ(bus().calls().size(), 1);
+    EXPECT_EQ(bus().calls().first().body, elsewhere);
+    saveScreenshot(window(), QStringLiteral("desktop-chat-in-view-%1").arg(device()));
+}
