@@ -16,11 +16,13 @@ namespace {
 constexpr const char* kNextMsgId = "next_msgid";
 constexpr const char* kSeeded = "seeded";
 
-// A msgid or version past the last one and not below the clock in microseconds: a folder
-// wiped or restored from an older copy forgets the last one, not the time. Microseconds since
-// the epoch stay far below 2^53, so a client reading them as JSON numbers keeps them exact.
-qint64 numberAfter(qint64 last) {
-    return std::max(last + 1, Clock::nowMs() * 1000);
+// Where this server's msgids and versions start: the clock in microseconds when the store was
+// made or opened. A folder wiped or restored from an older copy forgets the last one, not the
+// time, and a server gives out far fewer than a million a second, so nothing given before is given
+// again; from there they go up by one, dense, as readers of a sync expect. Microseconds since the
+// epoch stay far below 2^53, so a client reading them as JSON numbers keeps them exact.
+qint64 startOfNumbers() {
+    return Clock::nowMs() * 1000;
 }
 
 // A table's row as kept: rows are objects, but a fixture may hold any JSON value.
@@ -34,7 +36,11 @@ QJsonValue rowOf(const QString& text) {
 
 } // namespace
 
-DataStore::DataStore() : m_memory(ServerDatabase::openInMemory()) {
+qint64 DataStore::numberAfter(qint64 last) const {
+    return std::max(last + 1, m_firstNumber);
+}
+
+DataStore::DataStore() : m_memory(ServerDatabase::openInMemory()), m_firstNumber(startOfNumbers()) {
     m_pushes.open(*m_memory);
 }
 
@@ -47,6 +53,7 @@ void DataStore::close() {
     m_tables.clear();
     m_versions.clear();
     m_lastMsgId = 0;
+    m_firstNumber = startOfNumbers();
     m_memory = ServerDatabase::openInMemory();
     m_pushes.open(*m_memory);
 }
@@ -82,6 +89,7 @@ bool DataStore::loadSeed(const QString& seed, QString* error) {
 
 bool DataStore::open(ServerDatabase& database, const QString& seed, QString* error) {
     m_database = &database;
+    m_firstNumber = startOfNumbers();
     database.execute("CREATE TABLE IF NOT EXISTS data_tables (name TEXT PRIMARY KEY)");
     database.execute("CREATE TABLE IF NOT EXISTS data_rows (name TEXT NOT NULL, position INTEGER NOT NULL, "
                      "row TEXT NOT NULL, PRIMARY KEY (name, position))");
@@ -127,7 +135,8 @@ void DataStore::readBack() {
         m_versions[uid] = std::max(m_versions[uid], version);
     }
     // The stored pushes are read from the file as they are asked: a lost change left none behind.
-    m_lastMsgId = std::max({m_lastMsgId, m_database->number(kNextMsgId).value_or(0), m_pushes.highestMsgid()});
+    m_lastMsgId =
+        std::max({m_lastMsgId, m_database->number(kNextMsgId).value_or(0), m_pushes.highestMsgid()});
 }
 
 // Writes the rows that differ; a removed row moves the ones after it up.

@@ -70,6 +70,7 @@ public:
     int updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change);
 
 private:
+    [[nodiscard]] qint64 numberAfter(qint64 last) const;
     void readBack();
     void writeTable(const QString& name, const QJsonArray& before, const QJsonArray& after);
 
@@ -80,4 +81,5 @@ private:
     PushStore m_pushes;
     std::map<qint64, qint64> m_versions;
     qint64 m_lastMsgId = 0;
+    qint64 m_firstNumber = 0; // the least msgid or version given from now on
 };

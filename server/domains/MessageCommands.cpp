@@ -142,10 +142,8 @@ std::optional<ArriveReport> arriveReportOf(const QJsonObject& object) {
 // Takes the reports that name the user's own conversations, those it holds messages in and the
 // chats its seller opens to it (others, whatever their number, leave nothing behind): records how
 // far each has arrived, and its chat messages up to that id count as seen from then on. Each
-// conversation is found by key, so a report costs the same whatever the user holds. Returns the
-// reports taken, in the order given.
-std::vector<ArriveReport> takeArrives(ServerContext& context, qint64 uid,
-                                      const std::vector<ArriveReport>& reports) {
+// conversation is found by key, so a report costs the same whatever the user holds.
+void takeArrives(ServerContext& context, qint64 uid, const std::vector<ArriveReport>& reports) {
     using Conversation = std::pair<qint64, qint64>; // code, id
     std::map<Conversation, qint64> upTo;
     for (const ArriveReport& report : reports) {
@@ -166,15 +164,12 @@ std::vector<ArriveReport> takeArrives(ServerContext& context, qint64 uid,
             pushes.replace(stored);
         }
     }
-    std::vector<ArriveReport> taken;
     for (const ArriveReport& report : reports) {
         if (held.contains({report.code, report.srcid}) ||
             (report.code == 5 && chat_parties::isSellersParty(context.store, uid, report.srcid))) {
             context.arrives.record(uid, report.code, report.srcid, report.maxMsgid);
-            taken.push_back(report);
         }
     }
-    return taken;
 }
 
 Envelope arrive(const CommandRequest& request) {
@@ -201,8 +196,11 @@ Envelope arriveBatch(const CommandRequest& request) {
             reports.push_back(*report);
         }
     }
+    // Every report read is answered, kept or not: one for a conversation the server does not hold
+    // (made up, or forgotten by a server that lost its data) is not asked again and again.
+    takeArrives(request.context, request.uid, reports);
     QJsonArray accepted;
-    for (const ArriveReport& report : takeArrives(request.context, request.uid, reports)) {
+    for (const ArriveReport& report : reports) {
         accepted.append(QJsonObject{{str("max_msgid"), QString::number(report.maxMsgid)},
                                     {str("code"), QString::number(report.code)},
                                     {str("srcid"), QString::number(report.srcid)}});

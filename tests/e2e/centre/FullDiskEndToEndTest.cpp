@@ -9,6 +9,7 @@
 #include "RVMessageParserManager.h"
 #include "RVUdpConfig.h"
 #include "ServerHarness.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -16,60 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
-
-#include <sys/mount.h>
 
 using namespace testing_support;
 using namespace centre_e2e;
 
 namespace {
-
-// A small file system of its own (a tmpfs; mounting needs root), and a file that fills it.
-class SmallDisk {
-public:
-    SmallDisk() {
-        if (::mount("lanxu-small-disk", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
-                    MS_NOSUID | MS_NODEV, "size=8m") != 0) {
-            m_error = QStringLiteral("mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
-            return;
-        }
-        m_mounted = true;
-    }
-    ~SmallDisk() {
-        if (m_mounted) {
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-        }
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    [[nodiscard]] QString path() const { return m_dir.path(); }
-    // Empty when mounted, else why not.
-    [[nodiscard]] QString error() const { return m_error; }
-
-    // Writes until not one more byte fits.
-    bool fill() {
-        QFile filler(fillerPath());
-        if (!filler.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        return true;
-    }
-    bool free() { return QFile::remove(fillerPath()); }
-
-private:
-    [[nodiscard]] QString fillerPath() const { return m_dir.path() + QStringLiteral("/filler"); }
-
-    QTemporaryDir m_dir;
-    QString m_error;
-    bool m_mounted = false;
-};
 
 class FullDisk : public ::testing::Test {
 protected:
@@ -118,7 +71,7 @@ protected:
         return found;
     }
 
-    SmallDisk m_disk;
+    SmallDisk m_disk{8 * 1024 * 1024};
     std::unique_ptr<TempHome> m_home;
     ServerHarness m_server;
     centre_e2e::CentreAppShell m_shell;
@@ -152,7 +105,7 @@ TEST_F(FullDisk, MessagesThatCouldNotBeStoredArriveOnceThereIsRoom) {
     EXPECT_EQ(stored(QStringLiteral("full-"), kCount), 0);
     EXPECT_EQ(told, 1) << "told once, not once per message or retry";
 
-    ASSERT_TRUE(m_disk.free());
+    m_disk.makeRoom();
     EXPECT_TRUE(advanceUntil([&] { return stored(QStringLiteral("full-"), kCount) == kCount; }))
         << stored(QStringLiteral("full-"), kCount);
     ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));

@@ -150,7 +150,7 @@ protected:
     // Ten messages of history, then the server comes back on folder; two messages wait there and
     // one comes live. Every earlier message stays, each message is stored once, the new ones count
     // as unread and the conversation's row shows the newest.
-    void historyOutlivesTheServer(const QString& folder, const QString& positionAfter) {
+    void historyOutlivesTheServer(const QString& folder) {
         const int unreadBefore = unread();
         serverBackOn(folder);
         push("new-1", "新 1");
@@ -173,6 +173,12 @@ protected:
             EXPECT_TRUE(shown.contains(guid)) << guid.toStdString();
         }
         EXPECT_EQ(shown.size(), expected.size());
+        // The new server's messages come after every earlier one, in the order they came.
+        const RVMessageList newestFirst = conversation(kService);
+        ASSERT_GE(newestFirst.size(), 3u);
+        EXPECT_EQ(newestFirst[0]->guid, "new-live");
+        EXPECT_EQ(newestFirst[1]->guid, "new-2");
+        EXPECT_EQ(newestFirst[2]->guid, "new-1");
         const auto mine = RVMessageDBHelper::selectMessageWithGuid("mine");
         ASSERT_NE(mine, nullptr);
         EXPECT_EQ(mine->content, "我发的");
@@ -182,12 +188,15 @@ protected:
         EXPECT_EQ(row->guid, "new-live");
 
         // The next start goes on from the new server's history, without another clear.
+        const QString positionAfter = QString::number(m_server->server().context().store.lastVersion(kUid));
         centre_e2e::restartClient(kUid);
         loginAndFinishSync();
         EXPECT_EQ(lastAskedVersion(), positionAfter);
         EXPECT_EQ(conversation(kService).size(), size_t(expected.size()));
     }
 
+    // Before the server: its ids and versions start from the clock it first meets.
+    VirtualTimeScope m_time;
     QTemporaryDir m_folder;
     TempHome m_home;
     std::unique_ptr<ServerHarness> m_server;
@@ -195,17 +204,15 @@ protected:
 };
 
 TEST_F(ServerLoss, AServerBackOnAnEmptyFolderTakesNoMessageFromTheDevice) {
-    VirtualTimeScope time;
     pushHistory(1, 10);
     loginAndFinishSync();
     ASSERT_EQ(conversation(kService).size(), 10u);
     storeOwnMessages();
     QTemporaryDir empty;
-    historyOutlivesTheServer(empty.path(), QStringLiteral("3"));
+    historyOutlivesTheServer(empty.path());
 }
 
 TEST_F(ServerLoss, AServerBackOnAnOlderCopyTakesNoMessageFromTheDevice) {
-    VirtualTimeScope time;
     pushHistory(1, 6);
     loginAndFinishSync();
     QTemporaryDir older;
@@ -215,17 +222,17 @@ TEST_F(ServerLoss, AServerBackOnAnOlderCopyTakesNoMessageFromTheDevice) {
     loginAndFinishSync();
     ASSERT_EQ(conversation(kService).size(), 10u);
     storeOwnMessages();
-    historyOutlivesTheServer(older.path(), QStringLiteral("9"));
+    historyOutlivesTheServer(older.path());
 }
 
 // A server that answers with a clear and an item far past what it holds: nothing is deleted, and
 // the far version is not where the next sync starts.
 TEST_F(ServerLoss, AClearWithAFarVersionDeletesNothingAndIsNotThePosition) {
-    VirtualTimeScope time;
     pushHistory(1, 10);
     loginAndFinishSync();
     storeOwnMessages();
     centre_e2e::restartClient(kUid);
+    const qint64 held = m_server->server().context().store.lastVersion(kUid);
     m_server->post(QStringLiteral("syncclear"), {{"uid", kUid}});
     m_server->server().context().store.addPush(
         kUid, QJsonObject{{"code", 5},
@@ -233,7 +240,7 @@ TEST_F(ServerLoss, AClearWithAFarVersionDeletesNothingAndIsNotThePosition) {
                           {"guid", kService},
                           {"promsgid", "far"},
                           {"msgid", "880000"},
-                          {"version", qint64(9'000'000'000)},
+                          {"version", held + qint64(9'000'000'000)},
                           {"read_state", 0},
                           {"state", 0},
                           {"content", R"({"type":0,"content":"很远的版本"})"}});
@@ -244,7 +251,7 @@ TEST_F(ServerLoss, AClearWithAFarVersionDeletesNothingAndIsNotThePosition) {
 
     centre_e2e::restartClient(kUid);
     loginAndFinishSync();
-    EXPECT_EQ(lastAskedVersion(), "10");
+    EXPECT_EQ(lastAskedVersion(), QString::number(held));
     EXPECT_EQ(conversation(kService).size(), 13u);
 }
 

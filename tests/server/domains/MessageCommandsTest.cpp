@@ -176,7 +176,7 @@ TEST_F(ArriveReportsOverTheLink, ReportsNamingConversationsNotTheUsersAreNotTake
         reports.append(report(70'000'000 + srcid, srcid, srcid % 2 == 0 ? 5 : 2));
     }
     const QJsonArray taken = arriveBatch(reports);
-    ASSERT_EQ(taken.size(), 2) << "only the user's own conversations";
+    ASSERT_EQ(taken.size(), kArriveBatchLimit) << "each report read is answered, so none is sent again";
     EXPECT_EQ(taken.at(0).toObject().value("srcid").toString(), QString::number(kService));
     EXPECT_EQ(taken.at(1).toObject().value("srcid").toString(), QString::number(colleague));
     EXPECT_EQ(arrives().count(), 2);
