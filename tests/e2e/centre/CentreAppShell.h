@@ -39,6 +39,22 @@ struct CentreAppShell : RVIMClientCallbackDelegate, RVPushedTextReceiver {
     }
 };
 
+// The client's link reports to the shell, and the user's store is open.
+inline void attachClient(CentreAppShell& shell) {
+    RVIMClientManager::shared().setCallbackDelegate(&shell);
+    RVIMClientManager::shared().setPushReceiver(&shell);
+    RVDatabaseManager::openUserDatabaseForUid(kUid);
+}
+
+// The client signs out and lets go of the shell, then of the store once the parser is done.
+inline void detachClient() {
+    RVIMClientManager::shared().logout();
+    RVIMClientManager::shared().setCallbackDelegate(nullptr);
+    RVIMClientManager::shared().setPushReceiver(nullptr);
+    RVMessageParserManager::shared().waitUntilIdle();
+    RVDatabaseManager::closeUserTableDatabase();
+}
+
 // The client signs out of the link and ends, as when the app is closed; the next start opens
 // the user's store and reads the settings from disk again.
 inline void restartClient(qint64 uid) {

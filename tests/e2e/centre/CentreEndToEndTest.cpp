@@ -65,17 +65,9 @@ protected:
     void SetUp() override {
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(harness.baseUrl());
-        RVIMClientManager::shared().setCallbackDelegate(&shell);
-        RVIMClientManager::shared().setPushReceiver(&shell);
-        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        centre_e2e::attachClient(shell);
     }
-    void TearDown() override {
-        RVIMClientManager::shared().logout();
-        RVIMClientManager::shared().setCallbackDelegate(nullptr);
-        RVIMClientManager::shared().setPushReceiver(nullptr);
-        RVMessageParserManager::shared().waitUntilIdle();
-        RVDatabaseManager::closeUserTableDatabase();
-    }
+    void TearDown() override { centre_e2e::detachClient(); }
 
     void login() {
         const int before = shell.connections;

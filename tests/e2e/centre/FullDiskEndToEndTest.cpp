@@ -33,19 +33,13 @@ protected:
         m_home = std::make_unique<TempHome>(m_disk.path());
         RVUdpConfig::configApp(9, 0);
         RVUdpConfig::setupServer(m_server.baseUrl());
-        RVIMClientManager::shared().setCallbackDelegate(&m_shell);
-        RVIMClientManager::shared().setPushReceiver(&m_shell);
-        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        centre_e2e::attachClient(m_shell);
     }
     void TearDown() override {
         if (!m_home) {
             return;
         }
-        RVIMClientManager::shared().logout();
-        RVIMClientManager::shared().setCallbackDelegate(nullptr);
-        RVIMClientManager::shared().setPushReceiver(nullptr);
-        RVMessageParserManager::shared().waitUntilIdle();
-        RVDatabaseManager::closeUserTableDatabase();
+        centre_e2e::detachClient();
         m_home.reset();
     }
 

@@ -61,17 +61,9 @@ protected:
     void SetUp() override {
         RVUdpConfig::configApp(9, 0);
         startServer(m_folder.path());
-        RVIMClientManager::shared().setCallbackDelegate(&m_shell);
-        RVIMClientManager::shared().setPushReceiver(&m_shell);
-        RVDatabaseManager::openUserDatabaseForUid(kUid);
+        centre_e2e::attachClient(m_shell);
     }
-    void TearDown() override {
-        RVIMClientManager::shared().logout();
-        RVIMClientManager::shared().setCallbackDelegate(nullptr);
-        RVIMClientManager::shared().setPushReceiver(nullptr);
-        RVMessageParserManager::shared().waitUntilIdle();
-        RVDatabaseManager::closeUserTableDatabase();
-    }
+    void TearDown() override { centre_e2e::detachClient(); }
 
     void startServer(const QString& folder) {
         m_server = std::make_unique<ServerHarness>(QStringLiteral("demo"), folder);
