@@ -1,7 +1,7 @@
 // The platform server's message interfaces against a user who holds 1,000 and 100,000 stored
-// messages: a sync page, a history page, a send, an arrive report and the recall of a msgid
-// nobody holds. Each figure should be about the same at both sizes: the ratio of the two shows
-// whether a request's cost grows with the store.
+// messages: a sync page, a history page, a send, an arrive report, the recall of a msgid
+// nobody holds and a page of the control routes' list of the user's messages. Each figure should be about the
+// same at both sizes: the ratio of the two shows whether a request's cost grows with the store.
 //
 // The stored messages are written in one transaction when a size is first measured, so setting
 // up the larger store takes seconds, not minutes.
@@ -148,6 +148,18 @@ void BM_RecallUnknown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecallUnknown)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// 100 of the user's messages from the middle of the store, as the control routes list them.
+void BM_ControlMessagesPage(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    for (auto _ : state) {
+        if (world.store().pushPage(kUser, state.range(0) / 2, 100).rows.size() != 100) {
+            state.SkipWithError("the page does not hold 100 messages");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ControlMessagesPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -203,9 +203,9 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QUrlQuery query = request.query();
                    const RowPage page =
-                       rowPage(context.store.pushes(query.queryItemValue(str("uid")).toLongLong()),
-                               query.queryItemValue(str("after")).toLongLong(),
-                               query.queryItemValue(str("limit")).toLongLong());
+                       context.store.pushPage(query.queryItemValue(str("uid")).toLongLong(),
+                                              query.queryItemValue(str("after")).toLongLong(),
+                                              query.queryItemValue(str("limit")).toLongLong());
                    reply.json(QJsonObject{
                        {str("messages"), page.rows}, {str("last"), page.last}, {str("more"), page.more}});
                });

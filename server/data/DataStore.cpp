@@ -227,6 +227,19 @@ QJsonArray DataStore::pushes(qint64 uid) const {
     return stored;
 }
 
+RowPage DataStore::pushPage(qint64 uid, qint64 after, qint64 limit) const {
+    // A user's positions run from 0 without a gap (pushes are only added), so a row's position
+    // is its place in the list.
+    const auto read = [this, uid](qint64 from, qint64 count) {
+        QJsonArray rows;
+        for (const QJsonObject& push : m_pushes.fromPosition(uid, from, count)) {
+            rows.append(push);
+        }
+        return rows;
+    };
+    return rowPage(read, after, limit);
+}
+
 qint64 DataStore::lastVersion(qint64 uid) const {
     auto it = m_versions.find(uid);
     return it == m_versions.end() ? 0 : it->second;
@@ -239,20 +252,4 @@ qint64 DataStore::nextVersion(qint64 uid) {
         m_database->execute("INSERT OR REPLACE INTO versions (uid, version) VALUES (?, ?)", uid, last);
     }
     return last;
-}
-
-int DataStore::updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change) {
-    ServerDatabase::Change writes(m_database);
-    // Written once the read is done: a row changed under a running query may be read again.
-    std::vector<PushStore::Stored> changed;
-    m_pushes.forEach(uid, [&](const PushStore::Stored& stored) {
-        PushStore::Stored edited = stored;
-        if (change(edited.owner, edited.push)) {
-            changed.push_back(std::move(edited));
-        }
-    });
-    for (const PushStore::Stored& stored : changed) {
-        m_pushes.replace(stored);
-    }
-    return int(changed.size());
 }

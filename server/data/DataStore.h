@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Paging.h"
 #include "PushStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,8 +53,10 @@ public:
     // Msgids and versions start past the clock (microseconds since the epoch) and past every one
     // stored: a server on a wiped or restored folder gives out none it gave out before.
     QJsonObject addPush(qint64 uid, QJsonObject push);
-    // Every push of the user in the order stored: reads them all, for checks and the control routes.
+    // Every push of the user in the order stored: reads them all, for checks.
     [[nodiscard]] QJsonArray pushes(qint64 uid) const;
+    // One page of them, as the control routes answer it: read by position, not all of them.
+    [[nodiscard]] RowPage pushPage(qint64 uid, qint64 after, qint64 limit) const;
     // The indexed reads and edits of the stored pushes.
     [[nodiscard]] PushStore& pushStore() { return m_pushes; }
     [[nodiscard]] const PushStore& pushStore() const { return m_pushes; }
@@ -64,10 +66,6 @@ public:
     [[nodiscard]] qint64 lastVersion(qint64 uid) const;
     // Raises and returns the user's version, for a stored push that changed.
     qint64 nextVersion(qint64 uid);
-    // Lets change edit the user's stored pushes in place (every user's when uid is 0); change
-    // gets the owner and the push and answers whether it changed it. Returns how many changed.
-    // Reads every push it may change: the queries of pushStore() find them by key.
-    int updatePushes(qint64 uid, const std::function<bool(qint64 owner, QJsonObject& push)>& change);
 
 private:
     [[nodiscard]] qint64 numberAfter(qint64 last) const;

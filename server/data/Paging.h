@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <functional>
 
 // The rows [first, last) of one page out of rowCount rows, without overflow for any page number:
 // a page past the end is empty, however large its number.
@@ -33,5 +34,11 @@ struct RowPage {
     bool more = false;
 };
 
+// Up to count rows from the position `from` (the first row is at 0), fewer at the end.
+using RowReader = std::function<QJsonArray(qint64 from, qint64 count)>;
+
 // limit: kMaxRowsPerPage when absent (0).
 [[nodiscard]] RowPage rowPage(const QJsonArray& rows, qint64 after, qint64 limit = 0);
+// The same page read a few rows at a time from a store, so that no more than the page and a few
+// rows past it is held, whatever the store holds.
+[[nodiscard]] RowPage rowPage(const RowReader& read, qint64 after, qint64 limit = 0);

@@ -129,6 +129,15 @@ std::vector<QJsonObject> PushStore::all(qint64 owner) const {
     return pushes;
 }
 
+std::vector<QJsonObject> PushStore::fromPosition(qint64 owner, qint64 position, qint64 limit) const {
+    std::vector<QJsonObject> pushes;
+    m_database->query(
+        "SELECT push FROM pushes WHERE owner = ? AND position >= ? ORDER BY position LIMIT ?",
+        [&pushes](SQLite::Statement& row) { pushes.push_back(pushOf(row.getColumn(0))); }, owner, position,
+        limit);
+    return pushes;
+}
+
 std::vector<QJsonObject> PushStore::afterVersion(qint64 owner, qint64 version,
                                                  const std::vector<qint64>& codes, int limit) const {
     // One indexed range per code, merged: a single query over all the codes would sort every

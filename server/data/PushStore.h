@@ -33,6 +33,8 @@ public:
 
     // Every push of the owner, in the order they were stored.
     [[nodiscard]] std::vector<QJsonObject> all(qint64 owner) const;
+    // Up to limit pushes of the owner in stored order, from the position on (the first is at 0).
+    [[nodiscard]] std::vector<QJsonObject> fromPosition(qint64 owner, qint64 position, qint64 limit) const;
     // Up to limit pushes of the owner of any of the codes with a version above the given one,
     // lowest version first.
     [[nodiscard]] std::vector<QJsonObject> afterVersion(qint64 owner, qint64 version,

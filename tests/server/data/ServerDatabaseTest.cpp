@@ -79,16 +79,13 @@ TEST(ServerDatabase, ARestartOnTheSameFolderKeepsEachKindOfState) {
         first.store.setTable("feedback", QJsonArray{});
         // Messages: stored, then one read and one given a new version, as a recall does.
         first.store.addPush(kUid, chat("一", "guid-1"));
-        first.store.addPush(kUid, chat("二"));
+        const qint64 read = first.store.addPush(kUid, chat("二")).value("msgid").toString().toLongLong();
         first.store.addPush(kPeer, chat("三"));
-        first.store.updatePushes(kUid, [&first](qint64 owner, QJsonObject& push) {
-            if (push.value("content").toString() != "二") {
-                return false;
-            }
-            push.insert("read_state", 1);
-            push.insert("version", first.store.nextVersion(owner));
-            return true;
-        });
+        for (PushStore::Stored stored : first.store.pushStore().chatCopies(read, 0, kUid)) {
+            stored.push.insert("read_state", 1);
+            stored.push.insert("version", first.store.nextVersion(kUid));
+            first.store.pushStore().replace(stored);
+        }
         // Sessions: one kept, one of a user kicked since.
         session = first.sessions.issue(kUid);
         revoked = first.sessions.issue(kPeer);
