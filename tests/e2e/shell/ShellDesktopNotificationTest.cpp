@@ -1,13 +1,12 @@
 // A message pushed while the window is in the background reaches the desktop's notification
 // service (a recording one on a private session bus); clicking it opens the conversation, and
 // clearing the unread counts takes it back.
+#include "DesktopStandInsFixture.h"
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
 #include "DesktopNotifications.h"
-#include "DeviceSources.h"
-#include "PrivateNotificationBus.h"
 #include "RVBigTitleNavigationView.h"
 #include "RVButton.h"
 #include "RVChatListController.h"
@@ -27,28 +26,12 @@ using namespace testing_support;
 
 namespace {
 
-const QString kBusError = PrivateNotificationBus::startSessionBus(); // before anything opens the bus
+const DesktopStandIns kStandIns(DesktopStandIns::Parts::NotificationBus);
 
 } // namespace
 
-class ShellDesktopNotification : public ShellFixture {
+class ShellDesktopNotification : public OnDesktopStandIns<ShellFixture> {
 protected:
-    void SetUp() override {
-        if (!kBusError.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
-        }
-        ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
-        bus().clear();
-        ShellFixture::SetUp();
-        DeviceSources::setKind(DeviceSourceKind::Real);
-    }
-    void TearDown() override {
-        DeviceSources::setKind(DeviceSourceKind::Synthetic);
-        if (kBusError.isEmpty()) {
-            ShellFixture::TearDown();
-        }
-    }
-    static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
     void push(const QString& text, qint64 from = kService) {
         harness.post("push", {{"uid", kUid}, {"from", from}, {"type", 0}, {"content", text}});
     }

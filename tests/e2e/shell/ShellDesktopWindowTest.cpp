@@ -2,12 +2,10 @@
 // window manager (openbox), a person's clicks and keys through the X server, another
 // application's window beside the client's, and a recording notification service on a private
 // session bus.
-#include "PrivateDesktop.h"
-#include "PrivateNotificationBus.h"
+#include "DesktopStandInsFixture.h"
 #include "ProfiledShellFixture.h"
 
 #include "Clock.h"
-#include "DeviceSources.h"
 #include "RVDocumentManager.h"
 #include "RVFilePickerController.h"
 #include "RVFilePickerMenuView.h"
@@ -41,36 +39,18 @@ using namespace testing_support;
 
 namespace {
 
-// Both before anything opens the display or the bus.
-const QString kDesktopError = PrivateDesktop::start();
-const QString kBusError = PrivateNotificationBus::startSessionBus();
+const DesktopStandIns kStandIns(DesktopStandIns::Parts::DisplayAndNotificationBus);
 
-class ShellDesktopWindow : public ProfiledShellFixture {
+class ShellDesktopWindow : public OnDesktopStandIns<ProfiledShellFixture> {
 protected:
-    void SetUp() override {
-        if (!kDesktopError.isEmpty()) {
-            GTEST_SKIP() << "no private desktop: " << kDesktopError.toStdString();
-        }
-        if (!kBusError.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
-        }
-        ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
-        bus().clear();
-        ProfiledShellFixture::SetUp();
-        DeviceSources::setKind(DeviceSourceKind::Real);
-    }
     void TearDown() override {
         if (m_other.state() != QProcess::NotRunning) {
             m_other.kill();
             m_other.waitForFinished(5000);
         }
-        DeviceSources::setKind(DeviceSourceKind::Synthetic);
-        if (kDesktopError.isEmpty() && kBusError.isEmpty()) {
-            settle(1);
-            ProfiledShellFixture::TearDown();
-        }
+        settle(1);
+        OnDesktopStandIns::TearDown();
     }
-    static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
 
     // The chat with customer service in the window, which has the focus; null where a step failed.
     WQMT_BaseChatController* openChatInFront() {

@@ -2,13 +2,11 @@
 // manager (openbox on a private X display) with the desktop's notification service on a private
 // session bus: it is notified as any other, and reported read only once the window is active
 // again with its row on screen.
-#include "PrivateDesktop.h"
-#include "PrivateNotificationBus.h"
+#include "DesktopStandInsFixture.h"
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
 #include "Clock.h"
-#include "DeviceSources.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
 #include "RVContactItem.h"
@@ -31,35 +29,17 @@ using namespace testing_support;
 
 namespace {
 
-// Both before anything opens the display or the bus.
-const QString kDesktopError = PrivateDesktop::start();
-const QString kBusError = PrivateNotificationBus::startSessionBus();
+const DesktopStandIns kStandIns(DesktopStandIns::Parts::DisplayAndNotificationBus);
 
-class ShellWindowAttention : public ShellFixture {
+class ShellWindowAttention : public OnDesktopStandIns<ShellFixture> {
 protected:
-    void SetUp() override {
-        if (!kDesktopError.isEmpty()) {
-            GTEST_SKIP() << "no private desktop: " << kDesktopError.toStdString();
-        }
-        if (!kBusError.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << kBusError.toStdString();
-        }
-        ASSERT_TRUE(bus().isUp()) << bus().error().toStdString();
-        bus().clear();
-        ShellFixture::SetUp();
-        DeviceSources::setKind(DeviceSourceKind::Real);
-    }
     void TearDown() override {
         if (m_cover.state() != QProcess::NotRunning) {
             m_cover.kill();
             m_cover.waitForFinished(5000);
         }
-        DeviceSources::setKind(DeviceSourceKind::Synthetic);
-        if (kDesktopError.isEmpty() && kBusError.isEmpty()) {
-            ShellFixture::TearDown();
-        }
+        OnDesktopStandIns::TearDown();
     }
-    static PrivateNotificationBus& bus() { return PrivateNotificationBus::shared(); }
     static bool seen() { return UserAttention::shared().windowSeen(); }
 
     // The server's id of the pushed message.
