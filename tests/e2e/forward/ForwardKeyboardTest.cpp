@@ -328,5 +328,11 @@ TEST_P(ForwardKeyboard, CancellingTheQuestionByKeyboardTakesItAway) {
     QWidget* focused = QApplication::focusWidget();
     EXPECT_TRUE(focused && picker->view()->window()->isAncestorOf(focused))
         << "nothing has the focus after 取消";
+    // The person starts picking again from the first row.
+    for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+        key(Qt::Key_Tab);
+    }
+    EXPECT_EQ(focusedRow(recent), 0) << "Tab no longer reaches the first row; on "
+                                     << focusedLabel().toStdString();
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-cancelled-%1").arg(device()));
 }

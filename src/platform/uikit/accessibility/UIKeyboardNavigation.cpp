@@ -384,7 +384,18 @@ bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forwar
 // it moved.
 bool scrollToItsEnd(UIScrollView* list, bool toEnd) {
     const QPointF offset = list->contentOffset();
-    const double y = toEnd ? list->maximumContentOffset().y() : list->minimumContentOffset().y();
+    double y = toEnd ? list->maximumContentOffset().y() : list->minimumContentOffset().y();
+    // A table's last row may have a blank end below it (a tall footer): only as far as shows it.
+    if (auto* table = qobject_cast<UITableView*>(list); table && toEnd) {
+        for (int section = table->numberOfSections() - 1; section >= 0; --section) {
+            if (const int rows = table->numberOfRowsInSection(section); rows > 0) {
+                const QRectF last = table->rectForRowAtIndexPath(IndexPath::forRow(rows - 1, section));
+                y = std::clamp(last.bottom() + table->contentInset().bottom - table->height(),
+                               table->minimumContentOffset().y(), y);
+                break;
+            }
+        }
+    }
     if (y == offset.y()) {
         return false;
     }
@@ -878,13 +889,25 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
     qsizetype index = indexOfNow(order);
     // The list's next row may lie wholly beyond its edge, not made yet: move the list on until
     // it shows or the list ends.
+    QPointer<UIScrollView> searched;
+    QPointF searchedFrom;
+    Target beyond; // what comes after the list, when nothing more shows in it
     for (int step = 0; index >= 0 && step < kRevealSteps; ++step) {
         UIScrollView* list = enclosingList(order[index].widget, forward);
         const qsizetype following = index + (forward ? 1 : -1);
-        const bool leavesList = following < 0 || following >= order.size() ||
-                                !(list && list->isAncestorOf(order[following].widget));
-        if (!list || !leavesList || !scrollListOn(list, accessibleOf(order[index]), forward)) {
+        const bool outOfOrder = following < 0 || following >= order.size();
+        if (!list || (searched && list != searched) ||
+            !(outOfOrder || !list->isAncestorOf(order[following].widget))) {
             break;
+        }
+        const QPointF from = list->contentOffset();
+        if (!scrollListOn(list, accessibleOf(order[index]), forward)) {
+            break;
+        }
+        if (!searched) {
+            searched = list;
+            searchedFrom = from;
+            beyond = outOfOrder ? Target{} : order[following];
         }
         order = focusOrder(window);
         index = indexOfNow(order);
@@ -892,12 +915,27 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
             return;
         }
     }
-    const bool wraps = index >= 0 && index == (forward ? order.size() - 1 : 0);
+    bool wraps = index >= 0 && index == (forward ? order.size() - 1 : 0);
     qsizetype next = 0;
     if (index < 0 || wraps) {
         next = forward ? 0 : order.size() - 1;
     } else {
         next = index + (forward ? 1 : -1);
+    }
+    // The list held nothing more: it goes back to where it was rather than stay on its blank end,
+    // where no row would show for Tab to enter it by, and the focus goes on past it.
+    if (searched && (index < 0 || !searched->isAncestorOf(order[next].widget))) {
+        searched->setContentOffsetFollowingFocus(searchedFrom);
+        order = focusOrder(window);
+        if (order.isEmpty()) {
+            return;
+        }
+        next = beyond.isValid() ? order.indexOf(beyond) : -1;
+        wraps = next < 0;
+        if (wraps) {
+            next = forward ? 0 : order.size() - 1;
+        }
+        index = indexOfNow(order);
     }
     // Entering a list, Tab starts at its first row and Shift+Tab at its last, wherever the list
     // was scrolled to: one round of Tab meets every row once. Only what is entered moves; the

@@ -167,6 +167,28 @@ TEST_F(KeyboardNavigationTest, EnteringAListStartsAtItsEndAndWrappingScrollsNoth
     EXPECT_EQ(form->table->contentOffset().y(), bottom);
 }
 
+// Tab past a list's last row moves the list on in search of more rows; where it finds only a
+// blank end (a tall footer), the list goes back to where it was, so that its rows still show and
+// Tab can enter it again.
+TEST_F(KeyboardNavigationTest, TabPastAListsLastRowLeavesItsRowsInViewWhenOnlyABlankEndFollows) {
+    auto* blankEnd = new QWidget;
+    blankEnd->resize(375, 600);
+    form->table->setTableFooterView(blankEnd);
+    form->table->reloadData();
+    settle();
+    UIKeyboardNavigation::shared().focus({form->links, 1});
+    for (int i = 0; i < 3; ++i) {
+        key(&window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusedLabel(), "ListItem '0-2'");
+    const double before = form->table->contentOffset().y();
+    key(&window, Qt::Key_Tab);
+    EXPECT_EQ(focusedLabel(), "Button '提交'");
+    EXPECT_EQ(form->table->contentOffset().y(), before) << "the list was left on its blank end";
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "ListItem '0-2'");
+}
+
 // A list whose rows are one stop (a chat's messages) is entered by Tab at one row, the last that
 // shows whole, scrolling nothing, and left by the next Tab; the arrows move along its rows, and
 // Tab comes back into it at the row they left the focus at. Every row counts as reached.
