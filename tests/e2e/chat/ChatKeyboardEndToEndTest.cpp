@@ -992,8 +992,13 @@ TEST_P(ChatKeyboardEndToEnd, AMessageResentFromItsMarkShowsAndSaysThatItGoes) {
     }
     ASSERT_EQ(focusedLabel(), QStringLiteral("Button '重新发送'"));
     ScreenReaderAlerts alerts;
+    ScreenReaderFocus reader;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     processEvents();
+    ASSERT_FALSE(reader.visits().isEmpty()) << "the focus went nowhere";
+    EXPECT_TRUE(reader.visits().first().startsWith(QStringLiteral("ListItem '")) &&
+                reader.visits().first().contains(QStringLiteral("发送中")))
+        << "the reader heard " << reader.visits().join(", ").toStdString();
     EXPECT_FALSE(marked()) << "the mark stays after Return";
     EXPECT_TRUE(spinning()) << "no spinner after Return";
     EXPECT_TRUE(onResent()) << "the focus went to " << focusedLabel().toStdString();
