@@ -73,6 +73,12 @@ QAbstractButton* buttonTitled(QWidget* root, const QString& text) {
 }
 
 class BrowserShareActions : public ::testing::Test {
+public:
+    // Where a received picture states its size: nowhere (the browser learns it from the
+    // picture), in its width and height (as the server sends a picture), or in the bubbles' size
+    // content as well.
+    enum class Stated { Nowhere, InItsFields, AsContentToo };
+
 protected:
     void SetUp() override {
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
@@ -81,16 +87,8 @@ protected:
         ImageLoader::resetShared();
         WQBrowserContainerController::registerScreen();
         RVForwardMessageController::registerScreen();
-        const QDir served(harness.server().context().filesDir);
-        QDir().mkpath(served.path());
-        QImage picture(406, 543, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-            }
-        }
-        original = served.filePath("p.jpg");
-        ASSERT_TRUE(picture.save(original, "JPEG", 90));
+        original = servePicture(QStringLiteral("p.jpg"), QSize(406, 543));
+        ASSERT_FALSE(original.isEmpty());
 
         auto* chatScreen = new UIViewController;
         navigation = new RVNavigationController(chatScreen);
@@ -107,28 +105,45 @@ protected:
         chat.reset();
     }
 
-    // A received picture; without a stated size the browser learns it from the picture.
-    std::shared_ptr<RVMessageItem> receivedPicture(bool sizeStated) {
+    // A picture the server holds under the name, of the size; its path.
+    QString servePicture(const QString& name, QSize size) {
+        const QDir served(harness.server().context().filesDir);
+        QDir().mkpath(served.path());
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+            }
+        }
+        return picture.save(served.filePath(name), "JPEG", 90) ? served.filePath(name) : QString();
+    }
+    // A received picture of the served file.
+    std::shared_ptr<RVMessageItem> receivedPicture(const QString& name, QSize size, Stated stated) {
         auto message = std::make_shared<RVMessageItem>();
         message->msgType = 3;
-        message->guid = QStringLiteral("received-picture");
+        message->guid = QStringLiteral("received-") + name;
         message->chatId = SignedInChat::kService;
         message->fromId = SignedInChat::kService;
-        message->fileurl = harness.baseUrl().resolved(QUrl("/files/p.jpg")).toString();
-        message->filename = QStringLiteral("p.jpg");
-        if (sizeStated) {
-            message->width = 406;
-            message->height = 543;
-            message->content = WQMessageUtility::imageJsonDataSizeWithWight(406, 543);
+        message->fileurl = harness.baseUrl().resolved(QUrl("/files/" + name)).toString();
+        message->filename = name;
+        if (stated != Stated::Nowhere) {
+            message->width = size.width();
+            message->height = size.height();
+        }
+        if (stated == Stated::AsContentToo) {
+            message->content = WQMessageUtility::imageJsonDataSizeWithWight(size.width(), size.height());
         }
         return message;
     }
     // Opens the browser on the picture and waits until the picture shows.
     WQImagePreviewController* openPicture(bool sizeStated) {
+        return openPicture(receivedPicture(QStringLiteral("p.jpg"), QSize(406, 543),
+                                           sizeStated ? Stated::AsContentToo : Stated::Nowhere));
+    }
+    WQImagePreviewController* openPicture(const std::shared_ptr<RVMessageItem>& message) {
         UIViewController* screen = RVScreenRegistry::create("WQBrowserContainerController");
         auto* browser = dynamic_cast<WQBrowserContainerController*>(screen);
-        dynamic_cast<WQBrowserContainerScreen*>(screen)->setAssets(
-            {{receivedPicture(sizeStated), nullptr, {}}}, 0);
+        dynamic_cast<WQBrowserContainerScreen*>(screen)->setAssets({{message, nullptr, {}}}, 0);
         navigation->pushViewController(screen, false);
         auto* page = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
         EXPECT_NE(page, nullptr);
@@ -158,9 +173,36 @@ protected:
 
 } // namespace
 
-TEST_F(BrowserShareActions, SendToFriendSendsThePictureWithItsOwnSize) {
+// The browser shows a large picture from its reduced copy (a 1200 x 1600 picture as 720 x 960) until
+// the original is asked for: the message sent states the size of the file that goes, whatever the
+// copy on screen, and wherever the received message stated it.
+struct SentPicture {
+    const char* name;
+    QSize size;
+    BrowserShareActions::Stated stated;
+};
+
+void PrintTo(const SentPicture& picture, std::ostream* out) {
+    *out << picture.name;
+}
+
+class SendToFriend : public BrowserShareActions, public ::testing::WithParamInterface<SentPicture> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SendToFriend,
+    ::testing::Values(SentPicture{"small", QSize(406, 543), BrowserShareActions::Stated::Nowhere},
+                      SentPicture{"large", QSize(1200, 1600), BrowserShareActions::Stated::InItsFields},
+                      SentPicture{"largeUnstated", QSize(1200, 1600), BrowserShareActions::Stated::Nowhere},
+                      SentPicture{"largeAsContent", QSize(1200, 1600),
+                                  BrowserShareActions::Stated::AsContentToo}),
+    [](const ::testing::TestParamInfo<SentPicture>& info) { return std::string(info.param.name); });
+
+TEST_P(SendToFriend, SendsThePictureWithItsOwnSize) {
+    const SentPicture picture = GetParam();
+    const QString name = QString::fromLatin1(picture.name) + QStringLiteral(".jpg");
+    ASSERT_FALSE(servePicture(name, picture.size).isEmpty());
     storeFriend();
-    WQImagePreviewController* page = openPicture(false);
+    WQImagePreviewController* page = openPicture(receivedPicture(name, picture.size, picture.stated));
     ASSERT_NE(page, nullptr);
     pressInSheet(page, QStringLiteral("发送给\n好友"));
     ASSERT_TRUE(waitFor([&] {
@@ -185,14 +227,19 @@ TEST_F(BrowserShareActions, SendToFriendSendsThePictureWithItsOwnSize) {
     ASSERT_TRUE(waitFor([&] { return chat->sendRequests().size() == 1; }));
     const QJsonObject content = chat->sentContent(0);
     EXPECT_EQ(content.value("type").toString(), "3");
-    EXPECT_EQ(content.value("width").toString(), "406") << QJsonDocument(content).toJson().constData();
-    EXPECT_EQ(content.value("height").toString(), "543");
+    const QString size = QStringLiteral("%1x%2").arg(picture.size.width()).arg(picture.size.height());
+    EXPECT_EQ(QStringLiteral("%1x%2")
+                  .arg(content.value("width").toString(), content.value("height").toString())
+                  .toStdString(),
+              size.toStdString());
+    EXPECT_EQ(content.value("url").toString(), harness.baseUrl().resolved(QUrl("/files/" + name)).toString())
+        << "another file went";
     const QString guid =
         chat->sendRequests().at(0).toObject().value("params").toObject().value("pro_msg_id").toString();
     const auto sent = RVMessageDBHelper::selectMessageWithGuid(guid);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->chatId, kFriend);
-    EXPECT_EQ(QSize(sent->width, sent->height), QSize(406, 543));
+    EXPECT_EQ(QStringLiteral("%1x%2").arg(sent->width).arg(sent->height).toStdString(), size.toStdString());
 }
 
 TEST_F(BrowserShareActions, SaveToAlbumKeepsTheOriginalBytesAndExtension) {

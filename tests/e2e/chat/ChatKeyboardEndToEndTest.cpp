@@ -3,6 +3,7 @@
 #include "ProfiledShellFixture.h"
 
 #include "AppDelegate.h"
+#include "ChatConversation.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "ListTestSupport.h"
@@ -14,6 +15,7 @@
 #include "SoftKeyboardView.h"
 #include "TypedText.h"
 #include "UIAccessibilityAudit.h"
+#include "UIActivityIndicatorView.h"
 #include "UIEditMenu.h"
 #include "UIFocusRing.h"
 #include "UIKeyboardNavigation.h"
@@ -935,4 +937,98 @@ TEST_P(ChatKeyboardEndToEnd, AWheelTurnedUpAtTheTopLoadsTheOlderHistory) {
     table->setContentOffset(table->minimumContentOffset());
     settle(0.5);
     expectNothingMoreLoads(wheelUp);
+}
+
+// A text that did not go is sent again from its red mark, by Return on the mark and by a click:
+// the mark gives way to the spinner at once and the focus stays with the message, which says it is
+// being sent; then the chat says whether it went. Refused again, the mark comes back; sent, the
+// spinner goes, and the server holds the message once.
+TEST_P(ChatKeyboardEndToEnd, AMessageResentFromItsMarkShowsAndSaysThatItGoes) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    openLongChat(3);
+    // Every attempt of the send line is refused, for one message.
+    const auto refuseOnce = [&] {
+        harness.post("fail", {{"cmd", "customer.visitor.msg.send"},
+                              {"code", 1},
+                              {"msg", QStringLiteral("对方不是您的联系人，无法发送消息")},
+                              {"times", 6}});
+    };
+    refuseOnce();
+    QTest::mouseClick(bar()->inputTextView()->viewport(), Qt::LeftButton);
+    type(QStringLiteral("重发的"));
+    QTest::keyClick(bar()->inputTextView(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return newestText() == QStringLiteral("重发的"); }));
+    const QString guid = m_chat->messageArray().last()->guid;
+    m_chat->inputBar()->resetInputView();
+    const auto cell = [&] {
+        const int row = m_chat->conversation()->indexOfGuid(guid);
+        return qobject_cast<WQBaseMessageCell*>(
+            m_chat->messageTableView()->cellForRowAtIndexPath(IndexPath(0, row)));
+    };
+    const auto marked = [&] { return cell() && cell()->messageResendBtn()->isVisible(); };
+    const auto spinning = [&] {
+        return cell() && cell()->activityIndicatorView() && cell()->activityIndicatorView()->isVisible();
+    };
+    ASSERT_TRUE(advanceUntil(marked, 30)) << "the refused text shows no mark";
+    settle(3); // the refusal's overlay fades
+    const auto onResent = [&] {
+        return focusedLabel().startsWith(QStringLiteral("ListItem '")) &&
+               focusedLabel().contains(QStringLiteral("重发的"));
+    };
+    const auto saidOfIt = [](const ScreenReaderAlerts& alerts, const QString& state) {
+        return !alerts.said()
+                    .filter(QStringLiteral("ListItem '"))
+                    .filter(QStringLiteral("重发的"))
+                    .filter(state)
+                    .isEmpty();
+    };
+
+    // By the keyboard: Return on the mark; the server refuses it again.
+    refuseOnce();
+    UIKeyboardNavigation::shared().focus({cell(), -1});
+    for (int i = 0; i < 4 && focusedLabel() != QStringLiteral("Button '重新发送'"); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        processEvents();
+    }
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '重新发送'"));
+    ScreenReaderAlerts alerts;
+    ScreenReaderFocus reader;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    processEvents();
+    ASSERT_FALSE(reader.visits().isEmpty()) << "the focus went nowhere";
+    EXPECT_TRUE(reader.visits().first().startsWith(QStringLiteral("ListItem '")) &&
+                reader.visits().first().contains(QStringLiteral("发送中")))
+        << "the reader heard " << reader.visits().join(", ").toStdString();
+    EXPECT_FALSE(marked()) << "the mark stays after Return";
+    EXPECT_TRUE(spinning()) << "no spinner after Return";
+    EXPECT_TRUE(onResent()) << "the focus went to " << focusedLabel().toStdString();
+    EXPECT_TRUE(focusedLabel().contains(QStringLiteral("发送中"))) << focusedLabel().toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-chat-resend-sending-%1").arg(device()));
+    ASSERT_TRUE(advanceUntil(marked, 30)) << "the mark does not come back";
+    EXPECT_FALSE(spinning());
+    EXPECT_TRUE(saidOfIt(alerts, QStringLiteral("发送失败"))) << alerts.said().join(", ").toStdString();
+    EXPECT_TRUE(onResent()) << "the focus went to " << focusedLabel().toStdString();
+    settle(3);
+
+    // By a click on the mark; now it goes.
+    alerts.clear();
+    QTest::mouseClick(cell()->messageResendBtn(), Qt::LeftButton);
+    processEvents();
+    EXPECT_FALSE(marked()) << "the mark stays after a click";
+    EXPECT_TRUE(spinning()) << "no spinner after a click";
+    ASSERT_TRUE(advanceUntil(
+        [&] { return m_chat->messageArray().value(m_chat->conversation()->indexOfGuid(guid))->status == 0; },
+        30));
+    processEvents();
+    EXPECT_FALSE(marked());
+    EXPECT_FALSE(spinning());
+    EXPECT_TRUE(saidOfIt(alerts, QStringLiteral("已发送"))) << alerts.said().join(", ").toStdString();
+    saveScreenshot(window(), QStringLiteral("e2e-chat-resend-sent-%1").arg(device()));
+
+    int onServer = 0;
+    for (const QJsonValue& value :
+         harness.get(QStringLiteral("messages?uid=%1").arg(kService)).value("messages").toArray()) {
+        onServer += value.toObject().value("promsgid").toString() == guid ? 1 : 0;
+    }
+    EXPECT_EQ(onServer, 1);
 }

@@ -12,6 +12,7 @@
 #include "UIActivityIndicatorView.h"
 #include "UIGestureRecognizerDelegate.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UILongPressGestureRecognizer.h"
 #include "UITapGestureRecognizer.h"
 #include "WQBubbleImages.h"
@@ -384,9 +385,18 @@ void WQBaseMessageCell::configBaseMessageSendState() {
             m_messageCancelBtn->hide();
         }
     };
+    // The focus on the mark stays with its message, which says by its name what became of it
+    // (hidden with the focus, the mark would throw it on to the next control).
+    const auto hideResend = [this] {
+        if (m_messageResendBtn->hasFocus()) {
+            updateAccessibility();
+            UIKeyboardNavigation::shared().focus({this, -1});
+        }
+        m_messageResendBtn->hide();
+    };
     hideLabels();
     if (!m_isMyMessage) {
-        m_messageResendBtn->hide();
+        hideResend();
         stopSpinner();
         hideCancel();
         return;
@@ -401,7 +411,7 @@ void WQBaseMessageCell::configBaseMessageSendState() {
         break;
     case RVMessageStatus::Sending:
     case RVMessageStatus::Queued:
-        m_messageResendBtn->hide();
+        hideResend();
         // A video shows its own progress instead of the spinner.
         if (!video && !m_activityIndicatorView->isAnimating()) {
             m_activityIndicatorView->show();
@@ -418,7 +428,7 @@ void WQBaseMessageCell::configBaseMessageSendState() {
         }
         break;
     default:
-        m_messageResendBtn->hide();
+        hideResend();
         stopSpinner();
         hideCancel();
         break;
@@ -451,6 +461,14 @@ void WQBaseMessageCell::updateAccessibility() {
         }
     }
     setAccessibleName(said.join(QStringLiteral("，")));
+}
+
+void WQBaseMessageCell::announceResendOutcome(bool sent) {
+    // The name keeps the news until the row is shown again: it is what a reader on the row hears.
+    if (sent) {
+        setAccessibleName(accessibleName() + QStringLiteral("，已发送"));
+    }
+    UIAccessibility::postAlert(this);
 }
 
 void WQBaseMessageCell::setBubbleAccessibleName(const QString& name) {

@@ -40,6 +40,9 @@ public:
     // Multi-select: shows whether the message can be and is selected (the flag is not used:
     // the message says it).
     void configEditSelectViewState(bool selected);
+    // A message resent from this row went (sent) or failed again, as the row already shows:
+    // tells a screen reader, the row's name saying which.
+    void announceResendOutcome(bool sent);
     void configCellHighLighted(bool highlighted);
     void configCellPositionHighLighted(bool highlighted);
 

@@ -41,7 +41,8 @@ ChatConversation::ChatConversation(WQSendMessageManager& sendLine, QObject* pare
                                 [this](int row, bool full) { emit rowStateChanged(row, full); },
                                 [this](int row, double progress) { emit rowProgress(row, progress); },
                                 [this] { emit firstPageNeeded(); },
-                                [this](const QString& reason) { emit sendRefused(reason); }}) {
+                                [this](const QString& reason) { emit sendRefused(reason); },
+                                [this](int row, bool sent) { emit resendEnded(row, sent); }}) {
     m_sendLine.addSendObserver(&m_sendStates);
 }
 

@@ -174,6 +174,8 @@ signals:
     // A message of this conversation failed because the server refused it or its file, for this
     // reason (the server's words).
     void sendRefused(const QString& reason);
+    // A message resent from its row went (sent) or failed again; the row shows it already.
+    void resendEnded(int row, bool sent);
 
 private:
     void appendRows(const MessageList& added, bool mine);

@@ -28,6 +28,7 @@ WQSendStateTracker::resendMessage(WQSendMessageManager& manager,
             return ResendResult::FileDeleted;
         }
     }
+    m_resending.insert(message->guid);
     RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Queued, message->guid);
     reloadMessageCell(RVMessageStatus::Queued, 0, 0, message->guid, false);
     manager.sendMessage(message, m_chatType);
@@ -64,6 +65,8 @@ int WQSendStateTracker::newestRowWithGuid(const QString& guid) const {
 int WQSendStateTracker::reloadMessageCell(RVMessageStatus status, qint64 msgid, qint64 recordId,
                                           const QString& guid, bool shouldUpdateProgress) {
     const int row = newestRowWithGuid(guid);
+    const bool resendEnded =
+        (status == RVMessageStatus::Sent || status == RVMessageStatus::Failed) && m_resending.remove(guid);
     if (row >= 0) {
         RVMessageItem& message = *(*m_rows)[row];
         message.status = stored(status);
@@ -71,6 +74,9 @@ int WQSendStateTracker::reloadMessageCell(RVMessageStatus status, qint64 msgid, 
         message.recordId = recordId;
         if (m_hooks.rowChanged) {
             m_hooks.rowChanged(row, shouldUpdateProgress);
+        }
+        if (resendEnded && m_hooks.resendEnded) {
+            m_hooks.resendEnded(row, status == RVMessageStatus::Sent);
         }
         return row;
     }

@@ -4,6 +4,7 @@
 #include "WQSendMessageManagerDelegate.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,8 @@ public:
         // A message of the open conversation failed: the server refused it, or its file, for this
         // reason.
         std::function<void(const QString& reason)> sendRefused;
+        // A message resent from its row went (sent) or failed again.
+        std::function<void(int row, bool sent)> resendEnded;
     };
 
     enum class ResendResult { Ignored, Resent, FileDeleted };
@@ -62,6 +65,8 @@ private:
 
     Rows* m_rows;
     Hooks m_hooks;
+    // Guids resent whose outcome is still to come.
+    QSet<QString> m_resending;
     qint64 m_currentChatId = 0;
     quint64 m_chatType = 1;
 };

@@ -177,6 +177,14 @@ void WQMT_TableViewController::followConversation() {
     });
     connect(model, &ChatConversation::rowStateChanged, this, &WQMT_TableViewController::showRowState);
     connect(model, &ChatConversation::rowProgress, this, &WQMT_TableViewController::showRowProgress);
+    connect(model, &ChatConversation::resendEnded, this, [this](int row, bool sent) {
+        UITableView* table = messageTableView();
+        if (auto* cell =
+                table ? qobject_cast<WQBaseMessageCell*>(table->cellForRowAtIndexPath(IndexPath(0, row)))
+                      : nullptr) {
+            cell->announceResendOutcome(sent);
+        }
+    });
     connect(model, &ChatConversation::sendRefused, this,
             [this](const QString& reason) { rv_showError(m_screen->view(), reason, kLongErrorDuration); });
     connect(model, &ChatConversation::rowReplaced, this,

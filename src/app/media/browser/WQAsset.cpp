@@ -275,8 +275,9 @@ void WQAsset::takeLoadedImage(const QImage& image, const QByteArray& data, bool 
     if (isOrigin) {
         m_originImage = image;
     }
-    if (m_originResolution.isEmpty()) {
+    if (m_originResolution.isEmpty() || (isOrigin && m_resolutionOfReducedCopy)) {
         m_originResolution = image.size();
+        m_resolutionOfReducedCopy = !isOrigin;
     }
 }
 

@@ -72,8 +72,16 @@ public:
     void setFileSize(const QString& size) { m_fileSize = size; }
     [[nodiscard]] qint64 msgid() const { return m_msgid; }
     void setMsgid(qint64 msgid) { m_msgid = msgid; }
+    // Until stated or learnt from the full-size picture, the size of the reduced copy on show.
     [[nodiscard]] QSizeF originResolution() const { return m_originResolution; }
-    void setOriginResolution(QSizeF size) { m_originResolution = size; }
+    void setOriginResolution(QSizeF size) {
+        m_originResolution = size;
+        m_resolutionOfReducedCopy = false;
+    }
+    // Whether originResolution() is the full-size picture's own, not unknown or the reduced copy's.
+    [[nodiscard]] bool knowsOriginResolution() const {
+        return !m_originResolution.isEmpty() && !m_resolutionOfReducedCopy;
+    }
     [[nodiscard]] QWidget* fromView() const { return m_fromView; }
     // An image view also gives its picture as the placeholder.
     void setFromView(QWidget* view);
@@ -123,6 +131,7 @@ private:
     QString m_fileSize = QStringLiteral("0");
     qint64 m_msgid = 0;
     QSizeF m_originResolution;
+    bool m_resolutionOfReducedCopy = false;
     QPointer<QWidget> m_fromView;
     QVariant m_underlyingAsset;
     bool m_loadingInProgress = false;

@@ -315,36 +315,49 @@ void WQPreviewController::sendToFriend() {
     if (!current) {
         return;
     }
-    WQAssetFields fields;
-    fields.type = current->type() == WQAsset::Video ? WQAssetFields::kVideo
-                  : current->type() == WQAsset::Gif ? WQAssetFields::kGif
-                                                    : WQAssetFields::kImage;
-    fields.assetURL = current->assetURL();
-    fields.localFilePath = current->localFilePath();
-    fields.fileName = current->fileName();
-    // An asset without a resolution holds an invalid size; the record's "none" is zero.
-    if (current->originResolution().isValid()) {
-        fields.originResolution = current->originResolution();
+    // A picture shown from its reduced copy knows that copy's size only: the message states the
+    // size of the file that goes, so the full-size picture is read first.
+    if (current->type() != WQAsset::Video && !current->knowsOriginResolution()) {
+        withOriginImage(current, [this, current](const QImage& image) { forwardAsset(*current, image); });
+        return;
     }
-    fields.originImage = current->originImage();
-    fields.fileSize = current->fileSize();
+    forwardAsset(*current, current->originImage());
+}
+
+void WQPreviewController::forwardAsset(const WQAsset& asset, const QImage& originImage) {
+    WQAssetFields fields;
+    fields.type = asset.type() == WQAsset::Video ? WQAssetFields::kVideo
+                  : asset.type() == WQAsset::Gif ? WQAssetFields::kGif
+                                                 : WQAssetFields::kImage;
+    fields.assetURL = asset.assetURL();
+    fields.localFilePath = asset.localFilePath();
+    fields.fileName = asset.fileName();
+    // Left zero otherwise: the record then takes the full-size picture's own size.
+    if (asset.knowsOriginResolution()) {
+        fields.originResolution = asset.originResolution();
+    }
+    fields.originImage = originImage;
+    fields.fileSize = asset.fileSize();
     forwardMessage(RVMessageFactory::messageModelFromIDAsset(fields));
 }
 
 void WQPreviewController::doodle() {
-    const WQAssetPtr current = asset();
-    if (!current) {
-        return;
+    if (const WQAssetPtr current = asset()) {
+        withOriginImage(current, [this](const QImage& image) { paintForImage(image); });
     }
+}
+
+void WQPreviewController::withOriginImage(const WQAssetPtr& current,
+                                          const std::function<void(const QImage&)>& then) {
     if (!current->originImage().isNull()) {
-        paintForImage(current->originImage());
+        then(current->originImage());
         return;
     }
     rv_showActivityMessage(view(), QStringLiteral("正在加载网络图片"));
     QPointer<WQPreviewController> self(this);
     ImageLoader::shared().loadImage(
         current->assetURL(), {},
-        [self](const QImage& image, const QByteArray&, const QString& error, ImageCacheType) {
+        [self, then](const QImage& image, const QByteArray&, const QString& error, ImageCacheType) {
             if (!self) {
                 return;
             }
@@ -353,7 +366,7 @@ void WQPreviewController::doodle() {
                 return;
             }
             rv_hideHUD(self->view());
-            self->paintForImage(image);
+            then(image);
         },
         this);
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class RVSafeTimer;
@@ -71,7 +72,11 @@ protected:
 
 private:
     void sendToFriend();
+    void forwardAsset(const WQAsset& asset, const QImage& originImage);
     void doodle();
+    // The full-size picture of the asset, loaded first when it is not (with the loading overlay),
+    // handed to then; a failed load says so and hands nothing.
+    void withOriginImage(const WQAssetPtr& current, const std::function<void(const QImage&)>& then);
     void startIdleTimer();
     void finisheIdleHandle();
     void setKeepsScreenAwake(bool awake);

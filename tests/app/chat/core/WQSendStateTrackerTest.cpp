@@ -27,7 +27,11 @@ protected:
                                           m_changes << QStringLiteral("%1@%2").arg(index).arg(progress);
                                       },
                                       [this] { m_changes << QStringLiteral("reload"); },
-                                      [this](const QString& reason) { m_changes << reason; }});
+                                      [this](const QString& reason) { m_changes << reason; },
+                                      [this](int index, bool sent) {
+                                          m_changes << QStringLiteral("%1 %2").arg(index).arg(
+                                              sent ? "went" : "failed again");
+                                      }});
         m_tracker->setCurrentChatId(kPeer);
         m_manager->addSendObserver(m_tracker.get());
     }
@@ -100,6 +104,25 @@ TEST_F(SendStateTest, ResendQueuesAgainUnlessTheFileIsGone) {
 
     auto noGuid = row("");
     EXPECT_EQ(m_tracker->resendMessage(*m_manager, noGuid), WQSendStateTracker::ResendResult::Ignored);
+}
+
+// What became of a resend is told once, after its row shows it; a first send tells nothing.
+TEST_F(SendStateTest, AResendsOutcomeIsToldOnceAfterItsRowShowsIt) {
+    const auto went = text("goes now");
+    const auto failedAgain = text("fails again");
+    const auto firstSend = text("first send");
+    m_rows = {went, failedAgain, firstSend};
+    for (const auto& failed : {went, failedAgain}) {
+        RVMessageDBHelper::updateMessageStatus(RVMessageStatus::Failed, failed->guid);
+        ASSERT_EQ(m_tracker->resendMessage(*m_manager, failed), WQSendStateTracker::ResendResult::Resent);
+    }
+    m_changes.clear();
+    m_tracker->sendMessageBeginSending(went->guid, 0, false);
+    m_tracker->sendMessageFinishWithGuid(went->guid, 5, 6, 0);
+    m_tracker->sendMessageFailWithGuid(failedAgain->guid, 0);
+    m_tracker->sendMessageFinishWithGuid(firstSend->guid, 7, 8, 0);
+    m_tracker->sendMessageFinishWithGuid(went->guid, 5, 6, 0);
+    EXPECT_EQ(m_changes, (QStringList{"0*", "0", "0 went", "1", "1 failed again", "2", "0"}));
 }
 
 // A file can be stopped until it has its address: its upload stops and it is marked failed.

@@ -156,6 +156,23 @@ TEST_F(BrowserAsset, LongPicturesAndGifsLoadTheirFullSizeDirectly) {
     EXPECT_TRUE(gif->showsOriginImage());
 }
 
+// Shown from its reduced copy, a picture whose message states no size has that copy's size only
+// until the full size comes; a stated size is the picture's own from the start.
+TEST_F(BrowserAsset, AReducedCopysSizeStandsInUntilTheFullSizeComes) {
+    auto unstated = WQAsset::assetWithMessage(message(3, url("big.jpg")));
+    load(unstated.get());
+    EXPECT_EQ(unstated->originResolution(), QSizeF(960, 720));
+    EXPECT_FALSE(unstated->knowsOriginResolution());
+    unstated->performDownloadUnderlyingOriginImageAndNotifyIfNeed();
+    EndCounter ends(unstated.get());
+    ASSERT_TRUE(waitFor([&] { return ends.count > 0; }));
+    EXPECT_EQ(unstated->originResolution(), QSizeF(4000, 3000));
+    EXPECT_TRUE(unstated->knowsOriginResolution());
+
+    auto stated = WQAsset::assetWithMessage(message(3, url("big.jpg"), {4000, 3000}));
+    EXPECT_TRUE(stated->knowsOriginResolution());
+}
+
 TEST_F(BrowserAsset, LoadingTwiceEndsOnceAndALoadedAssetEndsOnTheNextTurn) {
     auto asset = WQAsset::assetWithMessage(message(3, url("long.jpg"), {1000, 3000}));
     EndCounter ends(asset.get());
