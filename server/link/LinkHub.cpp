@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWebSocket>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,13 +121,16 @@ void LinkHub::signOut(Peer& peer) {
 
 bool LinkHub::makeRoom() {
     // Peers that churn and talk cannot push out one that has only just come: the one that has
-    // used most of its sign-in time goes first.
+    // used most of its sign-in time goes first. A peer whose hello named a live session is on its
+    // way in (its login waits its turn behind the others' frames): it goes only after those that
+    // have named none.
     QWebSocket* due = nullptr;
-    quint64 first = 0;
+    std::pair<bool, quint64> first;
     for (const auto& [socket, peer] : m_peers) {
-        if (!peer.loggedIn && !peer.dropping && (!due || peer.waitOrder < first)) {
+        const std::pair<bool, quint64> order{peer.vouched, peer.waitOrder};
+        if (!peer.loggedIn && !peer.dropping && (!due || order < first)) {
             due = socket;
-            first = peer.waitOrder;
+            first = order;
         }
     }
     if (!due) {
@@ -277,6 +281,15 @@ void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
     peer.uid = frame.value(str("uid")).toInteger();
     if (peer.sessionId.isEmpty()) {
         peer.uid = 0;
+    }
+    // One account vouches for one peer on its way in: its newest.
+    peer.vouched = checkedUser(peer) > 0;
+    if (peer.vouched) {
+        for (auto& [socket, other] : m_peers) {
+            if (&other != &peer && other.uid == peer.uid) {
+                other.vouched = false;
+            }
+        }
     }
 }
 

@@ -25,7 +25,8 @@ public:
     static constexpr qint64 kMaxQueuedBytes = 8 * 1024 * 1024;
     // With this many peers a new one takes the place of the peer not signed in whose sign-in time
     // started first (so a peer that has just opened is the last to go, however much the others
-    // talk); only when every peer is signed in is the new one closed at once with kBusyCloseCode:
+    // talk), a peer whose hello named a live session (the newest such of its user) after every
+    // other; only when every peer is signed in is the new one closed at once with kBusyCloseCode:
     // 1013 (try again later) would say it best, but Qt's clients take it for a protocol error. A
     // user holds one signed-in peer at most (see onLogin), so one account takes one place.
     static constexpr int kMaxPeers = 256;
@@ -77,6 +78,7 @@ private:
         bool dropping = false;
         double signInBy = 0;   // clock seconds; when not signed in, it is closed then
         quint64 waitOrder = 0; // when its sign-in time started, among the peers
+        bool vouched = false;  // its hello named a live session, and no later hello of that user
         Utf8Stream text;       // the message under way, checked frame by frame
         QString connection;    // names this connection among all the server has had
         QString address;       // the peer's address
@@ -94,8 +96,8 @@ private:
     void startSignInTime(Peer& peer);
     // The peer is no longer signed in: its sign-in time starts again.
     void signOut(Peer& peer);
-    // Closes the peer not signed in whose sign-in time started first; false when every peer is
-    // signed in.
+    // Closes the peer not signed in whose sign-in time started first, one vouched for after the
+    // others; false when every peer is signed in.
     bool makeRoom();
     // Forgets the peer and closes its connection at once.
     void drop(QWebSocket* socket);

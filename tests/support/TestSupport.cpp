@@ -13,11 +13,13 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <utility>
 
 namespace testing_support {
 
@@ -48,6 +50,22 @@ EventLoopGaps::EventLoopGaps() {
 
 qint64 EventLoopGaps::longestMs() const {
     return std::max(m_longest, m_clock.elapsed() - m_last);
+}
+
+HeldWorkers::HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < m_count; ++i) {
+        QThreadPool::globalInstance()->start([this] {
+            m_started.release();
+            m_release.acquire();
+        });
+    }
+    m_started.acquire(m_count);
+}
+
+void HeldWorkers::release() {
+    if (!std::exchange(m_released, true)) {
+        m_release.release(m_count);
+    }
 }
 
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -65,6 +66,23 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+};
+
+// Keeps every thread of the global pool busy until release() or until it goes, so a test sees
+// what the main thread does while the work it handed to a worker waits.
+class HeldWorkers {
+public:
+    HeldWorkers();
+    ~HeldWorkers() { release(); }
+    HeldWorkers(const HeldWorkers&) = delete;
+    HeldWorkers& operator=(const HeldWorkers&) = delete;
+    void release();
+
+private:
+    const int m_count;
+    bool m_released = false;
+    QSemaphore m_started;
+    QSemaphore m_release;
 };
 
 // Captures the lines logged while it lives (every level), in the order they were written.

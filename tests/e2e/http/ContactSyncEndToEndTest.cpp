@@ -18,8 +18,6 @@
 #include "UserDefaults.h"
 
 #include <QJsonArray>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -40,27 +38,6 @@ public:
         answers << (success ? QStringLiteral("yes") : QStringLiteral("no"));
     }
     QStringList answers;
-};
-
-// Keeps every thread of the global pool busy until it goes, so a test sees what the main thread
-// does while the work it handed to a worker waits.
-class HeldWorkers {
-public:
-    HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
-        for (int i = 0; i < m_count; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_release.acquire();
-            });
-        }
-        m_started.acquire(m_count);
-    }
-    ~HeldWorkers() { m_release.release(m_count); }
-
-private:
-    const int m_count;
-    QSemaphore m_started;
-    QSemaphore m_release;
 };
 
 class ContactSyncEndToEnd : public ::testing::Test {

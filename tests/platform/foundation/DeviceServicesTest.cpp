@@ -29,6 +29,11 @@ TEST(DeviceProfile, NotchedDefaultAndTheSmallerPhone) {
 }
 
 TEST(AppState, TransitionsPostTheirNotificationsInOrder) {
+    // From the state a process starts in, whatever an earlier case left behind.
+    auto& state = AppState::shared();
+    state.enterBackground();
+    state.enterForeground();
+    ASSERT_EQ(state.state(), AppState::State::Inactive);
     QObject observer;
     QStringList seen;
     auto& center = NotificationCenter::defaultCenter();
@@ -37,7 +42,6 @@ TEST(AppState, TransitionsPostTheirNotificationsInOrder) {
           AppState::DidEnterBackgroundNotification, AppState::WillEnterForegroundNotification}) {
         center.addObserver(name, &observer, [&](const Notification& n) { seen << n.name; });
     }
-    auto& state = AppState::shared();
     state.becomeActive();
     state.enterBackground();
     state.enterBackground(); // no second transition

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -176,8 +177,8 @@ TEST(MapSearch, AFailedRequestOrAReplyWithoutAnObjectGivesTheNetworkError) {
 }
 
 // An answer of as many places as its bound holds (places that name only their id, the smallest
-// that still are places): the window keeps turning while it is read into places, and every place
-// arrives whole, in order.
+// that still are places) is read into places on a worker, never on the window's thread, which
+// keeps turning while it is read; every place arrives whole, in order.
 TEST(MapSearch, AnAnswerOfVeryManyPlacesIsReadWhileTheWindowGoesOn) {
     QByteArray body = R"({"status":0,"pois":[)";
     int places = 0;
@@ -194,18 +195,24 @@ TEST(MapSearch, AnAnswerOfVeryManyPlacesIsReadWhileTheWindowGoesOn) {
     });
     MapSearch::setServiceUrl(server.url(QStringLiteral("/")));
     MapSearch search;
+    auto* network = search.findChild<QNetworkAccessManager*>();
+    ASSERT_NE(network, nullptr);
+    bool received = false;
+    QObject::connect(network, &QNetworkAccessManager::finished, &search, [&] { received = true; });
     std::optional<int> code;
     QList<MapPoiInfo> found;
-    EventLoopGaps gaps;
+    // No worker can read it until the window's thread has had the whole answer and turned on.
+    HeldWorkers workers;
     search.poiSearchInCity(QStringLiteral("咖啡"), QStringLiteral("上海"), places, 0,
                            [&](int status, const QList<MapPoiInfo>& pois) {
                                code = status;
                                found = pois;
                            });
+    ASSERT_TRUE(waitFor([&] { return received; }));
+    processEvents();
+    EXPECT_FALSE(code.has_value()) << "read on the window's thread";
+    workers.release();
     ASSERT_TRUE(waitFor([&] { return code.has_value(); }));
-    // Read into places on the window's thread, they held it 0.3 to 0.5 s on a development
-    // machine; off it, the longest gap there was about 10 ms.
-    EXPECT_LT(gaps.longestMs(), 250) << "the window did not answer for " << gaps.longestMs() << " ms";
     EXPECT_EQ(*code, 0);
     ASSERT_EQ(found.size(), places);
     EXPECT_EQ(found[1].uid, QStringLiteral("1"));

@@ -188,6 +188,43 @@ TEST_F(LinkLimits, WithEveryPlaceTakenThePeerLongestWithoutSigningInGivesWay) {
     EXPECT_TRUE(std::all_of(peers.begin() + 2, peers.end(), [](const auto& peer) { return open(peer); }));
 }
 
+// A peer whose hello named a live session is on its way in, its login waiting its turn behind
+// the others' frames: newcomers push out the peers that named none (or a made-up one) first.
+// One account vouches for its newest such peer only, so it cannot keep places by hellos alone.
+TEST_F(LinkLimits, WithEveryPlaceTakenAPeerThatNamedALiveSessionGoesLast) {
+    VirtualTimeScope time;
+    const QString session = harness.issueSession(10001);
+    // Says hello, then asks something: the answer shows the hello has been read.
+    const auto sayHello = [](QWebSocket& socket, const QString& cookie) {
+        bool answered = false;
+        const auto watch = QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                                            [&answered](const QString&) { answered = true; });
+        socket.sendTextMessage(
+            QStringLiteral(R"({"t":"hello","uid":10001,"cookie":"session_id=%1"})").arg(cookie));
+        socket.sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"no.such","data":""})"));
+        EXPECT_TRUE(waitFor([&] { return answered; }));
+        QObject::disconnect(watch);
+    };
+    std::vector<std::unique_ptr<QWebSocket>> peers;
+    while (int(peers.size()) < LinkHub::kMaxPeers) {
+        peers.push_back(connectLink());
+    }
+    sayHello(*peers[0], session);
+    sayHello(*peers[1], QStringLiteral("made-up"));
+
+    auto first = connectLink();
+    EXPECT_TRUE(waitFor([&] { return !open(peers[1]); })) << "the made-up session kept its place";
+    EXPECT_TRUE(open(peers[0])) << "the peer on its way in gave way";
+
+    // The same account's later hello takes the vouch over: the earlier peer is the oldest again.
+    sayHello(*peers[2], session);
+    auto second = connectLink();
+    EXPECT_TRUE(waitFor([&] { return !open(peers[0]); }));
+    EXPECT_TRUE(open(peers[2]));
+    EXPECT_TRUE(std::all_of(peers.begin() + 2, peers.end(), [](const auto& peer) { return open(peer); }));
+    EXPECT_TRUE(open(first) && open(second));
+}
+
 TEST_F(LinkLimits, OnlyWhenEveryPeerHasSignedInIsANewOneClosedAsBusy) {
     // As many users as places, each signed in once.
     ServerContext& context = harness.server().context();
