@@ -90,9 +90,18 @@ TEST_F(ChatListDBHelperTest, CountsAndThePartnersRowAreReadWithoutTheContent) {
     EXPECT_EQ(RVChatListDBHelper::selectDraftWithContactId(7), QString()) << "its content is the last text";
     EXPECT_EQ(RVChatListDBHelper::selectDraftWithContactId(3), QString());
 
+    // The rows stay; their content becomes a column whose every read fails (abs() of the
+    // smallest integer overflows), so a query that reads it answers nothing.
     const auto chatList = RVDatabaseManager::userTableOfChatList();
-    ASSERT_TRUE(chatList.database()->execute(
-        QStringLiteral("ALTER TABLE %1 DROP COLUMN content").arg(orm::quoted(chatList.name()))));
+    const QString name = orm::quoted(chatList.name());
+    for (const QString& statement :
+         {QStringLiteral("ALTER TABLE %1 DROP COLUMN content"),
+          QStringLiteral("ALTER TABLE %1 RENAME TO rows"),
+          QStringLiteral("CREATE VIEW %1 AS SELECT *, abs(-9223372036854775807 - 1 + 0 * unReadCount) AS "
+                         "content FROM rows")}) {
+        ASSERT_TRUE(chatList.database()->execute(statement.arg(name))) << statement.toStdString();
+    }
+    ASSERT_TRUE(RVChatListDBHelper::selectChatList().empty()) << "the content still reads";
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 3 + 1 + 1 + 2);
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCountWithContactId(7), 3 + 1);
     const auto partner = RVChatListDBHelper::selectChatListItemWithoutContent(7);
