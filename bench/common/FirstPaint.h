@@ -32,6 +32,8 @@ public:
         return true;
     }
 
+    [[nodiscard]] bool painted() const { return m_painted; }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_painted && event->type() == QEvent::Paint && watched->isWidgetType()) {
             QWidget* target = m_target();

@@ -570,6 +570,7 @@ TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
         };
         PaintsWhile paints(shownWhole);
 
+        const int listReads = list->initDataCount();
         EventLoopGaps gaps;
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                           row->mapTo(window, row->rect().center()));
@@ -588,6 +589,8 @@ TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
             },
             60));
         EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
+        // The list behind, whose row holds the whole text, is not read again under the chat.
+        EXPECT_EQ(list->initDataCount(), listReads);
         EXPECT_EQ(bubble->messageTextSize(), needed);
         const auto frame = bubble->labelMessageContent()->layoutFrame();
         ASSERT_NE(frame, nullptr);

@@ -95,8 +95,13 @@ QString RVChatCache::applyContentStringWithContent(const QString& content, qint6
         return {};
     }
     QString text;
-    for (const QString& piece : content.split(WQMessageSegments::kReaderSeparator)) {
-        const QVariant parsed = rv_JSONObject(QVariant(piece + QLatin1Char('}')));
+    for (const QStringView piece : QStringView(content).split(WQMessageSegments::kReaderSeparator)) {
+        // Only an object can be a segment: a plain text, however long, is not parsed.
+        const QStringView opening = piece.trimmed();
+        if (!opening.startsWith(QLatin1Char('{'))) {
+            continue;
+        }
+        const QVariant parsed = rv_JSONObject(QVariant(piece.toString() + QLatin1Char('}')));
         if (parsed.typeId() != QMetaType::QVariantMap) {
             continue;
         }
@@ -171,24 +176,20 @@ std::shared_ptr<const RVContactItem> RVChatCache::chatUserCacheWithMessage(const
     return contact;
 }
 
-QString RVChatCache::sizeKey(const QString& content, int maxWidth) {
-    return content + QLatin1Char('_') + QString::number(maxWidth);
-}
-
 bool RVChatCache::hasSizeCacheWithFont(const QString& content, int maxWidth) const {
-    return content.isEmpty() || m_msgSizeCache.contains(sizeKey(content, maxWidth));
+    return content.isEmpty() || m_msgSizeCache.contains(SizeKey{content, maxWidth});
 }
 
 QSizeF RVChatCache::sizeCacheWithFont(double fontSize, const QString& content, int maxWidth) {
     if (content.isEmpty()) {
         return {};
     }
-    const QString key = sizeKey(content, maxWidth);
+    const SizeKey key{content, maxWidth};
     if (const QSizeF* cached = m_msgSizeCache.object(key)) {
         return *cached;
     }
     if (content.size() > kLongText) {
-        measureLater(fontSize, content, maxWidth, key);
+        measureLater(fontSize, key);
         return {double(maxWidth), QFontMetricsF(UIFontCustomFont::systemFontOfSize(fontSize)).height()};
     }
     ++m_measureCount;
@@ -197,7 +198,7 @@ QSizeF RVChatCache::sizeCacheWithFont(double fontSize, const QString& content, i
     return size;
 }
 
-void RVChatCache::measureLater(double fontSize, const QString& content, int maxWidth, const QString& key) {
+void RVChatCache::measureLater(double fontSize, const SizeKey& key) {
     if (m_pendingSizes.contains(key)) {
         return;
     }
@@ -205,13 +206,13 @@ void RVChatCache::measureLater(double fontSize, const QString& content, int maxW
     ++m_measureCount;
     const WQChatTextMeasure::Style style = WQChatTextMeasure::style(fontSize);
     // The cache lives as long as the process, so the answer may always come back to it.
-    dispatch::globalAsync([this, style, content, maxWidth, key, session = m_session] {
-        const QSizeF size = WQChatTextMeasure::preferredSize(style, content, maxWidth);
+    dispatch::globalAsync([this, style, key, session = m_session] {
+        const QSizeF size = WQChatTextMeasure::preferredSize(style, key.content, key.maxWidth);
         dispatch::mainAsync([this, key, size, session] { didMeasureLater(key, size, session); });
     });
 }
 
-void RVChatCache::didMeasureLater(const QString& key, QSizeF size, quint64 session) {
+void RVChatCache::didMeasureLater(const SizeKey& key, QSizeF size, quint64 session) {
     if (session != m_session) {
         return;
     }

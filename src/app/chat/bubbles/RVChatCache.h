@@ -81,10 +81,19 @@ public:
 
 private:
     RVChatCache();
-    [[nodiscard]] static QString sizeKey(const QString& content, int maxWidth);
+    // A text and the width it is measured at. The text is shared, not copied: a long one's key
+    // would otherwise cost a copy of it at every look-up.
+    struct SizeKey {
+        QString content;
+        int maxWidth = 0;
+        friend bool operator==(const SizeKey&, const SizeKey&) = default;
+        friend size_t qHash(const SizeKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.content, key.maxWidth);
+        }
+    };
     // Measures a long text on the thread pool; the size comes back to didMeasureLater().
-    void measureLater(double fontSize, const QString& content, int maxWidth, const QString& key);
-    void didMeasureLater(const QString& key, QSizeF size, quint64 session);
+    void measureLater(double fontSize, const SizeKey& key);
+    void didMeasureLater(const SizeKey& key, QSizeF size, quint64 session);
     void announceTextsReady();
     struct LaidOutEntry {
         WQChatTextMeasure::Style style;
@@ -98,9 +107,9 @@ private:
     QCache<QString, QImage> m_msgImageCache{kImageCostKiB};
     QCache<QString, QImage> m_thumbnailCache{kImageCostKiB};
     QHash<QString, std::shared_ptr<const RVContactItem>> m_chatUserCache;
-    QCache<QString, QSizeF> m_msgSizeCache{kTextEntries};
+    QCache<SizeKey, QSizeF> m_msgSizeCache{kTextEntries};
     quint64 m_measureCount = 0;
-    QSet<QString> m_pendingSizes;             // long texts being measured, by size key
+    QSet<SizeKey> m_pendingSizes;             // long texts being measured
     std::vector<LaidOutEntry> m_laidOutTexts; // most recently asked first
     quint64 m_session = 0;                    // a measure of an ended session is dropped
     bool m_measuredPostPending = false;

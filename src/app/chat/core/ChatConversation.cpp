@@ -436,8 +436,7 @@ QString ChatConversation::storedDraft() const {
     if (!m_chatUser) {
         return {};
     }
-    const std::shared_ptr<RVChatListItem> row = RVChatListDBHelper::selectChatListItemWithContactId(chatId());
-    return row && row->remindState == 1 ? row->content : QString();
+    return RVChatListDBHelper::selectDraftWithContactId(chatId());
 }
 
 // ---- Sending ----

@@ -52,6 +52,6 @@ QString WQNameUtility::selectNameShowInDiscuss(qint64 uid, qint64 disID) {
 }
 
 QString WQNameUtility::selectDiscussionName(qint64 groupId) {
-    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(groupId);
+    const auto row = RVChatListDBHelper::selectChatListItemWithoutContent(groupId);
     return row ? row->nickname : QString();
 }

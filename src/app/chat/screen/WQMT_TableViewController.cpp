@@ -315,7 +315,7 @@ QWidget* WQMT_TableViewController::viewForHeaderInSection(UITableView* tableView
     auto* header = new WQRecentContactCell;
     header->resize(int(WQMT_ScrollViewController::kSideListWidth), int(kChatlistRowHeight));
     const std::shared_ptr<RVChatListItem> row =
-        RVChatListDBHelper::selectChatListItemWithContactId(m_conversation->chatUser()->groupId);
+        RVChatListDBHelper::selectChatListItemWithoutContent(m_conversation->chatUser()->groupId);
     header->setIsHeaderView(true);
     if (row) {
         header->configWithUser(*row);

@@ -100,6 +100,10 @@ void RVChatListController::viewDidLoad() {
 
 void RVChatListController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    if (m_reloadWhenShown) {
+        m_reloadWhenShown = false;
+        initData();
+    }
 }
 
 void RVChatListController::createUI() {
@@ -196,6 +200,12 @@ void RVChatListController::initData() {
 }
 
 void RVChatListController::initDataSourceWithChechEnable() {
+    // Covered by a chat: reading every row, a long text's among them, would cost the screen on
+    // top its frames for nothing shown. The rows are read as the list appears again.
+    if (navigationController() && navigationController()->topViewController() != this) {
+        m_reloadWhenShown = true;
+        return;
+    }
     if (m_isTableScrolling || m_isDragging) {
         m_delayTableUpdateAfterScrolling = true;
         return;

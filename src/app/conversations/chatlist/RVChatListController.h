@@ -56,6 +56,9 @@ public:
     [[nodiscard]] bool isDragging() const { return m_isDragging; }
     [[nodiscard]] bool isTableScrolling() const { return m_isTableScrolling; }
     [[nodiscard]] bool delayTableUpdateAfterScrolling() const { return m_delayTableUpdateAfterScrolling; }
+    // A change came while a screen pushed over the list covered it: the rows are read when the
+    // list appears again.
+    [[nodiscard]] bool reloadWhenShown() const { return m_reloadWhenShown; }
     // How many times the rows were read from the store.
     [[nodiscard]] int initDataCount() const { return m_initDataCount; }
     [[nodiscard]] static bool isReloadPending();
@@ -99,6 +102,7 @@ private:
     bool m_isDragging = false;
     bool m_isTableScrolling = false;
     bool m_delayTableUpdateAfterScrolling = false;
+    bool m_reloadWhenShown = false;
     double m_topBgCurrentHeight = kTopBgHeight;
     quint64 m_pendingReloadTask = 0;
     quint64 m_scrollEndTask = 0;

@@ -258,8 +258,11 @@ bool RVChatListDBHelper::updateSendingChatlistFail(const Connection& database) {
 }
 
 bool RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory) {
+    // A row already clear is left alone: rewriting it would copy its content, which may be a
+    // text as long as a message.
     return table().set({{C::unReadCount, 0}, {C::markUnRead, false}},
-                       C::groupId == groupId && C::categoryType == listCategory);
+                       C::groupId == groupId && C::categoryType == listCategory &&
+                           (C::unReadCount != 0 || C::markUnRead != false));
 }
 
 bool RVChatListDBHelper::updateAllChatlistUnReadCountZero() {
@@ -301,6 +304,18 @@ std::shared_ptr<RVChatListItem> RVChatListDBHelper::selectChatListItemWithContac
     return conversationRow(table(), groupId);
 }
 
+std::shared_ptr<RVChatListItem> RVChatListDBHelper::selectChatListItemWithoutContent(qint64 groupId) {
+    const auto rows =
+        table().selectLeavingOut({C::content}, C::groupId == groupId && C::categoryType == 0, {}, 1);
+    return rows.empty() ? nullptr : rows.front();
+}
+
+QString RVChatListDBHelper::selectDraftWithContactId(qint64 groupId) {
+    // A row without a draft holds the last message's text, which is not read.
+    const auto row = table().selectOne(C::groupId == groupId && C::categoryType == 0 && C::remindState == 1);
+    return row ? row->content : QString();
+}
+
 std::shared_ptr<RVChatListItem> RVChatListDBHelper::selectNoticeItemWithType(qint64 noticeType) {
     return table().selectOne(C::categoryType == 1 && C::groupId == noticeType);
 }
@@ -310,10 +325,10 @@ RVChatList RVChatListDBHelper::selectChatList() {
 }
 
 int RVChatListDBHelper::selectUnReadMessageCount() {
-    return unreadTotal(selectChatList(), [](const RVChatListItem&) { return true; });
+    return unreadTotal(table().selectLeavingOut({C::content}), [](const RVChatListItem&) { return true; });
 }
 
 int RVChatListDBHelper::selectUnReadMessageCountWithContactId(qint64 groupId) {
-    return unreadTotal(selectChatList(),
+    return unreadTotal(table().selectLeavingOut({C::content}),
                        [groupId](const RVChatListItem& row) { return row.groupId != groupId; });
 }

@@ -71,11 +71,16 @@ public:
     static bool deleteChatListWithContact(const RVContactItem& contact);
 
     [[nodiscard]] static std::shared_ptr<RVChatListItem> selectChatListItemWithContactId(qint64 groupId);
+    // The same row without its content (a text may be as long as a message): for what shows the
+    // row's partner, count and marks.
+    [[nodiscard]] static std::shared_ptr<RVChatListItem> selectChatListItemWithoutContent(qint64 groupId);
+    // The unsent draft kept in the conversation's row; empty when it keeps none.
+    [[nodiscard]] static QString selectDraftWithContactId(qint64 groupId);
     [[nodiscard]] static std::shared_ptr<RVChatListItem> selectNoticeItemWithType(qint64 noticeType);
     // Pinned rows first, then newest first.
     [[nodiscard]] static RVChatList selectChatList();
     // The badge total: a row with unread messages adds its count (a notice row adds 1), a row
-    // without adds 1 when marked unread.
+    // without adds 1 when marked unread. Read without the rows' contents.
     [[nodiscard]] static int selectUnReadMessageCount();
     // The same total over every row whose groupId differs from the argument.
     [[nodiscard]] static int selectUnReadMessageCountWithContactId(qint64 groupId);

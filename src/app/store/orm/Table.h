@@ -77,6 +77,25 @@ public:
         return records.empty() ? nullptr : records.front();
     }
 
+    // The matching records without the columns left out, which keep the values a record gets
+    // from NULL: for reads that need not a column whose values may be long.
+    [[nodiscard]] std::vector<std::shared_ptr<T>> selectLeavingOut(const std::vector<Column>& leftOut,
+                                                                   const Expr& where = {},
+                                                                   const std::vector<Order>& orders = {},
+                                                                   qint64 limit = -1) const {
+        std::vector<std::shared_ptr<T>> records;
+        if (m_binding) {
+            QStringList names;
+            for (const auto& column : leftOut) {
+                names << column.name();
+            }
+            m_core.select(
+                where, orders, limit, 0,
+                [&](const SqlRow& row) { records.push_back(m_binding->fromRow(row)); }, names);
+        }
+        return records;
+    }
+
 private:
     bool write(const T& record, bool replace) const {
         if (!m_binding) {

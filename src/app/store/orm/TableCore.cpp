@@ -182,11 +182,19 @@ bool TableCore::remove(const Expr& where) const {
 }
 
 bool TableCore::select(const Expr& where, const std::vector<Order>& orders, qint64 limit, qint64 offset,
-                       const std::function<void(const SqlRow&)>& onRow) const {
+                       const std::function<void(const SqlRow&)>& onRow, const QStringList& leftOut) const {
     if (isNull()) {
         return false;
     }
     QString sql = m_statements->select;
+    if (!leftOut.isEmpty()) {
+        QStringList read;
+        for (const auto& column : m_schema->columns) {
+            read << (leftOut.contains(column.name) ? QStringLiteral("NULL") : quoted(column.name));
+        }
+        sql = QStringLiteral("SELECT ") + read.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+              quoted(m_name);
+    }
     SqlRow binds = where.binds();
     if (!where.isEmpty()) {
         sql += QStringLiteral(" WHERE ") + where.sql();

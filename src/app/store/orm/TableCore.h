@@ -35,9 +35,11 @@ public:
     InsertOutcome insertRowIfAbsent(const SqlRow& row) const;
     bool update(const QStringList& columns, const SqlRow& values, const Expr& where) const;
     bool remove(const Expr& where) const;
-    // Reads the schema's columns of the matching rows; limit < 0 means no limit.
+    // Reads the schema's columns of the matching rows; limit < 0 means no limit. The columns
+    // named in leftOut are not read: each comes as NULL, so a long value that a caller does not
+    // need is never loaded.
     bool select(const Expr& where, const std::vector<Order>& orders, qint64 limit, qint64 offset,
-                const std::function<void(const SqlRow&)>& onRow) const;
+                const std::function<void(const SqlRow&)>& onRow, const QStringList& leftOut = {}) const;
 
 private:
     bool refuseWrite(const char* what) const;

@@ -127,6 +127,36 @@ TEST_F(ChatListTest, ABurstOfChangesGivesOneReloadAfterAFifthOfASecond) {
     EXPECT_EQ(screen->initDataCount(), loads + 1);
 }
 
+// While a chat covers the list, a change is not read into it (a long text's row would cost the
+// chat its frames); the list reads its rows once as it shows again.
+TEST_F(ChatListTest, ChangesWhileAScreenCoversTheListAreReadWhenItShowsAgain) {
+    RVChatListDBHelper::insertOrUpdateChatListItem(chatRow(100, QStringLiteral("老朋友"), 0, 1'700'000'000));
+    open();
+    window->makeKeyAndVisible(); // the list appears, and appears again after a pop
+    ASSERT_EQ(screen->dataList().size(), 1u);
+    auto* cover = new UIViewController();
+    navigation->pushViewController(cover, false);
+    processEvents();
+    ASSERT_EQ(navigation->topViewController(), cover);
+    const int loads = screen->initDataCount();
+
+    RVChatListDBHelper::insertOrUpdateChatListItem(chatRow(101, QStringLiteral("新朋友"), 2, 1'700'000'100));
+    NotificationCenter::defaultCenter().post(RVMessageCenterDidReceivedMessageNoti);
+    Clock::advance(1);
+    processEvents();
+    EXPECT_EQ(screen->initDataCount(), loads) << "read while covered";
+    EXPECT_TRUE(screen->reloadWhenShown());
+
+    navigation->popViewController(false);
+    processEvents();
+    EXPECT_EQ(screen->initDataCount(), loads + 1);
+    EXPECT_FALSE(screen->reloadWhenShown());
+    ASSERT_EQ(screen->dataList().size(), 2u);
+    EXPECT_EQ(screen->dataList().front()->nickname, "新朋友");
+    Clock::advance(1);
+    EXPECT_EQ(screen->initDataCount(), loads + 1) << "once";
+}
+
 TEST_F(ChatListTest, ReloadsWaitWhileTheListScrollsOrABadgeIsDragged) {
     for (int i = 0; i < 30; ++i) {
         RVChatListDBHelper::insertOrUpdateChatListItem(

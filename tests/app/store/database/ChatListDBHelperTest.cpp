@@ -1,6 +1,7 @@
 #include "RVAccountDBHelper.h"
 #include "RVChatListDBHelper.h"
 #include "RVContactListDBHelper.h"
+#include "RVDatabaseManager.h"
 #include "RVSignedInAccount.h"
 #include "StoreTestFixture.h"
 
@@ -70,6 +71,46 @@ TEST_F(ChatListDBHelperTest, UnreadTotalsCountRowsByTheirKind) {
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 1) << "a marked row still counts";
     ASSERT_TRUE(RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(2, 0));
     EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 0);
+}
+
+// What a chat shows beside its messages (the back button's count, its row's partner and marks)
+// is read without any row's content, which is as long as the last text: with the column gone,
+// every answer stays. A draft is read only from a row that keeps one.
+TEST_F(ChatListDBHelperTest, CountsAndThePartnersRowAreReadWithoutTheContent) {
+    for (const auto& item : {row(1, 0, 3), row(2, 0, 0, true), row(7, 1, 5), row(7, 0, 2)}) {
+        item->content = QStringLiteral("[微笑]").repeated(20'000);
+        item->nickname = QStringLiteral("会话%1").arg(item->groupId);
+        ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*item));
+    }
+    auto drafted = row(9, 0);
+    drafted->content = QStringLiteral("还没写完");
+    drafted->remindState = 1;
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*drafted));
+    EXPECT_EQ(RVChatListDBHelper::selectDraftWithContactId(9), "还没写完");
+    EXPECT_EQ(RVChatListDBHelper::selectDraftWithContactId(7), QString()) << "its content is the last text";
+    EXPECT_EQ(RVChatListDBHelper::selectDraftWithContactId(3), QString());
+
+    // The rows stay; their content becomes a column whose every read fails (abs() of the
+    // smallest integer overflows), so a query that reads it answers nothing.
+    const auto chatList = RVDatabaseManager::userTableOfChatList();
+    const QString name = orm::quoted(chatList.name());
+    for (const QString& statement :
+         {QStringLiteral("ALTER TABLE %1 DROP COLUMN content"),
+          QStringLiteral("ALTER TABLE %1 RENAME TO rows"),
+          QStringLiteral("CREATE VIEW %1 AS SELECT *, abs(-9223372036854775807 - 1 + 0 * unReadCount) AS "
+                         "content FROM rows")}) {
+        ASSERT_TRUE(chatList.database()->execute(statement.arg(name))) << statement.toStdString();
+    }
+    ASSERT_TRUE(RVChatListDBHelper::selectChatList().empty()) << "the content still reads";
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCount(), 3 + 1 + 1 + 2);
+    EXPECT_EQ(RVChatListDBHelper::selectUnReadMessageCountWithContactId(7), 3 + 1);
+    const auto partner = RVChatListDBHelper::selectChatListItemWithoutContent(7);
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->categoryType, 0u) << "the conversation's row, not the notice group's";
+    EXPECT_EQ(partner->nickname, "会话7");
+    EXPECT_EQ(partner->unReadCount, 2);
+    EXPECT_TRUE(partner->content.isEmpty());
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithoutContent(3), nullptr);
 }
 
 TEST_F(ChatListDBHelperTest, ReceivedMessagesMoveTheUnreadCountByType) {
