@@ -17,7 +17,6 @@
 #include <QAccessible>
 #include <QApplication>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -105,8 +104,9 @@ TEST_P(ShellFocusEvents, ADialogTakingTheFocusIsOneFocusEvent) {
 }
 
 // Tab from the bar into a web page: the last focus event names the page's first link, not the
-// page. Return on a link that takes the page elsewhere: a focus event for what has the focus
-// there once it shows.
+// page nor the widget that holds it; on out of the page to the bar and Shift+Tab back in, the
+// same, the page never named once the focus has left it or passed on. Return on a link that
+// takes the page elsewhere: a focus event for what has the focus there.
 TEST_P(ShellFocusEvents, AWebPagesFocusedLinkIsWhatTheLastFocusEventNames) {
     VirtualTimeScope time;
     UINavigationController* stack = launchOnMineTab();
@@ -124,31 +124,43 @@ TEST_P(ShellFocusEvents, AWebPagesFocusedLinkIsWhatTheLastFocusEventNames) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(advanceUntil([&] { return page->finishedLoading(); }, 60, 0.1, kWebPagePatienceMs));
     settle(1);
-    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
+    const QString bar = QStringLiteral("Button '返回'");
+    ASSERT_EQ(focusedLabel(), bar);
     AccessibleEvents events;
-    const QString link = QStringLiteral("Link '客服电话 10086'");
+    const auto last = [&] { return events.focused().value(events.focused().size() - 1); };
+    // Tab or Shift+Tab to the page's element; the last focus event once the page has told of it.
+    const auto arriveAt = [&](const char* id, const QString& element, Qt::KeyboardModifiers modifiers) {
+        pressKey(Qt::Key_Tab, modifiers);
+        EXPECT_TRUE(advanceUntil([&] { return focusedInPage(page) == QLatin1String(id); }, 60, 0.1,
+                                 kWebPagePatienceMs))
+            << id;
+        EXPECT_TRUE(advanceUntil([&] { return last() == element; }, 60, 0.1, kWebPagePatienceMs))
+            << id << ": " << heard(events);
+        settle(1);
+        return last();
+    };
+    const QString tel = QStringLiteral("Link '客服电话 10086'");
+    const QString newWindow = QStringLiteral("Link '帮助中心（新窗口）'");
+    EXPECT_EQ(arriveAt("tel", tel, Qt::NoModifier), tel) << heard(events);
+    EXPECT_FALSE(events.focused().contains(QStringLiteral("Client ''"))) << heard(events);
+    arriveAt("newWindow", newWindow, Qt::NoModifier);
+    arriveAt("back", QStringLiteral("Button '返回'"), Qt::NoModifier);
+    events.clear();
     pressKey(Qt::Key_Tab);
-    ASSERT_TRUE(advanceUntil([&] { return focusedInPage(page) == QLatin1String("tel"); }, 60, 0.1,
-                             kWebPagePatienceMs));
-    EXPECT_TRUE(advanceUntil([&] { return events.focused().value(events.focused().size() - 1) == link; }, 60,
-                             0.1, kWebPagePatienceMs))
-        << heard(events);
+    ASSERT_TRUE(
+        advanceUntil([&] { return focusedLabel() == bar && !page->webView()->widget()->hasFocus(); }));
     settle(1);
-    std::cerr << "DEBUG entering: " << heard(events) << std::endl;
-    EXPECT_EQ(events.focused().value(events.focused().size() - 1), link) << heard(events);
+    EXPECT_EQ(heard(events), bar.toStdString()) << "out of the page";
+    events.clear();
+    arriveAt("back", QStringLiteral("Button '返回'"), Qt::ShiftModifier);
+    EXPECT_EQ(arriveAt("newWindow", newWindow, Qt::ShiftModifier), newWindow) << heard(events);
 
-    pressKey(Qt::Key_Tab);
-    ASSERT_TRUE(advanceUntil([&] { return focusedInPage(page) == QLatin1String("newWindow"); }, 60, 0.1,
-                             kWebPagePatienceMs));
-    settle(1);
     events.clear();
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([&] { return page->title() == QStringLiteral("帮助中心"); }, 60, 0.1,
                              kWebPagePatienceMs));
-    const QString there = QStringLiteral("Link '帮助中心（新窗口）'");
-    EXPECT_TRUE(advanceUntil([&] { return events.focused().contains(there); }, 60, 0.1, kWebPagePatienceMs))
-        << heard(events);
+    EXPECT_TRUE(advanceUntil([&] { return last() == newWindow; }, 60, 0.1, kWebPagePatienceMs))
+        << "after the link: " << heard(events);
     settle(1);
-    std::cerr << "DEBUG following: " << heard(events) << " url "
-              << page->webView()->url().toString().toStdString() << std::endl;
+    EXPECT_EQ(heard(events), newWindow.toStdString()) << "after the link";
 }
