@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAccessibilityEventFilter.h"
 #include "UIKeyboardNavigation.h"
 
 #include <QAbstractButton>
@@ -208,7 +209,7 @@ QPlatformAccessibility* platformAccessibility() {
 AccessibleEvents::AccessibleEvents() {
     Q_ASSERT(!recording);
     recording = this;
-    m_previous = QAccessible::installUpdateHandler(record);
+    UIAccessibilityEventFilter::setReceiver(record);
     if (QPlatformAccessibility* platform = platformAccessibility()) {
         m_wasActive = platform->isActive();
         platform->setActive(true);
@@ -219,17 +220,30 @@ AccessibleEvents::~AccessibleEvents() {
     if (QPlatformAccessibility* platform = platformAccessibility()) {
         platform->setActive(m_wasActive);
     }
-    QAccessible::installUpdateHandler(m_previous);
+    UIAccessibilityEventFilter::setReceiver(nullptr);
     recording = nullptr;
 }
 
 void AccessibleEvents::record(QAccessibleEvent* event) {
-    Sent sent{event->type(), {}, {}};
+    Sent sent{event->type(), {}, {}, {}};
+    if (event->type() == QAccessible::Focus) {
+        sent.label = UIAccessibilityAudit::label(event->accessibleInterface());
+    }
     for (const QObject* up = event->object(); up; up = up->parent()) {
         sent.objectAndAbove << up;
         sent.classes << up->metaObject();
     }
     recording->m_sent << sent;
+}
+
+QStringList AccessibleEvents::focused() const {
+    QStringList labels;
+    for (const Sent& sent : m_sent) {
+        if (sent.type == QAccessible::Focus) {
+            labels << sent.label;
+        }
+    }
+    return labels;
 }
 
 int AccessibleEvents::count(QAccessible::Event type, const QMetaObject& within) const {

@@ -52,8 +52,8 @@ private:
     QStringList m_said;
 };
 
-// The events a screen reader is sent while this lives (through Qt's accessibility update hook,
-// as the platform's bridge gets them), oldest first. One at a time.
+// The events a screen reader is sent while this lives (those the kit's filter passes on to the
+// platform's bridge, as the bridge gets them), oldest first. One at a time.
 class AccessibleEvents {
 public:
     AccessibleEvents();
@@ -67,6 +67,10 @@ public:
     // How many of this kind were sent for an object of the class or for anything inside one
     // (made but not yet placed anywhere, say).
     [[nodiscard]] int count(QAccessible::Event type, const QMetaObject& within) const;
+    // The element each focus event named, as "Role 'name'" when it was sent, oldest first. A
+    // platform's bridge tells a screen reader that what had the focus lost it and the named
+    // element gained it, so one element named twice in a row is heard lost and gained again.
+    [[nodiscard]] QStringList focused() const;
     void clear() { m_sent.clear(); }
 
 private:
@@ -74,11 +78,11 @@ private:
         QAccessible::Event type;
         QList<const QObject*> objectAndAbove; // compared, never used
         QList<const QMetaObject*> classes;    // of the same, as they were then
+        QString label;                        // of the element, for a focus event
     };
     static void record(QAccessibleEvent* event);
 
     QList<Sent> m_sent;
-    QAccessible::UpdateHandler m_previous;
     bool m_wasActive = false;
 };
 

@@ -3,7 +3,9 @@
 #include "ProgramModule.h"
 #include "WebContentWindow.h"
 
-#include <QCoreApplication>
+#include <QAccessible>
+#include <QApplication>
+#include <QWidget>
 
 namespace {
 
@@ -44,4 +46,53 @@ WebContent::WebContent(WebContentModule& module, QWidget* parent)
 WebContent::~WebContent() {
     blockSignals(true);
     m_view.reset();
+}
+
+void WebContent::webContentTitleChanged(const QString& title) {
+    emit titleChanged(title);
+    if (!m_loading) {
+        tellFocusAfterNavigation();
+    }
+}
+
+void WebContent::webContentLoadStarted() {
+    m_loading = true;
+    emit loadStarted();
+}
+
+void WebContent::webContentLoadSucceeded() {
+    m_loading = false;
+    emit loadSucceeded();
+    tellFocusAfterNavigation();
+}
+
+void WebContent::webContentLoadFailed(int errorCode) {
+    m_loading = false;
+    emit loadFailed(errorCode);
+}
+
+void WebContent::webContentLoadStopped() {
+    m_loading = false;
+    emit loadStopped();
+}
+
+void WebContent::tellFocusAfterNavigation() {
+    QWidget* view = widget();
+    QWidget* focused = QApplication::focusWidget();
+    const QUrl now = url();
+    if (!view || !focused || !(focused == view || view->isAncestorOf(focused))) {
+        m_toldUrl = now;
+        return;
+    }
+    if (now == m_toldUrl) {
+        return;
+    }
+    QAccessibleInterface* page = QAccessible::queryAccessibleInterface(view);
+    QAccessibleInterface* inside = page ? page->focusChild() : nullptr;
+    if (!inside) {
+        return;
+    }
+    m_toldUrl = now;
+    QAccessibleEvent event(inside, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }

@@ -3,6 +3,7 @@
 #include "WebContentModule.h"
 
 #include <QObject>
+#include <QUrl>
 
 // A web view and its page, from the web engine's module, which is opened on the first page of the
 // process: the engine's libraries are not loaded before. Its calls are those of WebContentView;
@@ -68,12 +69,20 @@ private:
     WebContent(WebContentModule& module, QWidget* parent);
 
     void webContentLoadProgress(int percent) override { emit loadProgress(percent); }
-    void webContentTitleChanged(const QString& title) override { emit titleChanged(title); }
-    void webContentLoadStarted() override { emit loadStarted(); }
-    void webContentLoadSucceeded() override { emit loadSucceeded(); }
-    void webContentLoadFailed(int errorCode) override { emit loadFailed(errorCode); }
-    void webContentLoadStopped() override { emit loadStopped(); }
+    void webContentTitleChanged(const QString& title) override;
+    void webContentLoadStarted() override;
+    void webContentLoadSucceeded() override;
+    void webContentLoadFailed(int errorCode) override;
+    void webContentLoadStopped() override;
+
+    // Once a link has taken the page that has the focus to another address, a screen reader is
+    // told what has the focus there (the page itself, named by its title, when nothing in it
+    // has): the page does not tell it.
+    void tellFocusAfterNavigation();
 
     WebContentModule& m_module;
     std::unique_ptr<WebContentView> m_view;
+    // The address a screen reader last knew the page at.
+    QUrl m_toldUrl;
+    bool m_loading = false;
 };

@@ -4,6 +4,7 @@
 #include "RefreshFooter.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibilityAudit.h"
+#include "UIAccessibilityEventFilter.h"
 #include "UIAccessibleCell.h"
 #include "UIFocusHandOff.h"
 #include "UIFocusRing.h"
@@ -498,6 +499,7 @@ UIKeyboardNavigation& UIKeyboardNavigation::shared() {
 
 void UIKeyboardNavigation::install() {
     shared();
+    UIAccessibilityEventFilter::install();
 }
 
 void UIKeyboardNavigation::setWalksOwnStops(QWidget* view) {
@@ -716,14 +718,13 @@ void UIKeyboardNavigation::focus(const Target& target, Qt::FocusReason reason) {
     }
     scrollIntoView(target, element);
     m_current = target;
+    const QWidget* before = QApplication::focusWidget();
     target.widget->setFocus(reason);
     m_current = target; // focusChanged above knows only the widget
     m_keyboardMode = true;
     // A view that walks its own stops tells a screen reader which of them has the focus.
-    QAccessibleInterface* focused = walksOwnStops(target.widget) ? nullptr : accessibleOf(target);
-    if (focused) {
-        QAccessibleEvent event(focused, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+    if (!walksOwnStops(target.widget)) {
+        announceArrival(target, before);
     }
     updateRing();
 }
@@ -734,13 +735,27 @@ void UIKeyboardNavigation::restore(const Target& target) {
         return;
     }
     m_current = target;
+    const QWidget* before = QApplication::focusWidget();
     target.widget->setFocus(Qt::OtherFocusReason);
     m_current = target;
-    if (QAccessibleInterface* focused = accessibleOf(target)) {
+    announceArrival(target, before);
+    updateRing();
+}
+
+void UIKeyboardNavigation::announceArrival(const Target& target, const QWidget* before) {
+    // Qt has told a screen reader of a widget that took the focus itself, or tells it once the
+    // window comes to the front; told again, the reader hears the element lose the focus and
+    // gain it anew, and says it twice.
+    if (target.item < 0 && !target.widget->isActiveWindow()) {
+        return;
+    }
+    const bool toldByQt =
+        target.item < 0 && before != target.widget && QApplication::focusWidget() == target.widget;
+    QAccessibleInterface* focused = toldByQt ? nullptr : accessibleOf(target);
+    if (focused) {
         QAccessibleEvent event(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
-    updateRing();
 }
 
 void UIKeyboardNavigation::guardFocusIn(QWidget* widget, Qt::FocusReason reason) {

@@ -100,6 +100,9 @@ private:
     UIKeyboardNavigation();
     bool handleKey(QWidget* receiver, QKeyEvent* event);
     void focus(const Target& target, Qt::FocusReason reason);
+    // Tells a screen reader that the target has the focus, unless Qt did as it moved there from
+    // `before`.
+    void announceArrival(const Target& target, const QWidget* before);
     // Moves the focus on from a control that lost it to nothing (a field that gave up the
     // keyboard) or lost it by turning itself off, while `taken` still holds it.
     void resumeAfter(QWidget* left, QWidget* taken);

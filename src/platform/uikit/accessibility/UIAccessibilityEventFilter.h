@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QAccessible>
+
+// Stands between Qt's accessibility events and the screen reader's bridge. Qt names a widget in
+// a focus event as it gives the focus up to nothing (clearFocus, a hide); the bridge takes that
+// for the widget losing the focus and gaining it again, so a reader says it once more as the
+// person leaves it. Those events stop here, and so do focus events from inside a view that walks
+// its own stops (a web page) that do not name what has the focus there now; every other one
+// passes on. Main thread.
+class UIAccessibilityEventFilter {
+public:
+    // Idempotent; needs the QApplication. UIKeyboardNavigation::install() calls it.
+    static void install();
+    // Where the events that pass go instead of the bridge (a test's recorder); null gives them
+    // to the bridge again.
+    static void setReceiver(QAccessible::UpdateHandler receiver);
+};
