@@ -722,8 +722,8 @@ TEST_P(ShellKeyboard, SigningOutByReturnLeavesTheFocusOnTheSignInPage) {
         QWidget* focused = QApplication::focusWidget();
         return root() && !tabBar() && root()->view()->isAncestorOf(focused);
     };
-    EXPECT_TRUE(advanceUntil(onSignInPage)) << "the sign-in page came with the focus on "
-                                            << focusedLabel().toStdString();
+    EXPECT_TRUE(advanceUntil(onSignInPage))
+        << "the sign-in page came with the focus on " << focusedLabel().toStdString();
     EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
     EXPECT_TRUE(advanceUntil([&] { return reader.visits().contains(focusedLabel()); }))
         << focusedLabel().toStdString() << " not heard: " << reader.visits().join(", ").toStdString();

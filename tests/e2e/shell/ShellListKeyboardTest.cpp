@@ -404,7 +404,8 @@ TEST_P(ShellListKeyboard, EachJobRowGetsTheFocusBackAndAPressOpensThatRowAfterTh
 }
 
 // On 拿奖金, Tab walks the goods loaded and goes on to the tab bar: the focus walking the rows
-// loads no next page under itself. Down on the last row scrolls the list on, which loads one.
+// loads no next page under itself. Down on the last row scrolls the list on, which loads one,
+// and the focus goes on to its first row.
 TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
     VirtualTimeScope time;
     RVHomePageListController* list = launchOnGoods();
@@ -428,8 +429,9 @@ TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
         ASSERT_TRUE(advanceUntil([&] { return !list->pager().isLoading(); }));
     }
     ASSERT_GT(list->dataList().size(), 20) << "Down past the last row loads no more";
+    EXPECT_TRUE(advanceUntil([&] { return focusedRow(table) == 20; })) << focusedLabel().toStdString();
     pressKey(Qt::Key_Down);
-    EXPECT_EQ(focusedRow(table), 20) << focusedLabel().toStdString();
+    EXPECT_EQ(focusedRow(table), 21) << focusedLabel().toStdString();
 }
 
 // On the jobs tab, Down past the last row loaded pulls the next page, and the focus goes on to the
@@ -448,8 +450,8 @@ TEST_P(ShellListKeyboard, DownPastTheLastJobLoadedLandsOnTheNextRowOnceItComes) 
                table->refreshFooter()->state() == RefreshState::Idle;
     };
     for (int i = 0; i < 20 && list->dataList().size() == 20; ++i) {
-        ASSERT_EQ(focusedRow(table), 19) << "Down before the next page left the last row for "
-                                         << focusedLabel().toStdString();
+        ASSERT_EQ(focusedRow(table), 19)
+            << "Down before the next page left the last row for " << focusedLabel().toStdString();
         pressKey(Qt::Key_Down);
         ASSERT_TRUE(advanceUntil(pageSettled));
     }
@@ -467,7 +469,8 @@ TEST_P(ShellListKeyboard, DownPastTheLastJobLoadedLandsOnTheNextRowOnceItComes) 
 
     pressKey(Qt::Key_Tab);
     ASSERT_EQ(focusedLabel(), QStringLiteral("Button '我要接单'"));
-    QAccessibleInterface* button = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    QAccessibleInterface* button =
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
     const QString job = list->dataList().at(23).title;
     EXPECT_TRUE(button->text(QAccessible::Name).contains(job) ||
                 button->text(QAccessible::Description).contains(job))
