@@ -705,7 +705,7 @@ TEST_P(ShellKeyboard, SettingsOpenedByReturnSaysWhichPageItIs) {
 }
 
 // 退出登录 by Return signs out, and the sign-in page that comes in place of the tab bar has the
-// focus on its first stop, which a screen reader is told of.
+// focus on its first stop (一键登录), which a screen reader is told of.
 TEST_P(ShellKeyboard, SigningOutByReturnLeavesTheFocusOnTheSignInPage) {
     VirtualTimeScope time;
     UINavigationController* stack = launchOnMineTab();
@@ -718,9 +718,11 @@ TEST_P(ShellKeyboard, SigningOutByReturnLeavesTheFocusOnTheSignInPage) {
     ScreenReaderFocus reader;
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([&] { return root() && !tabBar(); })) << "退出登录 signed nobody out";
+    // The sign-in page, which the one-tap login may show over itself at once.
     const auto onSignInPage = [&] {
         QWidget* focused = QApplication::focusWidget();
-        return root() && !tabBar() && root()->view()->isAncestorOf(focused);
+        UIViewController* page = presented() ? presented() : root();
+        return page && !tabBar() && page->view()->isAncestorOf(focused);
     };
     EXPECT_TRUE(advanceUntil(onSignInPage))
         << "the sign-in page came with the focus on " << focusedLabel().toStdString();
