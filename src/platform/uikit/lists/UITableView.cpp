@@ -175,12 +175,12 @@ void UITableView::reloadData() {
     finishRowAnimations();
     closeSwipeActions(false);
     m_focusedRowReloaded = focusedRow();
-    // The row with the focus keeps its view wherever the reload puts it, off the screen too
-    // (older rows came in above it, and the list is about to keep its reading position; the list
-    // was scrolled on past it): the focus stays with the row rather than go to the row now at
-    // its place, or to whatever Qt finds after its view once that is hidden (another row's button).
-    m_focusedRowKey =
-        m_focusedRowReloaded ? m_rowKeys.value(m_visibleCells[*m_focusedRowReloaded]) : QString();
+    // The row with the focus on screen keeps its view wherever the reload puts it, off the
+    // screen too (older rows came in above it, and the list is about to keep its reading
+    // position): the focus stays with the row rather than go to the row now at its place.
+    const bool focusedRowShows =
+        m_focusedRowReloaded && rectForRowAtIndexPath(*m_focusedRowReloaded).intersects(visibleContentRect());
+    m_focusedRowKey = focusedRowShows ? m_rowKeys.value(m_visibleCells[*m_focusedRowReloaded]) : QString();
     recycleAllCells();
     for (auto& [section, view] : m_headerViews) {
         dropSectionView(view, sectionViewKey(section, false));
