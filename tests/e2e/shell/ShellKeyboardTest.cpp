@@ -171,6 +171,29 @@ TEST_P(ShellKeyboard, HomeTabLeavesTheJobCarouselAndReachesTheGoodsAndTheTabBar)
         << tree.join(", ").toStdString();
 }
 
+// 更多兼职 by Return chooses the jobs tab, whose first stop takes the focus from the home tab that
+// no longer shows, and a screen reader is told of it.
+TEST_P(ShellKeyboard, MoreJobsByReturnLeavesTheFocusOnTheJobsTab) {
+    VirtualTimeScope time;
+    ASSERT_TRUE(launchOnHome());
+    settle(1);
+    QApplication::setActiveWindow(delegate->window());
+    ASSERT_TRUE(tabTo(QStringLiteral("Button '更多兼职'")));
+    QWidget* more = QApplication::focusWidget();
+    ScreenReaderFocus reader;
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return tabBar()->selectedIndex() == 1; })) << "更多兼职 chose no tab";
+    UIViewController* jobs = tabBar()->selectedViewController();
+    EXPECT_TRUE(advanceUntil([&] { return jobs->view()->isAncestorOf(QApplication::focusWidget()); }))
+        << "the focus is on " << focusedLabel().toStdString()
+        << (QApplication::focusWidget() == more ? ", the hidden 更多兼职" : "");
+    EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+    EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    EXPECT_TRUE(advanceUntil([&] { return reader.visits().contains(focusedLabel()); }))
+        << focusedLabel().toStdString() << " not heard: " << reader.visits().join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("more-jobs-by-return"));
+}
+
 // Forward Tab meets every control of the goods detail, the bar's back button first.
 TEST_P(ShellKeyboard, GoodsDetailForwardTabReachesEveryControlInReadingOrder) {
     VirtualTimeScope time;
@@ -679,4 +702,32 @@ TEST_P(ShellKeyboard, SettingsOpenedByReturnSaysWhichPageItIs) {
     QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
     EXPECT_EQ(back->text(QAccessible::Description), QStringLiteral("设置")) << "返回 does not say which page";
     saveScreenshot(delegate->window(), shot("settings-by-return"));
+}
+
+// 退出登录 by Return signs out, and the sign-in page that comes in place of the tab bar has the
+// focus on its first stop (一键登录), which a screen reader is told of.
+TEST_P(ShellKeyboard, SigningOutByReturnLeavesTheFocusOnTheSignInPage) {
+    VirtualTimeScope time;
+    UINavigationController* stack = launchOnMineTab();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '设置'"), false, 60)) << walk().join(", ").toStdString();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(
+        advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); }));
+    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '退出登录'"), false, 60)) << walk().join(", ").toStdString();
+    ScreenReaderFocus reader;
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return root() && !tabBar(); })) << "退出登录 signed nobody out";
+    // The sign-in page, which the one-tap login may show over itself at once.
+    const auto onSignInPage = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        UIViewController* page = presented() ? presented() : root();
+        return page && !tabBar() && page->view()->isAncestorOf(focused);
+    };
+    EXPECT_TRUE(advanceUntil(onSignInPage))
+        << "the sign-in page came with the focus on " << focusedLabel().toStdString();
+    EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
+    EXPECT_TRUE(advanceUntil([&] { return reader.visits().contains(focusedLabel()); }))
+        << focusedLabel().toStdString() << " not heard: " << reader.visits().join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("signed-out-focus"));
 }

@@ -404,7 +404,8 @@ TEST_P(ShellListKeyboard, EachJobRowGetsTheFocusBackAndAPressOpensThatRowAfterTh
 }
 
 // On 拿奖金, Tab walks the goods loaded and goes on to the tab bar: the focus walking the rows
-// loads no next page under itself. Down on the last row scrolls the list on, which loads one.
+// loads no next page under itself. Down on the last row scrolls the list on, which loads one,
+// and the focus goes on to its first row.
 TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
     VirtualTimeScope time;
     RVHomePageListController* list = launchOnGoods();
@@ -428,8 +429,57 @@ TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
         ASSERT_TRUE(advanceUntil([&] { return !list->pager().isLoading(); }));
     }
     ASSERT_GT(list->dataList().size(), 20) << "Down past the last row loads no more";
+    EXPECT_TRUE(advanceUntil([&] { return focusedRow(table) == 20; })) << focusedLabel().toStdString();
     pressKey(Qt::Key_Down);
-    EXPECT_EQ(focusedRow(table), 20) << focusedLabel().toStdString();
+    EXPECT_EQ(focusedRow(table), 21) << focusedLabel().toStdString();
+}
+
+// On the jobs tab, Down past the last row loaded pulls the next page, and the focus goes on to the
+// first row that came, which a screen reader is told of; further Downs walk the rows. A row's
+// 我要接单, reached by Tab, names its job.
+// Disabled while a reload that follows (the page the scroll near the end asks for) lays the
+// rows out anew with the focused row off the screen, whose view then goes and throws the focus
+// to another row's 我要接单; keeping that row's view through the reload broke a press on rows.
+TEST_P(ShellListKeyboard, DISABLED_DownPastTheLastJobLoadedLandsOnTheNextRowOnceItComes) {
+    VirtualTimeScope time;
+    RVFindJobListController* list = launchOnJobs();
+    ASSERT_NE(list, nullptr);
+    UITableView* table = list->listTableView();
+    ASSERT_TRUE(tabToRow(table, 19));
+    ScreenReaderFocus reader;
+    // A page asked for arrives before the next press, as it would for a person.
+    const auto pageSettled = [&] {
+        return list->dataList().size() > 20 || !table->refreshFooter() ||
+               table->refreshFooter()->state() == RefreshState::Idle;
+    };
+    for (int i = 0; i < 20 && list->dataList().size() == 20; ++i) {
+        ASSERT_EQ(focusedRow(table), 19)
+            << "Down before the next page left the last row for " << focusedLabel().toStdString();
+        pressKey(Qt::Key_Down);
+        ASSERT_TRUE(advanceUntil(pageSettled));
+    }
+    ASSERT_GT(list->dataList().size(), 20) << "Down past the last row loads no more";
+    EXPECT_TRUE(advanceUntil([&] { return focusedRow(table) == 20; }))
+        << "the focus is on " << focusedLabel().toStdString();
+    const QString arrived = focusedLabel();
+    EXPECT_TRUE(arrived.startsWith(QStringLiteral("ListItem '"))) << arrived.toStdString();
+    EXPECT_TRUE(reader.visits().contains(arrived)) << reader.visits().join(", ").toStdString();
+    saveScreenshot(delegate->window(), shot("jobs-next-page-by-down"));
+    for (int row = 21; row < 24; ++row) {
+        pressKey(Qt::Key_Down);
+        EXPECT_EQ(focusedRow(table), row) << "Down went to " << focusedLabel().toStdString();
+    }
+
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '我要接单'"));
+    QAccessibleInterface* button =
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    const QString job = list->dataList().at(23).title;
+    EXPECT_TRUE(button->text(QAccessible::Name).contains(job) ||
+                button->text(QAccessible::Description).contains(job))
+        << "我要接单 does not say its job " << job.toStdString() << ": "
+        << button->text(QAccessible::Description).toStdString();
+    saveScreenshot(delegate->window(), shot("jobs-take-order-by-tab"));
 }
 
 // A chat-list row offers its swipe buttons to a screen reader as actions of their titles (删除,

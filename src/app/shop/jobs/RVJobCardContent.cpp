@@ -149,6 +149,8 @@ void RVJobCardContent::configList(const RVFindJobListItem& item) {
     m_dateLabel->setText(item.job_time_describe + item.job_addr);
     m_jobBtn->setEnabled(item.isOpen());
     m_jobBtn->setTitle(item.isOpen() ? QStringLiteral("我要接单") : QStringLiteral("已结单"));
+    // Reached by Tab apart from its row, the button says whose job it takes.
+    m_jobBtn->setAccessibleDescription(item.title);
     UIView::setNeedsLayout(m_card);
 }
 

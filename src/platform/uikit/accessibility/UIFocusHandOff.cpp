@@ -348,16 +348,39 @@ void UIFocusHandOff::releaseFocusFromCovered(QWidget* coveredView) {
     }
 }
 
-void UIFocusHandOff::screenDidReplaceFocused(QWidget* view) {
-    // A pointer's user finds their own way in; a field focused for them would bring up a keyboard.
+namespace {
+
+// For a person at the keyboard, the first stop inside the view takes the focus, or inside the
+// screen it has presented over itself at once (the sign-in page over the one-tap login); false
+// while there is none (its controls or rows are still to come). A pointer's user finds their own
+// way in; a field focused for them would bring up a keyboard.
+bool focusFirstStopInside(QWidget* view) {
     if (!view || QApplication::focusWidget() || !UIKeyboardNavigation::shared().isKeyboardInUse()) {
-        return;
+        return true;
     }
-    for (const Target& stop : UIKeyboardNavigation::focusOrder(view->window())) {
-        if (inside(view, stop.widget)) {
+    QWidget* window = view->window();
+    QWidget* scope = UIKeyboardNavigation::focusScope(window);
+    QWidget* within = scope && scope != window ? scope : view;
+    if (!within->isVisible()) {
+        return true;
+    }
+    for (const Target& stop : UIKeyboardNavigation::focusOrder(window)) {
+        if (inside(within, stop.widget)) {
             UIKeyboardNavigation::shared().restore(stop);
-            return;
+            return true;
         }
+    }
+    return false;
+}
+
+} // namespace
+
+void UIFocusHandOff::screenDidReplaceFocused(QWidget* view) {
+    // A screen whose controls come later (the sign-in page, the rows of a tab's list) takes the
+    // focus once the first of them shows.
+    if (!focusFirstStopInside(view)) {
+        UIKeyboardNavigation::shared().awaitFocus(
+            nullptr, [view = QPointer<QWidget>(view)] { return focusFirstStopInside(view); });
     }
 }
 

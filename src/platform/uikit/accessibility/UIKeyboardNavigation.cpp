@@ -799,6 +799,7 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* widget = qobject_cast<QWidget*>(watched);
+        endAwaitedFocus();
         // A key goes to the focused widget and, when unhandled, on to its parents: act once.
         if (!widget || (widget != QApplication::focusWidget() && !widget->isWindow())) {
             return false;
@@ -807,10 +808,14 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn:
         if (auto* widget = qobject_cast<QWidget*>(watched); widget && !widget->isWindow()) {
+            if (widget != m_awaitedHolder) {
+                endAwaitedFocus();
+            }
             guardFocusIn(widget, static_cast<QFocusEvent*>(event)->reason());
         }
         return false;
     case QEvent::MouseButtonPress:
+        endAwaitedFocus();
         if (auto* widget = qobject_cast<QWidget*>(watched)) {
             m_pressWindow = widget->window();
             m_pressAt = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
@@ -835,6 +840,7 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
         if (m_keyboardMode && watched->isWidgetType() && watched != m_ring) {
             scheduleRingUpdate();
+            scheduleAwaitedFocus();
         }
         return false;
     default:
@@ -979,7 +985,37 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
     focus(order[next], forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
-bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
+bool UIKeyboardNavigation::focusRowAfter(const Target& row) {
+    // By the table's order, not by where the rows lie: a reload may have laid the rows out anew
+    // around the one with the focus (their heights measured again as they show).
+    auto* cell = row.item < 0 ? qobject_cast<UITableViewCell*>(row.widget) : nullptr;
+    auto* table = cell ? UIAccessibleCell::listOf<UITableView>(cell) : nullptr;
+    const std::optional<IndexPath> path = table ? table->indexPathForCell(cell) : std::nullopt;
+    if (!path) {
+        return false;
+    }
+    std::optional<IndexPath> next;
+    if (path->row + 1 < table->numberOfRowsInSection(path->section)) {
+        next = IndexPath::forRow(path->row + 1, path->section);
+    }
+    for (int section = path->section + 1; !next && section < table->numberOfSections(); ++section) {
+        if (table->numberOfRowsInSection(section) > 0) {
+            next = IndexPath::forRow(0, section);
+        }
+    }
+    if (!next) {
+        return false;
+    }
+    table->scrollToRowAtIndexPath(*next, UITableViewScrollPosition::None, false);
+    UITableViewCell* nextCell = table->cellForRowAtIndexPath(*next);
+    if (!nextCell) {
+        return false;
+    }
+    focus(Target{nextCell, -1});
+    return true;
+}
+
+bool UIKeyboardNavigation::moveWithin(QWidget* window, int key, bool mayPull) {
     const Target now = current();
     QAccessibleInterface* element = accessibleOf(now);
     QAccessibleInterface* container = containerOf(element);
@@ -1030,6 +1066,11 @@ bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
         return best;
     };
     std::optional<Target> next = step();
+    // A table's next row, by its order: the rows may lie anew around the one with the focus
+    // (a reload measures their heights again as they show).
+    if (!next && key == Qt::Key_Down && focusRowAfter(now)) {
+        return true;
+    }
     if (!next && (key == Qt::Key_Up || key == Qt::Key_Down)) {
         // The entry beyond the edge is not made yet: scroll the list by one entry and look again.
         if (auto* scroll = qobject_cast<UIScrollView*>(container->object());
@@ -1038,19 +1079,37 @@ bool UIKeyboardNavigation::moveWithin(QWidget* window, int key) {
             const double delta = element->rect().height() * (key == Qt::Key_Down ? 1 : -1);
             const double y = std::clamp(offset.y() + delta, scroll->minimumContentOffset().y(),
                                         scroll->maximumContentOffset().y());
+            RefreshFooter* footer = key == Qt::Key_Down && mayPull ? scroll->refreshFooter() : nullptr;
             if (y != offset.y()) {
                 scroll->setContentOffset(QPointF(offset.x(), y), false);
                 element = accessibleOf(now);
                 next = element ? step() : std::nullopt;
-            } else if (RefreshFooter* footer = key == Qt::Key_Down ? scroll->refreshFooter() : nullptr;
-                       footer && footer->state() == RefreshState::Idle) {
+            } else if (footer && footer->state() == RefreshState::Idle) {
                 // Down past the rows loaded pulls the list up, as a finger would: Tab walks past
                 // them, loading nothing.
                 footer->beginRefreshing();
             }
+            if (!next && footer && footer->isRefreshing()) {
+                // The focus goes on into the first row that comes (also of a page the scroll on
+                // the way to the end has asked for already).
+                awaitFocus(now.widget,
+                           [this, window = QPointer<QWidget>(window), list = QPointer<UIScrollView>(scroll),
+                            pulled = QPointer<RefreshFooter>(footer), from = now] {
+                               if (!window || !list || !list->isVisible() || current() != from) {
+                                   return true;
+                               }
+                               if (pulled && pulled->isRefreshing()) {
+                                   return false;
+                               }
+                               if (!focusRowAfter(from)) {
+                                   moveWithin(window, Qt::Key_Down, false);
+                               }
+                               return true;
+                           });
+            }
             // Up past the first row loaded asks the list for what lies above it (a chat's older
             // messages), as a pull down would.
-            if (!next && key == Qt::Key_Up &&
+            if (!next && key == Qt::Key_Up && mayPull &&
                 scroll->contentOffset().y() <= scroll->minimumContentOffset().y()) {
                 scroll->askPastTop();
             }
@@ -1161,6 +1220,43 @@ bool UIKeyboardNavigation::escape(QWidget* window) {
         return true;
     }
     return false;
+}
+
+void UIKeyboardNavigation::awaitFocus(QWidget* holder, std::function<bool()> attempt) {
+    ++m_awaitedRun;
+    m_awaited = std::move(attempt);
+    m_awaitedHolder = holder;
+    scheduleAwaitedFocus();
+}
+
+void UIKeyboardNavigation::endAwaitedFocus() {
+    if (m_awaited) {
+        ++m_awaitedRun;
+        m_awaited = {};
+        m_awaitedHolder = nullptr;
+    }
+}
+
+void UIKeyboardNavigation::scheduleAwaitedFocus() {
+    if (!m_awaited || m_awaitedQueued) {
+        return;
+    }
+    m_awaitedQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_awaitedQueued = false;
+            if (!m_awaited) {
+                return;
+            }
+            const int run = ++m_awaitedRun;
+            // A copy: what it focuses ends the hand-off while it runs.
+            const std::function<bool()> attempt = m_awaited;
+            if (attempt() && run == m_awaitedRun) {
+                endAwaitedFocus();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void UIKeyboardNavigation::scheduleRingUpdate() {

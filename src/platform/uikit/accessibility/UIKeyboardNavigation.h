@@ -87,6 +87,12 @@ public:
     // keyboard is in use.
     void restore(const Target& target);
 
+    // A hand-off of the focus that waits for what it goes to (a screen's first stop, the rows a
+    // pulled footer brings): `attempt` runs again, once the code that shows views has run, as
+    // views show, move and resize, until it returns true. The person's own key or click ends
+    // it, and so does the focus going anywhere but to `holder` (null: while nothing has it).
+    void awaitFocus(QWidget* holder, std::function<bool()> attempt);
+
     // The focus ring's colour; the palette's highlight until set.
     void setFocusRingColor(const QColor& color);
     [[nodiscard]] QColor focusRingColor() const;
@@ -110,7 +116,11 @@ private:
     // the front while no one uses the keyboard, or behind a presented screen.
     void guardFocusIn(QWidget* widget, Qt::FocusReason reason);
     void moveInOrder(QWidget* window, bool forward);
-    bool moveWithin(QWidget* window, int key);
+    // Up and Down past the rows loaded pull the list on (mayPull), as a finger would.
+    bool moveWithin(QWidget* window, int key, bool mayPull = true);
+    // Focuses the table's row after the one given (a row of the next section after the last);
+    // false when there is none.
+    bool focusRowAfter(const Target& row);
     bool press();
     // Steps what has the focus (a carousel's page); false when it does not step.
     bool adjust(bool forward);
@@ -119,6 +129,8 @@ private:
     bool escape(QWidget* window);
     void updateRing();
     void scheduleRingUpdate();
+    void scheduleAwaitedFocus();
+    void endAwaitedFocus();
 
     Target m_current;
     Target m_released;
@@ -131,4 +143,9 @@ private:
     QColor m_ringColor;
     bool m_keyboardMode = false;
     bool m_ringUpdateQueued = false;
+    std::function<bool()> m_awaited;
+    QPointer<QWidget> m_awaitedHolder;
+    // Tells an attempt that ended or replaced the hand-off while it ran.
+    int m_awaitedRun = 0;
+    bool m_awaitedQueued = false;
 };
