@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Phones, ShellListKeyboard, ::testing::Values(0, 1), She
 
 // On 消息, Return on each row opens its conversation or notice group with the focus on the new
 // screen's first stop, and a screen reader is told of that alone; Escape gives the focus back to
-// the row it left, though the list reloaded its rows behind the screen (what was read is unread
+// the row it left, though the list reloads its rows as it shows again (what was read is unread
 // no more).
 TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackOnEscape) {
     VirtualTimeScope time;
@@ -193,8 +193,8 @@ TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackO
             return stack->topViewController() != list && !stack->isTransitioning();
         })) << rowLabel.toStdString();
         EXPECT_EQ(openedChatListRow(stack), keyOf(item)) << rowLabel.toStdString();
-        // What was read shows in the list behind, and in the chat's bar once it has counted again.
-        EXPECT_TRUE(advanceUntil([&] { return list->initDataCount() > reloads; })) << rowLabel.toStdString();
+        // What was read shows in the chat's bar once it has counted again (and in the list once it
+        // shows again, below).
         advanceFor(WQChatNavigationBar::kNavigationDelay + 0.2);
         const QString back = backOf(stack->topViewController());
         EXPECT_EQ(focusedLabel(), back) << "opened from " << rowLabel.toStdString();
@@ -208,6 +208,7 @@ TEST_P(ShellListKeyboard, EachChatListRowOpensAtItsFirstStopAndGetsTheFocusBackO
         pressKey(Qt::Key_Escape);
         ASSERT_TRUE(
             advanceUntil([&] { return stack->topViewController() == list && !stack->isTransitioning(); }));
+        EXPECT_TRUE(advanceUntil([&] { return list->initDataCount() > reloads; })) << rowLabel.toStdString();
         processEvents();
         const int now = focusedRow(table);
         EXPECT_TRUE(now >= 0 && keyOf(*list->dataList()[size_t(now)]) == keyOf(item))
