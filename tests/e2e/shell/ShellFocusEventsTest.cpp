@@ -40,17 +40,6 @@ std::string heard(const AccessibleEvents& events) {
     return events.focused().join(QStringLiteral(", ")).toStdString();
 }
 
-// The id of the page's element that has the focus, as the page's own script reads it; empty for
-// none or no answer in time.
-QString focusedInPage(RVWebViewController* page) {
-    auto answer = std::make_shared<std::optional<QVariant>>();
-    page->webView()->runJavaScript(
-        QStringLiteral("document.activeElement && document.activeElement.id || ''"),
-        [answer](const QVariant& value) { *answer = value; });
-    waitFor([&] { return answer->has_value(); }, kWebPagePatienceMs);
-    return answer->value_or(QVariant()).toString();
-}
-
 } // namespace
 
 // Tab from stop to stop on the 我的 tab, Return on 设置 that pushes its page onto the back
@@ -109,21 +98,8 @@ TEST_P(ShellFocusEvents, ADialogTakingTheFocusIsOneFocusEvent) {
 // takes the page elsewhere: a focus event for what has the focus there.
 TEST_P(ShellFocusEvents, AWebPagesFocusedLinkIsWhatTheLastFocusEventNames) {
     VirtualTimeScope time;
-    UINavigationController* stack = launchOnMineTab();
-    ASSERT_NE(stack, nullptr);
-    for (const char* row : {"ListItem '设置'", "ListItem '隐私政策'", "ListItem '沃澜奇用户协议'"}) {
-        ASSERT_TRUE(tabTo(QString::fromUtf8(row), false, 60)) << row;
-        UIViewController* covered = stack->topViewController();
-        pressKey(Qt::Key_Return);
-        ASSERT_TRUE(advanceUntil([&] {
-            return stack->topViewController() != covered && !stack->isTransitioning();
-        })) << "Return on "
-            << row << " opened nothing";
-    }
-    auto* page = qobject_cast<RVWebViewController*>(stack->topViewController());
+    RVWebViewController* page = openAgreementPageByKeyboard();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(advanceUntil([&] { return page->finishedLoading(); }, 60, 0.1, kWebPagePatienceMs));
-    settle(1);
     const QString bar = QStringLiteral("Button '返回'");
     ASSERT_EQ(focusedLabel(), bar);
     AccessibleEvents events;

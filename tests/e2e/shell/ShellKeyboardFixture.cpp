@@ -7,14 +7,19 @@
 #include "RVNavigationController.h"
 #include "RVPrivacyPolicyAlertController.h"
 #include "RVTabBarController.h"
+#include "RVWebViewController.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UIWindow.h"
+#include "WebContent.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 
 using namespace testing_support;
 
@@ -126,6 +131,39 @@ UINavigationController* ShellKeyboard::launchOnMineTab() {
     settle(1);
     QApplication::setActiveWindow(delegate->window());
     return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
+}
+
+RVWebViewController* ShellKeyboard::openAgreementPageByKeyboard() {
+    UINavigationController* stack = launchOnMineTab();
+    if (!stack) {
+        return nullptr;
+    }
+    for (const char* row : {"ListItem '设置'", "ListItem '隐私政策'", "ListItem '沃澜奇用户协议'"}) {
+        UIViewController* covered = stack->topViewController();
+        if (!tabTo(QString::fromUtf8(row), false, 60)) {
+            return nullptr;
+        }
+        pressKey(Qt::Key_Return);
+        if (!advanceUntil(
+                [&] { return stack->topViewController() != covered && !stack->isTransitioning(); })) {
+            return nullptr;
+        }
+    }
+    auto* page = qobject_cast<RVWebViewController*>(stack->topViewController());
+    if (!page || !advanceUntil([&] { return page->finishedLoading(); }, 60, 0.1, kWebPagePatienceMs)) {
+        return nullptr;
+    }
+    settle(1);
+    return page;
+}
+
+QString ShellKeyboard::focusedInPage(RVWebViewController* page) {
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->webView()->runJavaScript(
+        QStringLiteral("document.activeElement && document.activeElement.id || ''"),
+        [answer](const QVariant& value) { *answer = value; });
+    testing_support::waitFor([&] { return answer->has_value(); }, testing_support::kWebPagePatienceMs);
+    return answer->value_or(QVariant()).toString();
 }
 
 bool ShellKeyboard::launchOnHome() {

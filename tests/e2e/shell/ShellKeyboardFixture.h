@@ -15,6 +15,7 @@ class QAccessibleInterface;
 class QWidget;
 class RVHomePageContainerController;
 class RVPrivacyPolicyAlertController;
+class RVWebViewController;
 class UINavigationController;
 class UITableView;
 
@@ -59,6 +60,12 @@ protected:
     [[nodiscard]] RVHomePageContainerController* home() const;
     // Signed in on the 我的 tab in an active window; its stack, or null.
     UINavigationController* launchOnMineTab();
+    // Signed in, the user agreement's web page opened from 我的 by Tab and Return on 设置, 隐私政策
+    // and its row, loaded and settled; null where a step failed.
+    RVWebViewController* openAgreementPageByKeyboard();
+    // The id of the page's element that has the focus, as the page's own script reads it; empty
+    // for none (the page's body) or no answer in time.
+    static QString focusedInPage(RVWebViewController* page);
     // Signed in on the home tab once its categories have come; false when they never do.
     bool launchOnHome();
     // Signed in on the home tab, Tab to the first goods row and Return on it; the row, or null

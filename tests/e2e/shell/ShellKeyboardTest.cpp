@@ -60,13 +60,6 @@ QVariant askPage(RVWebViewController* page, const QString& script) {
     return answer->value_or(QVariant());
 }
 
-// The id of the page's element that has the focus, as the page's own script reads it; empty for
-// none (the page's body) or no answer in time.
-QString focusedInPage(RVWebViewController* page) {
-    return askPage(page, QStringLiteral("document.activeElement && document.activeElement.id || ''"))
-        .toString();
-}
-
 // Once the page has drawn what it shows now (two frames on), for a screenshot.
 bool pageDrawn(RVWebViewController* page) {
     askPage(page,
@@ -599,21 +592,8 @@ TEST_P(ShellKeyboard, TheNicknamesRefusalGivesTheFocusBackToTheField) {
 // back. A screen reader is told of the element inside the page that has the focus.
 TEST_P(ShellKeyboard, TabWalksAWebPagesLinksAndButtonAndOutToTheBarBothWays) {
     VirtualTimeScope time;
-    UINavigationController* stack = launchOnMineTab();
-    ASSERT_NE(stack, nullptr);
-    for (const char* row : {"ListItem '设置'", "ListItem '隐私政策'", "ListItem '沃澜奇用户协议'"}) {
-        ASSERT_TRUE(tabTo(QString::fromUtf8(row), false, 60)) << row;
-        UIViewController* covered = stack->topViewController();
-        pressKey(Qt::Key_Return);
-        ASSERT_TRUE(advanceUntil([&] {
-            return stack->topViewController() != covered && !stack->isTransitioning();
-        })) << "Return on "
-            << row << " opened nothing";
-    }
-    auto* page = qobject_cast<RVWebViewController*>(stack->topViewController());
+    RVWebViewController* page = openAgreementPageByKeyboard();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(advanceUntil([&] { return page->finishedLoading(); }, 60, 0.1, kWebPagePatienceMs));
-    settle(1);
     // What a screen reader's connection does once the page shows.
     QAccessible::setActive(true);
     QWidget* web = page->webView()->widget();
