@@ -133,6 +133,17 @@ UINavigationController* ShellKeyboard::launchOnMineTab() {
     return qobject_cast<UINavigationController*>(tabBar()->selectedViewController());
 }
 
+UINavigationController* ShellKeyboard::openSettingsByKeyboard() {
+    UINavigationController* stack = launchOnMineTab();
+    if (!stack || !tabTo(QStringLiteral("ListItem '设置'"), false, 60)) {
+        return nullptr;
+    }
+    pressKey(Qt::Key_Return);
+    const bool opened =
+        advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); });
+    return opened ? stack : nullptr;
+}
+
 RVWebViewController* ShellKeyboard::openAgreementPageByKeyboard() {
     UINavigationController* stack = launchOnMineTab();
     if (!stack) {

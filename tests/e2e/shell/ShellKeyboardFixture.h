@@ -60,6 +60,9 @@ protected:
     [[nodiscard]] RVHomePageContainerController* home() const;
     // Signed in on the 我的 tab in an active window; its stack, or null.
     UINavigationController* launchOnMineTab();
+    // Signed in on 我的 with 设置 opened by Tab and Return on its row; the stack, or null where a
+    // step failed.
+    UINavigationController* openSettingsByKeyboard();
     // Signed in, the user agreement's web page opened from 我的 by Tab and Return on 设置, 隐私政策
     // and its row, loaded and settled; null where a step failed.
     RVWebViewController* openAgreementPageByKeyboard();

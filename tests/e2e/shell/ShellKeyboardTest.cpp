@@ -671,12 +671,8 @@ TEST_P(ShellKeyboard, TheConsentTakesTheFocusAndAgreeingLeavesItOnTheScreenUnder
 // 设置 opened by Return says which page it is with its 返回.
 TEST_P(ShellKeyboard, SettingsOpenedByReturnSaysWhichPageItIs) {
     VirtualTimeScope time;
-    UINavigationController* stack = launchOnMineTab();
-    ASSERT_NE(stack, nullptr);
-    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '设置'"), false, 60)) << walk().join(", ").toStdString();
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(
-        advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); }));
+    UINavigationController* stack = openSettingsByKeyboard();
+    ASSERT_NE(stack, nullptr) << walk().join(", ").toStdString();
     settle(1);
     ASSERT_EQ(focusedLabel(), QStringLiteral("Button '返回'"));
     QAccessibleInterface* back = UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
@@ -688,12 +684,8 @@ TEST_P(ShellKeyboard, SettingsOpenedByReturnSaysWhichPageItIs) {
 // focus on its first stop (一键登录), which a screen reader is told of.
 TEST_P(ShellKeyboard, SigningOutByReturnLeavesTheFocusOnTheSignInPage) {
     VirtualTimeScope time;
-    UINavigationController* stack = launchOnMineTab();
-    ASSERT_NE(stack, nullptr);
-    ASSERT_TRUE(tabTo(QStringLiteral("ListItem '设置'"), false, 60)) << walk().join(", ").toStdString();
-    pressKey(Qt::Key_Return);
-    ASSERT_TRUE(
-        advanceUntil([&] { return stack->viewControllers().size() == 2 && !stack->isTransitioning(); }));
+    UINavigationController* stack = openSettingsByKeyboard();
+    ASSERT_NE(stack, nullptr) << walk().join(", ").toStdString();
     ASSERT_TRUE(tabTo(QStringLiteral("ListItem '退出登录'"), false, 60)) << walk().join(", ").toStdString();
     ScreenReaderFocus reader;
     pressKey(Qt::Key_Return);
