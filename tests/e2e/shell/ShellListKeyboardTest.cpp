@@ -438,10 +438,7 @@ TEST_P(ShellListKeyboard, TabOnTheHomeTabReachesTheTabBarPastTheGoodsLoaded) {
 // On the jobs tab, Down past the last row loaded pulls the next page, and the focus goes on to the
 // first row that came, which a screen reader is told of; further Downs walk the rows. A row's
 // 我要接单, reached by Tab, names its job.
-// Disabled while a reload that follows (the page the scroll near the end asks for) lays the
-// rows out anew with the focused row off the screen, whose view then goes and throws the focus
-// to another row's 我要接单; keeping that row's view through the reload broke a press on rows.
-TEST_P(ShellListKeyboard, DISABLED_DownPastTheLastJobLoadedLandsOnTheNextRowOnceItComes) {
+TEST_P(ShellListKeyboard, DownPastTheLastJobLoadedLandsOnTheNextRowOnceItComes) {
     VirtualTimeScope time;
     RVFindJobListController* list = launchOnJobs();
     ASSERT_NE(list, nullptr);

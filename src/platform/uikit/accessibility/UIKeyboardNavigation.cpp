@@ -1081,7 +1081,9 @@ bool UIKeyboardNavigation::moveWithin(QWidget* window, int key, bool mayPull) {
                                         scroll->maximumContentOffset().y());
             RefreshFooter* footer = key == Qt::Key_Down && mayPull ? scroll->refreshFooter() : nullptr;
             if (y != offset.y()) {
-                scroll->setContentOffset(QPointF(offset.x(), y), false);
+                // The focus's own scroll: a list that loads more as a person scrolls near its
+                // end waits for Down past its last row to ask.
+                scroll->setContentOffsetFollowingFocus(QPointF(offset.x(), y));
                 element = accessibleOf(now);
                 next = element ? step() : std::nullopt;
             } else if (footer && footer->state() == RefreshState::Idle) {

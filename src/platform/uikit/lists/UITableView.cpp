@@ -175,12 +175,15 @@ void UITableView::reloadData() {
     finishRowAnimations();
     closeSwipeActions(false);
     m_focusedRowReloaded = focusedRow();
-    // The row with the focus on screen keeps its view wherever the reload puts it, off the
-    // screen too (older rows came in above it, and the list is about to keep its reading
-    // position): the focus stays with the row rather than go to the row now at its place.
+    // The row with the focus on screen keeps its view wherever the reload puts it, and stays
+    // where the person sees it: rows measured anew (back at their estimate) would otherwise
+    // move it off the screen, and its view would go with the focus. A row off the screen (the
+    // list scrolled away from it) hands the focus on to a row that shows.
     const bool focusedRowShows =
         m_focusedRowReloaded && rectForRowAtIndexPath(*m_focusedRowReloaded).intersects(visibleContentRect());
     m_focusedRowKey = focusedRowShows ? m_rowKeys.value(m_visibleCells[*m_focusedRowReloaded]) : QString();
+    const std::optional<IndexPath> focusedWas = focusedRowShows ? m_focusedRowReloaded : std::nullopt;
+    const double focusedScreenTop = focusedWas ? m_geometry.rowTop(*focusedWas) - contentOffset().y() : 0;
     recycleAllCells();
     for (auto& [section, view] : m_headerViews) {
         dropSectionView(view, sectionViewKey(section, false));
@@ -193,9 +196,29 @@ void UITableView::reloadData() {
     m_selected.clear();
     m_pressedRow.reset();
     rebuildGeometry();
-    clampOffsetToContent();
+    const std::optional<IndexPath> focusedNow =
+        focusedWas ? indexPathForRowKey(m_focusedRowKey, *focusedWas) : std::nullopt;
+    if (focusedNow) {
+        keepRowOnScreenAt(*focusedNow, focusedScreenTop);
+    } else {
+        clampOffsetToContent();
+    }
     layoutSubviews();
+    // Rows measured as they came above it moved it: once more, now that they are measured.
+    if (focusedNow && m_geometry.contains(*focusedNow)) {
+        keepRowOnScreenAt(*focusedNow, focusedScreenTop);
+    }
     m_focusedRowKey.clear();
+}
+
+void UITableView::keepRowOnScreenAt(const IndexPath& path, double screenTop) {
+    const double y = std::clamp(m_geometry.rowTop(path) - screenTop, minimumContentOffset().y(),
+                                maximumContentOffset().y());
+    if (std::abs(y - contentOffset().y()) >= 0.5) {
+        // The list's own move, not the person's scroll: a list that loads more near its end
+        // asks for nothing on this account.
+        setContentOffsetFollowingFocus({contentOffset().x(), y});
+    }
 }
 
 QRectF UITableView::rectForRowAtIndexPath(const IndexPath& indexPath) const {
@@ -389,18 +412,37 @@ void UITableView::handOnFocusOfRowGone() {
     if (!was || !focused || !isAncestorOf(focused) || focusedRow()) {
         return;
     }
+    // The view that had it waits for reuse and is about to hide: Qt would throw the focus on to
+    // whatever follows it in its chain (another row's button).
+    focused->clearFocus();
     const int sections = numberOfSections();
     for (int section = std::min(was->section, sections - 1); section >= 0; --section) {
         const int rows = numberOfRowsInSection(section);
         if (rows > 0) {
             const int row = section == was->section ? std::min(was->row, rows - 1) : rows - 1;
-            if (UITableViewCell* cell = liveCell(IndexPath::forRow(row, section));
-                cell && !cell->isHidden()) {
+            if (UITableViewCell* cell = nearestRowShown(IndexPath::forRow(row, section))) {
                 UIKeyboardNavigation::shared().restore({cell, -1});
             }
             return;
         }
     }
+}
+
+UITableViewCell* UITableView::nearestRowShown(const IndexPath& path) const {
+    const QRectF visible = visibleContentRect();
+    UITableViewCell* nearest = nullptr;
+    int distance = 0;
+    for (const auto& [shown, cell] : m_visibleCells) {
+        if (cell->isHidden() || !rectForRowAtIndexPath(shown).intersects(visible)) {
+            continue;
+        }
+        const int d = std::abs(m_geometry.flatIndex(shown) - m_geometry.flatIndex(path));
+        if (!nearest || d < distance) {
+            nearest = cell;
+            distance = d;
+        }
+    }
+    return nearest;
 }
 
 void UITableView::updateTableHeaderFooterGeometry() {
@@ -488,9 +530,11 @@ bool UITableView::applyMeasuredHeights(const std::vector<IndexPath>& created) {
     // What is shown stays put: a row that was on screen before this pass keeps its place;
     // without one, rows measured wholly above the top shift the offset by their change.
     const std::set<IndexPath> fresh(created.begin(), created.end());
+    // A row kept far off the screen (it holds the focus) shows nothing to keep still.
+    const QRectF laidOut = visibleContentRect().adjusted(0, -kLayoutMargin, 0, kLayoutMargin);
     std::optional<IndexPath> anchor;
     for (const auto& [path, cell] : m_visibleCells) {
-        if (!fresh.count(path)) {
+        if (!fresh.count(path) && rectForRowAtIndexPath(path).intersects(laidOut)) {
             anchor = path;
             break;
         }

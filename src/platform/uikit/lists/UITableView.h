@@ -201,8 +201,12 @@ private:
     // Where the row that holds the focus is, if one of those on screen does.
     [[nodiscard]] std::optional<IndexPath> focusedRow() const;
     // A row that went with the focus in a reload hands it to the row now at its place (or the
-    // last one before it), not on along Qt's chain as its widget goes.
+    // last one before it), or the row on screen nearest to that, not on along Qt's chain as its
+    // widget goes.
     void handOnFocusOfRowGone();
+    [[nodiscard]] UITableViewCell* nearestRowShown(const IndexPath& path) const;
+    // Scrolls so that the row's top lies that far below the top of what shows.
+    void keepRowOnScreenAt(const IndexPath& path, double screenTop);
     void dropSectionView(QWidget* view, const QString& key);
     void giveFocusToRemadeSectionView(QWidget* view, const QString& key);
     void placeCell(UITableViewCell* cell, const IndexPath& path);

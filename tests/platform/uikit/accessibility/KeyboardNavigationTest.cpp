@@ -296,6 +296,13 @@ TEST_F(KeyboardNavigationTest, TabScrollsAListFollowingTheFocusAndDownPastItsEnd
     EXPECT_FALSE(recorder.following.contains(false)) << "Tab moved the list as a person would";
     EXPECT_EQ(loads, 0);
 
+    // Down on the last row first shows what lies below it, following the focus too, and pulls
+    // the footer only once there is nothing more to show.
+    form->table->setContentInset(UIEdgeInsets{0, 0, 20, 0});
+    key(&window, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(loads, 0) << "Down that scrolled the list on loaded more";
+    EXPECT_FALSE(recorder.following.contains(false)) << "Down moved the list as a person would";
     key(&window, Qt::Key_Down);
     settle();
     EXPECT_EQ(loads, 1) << "Down past the last row pulls the footer";

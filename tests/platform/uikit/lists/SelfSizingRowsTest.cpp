@@ -89,6 +89,49 @@ TEST_F(SelfSizingRowsTest, AFlingUpThroughUnmeasuredRowsKeepsGoingSmoothly) {
     }
 }
 
+// A reload puts the rows above the one with the focus back at their estimate: that row keeps
+// the focus and its place on the screen, and the list's move to keep it there is no scroll of
+// the person's (a list that loads more near its end asks for nothing on its account). A row with
+// the focus that the list was scrolled away from hands it to the nearest row that shows, not to
+// whatever Qt's chain finds as its view goes.
+TEST_F(SelfSizingRowsTest, AReloadLeavesTheFocusOnARowThatShows) {
+    class FollowingRecorder : public UIScrollViewDelegate {
+    public:
+        QList<bool> following;
+        void scrollViewDidScroll(UIScrollView* scroll) override { following << scroll->isFollowingFocus(); }
+    } recorder;
+    rows.count = 40;
+    table.setEstimatedRowHeight(200);
+    table.reloadData();
+    for (int row = 0; row <= 30; row += 3) {
+        table.scrollToRowAtIndexPath({0, row}, UITableViewScrollPosition::Bottom, false);
+    }
+    QApplication::setActiveWindow(&table);
+    UITableViewCell* cell = table.cellForRowAtIndexPath({0, 30});
+    ASSERT_NE(cell, nullptr);
+    cell->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), cell);
+    const auto screenTop = [&](int row) {
+        return table.rectForRowAtIndexPath({0, row}).top() - table.contentOffset().y();
+    };
+    const double shownAt = screenTop(30);
+    table.addScrollObserver(&recorder);
+    table.reloadData();
+    EXPECT_EQ(QApplication::focusWidget(), table.cellForRowAtIndexPath({0, 30}));
+    EXPECT_NEAR(screenTop(30), shownAt, 0.5);
+    EXPECT_FALSE(recorder.following.contains(false)) << "the reload moved the list as a person would";
+    table.removeScrollObserver(&recorder);
+
+    table.setContentOffset({0, 0});
+    EXPECT_EQ(table.contentOffset().y(), 0) << "rows measured at the top moved the list off its content";
+    table.reloadData();
+    auto* focused = qobject_cast<UITableViewCell*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr) << "the focus went nowhere";
+    const auto path = table.indexPathForCell(focused);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, table.indexPathsForVisibleRows().last()) << "not the row that shows nearest";
+}
+
 } // namespace
 
 namespace {
