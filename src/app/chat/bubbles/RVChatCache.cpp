@@ -91,12 +91,12 @@ QString RVChatCache::contentCacheWithMessage(const RVMessageItem& message, quint
 }
 
 QString RVChatCache::applyContentStringWithContent(const QString& content, qint64 disID) const {
-    if (content.isEmpty()) {
+    // Only an object can be a segment: a text without a brace, however long, is not split.
+    if (!content.contains(QLatin1Char('{'))) {
         return {};
     }
     QString text;
     for (const QStringView piece : QStringView(content).split(WQMessageSegments::kReaderSeparator)) {
-        // Only an object can be a segment: a plain text, however long, is not parsed.
         const QStringView opening = piece.trimmed();
         if (!opening.startsWith(QLatin1Char('{'))) {
             continue;
@@ -218,7 +218,7 @@ void RVChatCache::didMeasureLater(const SizeKey& key, QSizeF size, quint64 sessi
     }
     m_pendingSizes.remove(key);
     m_msgSizeCache.insert(key, new QSizeF(size));
-    announceTextsReady();
+    announceSoon(kTextsMeasuredNotification, m_measuredPostPending);
 }
 
 std::shared_ptr<const WQQelAttributedLabel::LaidOutText>
@@ -255,7 +255,7 @@ RVChatCache::laidOutTextWithStyle(const WQChatTextMeasure::Style& style, const Q
             for (LaidOutEntry& entry : m_laidOutTexts) {
                 if (!entry.laidOut && entry.width == width && entry.text == text && entry.style == style) {
                     entry.laidOut = laidOut;
-                    announceTextsReady();
+                    announceSoon(kTextsLaidOutNotification, m_laidOutPostPending);
                     return;
                 }
             }
@@ -264,14 +264,14 @@ RVChatCache::laidOutTextWithStyle(const WQChatTextMeasure::Style& style, const Q
     return nullptr;
 }
 
-void RVChatCache::announceTextsReady() {
-    if (m_measuredPostPending) {
+void RVChatCache::announceSoon(const QString& name, bool& pending) {
+    if (pending) {
         return;
     }
-    m_measuredPostPending = true;
-    dispatch::mainAsync([this] {
-        m_measuredPostPending = false;
-        NotificationCenter::defaultCenter().post(kTextsMeasuredNotification);
+    pending = true;
+    dispatch::mainAsync([name, &pending] {
+        pending = false;
+        NotificationCenter::defaultCenter().post(name);
     });
 }
 

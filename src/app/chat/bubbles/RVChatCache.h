@@ -50,8 +50,8 @@ public:
     [[nodiscard]] bool hasSizeCacheWithFont(const QString& content, int maxWidth) const;
 
     // A long text laid out for a bubble's label of the style, width points wide, away from the
-    // window's thread: null until it has been, and kTextsMeasuredNotification is posted (as for
-    // sizes) when it has. The last few are kept.
+    // window's thread: null until it has been, and kTextsLaidOutNotification is posted (once per
+    // turn of the event loop) when layouts have come in. The last few are kept.
     std::shared_ptr<const WQQelAttributedLabel::LaidOutText>
     laidOutTextWithStyle(const WQChatTextMeasure::Style& style, const QString& text, int width);
 
@@ -62,6 +62,8 @@ public:
     static constexpr std::size_t kLaidOutTexts = 8;
     static constexpr qsizetype kLaidOutCharacters = 1'000'000;
     static inline const QString kTextsMeasuredNotification = QStringLiteral("RVChatCacheDidMeasureTexts");
+    // A layout changes no row's height: the labels waiting for it take it without a reload.
+    static inline const QString kTextsLaidOutNotification = QStringLiteral("RVChatCacheDidLayOutTexts");
 
     // The picture a media bubble shows for a message now; the media browser shows it while it
     // loads the full one. A null image forgets it.
@@ -94,7 +96,8 @@ private:
     // Measures a long text on the thread pool; the size comes back to didMeasureLater().
     void measureLater(double fontSize, const SizeKey& key);
     void didMeasureLater(const SizeKey& key, QSizeF size, quint64 session);
-    void announceTextsReady();
+    // Posts the notification once in the next turn of the event loop, however often asked meanwhile.
+    void announceSoon(const QString& name, bool& pending);
     struct LaidOutEntry {
         WQChatTextMeasure::Style style;
         QString text;
@@ -113,4 +116,5 @@ private:
     std::vector<LaidOutEntry> m_laidOutTexts; // most recently asked first
     quint64 m_session = 0;                    // a measure of an ended session is dropped
     bool m_measuredPostPending = false;
+    bool m_laidOutPostPending = false;
 };

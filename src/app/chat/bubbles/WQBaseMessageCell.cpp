@@ -460,13 +460,20 @@ void WQBaseMessageCell::updateAccessibility() {
             break;
         }
     }
+    // A row bound again as it was (a long text's size or layout came) keeps its name: joining
+    // would copy the whole text again on the window's thread.
+    if (said == m_spokenParts) {
+        return;
+    }
     setAccessibleName(said.join(QStringLiteral("，")));
+    m_spokenParts = std::move(said);
 }
 
 void WQBaseMessageCell::announceResendOutcome(bool sent) {
     // The name keeps the news until the row is shown again: it is what a reader on the row hears.
     if (sent) {
         setAccessibleName(accessibleName() + QStringLiteral("，已发送"));
+        m_spokenParts.clear();
     }
     UIAccessibility::postAlert(this);
 }

@@ -4,6 +4,7 @@
 #include "UITableViewCell.h"
 
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 
@@ -118,6 +119,7 @@ private:
     bool m_isEditing = false;
     WQChatMessageCellDelegate* m_gestureDelegate = nullptr;
     QColor m_highlightColor = Qt::transparent;
+    QStringList m_spokenParts; // what the row's accessible name was joined from
 
     UIImageView* m_avatorView = nullptr;
     QLabel* m_nameLabel = nullptr;

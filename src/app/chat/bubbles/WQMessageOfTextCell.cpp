@@ -4,6 +4,7 @@
 
 #include "ConstraintMaker.h"
 #include "DeviceProfile.h"
+#include "NotificationCenter.h"
 #include "RVChatCache.h"
 #include "RVControllerPushHelper.h"
 #include "RVMessageItem.h"
@@ -62,6 +63,8 @@ WQMessageOfTextCell::WQMessageOfTextCell(UITableViewCellStyle style, const QStri
     UIAccessibility::setRole(m_labelApplyMessageContent, QAccessible::Button,
                              [this] { didRecgnizedApplyTap(); });
     m_labelApplyMessageContent->hide();
+    NotificationCenter::defaultCenter().addObserver(RVChatCache::kTextsLaidOutNotification, this,
+                                                    [this](const Notification&) { showLaidOutTexts(); });
 }
 
 KzEmojiLabel* WQMessageOfTextCell::makeMessageLabel(QWidget* parent, KzEmojiLabelDelegate* delegate) {
@@ -88,6 +91,7 @@ int WQMessageOfTextCell::rightInset() const {
 
 void WQMessageOfTextCell::prepareForReuse() {
     WQBaseMessageCell::prepareForReuse();
+    m_waitingLabels.clear();
     m_labelMessageContent->setText(QString());
     m_labelApplyMessageContent->setText(QString());
 }
@@ -98,6 +102,7 @@ void WQMessageOfTextCell::configChateMessageCell(const Message& message, const I
     if (!message) {
         return;
     }
+    m_waitingLabels.clear();
     auto& cache = RVChatCache::shared();
     const int width = WQTableViewCellUtility::textMaxWidth();
     const QColor textColor = isMyMessage() ? UIColorXXKit::textBlackColor() : QColor(Qt::black);
@@ -153,15 +158,29 @@ void WQMessageOfTextCell::showText(KzEmojiLabel* label, const QString& text, int
     }
     auto& cache = RVChatCache::shared();
     // Until the text's size is known so is not the label's width, and a layout at another width
-    // would be wasted; the size's arrival binds the row again.
-    const auto laidOut = cache.hasSizeCacheWithFont(text, WQTableViewCellUtility::textMaxWidth())
-                             ? cache.laidOutTextWithStyle(WQChatTextMeasure::style(*label), text, labelWidth)
-                             : nullptr;
-    if (laidOut) {
-        label->setLaidOutText(text, *laidOut);
-    } else {
+    // would be wasted; the size's arrival binds the row again, a layout's goes to the label alone.
+    if (!cache.hasSizeCacheWithFont(text, WQTableViewCellUtility::textMaxWidth())) {
         label->setTextLaidOutLater(text);
+        return;
     }
+    if (const auto laidOut = cache.laidOutTextWithStyle(WQChatTextMeasure::style(*label), text, labelWidth)) {
+        label->setLaidOutText(text, *laidOut);
+        return;
+    }
+    label->setTextLaidOutLater(text);
+    m_waitingLabels.push_back({label, text, labelWidth});
+}
+
+void WQMessageOfTextCell::showLaidOutTexts() {
+    auto& cache = RVChatCache::shared();
+    std::erase_if(m_waitingLabels, [&cache](const WaitingLabel& waiting) {
+        const auto laidOut =
+            cache.laidOutTextWithStyle(WQChatTextMeasure::style(*waiting.label), waiting.text, waiting.width);
+        if (laidOut) {
+            waiting.label->setLaidOutText(waiting.text, *laidOut);
+        }
+        return laidOut != nullptr;
+    });
 }
 
 int WQMessageOfTextCell::bubbleWidth(bool hasApply) const {

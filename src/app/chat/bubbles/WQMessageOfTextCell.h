@@ -5,6 +5,8 @@
 
 #include <QSizeF>
 
+#include <vector>
+
 // The row of a text message: the message's display text in an emoji label inside the bubble
 // and, when it quotes an earlier message, the quoted text above it. A tap on a web address
 // opens the in-app web page, a tap on a phone number dials it, and a tap on the quoted part is
@@ -53,9 +55,20 @@ private:
     // Shows a text in one of the bubble's labels, which is labelWidth wide: a long one once it
     // has been laid out away from the window's thread.
     void showText(KzEmojiLabel* label, const QString& text, int labelWidth);
+    // Gives the labels waiting for their layout the layouts that have come, without binding the
+    // row again: its size is known, so nothing else of it changes.
+    void showLaidOutTexts();
+
+    // A label whose text is laid out away from the window's thread, and the text and width asked.
+    struct WaitingLabel {
+        KzEmojiLabel* label = nullptr;
+        QString text;
+        int width = 0;
+    };
 
     KzEmojiLabel* m_labelMessageContent = nullptr;
     KzEmojiLabel* m_labelApplyMessageContent = nullptr;
     QSizeF m_textSize;
     QSizeF m_applySize;
+    std::vector<WaitingLabel> m_waitingLabels;
 };

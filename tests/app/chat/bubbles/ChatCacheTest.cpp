@@ -237,17 +237,22 @@ TEST_F(ChatCacheTest, ALongTextIsLaidOutAwayFromTheWindowAndTheLabelShowsItAsIts
     setUp(adopting.get(), Qt::darkGray);
     const WQChatTextMeasure::Style style = WQChatTextMeasure::style(*adopting);
 
+    // A layout changes no row's height: it is announced apart from sizes, which reload the table.
     int announced = 0;
-    NotificationCenter::defaultCenter().addObserver(RVChatCache::kTextsMeasuredNotification,
-                                                    observerContext(),
+    int measured = 0;
+    NotificationCenter::defaultCenter().addObserver(RVChatCache::kTextsLaidOutNotification, observerContext(),
                                                     [&](const Notification&) { ++announced; });
+    NotificationCenter::defaultCenter().addObserver(
+        RVChatCache::kTextsMeasuredNotification, observerContext(), [&](const Notification&) { ++measured; });
     EXPECT_EQ(cache.laidOutTextWithStyle(style, text, width), nullptr) << "laid out at once";
     std::shared_ptr<const WQQelAttributedLabel::LaidOutText> laidOut;
     ASSERT_TRUE(testing_support::waitFor([&] {
         laidOut = cache.laidOutTextWithStyle(style, text, width);
         return laidOut != nullptr;
     }));
-    EXPECT_GE(announced, 1);
+    testing_support::processEvents();
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(measured, 0);
     EXPECT_EQ(cache.laidOutTextWithStyle(style, text, width), laidOut) << "kept";
     WQChatTextMeasure::Style other = style;
     other.textColor = Qt::red;

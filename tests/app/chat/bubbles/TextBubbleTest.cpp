@@ -8,6 +8,7 @@
 #include "RVMessageKind.h"
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
+#include "RichTextFrame.h"
 #include "UIImageView.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
@@ -168,4 +169,48 @@ TEST_F(TextBubbleTest, ARowReadsLikeAChatListRow) {
         EXPECT_TRUE(name.contains(QStringLiteral("，今天发货吗，") + time)) << name.toStdString();
         EXPECT_TRUE(name.endsWith(time + c.ending)) << name.toStdString();
     }
+}
+
+// A row bound again as it was (the table reloads when a long text's size comes) keeps the name it
+// reads as instead of joining the whole text into a new one; what changes in it makes a new one.
+TEST_F(TextBubbleTest, ARowBoundAgainAsItWasKeepsItsName) {
+    const QString text = QStringLiteral("[微笑]好的").repeated(1000);
+    auto m = message(0, true, text);
+    m->msgTime = 1700000000;
+    m->status = quint64(RVMessageStatus::Sent);
+    auto row = boundTextRow(m, 1);
+    const QString name = row->accessibleName();
+    ASSERT_TRUE(name.contains(text));
+
+    row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
+    EXPECT_EQ(row->accessibleName(), name);
+    EXPECT_TRUE(row->accessibleName().isSharedWith(name)) << "the row's name was joined again";
+
+    m->status = quint64(RVMessageStatus::Failed);
+    row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
+    EXPECT_TRUE(row->accessibleName().contains(text));
+    EXPECT_TRUE(row->accessibleName().endsWith(QStringLiteral("，发送失败")));
+}
+
+// A long text is laid out away from the window's thread once its size is known; the layout goes
+// to the label that waits for it, without the row being bound again.
+TEST_F(TextBubbleTest, ALongTextsLayoutReachesItsLabelWithoutABind) {
+    auto m = message(0, false, QStringLiteral("你好[微笑]，订单已发货。\n").repeated(200));
+    auto row = boundTextRow(m, 1);
+    KzEmojiLabel* label = row->labelMessageContent();
+    const QString text = std::get<QString>(label->emojiText());
+    ASSERT_GT(text.size(), RVChatCache::kLongText);
+    const int width = WQTableViewCellUtility::textMaxWidth();
+    ASSERT_TRUE(
+        testing_support::waitFor([&] { return RVChatCache::shared().hasSizeCacheWithFont(text, width); }));
+
+    // What the table does when the size comes.
+    row->setGeometry(0, 0, 375, int(WQTableViewCellUtility::heightForRowWithMessage(*m, 1)));
+    row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
+    EXPECT_FALSE(label->attributedText()) << "laid out on the window's thread";
+    ASSERT_TRUE(testing_support::waitFor([&] { return label->attributedText().has_value(); }));
+    EXPECT_EQ(std::get<QString>(label->emojiText()), text);
+    ASSERT_NE(label->layoutFrame(), nullptr);
+    EXPECT_TRUE(label->layoutFrame()->shapesLinesOnDemand());
+    EXPECT_EQ(label->layoutFrame()->visibleEnd(), label->text().size()) << "every line is laid out";
 }
