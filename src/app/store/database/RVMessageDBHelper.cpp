@@ -24,6 +24,12 @@ orm::Expr receivedAndSent() {
     return C::status == stored(RVMessageStatus::Sent) && C::isMyMsg == false;
 }
 
+// The columns that may hold a whole text: left out of reads that want a message's ids and state.
+const std::vector<orm::Column>& textColumns() {
+    static const std::vector<orm::Column> columns{C::content, C::contentParamer, C::voiceTranslateText};
+    return columns;
+}
+
 // A conversation's page order. The row id decides between rows that agree on the rest, so
 // an offset page and a page after a key see the same order; the chat page index, which ends
 // in the row id as every SQLite index does, answers it without sorting.
@@ -136,7 +142,9 @@ std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectMessageWithGuid(const QS
 }
 
 std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(qint64 chatId) {
-    return table().selectOne(C::chatId == chatId && receivedAndSent(), {C::msgid.desc()});
+    const auto rows =
+        table().selectLeavingOut(textColumns(), C::chatId == chatId && receivedAndSent(), {C::msgid.desc()}, 1);
+    return rows.empty() ? nullptr : rows.front();
 }
 
 qint64 RVMessageDBHelper::selectLocalMaxVersion(qint64 upTo) {
@@ -150,7 +158,9 @@ qint64 RVMessageDBHelper::selectLocalMaxMessageId() {
 }
 
 RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId) {
-    return table().select(C::chatId == chatId && C::viewed.isZero(), {C::msgid.desc(), C::msgTime.desc()});
+    // Sorting whole rows would copy each text into the sorter too.
+    return table().selectLeavingOut(textColumns(), C::chatId == chatId && C::viewed.isZero(),
+                                    {C::msgid.desc(), C::msgTime.desc()});
 }
 
 RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {

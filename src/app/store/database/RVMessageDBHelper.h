@@ -51,12 +51,14 @@ public:
     static bool updateMessagesRead(const RVMessageList& messages);
 
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectMessageWithGuid(const QString& guid);
-    // The newest received, sent message of the chat.
+    // The newest received, sent message of the chat, without its texts (content, content
+    // parameters, voice text): for its ids and state, never to be written back whole.
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectLocalMaxMessageIdWithChatId(qint64 chatId);
     // Sync points: taken from received, sent messages only; 0 when there are none. Versions
     // above upTo are left out.
     [[nodiscard]] static qint64 selectLocalMaxVersion(qint64 upTo = std::numeric_limits<qint64>::max());
     [[nodiscard]] static qint64 selectLocalMaxMessageId();
+    // The chat's messages not viewed yet, newest first, without their texts (as above).
     [[nodiscard]] static RVMessageList selectUnViewMessageListWithChatId(qint64 chatId);
     [[nodiscard]] static RVMessageList selectUnSuccessMessageListWithChatId(qint64 chatId);
     // One page of at most 20: unsent first, then newest msgid, then newest time, then the
