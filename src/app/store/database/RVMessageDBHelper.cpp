@@ -142,8 +142,8 @@ std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectMessageWithGuid(const QS
 }
 
 std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(qint64 chatId) {
-    const auto rows =
-        table().selectLeavingOut(textColumns(), C::chatId == chatId && receivedAndSent(), {C::msgid.desc()}, 1);
+    const auto rows = table().selectLeavingOut(textColumns(), C::chatId == chatId && receivedAndSent(),
+                                               {C::msgid.desc()}, 1);
     return rows.empty() ? nullptr : rows.front();
 }
 

@@ -170,7 +170,8 @@ TEST_F(MessageDBHelperTest, TheNewestAndTheUnviewedMessagesAreReadWithoutTheirTe
     EXPECT_EQ(newestRead->guid, "in-2");
     EXPECT_EQ(newestRead->msgid, 30);
     EXPECT_TRUE(newestRead->content.isEmpty());
-    EXPECT_EQ(guidsOf(RVMessageDBHelper::selectUnViewMessageListWithChatId(7)), QStringList({"in-2", "in-1"}));
+    EXPECT_EQ(guidsOf(RVMessageDBHelper::selectUnViewMessageListWithChatId(7)),
+              QStringList({"in-2", "in-1"}));
 }
 
 TEST_F(MessageDBHelperTest, DeletesByGuidList) {
