@@ -24,6 +24,11 @@ orm::Expr receivedAndSent() {
     return C::status == stored(RVMessageStatus::Sent) && C::isMyMsg == false;
 }
 
+// The chat's received messages not viewed yet.
+orm::Expr receivedUnviewed(qint64 chatId) {
+    return C::chatId == chatId && C::viewed.isZero() && C::isMyMsg == false;
+}
+
 // The columns that may hold a whole text: left out of reads that want a message's ids and state.
 const std::vector<orm::Column>& textColumns() {
     static const std::vector<orm::Column> columns{C::content, C::contentParamer, C::voiceTranslateText};
@@ -103,12 +108,20 @@ bool RVMessageDBHelper::updateVoiceTranslateText(const RVMessageItem& message) {
 }
 
 bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId) {
-    return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() && C::isMyMsg == false);
+    return table().set({{C::viewed, true}}, receivedUnviewed(chatId));
+}
+
+bool RVMessageDBHelper::updateConversationReadForSession(UserSession::Token session, qint64 chatId) {
+    return RVDatabaseManager::runUserTransactionForSession(
+        session, [chatId](const std::shared_ptr<orm::Database>& database) {
+            return RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(database, chatId, 0) &&
+                   RVDatabaseManager::messageTable(database).set({{C::viewed, true}},
+                                                                 receivedUnviewed(chatId));
+        });
 }
 
 bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId, qint64 upToMsgid) {
-    return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() &&
-                                                C::isMyMsg == false && C::msgid <= upToMsgid);
+    return table().set({{C::viewed, true}}, receivedUnviewed(chatId) && C::msgid <= upToMsgid);
 }
 
 bool RVMessageDBHelper::updateAudioMessageFilepath(const QString& path, double duration,

@@ -2,6 +2,7 @@
 
 #include "RVMessageItem.h"
 #include "RVMessagePage.h"
+#include "UserSession.h"
 #include "orm/InsertOutcome.h"
 
 #include <QString>
@@ -44,6 +45,10 @@ public:
     static bool updateMessagesViewedWithChatId(qint64 chatId);
     // The same for those up to and including message id upToMsgid.
     static bool updateMessagesViewedWithChatId(qint64 chatId, qint64 upToMsgid);
+    // A conversation read: its chat-list row's unread count and mark cleared and its received
+    // messages viewed, in one transaction, unless the session has ended. Each of those rows is
+    // rewritten whole however long its text, so a read report makes these writes on a worker.
+    static bool updateConversationReadForSession(UserSession::Token session, qint64 chatId);
     static bool updateAudioMessageFilepath(const QString& path, double duration, const QString& guid);
     static bool updateMessagesReadStatusWithChatId(qint64 chatId, qint64 readTime,
                                                    const std::vector<qint64>& msgids);
