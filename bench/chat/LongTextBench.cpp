@@ -11,7 +11,8 @@
 // the chat list of the one conversation, waits for its first frame, taps the row and waits until
 // the bubble is drawn at the text's whole height, and reports the longest hold of the window's
 // thread meanwhile and that thread's processor time; a chat of one short text is opened the same
-// way, for what any first chat costs.
+// way, for what any first chat costs, and the longest text once more as a received message not
+// read yet, whose opening also clears the row's count and reports the message read.
 //
 // A round that measured nothing (a size of zero, a bubble never drawn whole, a child that
 // reported nothing) ends the program with a failure.
@@ -81,12 +82,18 @@ const std::vector<Shape>& shapes() {
     return all;
 }
 
-// The first openings: the long shapes, then a short text.
+constexpr int kFirstOpenShortText = 4;
+constexpr int kFirstOpenUnread = 5;
+
+// The first openings: the long shapes, then a short text, then the longest shape unread.
 const Shape& firstOpenShape(size_t index) {
     static const Shape shortText{"one short text", QStringLiteral("你好")};
+    static const Shape unreadFaces{"50,000 unread", shapes().front().text};
+    if (index == kFirstOpenUnread) {
+        return unreadFaces;
+    }
     return index < shapes().size() ? shapes()[index] : shortText;
 }
-constexpr int kFirstOpenShortText = 4;
 
 bool g_measuredNothing = false;
 
@@ -227,6 +234,7 @@ private:
 // "first open <held ms> <tap to drawn ms> <processor ms of the window's thread>".
 int firstOpenInThisProcess(size_t index) {
     const Shape& shape = firstOpenShape(index);
+    const bool unread = index == kFirstOpenUnread;
     QTemporaryDir home;
     qputenv("LANXU_HOME", home.path().toUtf8());
     RVDatabaseManager::openUserDatabaseForUid(kUid);
@@ -237,8 +245,8 @@ int firstOpenInThisProcess(size_t index) {
     message->msgid = 1;
     message->msgTime = 1'700'000'000;
     message->content = shape.text;
-    message->isRead = true;
-    message->viewed = true;
+    message->isRead = !unread;
+    message->viewed = !unread;
     RVMessageDBHelper::insertMessages({message});
     auto row = std::make_shared<RVChatListItem>();
     row->groupId = kFirstPeer;
@@ -246,6 +254,9 @@ int firstOpenInThisProcess(size_t index) {
     row->nickname = QStringLiteral("客服");
     row->content = shape.text;
     row->lastMsgTime = message->msgTime;
+    row->guid = message->guid;
+    row->msgid = message->msgid;
+    row->unReadCount = unread ? 1 : 0;
     RVChatListDBHelper::insertChatListItems({row});
     // A contact of the user, as a friend who writes is: stored with its search spelling.
     RVContactItem contact;
@@ -462,7 +473,7 @@ void BM_LongTextFirstOpen(benchmark::State& state) {
     state.counters["cpu_median_ms"] = spread(&FirstOpen::cpuMs).median;
 }
 BENCHMARK(BM_LongTextFirstOpen)
-    ->DenseRange(0, kFirstOpenShortText)
+    ->DenseRange(0, kFirstOpenUnread)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(kFirstOpenRounds);
@@ -498,7 +509,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kFirstOpenArgument, std::strlen(kFirstOpenArgument)) == 0) {
             const int index = std::atoi(argv[i] + std::strlen(kFirstOpenArgument));
-            if (index < 0 || index > kFirstOpenShortText) {
+            if (index < 0 || index > kFirstOpenUnread) {
                 return 2;
             }
             return runWidgetProgram(argc, argv, [index] { return firstOpenInThisProcess(size_t(index)); });

@@ -359,6 +359,11 @@ void ChatConversation::reportReadUpToRows() {
             rows.erase(end, rows.end());
         }
         const qint64 msgid = WQChatHistoryAnchors::readScanMsgid(rows);
+        if (unseen == 0) {
+            // The report's writes rewrite the conversation's row and its unviewed messages whole,
+            // texts and all: made here, they leave the report on the main thread nothing to change.
+            RVMessageDBHelper::updateConversationReadForSession(session, id);
+        }
         dispatch::mainAsync([id, msgid, unseen, session] {
             if (!UserSession::isCurrent(session)) {
                 return;

@@ -111,7 +111,8 @@ public:
     bool markShownRowRead(const Message& row);
     // Reports the conversation read up to the newest of its last rows, or while some are unseen,
     // only up to the row before the first of them; the report goes out on the global queue and
-    // outlives the conversation, only a change of account drops it.
+    // outlives the conversation, only a change of account drops it. Read in full, the row's
+    // count and the messages' viewed marks are written there too, off the main thread.
     void reportReadUpToRows();
     // The same at once, without a scan (the process is ending): while some rows are unseen,
     // nothing is reported.

@@ -49,7 +49,9 @@ RVContactItem contactForRow(const RVChatListItem& row) {
     }
     RVContactItem contact;
     contact.groupId = row.groupId;
-    contact.setNickname(row.nickname);
+    // No search keys: a partner made here is neither stored nor searched, and the first pinyin
+    // of a process builds ICU's transliteration (over 100 ms) on the window's thread.
+    contact.setNicknameWithSearchKeys(row.nickname, {}, {});
     return contact;
 }
 

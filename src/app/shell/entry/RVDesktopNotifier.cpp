@@ -28,7 +28,7 @@ bool isRoute(const QVariant& value) {
 }
 
 RVContactItem contactFor(qint64 chatId) {
-    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(chatId);
+    const auto row = RVChatListDBHelper::selectChatListItemWithoutContent(chatId);
     if (row) {
         if (const auto stored =
                 RVContactListDBHelper::selectContactWithGroupId(row->groupId, row->contactId)) {
@@ -39,7 +39,8 @@ RVContactItem contactFor(qint64 chatId) {
     contact.groupId = chatId;
     if (row) {
         contact.contactId = row->contactId;
-        contact.setNickname(row->nickname);
+        // As the chat list's rows: no search keys, whose first making costs the window 100 ms.
+        contact.setNicknameWithSearchKeys(row->nickname, {}, {});
     }
     return contact;
 }

@@ -107,6 +107,14 @@ int unreadTotal(const RVChatList& rows, const std::function<bool(const RVChatLis
     return total;
 }
 
+// A row already clear is left alone: SQLite rewrites a changed row whole, content and all, and
+// the content may be a text as long as a message.
+bool clearUnread(const orm::Table<RVChatListItem>& rows, qint64 groupId, quint64 listCategory) {
+    return rows.set({{C::unReadCount, 0}, {C::markUnRead, false}},
+                    C::groupId == groupId && C::categoryType == listCategory &&
+                        (C::unReadCount != 0 || C::markUnRead != false));
+}
+
 // Runs one statement per element; the first failure rolls the batch back.
 template <class Element>
 bool allOrNothing(const std::vector<std::shared_ptr<Element>>& elements,
@@ -258,11 +266,12 @@ bool RVChatListDBHelper::updateSendingChatlistFail(const Connection& database) {
 }
 
 bool RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory) {
-    // A row already clear is left alone: rewriting it would copy its content, which may be a
-    // text as long as a message.
-    return table().set({{C::unReadCount, 0}, {C::markUnRead, false}},
-                       C::groupId == groupId && C::categoryType == listCategory &&
-                           (C::unReadCount != 0 || C::markUnRead != false));
+    return clearUnread(table(), groupId, listCategory);
+}
+
+bool RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(const Connection& database,
+                                                                    qint64 groupId, quint64 listCategory) {
+    return clearUnread(RVDatabaseManager::chatListTable(database), groupId, listCategory);
 }
 
 bool RVChatListDBHelper::updateAllChatlistUnReadCountZero() {

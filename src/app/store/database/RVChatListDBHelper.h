@@ -60,6 +60,9 @@ public:
     // transaction that fails the unsent messages themselves.
     static bool updateSendingChatlistFail(const std::shared_ptr<orm::Database>& database);
     static bool updateChatlistUnReadCountZeroWithContactId(qint64 groupId, quint64 listCategory);
+    // The same on the connection of a transaction.
+    static bool updateChatlistUnReadCountZeroWithContactId(const std::shared_ptr<orm::Database>& database,
+                                                           qint64 groupId, quint64 listCategory);
     static bool updateAllChatlistUnReadCountZero();
     static bool updateChatlistSort(bool sort, const RVChatListItem& row);
     static bool updateChatlistMarkUnRead(bool markUnRead, const RVChatListItem& row);

@@ -24,6 +24,17 @@ orm::Expr receivedAndSent() {
     return C::status == stored(RVMessageStatus::Sent) && C::isMyMsg == false;
 }
 
+// The chat's received messages not viewed yet.
+orm::Expr receivedUnviewed(qint64 chatId) {
+    return C::chatId == chatId && C::viewed.isZero() && C::isMyMsg == false;
+}
+
+// The columns that may hold a whole text: left out of reads that want a message's ids and state.
+const std::vector<orm::Column>& textColumns() {
+    static const std::vector<orm::Column> columns{C::content, C::contentParamer, C::voiceTranslateText};
+    return columns;
+}
+
 // A conversation's page order. The row id decides between rows that agree on the rest, so
 // an offset page and a page after a key see the same order; the chat page index, which ends
 // in the row id as every SQLite index does, answers it without sorting.
@@ -97,12 +108,20 @@ bool RVMessageDBHelper::updateVoiceTranslateText(const RVMessageItem& message) {
 }
 
 bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId) {
-    return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() && C::isMyMsg == false);
+    return table().set({{C::viewed, true}}, receivedUnviewed(chatId));
+}
+
+bool RVMessageDBHelper::updateConversationReadForSession(UserSession::Token session, qint64 chatId) {
+    return RVDatabaseManager::runUserTransactionForSession(
+        session, [chatId](const std::shared_ptr<orm::Database>& database) {
+            return RVChatListDBHelper::updateChatlistUnReadCountZeroWithContactId(database, chatId, 0) &&
+                   RVDatabaseManager::messageTable(database).set({{C::viewed, true}},
+                                                                 receivedUnviewed(chatId));
+        });
 }
 
 bool RVMessageDBHelper::updateMessagesViewedWithChatId(qint64 chatId, qint64 upToMsgid) {
-    return table().set({{C::viewed, true}}, C::chatId == chatId && C::viewed.isZero() &&
-                                                C::isMyMsg == false && C::msgid <= upToMsgid);
+    return table().set({{C::viewed, true}}, receivedUnviewed(chatId) && C::msgid <= upToMsgid);
 }
 
 bool RVMessageDBHelper::updateAudioMessageFilepath(const QString& path, double duration,
@@ -136,7 +155,9 @@ std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectMessageWithGuid(const QS
 }
 
 std::shared_ptr<RVMessageItem> RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(qint64 chatId) {
-    return table().selectOne(C::chatId == chatId && receivedAndSent(), {C::msgid.desc()});
+    const auto rows = table().selectLeavingOut(textColumns(), C::chatId == chatId && receivedAndSent(),
+                                               {C::msgid.desc()}, 1);
+    return rows.empty() ? nullptr : rows.front();
 }
 
 qint64 RVMessageDBHelper::selectLocalMaxVersion(qint64 upTo) {
@@ -150,7 +171,9 @@ qint64 RVMessageDBHelper::selectLocalMaxMessageId() {
 }
 
 RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId) {
-    return table().select(C::chatId == chatId && C::viewed.isZero(), {C::msgid.desc(), C::msgTime.desc()});
+    // Sorting whole rows would copy each text into the sorter too.
+    return table().selectLeavingOut(textColumns(), C::chatId == chatId && C::viewed.isZero(),
+                                    {C::msgid.desc(), C::msgTime.desc()});
 }
 
 RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {

@@ -2,6 +2,7 @@
 
 #include "RVMessageItem.h"
 #include "RVMessagePage.h"
+#include "UserSession.h"
 #include "orm/InsertOutcome.h"
 
 #include <QString>
@@ -44,6 +45,10 @@ public:
     static bool updateMessagesViewedWithChatId(qint64 chatId);
     // The same for those up to and including message id upToMsgid.
     static bool updateMessagesViewedWithChatId(qint64 chatId, qint64 upToMsgid);
+    // A conversation read: its chat-list row's unread count and mark cleared and its received
+    // messages viewed, in one transaction, unless the session has ended. Each of those rows is
+    // rewritten whole however long its text, so a read report makes these writes on a worker.
+    static bool updateConversationReadForSession(UserSession::Token session, qint64 chatId);
     static bool updateAudioMessageFilepath(const QString& path, double duration, const QString& guid);
     static bool updateMessagesReadStatusWithChatId(qint64 chatId, qint64 readTime,
                                                    const std::vector<qint64>& msgids);
@@ -51,12 +56,14 @@ public:
     static bool updateMessagesRead(const RVMessageList& messages);
 
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectMessageWithGuid(const QString& guid);
-    // The newest received, sent message of the chat.
+    // The newest received, sent message of the chat, without its texts (content, content
+    // parameters, voice text): for its ids and state, never to be written back whole.
     [[nodiscard]] static std::shared_ptr<RVMessageItem> selectLocalMaxMessageIdWithChatId(qint64 chatId);
     // Sync points: taken from received, sent messages only; 0 when there are none. Versions
     // above upTo are left out.
     [[nodiscard]] static qint64 selectLocalMaxVersion(qint64 upTo = std::numeric_limits<qint64>::max());
     [[nodiscard]] static qint64 selectLocalMaxMessageId();
+    // The chat's messages not viewed yet, newest first, without their texts (as above).
     [[nodiscard]] static RVMessageList selectUnViewMessageListWithChatId(qint64 chatId);
     [[nodiscard]] static RVMessageList selectUnSuccessMessageListWithChatId(qint64 chatId);
     // One page of at most 20: unsent first, then newest msgid, then newest time, then the

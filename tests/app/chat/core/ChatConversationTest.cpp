@@ -6,12 +6,16 @@
 #include "Clock.h"
 #include "RVChatListDBHelper.h"
 #include "RVChatListItem.h"
+#include "RVMessageDBHelper.h"
 #include "RVMessageFactory.h"
 #include "RVMessageItem.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 
 #include <csignal>
 
@@ -90,6 +94,36 @@ TEST_F(ConversationTest, OnlyReceivedUnreadNonVoiceRowsOfAShownOneToOneChatAreMa
 
 // Messages more than 120 s apart get a time row between them; a removed message takes along a
 // time row it leaves alone; a sync adds only what is not shown and tells how many it received.
+// The read report's writes (the row's unread count cleared, the messages viewed) rewrite those
+// rows whole, however long their texts, so they are made on a worker: they land while the
+// window's thread stays busy and runs none of its queued work.
+TEST_F(ConversationTest, TheReadReportWritesTheStoreOnAWorker) {
+    const auto message = received(1'700'000'100);
+    message->content = QStringLiteral("[微笑]").repeated(20'000);
+    ASSERT_TRUE(RVMessageDBHelper::insertMessage(*message));
+    RVChatListDBHelper::receivedMessageWithInsertOrUpdateChatlist(*message, 1, 0);
+    ASSERT_EQ(RVChatListDBHelper::selectChatListItemWithoutContent(kPeer)->unReadCount, 1);
+    model->setRows({message});
+
+    model->reportReadUpToRows();
+    QElapsedTimer waited;
+    waited.start();
+    bool written = false;
+    while (!written && waited.elapsed() < testing_support::kPatienceMs) {
+        const auto row = RVChatListDBHelper::selectChatListItemWithoutContent(kPeer);
+        const auto unviewed = RVMessageDBHelper::selectUnViewMessageListWithChatId(kPeer);
+        written = row && row->unReadCount == 0 && unviewed.empty();
+        if (!written) {
+            QThread::msleep(5);
+        }
+    }
+    EXPECT_TRUE(written) << "the writes waited for the window's thread";
+    testing_support::processEvents();
+    // The pool is left without threads: a death test of this program forks, and a forked child
+    // would wait for threads it does not have.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 TEST_F(ConversationTest, TheRowListKeepsItsTimeRowsAsMessagesComeAndGo) {
     QSignalSpy appended(model.get(), &ChatConversation::rowsAppended);
     QSignalSpy synced(model.get(), &ChatConversation::rowsSynced);

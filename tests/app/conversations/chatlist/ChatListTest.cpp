@@ -8,6 +8,8 @@
 #include "RVChatListCell.h"
 #include "RVChatListController.h"
 #include "RVChatListDBHelper.h"
+#include "RVChatScreen.h"
+#include "RVControllerPushHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageCenterNotifications.h"
 #include "RVMessageDBHelper.h"
@@ -15,6 +17,7 @@
 #include "RVNetworkNotifications.h"
 #include "RVNetworkReachabilityManager.h"
 #include "RVNoNetworkTipView.h"
+#include "RVScreenRegistry.h"
 #include "TestSupport.h"
 #include "UIAccessibilityAudit.h"
 #include "UIImageView.h"
@@ -452,6 +455,38 @@ TEST_F(ChatListTest, TappingANoticeRowOpensItsNoticeList) {
     auto* list = qobject_cast<RVMessageListController*>(navigation->topViewController());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->groupItem().groupId, 3);
+}
+
+namespace {
+
+// Stands in for the chat screen: keeps the partner it is opened with.
+class OpenedChat : public UIViewController, public RVChatScreen {
+public:
+    void configCurrentChatViewController(const RVContactItem& contact, int) override { partner = contact; }
+    void setAllowsSendVoice(bool) override {}
+    RVContactItem partner;
+};
+
+} // namespace
+
+// A partner who is not a contact opens under the row's name, without pinyin search keys: a
+// partner made for a chat is never stored or searched, and a process's first pinyin builds ICU's
+// transliteration, which held the first opening of such a chat 130 ms.
+TEST_F(ChatListTest, APartnerWhoIsNotAContactOpensWithoutMakingSearchKeys) {
+    RVScreenRegistry::registerScreen(
+        RVControllerPushHelper::kChatScreen, [](const QString&) { return new OpenedChat(); }, false);
+    RVChatListDBHelper::insertOrUpdateChatListItem(chatRow(77, QStringLiteral("张三"), 1));
+    open();
+    table()->selectFromUser(IndexPath::forRow(0, 0));
+    Clock::advance(1);
+    processEvents();
+    auto* chat = dynamic_cast<OpenedChat*>(navigation->topViewController());
+    RVScreenRegistry::unregisterScreen(RVControllerPushHelper::kChatScreen);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->partner.groupId, 77);
+    EXPECT_EQ(chat->partner.nickname(), "张三");
+    EXPECT_TRUE(chat->partner.mSearchPinYin.isEmpty()) << chat->partner.mSearchPinYin.toStdString();
+    EXPECT_TRUE(chat->partner.mSearchPinYinHead.isEmpty());
 }
 
 TEST(ChatListTitleBar, TheTitleSitsByTheDeviceAndTheClearButtonRunsItsBlock) {

@@ -133,6 +133,47 @@ TEST_F(MessageDBHelperTest, ViewingAChatMarksOnlyReceivedMessages) {
     EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid("elsewhere")->viewed);
 }
 
+// What opening a chat reads besides its page (the newest received message's id for the read
+// report, the messages not viewed yet) is read without any text, which may be as long as a pushed
+// text: with the text columns made unreadable, both answers stay.
+TEST_F(MessageDBHelperTest, TheNewestAndTheUnviewedMessagesAreReadWithoutTheirTexts) {
+    auto older = message("in-1", 7, 20);
+    auto newest = message("in-2", 7, 30);
+    auto viewed = message("in-0", 7, 10);
+    viewed->viewed = true;
+    for (const auto& item : {older, newest, viewed}) {
+        item->content = QStringLiteral("[微笑]").repeated(20'000);
+        item->contentParamer = {{QStringLiteral("content"), item->content}};
+        item->voiceTranslateText = item->content;
+    }
+    ASSERT_TRUE(RVMessageDBHelper::insertMessages({older, newest, viewed, message("elsewhere", 8, 40)}));
+
+    // The rows stay; each text becomes a column whose every read fails (abs() of the smallest
+    // integer overflows), so a query that reads one answers nothing.
+    const auto messages = RVDatabaseManager::userTableOfMessage();
+    const QString name = orm::quoted(messages.name());
+    const QString unreadable = QStringLiteral("abs(-9223372036854775807 - 1 + 0 * msgid)");
+    for (const QString& statement :
+         {QStringLiteral("ALTER TABLE %1 DROP COLUMN content").arg(name),
+          QStringLiteral("ALTER TABLE %1 DROP COLUMN contentParamer").arg(name),
+          QStringLiteral("ALTER TABLE %1 DROP COLUMN voiceTranslateText").arg(name),
+          QStringLiteral("ALTER TABLE %1 RENAME TO rows").arg(name),
+          QStringLiteral("CREATE VIEW %1 AS SELECT *, %2 AS content, %2 AS contentParamer, %2 AS "
+                         "voiceTranslateText FROM rows")
+              .arg(name, unreadable)}) {
+        ASSERT_TRUE(messages.database()->execute(statement)) << statement.toStdString();
+    }
+    ASSERT_EQ(RVMessageDBHelper::selectMessageWithGuid("in-2"), nullptr) << "the texts still read";
+
+    const auto newestRead = RVMessageDBHelper::selectLocalMaxMessageIdWithChatId(7);
+    ASSERT_NE(newestRead, nullptr);
+    EXPECT_EQ(newestRead->guid, "in-2");
+    EXPECT_EQ(newestRead->msgid, 30);
+    EXPECT_TRUE(newestRead->content.isEmpty());
+    EXPECT_EQ(guidsOf(RVMessageDBHelper::selectUnViewMessageListWithChatId(7)),
+              QStringList({"in-2", "in-1"}));
+}
+
 TEST_F(MessageDBHelperTest, DeletesByGuidList) {
     ASSERT_TRUE(
         RVMessageDBHelper::insertMessages({message("a", 7, 1), message("b", 7, 2), message("c", 7, 3)}));
