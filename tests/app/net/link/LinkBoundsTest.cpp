@@ -95,7 +95,11 @@ TEST_F(LinkBounds, AMessagePastTheBoundEndsTheConnectionAndFailsItsRequests) {
         server.setMode(row.mode);
         const qint64 writtenBefore = server.bytesWritten();
         const int closedBefore = server.closedConnections();
-        const auto answer = request();
+        // A read, which a connection that merely ended would ask again: the answer refused as too
+        // large would only be refused again.
+        const QString read = QStringLiteral("tamrino.goods.detail");
+        const int askedBefore = server.requestsOf(read);
+        const auto answer = request(read);
         ASSERT_TRUE(waitFor([&] { return answer->done; }));
         EXPECT_EQ(answer->status, 3u);
         EXPECT_EQ(answer->code, -1);
@@ -111,6 +115,7 @@ TEST_F(LinkBounds, AMessagePastTheBoundEndsTheConnectionAndFailsItsRequests) {
         ASSERT_TRUE(waitFor([&] { return next->done; }));
         EXPECT_EQ(next->status, 0u);
         EXPECT_EQ(next->msg, QStringLiteral("ok"));
+        EXPECT_EQ(server.requestsOf(read), askedBefore + 1);
     }
 }
 
