@@ -236,3 +236,18 @@ TEST_F(LinkBounds, AReadKeptForTheNextConnectionFailsWhenTheLinksSettingsChangeF
     EXPECT_EQ(next->status, 0u);
     EXPECT_EQ(server.requestsOf(read), 1);
 }
+
+TEST_F(LinkBounds, AReadOnAConnectionClosedAsReplacedFailsAtOnce) {
+    // The link does not come back after that close: a read kept for it would only wait for its
+    // time-out, which this clock never reaches.
+    VirtualTimeScope time;
+    const QString read = QStringLiteral("tamrino.goods.detail");
+    RVUdpConfig::setupServer(server.baseUrl());
+    LinkConnection::shared().login(QStringLiteral(R"({"uid":10001})"));
+    server.setMode(StandInLinkServer::Mode::CloseAsReplaced);
+    const auto answer = request(read);
+    ASSERT_TRUE(waitFor([&] { return answer->done; }));
+    EXPECT_EQ(answer->status, 3u);
+    EXPECT_EQ(answer->msg, RVUdpNetwork::kTimeoutText);
+    EXPECT_EQ(server.requestsOf(read), 1);
+}

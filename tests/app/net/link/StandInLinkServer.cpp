@@ -203,6 +203,12 @@ void StandInLinkServer::onText(QTcpSocket* socket, Peer& peer, const QByteArray&
         socket->write(reply.left(reply.size() / 2));
         m_mode = Mode::Good;
         return;
+    case Mode::CloseAsReplaced: {
+        constexpr int kReplaced = 4409;
+        socket->write(frameHead(8, true, 2) + char(kReplaced >> 8) + char(kReplaced & 0xff));
+        socket->disconnectFromHost();
+        return;
+    }
     default:
         socket->write(reply);
         return;

@@ -27,6 +27,9 @@ public:
         // The reply's head and half its payload, then nothing more on that connection, as a
         // server whose thread stalls mid-frame; the server is Good again from there on.
         StallMidReply,
+        // Closes the connection with 4409 instead of replying, as the platform's server does
+        // when another client signs the account in from the same device id.
+        CloseAsReplaced,
     };
     // What a hostile mode offers at most: far past the client's bound, so a client that took it
     // all shows.
