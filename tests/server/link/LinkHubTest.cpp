@@ -405,8 +405,9 @@ TEST(LinkUsers, OnlyALinkSignedInAsTheUserGetsItsStateFrames) {
 TEST(LinkFrames, AFrameGoesOutWholeSoAStallOfTheServersThreadCutsNoPeerOff) {
     TempHome home;
     ServerHarness harness;
-    // Large enough that Qt's socket would send its head and its payload on two passes.
-    const QString large(200 * 1024, QLatin1Char('x'));
+    // Large enough that Qt's socket would send its head and its payload on two passes (32 KiB
+    // and more), small enough that the system takes it whole while the peer has not read yet.
+    const QString large(40 * 1024, QLatin1Char('x'));
     bool answered = false;
     harness.server().commands().add(
         QStringLiteral("test.large"),
