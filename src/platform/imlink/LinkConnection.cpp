@@ -400,10 +400,11 @@ void LinkConnection::dropSocket() {
 void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced, bool askReadsAgain) {
     ++m_pingSlot;
     ++m_handshakeSlot;
+    bool readsWait = false;
     if (wasConnected) {
         // Without a next try, a read kept for it would only wait for its time-out.
         const bool nextTry = !replaced && !m_stopping && ConfigApi::values().server.isValid();
-        failSentRequests(askReadsAgain && nextTry);
+        readsWait = failSentRequests(askReadsAgain && nextTry);
     }
     if (m_awaitingLogoutState) {
         m_awaitingLogoutState = false;
@@ -418,6 +419,19 @@ void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced, bool ask
     }
     if (m_loginRecord && !m_awaitingLoginState) {
         startLoginTimer();
+    }
+    if (readsWait) {
+        // Someone waits for a read the dropped connection carried: the link comes back at once
+        // rather than after the wait meant for failed tries. A read is asked again once only, so
+        // this does not repeat; a try that fails waits as usual.
+        ++m_reconnectAttempts;
+        log(str("link: reconnecting at once for the reads it asks again"));
+        post([this] {
+            if (!m_socket) {
+                openSocket();
+            }
+        });
+        return;
     }
     scheduleReconnect();
 }
@@ -436,17 +450,19 @@ void LinkConnection::signedOutElsewhere(const QString& text) {
     }
 }
 
-void LinkConnection::failSentRequests(bool askReadsAgain) {
+bool LinkConnection::failSentRequests(bool askReadsAgain) {
     // A reply can no longer come for what went out on the dropped socket. A read is asked once
     // more on the next connection: a connection may end for reasons of its own (a server that
     // stalled mid-frame: Qt's WebSocket gives up on the rest of a frame after about 5 s), and a
     // person who opened a page expects it to load once the link is back. Anything else fails at
     // once instead of waiting for the time-out, and is not sent twice.
+    bool kept = false;
     for (auto it = m_requests.begin(); it != m_requests.end();) {
         PendingRequest& request = it->second;
         if (request.sent && askReadsAgain && request.readOnly && !request.sentAgain) {
             request.sent = false;
             request.sentAgain = true;
+            kept = true;
             ++it;
         } else if (request.sent) {
             const int reqId = it->first;
@@ -456,6 +472,7 @@ void LinkConnection::failSentRequests(bool askReadsAgain) {
             ++it;
         }
     }
+    return kept;
 }
 
 void LinkConnection::failKeptReads() {

@@ -116,8 +116,8 @@ private:
     void handleState(unsigned int state);
     void handleReply(const FlatJsonObject& frame);
     // Fails what went out on the connection that ended; with askReadsAgain, a read not asked again
-    // before waits for the next connection instead.
-    void failSentRequests(bool askReadsAgain);
+    // before waits for the next connection instead. True when a read waits so.
+    bool failSentRequests(bool askReadsAgain);
     // Fails the reads kept for the next connection: the link's settings have changed since.
     void failKeptReads();
     void scheduleSweep(qint64 dueMs);

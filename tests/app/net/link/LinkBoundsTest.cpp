@@ -173,9 +173,11 @@ TEST_F(LinkBounds, ALongChineseTextGoesOutInOneFrame) {
 
 TEST_F(LinkBounds, AConnectionStalledMidReplyGivesWayAndOnlyAReadIsAskedAgain) {
     // Qt's WebSocket waits about 5 s of real time for the rest of a frame it has begun, then ends
-    // the connection; the link then reconnects. A read changes nothing on the server, so the link
-    // sends it again on the next connection and the caller gets its answer; anything else might
-    // have been done already, so it fails and is not sent twice.
+    // the connection. A read changes nothing on the server, so the link reconnects at once (the
+    // virtual clock does not move until the answer has come) and sends it again, and the caller
+    // gets its answer; anything else might have been done already, so it fails, is not sent
+    // twice, and the link comes back after its usual wait.
+    VirtualTimeScope time;
     const struct {
         const char* cmd;
         bool read;
@@ -209,28 +211,31 @@ TEST_F(LinkBounds, AConnectionStalledMidReplyGivesWayAndOnlyAReadIsAskedAgain) {
         }
         // The next connection answers as usual, and what failed was not sent again on it.
         const auto next = request();
-        ASSERT_TRUE(waitFor([&] { return next->done; }));
+        ASSERT_TRUE(answeredWhileTimeMoves(next));
         EXPECT_EQ(next->status, 0u);
         EXPECT_EQ(server.requestsOf(cmd), row.read ? 2 : 1);
     }
 }
 
 TEST_F(LinkBounds, AReadKeptForTheNextConnectionFailsWhenTheLinksSettingsChangeFirst) {
-    // The next try waits on the virtual clock; Qt's wait for the rest of a frame is real time.
+    // The link's next connection never finishes its upgrade: its time-out is on the virtual
+    // clock, which does not move until later. Qt's wait for the rest of a frame is real time.
     VirtualTimeScope time;
     const QString read = QStringLiteral("tamrino.goods.detail");
     RVUdpConfig::setupServer(server.baseUrl());
     server.setMode(StandInLinkServer::Mode::StallMidReply);
     const auto answer = request(read);
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard lock(endingsMutex);
-        return !endings.isEmpty();
-    }));
+    ASSERT_TRUE(waitFor([&] { return server.requestsOf(read) == 1; }));
+    server.setMode(StandInLinkServer::Mode::Silent);
+    ASSERT_TRUE(waitFor([&] { return server.connections() == 2; }));
     // Another user signs in before the link is back: what the first one asked is not asked for it.
     ConfigApi::setUid(10002);
     ASSERT_TRUE(waitFor([&] { return answer->done; }));
     EXPECT_EQ(answer->status, 3u);
     EXPECT_EQ(answer->msg, RVUdpNetwork::kTimeoutText);
+    // The upgrade is given up in time, and the try after it finds a working server.
+    server.setMode(StandInLinkServer::Mode::Good);
+    Clock::advance(LinkConnection::kHandshakeTimeoutSeconds);
     const auto next = request();
     ASSERT_TRUE(answeredWhileTimeMoves(next));
     EXPECT_EQ(next->status, 0u);
