@@ -181,6 +181,7 @@ void LinkHub::write(QWebSocket* socket, const QString& frame) {
         return;
     }
     socket->sendTextMessage(frame);
+    flushSoon(socket, it->second);
     if (socket->bytesToWrite() > kMaxQueuedBytes) {
         // Dropped on the next turn: the caller may be walking the peers.
         it->second.dropping = true;
@@ -194,6 +195,25 @@ void LinkHub::write(QWebSocket* socket, const QString& frame) {
             },
             Qt::QueuedConnection);
     }
+}
+
+void LinkHub::flushSoon(QWebSocket* socket, Peer& peer) {
+    if (peer.flushDue) {
+        return;
+    }
+    peer.flushDue = true;
+    QPointer<QWebSocket> guard(socket);
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard] {
+            const auto it = guard ? m_peers.find(guard.data()) : m_peers.end();
+            if (it == m_peers.end()) {
+                return;
+            }
+            it->second.flushDue = false;
+            guard->flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void LinkHub::send(QWebSocket* socket, const QJsonObject& frame) {

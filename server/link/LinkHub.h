@@ -82,6 +82,7 @@ private:
         Utf8Stream text;       // the message under way, checked frame by frame
         QString connection;    // names this connection among all the server has had
         QString address;       // the peer's address
+        bool flushDue = false; // a flush of what was written to it is on its way
     };
 
     void onFrame(QWebSocket* socket, const QString& text);
@@ -118,6 +119,13 @@ private:
     void reply(QWebSocket* socket, const QString& reqId, int code, const QString& data);
     // Every frame goes out here, so that a peer that does not read is dropped past the bound.
     void write(QWebSocket* socket, const QString& frame);
+    // Hands what waits for the peer to the system on the next pass of the loop, all of it that
+    // the system takes. Left to the socket, a large frame goes out a piece per pass (its head on
+    // one, its payload on the next), and a peer holding part of a frame gives up after about
+    // 5 s (Qt's WebSocket does): a pass that takes that long on a busy machine (this thread may
+    // be a window's too) would end the link. Not done at once: a failed write ends the
+    // connection there and then, and writers may be walking the peers.
+    void flushSoon(QWebSocket* socket, Peer& peer);
 
     ServerContext& m_context;
     std::map<QWebSocket*, Peer> m_peers;

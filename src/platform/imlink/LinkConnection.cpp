@@ -123,6 +123,7 @@ void LinkConnection::log(const QString& line) {
 void LinkConnection::configChanged(bool serverChanged) {
     post([this, serverChanged] {
         if (!serverChanged) {
+            failKeptReads();
             if (m_connected) {
                 sendHello();
             }
@@ -192,7 +193,7 @@ void LinkConnection::networkChange() {
     });
 }
 
-void LinkConnection::request(int reqId, const QString& cmd, const QString& data) {
+void LinkConnection::request(int reqId, const QString& cmd, const QString& data, bool readOnly) {
     const qint64 deadline = Clock::nowMs() + qint64(kRequestTimeoutSeconds * 1000);
     bool firstOfBurst = false;
     quint64 burstId = 0;
@@ -200,7 +201,7 @@ void LinkConnection::request(int reqId, const QString& cmd, const QString& data)
         std::lock_guard lock(m_outboxMutex);
         firstOfBurst = m_outbox.empty();
         burstId = m_outboxBurst;
-        m_outbox.push_back(OutgoingRequest{reqId, cmd, data, deadline});
+        m_outbox.push_back(OutgoingRequest{reqId, cmd, data, deadline, readOnly});
     }
     // One hop per burst rather than per request: the link thread takes everything queued by the
     // time it gets there, and the frames leave in one write.
@@ -233,8 +234,8 @@ void LinkConnection::acceptRequests(std::vector<OutgoingRequest> burst) {
     for (OutgoingRequest& outgoing : burst) {
         earliestDeadline = std::min(earliestDeadline, outgoing.deadlineMs);
         auto& request = m_requests[outgoing.reqId];
-        request =
-            PendingRequest{std::move(outgoing.cmd), std::move(outgoing.data), outgoing.deadlineMs, false};
+        request = PendingRequest{std::move(outgoing.cmd), std::move(outgoing.data), outgoing.deadlineMs,
+                                 false, outgoing.readOnly};
         if (m_connected) {
             sendRequest(outgoing.reqId, request);
         }
@@ -295,7 +296,7 @@ void LinkConnection::openSocket() {
     const bool wasConnected = m_connected;
     m_connected = false;
     if (wasConnected) {
-        failSentRequests();
+        failSentRequests(false);
     }
     if (!url.isValid()) {
         return;
@@ -373,7 +374,7 @@ void LinkConnection::onDisconnected() {
     m_connected = false;
     m_socket->deleteLater();
     m_socket = nullptr;
-    afterSocketEnded(wasConnected, replaced);
+    afterSocketEnded(wasConnected, replaced, !tooLarge);
     if (tooLarge) {
         // What the refused message took is handed back, not kept for the next one.
         memory_release::returnFreedMemory();
@@ -396,11 +397,14 @@ void LinkConnection::dropSocket() {
     m_socket = nullptr;
 }
 
-void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced) {
+void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced, bool askReadsAgain) {
     ++m_pingSlot;
     ++m_handshakeSlot;
+    bool readsWait = false;
     if (wasConnected) {
-        failSentRequests();
+        // Without a next try, a read kept for it would only wait for its time-out.
+        const bool nextTry = !replaced && !m_stopping && ConfigApi::values().server.isValid();
+        readsWait = failSentRequests(askReadsAgain && nextTry);
     }
     if (m_awaitingLogoutState) {
         m_awaitingLogoutState = false;
@@ -415,6 +419,19 @@ void LinkConnection::afterSocketEnded(bool wasConnected, bool replaced) {
     }
     if (m_loginRecord && !m_awaitingLoginState) {
         startLoginTimer();
+    }
+    if (readsWait) {
+        // Someone waits for a read the dropped connection carried: the link comes back at once
+        // rather than after the wait meant for failed tries. A read is asked again once only, so
+        // this does not repeat; a try that fails waits as usual.
+        ++m_reconnectAttempts;
+        log(str("link: reconnecting at once for the reads it asks again"));
+        post([this] {
+            if (!m_socket) {
+                openSocket();
+            }
+        });
+        return;
     }
     scheduleReconnect();
 }
@@ -433,11 +450,35 @@ void LinkConnection::signedOutElsewhere(const QString& text) {
     }
 }
 
-void LinkConnection::failSentRequests() {
-    // A reply can no longer come for what went out on the dropped socket; the caller hears at
-    // once instead of waiting for the time-out, and the request is not sent twice.
+bool LinkConnection::failSentRequests(bool askReadsAgain) {
+    // A reply can no longer come for what went out on the dropped socket. A read is asked once
+    // more on the next connection: a connection may end for reasons of its own (a server that
+    // stalled mid-frame: Qt's WebSocket gives up on the rest of a frame after about 5 s), and a
+    // person who opened a page expects it to load once the link is back. Anything else fails at
+    // once instead of waiting for the time-out, and is not sent twice.
+    bool kept = false;
     for (auto it = m_requests.begin(); it != m_requests.end();) {
-        if (it->second.sent) {
+        PendingRequest& request = it->second;
+        if (request.sent && askReadsAgain && request.readOnly && !request.sentAgain) {
+            request.sent = false;
+            request.sentAgain = true;
+            kept = true;
+            ++it;
+        } else if (request.sent) {
+            const int reqId = it->first;
+            it = m_requests.erase(it);
+            deliverReply(reqId, 2, {});
+        } else {
+            ++it;
+        }
+    }
+    return kept;
+}
+
+void LinkConnection::failKeptReads() {
+    // Asked under the settings before (another user's, say): not answered under these.
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (!it->second.sent && it->second.sentAgain) {
             const int reqId = it->first;
             it = m_requests.erase(it);
             deliverReply(reqId, 2, {});

@@ -58,7 +58,10 @@ public:
     void logout();
     void sendRunState(bool background);
     void networkChange();
-    void request(int reqId, const QString& cmd, const QString& data);
+    // readOnly: the request changes nothing on the server, so when the connection it went out on
+    // ends before the reply, it is sent once more on the next connection (within its time-out)
+    // instead of failing. Anything else fails then: it may have been done already.
+    void request(int reqId, const QString& cmd, const QString& data, bool readOnly = false);
     void cancel(int reqId);
     void keepAlive();
 
@@ -68,6 +71,8 @@ private:
         QString data;
         qint64 deadlineMs = 0;
         bool sent = false;
+        bool readOnly = false;
+        bool sentAgain = false; // once asked again after a dropped connection, it is not again
     };
 
     struct OutgoingRequest {
@@ -75,6 +80,7 @@ private:
         QString cmd;
         QString data;
         qint64 deadlineMs = 0;
+        bool readOnly = false;
     };
 
     LinkConnection();
@@ -92,8 +98,10 @@ private:
     // Lets go of the current socket without hearing from it again.
     void dropSocket();
     // What every ended try or dropped connection shares: pending work is failed or kept for
-    // the next try, which is planned unless the server signed this client out for good.
-    void afterSocketEnded(bool wasConnected, bool replaced);
+    // the next try, which is planned unless the server signed this client out for good. Reads
+    // sent on the connection are kept for the next one unless askReadsAgain is false (a reply
+    // refused as too large would only be refused again).
+    void afterSocketEnded(bool wasConnected, bool replaced, bool askReadsAgain = true);
     // The record is not replayed and no login answer is awaited any more.
     void forgetLogin();
     // Another sign-in took this client's place: the login is forgotten and the app is told.
@@ -107,7 +115,11 @@ private:
     void sendRequest(int reqId, PendingRequest& request);
     void handleState(unsigned int state);
     void handleReply(const FlatJsonObject& frame);
-    void failSentRequests();
+    // Fails what went out on the connection that ended; with askReadsAgain, a read not asked again
+    // before waits for the next connection instead. True when a read waits so.
+    bool failSentRequests(bool askReadsAgain);
+    // Fails the reads kept for the next connection: the link's settings have changed since.
+    void failKeptReads();
     void scheduleSweep(qint64 dueMs);
     void sweepExpiredRequests();
     void startLoginTimer();

@@ -12,8 +12,8 @@ void ReqClient::setDelegate(ReqClientDelegate* delegate) {
     LinkConnection::shared().setReqDelegate(delegate);
 }
 
-void ReqClient::requestWithId(int reqId, const QString& cmd, const QString& data) {
-    LinkConnection::shared().request(reqId, cmd, data);
+void ReqClient::requestWithId(int reqId, const QString& cmd, const QString& data, bool readOnly) {
+    LinkConnection::shared().request(reqId, cmd, data, readOnly);
 }
 
 void ReqClient::cancel(int reqId) {

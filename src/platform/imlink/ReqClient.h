@@ -15,7 +15,9 @@ public:
 
     // The delegate must outlive the client or be cleared first.
     void setDelegate(ReqClientDelegate* delegate);
-    void requestWithId(int reqId, const QString& cmd, const QString& data);
+    // readOnly: the interface changes nothing on the server, so the link may send it once more
+    // on its next connection when the one it went out on ends before the reply.
+    void requestWithId(int reqId, const QString& cmd, const QString& data, bool readOnly = false);
     void cancel(int reqId);
     void keepAlive();
 };

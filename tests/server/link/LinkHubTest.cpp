@@ -1,5 +1,6 @@
 #include "LinkHub.h"
 #include "Clock.h"
+#include "CommandRegistry.h"
 #include "LinkClient.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
@@ -7,12 +8,16 @@
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace testing_support;
 
@@ -391,4 +396,65 @@ TEST(LinkUsers, OnlyALinkSignedInAsTheUserGetsItsStateFrames) {
     EXPECT_TRUE(claimer.frame(stateFive, 0).isEmpty()) << "a hello alone names any uid";
     EXPECT_EQ(link.disconnectUser(10001), 1);
     EXPECT_TRUE(claimer.connected());
+}
+
+// The server's thread may stall: in a process with a window it is the window's thread too, and a
+// busy machine may hold it for seconds. A peer that holds part of a frame gives up after about 5 s
+// of waiting for the rest (Qt's WebSocket does), so a frame goes to the system whole on the next
+// pass of the loop after it is made, not a piece per pass: a stall after that pass cuts no peer off.
+TEST(LinkFrames, AFrameGoesOutWholeSoAStallOfTheServersThreadCutsNoPeerOff) {
+    TempHome home;
+    ServerHarness harness;
+    // Large enough that Qt's socket would send its head and its payload on two passes (32 KiB
+    // and more), small enough that the system takes it whole while the peer has not read yet.
+    const QString large(40 * 1024, QLatin1Char('x'));
+    bool answered = false;
+    harness.server().commands().add(
+        QStringLiteral("test.large"),
+        [&](const CommandRequest&) {
+            answered = true;
+            return Envelope::ok(QJsonObject{{QStringLiteral("text"), large}});
+        },
+        false);
+
+    // The peer reads on a thread of its own, as the client's link does, while the server's stalls.
+    QThread peerThread;
+    peerThread.start();
+    auto* peer = new QWebSocket();
+    peer->moveToThread(&peerThread);
+    std::atomic<bool> connected{false};
+    std::atomic<bool> closed{false};
+    std::atomic<qsizetype> received{0};
+    QObject::connect(peer, &QWebSocket::connected, peer, [&] { connected = true; });
+    QObject::connect(peer, &QWebSocket::textMessageReceived, peer,
+                     [&](const QString& text) { received = text.size(); });
+    QString closeReason;
+    QObject::connect(peer, &QWebSocket::disconnected, peer, [&, peer] {
+        closeReason = peer->closeReason();
+        closed = true;
+    });
+    const QUrl url = harness.server().linkUrl();
+    QMetaObject::invokeMethod(peer, [peer, url] { peer->open(url); });
+    ASSERT_TRUE(waitFor([&] { return bool(connected); }));
+    QMetaObject::invokeMethod(peer, [peer] {
+        peer->sendTextMessage(QStringLiteral(R"({"t":"req","id":1,"cmd":"test.large","data":""})"));
+    });
+
+    // One pass of the loop at a time: the pass that answers, then the next one.
+    QElapsedTimer patience;
+    patience.start();
+    while (!answered && patience.elapsed() < kPatienceMs) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(answered);
+    QCoreApplication::processEvents();
+    QThread::msleep(6000); // the stall: past the peer's wait for the rest of a frame
+
+    EXPECT_TRUE(waitFor([&] { return received > 0 || closed; }));
+    EXPECT_FALSE(closed) << closeReason.toStdString();
+    EXPECT_GT(received, large.size());
+    QMetaObject::invokeMethod(
+        peer, [peer] { delete peer; }, Qt::BlockingQueuedConnection);
+    peerThread.quit();
+    peerThread.wait();
 }

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -189,7 +190,8 @@ int RVUdpNetwork::reqWithInterface(const QString& interface, const QVariantMap& 
         m_mutableTaskDelegatesKeyedByGuid[reqId] =
             RVUdpNetworkTask{reqId, std::move(completionHandler), RVUdpConfig::currentUid()};
     }
-    m_reqClient->requestWithId(reqId, interface, stringWithDictionary(parameters));
+    m_reqClient->requestWithId(reqId, interface, stringWithDictionary(parameters),
+                               isReadOnlyInterface(interface));
     return reqId;
 }
 
@@ -229,6 +231,25 @@ QString RVUdpNetwork::secretKeyWithParamer(const QVariantMap& paramer) {
 bool RVUdpNetwork::isOtherDeviceCode(const QString& codeText) {
     return codeText == QLatin1String("10002") || codeText == QLatin1String("100010") ||
            codeText == QLatin1String("110105") || codeText == QLatin1String("110111");
+}
+
+bool RVUdpNetwork::isReadOnlyInterface(const QString& interface) {
+    static const QSet<QString> kReads = {
+        QStringLiteral("tamrino.goods.list"),
+        QStringLiteral("tamrino.goods.cate"),
+        QStringLiteral("tamrino.goods.detail"),
+        QStringLiteral("tamrino.job.list"),
+        QStringLiteral("tamrino.job.detail"),
+        QStringLiteral("tamrino.Member.user.getUserInfo"),
+        QStringLiteral("tamrino.member.user.incomeExpend"),
+        QStringLiteral("tamrino.member.user.memberSpread"),
+        QStringLiteral("tamrino.member.user.orders"),
+        QStringLiteral("customer.getCustomerSellerList"),
+        QStringLiteral("customer.getSellerCustomerGroupList"),
+        QStringLiteral("msg.member.msg.record"),
+        QStringLiteral("public.getNewVersion"),
+    };
+    return kReads.contains(interface);
 }
 
 void RVUdpNetwork::didApplicationDidBecomeActive() {

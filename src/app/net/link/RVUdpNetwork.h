@@ -42,6 +42,11 @@ public:
     [[nodiscard]] static QString secretKeyWithParamer(const QVariantMap& paramer);
     // Reply codes that mean the account logged in elsewhere: never handed to a caller.
     [[nodiscard]] static bool isOtherDeviceCode(const QString& codeText);
+    // Interfaces that only read (pages, details, lists, profiles): the link asks one of them
+    // again on its next connection when the connection it went out on ends before the reply.
+    // Anything that changes the server (sends, reads reported, sign-ins, withdrawals) is not
+    // among them: it may have been done already.
+    [[nodiscard]] static bool isReadOnlyInterface(const QString& interface);
 
     void didApplicationDidBecomeActive();
     void didNetworkStatusChanged(const QVariant& ignored);

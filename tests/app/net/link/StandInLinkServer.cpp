@@ -59,6 +59,11 @@ StandInLinkServer::~StandInLinkServer() {
     }
 }
 
+int StandInLinkServer::requestsOf(const QString& cmd) const {
+    const auto it = m_requests.find(cmd);
+    return it == m_requests.end() ? 0 : it->second;
+}
+
 QUrl StandInLinkServer::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_listener.serverPort()));
 }
@@ -167,6 +172,7 @@ void StandInLinkServer::onText(QTcpSocket* socket, Peer& peer, const QByteArray&
     if (frame.value(QStringLiteral("t")).toString() != QStringLiteral("req")) {
         return;
     }
+    ++m_requests[frame.value(QStringLiteral("cmd")).toString()];
     const QByteArray reply = textFrame(
         QJsonDocument(QJsonObject{{QStringLiteral("t"), QStringLiteral("reply")},
                                   {QStringLiteral("id"), frame.value(QStringLiteral("id"))},
@@ -193,6 +199,16 @@ void StandInLinkServer::onText(QTcpSocket* socket, Peer& peer, const QByteArray&
         peer.streamLeft = kOffered;
         peer.pendingReply = reply;
         break;
+    case Mode::StallMidReply:
+        socket->write(reply.left(reply.size() / 2));
+        m_mode = Mode::Good;
+        return;
+    case Mode::CloseAsReplaced: {
+        constexpr int kReplaced = 4409;
+        socket->write(frameHead(8, true, 2) + char(kReplaced >> 8) + char(kReplaced & 0xff));
+        socket->disconnectFromHost();
+        return;
+    }
     default:
         socket->write(reply);
         return;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -23,6 +24,12 @@ public:
         OversizedMessage,     // before the reply: one push one byte past the client's bound
         OversizedFrameHeader, // before the reply: a text frame that announces kOffered bytes
         EndlessFragments,     // before the reply: 64 KiB fragments of one message, kOffered in all
+        // The reply's head and half its payload, then nothing more on that connection, as a
+        // server whose thread stalls mid-frame; the server is Good again from there on.
+        StallMidReply,
+        // Closes the connection with 4409 instead of replying, as the platform's server does
+        // when another client signs the account in from the same device id.
+        CloseAsReplaced,
     };
     // What a hostile mode offers at most: far past the client's bound, so a client that took it
     // all shows.
@@ -38,6 +45,8 @@ public:
     [[nodiscard]] int closedConnections() const { return m_closed; }
     // Text messages that came in more than one frame (the server answers none of them).
     [[nodiscard]] int fragmentedMessages() const { return m_fragmented; }
+    // How many requests ("t":"req") of the interface have come so far, on any connection.
+    [[nodiscard]] int requestsOf(const QString& cmd) const;
     // Bytes the system has taken from the server for its clients so far.
     [[nodiscard]] qint64 bytesWritten() const { return m_written; }
 
@@ -65,4 +74,5 @@ private:
     int m_closed = 0;
     int m_fragmented = 0;
     qint64 m_written = 0;
+    std::map<QString, int> m_requests; // by interface
 };
