@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace testing_support;
 
 namespace {
@@ -51,6 +53,12 @@ struct Profile {
     const char* name;
     DeviceProfile (*make)();
 };
+
+// Printed by its name: the test's name as CTest lists it holds what GoogleTest prints of the
+// parameter, which would otherwise be its bytes, a pointer among them, new in every build.
+void PrintTo(const Profile& profile, std::ostream* out) {
+    *out << profile.name;
+}
 
 class BrowserSheetAndSound : public ::testing::TestWithParam<Profile> {
 protected:
