@@ -36,22 +36,6 @@ TempHome::~TempHome() {
     AppConfig::reload();
 }
 
-EventLoopGaps::EventLoopGaps() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(5);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const qint64 now = m_clock.elapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    });
-    m_clock.start();
-    m_timer.start();
-}
-
-qint64 EventLoopGaps::longestMs() const {
-    return std::max(m_longest, m_clock.elapsed() - m_last);
-}
-
 HeldWorkers::HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
     for (int i = 0; i < m_count; ++i) {
         QThreadPool::globalInstance()->start([this] {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -51,22 +49,6 @@ QByteArray readFile(const QString& path);
 // A horizontal drag across the widget at y = 300, a step every 50 ms of virtual time, then a
 // virtual second for what the release starts (an animation) to finish.
 void swipe(QWidget* target, int fromX, int toX, int steps = 6);
-
-// A timer on the window's thread for as long as this lives: the longest wait between two of its
-// turns is the longest the window did not answer.
-class EventLoopGaps {
-public:
-    EventLoopGaps();
-    EventLoopGaps(const EventLoopGaps&) = delete;
-    EventLoopGaps& operator=(const EventLoopGaps&) = delete;
-    [[nodiscard]] qint64 longestMs() const;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
 
 // Keeps every thread of the global pool busy until release() or until it goes, so a test sees
 // what the main thread does while the work it handed to a worker waits.

@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace testing_support;
 
 namespace {
@@ -51,6 +53,12 @@ struct Profile {
     const char* name;
     DeviceProfile (*make)();
 };
+
+// Printed by its name: the test's name as CTest lists it holds what GoogleTest prints of the
+// parameter, which would otherwise be its bytes, a pointer among them, new in every build.
+void PrintTo(const Profile& profile, std::ostream* out) {
+    *out << profile.name;
+}
 
 class BrowserSheetAndSound : public ::testing::TestWithParam<Profile> {
 protected:
@@ -315,7 +323,9 @@ TEST_P(BrowserSheetAndSound, TheShareSheetTakesTheFocusAndSavingGivesItBack) {
     key(Qt::Key_Return);
     EXPECT_EQ(page->shareSheetView(), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), more) << "the focus is on " << focused().toStdString();
-    ASSERT_TRUE(waitLoaded([&] { return alerts.said().join("|").contains("保存成功"); }))
+    // Waited for in real time only: the menu that holds the focus hides after five virtual
+    // seconds, however long the save takes.
+    ASSERT_TRUE(waitFor([&] { return alerts.said().join("|").contains("保存成功"); }))
         << alerts.said().join(" | ").toStdString();
     EXPECT_EQ(QApplication::focusWidget(), more) << "the focus is on " << focused().toStdString();
     saveScreenshot(&window, QStringLiteral("e2e_browser_share_sheet_saved_%1").arg(GetParam().name));

@@ -522,9 +522,10 @@ TEST_F(ChatEndToEnd, GoingBackLeavesWhatArrivedMeanwhileRead) {
               others > 0 ? QString::number(others) : QString());
 }
 
-// Texts as long as a pushed text may be, each opened by a tap on its chat's row: the window keeps
-// answering while the chat opens, the bubble comes to the text's whole height and is drawn, and a
-// screen reader reads the row without the text being laid out again for it.
+// Texts as long as a pushed text may be, each opened by a tap on its chat's row: the chat opens
+// while the text is measured and laid out off the window's thread, the bubble comes to the text's
+// whole height and is drawn, and a screen reader reads the row without the text being laid out
+// again for it.
 TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     struct Shape {
@@ -571,24 +572,33 @@ TEST_F(ChatEndToEnd, ALongTextOpensWithoutHoldingTheWindow) {
         PaintsWhile paints(shownWhole);
 
         const int listReads = list->initDataCount();
-        EventLoopGaps gaps;
-        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                          row->mapTo(window, row->rect().center()));
         WQMessageOfTextCell* bubble = nullptr;
+        const auto findBubble = [&] {
+            auto* chat = qobject_cast<WQMT_BaseChatController*>(messagesStack()->topViewController());
+            if (!chat || chat->messageArray().empty()) {
+                return false;
+            }
+            const int last = int(chat->messageArray().size()) - 1;
+            bubble = qobject_cast<WQMessageOfTextCell*>(
+                chat->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(last, 0)));
+            return bubble != nullptr;
+        };
+        {
+            // No worker is free: the chat opens and shows its bubble, whose text the window's
+            // thread does not measure (where it is laid out is asserted of its frame below).
+            HeldWorkers workers;
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                              row->mapTo(window, row->rect().center()));
+            ASSERT_TRUE(advanceUntil(findBubble, 60));
+            EXPECT_LT(bubble->messageTextSize().height(), needed.height())
+                << "measured on the window's thread";
+        }
         ASSERT_TRUE(advanceUntil(
             [&] {
-                auto* chat = qobject_cast<WQMT_BaseChatController*>(messagesStack()->topViewController());
-                if (!chat || chat->messageArray().empty()) {
-                    return false;
-                }
-                const int last = int(chat->messageArray().size()) - 1;
-                bubble = qobject_cast<WQMessageOfTextCell*>(
-                    chat->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(last, 0)));
-                return bubble && shownWhole(bubble->labelMessageContent()) &&
+                return findBubble() && shownWhole(bubble->labelMessageContent()) &&
                        paints.painted(bubble->labelMessageContent());
             },
             60));
-        EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
         // The list behind, whose row holds the whole text, is not read again under the chat.
         EXPECT_EQ(list->initDataCount(), listReads);
         EXPECT_EQ(bubble->messageTextSize(), needed);

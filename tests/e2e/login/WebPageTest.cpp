@@ -354,25 +354,29 @@ TEST_F(WebPage, APagesHeadingTextLinksAndButtonsAreInTheAccessibleTree) {
     const auto has = [&](QAccessible::Role role, const QString& text) {
         return hasElement(found, role, text);
     };
-    const bool complete = waitFor(
-        [&] {
-            found.clear();
-            collectTexts(QAccessible::queryAccessibleInterface(web->webView()->widget()), found);
-            return has(QAccessible::Link, QStringLiteral("客服电话 10086")) &&
-                   has(QAccessible::StaticText, QStringLiteral("采取措施保护您的个人信息安全"));
-        },
-        kWebPagePatienceMs);
-    QStringList seen;
-    for (const auto& [role, text] : found) {
-        seen << QStringLiteral("%1 '%2'").arg(int(role)).arg(text);
-    }
-    EXPECT_TRUE(complete) << seen.join(", ").toStdString();
-    EXPECT_TRUE(has(QAccessible::Heading, QStringLiteral("隐私协议"))) << seen.join(", ").toStdString();
-    EXPECT_TRUE(has(QAccessible::Button, QStringLiteral("返回"))) << seen.join(", ").toStdString();
+    // The tree under a view grows as the engine sends it: each wait is for every element asserted.
+    const auto complete = [&](const std::function<QWidget*()>& view) {
+        return waitFor(
+            [&] {
+                found.clear();
+                collectTexts(QAccessible::queryAccessibleInterface(view()), found);
+                return has(QAccessible::Heading, QStringLiteral("隐私协议")) &&
+                       has(QAccessible::StaticText, QStringLiteral("采取措施保护您的个人信息安全")) &&
+                       has(QAccessible::Link, QStringLiteral("客服电话 10086")) &&
+                       has(QAccessible::Button, QStringLiteral("返回"));
+            },
+            kWebPagePatienceMs);
+    };
+    const auto seen = [&] {
+        QStringList texts;
+        for (const auto& [role, text] : found) {
+            texts << QStringLiteral("%1 '%2'").arg(int(role)).arg(text);
+        }
+        return texts.join(", ").toStdString();
+    };
+    EXPECT_TRUE(complete([&] { return web->webView()->widget(); })) << seen();
     // A screen reader comes to them from the window, past the kit's own views.
-    found.clear();
-    collectTexts(QAccessible::queryAccessibleInterface(window.get()), found);
-    EXPECT_TRUE(has(QAccessible::Link, QStringLiteral("客服电话 10086")));
+    EXPECT_TRUE(complete([&] { return window.get(); })) << seen();
     QAccessible::setActive(false);
 }
 

@@ -337,13 +337,18 @@ TEST_F(DesktopLibrarySendTest, APictureOnAMountThatStopsAnsweringFailsItsSendAnd
     // Picked while the mount answered; it stops before the send.
     mount.stallFromNow(StalledMount::Stall::Status);
     MountWatchdog watchdog(mount, std::chrono::seconds(20));
-    testing_support::EventLoopGaps gaps;
     EXPECT_TRUE(WQSendFilePreparer::assetExists(slow)) << "a resend asks the library, not the file";
-    m_manager->sendMessage(picture, 1);
-    m_manager->sendMessage(after, 1);
+    {
+        // No worker is free: the window's thread goes on, and neither asks the file nor fails it.
+        testing_support::HeldWorkers workers;
+        m_manager->sendMessage(picture, 1);
+        m_manager->sendMessage(after, 1);
+        testing_support::processEvents();
+        EXPECT_EQ(mount.stalls(), 0) << "the file was asked on the window's thread";
+        EXPECT_FALSE(m_delegate.events.contains("fail " + picture->guid)) << "failed on the window's thread";
+    }
     ASSERT_TRUE(
         testing_support::waitFor([&] { return m_delegate.events.contains("fail " + picture->guid); }));
-    EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
     EXPECT_EQ(storedStatus(picture), 1u);
     EXPECT_TRUE(m_transport->uploads.empty());
     ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->pendingRequests.empty(); }));

@@ -462,13 +462,19 @@ TEST_F(StalledFileSendTest, AFileThatStopsAnsweringFailsItsSendAndTheNextGoesAft
     const auto after = text("after the files");
     mount->stallFromNow(StalledMount::Stall::Status);
     MountWatchdog watchdog(*mount, std::chrono::seconds(20));
-    testing_support::EventLoopGaps gaps;
-    m_manager->sendMessage(slow, 1);
-    m_manager->sendMessage(healthy, 1);
-    m_manager->sendMessage(after, 1);
+    {
+        // No worker is free: the window's thread goes on, and neither asks the file nor moves the line.
+        testing_support::HeldWorkers workers;
+        m_manager->sendMessage(slow, 1);
+        m_manager->sendMessage(healthy, 1);
+        m_manager->sendMessage(after, 1);
+        testing_support::processEvents();
+        EXPECT_EQ(mount->stalls(), 0) << "the file was asked on the window's thread";
+        EXPECT_FALSE(m_delegate.events.contains("fail " + slow->guid)) << "failed on the window's thread";
+        EXPECT_TRUE(m_transport->uploads.empty());
+    }
 
     ASSERT_TRUE(testing_support::waitFor([&] { return !m_transport->uploads.empty(); }));
-    EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
     EXPECT_TRUE(m_delegate.events.contains("fail " + slow->guid)) << "an upload began beside the asked file";
     EXPECT_EQ(storedStatus(slow), 1u);
     ASSERT_EQ(m_transport->uploads.size(), 1u);

@@ -505,15 +505,20 @@ TEST_F(DesktopPickerScreens, APictureWhoseMountStopsAnsweringIsHandedOnWithoutHo
     const auto item = RVPhotoItem::photoModelWithPHAsset(asset);
     item->thumbPhoto = QImage(30, 20, QImage::Format_RGB32);
     MountWatchdog watchdog(mount, std::chrono::seconds(20));
-    testing_support::EventLoopGaps gaps;
     QList<RVPhotoItemPtr> handed;
     bool answered = false;
-    RVPhotoPickerExport::itemsWithoutOperation({item}, true, [&](const QList<RVPhotoItemPtr>& items) {
-        handed = items;
-        answered = true;
-    });
+    {
+        // No worker is free: the window's thread goes on, and neither asks the file nor answers.
+        HeldWorkers workers;
+        RVPhotoPickerExport::itemsWithoutOperation({item}, true, [&](const QList<RVPhotoItemPtr>& items) {
+            handed = items;
+            answered = true;
+        });
+        processEvents();
+        EXPECT_EQ(mount.stalls(), 0) << "the file was asked on the window's thread";
+        EXPECT_FALSE(answered) << "measured on the window's thread";
+    }
     ASSERT_TRUE(waitFor([&] { return answered; }));
-    EXPECT_LT(gaps.longestMs(), 1000) << "the window did not answer for " << gaps.longestMs() << " ms";
     ASSERT_EQ(handed.size(), 1);
     // Named after its thumbnail, its length unknown: its send fails as that of an unreadable picture.
     EXPECT_TRUE(item->filename.endsWith(".png", Qt::CaseInsensitive)) << item->filename.toStdString();

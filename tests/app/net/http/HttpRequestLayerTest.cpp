@@ -369,7 +369,7 @@ TEST_F(HttpRequestLayerTest, AStoppedRequestHearsNothing) {
         arrived = progress.completedUnitCount == progress.totalUnitCount && progress.totalUnitCount > 0;
     });
     auto second = startRecording(finished);
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(testing_support::kPatienceMs);
     while (!arrived && !deadline.hasExpired()) {
         QThread::yieldCurrentThread();
     }
