@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -57,6 +58,14 @@ void WebContent::webContentTitleChanged(const QString& title) {
 
 void WebContent::webContentLoadStarted() {
     m_loading = true;
+    m_focusTries = 0;
+    m_focusBeforeLoad = 0;
+    if (QWidget* view = widget()) {
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(view);
+        if (QAccessibleInterface* inside = page ? page->focusChild() : nullptr) {
+            m_focusBeforeLoad = QAccessible::uniqueId(inside);
+        }
+    }
     emit loadStarted();
 }
 
@@ -89,10 +98,27 @@ void WebContent::tellFocusAfterNavigation() {
     }
     QAccessibleInterface* page = QAccessible::queryAccessibleInterface(view);
     QAccessibleInterface* inside = page ? page->focusChild() : nullptr;
-    if (!inside) {
+    const bool lastTry = m_focusTries >= kFocusTries;
+    if (!inside || (!lastTry && stillInTheDocumentBefore(inside, now))) {
+        if (!lastTry && !m_focusRetryDue) {
+            ++m_focusTries;
+            m_focusRetryDue = true;
+            QTimer::singleShot(kFocusRetryMs, this, [this] {
+                m_focusRetryDue = false;
+                tellFocusAfterNavigation();
+            });
+        }
         return;
     }
     m_toldUrl = now;
+    m_focusTries = 0;
     QAccessibleEvent event(inside, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
+}
+
+bool WebContent::stillInTheDocumentBefore(QAccessibleInterface* element, const QUrl& now) const {
+    // The engine hands over its tree of a new document after the load has ended; until then the
+    // focus it reports is what had it in the document before, which a reader must not hear again.
+    const bool sameDocument = now.adjusted(QUrl::RemoveFragment) == m_toldUrl.adjusted(QUrl::RemoveFragment);
+    return !sameDocument && m_focusBeforeLoad != 0 && QAccessible::uniqueId(element) == m_focusBeforeLoad;
 }

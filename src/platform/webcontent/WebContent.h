@@ -2,6 +2,7 @@
 
 #include "WebContentModule.h"
 
+#include <QAccessible>
 #include <QObject>
 #include <QUrl>
 
@@ -79,10 +80,18 @@ private:
     // told what has the focus there (the page itself, named by its title, when nothing in it
     // has): the page does not tell it.
     void tellFocusAfterNavigation();
+    [[nodiscard]] bool stillInTheDocumentBefore(QAccessibleInterface* element, const QUrl& now) const;
 
     WebContentModule& m_module;
     std::unique_ptr<WebContentView> m_view;
     // The address a screen reader last knew the page at.
     QUrl m_toldUrl;
+    // Looks for the focus in the document now shown; after the last it is told as it is.
+    static constexpr int kFocusTries = 40;
+    static constexpr int kFocusRetryMs = 50;
+    int m_focusTries = 0;
+    bool m_focusRetryDue = false;
+    // What had the focus in the page as a load started (0 for nothing).
+    QAccessible::Id m_focusBeforeLoad = 0;
     bool m_loading = false;
 };

@@ -22,7 +22,13 @@
 
 using namespace testing_support;
 
-class ShellFocusEvents : public ShellKeyboard {};
+class ShellFocusEvents : public ShellKeyboard {
+protected:
+    // Tab (or Shift+Tab) to the page's element `id`: the last focus event once the page has
+    // told of `element`.
+    QString tabInPage(RVWebViewController* page, const AccessibleEvents& events, const char* id,
+                      const QString& element, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+};
 
 INSTANTIATE_TEST_SUITE_P(Phones, ShellFocusEvents, ::testing::Values(0, 1), ShellKeyboard::phoneName);
 
@@ -40,7 +46,23 @@ std::string heard(const AccessibleEvents& events) {
     return events.focused().join(QStringLiteral(", ")).toStdString();
 }
 
+QString lastHeard(const AccessibleEvents& events) {
+    return events.focused().value(events.focused().size() - 1);
+}
+
 } // namespace
+
+QString ShellFocusEvents::tabInPage(RVWebViewController* page, const AccessibleEvents& events, const char* id,
+                                    const QString& element, Qt::KeyboardModifiers modifiers) {
+    pressKey(Qt::Key_Tab, modifiers);
+    EXPECT_TRUE(
+        advanceUntil([&] { return focusedInPage(page) == QLatin1String(id); }, 60, 0.1, kWebPagePatienceMs))
+        << id;
+    EXPECT_TRUE(advanceUntil([&] { return lastHeard(events) == element; }, 60, 0.1, kWebPagePatienceMs))
+        << id << ": " << heard(events);
+    settle(1);
+    return lastHeard(events);
+}
 
 // Tab from stop to stop on the 我的 tab, Return on 设置 that pushes its page onto the back
 // button, and Escape back to the row: each arrival is one focus event naming where the focus
@@ -103,17 +125,8 @@ TEST_P(ShellFocusEvents, AWebPagesFocusedLinkIsWhatTheLastFocusEventNames) {
     const QString bar = QStringLiteral("Button '返回'");
     ASSERT_EQ(focusedLabel(), bar);
     AccessibleEvents events;
-    const auto last = [&] { return events.focused().value(events.focused().size() - 1); };
-    // Tab or Shift+Tab to the page's element; the last focus event once the page has told of it.
     const auto arriveAt = [&](const char* id, const QString& element, Qt::KeyboardModifiers modifiers) {
-        pressKey(Qt::Key_Tab, modifiers);
-        EXPECT_TRUE(advanceUntil([&] { return focusedInPage(page) == QLatin1String(id); }, 60, 0.1,
-                                 kWebPagePatienceMs))
-            << id;
-        EXPECT_TRUE(advanceUntil([&] { return last() == element; }, 60, 0.1, kWebPagePatienceMs))
-            << id << ": " << heard(events);
-        settle(1);
-        return last();
+        return tabInPage(page, events, id, element, modifiers);
     };
     const QString tel = QStringLiteral("Link '客服电话 10086'");
     const QString newWindow = QStringLiteral("Link '帮助中心（新窗口）'");
@@ -135,8 +148,47 @@ TEST_P(ShellFocusEvents, AWebPagesFocusedLinkIsWhatTheLastFocusEventNames) {
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([&] { return page->title() == QStringLiteral("帮助中心"); }, 60, 0.1,
                              kWebPagePatienceMs));
-    EXPECT_TRUE(advanceUntil([&] { return last() == newWindow; }, 60, 0.1, kWebPagePatienceMs))
+    EXPECT_TRUE(advanceUntil([&] { return lastHeard(events) == newWindow; }, 60, 0.1, kWebPagePatienceMs))
         << "after the link: " << heard(events);
     settle(1);
     EXPECT_EQ(heard(events), newWindow.toStdString()) << "after the link";
+}
+
+// A link that loads another document: once it has loaded, one focus event, and it names what has
+// the focus there (the page itself, by its title, when none of its elements has it).
+TEST_P(ShellFocusEvents, ALinkToAnotherDocumentEndsInOneFocusEventForWhatHasTheFocusThere) {
+    VirtualTimeScope time;
+    RVWebViewController* page = openAgreementPageByKeyboard();
+    ASSERT_NE(page, nullptr);
+    AccessibleEvents events;
+    tabInPage(page, events, "tel", QStringLiteral("Link '客服电话 10086'"));
+    tabInPage(page, events, "newWindow", QStringLiteral("Link '帮助中心（新窗口）'"));
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return page->title() == QStringLiteral("帮助中心"); }, 60, 0.1,
+                             kWebPagePatienceMs));
+    tabInPage(page, events, "tel", QStringLiteral("Link '客服电话 10086'"), Qt::ShiftModifier);
+    const QString next = QStringLiteral("Link '联系客服'");
+    ASSERT_EQ(tabInPage(page, events, "next", next, Qt::ShiftModifier), next) << heard(events);
+
+    events.clear();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return page->webView()->url().path() == QStringLiteral("/about/help.htm") &&
+                   page->title() == QStringLiteral("联系客服") && page->finishedLoading();
+        },
+        60, 0.1, kWebPagePatienceMs))
+        << page->webView()->url().toString().toStdString();
+    QWidget* web = page->webView()->widget();
+    const auto readInPage = [&] {
+        QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(web)->focusChild();
+        return focused ? UIAccessibilityAudit::label(focused) : QString();
+    };
+    EXPECT_TRUE(advanceUntil([&] { return !events.focused().isEmpty(); }, 60, 0.1, kWebPagePatienceMs))
+        << "nothing heard after the link";
+    settle(2);
+    const QString there = readInPage();
+    // The old page's link bears the new page's title as its text: the role tells them apart.
+    EXPECT_EQ(there, QStringLiteral("WebDocument '联系客服'"));
+    EXPECT_EQ(heard(events), there.toStdString()) << "after the link to another document";
 }
