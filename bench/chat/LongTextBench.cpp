@@ -306,6 +306,7 @@ int firstOpenInThisProcess(size_t index) {
         std::fprintf(stderr, "the bubble was never drawn whole\n");
         return 1;
     }
+    const double held = gaps.longestMs();
     const double ms = double(sinceTap.nsecsElapsed()) / 1e6;
     const double cpu = threadCpuMs() - cpuBefore;
     // The clock has stopped: the bubble's height is checked against the text's own measure.
@@ -317,7 +318,7 @@ int firstOpenInThisProcess(size_t index) {
                      drawn.label()->height(), needed);
         return 1;
     }
-    std::printf("first open %.3f %.3f %.3f\n", gaps.longestMs(), ms, cpu);
+    std::printf("first open %.3f %.3f %.3f\n", held, ms, cpu);
     std::fflush(stdout);
     window.reset();
     RVDatabaseManager::closeUserTableDatabase();
