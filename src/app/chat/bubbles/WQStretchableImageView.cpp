@@ -2,6 +2,7 @@
 
 #include "ImageUtilities.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 WQStretchableImageView::WQStretchableImageView(QWidget* parent) : QWidget(parent) {
@@ -33,7 +34,7 @@ void WQStretchableImageView::setHighlighted(bool highlighted) {
     }
 }
 
-void WQStretchableImageView::paintEvent(QPaintEvent*) {
+void WQStretchableImageView::paintEvent(QPaintEvent* event) {
     const bool useHighlighted = m_highlighted && !m_highlightedImage.isNull();
     const QImage& image = useHighlighted ? m_highlightedImage : m_image;
     if (image.isNull()) {
@@ -48,5 +49,7 @@ void WQStretchableImageView::paintEvent(QPaintEvent*) {
     painter.scale(1.0 / ratio, 1.0 / ratio);
     const UIEdgeInsets pixelCaps{caps.top * ratio, caps.left * ratio, caps.bottom * ratio,
                                  caps.right * ratio};
-    image_utilities::drawNinePatch(&painter, QRectF(QPointF(0, 0), QSizeF(size()) * ratio), image, pixelCaps);
+    const QRectF exposed(QPointF(event->rect().topLeft()) * ratio, QSizeF(event->rect().size()) * ratio);
+    image_utilities::drawNinePatch(&painter, QRectF(QPointF(0, 0), QSizeF(size()) * ratio), image, pixelCaps,
+                                   exposed);
 }

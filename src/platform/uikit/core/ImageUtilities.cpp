@@ -41,7 +41,8 @@ QImage centerSquare(const QImage& image) {
     return cropped(image, QRect((image.width() - side) / 2, (image.height() - side) / 2, side, side));
 }
 
-void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image, const UIEdgeInsets& caps) {
+void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image, const UIEdgeInsets& caps,
+                   const QRectF& visible) {
     if (image.isNull() || target.isEmpty()) {
         return;
     }
@@ -78,9 +79,21 @@ void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image,
                                 QPointF(bandX[column][1], bandY[row][1]));
             const QRectF into(QPointF(targetX[column], targetY[row]),
                               QPointF(targetX[column + 1], targetY[row + 1]));
-            if (source.width() > 0 && source.height() > 0 && into.width() > 0 && into.height() > 0) {
-                painter->drawImage(into, image, source);
+            if (source.width() <= 0 || source.height() <= 0 || into.width() <= 0 || into.height() <= 0) {
+                continue;
             }
+            // A patch stretched over a tall view is scaled whole by the painter however little of
+            // it shows: only the visible part of the target is drawn, from its share of the source.
+            const QRectF shown = visible.isNull() ? into : into.intersected(visible);
+            if (shown.isEmpty()) {
+                continue;
+            }
+            const double perX = source.width() / into.width();
+            const double perY = source.height() / into.height();
+            const QRectF from(source.left() + (shown.left() - into.left()) * perX,
+                              source.top() + (shown.top() - into.top()) * perY, shown.width() * perX,
+                              shown.height() * perY);
+            painter->drawImage(shown, image, from);
         }
     }
     painter->restore();

@@ -27,7 +27,9 @@ enum class ResizeMode { Stretch, AspectFit, AspectFill };
 
 // Draws the image into target as a 9-patch with the given cap insets (in image pixels). Caps
 // larger than the target shrink in proportion, so a small target never shows overlapping corners.
-void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image, const UIEdgeInsets& caps);
+// With visible (in the painter's coordinates, as target), only what lies inside it is drawn.
+void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image, const UIEdgeInsets& caps,
+                   const QRectF& visible = {});
 // The same into a new image of the given size.
 [[nodiscard]] QImage stretched(const QImage& image, QSize size, const UIEdgeInsets& caps);
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 using namespace image_utilities;
@@ -113,6 +116,52 @@ TEST(ImageUtilitiesTest, NinePatchKeepsItsCornersAndStretchesOnlyTheMiddle) {
     const QImage small = stretched(patch, QSize(10, 10), caps);
     EXPECT_EQ(small.pixelColor(2, 2), QColor(Qt::green)) << "caps larger than the target shrink";
     EXPECT_EQ(small.pixelColor(8, 8), QColor(Qt::red));
+}
+
+// How far two pixels lie apart in their farthest channel.
+int channelDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+TEST(ImageUtilitiesTest, ANinePatchDrawnInPartsPaintsWhatTheWholeDoesWithinEachPart) {
+    // A gradient everywhere, so a part scaled from the wrong share of the source shows.
+    QImage patch(30, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            patch.setPixelColor(x, y, QColor(x * 8, y * 8, 120));
+        }
+    }
+    const UIEdgeInsets caps{10, 10, 10, 10};
+    const QSize size(90, 3000);
+    const QImage whole = stretched(patch, size, caps);
+    const QRect parts[] = {
+        {0, 0, 90, 40},     // the top caps and a little middle
+        {0, 1480, 90, 40},  // the middle of a tall bubble
+        {20, 2000, 30, 7},  // a sliver of the middle band alone
+        {0, 2975, 90, 25},  // the bottom caps
+        {85, 10, 20, 2990}, // a column over the right edge, past the target
+    };
+    for (const QRect& part : parts) {
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        drawNinePatch(&painter, QRectF(QPointF(0, 0), QSizeF(size)), patch, caps, part);
+        painter.end();
+        // Within a part, the same to one level of rounding; outside it, nothing.
+        int wrong = 0;
+        QPoint first(-1, -1);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb expected = part.contains(x, y) ? whole.pixel(x, y) : qRgba(0, 0, 0, 0);
+                if (channelDistance(drawn.pixel(x, y), expected) > 1 && wrong++ == 0) {
+                    first = QPoint(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "in the part at " << part.x() << "," << part.y() << " of " << part.width()
+                            << "x" << part.height() << ", first at " << first.x() << "," << first.y();
+    }
 }
 
 QFont pixelFont(int size, bool bold = false) {
