@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,12 +33,29 @@ std::shared_ptr<RVMessageItem> parseServerRecord(const QVariant& element) {
 WQChatHistoryPaging::WQChatHistoryPaging(WQChatHistoryPagingHost* host, QObject* parent)
     : QObject(parent), m_host(host) {}
 
+RVMessagePage WQChatHistoryPaging::readFirstPage(qint64 chatId) {
+    return RVMessageDBHelper::selectMessagePageWithChatId(chatId, RVMessagePageKey::afterUnsentMessages());
+}
+
+void WQChatHistoryPaging::readFirstPageAhead(qint64 chatId) {
+    auto read = std::make_shared<FirstPageRead>(chatId);
+    m_firstPageRead = read;
+    dispatch::globalAsync([read] {
+        if (!read->claimed.exchange(true)) {
+            read->promise.set_value(readFirstPage(read->chatId));
+        }
+    });
+}
+
 RVMessagePage WQChatHistoryPaging::startConversation(qint64 chatId) {
     // A server page of the conversation before is no anchor for this one.
     m_isPersonMessageFreshed = false;
     ++m_generation;
-    RVMessagePage page =
-        RVMessageDBHelper::selectMessagePageWithChatId(chatId, RVMessagePageKey::afterUnsentMessages());
+    const std::shared_ptr<FirstPageRead> ahead = std::exchange(m_firstPageRead, nullptr);
+    // A worker busy elsewhere has not begun the read: it is made here rather than waited for.
+    RVMessagePage page = ahead && ahead->chatId == chatId && ahead->claimed.exchange(true)
+                             ? ahead->page.get()
+                             : readFirstPage(chatId);
     m_localPageEnd = page.last.value_or(RVMessagePageKey::afterUnsentMessages());
     return page;
 }

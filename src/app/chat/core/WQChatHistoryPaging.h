@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 
 // What the history paging needs of the chat screen: the conversation, its rows and the loading
@@ -52,6 +53,10 @@ public:
 
     WQChatHistoryPaging(WQChatHistoryPagingHost* host, QObject* parent);
 
+    // The conversation about to be shown: its newest stored page is read on a worker while the
+    // screen builds its views. startConversation of that conversation takes the page, waiting
+    // for it if the worker has begun, else reading it itself.
+    void readFirstPageAhead(qint64 chatId);
     // A conversation is shown afresh: returns its newest stored page (unsent ones excluded),
     // and the pages and replies asked for before are dropped when they come.
     RVMessagePage startConversation(qint64 chatId);
@@ -70,7 +75,18 @@ private:
     void storeRanDry(quint64 generation);
     void applyServerPage(unsigned int status, const QVariant& data);
 
+    // A read of a conversation's newest page that whichever thread claims it first makes.
+    struct FirstPageRead {
+        explicit FirstPageRead(qint64 id) : chatId(id), page(promise.get_future()) {}
+        const qint64 chatId;
+        std::atomic_bool claimed{false};
+        std::promise<RVMessagePage> promise;
+        std::future<RVMessagePage> page;
+    };
+    [[nodiscard]] static RVMessagePage readFirstPage(qint64 chatId);
+
     WQChatHistoryPagingHost* m_host;
+    std::shared_ptr<FirstPageRead> m_firstPageRead;
     bool m_isPersonMessageFreshed = false;
     // Where the next local page starts: behind the oldest stored message loaded. A key rather
     // than a count, so messages stored or deleted meanwhile neither repeat nor skip a row.

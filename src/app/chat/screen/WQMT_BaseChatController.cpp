@@ -166,6 +166,7 @@ void WQMT_BaseChatController::configCurrentChatViewController(const RVContactIte
         m_inputBar->setIsShowVoiceDefalut(false);
         m_conversation->setChatUser(std::make_shared<RVContactItem>(contact));
         m_conversation->setChatType(chatType);
+        m_paging->readFirstPageAhead(m_conversation->chatId());
         return;
     }
     removeOldState();

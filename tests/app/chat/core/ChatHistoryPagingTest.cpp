@@ -148,4 +148,32 @@ TEST_F(ChatHistoryPaging, LatePagesKeepNewRowsAndNeverCrossConversations) {
     EXPECT_FALSE(host.storeDry);
 }
 
+// The newest page read ahead while the screen builds: the one the screen shows, read by a worker
+// when one is free and by the screen itself when none is (it never waits on a busy pool), and
+// never the page of another conversation.
+TEST_F(ChatHistoryPaging, TheFirstPageReadAheadIsTheConversationsOwnWhetherOrNotAWorkerWasFree) {
+    storeMany(kGroup, 25);
+    storeMany(kPeer, 30);
+
+    paging.readFirstPageAhead(kGroup);
+    QThreadPool::globalInstance()->waitForDone(); // a free worker has read it
+    start(kGroup);
+    EXPECT_EQ(shownMsgids(), range(1006, 1025));
+
+    {
+        testing_support::HeldWorkers busy;
+        paging.readFirstPageAhead(kPeer);
+        start(kPeer);
+        EXPECT_EQ(shownMsgids(), range(1011, 1030)) << "read by the screen while every worker is busy";
+    }
+
+    paging.readFirstPageAhead(kGroup);
+    start(kPeer);
+    EXPECT_EQ(shownMsgids(), range(1011, 1030)) << "a page read ahead for another conversation";
+    // Pulling on reads on behind the page shown.
+    paging.freshMoreMessages();
+    ASSERT_TRUE(testing_support::waitFor([&] { return host.pagesShown == 1; }));
+    EXPECT_EQ(shownMsgids(), range(1001, 1030));
+}
+
 } // namespace
