@@ -93,7 +93,7 @@ void WQChatNavigationBar::configNavigationItem() {
     titleView->setFixedSize(titleWidth, 44);
     auto* label = new QLabel(titleView);
     label->setObjectName(QStringLiteral("titleLabel"));
-    label->setFont(UIFontCustomFont::systemFontOfSize(18));
+    label->setFont(UIFontCustomFont::systemFontOfSize(kTitleFontSize));
     label->setAlignment(Qt::AlignCenter);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, UIColorXXKit::textBlackColor());

@@ -45,6 +45,7 @@ public:
 
     inline static const QString kAudioPlayStateKey = QStringLiteral("RVUserDefaultsOfAudioPlayState");
     static constexpr double kNavigationDelay = 0.4;
+    static constexpr double kTitleFontSize = 18;
 
 signals:
     void cancelTapped();

@@ -1,6 +1,7 @@
 #include "WQMT_BaseChatController.h"
 
 #include "ChatConversation.h"
+#include "ChatOpeningWarmUp.h"
 #include "UIFontCustomFont.h"
 
 #include "AppState.h"
@@ -157,6 +158,8 @@ qint64 WQMT_BaseChatController::currentChatType() const {
 void WQMT_BaseChatController::registerScreen() {
     RVScreenRegistry::registerScreen(
         kScreenName, [](const QString&) -> UIViewController* { return new WQMT_BaseChatController; }, false);
+    // What the first chat opened loads is loaded while the first screen is looked at.
+    dispatch::afterFirstFrame([] { ChatOpeningWarmUp::start(); });
 }
 
 // ---- Pointing the screen at a conversation ----

@@ -41,6 +41,7 @@ struct AssetState {
     QStringList noted;
     bool noting = false;
     QSet<QString> drawing;                // names a thread is drawing outside the lock
+    quint64 drawn = 0;                    // pictures drawn since the start, found or not
     std::condition_variable drawingEnded; // one of them is done
 };
 
@@ -266,6 +267,7 @@ QImage obtain(AssetState& s, std::unique_lock<std::mutex>& lock, const QString& 
     }
     const Recipe recipe = recipeFor(s, name);
     s.drawing.insert(name);
+    ++s.drawn;
     lock.unlock();
     const QImage image = draw(recipe, name);
     lock.lock();
@@ -300,6 +302,12 @@ void ImageAssets::prefetch(const QStringList& names) {
     for (const QString& name : names) {
         (void)obtain(s, lock, name);
     }
+}
+
+quint64 ImageAssets::drawnCount() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.drawn;
 }
 
 void ImageAssets::noteNamesBeforeFirstFrame() {

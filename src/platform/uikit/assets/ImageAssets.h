@@ -22,6 +22,9 @@ public:
     // for them later costs nothing. Names that are not found are skipped without a word: a list
     // kept by an older version may name pictures since removed.
     static void prefetch(const QStringList& names);
+    // How many pictures have been drawn since the start (asked for and not found in the cache):
+    // a screen whose pictures were prefetched draws none.
+    [[nodiscard]] static quint64 drawnCount();
     // From now until the first frame (dispatch's gate opens) notes the names asked for, each
     // once, in the order first asked; at most kMostNotedNames.
     static void noteNamesBeforeFirstFrame();

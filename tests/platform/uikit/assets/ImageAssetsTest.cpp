@@ -129,6 +129,7 @@ TEST(ImageAssets, PrefetchedPicturesAreCachedAndUnknownNamesPassQuietly) {
 // first to ask, while the others wait for it.
 TEST(ImageAssets, PicturesAskedForAtOnceAreDrawnOnce) {
     ImageAssets::setRoot(ImageAssets::root()); // nothing cached
+    const quint64 drawnBefore = ImageAssets::drawnCount();
     const QStringList names{"btn_tabbar_home_selected", "icon_common_logo", "icon_loading_progress_3",
                             "btn_tabbar_my_normal"};
     constexpr int kThreads = 4;
@@ -148,6 +149,7 @@ TEST(ImageAssets, PicturesAskedForAtOnceAreDrawnOnce) {
         EXPECT_EQ(keys[t], keys[0]);
     }
     EXPECT_FALSE(keys[0].contains(0)) << "every picture was drawn";
+    EXPECT_EQ(ImageAssets::drawnCount() - drawnBefore, quint64(names.size())) << "each once";
 }
 
 // Each name asked for while the first frame is awaited is noted once, in the order first asked.
