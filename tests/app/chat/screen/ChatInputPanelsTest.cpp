@@ -43,7 +43,8 @@ TEST_F(ChatScreenTest, InputPanelsAreMadeOnTheirFirstShowAndWorkFromIt) {
     WQMT_ScrollViewController* container = screen->container();
     QWidget* root = screen->view();
     EXPECT_TRUE(root->findChildren<WQEmojiMenuView*>().isEmpty()) << "the emoji keyboard waits for 表情";
-    EXPECT_TRUE(root->findChildren<RVVoiceRecorderView*>().isEmpty()) << "the voice panel waits for its button";
+    EXPECT_TRUE(root->findChildren<RVVoiceRecorderView*>().isEmpty())
+        << "the voice panel waits for its button";
     EXPECT_TRUE(root->findChildren<WQMoreMenuView*>().isEmpty()) << "the more panel waits for 更多";
     WQMessageInputView* bar = container->messageInputView();
     // What the field would send.
@@ -54,7 +55,12 @@ TEST_F(ChatScreenTest, InputPanelsAreMadeOnTheirFirstShowAndWorkFromIt) {
     // An open panel rests on the home indicator's allowance.
     const int bottom = window->height() - int(container->bottomAllowance());
 
-    // 表情 tapped: the keyboard shows the groups that came before it.
+    // 表情 tapped with a word typed: the keyboard shows the groups that came before it, and its
+    // delete key.
+    QTest::mouseClick(bar->inputTextView()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(bar->inputTextView(), QStringLiteral("ok"));
+    settle();
+    ASSERT_EQ(composed(), QStringLiteral("ok"));
     QTest::mouseClick(bar->faceBtn(), Qt::LeftButton);
     settle(1);
     WQEmojiMenuView* keyboard = container->emojiMenuView();
@@ -65,29 +71,35 @@ TEST_F(ChatScreenTest, InputPanelsAreMadeOnTheirFirstShowAndWorkFromIt) {
         << "the keyboard sits right under the bar";
     ASSERT_FALSE(keyboard->emojiGroupData().isEmpty()) << "the groups that came first";
     ASSERT_NE(keyboard->emojiCell(), nullptr);
+    EXPECT_TRUE(keyboard->emojiCell()->deleteButton()->isVisible());
     UICollectionView* grid = keyboard->emojiCell()->collectionView();
-    const auto& faces = keyboard->emojiGroupData().first()->data;
-    ASSERT_FALSE(faces.isEmpty());
+    ASSERT_FALSE(keyboard->emojiGroupData().first()->data.isEmpty());
+    const QString faceName = keyboard->emojiGroupData().first()->data.first()->emojiName;
     const QRectF face = grid->frameForItemAtIndexPath(IndexPath::forItem(0, 1));
     QTest::mouseClick(grid, Qt::LeftButton, {}, (face.center() - grid->contentOffset()).toPoint());
     processEvents();
-    EXPECT_TRUE(composed().contains(faces.first()->emojiName)) << composed().toStdString()
-        << "a face reaches the field";
-    EXPECT_TRUE(keyboard->emojiCell()->deleteButton()->isVisible());
+    const QString withFace = composed();
+    EXPECT_TRUE(withFace.startsWith(QStringLiteral("ok")) && withFace.contains(faceName))
+        << "a face reaches the field: " << withFace.toStdString();
 
     // Groups built while the keyboard shows reach it: the face just used is in the recent row.
     emoji.updateRecentEmoji();
     emoji.waitForBuilds();
     processEvents();
     EXPECT_EQ(keyboard->emojiGroupData(), emoji.emojiGroupArray());
-    const auto& recent = keyboard->emojiGroupData().first()->recentData;
+    const auto recent = keyboard->emojiGroupData().first()->recentData;
     ASSERT_FALSE(recent.isEmpty());
-    EXPECT_EQ(recent.first()->emojiName, faces.first()->emojiName);
+    EXPECT_EQ(recent.first()->emojiName, faceName);
 
     QTest::mouseClick(keyboard->emojiCell()->deleteButton(), Qt::LeftButton);
     processEvents();
-    EXPECT_EQ(composed(), QString()) << "the delete key takes the face back";
-    EXPECT_FALSE(keyboard->emojiCell()->deleteButton()->isVisible());
+    EXPECT_EQ(composed(), QStringLiteral("ok")) << "the delete key takes the face back whole";
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(keyboard->emojiCell()->deleteButton(), Qt::LeftButton);
+        processEvents();
+    }
+    EXPECT_EQ(composed(), QString());
+    EXPECT_FALSE(keyboard->emojiCell()->deleteButton()->isVisible()) << "nothing left to delete";
 
     // The voice button from the keyboard: the panel is laid out where it rests open, its 按住说话
     // is a stop, and its recordings reach the chat.
