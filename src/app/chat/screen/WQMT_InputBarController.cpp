@@ -586,7 +586,7 @@ void WQMT_InputBarController::configEmojiGroups(const WQEmojiGroupList& groups) 
     }
 }
 
-// The keyboard is made on its first show, by then the groups have mostly arrived.
+// The keyboard is made on its first show: the groups that came before it are its own from the start.
 void WQMT_InputBarController::setUpEmojiKeyboard(WQEmojiMenuView* keyboard) {
     keyboard->setDelegate(this);
     if (!m_emojiGroups.isEmpty()) {
