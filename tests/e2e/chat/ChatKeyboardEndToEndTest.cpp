@@ -41,6 +41,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using namespace testing_support;
 
@@ -277,14 +278,17 @@ TEST_P(ChatKeyboardEndToEnd, WrappingTabToTheBackButtonLeavesTheChatWhereItWas) 
 TEST_P(ChatKeyboardEndToEnd, OneTapOnAPanelButtonActsWhileTheKeyboardIsUp) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     openLongChat();
+    // The panels are made by the tap that first opens them.
     const struct {
         const char* name;
         RVButton* button;
-        QWidget* panel;
+        std::function<QWidget*()> panel;
         unsigned type;
     } cases[] = {
-        {"表情", bar()->faceBtn(), m_chat->container()->emojiMenuView(), WQMT_InputBarController::kEmoji},
-        {"更多", bar()->moreBtn(), m_chat->container()->moreMenuView(), WQMT_InputBarController::kMore},
+        {"表情", bar()->faceBtn(), [this] { return m_chat->container()->emojiMenuViewIfMade(); },
+         WQMT_InputBarController::kEmoji},
+        {"更多", bar()->moreBtn(), [this] { return m_chat->container()->moreMenuViewIfMade(); },
+         WQMT_InputBarController::kMore},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.button, nullptr) << c.name;
@@ -299,9 +303,11 @@ TEST_P(ChatKeyboardEndToEnd, OneTapOnAPanelButtonActsWhileTheKeyboardIsUp) {
         EXPECT_EQ(m_chat->container()->textViewInputViewType(), c.type)
             << c.name << ": one tap opens the panel";
         EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << c.name;
-        ASSERT_NE(c.panel, nullptr) << c.name;
-        EXPECT_LE(c.panel->mapTo(window(), QPoint(0, c.panel->height())).y(), window()->height()) << c.name;
-        EXPECT_GE(c.panel->mapTo(window(), QPoint(0, 0)).y(), barTop())
+        QWidget* panel = c.panel();
+        ASSERT_NE(panel, nullptr) << c.name;
+        EXPECT_TRUE(panel->isVisible()) << c.name;
+        EXPECT_LE(panel->mapTo(window(), QPoint(0, panel->height())).y(), window()->height()) << c.name;
+        EXPECT_GE(panel->mapTo(window(), QPoint(0, 0)).y(), barTop())
             << c.name << ": the panel sits under the bar";
         saveScreenshot(window(),
                        QStringLiteral("e2e-chat-keyboard-one-tap-%1-%2")
@@ -317,7 +323,7 @@ TEST_P(ChatKeyboardEndToEnd, OneTapOnAPanelButtonActsWhileTheKeyboardIsUp) {
 TEST_P(ChatKeyboardEndToEnd, TheTreeHoldsTheOpenPanelOnlyAndEachMessageOnce) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     openLongChat();
-    QWidget* panel = m_chat->container()->emojiMenuView();
+    QWidget* panel = nullptr; // made by the first Return on 表情
     const auto inTree = [](QWidget* view) {
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(view);
         return element && !element->state().invisible;
@@ -326,7 +332,7 @@ TEST_P(ChatKeyboardEndToEnd, TheTreeHoldsTheOpenPanelOnlyAndEachMessageOnce) {
         const QStringList pages = elementsSaying(panel, QStringLiteral("全部表情"));
         return pages.isEmpty() ? QString() : pages.first();
     };
-    EXPECT_FALSE(inTree(panel));
+    EXPECT_EQ(elementsSaying(window(), QStringLiteral("全部表情")), QStringList());
     EXPECT_EQ(elementsSaying(window(), QStringLiteral("第30条")).size(), 1)
         << elementsSaying(window(), QStringLiteral("第30条")).join(" | ").toStdString();
 
@@ -335,6 +341,8 @@ TEST_P(ChatKeyboardEndToEnd, TheTreeHoldsTheOpenPanelOnlyAndEachMessageOnce) {
         UIKeyboardNavigation::shared().focus({bar()->faceBtn(), -1});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         settle(1);
+        panel = m_chat->container()->emojiMenuViewIfMade();
+        ASSERT_NE(panel, nullptr) << round;
         ASSERT_TRUE(inTree(panel)) << round;
         const QString page = pageSays();
         EXPECT_TRUE(page.startsWith(QStringLiteral("ListItem '常用表情, 微笑"))) << page.toStdString();
@@ -358,10 +366,11 @@ TEST_P(ChatKeyboardEndToEnd, TheTreeHoldsTheOpenPanelOnlyAndEachMessageOnce) {
 TEST_P(ChatKeyboardEndToEnd, EscapeClosesAnOpenPanelBeforeLeavingTheChat) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     openLongChat();
-    QWidget* panel = m_chat->container()->moreMenuView();
     UIKeyboardNavigation::shared().focus({bar()->moreBtn(), -1});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle(1);
+    QWidget* panel = m_chat->container()->moreMenuViewIfMade();
+    ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     settle(0.5);

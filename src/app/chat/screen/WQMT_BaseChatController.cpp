@@ -127,8 +127,8 @@ void WQMT_BaseChatController::connectParts() {
     });
 }
 
-// The views exist once the parts have built them: the tables, the bar and its panels get the
-// parts that answer them.
+// The views exist once the parts have built them: the tables and the bar get the parts that
+// answer them. The panels, made later, are wired as they are made.
 void WQMT_BaseChatController::wireViews() {
     for (UITableView* table : {m_container->messageTableView(), m_container->chatlistTableView()}) {
         table->setDelegate(m_table);
@@ -137,9 +137,6 @@ void WQMT_BaseChatController::wireViews() {
     m_container->tableViewContainer()->setDelegate(m_container);
     if (WQMessageInputView* bar = m_container->messageInputView()) {
         bar->setDelegate(m_inputBar);
-    }
-    if (WQEmojiMenuView* keyboard = m_container->emojiMenuView()) {
-        keyboard->setDelegate(m_inputBar);
     }
 }
 
@@ -206,8 +203,8 @@ void WQMT_BaseChatController::configData() {
     m_navigationBar->configNavigationItem();
     if (m_emojiDataManager) {
         m_emojiDataManager->configMoreMenuViewDataSource(currentChatType(), false);
-        if (m_container->moreMenuView()) {
-            m_container->moreMenuView()->setDataSource(m_emojiDataManager->moreMenuDataSource());
+        if (WQMoreMenuView* more = m_container->moreMenuViewIfMade()) {
+            more->setDataSource(m_emojiDataManager->moreMenuDataSource());
         }
     }
     initMessageData();
@@ -582,8 +579,8 @@ void WQMT_BaseChatController::messageCellDidRetryTranslate(const Message& messag
 void WQMT_BaseChatController::inputBarClickResentEmojiShow(bool show) {
     if (show && m_emojiDataManager) {
         m_emojiDataManager->updateRecentEmoji();
-        if (m_container->emojiMenuView()) {
-            m_container->emojiMenuView()->configEmojiDeleteBtnShow(!inputText().isEmpty());
+        if (WQEmojiMenuView* keyboard = m_container->emojiMenuViewIfMade()) {
+            keyboard->configEmojiDeleteBtnShow(!inputText().isEmpty());
         }
     }
 }
@@ -610,9 +607,6 @@ void WQMT_BaseChatController::viewDidAppear(bool animated) {
     UIViewController::viewDidAppear(animated);
     m_container->viewDidAppear();
     m_recentPhoto->create();
-    if (WQMoreMenuView* more = m_container->moreMenuView()) {
-        more->setDelegate(m_container);
-    }
     m_inputBar->viewDidAppear();
     m_table->viewDidAppear();
     m_table->startRecordReadAction();

@@ -48,7 +48,10 @@ const QString kStatusBarFrameChanged = QStringLiteral("UIApplicationDidChangeSta
 
 WQMT_InputBarController::WQMT_InputBarController(UIViewController* screen, ChatConversation* conversation,
                                                  WQMT_ScrollViewController* container)
-    : QObject(screen), m_screen(screen), m_conversation(conversation), m_container(container) {}
+    : QObject(screen), m_screen(screen), m_conversation(conversation), m_container(container) {
+    connect(container, &WQMT_ScrollViewController::emojiMenuViewMade, this,
+            &WQMT_InputBarController::setUpEmojiKeyboard);
+}
 
 WQMT_InputBarController::~WQMT_InputBarController() {
     removeObservers();
@@ -261,6 +264,19 @@ void WQMT_InputBarController::applyBarHeight() {
     layoutIfNeeded(m_screen->view());
 }
 
+QWidget* WQMT_InputBarController::panelOfType(unsigned type, bool make) {
+    switch (type) {
+    case kEmoji:
+        return make ? m_container->emojiMenuView() : m_container->emojiMenuViewIfMade();
+    case kMore:
+        return make ? m_container->moreMenuView() : m_container->moreMenuViewIfMade();
+    case kVoice:
+        return make ? m_container->voiceRecordView() : m_container->voiceRecordViewIfMade();
+    default:
+        return nullptr;
+    }
+}
+
 void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
     if (!panel) {
         return;
@@ -273,7 +289,7 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
     m_container->setPanelBottomOffset(panel, shown ? -m_container->bottomAllowance()
                                                    : WQMT_ScrollViewController::kPanelHeight);
     layoutIfNeeded(m_screen->view());
-    if (panel == m_container->moreMenuView()) {
+    if (panel == m_container->moreMenuViewIfMade()) {
         emit morePanelShown(shown);
     }
 }
@@ -281,6 +297,11 @@ void WQMT_InputBarController::showPanel(QWidget* panel, bool shown) {
 void WQMT_InputBarController::layoutOtherMenuViewHiden(bool hidden) {
     m_isUserOperateWithKeyboard = true;
     m_isShouldScrollWithDelegateMethod = true;
+    // A panel shown for the first time is made before the slide, so that it slides from its
+    // resting place.
+    if (!hidden) {
+        panelOfType(m_container->textViewInputViewType(), true);
+    }
     UIView::animate(
         kSwitchSeconds, [&] { switchPanels(hidden); },
         [self = QPointer(this)](bool) {
@@ -294,33 +315,27 @@ void WQMT_InputBarController::layoutOtherMenuViewHiden(bool hidden) {
 void WQMT_InputBarController::switchPanels(bool hidden) {
     WQMessageInputView* bar = inputView();
     const unsigned type = m_container->textViewInputViewType();
+    // Panels never shown have nothing to hide.
     if (hidden) {
-        showPanel(type == kEmoji   ? m_container->emojiMenuView()
-                  : type == kMore  ? m_container->moreMenuView()
-                  : type == kVoice ? m_container->voiceRecordView()
-                                   : nullptr,
-                  false);
+        showPanel(panelOfType(type, false), false);
         if (bar && bar->inputTextView()->hasFocus()) {
             bar->inputTextView()->clearFocus();
         }
         m_container->setTextViewInputViewType(kNone);
     } else if (type == kKeyboard) {
-        showPanel(m_container->emojiMenuView(), false);
-        showPanel(m_container->moreMenuView(), false);
-        showPanel(m_container->voiceRecordView(), false);
+        for (const unsigned panelType : {kEmoji, kMore, kVoice}) {
+            showPanel(panelOfType(panelType, false), false);
+        }
         if (bar && !bar->inputTextView()->hasFocus()) {
             bar->inputTextView()->setFocus(Qt::OtherFocusReason);
         }
     } else {
-        QWidget* panels[] = {m_container->emojiMenuView(), m_container->moreMenuView(),
-                             m_container->voiceRecordView()};
-        QWidget* shown = type == kEmoji ? panels[0] : type == kMore ? panels[1] : panels[2];
-        for (QWidget* panel : panels) {
-            if (panel != shown) {
-                showPanel(panel, false);
+        for (const unsigned panelType : {kEmoji, kMore, kVoice}) {
+            if (panelType != type) {
+                showPanel(panelOfType(panelType, false), false);
             }
         }
-        showPanel(shown, true);
+        showPanel(panelOfType(type, true), true);
         if (bar && bar->inputTextView()->hasFocus()) {
             bar->inputTextView()->clearFocus();
         }
@@ -337,9 +352,9 @@ void WQMT_InputBarController::closeOnEscape(QWidget* panel) {
     if (!bar) {
         return;
     }
-    QWidget* opener = panel == m_container->emojiMenuView()  ? bar->faceBtn()
-                      : panel == m_container->moreMenuView() ? bar->moreBtn()
-                                                             : bar->audioBtn();
+    QWidget* opener = panel == m_container->emojiMenuViewIfMade()  ? bar->faceBtn()
+                      : panel == m_container->moreMenuViewIfMade() ? bar->moreBtn()
+                                                                   : bar->audioBtn();
     UIKeyboardNavigation::setEscape(panel, [self = QPointer(this), opener = QPointer<QWidget>(opener)] {
         if (self) {
             self->resetInputView();
@@ -355,10 +370,8 @@ void WQMT_InputBarController::closeOnEscape(QWidget* panel) {
 // may have opened one during the slide.
 void WQMT_InputBarController::hideClosedPanels() {
     const unsigned type = m_container->textViewInputViewType();
-    const std::pair<QWidget*, unsigned> panels[] = {{m_container->emojiMenuView(), kEmoji},
-                                                    {m_container->moreMenuView(), kMore},
-                                                    {m_container->voiceRecordView(), kVoice}};
-    for (const auto& [panel, panelType] : panels) {
+    for (const unsigned panelType : {kEmoji, kMore, kVoice}) {
+        QWidget* panel = panelOfType(panelType, false);
         if (panel && panelType != type) {
             panel->hide();
         }
@@ -385,7 +398,7 @@ void WQMT_InputBarController::refreshInputMenuViewStatus() {
     }
     const bool wasShown = bar->topMenuDisplay();
     bar->configInputTopMenuList({});
-    if (WQMoreMenuView* panel = morePanel()) {
+    if (WQMoreMenuView* panel = m_container->moreMenuViewIfMade()) {
         panel->reloadData();
     }
     if (wasShown == bar->topMenuDisplay()) {
@@ -566,10 +579,20 @@ void WQMT_InputBarController::didRecentEmotionViewShow(bool selected) {
 void WQMT_InputBarController::didRecognizedTapReplyMesssageAct() {}
 
 void WQMT_InputBarController::configEmojiGroups(const WQEmojiGroupList& groups) {
-    if (WQEmojiMenuView* keyboard = emojiKeyboard()) {
+    m_emojiGroups = groups;
+    if (WQEmojiMenuView* keyboard = m_container->emojiMenuViewIfMade()) {
         keyboard->setEmojiGroupData(groups);
         updateEmojiDeleteButton();
     }
+}
+
+// The keyboard is made on its first show: the groups that came before it are its own from the start.
+void WQMT_InputBarController::setUpEmojiKeyboard(WQEmojiMenuView* keyboard) {
+    keyboard->setDelegate(this);
+    if (!m_emojiGroups.isEmpty()) {
+        keyboard->setEmojiGroupData(m_emojiGroups);
+    }
+    updateEmojiDeleteButton();
 }
 
 void WQMT_InputBarController::emojiKeyboard(WQEmojiMenuView* keyboard,
@@ -603,7 +626,7 @@ void WQMT_InputBarController::emojiKeyboardSendButtonDown() {
 
 void WQMT_InputBarController::updateEmojiDeleteButton() {
     WQMessageInputView* bar = inputView();
-    if (WQEmojiMenuView* keyboard = emojiKeyboard(); keyboard && bar) {
+    if (WQEmojiMenuView* keyboard = m_container->emojiMenuViewIfMade(); keyboard && bar) {
         keyboard->configEmojiDeleteBtnShow(bar->inputTextView()->textLength() > 0);
     }
 }

@@ -62,10 +62,10 @@ public:
     // The tallest keyboard seen since a chat screen last loaded, less the bottom allowance.
     [[nodiscard]] static double maxKeyboardHeight();
 
-    // The composer's views.
+    // The composer's views; the panels are made on first use.
     [[nodiscard]] WQMessageInputView* inputView() { return m_container->messageInputView(); }
     [[nodiscard]] WQEmojiMenuView* emojiKeyboard() { return m_container->emojiMenuView(); }
-    [[nodiscard]] WQMoreMenuView* morePanel() const { return m_container->moreMenuView(); }
+    [[nodiscard]] WQMoreMenuView* morePanel() { return m_container->moreMenuView(); }
 
     // Closes the keyboard or panel under the bar.
     void resetInputView();
@@ -97,7 +97,8 @@ public:
     void configComposeApplyMessage(const Message& message);
     void didTextViewRemoveReplyMessageState() override;
     void presentATUser();
-    // The emoji keyboard's groups, as the data manager builds them.
+    // The emoji keyboard's groups, as the data manager builds them; kept for a keyboard not made
+    // yet.
     void configEmojiGroups(const WQEmojiGroupList& groups);
 
     // WQMessageInputViewDelegate.
@@ -148,6 +149,10 @@ private:
     void addObservers();
     void removeObservers();
     void keyboardFrameChanged(const QRect& frame, bool opening, bool closing);
+    // The panel under the bar for an input view type, made first when make is set; null for
+    // the keyboard and none.
+    QWidget* panelOfType(unsigned type, bool make);
+    void setUpEmojiKeyboard(WQEmojiMenuView* keyboard);
     void showPanel(QWidget* panel, bool shown);
     void switchPanels(bool hidden);
     void hideClosedPanels();
@@ -161,6 +166,7 @@ private:
     ChatConversation* m_conversation;
     WQMT_ScrollViewController* m_container;
     QPointer<KeyboardTracker> m_keyboardTracker;
+    WQEmojiGroupList m_emojiGroups;
     bool m_isShowVoiceDefalut = false;
     bool m_isShouldScrollWithDelegateMethod = false;
     bool m_isUserOperateWithKeyboard = false;

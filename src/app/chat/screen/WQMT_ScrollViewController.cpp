@@ -99,7 +99,6 @@ void WQMT_ScrollViewController::initilzer() {
     m_inputFillerView = new QWidget(root);
     UIView::setBackgroundColor(m_inputFillerView, UIColorXXKit::chatBackgroundColor());
 
-    voiceRecordView();
     messageInputView();
     makeConstraints(m_inputFillerView, [this](ConstraintMaker& make) {
         make.left().right().bottom().equalToSuperview();
@@ -115,7 +114,6 @@ void WQMT_ScrollViewController::initilzer() {
         make.left().right().bottom().equalToSuperview();
         make.height().equalTo(allowance);
     });
-    registerVoice();
     (void)device;
 }
 
@@ -206,10 +204,14 @@ void WQMT_ScrollViewController::setColors() {
 }
 
 // Panels rest 240 points below the view's bottom, hidden, until the input-bar layer shows them
-// and moves them up.
+// and moves them up. A panel is made as it is first shown, later than the views over it: it goes
+// under the bar, where its slide passes, and starts from its resting place without a layout pass.
 void WQMT_ScrollViewController::placeBottomPanel(QWidget* panel) {
-    const DeviceProfile& device = DeviceProfile::current();
-    panel->setGeometry(0, device.screenHeight, device.screenWidth, int(kPanelHeight));
+    const QWidget* root = m_screen->view();
+    panel->setGeometry(0, root->height(), root->width(), int(kPanelHeight));
+    if (m_messageInputView) {
+        panel->stackUnder(m_messageInputView);
+    }
     makeConstraints(panel, [](ConstraintMaker& make) {
         make.left().right().equalToSuperview();
         make.height().equalTo(kPanelHeight);
@@ -232,6 +234,7 @@ QWidget* WQMT_ScrollViewController::voiceRecordView() {
         panel->setAccessibleName(QStringLiteral("语音面板"));
         placeBottomPanel(panel);
         m_voiceRecordView = panel;
+        registerVoice();
     }
     return m_voiceRecordView;
 }
@@ -240,17 +243,19 @@ WQEmojiMenuView* WQMT_ScrollViewController::emojiMenuView() {
     if (!m_emojiMenuView && m_screen->isViewLoaded()) {
         m_emojiMenuView = new WQEmojiMenuView(m_screen->view());
         placeBottomPanel(m_emojiMenuView);
+        emit emojiMenuViewMade(m_emojiMenuView);
     }
     return m_emojiMenuView;
 }
 
-void WQMT_ScrollViewController::createMoreMenuView() {
-    if (m_moreMenuView) {
-        return;
+WQMoreMenuView* WQMT_ScrollViewController::moreMenuView() {
+    if (!m_moreMenuView && m_screen->isViewLoaded()) {
+        m_moreMenuView = new WQMoreMenuView(m_screen->view());
+        m_moreMenuView->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
+        m_moreMenuView->setDelegate(this);
+        placeBottomPanel(m_moreMenuView);
     }
-    m_moreMenuView = new WQMoreMenuView(m_screen->view());
-    m_moreMenuView->setDataSource(WQEmojiDataManager::sharedEmojiManager().moreMenuDataSource());
-    placeBottomPanel(m_moreMenuView);
+    return m_moreMenuView;
 }
 
 WQMessageInputView* WQMT_ScrollViewController::messageInputView() {
@@ -295,7 +300,7 @@ void WQMT_ScrollViewController::layoutInputBar() {
 // The panel's recording moments reach the later layers through the container's delegate: the
 // placeholder row, the finished message to send and the withdrawn placeholder.
 void WQMT_ScrollViewController::registerVoice() {
-    if (m_voiceRecording || !voiceRecordView()) {
+    if (m_voiceRecording || !m_voiceRecordView) {
         return;
     }
     RVChatVoiceRecording::Hooks hooks;
@@ -415,10 +420,6 @@ void WQMT_ScrollViewController::viewDidAppear() {
         navigation->navigationBar()->setBarTintColor(UIColorXXKit::chatTopBackgroundColor());
     }
     m_isViewDidAppear = true;
-    if (!m_isMoreMenuInit) {
-        m_isMoreMenuInit = true;
-        createMoreMenuView();
-    }
 }
 
 void WQMT_ScrollViewController::viewWillDisappear() {

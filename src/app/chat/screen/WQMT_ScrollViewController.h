@@ -39,9 +39,9 @@ struct WQMoreMenuItem;
 [[nodiscard]] bool hasHomeIndicatorInset();
 
 // The chat screen's container part: it builds the screen's views (the container that slides the
-// side chat list in beside the message table, the input bar and its three panels, the
-// home-indicator filler, the edit bar, the new-message button and the loading header) into the
-// screen's view, keeps the layout state the input bar sets, and turns the message table's
+// side chat list in beside the message table, the input bar and, on their first show, its three
+// panels, the home-indicator filler, the edit bar, the new-message button and the loading header)
+// into the screen's view, keeps the layout state the input bar sets, and turns the message table's
 // scrolling (which the table part hands on) into history loads and bottom tracking. Taps on its
 // own views and the table's settling it reports by signals. Main thread only.
 class WQMT_ScrollViewController : public QObject, public UIScrollViewDelegate, public WQMoreMenuViewDelegate {
@@ -94,9 +94,14 @@ public:
     [[nodiscard]] UITableView* messageTableView() const { return m_messageTableView; }
     // The input bar, made once when the view is built; null after the controller let it go.
     WQMessageInputView* messageInputView();
-    QWidget* voiceRecordView();       // made on first use
-    WQEmojiMenuView* emojiMenuView(); // made on first use
-    [[nodiscard]] WQMoreMenuView* moreMenuView() const { return m_moreMenuView; }
+    // The bottom panels, made on first use: the chat opens without them, and the input bar asks
+    // for one as it first shows it. The "IfMade" getters make nothing.
+    QWidget* voiceRecordView();
+    WQEmojiMenuView* emojiMenuView();
+    WQMoreMenuView* moreMenuView();
+    [[nodiscard]] QWidget* voiceRecordViewIfMade() const { return m_voiceRecordView; }
+    [[nodiscard]] WQEmojiMenuView* emojiMenuViewIfMade() const { return m_emojiMenuView; }
+    [[nodiscard]] WQMoreMenuView* moreMenuViewIfMade() const { return m_moreMenuView; }
     [[nodiscard]] QWidget* homendicatorView() const { return m_homendicatorView; }
     QWidget* fullScreenStatusView(); // made on first use
     QWidget* editBottomMenuView();   // made on first use
@@ -206,6 +211,9 @@ public:
     [[nodiscard]] double topBarHeight() const;
 
 signals:
+    // The emoji keyboard was just made, empty and hidden: its groups and delegate are the input
+    // bar's to give.
+    void emojiMenuViewMade(WQEmojiMenuView* keyboard);
     void moreMenuItemTapped(const WQMoreMenuItem& item);
     // The voice panel took its finger off without sending.
     void voiceRecordingCancelled(const Message& placeholder);
@@ -221,7 +229,6 @@ private:
     void createMessageTableView();
     void configSlidingImageView();
     void setColors();
-    void createMoreMenuView();
     void registerVoice();
     void layoutContainerContent();
     void placeBottomPanel(QWidget* panel);
@@ -288,7 +295,6 @@ private:
 
     QSizeF m_lastContentSize;
     QPointF m_lastContentOffset;
-    bool m_isMoreMenuInit = false;
     bool m_isMessageInputViewInit = false;
     quint64 m_topAudioCellTask = 0;
 };
