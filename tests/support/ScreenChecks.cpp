@@ -246,6 +246,12 @@ QStringList AccessibleEvents::focused() const {
     return labels;
 }
 
+int AccessibleEvents::countFor(QAccessible::Event type, const QObject* object) const {
+    return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
+        return sent.type == type && !sent.objectAndAbove.isEmpty() && sent.objectAndAbove.first() == object;
+    }));
+}
+
 int AccessibleEvents::count(QAccessible::Event type, const QMetaObject& within) const {
     return int(std::count_if(m_sent.begin(), m_sent.end(), [&](const Sent& sent) {
         return sent.type == type &&

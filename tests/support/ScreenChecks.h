@@ -64,6 +64,8 @@ public:
     // How many of this kind were sent for the object or for anything inside it (as it lay
     // when the event was sent; the object may be gone since).
     [[nodiscard]] int count(QAccessible::Event type, const QObject* within) const;
+    // How many of this kind were sent for the object itself, not for what lies inside it.
+    [[nodiscard]] int countFor(QAccessible::Event type, const QObject* object) const;
     // How many of this kind were sent for an object of the class or for anything inside one
     // (made but not yet placed anywhere, say).
     [[nodiscard]] int count(QAccessible::Event type, const QMetaObject& within) const;

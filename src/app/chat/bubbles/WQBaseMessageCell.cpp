@@ -28,6 +28,8 @@ namespace {
 
 const QString kAvatarPlaceholder = QStringLiteral("icon_avatar_default");
 const QString kGroupAvatar = QStringLiteral("头像_讨论组");
+// Between the parts of the row's name: sender, what the bubble says, time and send state.
+const QString kSpokenSeparator = QStringLiteral("，");
 const QString kGroupName = QStringLiteral("讨论组");
 const QString kMyComputerAvatar = QStringLiteral("头像_我的电脑");
 const QString kMyPhoneAvatar = QStringLiteral("my_device_mob");
@@ -460,20 +462,16 @@ void WQBaseMessageCell::updateAccessibility() {
             break;
         }
     }
-    // A row bound again as it was (a long text's size or layout came) keeps its name: joining
-    // would copy the whole text again on the window's thread.
-    if (said == m_spokenParts) {
-        return;
-    }
-    setAccessibleName(said.join(QStringLiteral("，")));
-    m_spokenParts = std::move(said);
+    // Joined only when a reader asks: the bubble's name may hold a long text, which binding the
+    // row would otherwise copy on the window's thread.
+    UIAccessibility::setNameParts(this, said, kSpokenSeparator);
 }
 
 void WQBaseMessageCell::announceResendOutcome(bool sent) {
     // The name keeps the news until the row is shown again: it is what a reader on the row hears.
     if (sent) {
-        setAccessibleName(accessibleName() + QStringLiteral("，已发送"));
-        m_spokenParts.clear();
+        UIAccessibility::setNameParts(this, UIAccessibility::nameParts(this) << QStringLiteral("已发送"),
+                                      kSpokenSeparator);
     }
     UIAccessibility::postAlert(this);
 }

@@ -4,7 +4,6 @@
 #include "UITableViewCell.h"
 
 #include <QPointer>
-#include <QStringList>
 
 #include <memory>
 
@@ -119,7 +118,6 @@ private:
     bool m_isEditing = false;
     WQChatMessageCellDelegate* m_gestureDelegate = nullptr;
     QColor m_highlightColor = Qt::transparent;
-    QStringList m_spokenParts; // what the row's accessible name was joined from
 
     UIImageView* m_avatorView = nullptr;
     QLabel* m_nameLabel = nullptr;

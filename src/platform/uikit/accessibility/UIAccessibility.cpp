@@ -73,6 +73,17 @@ QHash<const QWidget*, GivenRole>& roleTable() {
     return table;
 }
 
+struct NameParts {
+    QStringList parts;
+    QString separator;
+};
+
+// Names given with setNameParts(); an entry goes with its view, as a role does.
+QHash<const QWidget*, NameParts>& namePartsTable() {
+    static QHash<const QWidget*, NameParts> table;
+    return table;
+}
+
 // A view of our own built on QWidget alone, which Qt would give a plain interface: no Qt class
 // with an interface of its own (a label, a button, a field) lies between it and QWidget.
 bool isPlainView(const QWidget* widget) {
@@ -284,6 +295,50 @@ bool UIAccessibility::holdsModalPanel(const QWidget* view) {
     return false;
 }
 
+void UIAccessibility::setNameParts(QWidget* view, const QStringList& parts, const QString& separator) {
+    auto found = namePartsTable().find(view);
+    if (found == namePartsTable().end()) {
+        QObject::connect(view, &QObject::destroyed, [view] { namePartsTable().remove(view); });
+        found = namePartsTable().insert(view, {});
+    } else if (found->parts == parts && found->separator == separator) {
+        return;
+    }
+    *found = {parts, separator};
+    // As setAccessibleName() tells of a new name, whether the view shows or not.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(view, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+QStringList UIAccessibility::nameParts(const QWidget* view) {
+    return namePartsTable().value(view).parts;
+}
+
+QString UIAccessibility::givenName(const QWidget* view) {
+    if (!view->accessibleName().isEmpty()) {
+        return view->accessibleName();
+    }
+    const auto found = namePartsTable().constFind(view);
+    return found == namePartsTable().constEnd() ? QString() : found->parts.join(found->separator);
+}
+
+bool UIAccessibility::hasGivenName(const QWidget* view) {
+    if (!view->accessibleName().isEmpty()) {
+        return true;
+    }
+    const auto found = namePartsTable().constFind(view);
+    if (found == namePartsTable().constEnd() || found->parts.isEmpty()) {
+        return false;
+    }
+    // The joined length, without joining.
+    qsizetype length = found->separator.size() * (found->parts.size() - 1);
+    for (const QString& part : found->parts) {
+        length += part.size();
+    }
+    return length > 0;
+}
+
 void UIAccessibility::postNameChanged(QWidget* view) {
     if (view->isVisible()) {
         QAccessibleEvent changed(view, QAccessible::NameChanged);
@@ -360,7 +415,8 @@ bool isLabel(const QWidget* widget) {
 }
 
 void collectLabel(const QWidget* widget, const QWidget* root, QStringList& parts, DrawnBy drawnBy) {
-    const QString text = widget->accessibleName().isEmpty() ? drawnBy(widget) : widget->accessibleName();
+    const QString given = UIAccessibility::givenName(widget);
+    const QString text = given.isEmpty() ? drawnBy(widget) : given;
     if (text.isEmpty() && !isLabel(widget)) {
         collectLabels(widget, root, parts, drawnBy);
         return;

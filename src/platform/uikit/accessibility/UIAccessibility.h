@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -55,6 +56,19 @@ public:
     // not show (on a tab that is not selected) tells it once it shows, so what is not on screen
     // sends no stream of changes.
     static void postNameChanged(QWidget* view);
+
+    // Names a row of a list (or a view whose labels are read into one) by parts said in order
+    // with the separator between them, joined only when the name is asked for: a row whose name
+    // holds a long text copies none of it when it is bound. A screen reader is told when the parts
+    // change. A name given with setAccessibleName() comes first; with no parts the view is named
+    // as it was before them (a row by its labels).
+    static void setNameParts(QWidget* view, const QStringList& parts, const QString& separator);
+    [[nodiscard]] static QStringList nameParts(const QWidget* view);
+    // The name the view was given: its accessibleName(), else its parts joined; empty when it
+    // was given none.
+    [[nodiscard]] static QString givenName(const QWidget* view);
+    // Whether givenName() is not empty, without joining its parts.
+    [[nodiscard]] static bool hasGivenName(const QWidget* view);
 
     // Has a screen reader speak the view now, as an alert (an alert event), and posts
     // kAlertNotification with the element's "Role 'name'" under kAlertLabelKey.

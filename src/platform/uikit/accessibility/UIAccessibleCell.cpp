@@ -58,7 +58,8 @@ QAccessible::State UIAccessibleCell::state() const {
 QString UIAccessibleCell::text(QAccessible::Text t) const {
     QString value = UIAccessibleControlParts::text(t);
     if (t == QAccessible::Name && value.isEmpty()) {
-        value = UIAccessibility::labelsText(widget());
+        value = UIAccessibility::hasGivenName(widget()) ? UIAccessibility::givenName(widget())
+                                                        : UIAccessibility::labelsText(widget());
     }
     return value;
 }
@@ -148,7 +149,7 @@ void UIAccessibleCell::doAction(const QString& actionName) {
 }
 
 bool UIAccessibleCell::listsControlsOnly() const {
-    return widget()->accessibleName().isEmpty();
+    return !UIAccessibility::hasGivenName(widget());
 }
 
 void UIAccessibleCell::tap() {
@@ -186,5 +187,5 @@ QWidget* UIAccessibleRowInterior::rowAround(const QWidget* view) {
 
 bool UIAccessibleRowInterior::listsControlsOnly() const {
     const QWidget* row = rowAround(widget());
-    return row && row->accessibleName().isEmpty();
+    return row && !UIAccessibility::hasGivenName(row);
 }

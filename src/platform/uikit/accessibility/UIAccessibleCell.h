@@ -18,8 +18,9 @@ public:
     [[nodiscard]] QAccessible::State state() const override;
 };
 
-// A row of a table or an item of a collection: named by what its labels show (which it then does
-// not list again), selected while its list has it selected; pressing it is tapping it, or tapping
+// A row of a table or an item of a collection: named by the name it was given, whole or in parts
+// (UIAccessibility::givenName), else by what its labels show (which it then does not list again);
+// selected while its list has it selected; pressing it is tapping it, or tapping
 // the control it stands for. A row with swipe buttons offers each as an action of that title,
 // and its menu opens them, with the focus on the first.
 class UIAccessibleCell : public UIAccessibleControlParts<UIAccessibleListEntry> {

@@ -9,6 +9,8 @@
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
 #include "RichTextFrame.h"
+#include "ScreenChecks.h"
+#include "UIAccessibility.h"
 #include "UIImageView.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
@@ -171,25 +173,56 @@ TEST_F(TextBubbleTest, ARowReadsLikeAChatListRow) {
     }
 }
 
-// A row bound again as it was (the table reloads when a long text's size comes) keeps the name it
-// reads as instead of joining the whole text into a new one; what changes in it makes a new one.
-TEST_F(TextBubbleTest, ARowBoundAgainAsItWasKeepsItsName) {
+// Binding a row copies none of its text into its name: the name's parts hold what the bubble says
+// as it is, and are joined only when a reader asks, into what the row has always said. A row bound
+// again as it was (the table reloads when a long text's size comes) tells no change; what changes
+// in it (its send state, a resend's outcome, another message in the reused row) is heard and told.
+TEST_F(TextBubbleTest, ARowsNameIsJoinedOnlyWhenAReaderAsks) {
+    testing_support::AccessibleEvents told;
     const QString text = QStringLiteral("[微笑]好的").repeated(1000);
     auto m = message(0, true, text);
     m->msgTime = 1700000000;
     m->status = quint64(RVMessageStatus::Sent);
     auto row = boundTextRow(m, 1);
-    const QString name = row->accessibleName();
-    ASSERT_TRUE(name.contains(text));
+    const auto heard = [&] {
+        return QAccessible::queryAccessibleInterface(row.get())->text(QAccessible::Name);
+    };
+    const auto said = [](const QStringList& parts) { return parts.join(QStringLiteral("，")); };
+    const QString time = RVDateHelper::cellDisplayTime(QStringLiteral("1700000000"));
 
+    EXPECT_TRUE(row->accessibleName().isEmpty()) << "a name was joined at bind";
+    const QStringList parts = UIAccessibility::nameParts(row.get());
+    ASSERT_EQ(parts, QStringList({QStringLiteral("我"), text, time}));
+    EXPECT_TRUE(parts[1].isSharedWith(row->messageBackgroudView()->accessibleName()))
+        << "the text was copied";
+    EXPECT_EQ(heard(), said(parts));
+
+    told.clear();
     row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
-    EXPECT_EQ(row->accessibleName(), name);
-    EXPECT_TRUE(row->accessibleName().isSharedWith(name)) << "the row's name was joined again";
+    EXPECT_EQ(told.countFor(QAccessible::NameChanged, row.get()), 0)
+        << "a row bound as it was told of a change";
+    EXPECT_EQ(heard(), said(parts));
 
     m->status = quint64(RVMessageStatus::Failed);
     row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
-    EXPECT_TRUE(row->accessibleName().contains(text));
-    EXPECT_TRUE(row->accessibleName().endsWith(QStringLiteral("，发送失败")));
+    EXPECT_EQ(told.countFor(QAccessible::NameChanged, row.get()), 1);
+    EXPECT_EQ(heard(), said(parts + QStringList{QStringLiteral("发送失败")}));
+
+    // Resent: the row shows it sent, and the news is said after what the row says until it is
+    // bound again.
+    m->status = quint64(RVMessageStatus::Sent);
+    row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
+    row->announceResendOutcome(true);
+    EXPECT_EQ(heard(), said(parts + QStringList{QStringLiteral("已发送")}));
+    row->announceResendOutcome(false);
+    EXPECT_EQ(heard(), said(parts + QStringList{QStringLiteral("已发送")})) << "a failure adds nothing";
+    row->configChateMessageCell(m, IndexPath::forRow(0, 0), 1, false);
+    EXPECT_EQ(heard(), said(parts));
+
+    auto other = message(0, false, QStringLiteral("收到"));
+    row->prepareForReuse();
+    row->configChateMessageCell(other, IndexPath::forRow(1, 0), 1, false);
+    EXPECT_EQ(heard(), QStringLiteral("对方，收到")) << "the reused row says the message it shows now";
 }
 
 // A long text is laid out away from the window's thread once its size is known; the layout goes

@@ -3,6 +3,7 @@
 #include "AttributedLabel.h"
 #include "RefreshFooter.h"
 #include "RefreshHeader.h"
+#include "ScreenChecks.h"
 #include "UIAccessibility.h"
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
@@ -650,6 +651,65 @@ TEST(AccessibilityTest, ARowStandsForItsBubbleAndReadsItsTextOnce) {
         QAccessibleActionInterface::showMenuAction()));
     perform(&row, QAccessibleActionInterface::pressAction());
     EXPECT_EQ(taps, 1) << "the row takes the press itself";
+}
+
+// A row can give its name in parts (a chat row: sender, a long text, time), joined only when a
+// reader asks: setting them copies no text, the reader hears them joined as the row would have been
+// named whole, and is told when they change, not when they are set again as they were. With no parts
+// the row is named by its labels again; a name given whole comes first.
+TEST(AccessibilityTest, ARowsNameGivenInPartsIsJoinedOnlyWhenAsked) {
+    UIAccessibility::install();
+    testing_support::AccessibleEvents told;
+    UITableView table(UITableViewStyle::Plain);
+    UITableViewCell row(UITableViewCellStyle::Default, QStringLiteral("message"));
+    row.setParent(table.contentView());
+    new QLabel(QStringLiteral("今天发货吗"), row.contentView());
+    table.show();
+    row.show();
+    QAccessibleInterface* element = accessible(&row);
+    ASSERT_EQ(element->text(QAccessible::Name), QStringLiteral("今天发货吗"));
+    const int listedWhenNamedByLabels = element->childCount();
+
+    const QString text = QStringLiteral("[微笑]").repeated(50000);
+    const QStringList parts{QStringLiteral("我"), text, QStringLiteral("12:30")};
+    const QString whole = QStringLiteral("我，") + text + QStringLiteral("，12:30");
+    row.setAccessibleName(whole);
+    const int listedWhenNamedWhole = element->childCount();
+    row.setAccessibleName(QString());
+    told.clear();
+
+    UIAccessibility::setNameParts(&row, parts, QStringLiteral("，"));
+    EXPECT_EQ(told.countFor(QAccessible::NameChanged, &row), 1);
+    EXPECT_TRUE(row.accessibleName().isEmpty());
+    EXPECT_TRUE(UIAccessibility::nameParts(&row).at(1).isSharedWith(text)) << "the text was copied";
+    EXPECT_EQ(element->text(QAccessible::Name), whole);
+    EXPECT_EQ(element->childCount(), listedWhenNamedWhole) << "the row lists what a row named whole lists";
+    // Wherever labels are read, a view named in parts says them joined.
+    QWidget card;
+    auto* badge = new QWidget(&card);
+    new QLabel(QStringLiteral("3"), badge);
+    UIAccessibility::setNameParts(badge, {QStringLiteral("3"), QStringLiteral("条未读")}, QString());
+    EXPECT_EQ(UIAccessibility::labelsText(&card), QStringLiteral("3条未读"));
+
+    UIAccessibility::setNameParts(&row, QStringList(parts), QStringLiteral("，"));
+    EXPECT_EQ(told.countFor(QAccessible::NameChanged, &row), 1) << "the same parts again are no change";
+    UIAccessibility::setNameParts(&row, parts + QStringList{QStringLiteral("已发送")}, QStringLiteral("，"));
+    EXPECT_EQ(told.countFor(QAccessible::NameChanged, &row), 2);
+    EXPECT_EQ(element->text(QAccessible::Name), whole + QStringLiteral("，已发送"));
+
+    row.setAccessibleName(QStringLiteral("一条消息"));
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("一条消息"))
+        << "a name given whole comes first";
+    row.setAccessibleName(QString());
+
+    told.clear();
+    for (const QStringList& none : {QStringList(), QStringList{QString()}}) {
+        UIAccessibility::setNameParts(&row, none, QStringLiteral("，"));
+        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("今天发货吗"))
+            << "named by its labels again";
+        EXPECT_EQ(element->childCount(), listedWhenNamedByLabels);
+    }
+    EXPECT_EQ(told.countFor(QAccessible::NameChanged, &row), 2);
 }
 
 // A view made out of order can list its subviews to a screen reader in reading order.
