@@ -25,7 +25,6 @@ const QString kSample = QStringLiteral("好a");
 } // namespace
 
 void ChatOpeningWarmUp::start() {
-        return;
     static std::atomic_bool started = false;
     if (started.exchange(true)) {
         return;
