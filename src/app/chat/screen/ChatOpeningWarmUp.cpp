@@ -7,7 +7,6 @@
 #include "UIFontCustomFont.h"
 #include "WQBubbleImages.h"
 #include "WQChatNavigationBar.h"
-#include "WQChatTextMeasure.h"
 #include "WQMessageInputView.h"
 #include "WQRecentContactCell.h"
 #include "WQTableViewCellUtility.h"
@@ -83,12 +82,12 @@ void ChatOpeningWarmUp::loadAway() {
 }
 
 void ChatOpeningWarmUp::loadHere() {
-    // A text measured as a bubble measures it loads the text's font and the measuring label.
-    (void)WQChatTextMeasure::preferredSize(WQTableViewCellUtility::kTextFontSize, kSample,
-                                           WQTableViewCellUtility::textMaxWidth());
+    // Fonts only, no widget: a measuring label takes gestures, so it would start the gesture
+    // arena's application-wide event filter before any screen asked for one.
     // The composer's text view is laid out once in the application's font before it gets its own.
     for (const QFont& font :
-         {UIFontCustomFont::systemFontOfSize(WQChatNavigationBar::kTitleFontSize),
+         {UIFontCustomFont::systemFontOfSize(WQTableViewCellUtility::kTextFontSize),
+          UIFontCustomFont::systemFontOfSize(WQChatNavigationBar::kTitleFontSize),
           UIFontCustomFont::systemFontOfSize(WQMessageInputView::kFontSize), QGuiApplication::font()}) {
         (void)QFontMetricsF(font).horizontalAdvance(kSample);
     }

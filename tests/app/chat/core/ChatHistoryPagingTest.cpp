@@ -156,7 +156,7 @@ TEST_F(ChatHistoryPaging, TheFirstPageReadAheadIsTheConversationsOwnWhetherOrNot
     storeMany(kPeer, 30);
 
     paging.readFirstPageAhead(kGroup);
-    QThreadPool::globalInstance()->waitForDone(); // a free worker has read it
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20'000)); // a free worker has read it
     start(kGroup);
     EXPECT_EQ(shownMsgids(), range(1006, 1025));
 
