@@ -3,8 +3,15 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace image_utilities {
+
+namespace {
+
+constexpr double kRowsFilledAtOnce = 32;
+
+} // namespace
 
 QImage imageWithColor(const QColor& color, QSize size) {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -73,6 +80,12 @@ void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image,
                               target.bottom()};
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // Qt fills a scaled picture of many rows on its own helper threads and waits for them, and
+    // the app's workers may be keeping those busy: a tall patch is drawn in bands of a few rows,
+    // which Qt fills on this thread. The bands lie on one grid from the target's top, so a part
+    // drawn alone matches the same part drawn whole.
+    const double deviceScaleY = std::abs(painter->deviceTransform().m22());
+    const double bandHeight = kRowsFilledAtOnce / (deviceScaleY > 0 ? deviceScaleY : 1.0);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
             const QRectF source(QPointF(bandX[column][0], bandY[row][0]),
@@ -90,10 +103,19 @@ void drawNinePatch(QPainter* painter, const QRectF& target, const QImage& image,
             }
             const double perX = source.width() / into.width();
             const double perY = source.height() / into.height();
-            const QRectF from(source.left() + (shown.left() - into.left()) * perX,
-                              source.top() + (shown.top() - into.top()) * perY, shown.width() * perX,
-                              shown.height() * perY);
-            painter->drawImage(shown, image, from);
+            const double firstBand =
+                target.top() + std::floor((shown.top() - target.top()) / bandHeight) * bandHeight;
+            for (double bandTop = firstBand; bandTop < shown.bottom(); bandTop += bandHeight) {
+                const QRectF band =
+                    shown.intersected(QRectF(shown.left(), bandTop, shown.width(), bandHeight));
+                if (band.isEmpty()) {
+                    continue;
+                }
+                const QRectF from(source.left() + (band.left() - into.left()) * perX,
+                                  source.top() + (band.top() - into.top()) * perY, band.width() * perX,
+                                  band.height() * perY);
+                painter->drawImage(band, image, from);
+            }
         }
     }
     painter->restore();
