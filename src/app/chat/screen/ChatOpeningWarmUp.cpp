@@ -2,11 +2,13 @@
 
 #include "Dispatch.h"
 #include "ImageAssets.h"
+#include "ImageLoader.h"
 #include "KzEmojiLinkDetector.h"
 #include "RVMessageKind.h"
 #include "UIFontCustomFont.h"
 #include "WQBubbleImages.h"
 #include "WQChatNavigationBar.h"
+#include "WQEmojiBundle.h"
 #include "WQMessageInputView.h"
 #include "WQRecentContactCell.h"
 #include "WQTableViewCellUtility.h"
@@ -77,8 +79,9 @@ QStringList ChatOpeningWarmUp::openingImages() {
 
 void ChatOpeningWarmUp::loadAway() {
     ImageAssets::prefetch(openingImages());
-    // Compiles the link patterns, which are shared by every thread.
-    (void)KzEmojiLinkDetector::detect(kSample, false, false);
+    // Compiles every link pattern (shared by all threads) and reads the faces' names.
+    (void)KzEmojiLinkDetector::detect(kSample, true, true);
+    (void)WQEmojiBundle::faceDictionary();
 }
 
 void ChatOpeningWarmUp::loadHere() {
@@ -91,4 +94,6 @@ void ChatOpeningWarmUp::loadHere() {
           UIFontCustomFont::systemFontOfSize(WQMessageInputView::kFontSize), QGuiApplication::font()}) {
         (void)QFontMetricsF(font).horizontalAdvance(kSample);
     }
+    // The loader of the avatars the side list's header shows.
+    (void)ImageLoader::shared();
 }

@@ -4,9 +4,10 @@
 
 // What the first chat a process opens would otherwise load on the window's thread at the tap:
 // its pictures, the faces of the fonts its texts are set in, the patterns that find links in a
-// text. Loaded once the app has shown its first screen, while a person looks at it: the pictures
-// on a worker (they are cached for every thread), the fonts on the window's thread (Qt keeps a
-// font cache per thread) in one short turn.
+// text, the names of the faces and the loader of avatars. Loaded once the app has shown its first
+// screen, while a person looks at it: on a worker what every thread shares (pictures, patterns,
+// names), on the window's thread in one short turn what Qt keeps per thread (fonts) or what lives
+// there (the loader).
 class ChatOpeningWarmUp {
 public:
     // Once per process; later calls do nothing.
