@@ -164,6 +164,44 @@ TEST(ImageUtilitiesTest, ANinePatchDrawnInPartsPaintsWhatTheWholeDoesWithinEachP
     }
 }
 
+TEST(ImageUtilitiesTest, ATallNinePatchShowsTheSameGradientAsOneScaledDrawWithoutSeams) {
+    // A gradient down the middle, stretched far: a band scaled from the wrong rows of the source
+    // shows as a step against the same middle drawn by Qt in one piece.
+    QImage patch(30, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            patch.setPixelColor(x, y, QColor(x * 8, y * 8, 255 - y * 8));
+        }
+    }
+    const UIEdgeInsets caps{10, 10, 10, 10};
+    const QSize size(90, 3000);
+    for (const double scale : {1.0, 2.0}) {
+        const QSize pixels = (QSizeF(size) * scale).toSize();
+        QImage banded(pixels, QImage::Format_ARGB32_Premultiplied);
+        banded.setDevicePixelRatio(scale);
+        banded.fill(Qt::transparent);
+        QImage single = banded;
+        QPainter painter(&banded);
+        drawNinePatch(&painter, QRectF(QPointF(0, 0), QSizeF(size)), patch, caps, QRect(QPoint(0, 0), size));
+        painter.end();
+        painter.begin(&single);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(10, 10, 70, 2980), patch, QRectF(10, 10, 10, 10));
+        painter.end();
+        int worst = 0;
+        int worstRow = -1;
+        const int column = pixels.width() / 2;
+        for (int y = int(12 * scale); y < pixels.height() - int(12 * scale); ++y) {
+            const int distance = channelDistance(banded.pixel(column, y), single.pixel(column, y));
+            if (distance > worst) {
+                worst = distance;
+                worstRow = y;
+            }
+        }
+        EXPECT_LE(worst, 4) << "at scale " << scale << ", device row " << worstRow;
+    }
+}
+
 QFont pixelFont(int size, bool bold = false) {
     QFont font;
     font.setPixelSize(size);
