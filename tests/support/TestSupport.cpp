@@ -38,17 +38,17 @@ TempHome::~TempHome() {
 
 HeldWorkers::HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()) {
     for (int i = 0; i < m_count; ++i) {
-        QThreadPool::globalInstance()->start([this] {
-            m_started.release();
-            m_release.acquire();
+        QThreadPool::globalInstance()->start([gate = m_gate] {
+            gate->started.release();
+            gate->release.acquire();
         });
     }
-    m_started.acquire(m_count);
+    m_gate->started.acquire(m_count);
 }
 
 void HeldWorkers::release() {
     if (!std::exchange(m_released, true)) {
-        m_release.release(m_count);
+        m_gate->release.release(m_count);
     }
 }
 

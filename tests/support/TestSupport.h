@@ -61,10 +61,14 @@ public:
     void release();
 
 private:
+    // Shared with the held tasks: one may wake after this object is gone.
+    struct Gate {
+        QSemaphore started;
+        QSemaphore release;
+    };
     const int m_count;
     bool m_released = false;
-    QSemaphore m_started;
-    QSemaphore m_release;
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
 // Captures the lines logged while it lives (every level), in the order they were written.
