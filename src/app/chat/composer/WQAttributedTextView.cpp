@@ -321,12 +321,19 @@ void WQAttributedTextView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void WQAttributedTextView::focusInEvent(QFocusEvent* event) {
-    if (m_shouldBegin && !m_shouldBegin()) {
+    if (m_shouldBegin && !m_shouldBegin(event->reason())) {
         clearFocus();
         return;
     }
     PlaceholderTextView::focusInEvent(event);
     emit didBeginEditing();
+}
+
+void WQAttributedTextView::mousePressEvent(QMouseEvent* event) {
+    if (hasFocus()) {
+        emit pressedWhileFocused();
+    }
+    PlaceholderTextView::mousePressEvent(event);
 }
 
 void WQAttributedTextView::focusOutEvent(QFocusEvent* event) {

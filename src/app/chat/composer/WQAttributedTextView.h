@@ -44,8 +44,9 @@ public:
     using ChangeFilter =
         std::function<bool(qsizetype location, qsizetype length, const QString& replacement)>;
     void setChangeFilter(ChangeFilter filter) { m_changeFilter = std::move(filter); }
-    // Asked before the field takes focus from the user.
-    void setShouldBeginEditing(std::function<bool()> filter) { m_shouldBegin = std::move(filter); }
+    // Asked before the field takes focus from the user, with how the focus came.
+    using BeginFilter = std::function<bool(Qt::FocusReason reason)>;
+    void setShouldBeginEditing(BeginFilter filter) { m_shouldBegin = std::move(filter); }
     // Fills the edit menu each time it opens; without one the field offers Qt's own menu.
     using EditMenuBuilder = std::function<void(UIEditMenu* menu)>;
     void setEditMenuBuilder(EditMenuBuilder builder) { m_editMenuBuilder = std::move(builder); }
@@ -61,6 +62,8 @@ signals:
     // Editing began or ended (focus in or out), and a change made by the user's typing or paste.
     void didBeginEditing();
     void didEndEditing();
+    // A press on the field while it already has the focus.
+    void pressedWhileFocused();
     void userDidChangeText();
     // Shift+Return: the user asks for a line break (Return alone sends).
     void lineFeedRequested();
@@ -70,6 +73,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -84,7 +88,7 @@ private:
 
     QPointer<QObject> m_inputNextResponder;
     ChangeFilter m_changeFilter;
-    std::function<bool()> m_shouldBegin;
+    BeginFilter m_shouldBegin;
     EditMenuBuilder m_editMenuBuilder;
     QPointer<UIEditMenu> m_editMenu;
     double m_lastContentHeight = -1;

@@ -28,6 +28,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <utility>
+
 namespace {
 constexpr int kSideButton = 40;
 constexpr int kEdge = 4;
@@ -136,10 +138,18 @@ void WQMessageInputView::buildSubviews() {
     m_inputTextView->setChangeFilter([this](qsizetype location, qsizetype length, const QString& text) {
         return shouldChangeTextInRange(location, length, text);
     });
-    m_inputTextView->setShouldBeginEditing([this] { return textViewShouldBeginEditing(); });
+    m_inputTextView->setShouldBeginEditing(
+        [this](Qt::FocusReason reason) { return textViewShouldBeginEditing(reason); });
     connect(m_inputTextView, &WQAttributedTextView::didBeginEditing, this,
             [this] { textViewDidBeginEditing(); });
     connect(m_inputTextView, &WQAttributedTextView::didEndEditing, this, [this] { textViewDidEndEditing(); });
+    // A tap on a field the focus only passed through begins editing, as a tap on any field does.
+    connect(m_inputTextView, &WQAttributedTextView::pressedWhileFocused, this, [this] {
+        if (std::exchange(m_focusPassingThrough, false)) {
+            textViewShouldBeginEditing(Qt::MouseFocusReason);
+            textViewDidBeginEditing();
+        }
+    });
     connect(m_inputTextView, &WQAttributedTextView::userDidChangeText, this, [this] { textViewDidChange(); });
     connect(m_inputTextView, &WQAttributedTextView::lineFeedRequested, this, [this] { operationLineFeed(); });
     m_inputTextView->setEditMenuBuilder([this](UIEditMenu* menu) { fillEditMenu(menu); });
@@ -357,6 +367,15 @@ void WQMessageInputView::selectOnly(RVButton* keep) {
     }
 }
 
+bool WQMessageInputView::anyPanelButtonSelected() const {
+    for (const RVButton* button : {m_audioBtn.data(), m_faceBtn.data(), m_moreBtn.data()}) {
+        if (button && button->isChecked()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void WQMessageInputView::messageStyleButtonClicked(int tag) {
     switch (tag) {
     case Voice:
@@ -450,7 +469,14 @@ void WQMessageInputView::operationLineFeed() {
     textViewDidChange();
 }
 
-bool WQMessageInputView::textViewShouldBeginEditing() {
+bool WQMessageInputView::textViewShouldBeginEditing(Qt::FocusReason reason) {
+    // Tab passes through the field on its way to an open panel's keys below the bar: only a tap
+    // or a click puts the keyboard back in the panel's place.
+    const bool passingThrough = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    m_focusPassingThrough = passingThrough && anyPanelButtonSelected();
+    if (m_focusPassingThrough) {
+        return true;
+    }
     if (m_delegate) {
         m_delegate->inputTextViewWillBeginEditing(m_inputTextView);
     }
@@ -459,12 +485,16 @@ bool WQMessageInputView::textViewShouldBeginEditing() {
 }
 
 void WQMessageInputView::textViewDidBeginEditing() {
+    if (m_focusPassingThrough) {
+        return;
+    }
     if (m_delegate) {
         m_delegate->inputTextViewDidBeginEditing(m_inputTextView);
     }
 }
 
 void WQMessageInputView::textViewDidEndEditing() {
+    m_focusPassingThrough = false;
     if (m_inputTextView && m_inputTextView->hasFocus()) {
         m_inputTextView->clearFocus();
     }

@@ -99,7 +99,7 @@ public:
     void operationLineFeed();
 
     // The field's delegate answers.
-    bool textViewShouldBeginEditing();
+    bool textViewShouldBeginEditing(Qt::FocusReason reason);
     void textViewDidBeginEditing();
     void textViewDidEndEditing();
     void textViewDidChange();
@@ -124,6 +124,7 @@ private:
     void layoutSubviews();
     void updateFullScreenButtonForLines();
     void selectOnly(RVButton* keep);
+    [[nodiscard]] bool anyPanelButtonSelected() const;
     [[nodiscard]] QRect containerRect() const;
 
     WQMessageInputViewDelegate* m_delegate = nullptr;
@@ -136,6 +137,8 @@ private:
     bool m_topMenuDisplay = false;
     bool m_fullScreenInput = false;
     bool m_built = false;
+    // The field has the focus that Tab passed through it, with a panel left open below the bar.
+    bool m_focusPassingThrough = false;
     double m_minimumBarHeight = 0;
     int m_replyStripHeight = 0;
     int m_replyStripTop = 6;

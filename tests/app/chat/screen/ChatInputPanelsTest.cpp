@@ -119,6 +119,39 @@ TEST_F(ChatScreenTest, InputPanelsAreMadeOnTheirFirstShowAndWorkFromIt) {
     const auto stops = UIKeyboardNavigation::focusOrder(window);
     ASSERT_FALSE(stops.isEmpty());
     EXPECT_EQ(stops.last().widget, voice->recordView()) << "按住说话 is the last stop, below the bar";
+    // Tab from 语音 passes through the field on its way to 按住说话: the panel stays open.
+    ASSERT_EQ(UIKeyboardNavigation::shared().current().widget, bar->audioBtn());
+    bool passedTheField = false;
+    for (qsizetype step = 0;
+         step < stops.size() && UIKeyboardNavigation::shared().current().widget != voice->recordView();
+         ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        processEvents();
+        passedTheField = passedTheField || QApplication::focusWidget() == bar->inputTextView();
+        ASSERT_EQ(container->textViewInputViewType(), WQMT_InputBarController::kVoice)
+            << "closed at Tab " << step + 1;
+    }
+    EXPECT_TRUE(passedTheField);
+    EXPECT_EQ(UIKeyboardNavigation::shared().current().widget, voice->recordView());
+    EXPECT_EQ(container->textViewInputViewType(), WQMT_InputBarController::kVoice);
+    // Back to the field, and a click on it: the keyboard takes the panel's place, as from a tap
+    // on a field without the focus. 语音 then opens the panel again.
+    for (qsizetype step = 0; step < stops.size() && QApplication::focusWidget() != bar->inputTextView();
+         ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), bar->inputTextView());
+    EXPECT_EQ(container->textViewInputViewType(), WQMT_InputBarController::kVoice);
+    QTest::mouseClick(bar->inputTextView()->viewport(), Qt::LeftButton);
+    settle(1);
+    EXPECT_EQ(container->textViewInputViewType(), WQMT_InputBarController::kKeyboard);
+    EXPECT_FALSE(voice->isVisible());
+    EXPECT_TRUE(bar->inputTextView()->hasFocus());
+    UIKeyboardNavigation::shared().focus({bar->audioBtn(), -1});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle(1);
+    ASSERT_TRUE(voice->isVisible());
     EXPECT_EQ(UIAccessibilityAudit::report(window), QString());
     ASSERT_TRUE(voice->beginRecordBlock && voice->cancelRecordBlock);
     const qsizetype rows = bubbles().size();
