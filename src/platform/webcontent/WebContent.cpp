@@ -99,7 +99,7 @@ void WebContent::tellFocusAfterNavigation() {
     QAccessibleInterface* page = QAccessible::queryAccessibleInterface(view);
     QAccessibleInterface* inside = page ? page->focusChild() : nullptr;
     const bool lastTry = m_focusTries >= kFocusTries;
-    if (!inside || (!lastTry && stillInTheDocumentBefore(inside, now))) {
+    if (!inside || (!lastTry && (stillInTheDocumentBefore(inside, now) || documentNameToCome(inside)))) {
         if (!lastTry && !m_focusRetryDue) {
             ++m_focusTries;
             m_focusRetryDue = true;
@@ -121,4 +121,11 @@ bool WebContent::stillInTheDocumentBefore(QAccessibleInterface* element, const Q
     // focus it reports is what had it in the document before, which a reader must not hear again.
     const bool sameDocument = now.adjusted(QUrl::RemoveFragment) == m_toldUrl.adjusted(QUrl::RemoveFragment);
     return !sameDocument && m_focusBeforeLoad != 0 && QAccessible::uniqueId(element) == m_focusBeforeLoad;
+}
+
+bool WebContent::documentNameToCome(QAccessibleInterface* element) const {
+    // The engine may hand over the new document before its title: a reader would hear a page
+    // without a name.
+    return element->role() == QAccessible::WebDocument && element->text(QAccessible::Name).isEmpty() &&
+           !title().isEmpty();
 }

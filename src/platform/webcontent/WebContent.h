@@ -81,6 +81,7 @@ private:
     // has): the page does not tell it.
     void tellFocusAfterNavigation();
     [[nodiscard]] bool stillInTheDocumentBefore(QAccessibleInterface* element, const QUrl& now) const;
+    [[nodiscard]] bool documentNameToCome(QAccessibleInterface* element) const;
 
     WebContentModule& m_module;
     std::unique_ptr<WebContentView> m_view;
