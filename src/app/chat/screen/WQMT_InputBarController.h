@@ -15,7 +15,6 @@ class KeyboardTracker;
 class ChatConversation;
 class UIViewController;
 class WQMessageInputView;
-class WQMoreMenuView;
 struct WQCaptureMediaItem;
 
 // The chat screen's input-bar part: where the input bar and its panels sit (keyboard tracking,
@@ -62,10 +61,8 @@ public:
     // The tallest keyboard seen since a chat screen last loaded, less the bottom allowance.
     [[nodiscard]] static double maxKeyboardHeight();
 
-    // The composer's views; the panels are made on first use.
+    // The composer's bar; its panels are the container's, made on first use.
     [[nodiscard]] WQMessageInputView* inputView() { return m_container->messageInputView(); }
-    [[nodiscard]] WQEmojiMenuView* emojiKeyboard() { return m_container->emojiMenuView(); }
-    [[nodiscard]] WQMoreMenuView* morePanel() { return m_container->moreMenuView(); }
 
     // Closes the keyboard or panel under the bar.
     void resetInputView();
