@@ -7,7 +7,9 @@
 #include "UIAccessibilityEventFilter.h"
 #include "UIAccessibleCell.h"
 #include "UIFocusHandOff.h"
+#include "UIFocusOrder.h"
 #include "UIFocusRing.h"
+#include "UIFocusScrolling.h"
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITabBarController.h"
@@ -31,56 +33,14 @@ namespace {
 
 using Target = UIKeyboardNavigation::Target;
 
-constexpr double kInvisibleAlpha = 0.01;
 constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
 constexpr const char* kRowsAreOneStopProperty = "uikit.rowsAreOneStop";
-// The key of the row of such a list the focus was at last, and where that row was.
-constexpr const char* kLastRowKeyProperty = "uikit.lastRowKey";
-constexpr const char* kLastRowProperty = "uikit.lastRow";
-
-QWidget* widgetOf(const QAccessibleInterface* element) {
-    return element ? qobject_cast<QWidget*>(element->object()) : nullptr;
-}
-
-std::optional<Target> targetOf(QAccessibleInterface* element) {
-    if (QWidget* widget = widgetOf(element)) {
-        return Target{widget, -1};
-    }
-    QAccessibleInterface* parent = element->parent();
-    QWidget* owner = widgetOf(parent);
-    if (!owner) {
-        return std::nullopt;
-    }
-    const int index = parent->indexOfChild(element);
-    return index >= 0 ? std::optional<Target>(Target{owner, index}) : std::nullopt;
-}
-
-// The part of a rectangle (in the widget's coordinates) that its ancestors do not clip, in the
-// window's coordinates.
-QRect unclippedInWindow(const QWidget* widget, QRect rect) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        rect &= w->rect();
-        if (rect.isEmpty() || w->isWindow()) {
-            return rect;
-        }
-        rect.translate(w->pos());
-    }
-    return rect;
-}
-
-QRect localRect(const Target& target, const QAccessibleInterface* element) {
-    if (target.item < 0) {
-        return target.widget->rect();
-    }
-    const QRect global = element->rect();
-    return QRect(target.widget->mapFromGlobal(global.topLeft()), global.size());
-}
 
 // Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
 // one box.
 QList<QRect> drawnParts(const Target& target, QAccessibleInterface* element) {
     const QList<QRect> lines = target.item >= 0 ? paintedItemLines(element) : QList<QRect>();
-    return lines.isEmpty() ? QList<QRect>{localRect(target, element)} : lines;
+    return lines.isEmpty() ? QList<QRect>{UIFocusOrder::localRect(target, element)} : lines;
 }
 
 // What the views beside the widget show where they lie partly over its parts (window
@@ -100,27 +60,19 @@ QList<QRect> shownOver(const QWidget* widget, const QList<QRect>& parts) {
     for (QObject* child : parent->children()) {
         auto* sibling = qobject_cast<QWidget*>(child);
         if (!sibling || sibling == widget || sibling->isWindow() || !sibling->isVisible() ||
-            qobject_cast<UIFocusRing*>(sibling) || UIView::alpha(sibling) < kInvisibleAlpha) {
+            qobject_cast<UIFocusRing*>(sibling) || UIView::alpha(sibling) < UIFocusOrder::kInvisibleAlpha) {
             continue;
         }
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(sibling);
         if (!element || element->state().invisible || element->text(QAccessible::Name).isEmpty()) {
             continue;
         }
-        const QRect rect = unclippedInWindow(sibling, sibling->rect());
+        const QRect rect = UIFocusOrder::unclippedInWindow(sibling, sibling->rect());
         if (rect.intersects(bounds) && !rect.contains(bounds.center())) {
             shown << rect;
         }
     }
     return shown;
-}
-
-// Where the element starts in the text's flow, in global coordinates: a link wrapped over two
-// lines is read where its first line is, not where its bounding box begins.
-QRect readingRect(QAccessibleInterface* element) {
-    const QList<QRect> lines = paintedItemLines(element);
-    QWidget* owner = lines.isEmpty() ? nullptr : widgetOf(element->parent());
-    return owner ? lines.first().translated(owner->mapToGlobal(QPoint(0, 0))) : element->rect();
 }
 
 // The view around the widget (or the widget itself) that walks its own stops, if one does.
@@ -133,303 +85,8 @@ QWidget* walkerAround(QWidget* widget) {
     return nullptr;
 }
 
-bool isFocusable(QAccessibleInterface* element, const Target& target) {
-    const QAccessible::State state = element->state();
-    const bool walker = target.item < 0 && UIKeyboardNavigation::walksOwnStops(target.widget);
-    if (state.disabled || !(walker || UIAccessibilityAudit::isInteractiveRole(element->role()))) {
-        return false;
-    }
-    QWidget* widget = target.widget;
-    // A field that only shows what its row picks (导龄's years) is read with the row, which is
-    // the stop: it takes no focus of its own.
-    if (target.item < 0 && element->role() == QAccessible::EditableText && state.readOnly &&
-        widget->focusPolicy() == Qt::NoFocus) {
-        return false;
-    }
-    return widget->isVisible() && widget->isEnabled() &&
-           !unclippedInWindow(widget, localRect(target, element)).isEmpty();
-}
-
-// Siblings in reading order: rows top to bottom, and left to right within a row. Two elements
-// share a row when they overlap vertically by at least half of the lower one.
-struct Placed {
-    QRect rect;
-    QList<Target> targets;
-};
-
-bool shareRow(const QRect& a, const QRect& b) {
-    const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
-    return overlap * 2 >= std::min(a.height(), b.height());
-}
-
-void sortReadingOrder(QList<Placed>& placed) {
-    // Of two that begin at one point (a bar laid over a page that runs under it), the smaller is
-    // read first.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        if (a.rect.top() != b.rect.top()) {
-            return a.rect.top() < b.rect.top();
-        }
-        if (a.rect.left() != b.rect.left()) {
-            return a.rect.left() < b.rect.left();
-        }
-        return a.rect.height() < b.rect.height();
-    });
-    QList<Placed> ordered;
-    for (qsizetype start = 0; start < placed.size();) {
-        qsizetype end = start + 1;
-        while (end < placed.size() && shareRow(placed[start].rect, placed[end].rect)) {
-            ++end;
-        }
-        QList<Placed> row = placed.mid(start, end - start);
-        std::stable_sort(row.begin(), row.end(),
-                         [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
-        ordered += row;
-        start = end;
-    }
-    placed = ordered;
-}
-
-// The row of a list whose rows are one stop that the widget lies in (or is), and its list.
-std::pair<UITableView*, UITableViewCell*> oneStopRowAround(QWidget* widget) {
-    for (QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
-        auto* cell = qobject_cast<UITableViewCell*>(up);
-        auto* list = cell ? UIAccessibleCell::listOf<UITableView>(cell) : nullptr;
-        if (list && UIKeyboardNavigation::rowsAreOneStop(list) && list->indexPathForCell(cell)) {
-            return {list, cell};
-        }
-    }
-    return {nullptr, nullptr};
-}
-
-// Whether all of the widget shows within the views around it.
-bool showsWhole(const QWidget* widget) {
-    return widget->isVisible() && unclippedInWindow(widget, widget->rect()).size() == widget->size();
-}
-
-// The row by which Tab enters a list whose rows are one stop: the row with the focus, else the
-// one the focus was at last while it shows, else the last row that shows whole (or in part).
-UITableViewCell* entryRow(UITableView* list) {
-    if (auto [around, row] = oneStopRowAround(QApplication::focusWidget()); around == list) {
-        return row;
-    }
-    const QString key = list->property(kLastRowKeyProperty).toString();
-    const QPoint at = list->property(kLastRowProperty).toPoint(); // (row, section)
-    const IndexPath where = IndexPath::forRow(at.x(), at.y());
-    if (const auto path = list->indexPathForRowKey(key, where)) {
-        if (UITableViewCell* last = list->cellForRowAtIndexPath(*path); last && last->isVisible()) {
-            return last;
-        }
-    }
-    UITableViewCell* whole = nullptr;
-    UITableViewCell* partly = nullptr;
-    for (const IndexPath& path : list->indexPathsForVisibleRows()) {
-        UITableViewCell* cell = list->cellForRowAtIndexPath(path);
-        if (!cell || !cell->isVisible()) {
-            continue;
-        }
-        partly = cell;
-        if (showsWhole(cell)) {
-            whole = cell;
-        }
-    }
-    return whole ? whole : partly;
-}
-
-// An element first, then what lies inside it, each level in reading order. Of a list whose rows
-// are one stop, only the row Tab enters it by counts, unless all are asked for.
-QList<Target> orderedTargets(QAccessibleInterface* element, bool everyRow = false) {
-    QList<Target> targets;
-    if (!element || !element->isValid() || element->state().invisible) {
-        return targets;
-    }
-    // A view faded out to nothing is not there for the user, as on the phone (a bar's second
-    // layer before the page scrolls).
-    if (QWidget* widget = widgetOf(element); widget && UIView::alpha(widget) < kInvisibleAlpha) {
-        return targets;
-    }
-    const std::optional<Target> own = targetOf(element);
-    if (own && isFocusable(element, *own) && !UIKeyboardNavigation::isEditedThroughItsField(element)) {
-        targets << *own;
-    }
-    // What lies inside a view that walks its own stops is its own to reach.
-    if (own && own->item < 0 && UIKeyboardNavigation::walksOwnStops(own->widget)) {
-        return targets;
-    }
-    auto* oneStop = own && own->item < 0 && !everyRow && UIKeyboardNavigation::rowsAreOneStop(own->widget)
-                        ? qobject_cast<UITableView*>(own->widget)
-                        : nullptr;
-    const QWidget* onlyRow = oneStop ? entryRow(oneStop) : nullptr;
-    QList<Placed> children;
-    for (int i = 0; i < element->childCount(); ++i) {
-        QAccessibleInterface* child = element->child(i);
-        if (oneStop && widgetOf(child) != onlyRow) {
-            continue;
-        }
-        QList<Target> inside = orderedTargets(child, everyRow);
-        if (!inside.isEmpty()) {
-            children.append({readingRect(child), inside});
-        }
-    }
-    sortReadingOrder(children);
-    for (const Placed& child : children) {
-        targets += child.targets;
-    }
-    return targets;
-}
-
-bool isModalPanel(QAccessibleInterface* element) {
-    const QAccessible::Role role = element->role();
-    return (role == QAccessible::Dialog || role == QAccessible::AlertMessage) && element->state().modal;
-}
-
-// The last modal panel that shows under the element, in tree order (the one drawn on top).
-QWidget* frontModalPanel(QAccessibleInterface* element) {
-    if (!element || !element->isValid() || element->state().invisible) {
-        return nullptr;
-    }
-    QWidget* found = nullptr;
-    for (int i = 0; i < element->childCount(); ++i) {
-        QAccessibleInterface* child = element->child(i);
-        QWidget* inside = frontModalPanel(child);
-        if (!inside && child && child->isValid() && !child->state().invisible && isModalPanel(child)) {
-            inside = widgetOf(child);
-        }
-        if (inside) {
-            found = inside;
-        }
-    }
-    return found;
-}
-
-bool isListContainer(QAccessible::Role role) {
-    return role == QAccessible::List || role == QAccessible::PageTabList || role == QAccessible::Table ||
-           role == QAccessible::Tree;
-}
-
-// The list, grid or tab bar the element is an entry of.
-QAccessibleInterface* containerOf(QAccessibleInterface* element) {
-    for (QAccessibleInterface* up = element ? element->parent() : nullptr; up; up = up->parent()) {
-        if (isListContainer(up->role())) {
-            return up;
-        }
-    }
-    return nullptr;
-}
-
-// Scrolls every scroll view around the target so that all of it shows inside the part of the
-// view its insets leave free.
-void scrollIntoView(const Target& target, QAccessibleInterface* element) {
-    QWidget* widget = target.widget;
-    const QRect local = localRect(target, element);
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        auto* scroll = qobject_cast<UIScrollView*>(up);
-        if (!scroll || !scroll->isScrollEnabled()) {
-            continue;
-        }
-        const QRect inContent(widget->mapTo(scroll->contentView(), local.topLeft()), local.size());
-        const UIEdgeInsets insets = scroll->contentInset();
-        const QPointF offset = scroll->contentOffset();
-        const double top = offset.y() + insets.top;
-        const double bottom = offset.y() + scroll->height() - insets.bottom;
-        double y = offset.y();
-        if (inContent.bottom() + 1 > bottom) {
-            y += inContent.bottom() + 1 - bottom;
-        }
-        if (inContent.top() < top + (y - offset.y())) {
-            y = inContent.top() - insets.top;
-        }
-        if (y != offset.y()) {
-            const double lowest = scroll->minimumContentOffset().y();
-            const double highest = scroll->maximumContentOffset().y();
-            scroll->setContentOffsetFollowingFocus(QPointF(offset.x(), std::clamp(y, lowest, highest)));
-        }
-    }
-}
-
 // How many times Tab moves a list on by one element's height to find the next row.
 constexpr int kRevealSteps = 8;
-
-// The nearest view around the widget that scrolls on vertically in that direction: a list whose
-// next rows are not made yet, or a page (a head with a list under it) whose rest lies beyond
-// its edge.
-UIScrollView* enclosingList(QWidget* widget, bool forward) {
-    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
-        auto* scroll = qobject_cast<UIScrollView*>(up);
-        // Tab leaves a list whose rows are one stop from the row it entered by.
-        if (!scroll || !scroll->isScrollEnabled() || UIKeyboardNavigation::rowsAreOneStop(scroll)) {
-            continue;
-        }
-        const double y = scroll->contentOffset().y();
-        if (forward ? y < scroll->maximumContentOffset().y() : y > scroll->minimumContentOffset().y()) {
-            return scroll;
-        }
-    }
-    return nullptr;
-}
-
-// Moves the list on by the element's height; false at the list's end.
-bool scrollListOn(UIScrollView* list, QAccessibleInterface* element, bool forward) {
-    // At least a quarter of the view: a page's rest may lie far below a small last control.
-    const double height = std::max(element ? std::max(1, element->rect().height()) : 44, list->height() / 4);
-    const QPointF offset = list->contentOffset();
-    const double y = std::clamp(offset.y() + (forward ? height : -height), list->minimumContentOffset().y(),
-                                list->maximumContentOffset().y());
-    if (y == offset.y()) {
-        return false;
-    }
-    list->setContentOffsetFollowingFocus(QPointF(offset.x(), y));
-    return true;
-}
-
-// Scrolls the view to its top (or its bottom), so that its first (or last) row shows; true when
-// it moved.
-bool scrollToItsEnd(UIScrollView* list, bool toEnd) {
-    const QPointF offset = list->contentOffset();
-    double y = toEnd ? list->maximumContentOffset().y() : list->minimumContentOffset().y();
-    // A table's last row may have a blank end below it (a tall footer): only as far as shows it.
-    if (auto* table = qobject_cast<UITableView*>(list); table && toEnd) {
-        for (int section = table->numberOfSections() - 1; section >= 0; --section) {
-            if (const int rows = table->numberOfRowsInSection(section); rows > 0) {
-                const QRectF last = table->rectForRowAtIndexPath(IndexPath::forRow(rows - 1, section));
-                y = std::clamp(last.bottom() + table->contentInset().bottom - table->height(),
-                               table->minimumContentOffset().y(), y);
-                break;
-            }
-        }
-    }
-    if (y == offset.y()) {
-        return false;
-    }
-    list->setContentOffsetFollowingFocus(QPointF(offset.x(), y));
-    return true;
-}
-
-// The views around the widget that scroll (a list, or a page that scrolls as a whole) and do
-// not also hold `from`: what a move from `from` to the widget enters, outermost first. On a wrap
-// every one around the widget is entered anew.
-QList<UIScrollView*> scrollersEntered(QWidget* widget, const QWidget* from, bool wraps) {
-    QList<UIScrollView*> entered;
-    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
-        auto* scroll = qobject_cast<UIScrollView*>(up);
-        if (scroll && scroll->isScrollEnabled() && !UIKeyboardNavigation::rowsAreOneStop(scroll) &&
-            (wraps || !from || !scroll->isAncestorOf(from))) {
-            entered.prepend(scroll);
-        }
-    }
-    return entered;
-}
-
-UIViewController* presentedOnTop(QWidget* window) {
-    auto* ui = qobject_cast<UIWindow*>(window);
-    if (!ui) {
-        return nullptr;
-    }
-    UIViewController* top = ui->topPresentedViewController();
-    if (!top || top == ui->rootViewController() || !top->isViewLoaded() || !top->view()->isVisible()) {
-        return nullptr;
-    }
-    return top;
-}
 
 // The navigation stacks shown from the controller down (through each stack's top and each tab
 // bar's selected tab), outermost first.
@@ -468,15 +125,10 @@ bool navigationMoves(QWidget* window) {
         return false;
     }
     const QList<UINavigationController*> stacks =
-        stacksShownFrom(ui->rootViewController()) + stacksShownFrom(presentedOnTop(window));
+        stacksShownFrom(ui->rootViewController()) + stacksShownFrom(UIFocusOrder::presentedOnTop(window));
     return std::any_of(stacks.begin(), stacks.end(), [](const UINavigationController* navigation) {
         return navigation->isTransitioning();
     });
-}
-
-// Whether b comes after a in reading order (a later row, or further right in a's row).
-bool readsAfter(const QRect& a, const QRect& b) {
-    return shareRow(a, b) ? b.left() > a.left() : b.top() > a.top();
 }
 
 // Views with an escape, oldest first; an entry goes with its view.
@@ -569,12 +221,7 @@ UIKeyboardNavigation::UIKeyboardNavigation() {
         if (m_current.widget != now) {
             m_current = Target{now, -1};
         }
-        // A row of a list whose rows are one stop is where Tab enters that list again.
-        if (auto [list, row] = oneStopRowAround(now); list) {
-            list->setProperty(kLastRowKeyProperty, list->keyForCell(row));
-            const IndexPath path = *list->indexPathForCell(row);
-            list->setProperty(kLastRowProperty, QPoint(path.row, path.section));
-        }
+        UIFocusOrder::noteFocusIn(now);
         // A field that gives up the keyboard, or a button that turns itself off, would leave
         // the keyboard's user with no focus or with it thrown elsewhere: go on from there.
         if (m_keyboardMode && old && old->isVisible() && (!now || !old->isEnabled())) {
@@ -607,7 +254,7 @@ void UIKeyboardNavigation::resumeAfter(QWidget* left, QWidget* taken) {
         QWidget* widget = order[i].widget;
         if (order[i].item < 0 && (widget == left || widget->isAncestorOf(left))) {
             next = i + 1; // the field itself, or the control its inner editor belongs to
-        } else if (readsAfter(at, QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))) {
+        } else if (UIFocusOrder::readsAfter(at, QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()))) {
             next = i;
         }
     }
@@ -622,41 +269,15 @@ void UIKeyboardNavigation::resumeAfter(QWidget* left, QWidget* taken) {
 }
 
 QWidget* UIKeyboardNavigation::focusScope(QWidget* window) {
-    if (!window) {
-        return nullptr;
-    }
-    QWidget* scope = window;
-    if (UIViewController* top = presentedOnTop(window)) {
-        scope = top->view();
-    }
-    QWidget* panel = frontModalPanel(QAccessible::queryAccessibleInterface(scope));
-    return panel ? panel : scope;
+    return UIFocusOrder::focusScope(window);
 }
 
 QList<Target> UIKeyboardNavigation::focusOrder(QWidget* window) {
-    QWidget* scope = focusScope(window);
-    return scope ? orderedTargets(QAccessible::queryAccessibleInterface(scope)) : QList<Target>();
+    return UIFocusOrder::focusOrder(window);
 }
 
 bool UIKeyboardNavigation::isEditedThroughItsField(QAccessibleInterface* element) {
-    if (!element || element->role() != QAccessible::ListItem) {
-        return false;
-    }
-    const std::function<bool(QAccessibleInterface*)> holdsField = [&](QAccessibleInterface* inside) {
-        for (int i = 0; i < inside->childCount(); ++i) {
-            QAccessibleInterface* child = inside->child(i);
-            if (!child || !child->isValid() || child->state().invisible) {
-                continue;
-            }
-            if ((child->role() == QAccessible::EditableText && !child->state().readOnly &&
-                 !child->state().disabled) ||
-                holdsField(child)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    return holdsField(element);
+    return UIFocusOrder::isEditedThroughItsField(element);
 }
 
 QAccessibleInterface* UIKeyboardNavigation::accessibleOf(const Target& target) {
@@ -695,7 +316,8 @@ UIKeyboardNavigation::Target UIKeyboardNavigation::lastHeld() const {
     Target pressed;
     qint64 area = 0;
     QWidget* scope = focusScope(m_pressWindow);
-    for (const Target& stop : orderedTargets(QAccessible::queryAccessibleInterface(scope), true)) {
+    for (const Target& stop :
+         UIFocusOrder::orderedTargets(QAccessible::queryAccessibleInterface(scope), true)) {
         QAccessibleInterface* element = accessibleOf(stop);
         const QRect rect = element ? element->rect() : QRect();
         const qint64 size = qint64(rect.width()) * rect.height();
@@ -716,7 +338,7 @@ void UIKeyboardNavigation::focus(const Target& target, Qt::FocusReason reason) {
     if (!element) {
         return;
     }
-    scrollIntoView(target, element);
+    UIFocusScrolling::scrollIntoView(target, element);
     m_current = target;
     const QWidget* before = QApplication::focusWidget();
     target.widget->setFocus(reason);
@@ -760,7 +382,7 @@ void UIKeyboardNavigation::announceArrival(const Target& target, const QWidget* 
 
 void UIKeyboardNavigation::guardFocusIn(QWidget* widget, Qt::FocusReason reason) {
     QWidget* window = widget->window();
-    UIViewController* top = presentedOnTop(window);
+    UIViewController* top = UIFocusOrder::presentedOnTop(window);
     const bool behindPresented =
         top && !top->isBeingDismissed() && top->view() != widget && !top->view()->isAncestorOf(widget);
     // Qt gives the first control of a window that comes to the front the focus; unseen, it
@@ -914,7 +536,7 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
     QPointF searchedFrom;
     Target beyond; // what comes after the list, when nothing more shows in it
     for (int step = 0; index >= 0 && step < kRevealSteps; ++step) {
-        UIScrollView* list = enclosingList(order[index].widget, forward);
+        UIScrollView* list = UIFocusScrolling::enclosingList(order[index].widget, forward);
         const qsizetype following = index + (forward ? 1 : -1);
         const bool outOfOrder = following < 0 || following >= order.size();
         if (!list || (searched && list != searched) ||
@@ -922,7 +544,7 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
             break;
         }
         const QPointF from = list->contentOffset();
-        if (!scrollListOn(list, accessibleOf(order[index]), forward)) {
+        if (!UIFocusScrolling::scrollListOn(list, accessibleOf(order[index]), forward)) {
             break;
         }
         if (!searched) {
@@ -961,11 +583,11 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
     // Entering a list, Tab starts at its first row and Shift+Tab at its last, wherever the list
     // was scrolled to: one round of Tab meets every row once. Only what is entered moves; the
     // rest of the screen stays where the reader left it.
-    const QList<UIScrollView*> entered =
-        scrollersEntered(order[next].widget, index >= 0 ? order[index].widget.data() : nullptr, wraps);
+    const QList<UIScrollView*> entered = UIFocusScrolling::scrollersEntered(
+        order[next].widget, index >= 0 ? order[index].widget.data() : nullptr, wraps);
     bool moved = false;
     for (UIScrollView* list : entered) {
-        moved = scrollToItsEnd(list, !forward) || moved;
+        moved = UIFocusScrolling::scrollToItsEnd(list, !forward) || moved;
     }
     if (moved) {
         order = focusOrder(window);
@@ -1018,18 +640,18 @@ bool UIKeyboardNavigation::focusRowAfter(const Target& row) {
 bool UIKeyboardNavigation::moveWithin(QWidget* window, int key, bool mayPull) {
     const Target now = current();
     QAccessibleInterface* element = accessibleOf(now);
-    QAccessibleInterface* container = containerOf(element);
+    QAccessibleInterface* container = UIFocusOrder::containerOf(element);
     if (!element || !container) {
         return false;
     }
     const QAccessible::Role role = element->role();
     auto entries = [&] {
         QList<Target> found;
-        const QList<Target> all = orderedTargets(container, true);
+        const QList<Target> all = UIFocusOrder::orderedTargets(container, true);
         for (const Target& target : all) {
             QAccessibleInterface* candidate = accessibleOf(target);
-            if (candidate && candidate->role() == role && containerOf(candidate) &&
-                containerOf(candidate)->object() == container->object()) {
+            if (candidate && candidate->role() == role && UIFocusOrder::containerOf(candidate) &&
+                UIFocusOrder::containerOf(candidate)->object() == container->object()) {
                 found << target;
             }
         }
@@ -1201,7 +823,7 @@ bool UIKeyboardNavigation::escape(QWidget* window) {
     if (performEscape(scope)) {
         return true;
     }
-    UIViewController* top = presentedOnTop(window);
+    UIViewController* top = UIFocusOrder::presentedOnTop(window);
     if (scope != window && (!top || scope != top->view())) {
         // A panel laid over the screen (a confirmation) without an escape of its own: the key
         // is its, and never closes the screen under it.
@@ -1300,10 +922,10 @@ void UIKeyboardNavigation::updateRing() {
     }
     QList<QRect> parts;
     if (owner) {
-        parts << unclippedInWindow(owner, owner->rect());
+        parts << UIFocusOrder::unclippedInWindow(owner, owner->rect());
     } else {
         for (const QRect& local : drawnParts(now, element)) {
-            parts << unclippedInWindow(now.widget, local);
+            parts << UIFocusOrder::unclippedInWindow(now.widget, local);
         }
     }
     m_ring->surround(parts, shownOver(owner ? owner : now.widget.data(), parts));

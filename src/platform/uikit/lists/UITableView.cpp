@@ -1,16 +1,16 @@
 #include "UITableView.h"
 
 #include "Log.h"
+#include "TableRowAnimator.h"
+#include "TableSectionViews.h"
 #include "TableSwipeController.h"
 #include "UIKeyboardNavigation.h"
 #include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
 #include "UITableViewDelegate.h"
-#include "UITableViewHeaderFooterView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -18,37 +18,20 @@
 
 namespace {
 
-// Rows this far above and below the screen exist too, so a small scroll needs no new widget.
-constexpr double kLayoutMargin = 60;
 constexpr double kTitledHeaderHeight = 28;
 constexpr double kGroupedHeaderHeight = 18;
-constexpr double kRowAnimationDuration = 0.3;
-
-double lerp(double a, double b, double t) {
-    return a + (b - a) * t;
-}
-
-QRectF lerpRect(const QRectF& a, const QRectF& b, double t) {
-    return {lerp(a.x(), b.x(), t), lerp(a.y(), b.y(), t), lerp(a.width(), b.width(), t),
-            lerp(a.height(), b.height(), t)};
-}
-
-QString sectionViewKey(int section, bool footer) {
-    return ReusePool::placeKey(section, footer ? -2 : -1);
-}
 
 } // namespace
 
 UITableView::UITableView(UITableViewStyle style, QWidget* parent)
-    : UIScrollView(parent), m_style(style), m_rowTicker(this),
-      m_swipe(std::make_unique<TableSwipeController>(this)) {
+    : UIScrollView(parent), m_style(style), m_rowAnimator(std::make_unique<TableRowAnimator>(this)),
+      m_swipe(std::make_unique<TableSwipeController>(this)),
+      m_sectionViews(std::make_unique<TableSectionViews>(this)) {
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == UITableViewStyle::Plain ? QColor(Qt::white) : QColor(0xF2, 0xF2, 0xF7));
 }
 
-UITableView::~UITableView() {
-    m_rowTicker.stop();
-}
+UITableView::~UITableView() = default;
 
 void UITableView::setDelegate(UITableViewDelegate* delegate) {
     m_tableDelegate = delegate;
@@ -103,15 +86,11 @@ UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& i
 }
 
 void UITableView::registerHeaderFooterClass(const QString& identifier, HeaderFooterFactory factory) {
-    m_headerPool.registerFactory(identifier, std::move(factory));
+    m_sectionViews->registerClass(identifier, std::move(factory));
 }
 
 QWidget* UITableView::dequeueReusableHeaderFooterViewWithIdentifier(const QString& identifier) {
-    QWidget* view = m_headerPool.take(identifier, m_makingSectionKey);
-    if (auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view)) {
-        headerFooter->prepareForReuse();
-    }
-    return view;
+    return m_sectionViews->dequeue(identifier);
 }
 
 double UITableView::defaultHeaderHeight(int section, bool footer) {
@@ -172,7 +151,7 @@ void UITableView::clampOffsetToContent() {
 }
 
 void UITableView::reloadData() {
-    finishRowAnimations();
+    m_rowAnimator->finish();
     closeSwipeActions(false);
     m_focusedRowReloaded = focusedRow();
     // The row with the focus on screen keeps its view wherever the reload puts it, and stays
@@ -185,14 +164,7 @@ void UITableView::reloadData() {
     const std::optional<IndexPath> focusedWas = focusedRowShows ? m_focusedRowReloaded : std::nullopt;
     const double focusedScreenTop = focusedWas ? m_geometry.rowTop(*focusedWas) - contentOffset().y() : 0;
     recycleAllCells();
-    for (auto& [section, view] : m_headerViews) {
-        dropSectionView(view, sectionViewKey(section, false));
-    }
-    for (auto& [section, view] : m_footerViews) {
-        dropSectionView(view, sectionViewKey(section, true));
-    }
-    m_headerViews.clear();
-    m_footerViews.clear();
+    m_sectionViews->dropAll(TableSectionViews::placeKey);
     m_selected.clear();
     m_pressedRow.reset();
     rebuildGeometry();
@@ -318,13 +290,11 @@ QList<IndexPath> UITableView::indexPathsForVisibleRows() const {
 }
 
 QWidget* UITableView::headerViewForSection(int section) const {
-    auto it = m_headerViews.find(section);
-    return it == m_headerViews.end() ? nullptr : it->second;
+    return m_sectionViews->header(section);
 }
 
 QWidget* UITableView::footerViewForSection(int section) const {
-    auto it = m_footerViews.find(section);
-    return it == m_footerViews.end() ? nullptr : it->second;
+    return m_sectionViews->footer(section);
 }
 
 void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
@@ -391,10 +361,10 @@ void UITableView::layoutSubviews() {
     }
     updateTableHeaderFooterGeometry();
     layoutRows();
-    layoutSectionViews();
+    m_sectionViews->layout();
     handOnFocusOfRowGone();
     m_cellPool.hideWaiting();
-    m_headerPool.hideWaiting();
+    m_sectionViews->hideWaiting();
 }
 
 std::optional<IndexPath> UITableView::focusedRow() const {
@@ -465,15 +435,12 @@ void UITableView::layoutRows() {
         rows.push_back(*kept);
     }
     const std::set<IndexPath> wanted(rows.begin(), rows.end());
-    auto animating = [this](const UITableViewCell* cell) {
-        return std::any_of(m_rowAnimations.begin(), m_rowAnimations.end(),
-                           [cell](const RowAnimation& a) { return a.cell == cell; });
-    };
     // Rows that left go back to the pool first, so the rows coming in can reuse them. The row
     // being edited stays when it leaves the screen, as on the phone: hiding it would take the
     // focus (and the keyboard) away from its field.
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        if (!wanted.count(it->first) && !animating(it->second) && !ReusePool::holdsFocus(it->second)) {
+        if (!wanted.count(it->first) && !m_rowAnimator->moves(it->second) &&
+            !ReusePool::holdsFocus(it->second)) {
             UITableViewCell* cell = it->second;
             const IndexPath path = it->first;
             it = m_visibleCells.erase(it);
@@ -504,7 +471,7 @@ void UITableView::layoutRows() {
                 m_tableDelegate->willDisplayCell(this, cell, path);
             }
             cell->show();
-        } else if (!animating(it->second)) {
+        } else if (!m_rowAnimator->moves(it->second)) {
             placeCell(it->second, path);
         }
     }
@@ -629,112 +596,6 @@ void UITableView::recycleAllCells() {
     }
 }
 
-void UITableView::dropSectionView(QWidget* view, const QString& key) {
-    auto* headerFooter = qobject_cast<UITableViewHeaderFooterView*>(view);
-    if (headerFooter && !headerFooter->reuseIdentifier().isEmpty()) {
-        m_headerPool.put(headerFooter->reuseIdentifier(), headerFooter, key);
-        return;
-    }
-    QWidget* focused = QApplication::focusWidget();
-    if (focused && view->isAncestorOf(focused)) {
-        m_focusedSectionKey = key;
-        m_focusedSectionPath.clear();
-        for (QWidget* step = focused; step != view; step = step->parentWidget()) {
-            m_focusedSectionPath.prepend(int(step->parentWidget()->children().indexOf(step)));
-        }
-        // Hidden with the focus, it would throw it to whatever Qt finds next (the bar's 返回).
-        focused->clearFocus();
-    }
-    view->hide();
-    view->deleteLater();
-}
-
-void UITableView::giveFocusToRemadeSectionView(QWidget* view, const QString& key) {
-    if (m_focusedSectionKey != key) {
-        return;
-    }
-    m_focusedSectionKey.clear();
-    QWidget* step = view;
-    for (const int index : std::exchange(m_focusedSectionPath, {})) {
-        const QObjectList& children = step->children();
-        step = index >= 0 && index < children.size() ? qobject_cast<QWidget*>(children[index]) : nullptr;
-        if (!step) {
-            return;
-        }
-    }
-    if (step->isVisible() && !QApplication::focusWidget()) {
-        UIKeyboardNavigation::shared().restore({step, -1});
-    }
-}
-
-void UITableView::layoutSectionViews() {
-    const QRectF visible = visibleContentRect();
-    const double top = visible.top() - kLayoutMargin;
-    const double bottom = visible.bottom() + kLayoutMargin;
-    const auto [first, last] = m_geometry.sectionsIn(top, bottom);
-    auto update = [&](std::map<int, QWidget*>& views, bool footer) {
-        for (auto it = views.begin(); it != views.end();) {
-            if (it->first < first || it->first > last) {
-                dropSectionView(it->second, sectionViewKey(it->first, footer));
-                it = views.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (int s = first; s <= last; ++s) {
-            const double height = footer ? m_geometry.footerHeight(s) : m_geometry.headerHeight(s);
-            double y = footer ? m_geometry.footerTop(s) : m_geometry.headerTop(s);
-            if (!footer && m_style == UITableViewStyle::Plain) {
-                // Plain headers stick to the top while their section scrolls under them.
-                const double pinned = contentOffset().y() + contentInset().top;
-                y = std::clamp(pinned, y, std::max(y, m_geometry.footerTop(s) - height));
-            }
-            if (height <= 0 || (y + height < top || y > bottom)) {
-                if (auto it = views.find(s); it != views.end()) {
-                    dropSectionView(it->second, sectionViewKey(s, footer));
-                    views.erase(it);
-                }
-                continue;
-            }
-            QWidget* view = nullptr;
-            if (auto it = views.find(s); it != views.end()) {
-                view = it->second;
-            } else {
-                if (m_tableDelegate) {
-                    // The section whose view holds the focus gets that view back.
-                    const QString making = std::exchange(m_makingSectionKey, sectionViewKey(s, footer));
-                    view = footer ? m_tableDelegate->viewForFooterInSection(this, s)
-                                  : m_tableDelegate->viewForHeaderInSection(this, s);
-                    m_makingSectionKey = making;
-                }
-                const QString title = view || !m_dataSource
-                                          ? QString()
-                                          : (footer ? m_dataSource->titleForFooterInSection(this, s)
-                                                    : m_dataSource->titleForHeaderInSection(this, s));
-                if (!view && !title.isEmpty()) {
-                    auto* titled = new UITableViewHeaderFooterView();
-                    titled->textLabel()->setText(title);
-                    view = titled;
-                }
-                if (!view) {
-                    continue;
-                }
-                view->setParent(contentView());
-                views[s] = view;
-            }
-            view->setGeometry(pixelRect({0, y, double(width()), height}));
-            view->show();
-            view->raise();
-            giveFocusToRemadeSectionView(view, sectionViewKey(s, footer));
-        }
-    };
-    if (last < first) {
-        return;
-    }
-    update(m_footerViews, true);
-    update(m_headerViews, false);
-}
-
 // Updates.
 
 void UITableView::beginUpdates() {
@@ -790,21 +651,6 @@ void UITableView::reloadSections(const QList<int>& sections, UITableViewRowAnima
                 [&](TableUpdateBatch& b) { b.reloadedSections.insert(sections.begin(), sections.end()); });
 }
 
-QRectF UITableView::animatedEdgeRect(const QRectF& rect, UITableViewRowAnimation animation) const {
-    switch (animation) {
-    case UITableViewRowAnimation::Right:
-        return rect.translated(width(), 0);
-    case UITableViewRowAnimation::Left:
-        return rect.translated(-width(), 0);
-    case UITableViewRowAnimation::Bottom:
-        return {rect.left(), rect.bottom(), rect.width(), 0};
-    case UITableViewRowAnimation::Middle:
-        return {rect.left(), rect.center().y(), rect.width(), 0};
-    default: // fade, top, automatic: fold into the row's top edge
-        return {rect.left(), rect.top(), rect.width(), 0};
-    }
-}
-
 void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimation animation) {
     if (batch.empty()) {
         return;
@@ -813,7 +659,7 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
         reloadData();
         return;
     }
-    finishRowAnimations();
+    m_rowAnimator->finish();
     std::vector<int> oldCounts(size_t(m_geometry.numberOfSections()));
     for (int s = 0; s < m_geometry.numberOfSections(); ++s) {
         oldCounts[size_t(s)] = m_geometry.numberOfRows(s);
@@ -836,7 +682,7 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
     closeSwipeActions(false);
 
     // Re-key the rows on screen; rows that went away or are asked again leave.
-    std::vector<RowAnimation> animations;
+    std::vector<TableRowAnimator::Move> animations;
     std::map<IndexPath, UITableViewCell*> moved;
     std::map<UITableViewCell*, QRectF> oldRects;
     std::set<IndexPath> keptPaths;
@@ -860,7 +706,7 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
                 if (m_tableDelegate) {
                     m_tableDelegate->didEndDisplayingCell(this, cell, oldPath);
                 }
-                animations.push_back({cell, oldRect, animatedEdgeRect(oldRect, animation), true});
+                animations.push_back({cell, oldRect, m_rowAnimator->edgeRect(oldRect, animation), true});
             }
         }
     }
@@ -873,18 +719,10 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
     }
     m_selected = std::move(selected);
     // A section view waits under the place its section moves to; one whose section went, under none.
-    auto movedKey = [&map](int section, bool footer) {
+    m_sectionViews->dropAll([&map](int section, bool footer) {
         const std::optional<int> moved = map.newSection(section);
-        return moved ? sectionViewKey(*moved, footer) : QString();
-    };
-    for (auto& [section, view] : m_headerViews) {
-        dropSectionView(view, movedKey(section, false));
-    }
-    for (auto& [section, view] : m_footerViews) {
-        dropSectionView(view, movedKey(section, true));
-    }
-    m_headerViews.clear();
-    m_footerViews.clear();
+        return moved ? TableSectionViews::placeKey(*moved, footer) : QString();
+    });
 
     rebuildGeometry();
     for (auto& [path, cell] : m_visibleCells) {
@@ -899,13 +737,13 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
         clampOffsetToContent();
     }
     // Leaving rows stay in the animation list so layout does not recycle them twice.
-    m_rowAnimations = animations;
+    m_rowAnimator->hold(animations);
     layoutSubviews();
     for (auto& [path, cell] : m_visibleCells) {
         configureCellState(cell, path);
     }
     if (animation == UITableViewRowAnimation::None) {
-        m_rowAnimations.clear();
+        m_rowAnimator->hold({});
         return;
     }
     for (auto& [path, cell] : m_visibleCells) {
@@ -915,67 +753,18 @@ void UITableView::applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimat
                 animations.push_back({cell, it->second, target, false});
             }
         } else {
-            animations.push_back({cell, animatedEdgeRect(target, animation), target, false});
+            animations.push_back({cell, m_rowAnimator->edgeRect(target, animation), target, false});
         }
     }
-    startRowAnimations(std::move(animations));
+    m_rowAnimator->start(std::move(animations));
 }
 
-void UITableView::startRowAnimations(std::vector<RowAnimation> animations) {
-    m_rowAnimations = std::move(animations);
-    if (m_rowAnimations.empty()) {
-        return;
-    }
-    for (RowAnimation& a : m_rowAnimations) {
-        if (a.cell) {
-            a.cell->setGeometry(pixelRect(a.from));
-            if (a.leaving) {
-                a.cell->lower();
-            }
-        }
-    }
-    m_rowTicker.start([this](double elapsed) {
-        const double t = easing::easeInOut(elapsed / kRowAnimationDuration);
-        for (RowAnimation& a : m_rowAnimations) {
-            if (a.cell) {
-                a.cell->setGeometry(pixelRect(lerpRect(a.from, a.to, t)));
-            }
-        }
-        if (elapsed >= kRowAnimationDuration) {
-            finishRowAnimations();
-            return false;
-        }
-        return true;
-    });
-}
-
-void UITableView::finishRowAnimations() {
-    if (m_rowAnimations.empty()) {
-        return;
-    }
-    m_rowTicker.stop();
-    auto animations = std::move(m_rowAnimations);
-    m_rowAnimations.clear();
-    for (RowAnimation& a : animations) {
-        if (a.leaving && a.cell) {
-            a.cell->setSwipeOffset(0);
-            if (a.cell->reuseIdentifier().isEmpty()) {
-                a.cell->hide();
-                a.cell->deleteLater();
-            } else {
-                m_cellPool.put(a.cell->reuseIdentifier(), a.cell);
-            }
-        }
-    }
-    layoutSubviews();
+bool UITableView::isAnimatingRows() const {
+    return m_rowAnimator->isRunning();
 }
 
 int UITableView::rowWidgetCount() const {
-    int leaving = 0;
-    for (const RowAnimation& a : m_rowAnimations) {
-        leaving += a.leaving ? 1 : 0;
-    }
-    return int(m_visibleCells.size()) + leaving + m_cellPool.waitingCount();
+    return int(m_visibleCells.size()) + m_rowAnimator->leavingCount() + m_cellPool.waitingCount();
 }
 
 // Selection.

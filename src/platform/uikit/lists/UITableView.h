@@ -17,6 +17,8 @@
 #include <optional>
 #include <set>
 
+class TableRowAnimator;
+class TableSectionViews;
 class TableSwipeController;
 class UITableViewDataSource;
 class UITableViewDelegate;
@@ -120,7 +122,7 @@ public:
     void insertSections(const QList<int>& sections, UITableViewRowAnimation animation);
     void deleteSections(const QList<int>& sections, UITableViewRowAnimation animation);
     void reloadSections(const QList<int>& sections, UITableViewRowAnimation animation);
-    [[nodiscard]] bool isAnimatingRows() const { return m_rowTicker.isRunning(); }
+    [[nodiscard]] bool isAnimatingRows() const;
 
     void setAllowsSelection(bool on) { m_allowsSelection = on; }
     [[nodiscard]] bool allowsSelection() const { return m_allowsSelection; }
@@ -169,14 +171,14 @@ protected:
     void handleHorizontalDrag(double dx, bool finished) override;
 
 private:
+    friend class TableRowAnimator;
+    friend class TableSectionViews;
     friend class TableSwipeController;
 
-    struct RowAnimation {
-        QPointer<UITableViewCell> cell;
-        QRectF from;
-        QRectF to;
-        bool leaving = false;
-    };
+    // Rows and section views this far above and below the screen exist too, so a small scroll
+    // needs no new widget.
+    static constexpr double kLayoutMargin = 60;
+
     struct SectionView {
         QWidget* view = nullptr;
         bool isFooter = false;
@@ -191,7 +193,6 @@ private:
     void layoutRows();
     // Measures rows that size themselves; returns true when a height changed.
     bool applyMeasuredHeights(const std::vector<IndexPath>& created);
-    void layoutSectionViews();
     // What the pool knows the row by: the data source's key, else the row's place.
     [[nodiscard]] QString rowKey(const IndexPath& path);
     UITableViewCell* makeCell(const IndexPath& path, const QString& key);
@@ -207,17 +208,12 @@ private:
     [[nodiscard]] UITableViewCell* nearestRowShown(const IndexPath& path) const;
     // Scrolls so that the row's top lies that far below the top of what shows.
     void keepRowOnScreenAt(const IndexPath& path, double screenTop);
-    void dropSectionView(QWidget* view, const QString& key);
-    void giveFocusToRemadeSectionView(QWidget* view, const QString& key);
     void placeCell(UITableViewCell* cell, const IndexPath& path);
     [[nodiscard]] QRect pixelRect(const QRectF& rect) const;
     [[nodiscard]] bool selectionAllowedNow() const;
     [[nodiscard]] bool multipleSelectionNow() const;
     void queueChange(UITableViewRowAnimation animation, const std::function<void(TableUpdateBatch&)>& change);
     void applyBatch(const TableUpdateBatch& batch, UITableViewRowAnimation animation);
-    void startRowAnimations(std::vector<RowAnimation> animations);
-    void finishRowAnimations();
-    [[nodiscard]] QRectF animatedEdgeRect(const QRectF& rect, UITableViewRowAnimation animation) const;
     void clampOffsetToContent();
 
     UITableViewStyle m_style;
@@ -241,24 +237,12 @@ private:
     // now (whichever dequeue it calls).
     QHash<const QWidget*, QString> m_rowKeys;
     QString m_makingKey;
-    ReusePool m_headerPool;
-    // The same for section headers and footers, keyed by their place, so that one holding the
-    // focus (a search field in a header being edited) gets its own view back.
-    QString m_makingSectionKey;
-    // A section view made anew each time (not reused) that held the focus: its place, and the
-    // way from it down to the control that had the focus, which the new view's same control
-    // gets (全选 of a group whose tick reloads the list).
-    QString m_focusedSectionKey;
-    QList<int> m_focusedSectionPath;
     std::map<IndexPath, UITableViewCell*> m_visibleCells;
-    std::map<int, QWidget*> m_headerViews;
-    std::map<int, QWidget*> m_footerViews;
 
     int m_updateDepth = 0;
     TableUpdateBatch m_pendingBatch;
     UITableViewRowAnimation m_pendingAnimation = UITableViewRowAnimation::None;
-    std::vector<RowAnimation> m_rowAnimations;
-    FrameTicker m_rowTicker;
+    std::unique_ptr<TableRowAnimator> m_rowAnimator;
 
     bool m_allowsSelection = true;
     bool m_allowsMultipleSelection = false;
@@ -273,4 +257,5 @@ private:
     bool m_keepsPositionOnUpdates = false;
 
     std::unique_ptr<TableSwipeController> m_swipe;
+    std::unique_ptr<TableSectionViews> m_sectionViews;
 };
