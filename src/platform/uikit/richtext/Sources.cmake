@@ -6,4 +6,8 @@ set(LANXU_UIKIT_RICHTEXT_SOURCES
     richtext/ShadowBlur.cpp
     richtext/TextCheckingResult.cpp
     richtext/WQQelAttributedLabel.cpp
+    richtext/WQQelAttributedLabelAccessibility.cpp
+    richtext/WQQelAttributedLabelArchiving.cpp
+    richtext/WQQelAttributedLabelDrawing.cpp
+    richtext/WQQelAttributedLabelTouches.cpp
     richtext/WQQelAttributedLabelLink.cpp)
