@@ -2,6 +2,7 @@
 // moving and pages of other sites do not keep it out.
 #include "PlatformServer.h"
 #include "Clock.h"
+#include "DamagedStore.h"
 #include "HttpConnection.h"
 #include "HttpServer.h"
 #include "LinkClient.h"
@@ -20,7 +21,6 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -373,21 +373,6 @@ constexpr qint64 kReader = 10001;
 constexpr qint64 kChatPeer = 90001;
 constexpr int kStoredMessages = 406;
 
-// A folder whose store holds kStoredMessages of the reader's conversation with the peer (some
-// 200 pages), kept by an earlier server: its closing left them all in server.sqlite.
-void storeMessages(const QString& folder) {
-    ServerHarness earlier(QStringLiteral("demo"), folder, true);
-    for (int i = 0; i < kStoredMessages; ++i) {
-        earlier.server().context().store.addPush(
-            kReader, {{"code", 5},
-                      {"gid", kChatPeer},
-                      {"guid", kChatPeer},
-                      {"content", QStringLiteral(R"({"type":0,"content":"第%1条消息 %2"})")
-                                      .arg(i)
-                                      .arg(QString(i % 97 + 40, QChar(u'字')))}});
-    }
-}
-
 // Where damage goes in the file, and how much; a length of 0 runs to the end.
 struct Damage {
     const char* name;
@@ -399,17 +384,8 @@ const Damage kPageDamage[] = {
     {"pages near the end", [](qint64 size) { return size - 8192 - 1000; }, 8192},
 };
 
-// Random bytes over a part of the file (the same each run), as a disk that lost a few blocks.
 void damage(const QString& path, const Damage& where) {
-    QByteArray bytes = readFile(path);
-    const qint64 from = where.from(bytes.size());
-    const qint64 to = where.length == 0 ? bytes.size() : from + where.length;
-    ASSERT_LE(to, bytes.size()) << where.name;
-    QRandomGenerator random(20261217);
-    for (qint64 i = from; i < to; ++i) {
-        bytes[i] = char(random.bounded(256));
-    }
-    writeFile(path, bytes);
+    damageFile(path, where.from(QFileInfo(path).size()), where.length);
 }
 
 PlatformServer::Options onFolder(const QString& folder) {
@@ -430,7 +406,7 @@ TEST(PlatformServerDataFaults, ADamagedDatabaseRefusesTheStartAsDamagedAndWrites
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
-        storeMessages(folder.path());
+        storeMessages(folder.path(), kReader, kChatPeer, kStoredMessages);
         QDir(folder.filePath("files")).removeRecursively();
         const QString path = folder.filePath("server.sqlite");
         ASSERT_GT(QFileInfo(path).size(), 64 * 4096);
@@ -454,7 +430,7 @@ TEST(PlatformServerDataFaults, AReadThatMeetsDamageAnswersItsReasonNotAShortPage
     for (const Damage& where : kPageDamage) {
         SCOPED_TRACE(where.name);
         QTemporaryDir folder;
-        storeMessages(folder.path());
+        storeMessages(folder.path(), kReader, kChatPeer, kStoredMessages);
         ServerHarness harness(QStringLiteral("demo"), folder.path(), true);
         QStringList told;
         QObject::connect(&harness.server(), &PlatformServer::dataDamaged,
@@ -494,6 +470,10 @@ TEST(PlatformServerDataFaults, AReadThatMeetsDamageAnswersItsReasonNotAShortPage
             EXPECT_TRUE(reply.value("msg").toString().startsWith("数据已损坏"))
                 << reply.value("msg").toString().toStdString();
         }
+        const ServerHarness::HttpResult listed =
+            harness.http("GET", QStringLiteral("/control/messages?uid=%1&limit=1000").arg(kReader));
+        EXPECT_EQ(listed.status, 500);
+        EXPECT_EQ(listed.json().value("error").toString(), "数据已损坏，无法读取");
 
         ASSERT_TRUE(waitFor([&told] { return !told.isEmpty(); }));
         processEvents(20);

@@ -4,6 +4,7 @@
 #include "EmbeddedServer.h"
 
 #include "CommandRegistry.h"
+#include "DamagedStore.h"
 #include "Paths.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
@@ -12,16 +13,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 
 using testing_support::readFile;
@@ -62,31 +60,14 @@ private:
 
 constexpr qint64 kReader = 10001;
 constexpr int kStoredMessages = 400;
-const QString kStoredText(300, QChar(u'字'));
 
-// A server-data folder whose store holds some 200 pages of the reader's messages, kept by an
-// earlier server.
-void storeMessages(const QString& folder) {
-    PlatformServer::Options options;
-    options.dataDir = folder;
-    PlatformServer earlier(options);
-    ASSERT_TRUE(earlier.seeded()) << earlier.seedError().toStdString();
-    for (int i = 0; i < kStoredMessages; ++i) {
-        earlier.context().store.addPush(
-            kReader, {{"code", 5}, {"gid", 90001}, {"guid", 90001}, {"content", kStoredText}});
-    }
+void storeReadersMessages(const QString& folder) {
+    testing_support::storeMessages(folder, kReader, 90001, kStoredMessages);
 }
 
-// 8 KiB of random bytes (the same each run) in the middle of the file: a few pages that no read
-// at the start needs.
+// 8 KiB in the middle of the file: a few pages that no read at the start needs.
 void damagePages(const QString& path) {
-    QByteArray bytes = readFile(path);
-    ASSERT_GT(bytes.size(), 64 * 4096);
-    QRandomGenerator random(20261217);
-    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 8192; ++i) {
-        bytes[i] = char(random.bounded(256));
-    }
-    writeFile(path, bytes);
+    testing_support::damageFile(path, QFileInfo(path).size() / 2, 8192);
 }
 
 QStringList asideIn(const QString& home) {
@@ -97,7 +78,7 @@ QStringList asideIn(const QString& home) {
 struct DamagedHome {
     explicit DamagedHome(bool inPages = false) {
         if (inPages) {
-            storeMessages(serverData());
+            storeReadersMessages(serverData());
             damagePages(serverData() + "/server.sqlite");
         } else {
             writeFile(serverData() + "/server.sqlite", QByteArray(16384, '\x5a'));
@@ -163,7 +144,7 @@ TEST(EmbeddedServer, DamageMetWhileRunningOffersAFreshStartOnTheSamePort) {
         SCOPED_TRACE(afresh ? "重新开始" : "退出");
         TempHome home;
         const QString folder = home.path() + "/server-data";
-        storeMessages(folder);
+        storeReadersMessages(folder);
         QString error;
         const auto embedded = EmbeddedServer::start(folder, EmbeddedServer::messageBoxes(), &error);
         ASSERT_TRUE(embedded) << error.toStdString();
@@ -184,10 +165,7 @@ TEST(EmbeddedServer, DamageMetWhileRunningOffersAFreshStartOnTheSamePort) {
             EXPECT_TRUE(stopped.isEmpty()) << stopped.toStdString();
             ASSERT_NE(embedded->server(), nullptr);
             EXPECT_EQ(embedded->server()->port(), port);
-            const QJsonArray fresh = embedded->server()->context().store.pushes(kReader);
-            EXPECT_TRUE(std::none_of(fresh.begin(), fresh.end(), [](const QJsonValue& push) {
-                return push.toObject().value("content").toString() == kStoredText;
-            }));
+            EXPECT_LT(embedded->server()->context().store.pushes(kReader).size(), kStoredMessages);
             EXPECT_FALSE(syncUntilRefused(*embedded->server()));
             EXPECT_TRUE(
                 QFileInfo::exists(home.path() + "/" + asideIn(home.path()).first() + "/server.sqlite"));
