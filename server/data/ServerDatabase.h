@@ -59,7 +59,7 @@ public:
     // is open). Once a statement of a change failed, the change writes nothing more.
     template <typename... Values> void execute(const char* sql, const Values&... values) {
         Change change(this);
-        if (m_changeFault != DataFault::None || m_damaged) {
+        if (m_changeFault != DataFault::None) {
             return;
         }
         try {
