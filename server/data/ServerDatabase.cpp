@@ -106,7 +106,7 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
 QString ServerDatabase::damageInPages() {
     // A statement meets damage only in the pages it reads, after those before them answered:
     // read short, a page of sync or history would pass for the whole. Every page is read once
-    // here, which for 100,000 stored messages (60 MB) takes some 80 ms from the disk cache.
+    // here, which for 100,000 stored messages takes some 60 ms from the disk cache (bench_server).
     // The check leaves the cache filled with the pages it read last, no guide to what is read
     // next, so they are let go.
     QStringList problems;
@@ -179,7 +179,8 @@ bool ServerDatabase::end() {
         }
     }
     m_changeFault = DataFault::None;
-    // A damaged file answers nothing more: memory stays as it was, and is refused from anyway.
+    // Nothing is read back from a damaged file: every request is refused from now on, whatever
+    // memory holds.
     if (!m_damaged) {
         for (const auto& readBack : m_readBacks) {
             readBack();
