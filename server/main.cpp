@@ -41,14 +41,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const auto tellDamaged = [] {
+        std::fprintf(stderr, "lanxu-server: move the data folder aside to start afresh\n");
+    };
     PlatformServer server(options);
     if (!server.seeded()) {
         std::fprintf(stderr, "lanxu-server: %s\n", qPrintable(server.seedError()));
         if (server.startFault() == DataFault::Damaged) {
-            std::fprintf(stderr, "lanxu-server: move the data folder aside to start afresh\n");
+            tellDamaged();
         }
         return 1;
     }
+    // Damage met later ends the server as damage met at the start does: what it would answer
+    // from then on is refusals.
+    QObject::connect(&server, &PlatformServer::dataDamaged, &app, [&tellDamaged](const QString& reason) {
+        std::fprintf(stderr, "lanxu-server: %s\n", qPrintable(reason));
+        tellDamaged();
+        QCoreApplication::exit(1);
+    });
     if (!server.listen(quint16(port))) {
         std::fprintf(stderr, "lanxu-server: cannot listen on port %u\n", port);
         return 1;

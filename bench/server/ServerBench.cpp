@@ -2,6 +2,8 @@
 // messages: a sync page, a history page, a send, an arrive report, the recall of a msgid
 // nobody holds and a page of the control routes' list of the user's messages. Each figure should be about the
 // same at both sizes: the ratio of the two shows whether a request's cost grows with the store.
+// Then what does grow with it: the check of every page for damage, and a start on the folder,
+// the check included.
 //
 // The stored messages are written in one transaction when a size is first measured, so setting
 // up the larger store takes seconds, not minutes.
@@ -62,6 +64,11 @@ public:
         return command->handler(CommandRequest{kUser, params, m_server->context()});
     }
     DataStore& store() { return m_server->context().store; }
+    // Ends the server, for another to start on the folder.
+    QString closeServer() {
+        m_server.reset();
+        return m_folder.path();
+    }
 
     qint64 m_middleVersion = 0;
     QString m_middleMsgid;
@@ -160,6 +167,37 @@ void BM_ControlMessagesPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ControlMessagesPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The check a start makes of every page of the file for damage.
+void BM_PageCheck(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    for (auto _ : state) {
+        QString result;
+        world.store().database()->query("PRAGMA quick_check", [&result](SQLite::Statement& row) {
+            result = ServerDatabase::textOf(row.getColumn(0));
+        });
+        if (result != QLatin1String("ok")) {
+            state.SkipWithError("the check did not pass");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PageCheck)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A server's start on the folder: opening the data, the check of every page included. Last: it
+// ends the server the benchmarks above measured.
+void BM_StartOnTheFolder(benchmark::State& state) {
+    PlatformServer::Options options;
+    options.dataDir = worldOf(int(state.range(0))).closeServer();
+    for (auto _ : state) {
+        const PlatformServer server(options);
+        if (!server.seeded()) {
+            state.SkipWithError("the server did not start");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_StartOnTheFolder)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

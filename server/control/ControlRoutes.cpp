@@ -9,6 +9,7 @@
 #include "MediaPushContent.h"
 #include "Paging.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -202,10 +203,17 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
     http.route(Method::Get, str("/control/messages"),
                [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QUrlQuery query = request.query();
+                   // In a change of its own, which a read that meets damage loses: a page read
+                   // short is never answered as the whole.
+                   ServerDatabase::Change reading(context.store.database());
                    const RowPage page =
                        context.store.pushPage(query.queryItemValue(str("uid")).toLongLong(),
                                               query.queryItemValue(str("after")).toLongLong(),
                                               query.queryItemValue(str("limit")).toLongLong());
+                   if (!reading.keep()) {
+                       reply.json(QJsonObject{{str("error"), context.store.database()->refusal()}}, 500);
+                       return;
+                   }
                    reply.json(QJsonObject{
                        {str("messages"), page.rows}, {str("last"), page.last}, {str("more"), page.more}});
                });

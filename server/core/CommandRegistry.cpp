@@ -80,7 +80,7 @@ void CommandRegistry::add(const QString& cmd, Handler handler, bool needsUser) {
         ServerDatabase::Change change(database);
         Envelope answer = handler(request);
         if (!change.keep()) {
-            return Envelope::error(1, ServerDatabase::refusalText(database->lastFault()));
+            return Envelope::error(1, database->refusal());
         }
         return answer;
     };

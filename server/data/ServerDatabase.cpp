@@ -87,6 +87,11 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
         database->m_db.exec("PRAGMA locking_mode = EXCLUSIVE");
         database->m_db.exec("PRAGMA journal_mode = WAL");
         database->m_db.exec("PRAGMA synchronous = NORMAL");
+        if (QString damage = database->damageInPages(); !damage.isEmpty()) {
+            kind = DataFault::Damaged;
+            *error = QStringLiteral("cannot open %1: %2 (%3)").arg(path, faultText(kind), damage);
+            return nullptr;
+        }
         database->m_db.exec(
             "CREATE TABLE IF NOT EXISTS numbers (name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
         return database;
@@ -96,6 +101,24 @@ std::unique_ptr<ServerDatabase> ServerDatabase::open(const QString& folder, QStr
             QStringLiteral("cannot open %1: %2 (%3)").arg(path, faultText(kind), QString::fromUtf8(e.what()));
         return nullptr;
     }
+}
+
+QString ServerDatabase::damageInPages() {
+    // A statement meets damage only in the pages it reads, after those before them answered:
+    // read short, a page of sync or history would pass for the whole. Every page is read once
+    // here, which for 100,000 stored messages takes some 60 ms from the disk cache (bench_server).
+    // The check leaves the cache filled with the pages it read last, no guide to what is read
+    // next, so they are let go.
+    QStringList problems;
+    SQLite::Statement check(m_db, "PRAGMA quick_check(10)");
+    while (check.executeStep()) {
+        problems << textOf(check.getColumn(0));
+    }
+    sqlite3_db_release_memory(m_db.getHandle());
+    if (problems == QStringList{QStringLiteral("ok")}) {
+        return {};
+    }
+    return problems.join(QStringLiteral("; ")).simplified();
 }
 
 std::unique_ptr<ServerDatabase> ServerDatabase::openInMemory() {
@@ -127,6 +150,10 @@ bool ServerDatabase::Change::keep() {
 void ServerDatabase::begin() {
     m_changeFault = DataFault::None;
     m_lastFault = DataFault::None;
+    if (m_damaged) {
+        refuseDamaged(Access::Write);
+        return;
+    }
     try {
         m_db.exec("BEGIN IMMEDIATE");
     } catch (const std::exception& e) {
@@ -152,8 +179,12 @@ bool ServerDatabase::end() {
         }
     }
     m_changeFault = DataFault::None;
-    for (const auto& readBack : m_readBacks) {
-        readBack();
+    // Nothing is read back from a damaged file: every request is refused from now on, whatever
+    // memory holds.
+    if (!m_damaged) {
+        for (const auto& readBack : m_readBacks) {
+            readBack();
+        }
     }
     return false;
 }
@@ -186,6 +217,13 @@ QString ServerDatabase::refusalText(DataFault fault) {
         break;
     }
     return str("数据暂时无法保存，请稍后再试");
+}
+
+QString ServerDatabase::refusal() const {
+    if (m_lastFault == DataFault::Damaged && m_lastAccess == Access::Read) {
+        return str("数据已损坏，无法读取");
+    }
+    return refusalText(m_lastFault);
 }
 
 QString ServerDatabase::textOf(const SQLite::Column& column) {
@@ -227,6 +265,7 @@ DataFault ServerDatabase::faultOf(const std::exception& e) {
 void ServerDatabase::lose(const char* sql, const std::exception& e, Access access) {
     const DataFault fault = faultOf(e);
     m_lastFault = fault;
+    m_lastAccess = access;
     if (m_changeDepth > 0 && m_changeFault == DataFault::None) {
         m_changeFault = fault;
     }
@@ -234,4 +273,18 @@ void ServerDatabase::lose(const char* sql, const std::exception& e, Access acces
                  access == Access::Read ? "cannot read" : "cannot keep a change", sql,
                  qPrintable(faultText(fault)), e.what());
     std::fflush(stderr);
+    if (fault == DataFault::Damaged && !m_damaged) {
+        m_damaged = true;
+        if (m_whenDamaged) {
+            m_whenDamaged(QStringLiteral("%1: %2").arg(faultText(fault), QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void ServerDatabase::refuseDamaged(Access access) {
+    m_lastFault = DataFault::Damaged;
+    m_lastAccess = access;
+    if (m_changeDepth > 0) {
+        m_changeFault = DataFault::Damaged;
+    }
 }

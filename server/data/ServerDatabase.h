@@ -17,17 +17,20 @@
 // The server's durable state: one SQLite file in its data folder, held by one server at a time.
 // Journal in WAL with synchronous=NORMAL: a committed change survives a kill of the process
 // without an fsync on each commit (a power cut may lose the last ones).
-// Every change runs in a transaction (see Change). A change that cannot be written (a full disk,
-// a damaged file) is lost whole: it is rolled back, what the stores hold in memory is read back
-// from the file, and whoever asked for it is refused (Change::keep). The server goes on: the
-// desktop client runs it in-process, and a full disk must not end the client.
+// Every change runs in a transaction (see Change). A change that cannot be written (a full disk)
+// is lost whole: it is rolled back, what the stores hold in memory is read back from the file,
+// and whoever asked for it is refused (Change::keep). The server goes on: the desktop client
+// runs it in-process, and a full disk must not end the client.
+// Damage in the file is another matter: a file damaged anywhere does not open, and damage met
+// later (the file broken under a running server) ends what the file answers: from the statement
+// that met it on, every change and read is refused as damaged, and whenDamaged is told once.
 class ServerDatabase {
 public:
     static constexpr const char* kFileName = "server.sqlite";
 
     // Opens (or creates) the database of the folder; nullptr with the reason (and its kind, when
-    // fault is given) when it cannot, or when another server holds it. Writes nothing when it
-    // cannot open.
+    // fault is given) when it cannot, or when another server holds it, or when any of its pages
+    // is damaged. Writes nothing when it cannot open.
     static std::unique_ptr<ServerDatabase> open(const QString& folder, QString* error,
                                                 DataFault* fault = nullptr);
     // A database in memory alone, for data that is not kept.
@@ -68,9 +71,14 @@ public:
         }
     }
     // Runs a query with the values bound in order, calling read for each row. A read that fails
-    // loses the change it is part of.
+    // loses the change it is part of: the rows read before the failure are never an answer, the
+    // change's refusal is (a request is one change).
     template <typename Read, typename... Values>
     void query(const char* sql, Read read, const Values&... values) {
+        if (m_damaged) {
+            refuseDamaged(Access::Read);
+            return;
+        }
         try {
             SQLite::Statement statement(m_db, sql);
             bindAll(statement, 1, values...);
@@ -92,6 +100,13 @@ public:
     [[nodiscard]] static QString faultText(DataFault fault);
     // What a request refused because its change was lost is answered with, for the person.
     [[nodiscard]] static QString refusalText(DataFault fault);
+    // The same for the last fault, which a read that met damage tells apart from a write.
+    [[nodiscard]] QString refusal() const;
+    // Called once, when a statement first meets damage in the file, with the reason. It runs
+    // inside the request that met it: what cannot run there is for the caller to put off.
+    void whenDamaged(std::function<void(const QString& reason)> damaged) {
+        m_whenDamaged = std::move(damaged);
+    }
     // Called after a lost change was rolled back: a store reads back what it mirrors in memory.
     void whenChangeLost(std::function<void()> readBack) { m_readBacks.push_back(std::move(readBack)); }
 
@@ -117,6 +132,9 @@ private:
     enum class Access { Read, Write };
     [[nodiscard]] static DataFault faultOf(const std::exception& e);
     void lose(const char* sql, const std::exception& e, Access access);
+    void refuseDamaged(Access access);
+    // The reason when any page of the file is damaged; empty when none is.
+    [[nodiscard]] QString damageInPages();
     void begin();
     bool end();
 
@@ -124,5 +142,8 @@ private:
     int m_changeDepth = 0;
     DataFault m_changeFault = DataFault::None; // of the change in progress
     DataFault m_lastFault = DataFault::None;
+    Access m_lastAccess = Access::Write; // of the last fault
+    bool m_damaged = false;
+    std::function<void(const QString& reason)> m_whenDamaged;
     std::vector<std::function<void()>> m_readBacks;
 };

@@ -109,6 +109,11 @@ bool PlatformServer::openData(const QString& dataDir) {
                           .arg(dataDir, ServerDatabase::faultText(m_startFault));
     }
     if (m_seedError.isEmpty()) {
+        m_database->whenDamaged([this, dataDir](const QString& reason) {
+            const QString said = QStringLiteral("cannot read the data in %1: %2").arg(dataDir, reason);
+            QMetaObject::invokeMethod(
+                this, [this, said] { emit dataDamaged(said); }, Qt::QueuedConnection);
+        });
         return true;
     }
     // Closed, so the folder is left as it was found (and free to be moved aside).

@@ -44,6 +44,13 @@ public:
     // aside lets a server start there); None when it opened, or only the seed failed.
     [[nodiscard]] DataFault startFault() const { return m_startFault; }
 
+signals:
+    // Once, when a request met damage in the data after the start: the server refuses every
+    // change and read from then on, as a start on that data would be refused (startFault()
+    // Damaged). Emitted on the next turn of the event loop, outside the request.
+    void dataDamaged(const QString& reason);
+
+public:
     // Where domains and tests add interfaces.
     [[nodiscard]] CommandRegistry& commands();
     [[nodiscard]] ServerContext& context() { return *m_context; }

@@ -2,6 +2,7 @@
 // moving and pages of other sites do not keep it out.
 #include "PlatformServer.h"
 #include "Clock.h"
+#include "DamagedStore.h"
 #include "HttpConnection.h"
 #include "HttpServer.h"
 #include "LinkClient.h"
@@ -368,6 +369,25 @@ QStringList treeOf(const QString& folder) {
     return entries;
 }
 
+constexpr qint64 kReader = 10001;
+constexpr qint64 kChatPeer = 90001;
+constexpr int kStoredMessages = 406;
+
+// Where damage goes in the file, and how much; a length of 0 runs to the end.
+struct Damage {
+    const char* name;
+    qint64 (*from)(qint64 size);
+    qint64 length;
+};
+const Damage kPageDamage[] = {
+    {"pages in the middle", [](qint64 size) { return size / 2; }, 8192},
+    {"pages near the end", [](qint64 size) { return size - 8192 - 1000; }, 8192},
+};
+
+void damage(const QString& path, const Damage& where) {
+    damageFile(path, where.from(QFileInfo(path).size()), where.length);
+}
+
 PlatformServer::Options onFolder(const QString& folder) {
     PlatformServer::Options options;
     options.dataDir = folder;
@@ -377,31 +397,88 @@ PlatformServer::Options onFolder(const QString& folder) {
 
 } // namespace
 
-// A database broken in whole or in part: the start is refused as damaged, naming the folder,
-// and nothing else is written.
+// A database broken in whole or in part, in its header or in a few pages that no read at the
+// start needs: the start is refused as damaged, naming the folder, and nothing else is written.
 TEST(PlatformServerDataFaults, ADamagedDatabaseRefusesTheStartAsDamagedAndWritesNothing) {
-    struct Case {
-        const char* name;
-        qint64 keptBytes; // of the real file; the rest becomes garbage
-    };
-    for (const Case& c : {Case{"garbage", 0}, Case{"first page kept", 4096}}) {
+    std::vector<Damage> cases{{"garbage", [](qint64) { return qint64(0); }, 0},
+                              {"first page kept", [](qint64) { return qint64(4096); }, 0}};
+    cases.insert(cases.end(), std::begin(kPageDamage), std::end(kPageDamage));
+    for (const Damage& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
-        { ServerHarness earlier(QStringLiteral("demo"), folder.path(), true); }
+        storeMessages(folder.path(), kReader, kChatPeer, kStoredMessages);
         QDir(folder.filePath("files")).removeRecursively();
         const QString path = folder.filePath("server.sqlite");
-        QByteArray bytes = readFile(path);
-        ASSERT_GT(bytes.size(), 4 * 4096);
-        std::fill(bytes.begin() + c.keptBytes, bytes.end(), '\x5a');
-        writeFile(path, bytes);
+        ASSERT_GT(QFileInfo(path).size(), 64 * 4096);
+        damage(path, c);
         const QStringList before = treeOf(folder.path());
 
         PlatformServer server(onFolder(folder.path()));
         EXPECT_FALSE(server.seeded());
         EXPECT_EQ(server.startFault(), DataFault::Damaged) << server.seedError().toStdString();
         EXPECT_TRUE(server.seedError().contains(folder.path())) << server.seedError().toStdString();
+        EXPECT_TRUE(server.seedError().contains("damaged")) << server.seedError().toStdString();
         EXPECT_FALSE(server.listen(0));
         EXPECT_EQ(treeOf(folder.path()), before);
+    }
+}
+
+// Damage met by a read after the start (the file broken under the running server): the read
+// answers with its reason, never with the rows before the damage as the whole, and from then on
+// every request is refused alike; the server says so once.
+TEST(PlatformServerDataFaults, AReadThatMeetsDamageAnswersItsReasonNotAShortPage) {
+    for (const Damage& where : kPageDamage) {
+        SCOPED_TRACE(where.name);
+        QTemporaryDir folder;
+        storeMessages(folder.path(), kReader, kChatPeer, kStoredMessages);
+        ServerHarness harness(QStringLiteral("demo"), folder.path(), true);
+        QStringList told;
+        QObject::connect(&harness.server(), &PlatformServer::dataDamaged,
+                         [&told](const QString& reason) { told << reason; });
+        LinkClient client(harness.server().linkUrl());
+        ASSERT_TRUE(client.logIn(kReader, harness.issueSession(kReader)));
+        damage(folder.filePath("server.sqlite"), where);
+
+        // Sync pages from the first version, then history pages back from the newest, as a
+        // client on a new phone reads the conversation.
+        int synced = 0;
+        QJsonObject refused;
+        QJsonObject params{{"max_ver", "0"}, {"code", "2,5"}};
+        while (refused.isEmpty()) {
+            const QJsonObject page = client.request(QStringLiteral("msg.member.msg.sync"), params);
+            ASSERT_FALSE(page.isEmpty());
+            if (page.value("code").toInt() != 0) {
+                refused = page;
+                break;
+            }
+            const QJsonObject data = page.value("data").toObject();
+            synced += int(data.value("list").toArray().size());
+            if (data.value("end").toString() == "1") {
+                break;
+            }
+            params = {{"repull", data.value("repull")}, {"code", "2,5"}};
+        }
+        EXPECT_FALSE(refused.isEmpty()) << synced << " synced as the whole";
+        EXPECT_EQ(refused.value("msg").toString(), "数据已损坏，无法读取");
+        const QJsonObject history = client.request(QStringLiteral("msg.member.msg.record"),
+                                                   {{"srcid", QString::number(kChatPeer)}, {"num", "100"}});
+        const QJsonObject sent = client.request(
+            QStringLiteral("customer.visitor.msg.send"),
+            {{"content", R"({"type":"0","content":"损坏之后"})"}, {"pro_msg_id", "after-damage"}});
+        for (const QJsonObject& reply : {history, sent}) {
+            EXPECT_NE(reply.value("code").toInt(), 0);
+            EXPECT_TRUE(reply.value("msg").toString().startsWith("数据已损坏"))
+                << reply.value("msg").toString().toStdString();
+        }
+        const ServerHarness::HttpResult listed =
+            harness.http("GET", QStringLiteral("/control/messages?uid=%1&limit=1000").arg(kReader));
+        EXPECT_EQ(listed.status, 500);
+        EXPECT_EQ(listed.json().value("error").toString(), "数据已损坏，无法读取");
+
+        ASSERT_TRUE(waitFor([&told] { return !told.isEmpty(); }));
+        processEvents(20);
+        EXPECT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(folder.path())) << told.first().toStdString();
     }
 }
 

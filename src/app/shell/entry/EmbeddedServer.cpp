@@ -61,36 +61,88 @@ QString EmbeddedServer::asideFolder(const QString& dataDir) {
     return folder;
 }
 
-std::unique_ptr<PlatformServer> EmbeddedServer::start(const QString& dataDir, const Alerts& alerts,
-                                                      QString* error) {
+namespace {
+
+PlatformServer::Options optionsOn(const QString& dataDir) {
     PlatformServer::Options options;
     // In the home: the server's data and the user signed in to it outlive the client.
     options.dataDir = dataDir;
     options.demoNotices = true;
-    auto server = std::make_unique<PlatformServer>(options);
-    if (server->startFault() == DataFault::Damaged) {
+    return options;
+}
+
+} // namespace
+
+EmbeddedServer::EmbeddedServer(QString dataDir, Alerts alerts)
+    : m_dataDir(std::move(dataDir)), m_alerts(std::move(alerts)),
+      m_server(std::make_unique<PlatformServer>(optionsOn(m_dataDir))) {}
+
+EmbeddedServer::~EmbeddedServer() = default;
+
+std::unique_ptr<EmbeddedServer> EmbeddedServer::start(const QString& dataDir, Alerts alerts, QString* error) {
+    std::unique_ptr<EmbeddedServer> embedded(new EmbeddedServer(dataDir, std::move(alerts)));
+    if (embedded->m_server->startFault() == DataFault::Damaged) {
         const QString aside = asideFolder(dataDir);
-        if (!alerts.offerFreshStart(aside)) {
-            *error = server->seedError();
+        if (!embedded->m_alerts.offerFreshStart(aside)) {
+            *error = embedded->m_server->seedError();
             return nullptr;
         }
-        server.reset(); // lets go of the folder before it moves
-        if (!QDir().rename(dataDir, aside)) {
-            *error = QStringLiteral("cannot move %1 to %2").arg(dataDir, aside);
-            alerts.tellCannotStart(DataFault::Other, *error);
+        if (!embedded->startAfresh(aside, error)) {
             return nullptr;
         }
-        server = std::make_unique<PlatformServer>(options);
     }
-    if (!server->seeded()) {
-        *error = server->seedError();
-        alerts.tellCannotStart(server->startFault(), *error);
+    if (!embedded->listen(0, error)) {
         return nullptr;
     }
-    if (!server->listen(0)) {
+    return embedded;
+}
+
+bool EmbeddedServer::startAfresh(const QString& aside, QString* error) {
+    m_server.reset(); // lets go of the folder before it moves
+    if (!QDir().rename(m_dataDir, aside)) {
+        *error = QStringLiteral("cannot move %1 to %2").arg(m_dataDir, aside);
+        m_alerts.tellCannotStart(DataFault::Other, *error);
+        return false;
+    }
+    m_server = std::make_unique<PlatformServer>(optionsOn(m_dataDir));
+    return true;
+}
+
+bool EmbeddedServer::listen(quint16 port, QString* error) {
+    if (!m_server->seeded()) {
+        *error = m_server->seedError();
+        m_alerts.tellCannotStart(m_server->startFault(), *error);
+        return false;
+    }
+    if (!m_server->listen(port)) {
         *error = QStringLiteral("cannot listen on the loopback address");
-        alerts.tellCannotStart(DataFault::Other, *error);
-        return nullptr;
+        m_alerts.tellCannotStart(DataFault::Other, *error);
+        return false;
     }
-    return server;
+    // Queued: the answer replaces the server that sent the news.
+    QObject::connect(
+        m_server.get(), &PlatformServer::dataDamaged, &m_receiver,
+        [this](const QString& reason) { damagedWhileRunning(reason); }, Qt::QueuedConnection);
+    return true;
+}
+
+void EmbeddedServer::damagedWhileRunning(const QString& reason) {
+    const QString aside = asideFolder(m_dataDir);
+    if (!m_alerts.offerFreshStart(aside)) {
+        stop(reason);
+        return;
+    }
+    // The same port: the client's link and the addresses it holds lead to the fresh server, which
+    // knows no session of the old one, so the person signs in again.
+    const quint16 port = m_server->port();
+    QString error;
+    if (!startAfresh(aside, &error) || !listen(port, &error)) {
+        stop(error);
+    }
+}
+
+void EmbeddedServer::stop(const QString& reason) {
+    if (m_stopped) {
+        m_stopped(reason);
+    }
 }

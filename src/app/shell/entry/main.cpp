@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
     RVLoggerManager::startServer();
 
-    std::unique_ptr<PlatformServer> embedded;
+    std::unique_ptr<EmbeddedServer> embedded;
     QUrl serverUrl = options->server;
     if (serverUrl.isEmpty()) {
         QString startError;
@@ -127,7 +127,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lanxu: cannot start the platform server: %s\n", qPrintable(startError));
             return 1;
         }
-        serverUrl = embedded->baseUrl();
+        embedded->whenStopped([](const QString& reason) {
+            std::fprintf(stderr, "lanxu: the platform server stopped: %s\n", qPrintable(reason));
+            QCoreApplication::exit(1);
+        });
+        serverUrl = embedded->server()->baseUrl();
     }
     logInfo(QStringLiteral("platform server %1").arg(serverUrl.toString()));
 

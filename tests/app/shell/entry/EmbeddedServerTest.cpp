@@ -1,10 +1,13 @@
 // The client's own platform server on a home whose server data cannot be opened: the person is
-// told why, and for damaged data may move it aside and start afresh; the client's own store stays
-// as it was.
+// told why, and for damaged data (found at the start or by a request later) may move it aside and
+// start afresh; the client's own store stays as it was.
 #include "EmbeddedServer.h"
 
+#include "CommandRegistry.h"
+#include "DamagedStore.h"
 #include "Paths.h"
 #include "PlatformServer.h"
+#include "ServerContext.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -17,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using testing_support::readFile;
 using testing_support::TempHome;
+using testing_support::waitFor;
 using testing_support::writeFile;
 
 namespace {
@@ -52,37 +58,123 @@ private:
     QTimer m_timer;
 };
 
+constexpr qint64 kReader = 10001;
+constexpr int kStoredMessages = 400;
+
+void storeReadersMessages(const QString& folder) {
+    testing_support::storeMessages(folder, kReader, 90001, kStoredMessages);
+}
+
+// 8 KiB in the middle of the file: a few pages that no read at the start needs.
+void damagePages(const QString& path) {
+    testing_support::damageFile(path, QFileInfo(path).size() / 2, 8192);
+}
+
+QStringList asideIn(const QString& home) {
+    return QDir(home).entryList({"server-data.damaged-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A home whose server data is damaged in its header, or in a few of its pages.
 struct DamagedHome {
-    DamagedHome() {
-        writeFile(serverData() + "/server.sqlite", damaged);
+    explicit DamagedHome(bool inPages = false) {
+        if (inPages) {
+            storeReadersMessages(serverData());
+            damagePages(serverData() + "/server.sqlite");
+        } else {
+            writeFile(serverData() + "/server.sqlite", QByteArray(16384, '\x5a'));
+        }
+        damaged = readFile(serverData() + "/server.sqlite");
         writeFile(clientStore(), "the client's own messages");
     }
     [[nodiscard]] QString serverData() const { return home.path() + "/server-data"; }
     [[nodiscard]] static QString clientStore() { return Paths::documents() + "/own-store.sqlite"; }
+    [[nodiscard]] QStringList aside() const { return asideIn(home.path()); }
 
     TempHome home;
-    const QByteArray damaged = QByteArray(16384, '\x5a');
+    QByteArray damaged;
 };
+
+// Pages of the reader's sync from the first version, as a client on a new phone asks for them,
+// until one is refused or the last came; the refusal, if any.
+std::optional<Envelope> syncUntilRefused(PlatformServer& server) {
+    const CommandRegistry::Command* sync = server.commands().find("msg.member.msg.sync");
+    QJsonObject params{{"max_ver", "0"}, {"code", "2,5"}};
+    for (;;) {
+        Envelope page = sync->handler(CommandRequest{kReader, params, server.context()});
+        const QJsonObject data = page.data.toObject();
+        if (page.code.toInt() != 0) {
+            return page;
+        }
+        if (data.value("end").toString() == "1") {
+            return std::nullopt;
+        }
+        params = {{"repull", data.value("repull")}, {"code", "2,5"}};
+    }
+}
 
 } // namespace
 
 TEST(EmbeddedServer, DamagedServerDataIsMovedAsideWhenThePersonStartsAfresh) {
-    DamagedHome home;
-    QString shown;
-    AlertAnswer answer(QStringLiteral("重新开始"), &shown);
-    QString error;
-    const auto server = EmbeddedServer::start(home.serverData(), EmbeddedServer::messageBoxes(), &error);
-    ASSERT_TRUE(server) << error.toStdString();
-    EXPECT_TRUE(shown.contains("已损坏")) << shown.toStdString();
-    EXPECT_GT(server->port(), 0);
-    EXPECT_TRUE(server->seeded());
+    for (const bool inPages : {false, true}) {
+        SCOPED_TRACE(inPages ? "damaged pages" : "damaged header");
+        DamagedHome home(inPages);
+        QString shown;
+        AlertAnswer answer(QStringLiteral("重新开始"), &shown);
+        QString error;
+        const auto embedded =
+            EmbeddedServer::start(home.serverData(), EmbeddedServer::messageBoxes(), &error);
+        ASSERT_TRUE(embedded) << error.toStdString();
+        EXPECT_TRUE(shown.contains("已损坏")) << shown.toStdString();
+        EXPECT_GT(embedded->server()->port(), 0);
+        EXPECT_TRUE(embedded->server()->seeded());
 
-    const QStringList aside =
-        QDir(home.home.path()).entryList({"server-data.damaged-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_TRUE(shown.contains(aside.first())) << shown.toStdString();
-    EXPECT_EQ(readFile(home.home.path() + "/" + aside.first() + "/server.sqlite"), home.damaged);
-    EXPECT_EQ(readFile(DamagedHome::clientStore()), "the client's own messages");
+        const QStringList aside = home.aside();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(shown.contains(aside.first())) << shown.toStdString();
+        EXPECT_EQ(readFile(home.home.path() + "/" + aside.first() + "/server.sqlite"), home.damaged);
+        EXPECT_EQ(readFile(DamagedHome::clientStore()), "the client's own messages");
+    }
+}
+
+// Damage met by a request while the client runs is offered as at the start: starting afresh
+// moves the data aside and opens a fresh server on the same port (the client's link finds it);
+// quitting stops the client and moves nothing.
+TEST(EmbeddedServer, DamageMetWhileRunningOffersAFreshStartOnTheSamePort) {
+    for (const bool afresh : {true, false}) {
+        SCOPED_TRACE(afresh ? "重新开始" : "退出");
+        TempHome home;
+        const QString folder = home.path() + "/server-data";
+        storeReadersMessages(folder);
+        QString error;
+        const auto embedded = EmbeddedServer::start(folder, EmbeddedServer::messageBoxes(), &error);
+        ASSERT_TRUE(embedded) << error.toStdString();
+        QString stopped;
+        embedded->whenStopped([&stopped](const QString& reason) { stopped = reason; });
+        PlatformServer* damagedServer = embedded->server();
+        const quint16 port = damagedServer->port();
+
+        damagePages(folder + "/server.sqlite");
+        QString shown;
+        AlertAnswer answer(afresh ? QStringLiteral("重新开始") : QStringLiteral("退出"), &shown);
+        const std::optional<Envelope> refused = syncUntilRefused(*damagedServer);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->msg, "数据已损坏，无法读取");
+        ASSERT_TRUE(waitFor([&] { return !asideIn(home.path()).isEmpty() || !stopped.isEmpty(); }));
+        EXPECT_TRUE(shown.contains("已损坏")) << shown.toStdString();
+        if (afresh) {
+            EXPECT_TRUE(stopped.isEmpty()) << stopped.toStdString();
+            ASSERT_NE(embedded->server(), nullptr);
+            EXPECT_EQ(embedded->server()->port(), port);
+            EXPECT_LT(embedded->server()->context().store.pushes(kReader).size(), kStoredMessages);
+            EXPECT_FALSE(syncUntilRefused(*embedded->server()));
+            EXPECT_TRUE(
+                QFileInfo::exists(home.path() + "/" + asideIn(home.path()).first() + "/server.sqlite"));
+        } else {
+            EXPECT_TRUE(stopped.contains("damaged")) << stopped.toStdString();
+            EXPECT_EQ(embedded->server(), damagedServer);
+            EXPECT_TRUE(asideIn(home.path()).isEmpty());
+        }
+    }
 }
 
 TEST(EmbeddedServer, APersonWhoDoesNotStartAfreshLeavesTheDataAsItWas) {
@@ -96,9 +188,7 @@ TEST(EmbeddedServer, APersonWhoDoesNotStartAfreshLeavesTheDataAsItWas) {
     EXPECT_EQ(QDir(home.serverData()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"server.sqlite"});
     EXPECT_EQ(readFile(home.serverData() + "/server.sqlite"), home.damaged);
-    EXPECT_TRUE(QDir(home.home.path())
-                    .entryList({"server-data.damaged-*"}, QDir::Dirs | QDir::NoDotAndDotDot)
-                    .isEmpty());
+    EXPECT_TRUE(home.aside().isEmpty());
     EXPECT_EQ(readFile(DamagedHome::clientStore()), "the client's own messages");
 }
 

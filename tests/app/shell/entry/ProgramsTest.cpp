@@ -1,4 +1,5 @@
 // The two programs started as a user starts them.
+#include "DamagedStore.h"
 #include "TestSupport.h"
 
 #include <QFileInfo>
@@ -38,6 +39,39 @@ TEST(Programs, ServerRefusesABadSeed) {
     ASSERT_TRUE(server.waitForFinished(testing_support::kPatienceMs));
     EXPECT_EQ(server.exitCode(), 2);
     EXPECT_TRUE(server.readAllStandardError().contains("unknown seed"));
+}
+
+// lanxu-server on a data folder damaged in a few pages, found at the start or by a request later:
+// it says so, tells to move the folder aside, and ends with status 1.
+TEST(Programs, ServerOnDamagedDataSaysSoAndEnds) {
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at the start" : "met by a request");
+        QTemporaryDir folder;
+        testing_support::storeMessages(folder.path(), 10001, 90001, 400);
+        const QString path = folder.filePath("server.sqlite");
+        const auto damage = [&path] { testing_support::damageFile(path, QFileInfo(path).size() / 2, 8192); };
+        if (atStart) {
+            damage();
+        }
+        QProcess server;
+        server.start(LANXU_SERVER_BINARY, {"--data", folder.path()});
+        ASSERT_TRUE(server.waitForStarted());
+        QNetworkAccessManager network;
+        if (!atStart) {
+            ASSERT_TRUE(waitFor([&] { return server.canReadLine(); }));
+            const QString line = QString::fromUtf8(server.readLine()).trimmed();
+            ASSERT_TRUE(line.startsWith("listening http://127.0.0.1:")) << qPrintable(line);
+            damage();
+            // Every stored message of the user, read as the control API pages them.
+            network.get(QNetworkRequest(QUrl(line.mid(10) + "/control/messages?uid=10001&limit=1000")));
+        }
+        ASSERT_TRUE(waitFor([&] { return server.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 1);
+        const QString said = QString::fromUtf8(server.readAllStandardError());
+        EXPECT_TRUE(said.contains("damaged")) << qPrintable(said);
+        EXPECT_TRUE(said.contains("move the data folder aside")) << qPrintable(said);
+    }
 }
 
 TEST(Programs, ClientExplainsItsOptionsOnHelpAndRefusesAnUnknownOne) {
