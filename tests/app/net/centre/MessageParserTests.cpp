@@ -433,4 +433,43 @@ TEST_F(MessageParserTest, TextsTheStoreRefusesAreFetchedBySyncOnceItTakesThemAga
     UserSession::end(); // the sync's session ends with the test
 }
 
+// Texts that wait past the bound are dropped, all of them, so none is stored before the sync
+// fetches them; the run under way may have passed them, so the parser waits for one more run, which
+// begins after the drop, before it applies what waited since.
+TEST_F(MessageParserTest, TextsPastTheBoundAreLeftToASyncRunThatBeginsAfterThem) {
+    VirtualTimeScope time;
+    FakeLink link;
+    parser().updateParserState(2);
+    RVMessagePreloadManager::shared().syncChatlist();
+    auto first = link.waitForRequest("msg.member.msg.sync");
+    ASSERT_NE(first, nullptr);
+    const qint64 bound = qint64(RVMessageParserManager::kMaxHeldTexts);
+    for (qint64 id = 1; id <= bound; ++id) {
+        parser().receivedOnlineMessage(
+            chatText({.guid = QStringLiteral("held-%1").arg(id), .msgid = id, .version = id}));
+    }
+    EXPECT_EQ(parser().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
+    parser().receivedOnlineMessage(chatText({.guid = "over", .msgid = bound + 1, .version = bound + 1}));
+    EXPECT_EQ(parser().heldTextCount(), 0u);
+    parser().receivedOnlineMessage(chatText({.guid = "after", .msgid = bound + 2, .version = bound + 2}));
+
+    FakeLink::answer(first, 0, QJsonObject{{"list", QJsonArray{}}, {"end", "1"}, {"clear", 0}});
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_EQ(parser().parserState(), "2");
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("after"), nullptr);
+    auto second = link.waitForRequest("msg.member.msg.sync", 2);
+    ASSERT_NE(second, nullptr);
+    FakeLink::answer(second, 0,
+                     QJsonObject{{"list", QJsonArray{chatItem(
+                                              {.guid = "over", .msgid = bound + 1, .version = bound + 1})}},
+                                 {"end", "1"},
+                                 {"clear", 0}});
+    ASSERT_TRUE(testing_support::waitFor([] { return parser().parserState() == "1"; }));
+    settle();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("over"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("after"), nullptr);
+    UserSession::end(); // the sync's session ends with the test
+}
+
 } // namespace
