@@ -61,12 +61,13 @@ protected:
     int syncRequests() {
         return int(m_server.get(QStringLiteral("requests?cmd=") + kSync).value("requests").toArray().size());
     }
+    // The stored rows of the messages prefix1 ... prefixN, in one query.
     static int stored(const QString& prefix, int count) {
-        int found = 0;
+        QStringList guids;
         for (int i = 1; i <= count; ++i) {
-            found += int(RVMessageDBHelper::selectLocalMessagesWithGuids(prefix + QString::number(i)).size());
+            guids << prefix + QString::number(i);
         }
-        return found;
+        return int(RVMessageDBHelper::selectLocalMessagesWithGuids(guids.join(QLatin1Char(','))).size());
     }
 
     SmallDisk m_disk{8 * 1024 * 1024};
