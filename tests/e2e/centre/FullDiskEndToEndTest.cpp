@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace testing_support;
 using namespace centre_e2e;
@@ -57,12 +58,16 @@ protected:
         }
         return waitFor(condition);
     }
+    int syncRequests() {
+        return int(m_server.get(QStringLiteral("requests?cmd=") + kSync).value("requests").toArray().size());
+    }
+    // The stored rows of the messages prefix1 ... prefixN, in one query.
     static int stored(const QString& prefix, int count) {
-        int found = 0;
+        QStringList guids;
         for (int i = 1; i <= count; ++i) {
-            found += int(RVMessageDBHelper::selectLocalMessagesWithGuids(prefix + QString::number(i)).size());
+            guids << prefix + QString::number(i);
         }
-        return found;
+        return int(RVMessageDBHelper::selectLocalMessagesWithGuids(guids.join(QLatin1Char(','))).size());
     }
 
     SmallDisk m_disk{8 * 1024 * 1024};
@@ -109,6 +114,52 @@ TEST_F(FullDisk, MessagesThatCouldNotBeStoredArriveOnceThereIsRoom) {
     EXPECT_EQ(stored(QStringLiteral("full-"), kCount), kCount);
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, kCount + 2);
     EXPECT_EQ(told, 1);
+}
+
+// While the disk stays full, the sync is asked again after pauses that grow, and the pushed
+// messages that wait for it are held up to a bound; once there is room every one arrives, once.
+TEST_F(FullDisk, TheSyncWaitsLongerEachTimeAndHeldPushesStayBounded) {
+    VirtualTimeScope time;
+    RVIMClientManager::shared().loginWithUid(kUid, m_server.issueSession(kUid));
+    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    ASSERT_TRUE(RVDatabaseManager::userDatabaseForTransactionUse()->query(
+        QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, [](const auto&) {}));
+    ASSERT_TRUE(m_disk.fill());
+    push("full-1", "磁盘满时 1");
+    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "2"; }));
+
+    // The virtual seconds at which the sync asked again, over two minutes.
+    std::vector<double> asked;
+    const int before = syncRequests();
+    for (double now = 0.5; now <= 120; now += 0.5) {
+        Clock::advance(0.5);
+        // The run the step set off has failed and its retry is set.
+        ASSERT_TRUE(waitFor([] { return !RVMessagePreloadManager::shared().isSyncChatlist(); }));
+        processEvents();
+        for (int count = syncRequests() - before; int(asked.size()) < count;) {
+            asked.push_back(now);
+        }
+    }
+    ASSERT_GE(asked.size(), 4u);
+    EXPECT_LE(asked.size(), 8u) << "1, 2, 4 ... 64 s apart, not every few seconds";
+    for (size_t i = 2; i < asked.size(); ++i) {
+        EXPECT_GT(asked[i] - asked[i - 1], asked[i - 1] - asked[i - 2]) << "pause " << i;
+    }
+
+    constexpr int kCount = int(RVMessageParserManager::kMaxHeldTexts) + 20;
+    const int pushedBefore = m_shell.pushes;
+    for (int i = 2; i <= kCount; ++i) {
+        push(QStringLiteral("full-%1").arg(i), QStringLiteral("磁盘满时 %1").arg(i));
+    }
+    ASSERT_TRUE(waitFor([&] { return m_shell.pushes >= pushedBefore + kCount - 1; }));
+    EXPECT_LE(RVMessageParserManager::shared().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
+
+    m_disk.makeRoom();
+    EXPECT_TRUE(advanceUntil([&] { return stored(QStringLiteral("full-"), kCount) == kCount; }, 600))
+        << stored(QStringLiteral("full-"), kCount);
+    ASSERT_TRUE(advanceUntil([] { return RVMessageParserManager::shared().parserState() == "1"; }));
+    RVMessageParserManager::shared().waitUntilIdle();
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(kService)->unReadCount, kCount);
 }
 
 } // namespace

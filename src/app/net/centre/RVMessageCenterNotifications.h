@@ -28,8 +28,8 @@ inline const QString RVMessageCenterSyncChatlistDataFinishNoti =
 inline const QString RVMessageCenterMessagesNotStoredNoti =
     QStringLiteral("RVMessageCenterMessagesNotStoredNoti");
 
-// Pushed messages could not be stored; the parser waits in "2" until a sync has fetched them.
-// Observed by the offline sync. No object.
+// Pushed messages could not be stored, or found no room to wait; the parser waits in "2" until
+// a sync has fetched them. Observed by the offline sync. No object.
 inline const QString RVMessageCenterTextsNotStoredNoti = QStringLiteral("RVMessageCenterTextsNotStoredNoti");
 
 // The unread state of a conversation or notice group changed (read, cleared, marked unread).

@@ -58,42 +58,91 @@ void RVMessageParserManager::receivedOnlineMessage(const QString& text) {
         return;
     }
     bool live = false;
+    bool changed = false;
+    bool askSync = false;
     {
         std::lock_guard lock(m_lock);
         if (const auto session = UserSession::currentToken(); session != m_listSession) {
             clearListLocked();
             m_listSession = session;
         }
-        m_messageList.push_back(text);
-        ++m_listCounts[text];
+        if (m_messageList.size() >= kMaxHeldTexts || m_listCharacters + text.size() > kMaxHeldCharacters) {
+            dropHeldTextsLocked(&changed, &askSync);
+        } else {
+            m_messageList.push_back(text);
+            ++m_listCounts[text];
+            m_listCharacters += text.size();
+        }
         live = m_parserState == State::Live;
+    }
+    if (changed) {
+        emit parserStateChanged(textOf(State::Syncing));
+    }
+    if (askSync) {
+        askForSync();
     }
     if (live) {
         queueParseRun();
     }
 }
 
+void RVMessageParserManager::dropHeldTextsLocked(bool* changed, bool* askSync) {
+    if (!m_textsDropped) {
+        logWarning(
+            QStringLiteral("Message_Parser: %1 waiting pushed texts dropped for want of room; the sync "
+                           "fetches them")
+                .arg(m_messageList.size()));
+    }
+    // All of them, not the newest alone: a kept text stored before the sync would move the sync's
+    // start past the dropped ones.
+    clearListLocked();
+    m_textsDropped = true;
+    if (m_parserState == State::Live) {
+        setStateLocked(State::Syncing, changed);
+        *askSync = true;
+    }
+}
+
+void RVMessageParserManager::askForSync() {
+    dispatch::mainAsync(
+        [] { NotificationCenter::defaultCenter().post(RVMessageCenterTextsNotStoredNoti, {}); });
+}
+
+size_t RVMessageParserManager::heldTextCount() const {
+    std::lock_guard lock(m_lock);
+    return m_messageList.size();
+}
+
 void RVMessageParserManager::updateParserState(unsigned int state) {
     bool changed = false;
-    QString now;
+    bool askSync = false;
+    State now = State::NotReady;
     {
         std::lock_guard lock(m_lock);
         if (state == 2) {
             setStateLocked(State::Syncing, &changed);
+        } else if (state == 1 && m_textsDropped) {
+            // The run that ends now may have been past some of the dropped texts when they came.
+            m_textsDropped = false;
+            setStateLocked(State::Syncing, &changed);
+            askSync = true;
         } else if (state == 1) {
             setStateLocked(State::Live, &changed);
         } else {
             if (m_parserState == State::Live) {
                 setStateLocked(State::NotReady, &changed);
             }
-            clearListLocked();
+            clearListLocked(); // the next login syncs
         }
-        now = textOf(m_parserState);
+        now = m_parserState;
     }
     if (changed) {
-        emit parserStateChanged(now);
+        emit parserStateChanged(textOf(now));
     }
-    if (state == 1) {
+    if (askSync) {
+        askForSync();
+    }
+    if (now == State::Live) {
         queueParseRun();
     }
 }
@@ -135,6 +184,8 @@ void RVMessageParserManager::setStateLocked(State state, bool* changed) {
 void RVMessageParserManager::clearListLocked() {
     m_messageList.clear();
     m_listCounts.clear();
+    m_listCharacters = 0;
+    m_textsDropped = false;
 }
 
 void RVMessageParserManager::queueParseRun() {
@@ -214,8 +265,7 @@ void RVMessageParserManager::fetchUnstoredTextsBySync() {
         emit parserStateChanged(textOf(State::Syncing));
     }
     RVUnstoredMessagesNotice::report();
-    dispatch::mainAsync(
-        [] { NotificationCenter::defaultCenter().post(RVMessageCenterTextsNotStoredNoti, {}); });
+    askForSync();
 }
 
 template <class T>
@@ -231,10 +281,12 @@ std::vector<QString> RVMessageParserManager::takeFirstTexts(size_t limit, UserSe
     while (texts.size() < limit && !m_messageList.empty()) {
         QString text = std::move(m_messageList.front());
         m_messageList.pop_front();
+        m_listCharacters -= text.size();
         // Identical texts queued more than once are applied once.
         const auto count = m_listCounts.find(text);
         if (count != m_listCounts.end()) {
             if (count.value() > 1) {
+                m_listCharacters -= text.size() * (count.value() - 1);
                 std::erase(m_messageList, text);
             }
             m_listCounts.erase(count);

@@ -22,7 +22,8 @@
 // Turns pushed JSON texts, one at a time and in arrival order, into stored chat messages,
 // notices and revoke notes, with their chat-list rows, and announces each on the main thread.
 // Texts wait while the link is not ready ("0") or the offline sync runs ("2"); in "1" they are
-// applied at once, 0.03 s apart, on the parser's serial queue.
+// applied at once, 0.03 s apart, on the parser's serial queue. Waiting texts are bounded: past
+// the bound they are dropped, and a sync run that begins after that fetches them from the server.
 class RVMessageParserManager : public QObject, public UserSessionService, public RVPushedTextReceiver {
     Q_OBJECT
 public:
@@ -40,6 +41,12 @@ public:
     // The same state; its value is the number parserState() gives as text.
     enum class State { NotReady = 0, Live = 1, Syncing = 2 };
     [[nodiscard]] State state() const;
+
+    // The most texts that wait, and their characters together: a sync that keeps failing (a
+    // full disk) or a flood of pushes holds no more.
+    static constexpr size_t kMaxHeldTexts = 2000;
+    static constexpr qsizetype kMaxHeldCharacters = 4 * 1024 * 1024;
+    [[nodiscard]] size_t heldTextCount() const;
 
     // The pause after each text, in seconds; 0.03 by default.
     void setItemPause(double seconds) { m_itemPause = seconds; }
@@ -65,6 +72,10 @@ private:
 
     void setStateLocked(State state, bool* changed);
     void clearListLocked();
+    // The waiting texts found no room: they are dropped, and the parser waits in "2" for a run
+    // that begins after this; sets *askSync when that run must be asked for.
+    void dropHeldTextsLocked(bool* changed, bool* askSync);
+    static void askForSync();
     void queueParseRun();
     void startParserMessage();
     // Takes up to limit texts from the front of the list; identical waiting texts go with them.
@@ -86,9 +97,12 @@ private:
     void msessageTypeOfRefreshNotice(const QJsonObject& item);
     void messageTypeOfLogPullMessage(const QJsonObject& item);
 
-    mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the four below
+    mutable std::mutex m_lock; // "com.rovik.message.parser.manager.lock": guards the six below
     std::deque<QString> m_messageList;
     QHash<QString, int> m_listCounts; // how often each text waits in m_messageList
+    qsizetype m_listCharacters = 0;   // of the texts in m_messageList
+    // Texts were dropped for want of room: the sync run going now may have passed them.
+    bool m_textsDropped = false;
     State m_parserState = State::NotReady;
     UserSession::Token m_listSession = 0; // the session every waiting text was pushed in
 

@@ -276,7 +276,7 @@ void RVMessagePreloadManager::parserPerloadingData(quint64 run, const QJsonObjec
         if (isCurrent(run)) {
             logWarning(QStringLiteral("Message_Sync: a page could not be stored; the run starts again"));
             RVUnstoredMessagesNotice::report();
-            retryRequestSysn(run);
+            retryUnstoredPage(run);
         }
         return;
     }
@@ -512,6 +512,20 @@ void RVMessagePreloadManager::retryRequestSysn(quint64 run) {
         dispatch::mainAfter(
             getSyncRandomTime(), [this] { syncChatlist(); }, this);
         ++m_syncRandomTime;
+    });
+}
+
+void RVMessagePreloadManager::retryUnstoredPage(quint64 run) {
+    m_isSyncChatlist = false;
+    m_isParserSyncData = false;
+    dispatch::mainAsync([this, run] {
+        if (!isCurrent(run) || RVSignedInUser::uid() == 0) {
+            return;
+        }
+        // A store that refuses a page (a full disk) refuses it again at once: the run waits as
+        // one that did not reach its end does, longer each time.
+        dispatch::mainAfter(
+            unfinishedRunDelay(m_unfinishedRuns++), [this] { syncChatlist(); }, this);
     });
 }
 

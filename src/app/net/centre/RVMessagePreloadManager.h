@@ -49,7 +49,8 @@ public:
     static constexpr int kMaxPagesPerRun = 500;
     // The pause after the n-th run in a row that ended without reaching the end: 1 s, doubled
     // each time up to kMaxUnfinishedRunDelay, so a server that never ends a sync is asked a few
-    // pages an hour, not thousands a minute, while a long history goes on at once.
+    // pages an hour, not thousands a minute, while a long history goes on at once. A run whose
+    // page the store refused (a full disk) waits as long.
     [[nodiscard]] static double unfinishedRunDelay(int runs);
     static constexpr double kMaxUnfinishedRunDelay = 600;
 
@@ -89,6 +90,8 @@ private:
     void announceStored(const std::vector<std::shared_ptr<RVMessageItem>>& messages);
     void finish(quint64 run);
     void retryRequestSysn(quint64 run);
+    // Starts the run again after a page the store refused, after unfinishedRunDelay().
+    void retryUnstoredPage(quint64 run);
     // Ends the active run where it stands: its replies are ignored, its retries cancelled.
     void dropRun();
     // The user's store was found damaged and replaced by an empty one: forget every sync point

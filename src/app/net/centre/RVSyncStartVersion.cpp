@@ -81,21 +81,29 @@ std::vector<qint64> RVSyncStartVersion::versionsIn(const QJsonArray& list) {
 
 qint64 RVSyncStartVersion::reachedVersion(qint64 start, bool cleared, std::vector<qint64> versions) {
     std::sort(versions.begin(), versions.end());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
+    // A clear says that the server holds less than start: nothing far past it is its history.
     const qint64 limit = cleared && start > 0 ? reachOf(start) : std::numeric_limits<qint64>::max();
     qint64 reached = cleared ? 0 : start;
-    bool first = true;
-    for (const qint64 version : versions) {
+    bool taken = false;
+    for (size_t i = 0; i < versions.size(); ++i) {
+        const qint64 version = versions[i];
         if (version <= reached) {
             continue;
         }
-        if (version > limit || (!first && version > reachOf(reached))) {
-            logWarning(QStringLiteral("Message_Sync: version %1 is far past the others; the sync stays at %2")
+        // A server started again goes on from a point well past its old one, and from there one
+        // by one: a long step counts only when the server shows the next version close behind it.
+        const bool followed = i + 1 < versions.size() && versions[i + 1] <= reachOf(version);
+        if (version > limit || (version > reachOf(reached) && !followed)) {
+            logWarning(QStringLiteral("Message_Sync: version %1 is far past what the server has shown; the "
+                                      "sync stays at %2")
                            .arg(version)
                            .arg(reached));
-            break;
+            // A clear that shows nothing of a history below start is not taken either.
+            return cleared && !taken ? start : reached;
         }
         reached = version;
-        first = false;
+        taken = true;
     }
     return reached;
 }

@@ -33,12 +33,14 @@ public:
     [[nodiscard]] static qint64 highestVersionIn(const QJsonArray& list);
     // The readable versions of the chat messages and notices of a sync page.
     [[nodiscard]] static std::vector<qint64> versionsIn(const QJsonArray& list);
-    // How far a run that started at start and delivered these versions has brought the sync.
-    // Versions come one event at a time, so the run's versions are followed up from the start in
-    // steps of at most kMaxPushedVersionLead; one far past the others ends the chain. The first
-    // step may be longer: a server started again may go on from a point well past the old one.
-    // A cleared run replays the server's whole history: its versions are taken from its lowest
-    // on, but never far past start, as the clear said that the server holds less than start.
+    // How far a run that started at start and delivered these versions has brought the sync, by
+    // one rule for every page: versions come one event at a time, so they are followed up from
+    // what the server has shown (start, or for a cleared run the beginning of its history) in steps
+    // of at most kMaxPushedVersionLead. A longer step, as a server started again takes, counts
+    // only when the next version follows within that lead: a version alone far past the others
+    // ends the chain. A cleared run replays the server's whole history, which the clear said
+    // lies below start: nothing far past start is taken, and a clear whose first version is
+    // already out of reach leaves the sync at start.
     [[nodiscard]] static qint64 reachedVersion(qint64 start, bool cleared, std::vector<qint64> versions);
     // Forgets the confirmed version: the user's store was replaced by an empty one.
     static void reset(qint64 uid);

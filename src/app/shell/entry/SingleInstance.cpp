@@ -14,9 +14,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -30,11 +32,8 @@ constexpr qint64 kMaxSocketNote = 4096;
 } // namespace
 
 SingleInstance::SingleInstance(const QString& home)
-    : m_socketPath(socketPath(home)), m_notePath(home + kSocketNote),
-      m_lock(home + QStringLiteral("/lanxu.lock")) {
-    // A live client holds its home however long it runs; only a dead one's lock is stale.
-    m_lock.setStaleLockTime(0);
-}
+    : m_socketPath(socketPath(home)), m_notePath(home + kSocketNote), m_home(home),
+      m_lock(home + QStringLiteral("/lanxu.lock")) {}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -71,17 +70,35 @@ std::optional<QStringList> SingleInstance::parseMessage(const QByteArray& line) 
 }
 
 SingleInstance::Claim SingleInstance::claim(const QStringList& arguments) {
-    if (m_lock.tryLock(0)) {
-        // Once events are handled, where a second start is answered at once: one that finds this
-        // client listening knows it is up and waits for its answer only a few seconds.
-        QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
-        return Claim::First;
+    switch (m_lock.tryLock()) {
+    case ProcessLockFile::Result::Taken:
+        return taken();
+    case ProcessLockFile::Result::HeldElsewhere:
+        return handOver(arguments);
+    case ProcessLockFile::Result::Failed:
+        break;
     }
-    if (m_lock.error() != QLockFile::LockFailedError) {
-        m_error = QStringLiteral("cannot lock %1").arg(m_lock.fileName());
-        return Claim::Failed;
+    return lockFailed();
+}
+
+SingleInstance::Claim SingleInstance::lockFailed() {
+    m_error = QStringLiteral("cannot lock this home: %1").arg(m_lock.error());
+    return Claim::Failed;
+}
+
+SingleInstance::Claim SingleInstance::taken() {
+    // The lock's own note may still fit on a disk that has no room for anything else.
+    const QStorageInfo disk(m_home);
+    m_homeFull = m_lock.diskFull() || (disk.isValid() && disk.bytesAvailable() <= 0);
+    if (m_homeFull) {
+        m_homeWarning = ProcessLockFile::failureText(ENOSPC, m_home);
+    } else if (!m_lock.noteError().isEmpty()) {
+        m_homeWarning = m_lock.noteError();
     }
-    return handOver(arguments);
+    // Once events are handled, where a second start is answered at once: one that finds this
+    // client listening knows it is up and waits for its answer only a few seconds.
+    QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
+    return Claim::First;
 }
 
 void SingleInstance::listen() {
@@ -104,9 +121,9 @@ void SingleInstance::listen() {
     // the home, which both share, says where this client listens.
     QFile note(m_notePath);
     if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        note.write(QFile::encodeName(m_server->fullServerName())) < 0) {
-        logWarning(QStringLiteral("cannot write %1: a second start elsewhere may not find this client")
-                       .arg(m_notePath));
+        note.write(QFile::encodeName(m_server->fullServerName())) < 0 || !note.flush()) {
+        logWarning(QStringLiteral("cannot write %1 (%2): a second start elsewhere may not find this client")
+                       .arg(m_notePath, note.errorString()));
     }
 }
 
@@ -124,14 +141,14 @@ QString SingleInstance::listeningSocket() const {
 }
 
 SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
-    qint64 holder = 0;
-    QString host, application;
-    (void)m_lock.getLockInfo(&holder, &host, &application);
+    const qint64 pid = m_lock.holder();
+    // A client on a full disk may have had no room to write its number.
+    const QString holder =
+        pid > 0 ? QStringLiteral("process %1").arg(pid) : QStringLiteral("another process");
     const QString socketPath = listeningSocket();
     if (socketPath.isEmpty()) {
-        m_error =
-            QStringLiteral("this home is in use by process %1, and there is no runtime folder to reach it")
-                .arg(holder);
+        m_error = QStringLiteral("this home is in use by %1, and there is no runtime folder to reach it")
+                      .arg(holder);
         return Claim::Failed;
     }
     // The holder listens once its start-up has reached the event loop: it is given until
@@ -147,12 +164,16 @@ SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
             break;
         }
         // The holder may have died meanwhile: its home is then this process's.
-        if (m_lock.tryLock(0)) {
-            QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
-            return Claim::First;
+        switch (m_lock.tryLock()) {
+        case ProcessLockFile::Result::Taken:
+            return taken();
+        case ProcessLockFile::Result::Failed:
+            return lockFailed();
+        case ProcessLockFile::Result::HeldElsewhere:
+            break;
         }
         if (startingUp.hasExpired()) {
-            m_error = QStringLiteral("this home is in use by process %1, which does not answer").arg(holder);
+            m_error = QStringLiteral("this home is in use by %1, which does not answer").arg(holder);
             return Claim::NotAnswered;
         }
         QThread::msleep(kRetryMs);
@@ -168,7 +189,7 @@ SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
         }
     }
     if (socket.readLine(kAnswer.size() + 1) != kAnswer) {
-        m_error = QStringLiteral("the client on this home (process %1) does not answer").arg(holder);
+        m_error = QStringLiteral("the client on this home (%1) does not answer").arg(holder);
         return Claim::NotAnswered;
     }
     return Claim::HandedOver;

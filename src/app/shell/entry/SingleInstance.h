@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ProcessLockFile.h"
+
 #include <QList>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,12 +14,12 @@ class QLocalServer;
 class QLocalSocket;
 
 // One client per home: two on one home would sign in turn about and write one store. The first
-// start holds a lock file in the home (a dead client's lock is taken over) and, once it handles
-// events, listens on a local socket named after the home in the user's runtime folder, and notes
-// that socket's path in the home; a second start hands its arguments to it there (wherever its
-// own runtime folder is) and ends. A peer on that socket is another program of
-// the user's: what it sends is read within a size and a time, and a silent one gives way to the
-// next. Main thread.
+// start holds a lock file in the home (a dead client's lock is taken over, on a full disk too)
+// and, once it handles events, listens on a local socket named after the home in the user's
+// runtime folder, and notes that socket's path in the home; a second start hands its arguments
+// to it there (wherever its own runtime folder is) and ends. A peer on that socket is another
+// program of the user's: what it sends is read within a size and a time, and a silent one gives
+// way to the next. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,10 @@ public:
     Claim claim(const QStringList& arguments);
     // Why the claim failed or was not answered.
     [[nodiscard]] QString error() const { return m_error; }
+    // After a First claim: whether the home's disk has no room left (the client runs on what the
+    // home holds), and why the home cannot be written, in words; empty when it can.
+    [[nodiscard]] bool homeFull() const { return m_homeFull; }
+    [[nodiscard]] QString homeWarning() const { return m_homeWarning; }
 
     // The socket of the client on that home; empty without a runtime folder.
     [[nodiscard]] static QString socketPath(const QString& home);
@@ -56,6 +61,8 @@ signals:
     void anotherStart(const QStringList& arguments);
 
 private:
+    Claim taken();
+    Claim lockFailed();
     void listen();
     Claim handOver(const QStringList& arguments);
     // Where the client holding the home listens: as its note in the home says, else the socket
@@ -67,8 +74,11 @@ private:
 
     QString m_socketPath;
     QString m_notePath;
+    QString m_home;
     QString m_error;
-    QLockFile m_lock;
+    QString m_homeWarning;
+    bool m_homeFull = false;
+    ProcessLockFile m_lock;
     // After the lock: it goes first, so its socket file is never removed under a next client.
     std::unique_ptr<QLocalServer> m_server;
     QList<QLocalSocket*> m_peers; // oldest first; owned by the server

@@ -19,6 +19,7 @@
 #include "RVBootingProtection.h"
 #include "RVDatabaseManager.h"
 #include "RVLoggerManager.h"
+#include "RVUnstoredMessagesNotice.h"
 #include "SingleInstance.h"
 #include "SystemFont.h"
 #include "UIViewController.h"
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     SingleInstance instance(Paths::home());
     switch (instance.claim(arguments.mid(1))) {
     case SingleInstance::Claim::First:
+        if (!instance.homeWarning().isEmpty()) {
+            // What the home holds is shown; what comes is kept where there is room, or fetched again.
+            std::fprintf(stderr, "lanxu: %s; starting with what the home holds\n",
+                         qPrintable(instance.homeWarning()));
+        }
         break;
     case SingleInstance::Claim::HandedOver:
         return 0;
@@ -139,6 +145,10 @@ int main(int argc, char** argv) {
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     AppState::shared().becomeActive();
+    if (instance.homeFull()) {
+        // Once, as when a message finds no room; over the first screen, once that is drawn.
+        dispatch::afterFirstFrame([] { RVUnstoredMessagesNotice::report(); });
+    }
     UIWindow& window = *delegate.window();
     FirstFrameGateOpener gateOpener(&window);
     dispatch::afterFirstFrame([launchImages] { LaunchImages::keep(launchImages); });

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace centre_test;
@@ -430,6 +431,96 @@ TEST_F(MessageParserTest, TextsTheStoreRefusesAreFetchedBySyncOnceItTakesThemAga
         EXPECT_EQ(RVMessageDBHelper::selectLocalMessagesWithGuids(guid).size(), 1u) << guid;
     }
     EXPECT_EQ(unreadOf(20001), 4);
+    UserSession::end(); // the sync's session ends with the test
+}
+
+// Texts that wait past the bound are dropped, all of them, so none is stored before the sync
+// fetches them; the run under way may have passed them, so the parser waits for one more run, which
+// begins after the drop, before it applies what waited since.
+TEST_F(MessageParserTest, TextsPastTheBoundAreLeftToASyncRunThatBeginsAfterThem) {
+    VirtualTimeScope time;
+    FakeLink link;
+    parser().updateParserState(2);
+    RVMessagePreloadManager::shared().syncChatlist();
+    auto first = link.waitForRequest("msg.member.msg.sync");
+    ASSERT_NE(first, nullptr);
+    const qint64 bound = qint64(RVMessageParserManager::kMaxHeldTexts);
+    for (qint64 id = 1; id <= bound; ++id) {
+        parser().receivedOnlineMessage(
+            chatText({.guid = QStringLiteral("held-%1").arg(id), .msgid = id, .version = id}));
+    }
+    EXPECT_EQ(parser().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
+    parser().receivedOnlineMessage(chatText({.guid = "over", .msgid = bound + 1, .version = bound + 1}));
+    EXPECT_EQ(parser().heldTextCount(), 0u);
+    parser().receivedOnlineMessage(chatText({.guid = "after", .msgid = bound + 2, .version = bound + 2}));
+
+    FakeLink::answer(first, 0, QJsonObject{{"list", QJsonArray{}}, {"end", "1"}, {"clear", 0}});
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_EQ(parser().parserState(), "2");
+    EXPECT_EQ(RVMessageDBHelper::selectMessageWithGuid("after"), nullptr);
+    auto second = link.waitForRequest("msg.member.msg.sync", 2);
+    ASSERT_NE(second, nullptr);
+    FakeLink::answer(second, 0,
+                     QJsonObject{{"list", QJsonArray{chatItem(
+                                              {.guid = "over", .msgid = bound + 1, .version = bound + 1})}},
+                                 {"end", "1"},
+                                 {"clear", 0}});
+    ASSERT_TRUE(testing_support::waitFor([] { return parser().parserState() == "1"; }));
+    settle();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("over"), nullptr);
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("after"), nullptr);
+    UserSession::end(); // the sync's session ends with the test
+}
+
+// A flood of pushes faster than the store takes them, while live: past the bound the waiting texts
+// are dropped and the parser waits in "2" for the sync it asks for, which brings them.
+TEST_F(MessageParserTest, AFloodWhileLiveIsLeftToTheSync) {
+    VirtualTimeScope time;
+    FakeLink link;
+    RVMessagePreloadManager::shared(); // the sync that fetches what the parser dropped
+    parser().updateParserState(1);
+    std::promise<void> release;
+    std::promise<void> holding;
+    std::thread store([&] {
+        RVDatabaseManager::runUserTransaction([&](const auto&) {
+            holding.set_value();
+            release.get_future().wait();
+            return true;
+        });
+    });
+    holding.get_future().wait(); // the parse run now waits for the store
+    parser().receivedOnlineMessage(chatText({.guid = "first", .msgid = 1, .version = 1}));
+    ASSERT_TRUE(testing_support::waitFor([] { return parser().heldTextCount() == 0; })); // taken
+    const qint64 flood = qint64(RVMessageParserManager::kMaxHeldTexts) + 1;
+    for (qint64 id = 2; id <= flood + 1; ++id) {
+        parser().receivedOnlineMessage(
+            chatText({.guid = QStringLiteral("flood-%1").arg(id), .msgid = id, .version = id}));
+    }
+    EXPECT_EQ(parser().parserState(), "2");
+    EXPECT_LT(parser().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
+    release.set_value();
+    store.join();
+    settle();
+    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("first"), nullptr);
+
+    auto sync = link.waitForRequest("msg.member.msg.sync");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->paramer.value("max_ver"), "1");
+    const QJsonArray missed{
+        chatItem({.guid = "flood-2", .msgid = 2, .version = 2}),
+        chatItem(
+            {.guid = QStringLiteral("flood-%1").arg(flood + 1), .msgid = flood + 1, .version = flood + 1})};
+    FakeLink::answer(sync, 0, QJsonObject{{"list", missed}, {"end", "1"}, {"clear", 0}});
+    // The drop keeps the parser for one more run, which any drop asks for.
+    auto next = link.waitForRequest("msg.member.msg.sync", 2);
+    ASSERT_NE(next, nullptr);
+    FakeLink::answer(next, 0, QJsonObject{{"list", QJsonArray{}}, {"end", "1"}, {"clear", 0}});
+    ASSERT_TRUE(testing_support::waitFor([] { return parser().parserState() == "1"; }));
+    settle();
+    for (const QString& guid : {QStringLiteral("flood-2"), QStringLiteral("flood-%1").arg(flood + 1)}) {
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(guid), nullptr) << guid.toStdString();
+    }
     UserSession::end(); // the sync's session ends with the test
 }
 

@@ -394,34 +394,48 @@ TEST_F(MessageSyncTest, AClearKeepsEveryStoredMessageAndTakesOnlyTheServersCopie
     answerSync(3, page({}, true));
 }
 
-// A page that reaches far past what the server said it holds does not become the position: after
-// a forged clear with one item at version 9,000,000,000 the next run asks from the start, and the
-// honest server's answer leaves every message once.
-TEST_F(MessageSyncTest, AFarVersionOnAClearingPageIsNotTakenAsThePosition) {
+// A version alone far past what the server has shown does not become the position, on an ordinary
+// page or on a forged clearing page: the next run asks from where the server's own pages brought
+// the sync, and the honest server's answer goes on from there.
+TEST_F(MessageSyncTest, AFarVersionAloneIsNotTakenAsThePositionOnAnyPage) {
     preload().syncChatlist();
     answerSync(1, page(chats(20001, 1, 10), true));
     ASSERT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 10);
 
+    const struct {
+        const char* name;
+        int clear;
+    } pages[] = {{"an ordinary page", 0}, {"a forged clearing page", 1}};
+    size_t request = 1;
+    for (const auto& far : pages) {
+        SCOPED_TRACE(far.name);
+        parser().updateParserState(2);
+        preload().syncChatlist();
+        const QJsonObject item = chatItem({.guid = QStringLiteral("far-%1").arg(far.clear),
+                                           .msgid = 11 + far.clear,
+                                           .version = 10 + 9'000'000'000});
+        const auto asked = answerSync(++request, page({item}, true, {}, far.clear));
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->paramer.value("max_ver"), "10");
+        EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 10);
+    }
     parser().updateParserState(2);
     preload().syncChatlist();
-    answerSync(2, page({chatItem({.guid = "far", .msgid = 11, .version = 9'000'000'000})}, true, {}, 1));
-    EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 0);
-    parser().updateParserState(2);
-    preload().syncChatlist();
-    const auto next = m_link.waitForRequest("msg.member.msg.sync", 3);
+    const auto next = answerSync(++request, page(chats(20001, 11, 2), true));
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->paramer.value("max_ver"), "0");
-    answerSync(3, page(chats(20001, 1, 12), true));
+    EXPECT_EQ(next->paramer.value("max_ver"), "10");
     EXPECT_EQ(RVSyncStartVersion::confirmedVersion(kUid), 12);
     for (qint64 id = 1; id <= 12; ++id) {
         EXPECT_EQ(RVMessageDBHelper::selectLocalMessagesWithGuids(QStringLiteral("m%1").arg(id)).size(), 1u)
             << id;
     }
-    EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid("far"), nullptr) << "kept, but not as a position";
-    EXPECT_EQ(unreadOf(20001), 12);
+    for (const char* kept : {"far-0", "far-1"}) {
+        EXPECT_NE(RVMessageDBHelper::selectMessageWithGuid(kept), nullptr)
+            << kept << ": kept, not a position";
+    }
 }
 
-TEST(SyncReachedVersion, FollowsTheVersionsUpFromTheStartInSmallSteps) {
+TEST(SyncReachedVersion, FollowsTheVersionsUpFromWhatTheServerHasShownInSmallSteps) {
     constexpr qint64 kFar = 9'000'000'000;
     constexpr qint64 kClock = 1'800'000'000'000;
     const struct {
@@ -434,10 +448,14 @@ TEST(SyncReachedVersion, FollowsTheVersionsUpFromTheStartInSmallSteps) {
         {"the next versions", 175, false, {178, 176, 177}, 178},
         {"nothing new", 175, false, {}, 175},
         {"one far past the others", 175, false, {176, 177, kFar}, 177},
+        {"one far version alone", 175, false, {175 + kFar}, 175},
+        {"one far version twice", 175, false, {175 + kFar, 175 + kFar}, 175},
         {"a server going on past the clock", 175, false, {kClock, kClock + 1}, kClock + 1},
+        {"a server started again between pages", 175, false, {176, kClock, kClock + 1}, kClock + 1},
         {"a first sync", 0, false, {kClock, kClock + 2}, kClock + 2},
         {"a server restored from an older copy", 175, true, {3, 1, 2, 165}, 165},
-        {"a clear with one far version", 175, true, {kFar}, 0},
+        {"a forged clear with one far version", 175, true, {kFar}, 175},
+        {"a forged clear with far versions in a row", 175, true, {kFar, kFar + 1}, 175},
         {"a clear with a far version among others", 175, true, {1, 2, kFar}, 2},
         {"a clear after a first sync", 0, true, {kClock, kClock + 1}, kClock + 1},
     };

@@ -3,6 +3,7 @@
 #include "SingleInstance.h"
 
 #include "Clock.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -84,6 +85,31 @@ TEST(SingleInstance, TheLockOfAKilledClientDoesNotKeepTheNextOut) {
     Client next(home.path(), shot);
     EXPECT_TRUE(runs(shot)) << next.process().readAllStandardError().constData();
     EXPECT_EQ(next.process().state(), QProcess::Running);
+}
+
+// The disk of the home filled up after a client on it was killed: the next start takes the home
+// over all the same, runs on what it holds and says why nothing new can be kept.
+TEST(SingleInstance, AClientStartsOnAFullHomeThatAKilledClientLeftAndSaysTheDiskIsFull) {
+    testing_support::SmallDisk disk(32 * 1024 * 1024);
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << "no small file system can be made here: " << disk.error().toStdString();
+    }
+    QTemporaryDir pictures; // off the small disk: the pictures need room it has not
+    const QString home = disk.path() + "/home";
+    const QString shot = pictures.path() + "/window.png";
+    {
+        Client killed(home, shot);
+        ASSERT_TRUE(runs(shot)) << killed.process().readAllStandardError().constData();
+    }
+    ASSERT_TRUE(QFile::remove(shot));
+    ASSERT_TRUE(disk.fill());
+
+    Client next(home, shot);
+    EXPECT_TRUE(runs(shot)) << next.process().readAllStandardError().constData();
+    EXPECT_EQ(next.process().state(), QProcess::Running);
+    const QString said = QString::fromLocal8Bit(next.process().readAllStandardError());
+    EXPECT_TRUE(said.contains("lanxu: the disk is full at " + home)) << said.toStdString();
+    EXPECT_FALSE(said.contains("in use")) << said.toStdString();
 }
 
 class FirstClient : public ::testing::Test {
