@@ -238,8 +238,9 @@ TEST_F(MediaPreviewTest, AHostileAnswerIsStoppedWithinItsBoundsAndOnlyATapAsksAg
         WQMediaPreviewFetcher::shared().fetch(url, row.kind, row.statedSize, false, nullptr,
                                               [&outcome](Outcome answer) { outcome = answer; });
         if (row.stalls) {
-            // Stopped by the download's watch, not by a bound.
-            ASSERT_TRUE(waitFor([&] { return Clock::pendingCount() > pendingBefore; }));
+            // Stopped by the download's watch, not by a bound, once the trickle has begun.
+            ASSERT_TRUE(waitFor(
+                [&] { return Clock::pendingCount() > pendingBefore && !own.requestsFor(path).empty(); }));
             EXPECT_FALSE(outcome.has_value());
             Clock::advance(RVHttpSession::kStallSeconds + 0.1);
         }
