@@ -27,6 +27,10 @@ QString WQMediaPreviewFetcher::cachePath(const QUrl& url) {
     return ImageLoader::shared().cachePathForURL(url);
 }
 
+bool WQMediaPreviewFetcher::isKept(const QUrl& url) {
+    return server_picture_url::isAllowed(url) && QFileInfo(cachePath(url)).isFile();
+}
+
 qint64 WQMediaPreviewFetcher::maxBytes(Kind kind) {
     return kind == Kind::Poster ? kMaxPosterBytes : kMaxThumbnailBytes;
 }
@@ -41,7 +45,7 @@ WQMediaPreviewFetcher::Ticket WQMediaPreviewFetcher::fetch(const QUrl& url, Kind
         answerSoon(std::move(waiter), Outcome::Failed);
         return ticket;
     }
-    if (QFileInfo(cachePath(url)).isFile()) {
+    if (isKept(url)) {
         answerSoon(std::move(waiter), Outcome::Kept);
         return ticket;
     }

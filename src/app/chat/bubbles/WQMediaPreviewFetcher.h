@@ -42,6 +42,8 @@ public:
     // Drops the answer; the download goes on, so what it brings is kept for the next opening.
     void cancel(Ticket ticket);
     [[nodiscard]] static QString cachePath(const QUrl& url);
+    // Whether the file is in the cache: a bubble shows it at once, without asking fetch().
+    [[nodiscard]] static bool isKept(const QUrl& url);
     [[nodiscard]] static qint64 maxBytes(Kind kind);
 
 private:

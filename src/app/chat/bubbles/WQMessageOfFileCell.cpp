@@ -119,24 +119,31 @@ void WQMessageOfFileCell::configIcon(quint32 fileType) {
 void WQMessageOfFileCell::loadThumbnail(bool tapped) {
     const Message& m = message();
     const QUrl url(WQMessageUtility::resizeImageSizeWithImageUrl(m->fileurl, 1));
+    if (WQMediaPreviewFetcher::isKept(url)) {
+        showThumbnail(url);
+        return;
+    }
     m_typeImageView->cancelCurrentImageLoad();
     m_typeImageView->setImage(solidImage(kThumbnailPlaceholder));
     m_thumbnailShown = false;
     m_thumbnailTicket = WQMediaPreviewFetcher::shared().fetch(
         url, WQMediaPreviewFetcher::Kind::Thumbnail, m->filesize, tapped, this,
-        [this, url, guid = m->guid](WQMediaPreviewFetcher::Outcome outcome) {
+        [this, url](WQMediaPreviewFetcher::Outcome outcome) {
             m_thumbnailTicket = 0;
-            if (outcome != WQMediaPreviewFetcher::Outcome::Kept) {
-                return;
+            if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
+                showThumbnail(url);
             }
-            m_thumbnailShown = true;
-            m_typeImageView->setImageWithFile(WQMediaPreviewFetcher::cachePath(url),
-                                              solidImage(kThumbnailPlaceholder),
-                                              [guid](const QImage& image, const QString&, const QUrl&) {
-                                                  if (!image.isNull()) {
-                                                      RVChatCache::shared().setThumbnailForCell(guid, image);
-                                                  }
-                                              });
+        });
+}
+
+void WQMessageOfFileCell::showThumbnail(const QUrl& url) {
+    m_thumbnailShown = true;
+    m_typeImageView->setImageWithFile(
+        WQMediaPreviewFetcher::cachePath(url), solidImage(kThumbnailPlaceholder),
+        [guid = message()->guid](const QImage& image, const QString&, const QUrl&) {
+            if (!image.isNull()) {
+                RVChatCache::shared().setThumbnailForCell(guid, image);
+            }
         });
 }
 

@@ -46,6 +46,7 @@ private:
     void configIcon(quint32 fileType);
     // A picture file's reduced copy, as the picture row loads it (WQMediaPreviewFetcher).
     void loadThumbnail(bool tapped);
+    void showThumbnail(const QUrl& url);
     void layoutIcon(int lift);
     void layoutBubble();
     WQUploadProgressView* uploadProgressView();

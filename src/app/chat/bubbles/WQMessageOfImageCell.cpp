@@ -112,6 +112,10 @@ void WQMessageOfImageCell::loadImageViewContent(bool tapped) {
 void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize, bool tapped,
                                               std::function<void(const QString& path)> show) {
     cancelNetworkPicture();
+    if (WQMediaPreviewFetcher::isKept(url)) {
+        show(WQMediaPreviewFetcher::cachePath(url));
+        return;
+    }
     m_msgImageView->cancelCurrentImageLoad();
     m_msgImageView->setImage({});
     startLoadIndicator();

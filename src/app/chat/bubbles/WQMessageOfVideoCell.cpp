@@ -98,6 +98,10 @@ void WQMessageOfVideoCell::loadPoster(int width, int height, bool tapped) {
         return;
     }
     const QUrl url(serverPosterURL(m->fileurl, width, height));
+    if (WQMediaPreviewFetcher::isKept(url)) {
+        showServerPoster(url);
+        return;
+    }
     m_videoImageView->setImage({});
     m_posterTicket =
         WQMediaPreviewFetcher::shared().fetch(url, WQMediaPreviewFetcher::Kind::Poster, m->filesize, tapped,

@@ -109,6 +109,10 @@ QImage ImageLoader::imageFromMemoryCache(const QUrl& url) const {
     return server_picture_url::isAllowed(url) ? memoryImage(keyFor(url)) : QImage();
 }
 
+QImage ImageLoader::fileImageFromMemoryCache(const QString& path) const {
+    return path.isEmpty() ? QImage() : memoryImage(keyFor(QUrl::fromLocalFile(path)));
+}
+
 QImage ImageLoader::memoryImage(const QString& key) const {
     const QImage* image = m_memory.object(key);
     return image ? *image : QImage();

@@ -48,6 +48,8 @@ public:
     void cancel(Token token);
 
     [[nodiscard]] QImage imageFromMemoryCache(const QUrl& url) const;
+    // The same for a picture file of the app's own, as loadFileImage keeps it.
+    [[nodiscard]] QImage fileImageFromMemoryCache(const QString& path) const;
     // Synchronous probe: true when the URL's file is in the disk cache.
     [[nodiscard]] bool diskImageExistsForURL(const QUrl& url) const;
     [[nodiscard]] QString cachePathForURL(const QUrl& url) const;

@@ -119,6 +119,15 @@ void UIImageView::setImageWithFile(const QString& path, const QImage& placeholde
     const quint64 previous = std::exchange(m_loadToken, 0);
     const QUrl url = QUrl::fromLocalFile(path);
     m_url = url;
+    const QImage cached = loader.fileImageFromMemoryCache(path);
+    if (!cached.isNull()) {
+        loader.cancel(previous);
+        setImage(cached);
+        if (completion) {
+            dispatch::mainAsync([completion, cached, url] { completion(cached, {}, url); }, this);
+        }
+        return;
+    }
     setImage(placeholder);
     m_loadToken = loader.loadFileImage(
         path,

@@ -53,6 +53,7 @@ struct MediaRow {
     std::function<QString(const RVMessageItem&)> previewUrl;
     std::function<std::unique_ptr<WQBaseMessageCell>(const Message&)> bind;
     std::function<UIImageView*(WQBaseMessageCell*)> view;
+    bool animated = false; // an animated view starts its picture afresh at each configure
 };
 
 template <typename Cell> std::function<std::unique_ptr<WQBaseMessageCell>(const Message&)> binder() {
@@ -93,7 +94,8 @@ QList<MediaRow> mediaRows() {
          [picture](const QString& fileurl) { return picture(3, {})(fileurl + QStringLiteral(".gif")); },
          [](const RVMessageItem& m) { return WQMessageOfGifImageCell::networkURLForMessage(m); },
          binder<WQMessageOfGifImageCell>(),
-         [](WQBaseMessageCell* cell) { return static_cast<WQMessageOfImageCell*>(cell)->msgImageView(); }},
+         [](WQBaseMessageCell* cell) { return static_cast<WQMessageOfImageCell*>(cell)->msgImageView(); },
+         true},
         {"picture file's reduced copy",
          [picture](const QString& fileurl) {
              return picture(6, QStringLiteral("截图.png"))(fileurl + QStringLiteral(".png"));
@@ -153,6 +155,11 @@ TEST_F(MediaPreviewTest, APreviewElsewhereWaitsForATapAndEachIsFetchedOnceAcross
         auto ownRow = row.bind(ours);
         ASSERT_TRUE(waitFor([&] { return showsRed(row.view(ownRow.get())); }));
         EXPECT_FALSE(showsRed(row.view(foreignRow.get())));
+        if (!row.animated) {
+            // A table reload configures the row again: its picture stays, not a flash of nothing.
+            ownRow->configChateMessageCell(ours, IndexPath::forRow(0, 0), 1, false);
+            EXPECT_TRUE(showsRed(row.view(ownRow.get())));
+        }
         EXPECT_TRUE(elsewhere.requestsFor(foreignPath).empty()) << "fetched without a tap";
 
         foreignRow->loadPreviewOnTap();
