@@ -33,16 +33,24 @@
 #include "WQBrowserContainerController.h"
 #include "WQImagePreviewController.h"
 #include "WQMT_BaseChatController.h"
+#include "WQMediaPreviewFetcher.h"
 #include "WQMessageOfFileCell.h"
 #include "WQMessageOfImageCell.h"
 #include "WQMessageOfMapCell.h"
+#include "WQMessageOfVideoCell.h"
+#include "WQMessageUtility.h"
 #include "WQStaticMapURL.h"
 #include "WQStretchableImageView.h"
 
+#include "HttpTestServer.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTest>
+
+#include <optional>
 
 using namespace testing_support;
 
@@ -134,15 +142,18 @@ protected:
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
 
+    // A message of that kind from customer service; its guid under the kind.
+    void pushKind(const char* kind, QJsonObject body) {
+        body.insert("uid", kUid);
+        body.insert("from", kService);
+        const QJsonObject answer = harness.post("push", body);
+        ASSERT_FALSE(answer.value("guid").toString().isEmpty()) << kind;
+        guids.insert(QString::fromLatin1(kind), answer.value("guid").toString());
+    }
+
     // One of each kind from customer service; their guids by kind.
     void pushEveryKind() {
-        const auto push = [this](const char* kind, QJsonObject body) {
-            body.insert("uid", kUid);
-            body.insert("from", kService);
-            const QJsonObject answer = harness.post("push", body);
-            ASSERT_FALSE(answer.value("guid").toString().isEmpty()) << kind;
-            guids.insert(QString::fromLatin1(kind), answer.value("guid").toString());
-        };
+        const auto push = [this](const char* kind, const QJsonObject& body) { pushKind(kind, body); };
         push("picture", {{"type", 3}, {"file", "photo.jpg"}});
         push("gif", {{"type", 3}, {"file", "anim.gif"}});
         push("video", {{"type", 8}, {"file", "clip.mp4"}});
@@ -350,4 +361,114 @@ TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMe
     EXPECT_TRUE(!send.isEmpty() && send.first().startsWith(QStringLiteral("Button '发送给")))
         << send.join(", ").toStdString();
     saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-menu-%1").arg(device));
+}
+
+// A server beside the platform's that messages name: a video's poster there never ends, a
+// picture's reduced copy there is whole. Opening the chat asks it nothing; the tap that opens the
+// video fetches its poster, which is stopped (nothing of it kept) and not asked again by the next
+// opening; "点击加载" fetches the picture's. At that next opening every preview the chat showed,
+// the platform server's too, comes from the cache (pictures put there in their place show), not
+// from another fetch.
+TEST_F(ChatMediaEndToEnd, PreviewsElsewhereWaitForATapAndNoneIsFetchedAgainAtTheNextOpening) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    HttpTestServer elsewhere;
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    guids.clear();
+    pushKind("video", {{"type", 8}, {"file", "clip.mp4"}});
+    pushKind("picture", {{"type", 3}, {"file", "photo.jpg"}});
+    pushKind("far video",
+             {{"type", 8},
+              {"content", QJsonObject{{"url", elsewhere.url("/files/far.mp4").toString()}, {"size", 1000}}}});
+    pushKind("far picture", {{"type", 3},
+                             {"content", QJsonObject{{"url", elsewhere.url("/files/far.jpg").toString()},
+                                                     {"size", 200000},
+                                                     {"width", 800},
+                                                     {"height", 600}}}});
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
+    const auto stored = [this](const char* kind) {
+        return RVMessageDBHelper::selectMessageWithGuid(guids.value(QString::fromLatin1(kind)));
+    };
+    const auto posterOf = [](const Message& video) {
+        const QStringList size = WQMessageUtility::calculateCellVideoSizeWithMessage(*video);
+        return QUrl(WQMessageOfVideoCell::serverPosterURL(video->fileurl, int(size.value(0).toFloat()),
+                                                          int(size.value(1).toFloat())));
+    };
+    const auto reducedCopyOf = [](const Message& picture) {
+        return QUrl(WQMessageUtility::resizeImageSizeWithImageUrl(picture->fileurl, 1));
+    };
+    const Message farVideo = stored("far video");
+    const Message farPicture = stored("far picture");
+    ASSERT_TRUE(farVideo && farPicture);
+    const QUrl farPoster = posterOf(farVideo);
+    const QUrl farCopy = reducedCopyOf(farPicture);
+    elsewhere.on(farPoster.path(), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, "p", -1, false, 1LL << 40, 0, true};
+    });
+    QFile photoFile(QDir(harness.server().context().filesDir).filePath("photo.jpg"));
+    ASSERT_TRUE(photoFile.open(QIODevice::ReadOnly));
+    elsewhere.on(farCopy.path(), [bytes = photoFile.readAll()](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, bytes};
+    });
+
+    const auto imageView = [](WQBaseMessageCell* cell) { return cell->messageOfImageCellImageView(); };
+    showsSource("video", imageView, firstFrame, true, 24);
+    showsSource("picture", imageView, photo);
+    const auto offersToLoad = [&] {
+        auto* cell = qobject_cast<WQMessageOfImageCell*>(cellOf("far picture"));
+        return cell && cell->loadFailLabelIfMade() && cell->loadFailLabelIfMade()->isVisible();
+    };
+    ASSERT_TRUE(advanceUntil(offersToLoad));
+    EXPECT_TRUE(elsewhere.requestsFor(farPoster.path()).empty()) << "fetched by opening the chat";
+    EXPECT_TRUE(elsewhere.requestsFor(farCopy.path()).empty()) << "fetched by opening the chat";
+
+    WQBaseMessageCell* farVideoCell = cellOf("far video");
+    ASSERT_NE(farVideoCell, nullptr);
+    QTest::mouseClick(farVideoCell->messageBackgroudView(), Qt::LeftButton, {},
+                      farVideoCell->messageBackgroudView()->rect().center());
+    ASSERT_TRUE(advanceUntil([&] { return !elsewhere.requestsFor(farPoster.path()).empty(); }, 30));
+    // An opening joins the fetch under way, or finds it stopped: either way it learns the end.
+    std::optional<WQMediaPreviewFetcher::Outcome> outcome;
+    WQMediaPreviewFetcher::shared().fetch(
+        farPoster, WQMediaPreviewFetcher::Kind::Poster, 1000, false, nullptr,
+        [&outcome](WQMediaPreviewFetcher::Outcome answer) { outcome = answer; });
+    ASSERT_TRUE(advanceUntil([&] { return outcome.has_value(); }, 30));
+    EXPECT_EQ(*outcome, WQMediaPreviewFetcher::Outcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(WQMediaPreviewFetcher::cachePath(farPoster)));
+    UINavigationController* stack = screen->navigationController();
+    ASSERT_TRUE(advanceUntil([&] { return !stack->isTransitioning(); }));
+    stack->popToViewController(screen, false);
+    ASSERT_TRUE(advanceUntil([&] { return stack->topViewController() == screen; }));
+
+    auto* farPictureCell = qobject_cast<WQMessageOfImageCell*>(cellOf("far picture"));
+    ASSERT_NE(farPictureCell, nullptr);
+    QTest::mouseClick(farPictureCell->loadFailLabelIfMade(), Qt::LeftButton);
+    showsSource("far picture", imageView, photo);
+    ASSERT_TRUE(advanceUntil([&] { return !stack->isTransitioning(); }));
+    stack->popToViewController(screen, false);
+    saveScreenshot(window(), "e2e_chat_previews_elsewhere");
+
+    // In the cache, each preview a bubble takes from there (a picture's finest copy kept, which
+    // the viewer may have fetched meanwhile) is swapped for a green one; the pictures in memory go.
+    const auto keptCopyOf = [](const Message& picture) {
+        return QUrl(picture->sdCacheURL([](const QString& candidate) {
+            return ImageLoader::shared().diskImageExistsForURL(QUrl(candidate));
+        }));
+    };
+    QImage green(320, 240, QImage::Format_RGB32);
+    green.fill(QColor("#1E8449"));
+    for (const QUrl& url :
+         {posterOf(stored("video")), keptCopyOf(stored("picture")), keptCopyOf(farPicture)}) {
+        const QString path = WQMediaPreviewFetcher::cachePath(url);
+        ASSERT_TRUE(QFileInfo::exists(path)) << url.toString().toStdString();
+        ASSERT_TRUE(green.save(path, "PNG"));
+    }
+    ImageLoader::shared().clearMemory();
+    stack->popToRootViewController(false);
+    ASSERT_TRUE(advanceUntil([&] { return !stack->isTransitioning(); }));
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
+    showsSource("video", imageView, green, true, 24);
+    showsSource("picture", imageView, green);
+    showsSource("far picture", imageView, green);
+    EXPECT_EQ(elsewhere.requestsFor(farPoster.path()).size(), 1u) << "the stopped poster was asked again";
+    EXPECT_EQ(elsewhere.requestsFor(farCopy.path()).size(), 1u);
 }

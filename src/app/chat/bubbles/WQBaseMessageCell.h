@@ -37,6 +37,9 @@ public:
     virtual void setProgress(double progress, bool animated);
     // The picture the media browser zooms from and back to; null for rows that show none.
     [[nodiscard]] virtual QWidget* messageOfImageCellImageView() { return nullptr; }
+    // The person tapped the media this row shows: a picture of it that waits for a tap (its
+    // address is not the platform server's) is fetched now.
+    virtual void loadPreviewOnTap() {}
     // Multi-select: shows whether the message can be and is selected (the flag is not used:
     // the message says it).
     void configEditSelectViewState(bool selected);

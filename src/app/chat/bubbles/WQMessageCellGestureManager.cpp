@@ -249,6 +249,7 @@ void WQMessageCellGestureManager::openMediaBrowser(WQBaseMessageCell* tappedCell
     if (!d || !isMediaRow(tappedCell)) {
         return;
     }
+    tappedCell->loadPreviewOnTap();
     QWidget* tappedView = tappedCell->messageOfImageCellImageView();
     UITableView* table = d->cellGestureResponseTableView();
     const auto rowView = [table](int row) -> QWidget* {

@@ -14,6 +14,8 @@
 
 #include <QLabel>
 
+#include <utility>
+
 namespace {
 
 using namespace WQMediaSendState;
@@ -97,6 +99,8 @@ void WQMessageOfFileCell::configChateMessageCell(const Message& message, const I
 
 void WQMessageOfFileCell::configIcon(quint32 fileType) {
     const Message& m = message();
+    WQMediaPreviewFetcher::shared().cancel(std::exchange(m_thumbnailTicket, 0));
+    m_thumbnailShown = true;
     if (fileType != RVFileTypeHelper::kPicture) {
         m_typeImageView->cancelCurrentImageLoad();
         m_typeImageView->setImage(RVFileTypeHelper::matchImageWithFiletype(fileType));
@@ -109,14 +113,44 @@ void WQMessageOfFileCell::configIcon(quint32 fileType) {
         RVChatCache::shared().setThumbnailForCell(m->guid, cached);
         return;
     }
-    const QString guid = m->guid;
-    m_typeImageView->setImageWithURL(QUrl(WQMessageUtility::resizeImageSizeWithImageUrl(m->fileurl, 1)),
-                                     solidImage(kThumbnailPlaceholder), {},
-                                     [guid](const QImage& image, const QString&, const QUrl&) {
-                                         if (!image.isNull()) {
-                                             RVChatCache::shared().setThumbnailForCell(guid, image);
-                                         }
-                                     });
+    loadThumbnail(false);
+}
+
+void WQMessageOfFileCell::loadThumbnail(bool tapped) {
+    const Message& m = message();
+    const QUrl url(WQMessageUtility::resizeImageSizeWithImageUrl(m->fileurl, 1));
+    if (WQMediaPreviewFetcher::isKept(url)) {
+        showThumbnail(url);
+        return;
+    }
+    m_typeImageView->cancelCurrentImageLoad();
+    m_typeImageView->setImage(solidImage(kThumbnailPlaceholder));
+    m_thumbnailShown = false;
+    m_thumbnailTicket = WQMediaPreviewFetcher::shared().fetch(
+        url, WQMediaPreviewFetcher::Kind::Thumbnail, m->filesize, tapped, this,
+        [this, url](WQMediaPreviewFetcher::Outcome outcome) {
+            m_thumbnailTicket = 0;
+            if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
+                showThumbnail(url);
+            }
+        });
+}
+
+void WQMessageOfFileCell::showThumbnail(const QUrl& url) {
+    m_thumbnailShown = true;
+    m_typeImageView->setImageWithFile(
+        WQMediaPreviewFetcher::cachePath(url), solidImage(kThumbnailPlaceholder),
+        [guid = message()->guid](const QImage& image, const QString&, const QUrl&) {
+            if (!image.isNull()) {
+                RVChatCache::shared().setThumbnailForCell(guid, image);
+            }
+        });
+}
+
+void WQMessageOfFileCell::loadPreviewOnTap() {
+    if (message() && !m_thumbnailShown && m_thumbnailTicket == 0) {
+        loadThumbnail(true);
+    }
 }
 
 void WQMessageOfFileCell::layoutBubble() {
@@ -184,6 +218,7 @@ void WQMessageOfFileCell::setProgress(double progress, bool animated) {
 void WQMessageOfFileCell::prepareForReuse() {
     WQBaseMessageCell::prepareForReuse();
     m_typeImageView->cancelCurrentImageLoad();
+    WQMediaPreviewFetcher::shared().cancel(std::exchange(m_thumbnailTicket, 0));
     m_typeImageView->setImage({});
     delete m_uploadProgressView;
     m_uploadProgressView = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WQBaseMessageCell.h"
+#include "WQMediaPreviewFetcher.h"
 #include "WQMediaUploadState.h"
 
 class QLabel;
@@ -23,6 +24,8 @@ public:
     // Within one bar's life the shown progress only grows.
     void setProgress(double progress, bool animated) override;
     [[nodiscard]] QWidget* messageOfImageCellImageView() override;
+    // A picture file's thumbnail that waits for a tap is fetched.
+    void loadPreviewOnTap() override;
     void prepareForReuse() override;
 
     void configMessageStatus();
@@ -41,6 +44,9 @@ public:
 
 private:
     void configIcon(quint32 fileType);
+    // A picture file's reduced copy, as the picture row loads it (WQMediaPreviewFetcher).
+    void loadThumbnail(bool tapped);
+    void showThumbnail(const QUrl& url);
     void layoutIcon(int lift);
     void layoutBubble();
     WQUploadProgressView* uploadProgressView();
@@ -53,4 +59,6 @@ private:
     WQUploadProgressView* m_uploadProgressView = nullptr;
     WQMediaUploadState m_uploadState;
     int m_iconLift = 0;
+    WQMediaPreviewFetcher::Ticket m_thumbnailTicket = 0;
+    bool m_thumbnailShown = false;
 };

@@ -56,31 +56,35 @@ bool WQMessageOfGifImageCell::showLocalFile() {
     return true;
 }
 
-void WQMessageOfGifImageCell::loadImageViewContent() {
+void WQMessageOfGifImageCell::loadImageViewContent(bool tapped) {
     const Message& m = message();
-    if (!m || showLocalFile()) {
+    if (!m) {
         return;
     }
-    startLoadIndicator();
-    QPointer<WQMessageOfGifImageCell> self(this);
+    cancelNetworkPicture();
+    if (showLocalFile()) {
+        return;
+    }
     const QString guid = m->guid;
-    auto loaded = [self, guid](const QImage& image, const QString& error, const QUrl&) {
-        if (!self) {
-            return;
-        }
+    auto loaded = [this, guid](const QImage& image, const QString& error, const QUrl&) {
         const bool shown = !image.isNull() && error.isEmpty();
         if (shown) {
             RVChatCache::shared().setThumbnailForCell(guid, image);
         }
-        self->finishNetworkLoad(shown);
+        finishNetworkLoad(shown);
     };
     // Only the saved copy is read from the disk; the message's own address must be http(s).
     const QString saved = RVFileManagerHelper::imageDirectoryPathOfCurrentUserWithFilename(m->filename);
     if (!m->filename.isEmpty() && RVFileManagerHelper::existsItemAtPath(saved)) {
+        startLoadIndicator();
         gifImageView()->setAnimatedImageWithFile(saved, {}, loaded);
         return;
     }
-    gifImageView()->setAnimatedImageWithURL(QUrl(networkURLForMessage(*m)), {}, loaded);
+    gifImageView()->cancelAnimatedImageLoad();
+    gifImageView()->setAnimatedImage(nullptr);
+    loadNetworkPicture(
+        QUrl(networkURLForMessage(*m)), m->filesize, tapped,
+        [this, loaded](const QString& path) { gifImageView()->setAnimatedImageWithFile(path, {}, loaded); });
 }
 
 void WQMessageOfGifImageCell::prepareForReuse() {

@@ -18,6 +18,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -72,11 +73,11 @@ void WQMessageOfImageCell::configChateMessageCell(const Message& message, const 
     setBubbleAccessibleName(message->filename.toLower().endsWith(QLatin1String(".gif"))
                                 ? QStringLiteral("动图")
                                 : QStringLiteral("图片"));
-    loadImageViewContent();
+    loadImageViewContent(false);
     configMessageStatus();
 }
 
-void WQMessageOfImageCell::loadImageViewContent() {
+void WQMessageOfImageCell::loadImageViewContent(bool tapped) {
     const Message& m = message();
     if (!m) {
         return;
@@ -86,28 +87,58 @@ void WQMessageOfImageCell::loadImageViewContent() {
         // A load started for this row's previous message must not replace the picture, and
         // its spinner must not outlive it.
         m_msgImageView->cancelCurrentImageLoad();
+        cancelNetworkPicture();
         stopLoadIndicator();
         m_msgImageView->setImage(cached);
         RVChatCache::shared().setThumbnailForCell(m->guid, cached);
         return;
     }
-    startLoadIndicator();
     const QString url = m->sdCacheURL([](const QString& candidate) {
         return ImageLoader::shared().diskImageExistsForURL(QUrl(candidate));
     });
-    QPointer<WQMessageOfImageCell> self(this);
     const QString guid = m->guid;
-    m_msgImageView->setImageWithURL(QUrl(url), {}, {},
-                                    [self, guid](const QImage& image, const QString& error, const QUrl&) {
-                                        if (!self) {
-                                            return;
-                                        }
-                                        const bool loaded = !image.isNull() && error.isEmpty();
-                                        if (loaded) {
-                                            RVChatCache::shared().setThumbnailForCell(guid, image);
-                                        }
-                                        self->finishNetworkLoad(loaded);
-                                    });
+    loadNetworkPicture(QUrl(url), m->filesize, tapped, [this, guid](const QString& path) {
+        m_msgImageView->setImageWithFile(
+            path, {}, [this, guid](const QImage& image, const QString& error, const QUrl&) {
+                const bool loaded = !image.isNull() && error.isEmpty();
+                if (loaded) {
+                    RVChatCache::shared().setThumbnailForCell(guid, image);
+                }
+                finishNetworkLoad(loaded);
+            });
+    });
+}
+
+void WQMessageOfImageCell::loadNetworkPicture(const QUrl& url, qint64 statedSize, bool tapped,
+                                              std::function<void(const QString& path)> show) {
+    cancelNetworkPicture();
+    if (WQMediaPreviewFetcher::isKept(url)) {
+        show(WQMediaPreviewFetcher::cachePath(url));
+        return;
+    }
+    m_msgImageView->cancelCurrentImageLoad();
+    m_msgImageView->setImage({});
+    startLoadIndicator();
+    m_pictureTicket = WQMediaPreviewFetcher::shared().fetch(
+        url, WQMediaPreviewFetcher::Kind::Thumbnail, statedSize, tapped, this,
+        [this, url, show = std::move(show)](WQMediaPreviewFetcher::Outcome outcome) {
+            m_pictureTicket = 0;
+            if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
+                show(WQMediaPreviewFetcher::cachePath(url));
+            } else {
+                finishNetworkLoad(false);
+            }
+        });
+}
+
+void WQMessageOfImageCell::cancelNetworkPicture() {
+    WQMediaPreviewFetcher::shared().cancel(std::exchange(m_pictureTicket, 0));
+}
+
+void WQMessageOfImageCell::loadPreviewOnTap() {
+    if (m_loadFailLabel && m_loadFailLabel->isVisible()) {
+        didTapLoadFailLabel();
+    }
 }
 
 void WQMessageOfImageCell::startLoadIndicator() {
@@ -167,7 +198,7 @@ void WQMessageOfImageCell::didTapLoadFailLabel() {
     if (m_loadFailLabel) {
         m_loadFailLabel->hide();
     }
-    loadImageViewContent();
+    loadImageViewContent(true);
 }
 
 QLabel* WQMessageOfImageCell::progressLabel() {
@@ -282,6 +313,7 @@ void WQMessageOfImageCell::removeUploadElements() {
 void WQMessageOfImageCell::prepareForReuse() {
     WQBaseMessageCell::prepareForReuse();
     m_msgImageView->cancelCurrentImageLoad();
+    cancelNetworkPicture();
     m_msgImageView->setImage({});
     delete m_progressShadowView;
     m_progressShadowView = nullptr;

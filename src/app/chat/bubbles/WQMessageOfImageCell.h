@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WQBaseMessageCell.h"
+#include "WQMediaPreviewFetcher.h"
 #include "WQMediaUploadState.h"
 
 #include <QPointer>
@@ -29,12 +30,14 @@ public:
     // 0...1 from the send manager; the shown percent never goes back, and never passes 100.
     void setProgress(double progress, bool animated) override;
     [[nodiscard]] QWidget* messageOfImageCellImageView() override;
+    // A picture that waits for a tap, or that failed, is fetched as "点击加载" does.
+    void loadPreviewOnTap() override;
     void prepareForReuse() override;
 
     // Shows or removes the upload shadow, percent and state label by the send state.
     void configMessageStatus();
-    // Finds the picture: the display cache first, else the network.
-    virtual void loadImageViewContent();
+    // Finds the picture: the display cache first, else the network (tapped: from any address).
+    virtual void loadImageViewContent(bool tapped);
     // One step of the percent climb (the timer's action).
     void updateShadowViewHeightContraint();
     void didTapLoadFailLabel();
@@ -65,6 +68,13 @@ protected:
     void stopLoadIndicator();
     // Ends a network load: stops the spinner, and shows "点击加载" when nothing came.
     void finishNetworkLoad(bool loaded);
+    // Brings the picture at the address into the image cache (WQMediaPreviewFetcher) and hands
+    // its file to show, which ends with finishNetworkLoad; one that waits for a tap, or that
+    // could not be brought, shows "点击加载" at once. A later call drops this one's answer.
+    void loadNetworkPicture(const QUrl& url, qint64 statedSize, bool tapped,
+                            std::function<void(const QString& path)> show);
+    // Drops the answer of a network picture on its way.
+    void cancelNetworkPicture();
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -84,6 +94,7 @@ private:
     UIActivityIndicatorView* m_loadIndicatorView = nullptr;
     WQMediaUploadState m_uploadState;
     QLabel* m_loadFailLabel = nullptr;
+    WQMediaPreviewFetcher::Ticket m_pictureTicket = 0;
     int m_currentPercentCount = 0;
     int m_setToPercentCount = 0;
     std::unique_ptr<RVSafeTimer> m_shadowAnimationTimer;

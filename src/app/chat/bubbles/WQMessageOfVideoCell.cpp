@@ -16,6 +16,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -61,15 +62,23 @@ void WQMessageOfVideoCell::configChateMessageCell(const Message& message, const 
     const QStringList size = WQMessageUtility::calculateCellVideoSizeWithMessage(*message);
     const int width = int(size.value(0).toFloat());
     const int height = int(size.value(1).toFloat());
-    loadPoster(width, height);
+    m_posterSize = QSize(width, height);
+    loadPoster(width, height, false);
     layoutPictureBubble(m_videoImageView, width);
     setBubbleAccessibleName(QStringLiteral("视频"));
     configMessageStatus();
 }
 
-void WQMessageOfVideoCell::loadPoster(int width, int height) {
+void WQMessageOfVideoCell::loadPreviewOnTap() {
+    if (message() && m_videoImageView->image().isNull()) {
+        loadPoster(m_posterSize.width(), m_posterSize.height(), true);
+    }
+}
+
+void WQMessageOfVideoCell::loadPoster(int width, int height, bool tapped) {
     const Message& m = message();
     m_videoImageView->cancelCurrentImageLoad();
+    WQMediaPreviewFetcher::shared().cancel(std::exchange(m_posterTicket, 0));
     if (!m->filename.isEmpty()) {
         QString posterName = m->filename;
         posterName.replace(QStringLiteral(".mp4"), QStringLiteral(".PNG"));
@@ -88,11 +97,28 @@ void WQMessageOfVideoCell::loadPoster(int width, int height) {
         RVChatCache::shared().setThumbnailForCell(m->guid, frame);
         return;
     }
-    const QString guid = m->guid;
-    m_videoImageView->setImageWithURL(QUrl(serverPosterURL(m->fileurl, width, height)), {}, {},
-                                      [guid](const QImage& image, const QString&, const QUrl&) {
-                                          RVChatCache::shared().setThumbnailForCell(guid, image);
-                                      });
+    const QUrl url(serverPosterURL(m->fileurl, width, height));
+    if (WQMediaPreviewFetcher::isKept(url)) {
+        showServerPoster(url);
+        return;
+    }
+    m_videoImageView->setImage({});
+    m_posterTicket =
+        WQMediaPreviewFetcher::shared().fetch(url, WQMediaPreviewFetcher::Kind::Poster, m->filesize, tapped,
+                                              this, [this, url](WQMediaPreviewFetcher::Outcome outcome) {
+                                                  m_posterTicket = 0;
+                                                  if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
+                                                      showServerPoster(url);
+                                                  }
+                                              });
+}
+
+void WQMessageOfVideoCell::showServerPoster(const QUrl& url) {
+    const QString guid = message()->guid;
+    m_videoImageView->setImageWithFile(WQMediaPreviewFetcher::cachePath(url), {},
+                                       [guid](const QImage& image, const QString&, const QUrl&) {
+                                           RVChatCache::shared().setThumbnailForCell(guid, image);
+                                       });
 }
 
 SBPieChartView* WQMessageOfVideoCell::indicatorView() {
@@ -190,6 +216,7 @@ void WQMessageOfVideoCell::setProgress(double progress, bool animated) {
 void WQMessageOfVideoCell::prepareForReuse() {
     WQBaseMessageCell::prepareForReuse();
     m_videoImageView->cancelCurrentImageLoad();
+    WQMediaPreviewFetcher::shared().cancel(std::exchange(m_posterTicket, 0));
     m_videoImageView->setImage({});
     m_progress = 0;
     removeIndicator();

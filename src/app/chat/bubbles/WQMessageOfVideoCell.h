@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WQBaseMessageCell.h"
+#include "WQMediaPreviewFetcher.h"
 #include "WQMediaUploadState.h"
 
 class QLabel;
@@ -11,8 +12,9 @@ class UIImageView;
 // The row of a short video: its poster with a play icon in the middle (no bubble art). While my
 // video waits, a white arc turns over the poster; while it uploads, a pie fills (held at 90 %
 // until the message is sent); "排队" or "发送中" stands beside the bubble. The poster comes from
-// a saved picture, else a frame of the local file at 0.1 s, else the server's poster picture,
-// and keeps its proportions (cropped to the bubble).
+// a saved picture, else a frame of the local file at 0.1 s, else the server's poster picture
+// (WQMediaPreviewFetcher: one at another address waits for a tap), and keeps its proportions
+// (cropped to the bubble).
 class WQMessageOfVideoCell : public WQBaseMessageCell {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
     // Only a sending video moves its pie, which never goes back; the flag is not used.
     void setProgress(double progress, bool animated) override;
     [[nodiscard]] QWidget* messageOfImageCellImageView() override;
+    void loadPreviewOnTap() override;
     void prepareForReuse() override;
 
     void configMessageStatus();
@@ -44,7 +47,8 @@ public:
     static constexpr double kPosterFrameSeconds = 0.1;
 
 private:
-    void loadPoster(int width, int height);
+    void loadPoster(int width, int height, bool tapped);
+    void showServerPoster(const QUrl& url);
     SBPieChartView* indicatorView();
     RVRoundAnimationView* roundAnimationView();
     void removeIndicator();
@@ -57,4 +61,6 @@ private:
     RVRoundAnimationView* m_roundAnimationView = nullptr;
     WQMediaUploadState m_uploadState;
     double m_progress = 0;
+    WQMediaPreviewFetcher::Ticket m_posterTicket = 0;
+    QSize m_posterSize;
 };

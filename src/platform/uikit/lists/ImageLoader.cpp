@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,6 +109,10 @@ QImage ImageLoader::imageFromMemoryCache(const QUrl& url) const {
     return server_picture_url::isAllowed(url) ? memoryImage(keyFor(url)) : QImage();
 }
 
+QImage ImageLoader::fileImageFromMemoryCache(const QString& path) const {
+    return path.isEmpty() ? QImage() : memoryImage(keyFor(QUrl::fromLocalFile(path)));
+}
+
 QImage ImageLoader::memoryImage(const QString& key) const {
     const QImage* image = m_memory.object(key);
     return image ? *image : QImage();
@@ -131,7 +136,35 @@ void ImageLoader::storeImageData(const QByteArray& data, const QUrl& url) {
     QSaveFile file(cachePathForURL(url));
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         logWarning(QStringLiteral("image cache: could not store %1").arg(url.toDisplayString()));
+        return;
     }
+    trimDiskSoon();
+}
+
+void ImageLoader::trimDiskSoon() {
+    if (m_trimScheduled) {
+        return;
+    }
+    m_trimScheduled = true;
+    dispatch::mainAsync(
+        [this] {
+            m_trimScheduled = false;
+            const QString dir = diskCacheDirectory();
+            const qint64 limit = m_diskByteLimit;
+            dispatch::globalAsync([dir, limit] {
+                // Newest first: what is kept is counted from the top, the rest goes.
+                const QFileInfoList files =
+                    QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+                qint64 kept = 0;
+                for (const QFileInfo& file : files) {
+                    kept += file.size();
+                    if (kept > limit) {
+                        QFile::remove(file.filePath());
+                    }
+                }
+            });
+        },
+        this);
 }
 
 void ImageLoader::removeImageForURL(const QUrl& url) {
@@ -307,6 +340,10 @@ void ImageLoader::readFromDisk(const QUrl& url, const QString& path, ImageCacheT
             error = QStringLiteral("图片过大");
         } else {
             data = file.read(byteLimit(kind));
+            if (type == ImageCacheType::Disk) {
+                // Read now: the cache's trim counts it as used.
+                file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+            }
         }
         const QImage image = error.isEmpty() ? decode(data, kind) : QImage();
         if (error.isEmpty() && image.isNull()) {

@@ -23,9 +23,9 @@ enum class ImageKind {
 };
 
 // Loads network images and keeps them in a memory cache and a disk cache keyed by URL (under
-// Library/Caches). Requests for one URL share one download; every answer arrives on the main
-// thread, after the call that asked has returned. A URL is loaded only when it is http(s): the
-// app's own files come through loadFileImage.
+// Library/Caches, within kDiskCacheBytes: the files read or stored longest ago go first). Requests for one
+// URL share one download; every answer arrives on the main thread, after the call that asked has returned. A
+// URL is loaded only when it is http(s): the app's own files come through loadFileImage.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -48,11 +48,20 @@ public:
     void cancel(Token token);
 
     [[nodiscard]] QImage imageFromMemoryCache(const QUrl& url) const;
+    // The same for a picture file of the app's own, as loadFileImage keeps it.
+    [[nodiscard]] QImage fileImageFromMemoryCache(const QString& path) const;
     // Synchronous probe: true when the URL's file is in the disk cache.
     [[nodiscard]] bool diskImageExistsForURL(const QUrl& url) const;
     [[nodiscard]] QString cachePathForURL(const QUrl& url) const;
     [[nodiscard]] QByteArray diskDataForURL(const QUrl& url) const;
     void storeImageData(const QByteArray& data, const QUrl& url);
+    // The disk cache is trimmed to this after each store: some thousands of pictures as the
+    // chat and the feeds show them, a small share of a phone's disk.
+    static constexpr qint64 kDiskCacheBytes = 256LL * 1024 * 1024;
+    void setDiskByteLimit(qint64 bytes) { m_diskByteLimit = bytes; }
+    // Trims the disk cache to its bound away from the main thread: once for the calls of one
+    // turn of the main loop. For a file put into the cache by another hand (a bounded download).
+    void trimDiskSoon();
     void removeImageForURL(const QUrl& url);
     void clearMemory();
     void clearDisk();
@@ -93,4 +102,6 @@ private:
     QHash<QString, std::shared_ptr<Fetch>> m_fetches;
     Token m_nextToken = 1;
     double m_stallSeconds = 20;
+    qint64 m_diskByteLimit = kDiskCacheBytes;
+    bool m_trimScheduled = false;
 };

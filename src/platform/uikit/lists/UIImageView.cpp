@@ -114,17 +114,31 @@ void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Pr
     loader.cancel(previous);
 }
 
-void UIImageView::setImageWithFile(const QString& path, const QImage& placeholder) {
+void UIImageView::setImageWithFile(const QString& path, const QImage& placeholder, Completion completion) {
     ImageLoader& loader = ImageLoader::shared();
     const quint64 previous = std::exchange(m_loadToken, 0);
-    m_url = QUrl::fromLocalFile(path);
+    const QUrl url = QUrl::fromLocalFile(path);
+    m_url = url;
+    const QImage cached = loader.fileImageFromMemoryCache(path);
+    if (!cached.isNull()) {
+        loader.cancel(previous);
+        setImage(cached);
+        if (completion) {
+            dispatch::mainAsync([completion, cached, url] { completion(cached, {}, url); }, this);
+        }
+        return;
+    }
     setImage(placeholder);
     m_loadToken = loader.loadFileImage(
         path,
-        [this](const QImage& image, const QByteArray&, const QString&, ImageCacheType) {
+        [this, url, completion](const QImage& image, const QByteArray&, const QString& error,
+                                ImageCacheType) {
             m_loadToken = 0;
             if (!image.isNull()) {
                 setImage(image);
+            }
+            if (completion) {
+                completion(image, error, url);
             }
         },
         this, m_kind);

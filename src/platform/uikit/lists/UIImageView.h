@@ -40,8 +40,8 @@ public:
     // is one the server names: http(s) only.
     void setImageWithURL(const QUrl& url, const QImage& placeholder = {}, Progress progress = {},
                          Completion completion = {});
-    // The same for a picture file of the app's own.
-    void setImageWithFile(const QString& path, const QImage& placeholder = {});
+    // The same for a picture file of the app's own (never the network).
+    void setImageWithFile(const QString& path, const QImage& placeholder = {}, Completion completion = {});
     // What the pictures of this view are, which bounds how big they may be.
     void setImageKind(ImageKind kind) { m_kind = kind; }
     void cancelCurrentImageLoad();

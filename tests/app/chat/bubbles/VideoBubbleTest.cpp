@@ -139,12 +139,13 @@ TEST_F(VideoBubbleTest, PosterComesFromTheSavedPictureThenTheFileThenTheServer) 
     EXPECT_TRUE(noFrameRow->videoImageView()->image().isNull());
     EXPECT_TRUE(noFrameRow->videoImageView()->imageURL().isEmpty());
 
-    // Otherwise the server's poster at the bubble's size.
+    // Otherwise the server's poster at the bubble's size (MediaPreviewTest), which an address
+    // other than the platform server's is not asked for until a tap.
     auto remote = mediaMessage(8, false, 0, 0);
     remote->fileurl = QStringLiteral("http://127.0.0.1:1/files/v.mp4");
     auto remoteRow = boundRow<WQMessageOfVideoCell>(remote);
-    EXPECT_EQ(remoteRow->videoImageView()->imageURL().toString(),
-              "http://127.0.0.1:1/files/v.mp4_255x191.jpg");
+    EXPECT_TRUE(remoteRow->videoImageView()->image().isNull());
+    EXPECT_TRUE(remoteRow->videoImageView()->imageURL().isEmpty());
 }
 
 TEST_F(VideoBubbleTest, ThePosterKeepsItsProportionsInsideTheRow) {

@@ -308,3 +308,30 @@ TEST_F(ImageLoaderTest, AnAnimatedViewPlaysAGifFromTheNetworkAndFromCache) {
 }
 
 } // namespace
+
+// The disk cache stays within its bound: the files stored or read longest ago go first, and a
+// picture read from the disk counts as used.
+TEST_F(ImageLoaderTest, TheDiskCacheKeepsWithinItsBoundDroppingTheLeastRecentlyUsed) {
+    ImageLoader& loader = ImageLoader::shared();
+    const QByteArray picture = LocalImageServer::png(Qt::red, {64, 64});
+    loader.setDiskByteLimit(3 * picture.size());
+    const QList<QUrl> urls{server.url("/a.png"), server.url("/b.png"), server.url("/c.png")};
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-100);
+    for (int i = 0; i < urls.size(); ++i) {
+        loader.storeImageData(picture, urls[i]);
+        QFile file(loader.cachePathForURL(urls[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(start.addSecs(i * 10), QFileDevice::FileModificationTime));
+    }
+    // The oldest is read: now it is the newest.
+    const Result read = load(urls[0]);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.type, ImageCacheType::Disk);
+
+    const QUrl fourth = server.url("/d.png");
+    loader.storeImageData(picture, fourth);
+    ASSERT_TRUE(waitFor([&] { return !loader.diskImageExistsForURL(urls[1]); }));
+    EXPECT_TRUE(loader.diskImageExistsForURL(urls[0])) << "read last, kept";
+    EXPECT_TRUE(loader.diskImageExistsForURL(urls[2]));
+    EXPECT_TRUE(loader.diskImageExistsForURL(fourth));
+}

@@ -1,0 +1,105 @@
+#include "WQMediaPreviewFetcher.h"
+
+#include "Dispatch.h"
+#include "ImageLoader.h"
+#include "RVNetwork.h"
+#include "ServerPictureUrl.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+QString keyFor(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+WQMediaPreviewFetcher& WQMediaPreviewFetcher::shared() {
+    static WQMediaPreviewFetcher instance;
+    return instance;
+}
+
+QString WQMediaPreviewFetcher::cachePath(const QUrl& url) {
+    return ImageLoader::shared().cachePathForURL(url);
+}
+
+bool WQMediaPreviewFetcher::isKept(const QUrl& url) {
+    return server_picture_url::isAllowed(url) && QFileInfo(cachePath(url)).isFile();
+}
+
+qint64 WQMediaPreviewFetcher::maxBytes(Kind kind) {
+    return kind == Kind::Poster ? kMaxPosterBytes : kMaxThumbnailBytes;
+}
+
+WQMediaPreviewFetcher::Ticket WQMediaPreviewFetcher::fetch(const QUrl& url, Kind kind, qint64 statedSize,
+                                                           bool tapped, const QObject* context, Done done) {
+    Waiter waiter{m_nextTicket++, context, context != nullptr, std::move(done)};
+    const Ticket ticket = waiter.ticket;
+    m_live.insert(ticket);
+    const QString key = keyFor(url);
+    if (!server_picture_url::isAllowed(url)) {
+        answerSoon(std::move(waiter), Outcome::Failed);
+        return ticket;
+    }
+    if (isKept(url)) {
+        answerSoon(std::move(waiter), Outcome::Kept);
+        return ticket;
+    }
+    if (auto running = m_running.find(key); running != m_running.end()) {
+        running->push_back(std::move(waiter));
+        return ticket;
+    }
+    if (!tapped && !RVNetwork::isOwnServerUrl(url.toString())) {
+        answerSoon(std::move(waiter), Outcome::WaitsForTap);
+        return ticket;
+    }
+    if (!tapped && m_stopped.contains(key)) {
+        answerSoon(std::move(waiter), Outcome::Failed);
+        return ticket;
+    }
+    m_running[key].push_back(std::move(waiter));
+    download(url, kind, statedSize);
+    return ticket;
+}
+
+void WQMediaPreviewFetcher::cancel(Ticket ticket) {
+    m_live.remove(ticket);
+}
+
+void WQMediaPreviewFetcher::answerSoon(Waiter waiter, Outcome outcome) {
+    dispatch::mainAsync([this, waiter = std::move(waiter), outcome] {
+        if (m_live.remove(waiter.ticket) && waiter.done && (!waiter.hasContext || waiter.context)) {
+            waiter.done(outcome);
+        }
+    });
+}
+
+void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSize) {
+    const QString key = keyFor(url);
+    const QString path = cachePath(url);
+    QDir().mkpath(QFileInfo(path).path());
+    RVNetwork::reqForDownloadWithUrl(
+        key, path, nullptr,
+        [this, key, path](bool success, const std::optional<QByteArray>&,
+                          const std::optional<RVNetworkError>& error) {
+            const bool kept = success && QFileInfo(path).isFile();
+            if (kept) {
+                m_stopped.remove(key);
+                ImageLoader::shared().trimDiskSoon();
+            } else if (isStoppedDownload(error)) {
+                m_stopped.insert(key);
+            }
+            finish(key, kept ? Outcome::Kept : Outcome::Failed);
+        },
+        statedSize, maxBytes(kind));
+}
+
+void WQMediaPreviewFetcher::finish(const QString& key, Outcome outcome) {
+    for (Waiter& waiter : m_running.take(key)) {
+        answerSoon(std::move(waiter), outcome);
+    }
+}
