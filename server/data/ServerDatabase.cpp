@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -135,12 +136,21 @@ void ServerDatabase::begin() {
 }
 
 bool ServerDatabase::end() {
+    // Taken first: an action may start a change of its own.
+    std::vector<std::function<void()>> afterCommit = std::exchange(m_afterCommit, {});
     if (m_changeFault == DataFault::None) {
+        bool committed = false;
         try {
             m_db.exec("COMMIT");
-            return true;
+            committed = true;
         } catch (const std::exception& e) {
             lose("COMMIT", e, Access::Write);
+        }
+        if (committed) {
+            for (const auto& action : afterCommit) {
+                action();
+            }
+            return true;
         }
     }
     // A failed write may have ended the transaction already, or left it open.
@@ -156,6 +166,14 @@ bool ServerDatabase::end() {
         readBack();
     }
     return false;
+}
+
+void ServerDatabase::whenKept(std::function<void()> action) {
+    if (m_changeDepth == 0) {
+        action();
+        return;
+    }
+    m_afterCommit.push_back(std::move(action));
 }
 
 std::optional<qint64> ServerDatabase::number(const char* name) {

@@ -94,6 +94,9 @@ public:
     [[nodiscard]] static QString refusalText(DataFault fault);
     // Called after a lost change was rolled back: a store reads back what it mirrors in memory.
     void whenChangeLost(std::function<void()> readBack) { m_readBacks.push_back(std::move(readBack)); }
+    // Runs the action once the change in progress is committed, or at once when none is. A lost
+    // change drops it: what reaches the outside (a push to a peer) must tell only of what is kept.
+    void whenKept(std::function<void()> action);
 
     [[nodiscard]] static QString textOf(const SQLite::Column& column);
     [[nodiscard]] static QByteArray bytesOf(const SQLite::Column& column);
@@ -125,4 +128,5 @@ private:
     DataFault m_changeFault = DataFault::None; // of the change in progress
     DataFault m_lastFault = DataFault::None;
     std::vector<std::function<void()>> m_readBacks;
+    std::vector<std::function<void()>> m_afterCommit; // of the change in progress
 };

@@ -18,11 +18,11 @@
 // "customer.visitor.msg.send": a user's chat message to the party of the conversation named by
 // "srcid" (the party's uid), or to the customer service of its seller when "srcid" is absent.
 // The message is stored for both sides under that conversation (the same msgid and time, each
-// side its own version) and pushed to the party when it is online. A retried request (same
-// pro_msg_id) is answered with the first answer, never stored twice. A message to a party the
-// sender may not write to, or beyond the sender's quota, is refused and nothing is stored. So is a
-// message whose file address is not one of this server's stored files: the party's client would
-// fetch whatever it names.
+// side its own version) and pushed to the party when it is online, once both copies are kept.
+// A retried request (same pro_msg_id) is answered with the first answer, never stored twice. A
+// message to a party the sender may not write to, or beyond the sender's quota, is refused and
+// nothing is stored. So is a message whose file address is not one of this server's stored
+// files: the party's client would fetch whatever it names.
 
 namespace {
 
@@ -105,7 +105,7 @@ Envelope sendMessage(MessageQuota& quota, const CommandRequest& request) {
                                                                   {str("content"), compactContent}});
     quota.add(request.uid, bytes);
     if (request.context.link) {
-        request.context.link->push(peer, compact(delivered));
+        request.context.link->pushWhenKept(peer, compact(delivered));
     }
     return Envelope::ok(answerFor(own));
 }

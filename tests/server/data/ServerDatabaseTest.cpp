@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 using testing_support::SmallDisk;
 using testing_support::writeFile;
@@ -215,6 +217,45 @@ TEST(ServerDatabase, AChangeAFullDiskCannotKeepIsLostWholeAndTheNextOneIsKept) {
     Start again(folder);
     ASSERT_TRUE(again.database);
     EXPECT_EQ(again.store.pushes(kUid), after);
+}
+
+// What tells the outside of a change (a push) waits for the change: it runs after the outermost
+// commit, in the order asked, and never for a change that is lost.
+TEST(ServerDatabase, ActionsWaitUntilTheirChangeIsKeptAndALostChangeDropsThem) {
+    QTemporaryDir folder;
+    Start start(folder.path(), QStringLiteral("empty"));
+    ASSERT_TRUE(start.database);
+    ServerDatabase& database = *start.database;
+    std::vector<std::string> ran;
+    const auto note = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
+
+    database.whenKept(note("outside a change"));
+    EXPECT_EQ(ran, std::vector<std::string>{"outside a change"});
+    ran.clear();
+    {
+        ServerDatabase::Change outer(&database);
+        {
+            ServerDatabase::Change inner(&database);
+            database.whenKept(note("first"));
+            EXPECT_TRUE(inner.keep());
+        }
+        database.whenKept(note("second"));
+        EXPECT_TRUE(ran.empty()) << "ran before the outermost change was committed";
+        EXPECT_TRUE(outer.keep());
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    ran.clear();
+    {
+        ServerDatabase::Change lost(&database);
+        database.whenKept(note("lost"));
+        database.execute("INSERT INTO no_such_table (value) VALUES (1)");
+        EXPECT_FALSE(lost.keep());
+    }
+    {
+        ServerDatabase::Change next(&database);
+        database.whenKept(note("next"));
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{"next"});
 }
 
 // What keeps a folder from opening is named, and nothing is made where it cannot be kept.
