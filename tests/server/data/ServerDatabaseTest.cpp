@@ -339,12 +339,101 @@ TEST(ServerDatabase, AFolderOfAnEarlierServerIsReadByTheIndexedQueries) {
     EXPECT_TRUE(pushes.holdsMessageFrom(kUid, kPeer));
     EXPECT_EQ(pushes.notArrived(kUid, 2, 7, 100003).size(), 1u);
     EXPECT_TRUE(pushes.notArrived(kUid, 5, kPeer, 100001).empty()); // arrived already
+    EXPECT_EQ(pushes.sentContentBytes(kUid), QByteArray("一").size());
 
     // What comes next goes on past what the earlier server gave out.
     const QJsonObject next = later.store.addPush(kUid, chat("三"));
     EXPECT_GT(next.value("msgid").toString().toLongLong(), 100003);
     EXPECT_GT(next.value("version").toInteger(), 3);
     EXPECT_EQ(later.store.pushes(kUid).last().toObject().value("content").toString(), "三");
+}
+
+namespace {
+
+// The bytes of the contents of the chat messages the owner sent, read from every one it holds.
+qint64 sentBytesRead(const DataStore& store, qint64 owner) {
+    qint64 bytes = 0;
+    for (const QJsonValue& entry : store.pushes(owner)) {
+        const QJsonObject push = entry.toObject();
+        if (push.value("code").toInt() == 5 && push.value("guid").toInteger() == owner) {
+            bytes += push.value("content").toString().toUtf8().size();
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Each user's count of the bytes its sent messages keep is what the store holds: a message a
+// change lost counts for nothing, a recalled one counts as its note, and the count is the same
+// after a restart.
+TEST(ServerDatabase, TheCountOfSentBytesIsWhatTheStoreKeeps) {
+    QTemporaryDir folder;
+    qint64 counted = 0;
+    {
+        Start first(folder.path());
+        ASSERT_TRUE(first.database);
+        first.store.addPush(kUid, chat("一二三", "sent-1"));
+        first.store.addPush(kUid, chat("四五", "sent-2"));
+        first.store.addPush(kUid, chat("收到的")); // no sender: not the owner's
+        first.store.addPush(kPeer,
+                            QJsonObject{{"code", 5}, {"gid", kUid}, {"guid", kUid}, {"content", "六"}});
+        first.store.addPush(kUid, QJsonObject{{"code", 2}, {"guid", kUid}, {"content", R"({"msg_type":7})"}});
+        {
+            ServerDatabase::Change lost(first.database.get());
+            first.store.addPush(kUid, chat(QString(1000, QChar(u'丢')), "lost"));
+            first.database->execute("INSERT INTO no_such_table (value) VALUES (1)");
+            EXPECT_FALSE(lost.keep());
+        }
+        std::vector<PushStore::Stored> recalled;
+        first.store.pushStore().forEach(kUid, [&recalled](const PushStore::Stored& stored) {
+            if (stored.push.value("promsgid").toString() == "sent-1") {
+                recalled.push_back(stored);
+            }
+        });
+        ASSERT_EQ(recalled.size(), 1u);
+        recalled.front().push.insert("content", R"({"type":120})");
+        first.store.pushStore().replace(recalled.front());
+
+        counted = first.store.pushStore().sentContentBytes(kUid);
+        EXPECT_EQ(counted, QByteArray(R"({"type":120})").size() + QByteArray("四五").size());
+        EXPECT_EQ(counted, sentBytesRead(first.store, kUid));
+        EXPECT_EQ(first.store.pushStore().sentContentBytes(kPeer), 0);
+    }
+    Start again(folder.path());
+    ASSERT_TRUE(again.database);
+    EXPECT_EQ(again.store.pushStore().sentContentBytes(kUid), counted);
+    again.store.addPush(kUid, chat("七", "sent-3"));
+    EXPECT_EQ(again.store.pushStore().sentContentBytes(kUid), counted + QByteArray("七").size());
+}
+
+// A folder kept by a server that counted a user's sent bytes by reading every message the user
+// sent gets the count at open, from the messages it holds.
+TEST(ServerDatabase, AFolderKeptBeforeTheCountOfSentBytesGetsItAtOpen) {
+    QTemporaryDir folder;
+    {
+        QString error;
+        const auto database = ServerDatabase::open(folder.path(), &error);
+        ASSERT_TRUE(database) << error.toStdString();
+        DataStore store;
+        ASSERT_TRUE(store.open(*database, QStringLiteral("demo"), &error)) << error.toStdString();
+        store.addPush(kUid, chat("一二三", "sent-1"));
+        store.addPush(kUid, chat("收到的"));
+        store.addPush(kPeer, chat("四五", "sent-2")); // the peer's copy of the user's message
+        // As that server left it: no count, nor the member it is made from.
+        for (const char* sql : {"DROP TRIGGER sent_totals_on_insert", "DROP TRIGGER sent_totals_on_update",
+                                "DROP TRIGGER sent_totals_on_delete", "DROP TABLE sent_totals",
+                                "ALTER TABLE pushes DROP COLUMN sent_bytes"}) {
+            database->execute(sql);
+            ASSERT_EQ(database->lastFault(), DataFault::None) << sql;
+        }
+    }
+    Start later(folder.path());
+    ASSERT_TRUE(later.database);
+    EXPECT_EQ(later.store.pushStore().sentContentBytes(kUid), QByteArray("一二三").size());
+    EXPECT_EQ(later.store.pushStore().sentContentBytes(kPeer), 0);
+    later.store.addPush(kUid, chat("七", "sent-3"));
+    EXPECT_EQ(later.store.pushStore().sentContentBytes(kUid), sentBytesRead(later.store, kUid));
 }
 
 // A server started again on a wiped folder, or on an older copy of its folder, gives out no

@@ -108,8 +108,12 @@ TEST_F(FullDisk, NothingThatIsNotKeptIsPushed) {
     };
     const QString bigText(64 * 1024, QChar(u'控'));
     for (const ControlCase& c :
-         {ControlCase{"push", {{"uid", kParty}, {"from", kSender}, {"type", "0"}, {"content", bigText},
-                               {"guid", "control-refused"}}},
+         {ControlCase{"push",
+                      {{"uid", kParty},
+                       {"from", kSender},
+                       {"type", "0"},
+                       {"content", bigText},
+                       {"guid", "control-refused"}}},
           ControlCase{"notice", {{"uid", kParty}, {"notice", QJsonObject{{"title", bigText}}}}}}) {
         SCOPED_TRACE(c.path);
         const auto answer = harness->http("POST", QStringLiteral("/control/") + c.path,
@@ -138,4 +142,28 @@ TEST_F(FullDisk, NothingThatIsNotKeptIsPushed) {
         EXPECT_TRUE(kept.contains(stored.toObject().value("promsgid").toString()) ||
                     stored.toObject().value("code").toInt() != 5);
     }
+}
+
+// Only what is kept counts against the sender's quota: sends refused for the full disk, more
+// than the quota's room in all, leave the room as it was once the disk has room again.
+TEST_F(FullDisk, RefusedSendsDoNotCountAgainstTheQuota) {
+    sendUntilRefused();
+    const qint64 textBytes =
+        QJsonDocument(QJsonObject{{"type", "0"}, {"content", QString(64 * 1024, QChar(u'满'))}})
+            .toJson(QJsonDocument::Compact)
+            .size();
+    const qint64 keptBytes = harness->server().context().store.pushStore().sentContentBytes(kSender);
+    // Room for two more of the texts from here on.
+    registerSendCommands(harness->server().commands(), keptBytes + 2 * textBytes);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(send(QStringLiteral("refused-%1").arg(i)).value("msg").toString().toStdString(), kDiskFull)
+            << i;
+    }
+    disk.makeRoom();
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject reply = send(QStringLiteral("after-room-%1").arg(i));
+        EXPECT_EQ(reply.value("code").toInt(), 0) << QJsonDocument(reply).toJson().toStdString();
+    }
+    EXPECT_EQ(send(QStringLiteral("over-quota")).value("msg").toString().toStdString(),
+              "消息存储空间已满，无法继续发送");
 }
