@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -103,6 +104,36 @@ std::unique_ptr<ServerDatabase> ServerDatabase::openInMemory() {
     return std::unique_ptr<ServerDatabase>(new ServerDatabase(":memory:"));
 }
 
+ServerDatabase::Lent::Lent(ServerDatabase& database, const char* sql) {
+    auto kept = database.m_statements.find(std::string_view(sql));
+    if (kept == database.m_statements.end()) {
+        auto prepared = std::make_unique<SQLite::Statement>(database.m_db, sql);
+        kept = database.m_statements.emplace(sql, KeptStatement{std::move(prepared)}).first;
+    }
+    if (kept->second.inUse) {
+        m_own = std::make_unique<SQLite::Statement>(database.m_db, sql);
+        m_statement = m_own.get();
+        return;
+    }
+    kept->second.inUse = true;
+    m_inUse = &kept->second.inUse;
+    m_statement = kept->second.statement.get();
+}
+
+ServerDatabase::Lent::~Lent() {
+    if (!m_inUse) {
+        return;
+    }
+    // Its error, if any, was thrown by the step that met it.
+    m_statement->tryReset();
+    try {
+        m_statement->clearBindings();
+    } catch (const std::exception&) {
+        // SQLite's clear cannot fail; SQLiteCpp only declares that it may throw.
+    }
+    *m_inUse = false;
+}
+
 ServerDatabase::Change::Change(ServerDatabase* database) : m_database(database) {
     if (m_database && m_database->m_changeDepth++ == 0) {
         m_database->begin();
@@ -129,7 +160,7 @@ void ServerDatabase::begin() {
     m_changeFault = DataFault::None;
     m_lastFault = DataFault::None;
     try {
-        m_db.exec("BEGIN IMMEDIATE");
+        Lent(*this, "BEGIN IMMEDIATE")->exec();
     } catch (const std::exception& e) {
         lose("BEGIN IMMEDIATE", e, Access::Write);
     }
@@ -141,7 +172,7 @@ bool ServerDatabase::end() {
     if (m_changeFault == DataFault::None) {
         bool committed = false;
         try {
-            m_db.exec("COMMIT");
+            Lent(*this, "COMMIT")->exec();
             committed = true;
         } catch (const std::exception& e) {
             lose("COMMIT", e, Access::Write);

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +61,9 @@ public:
             return;
         }
         try {
-            SQLite::Statement statement(m_db, sql);
-            bindAll(statement, 1, values...);
-            statement.exec();
+            Lent statement(*this, sql);
+            bindAll(*statement, 1, values...);
+            statement->exec();
         } catch (const std::exception& e) {
             lose(sql, e, Access::Write);
         }
@@ -72,10 +73,10 @@ public:
     template <typename Read, typename... Values>
     void query(const char* sql, Read read, const Values&... values) {
         try {
-            SQLite::Statement statement(m_db, sql);
-            bindAll(statement, 1, values...);
-            while (statement.executeStep()) {
-                read(statement);
+            Lent statement(*this, sql);
+            bindAll(*statement, 1, values...);
+            while (statement->executeStep()) {
+                read(*statement);
             }
         } catch (const std::exception& e) {
             lose(sql, e, Access::Read);
@@ -104,6 +105,28 @@ public:
 private:
     explicit ServerDatabase(const std::string& path);
 
+    // The connection's statement for the SQL, prepared at its first use and kept for the next:
+    // reset, and its values let go, when this use ends. A use of SQL already in use (a read's
+    // callback may run the same query) gets a statement of its own.
+    class Lent {
+    public:
+        Lent(ServerDatabase& database, const char* sql);
+        ~Lent();
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+        SQLite::Statement& operator*() const { return *m_statement; }
+        SQLite::Statement* operator->() const { return m_statement; }
+
+    private:
+        SQLite::Statement* m_statement = nullptr;
+        bool* m_inUse = nullptr; // of the kept statement lent; null for one of its own
+        std::unique_ptr<SQLite::Statement> m_own;
+    };
+    struct KeptStatement {
+        std::unique_ptr<SQLite::Statement> statement;
+        bool inUse = false;
+    };
+
     static void bindAll(SQLite::Statement&, int) {}
     template <typename Value, typename... Rest>
     static void bindAll(SQLite::Statement& statement, int index, const Value& value, const Rest&... rest) {
@@ -124,6 +147,8 @@ private:
     bool end();
 
     SQLite::Database m_db;
+    // After m_db: finalized before it closes. SQL comes from the code alone, so few are kept.
+    std::map<std::string, KeptStatement, std::less<>> m_statements;
     int m_changeDepth = 0;
     DataFault m_changeFault = DataFault::None; // of the change in progress
     DataFault m_lastFault = DataFault::None;

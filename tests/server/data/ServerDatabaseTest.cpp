@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,51 @@ TEST(ServerDatabase, ActionsWaitUntilTheirChangeIsKeptAndALostChangeDropsThem) {
         database.whenKept(note("next"));
     }
     EXPECT_EQ(ran, std::vector<std::string>{"next"});
+}
+
+// Statements are prepared once and kept for the next use: each use still sees only its own
+// values and rows, a use that failed or stopped half way leaves nothing for the next, and a read
+// may run the same query again from inside its callback.
+TEST(ServerDatabase, AStatementKeptForTheNextUseAnswersEachUseOnItsOwn) {
+    QTemporaryDir folder;
+    Start start(folder.path(), QStringLiteral("empty"));
+    ASSERT_TRUE(start.database);
+    ServerDatabase& database = *start.database;
+    constexpr const char* kInsert = "INSERT INTO kept (key, value) VALUES (?, ?)";
+    constexpr const char* kAll = "SELECT key FROM kept ORDER BY key";
+    database.execute("CREATE TABLE kept (key INTEGER PRIMARY KEY, value TEXT NOT NULL)");
+    for (qint64 key = 1; key <= 3; ++key) {
+        database.execute(kInsert, key, QString::number(key));
+    }
+    database.execute(kInsert, qint64(2), QStringLiteral("again")); // the key is taken
+    EXPECT_NE(database.lastFault(), DataFault::None);
+    database.execute(kInsert, qint64(4), QStringLiteral("4"));
+    EXPECT_EQ(database.lastFault(), DataFault::None);
+
+    const auto keys = [&database](const char* sql) {
+        std::vector<qint64> found;
+        database.query(sql,
+                       [&found](SQLite::Statement& row) { found.push_back(row.getColumn(0).getInt64()); });
+        return found;
+    };
+    const std::vector<qint64> all{1, 2, 3, 4};
+    std::vector<std::vector<qint64>> inner;
+    database.query(kAll, [&](SQLite::Statement&) { inner.push_back(keys(kAll)); });
+    EXPECT_EQ(inner, std::vector<std::vector<qint64>>(4, all));
+
+    bool stopped = false;
+    database.query(kAll, [&stopped](SQLite::Statement&) {
+        stopped = true;
+        throw std::runtime_error("a read that stops at its first row");
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(keys(kAll), all);
+    std::vector<QString> values;
+    database.query(
+        "SELECT value FROM kept WHERE key >= ? ORDER BY key",
+        [&values](SQLite::Statement& row) { values.push_back(ServerDatabase::textOf(row.getColumn(0))); },
+        qint64(3));
+    EXPECT_EQ(values, (std::vector<QString>{"3", "4"}));
 }
 
 // What keeps a folder from opening is named, and nothing is made where it cannot be kept.
