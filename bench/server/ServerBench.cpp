@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -311,6 +312,8 @@ BENCHMARK(BM_SendsOverLinks)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kM
 // Notes whether a benchmark measured nothing: one that failed or was skipped with an error.
 class MeasuredReporter : public benchmark::ConsoleReporter {
 public:
+    // Coloured on a terminal only, as Google Benchmark's own reporter is by default.
+    MeasuredReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             m_nothingMeasured = m_nothingMeasured || run.error_occurred || run.iterations == 0;
