@@ -11,6 +11,7 @@
 // every round and the low, median and high of both rates and of their ratio over all rounds,
 // repetitions included. Google Benchmark's own lines give the link's time per batch.
 #include "PairedRounds.h"
+#include "WorkerThread.h"
 
 #include "CommandRegistry.h"
 #include "Dispatch.h"
@@ -85,27 +86,6 @@ private:
     std::atomic<int> m_count{0};
     std::atomic<int> m_wakeAt{-1};
     QEventLoop* m_loop = nullptr; // main thread only
-};
-
-// Runs a QObject on a thread of its own and calls into it there.
-class WorkerThread {
-public:
-    WorkerThread() {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~WorkerThread() {
-        m_thread.quit();
-        m_thread.wait();
-    }
-    void runAndWait(const std::function<void()>& fn) {
-        QMetaObject::invokeMethod(&m_context, fn, Qt::BlockingQueuedConnection);
-    }
-    void run(std::function<void()> fn) { QMetaObject::invokeMethod(&m_context, std::move(fn)); }
-
-private:
-    QThread m_thread;
-    QObject m_context;
 };
 
 // A bare WebSocket client: builds the link's frames from a template, recognises replies and

@@ -7,21 +7,34 @@
 //
 // The stored messages are written in one transaction when a size is first measured, so setting
 // up the larger store takes seconds, not minutes.
+//
+// Then sends answered per second over 1 and 10 links (counter sends_per_second), the server on a
+// thread of its own with its data in a temporary folder (TMPDIR chooses the disk). The program
+// ends with status 1 when a benchmark measured nothing (refused, unanswered or skipped).
 #include "CommandRegistry.h"
 #include "DataStore.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "ServerDatabase.h"
+#include "SessionStore.h"
+#include "WorkerThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -168,6 +181,158 @@ void BM_ControlMessagesPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlMessagesPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
+constexpr int kSendsPerLink = 200; // per iteration
+constexpr int kLinkWaitMs = 20000;
+
+// Links signed in with sessions of the demo users in turn (a session, not an IM login: business
+// requests need no more), each sending texts to its user's customer service one at a time,
+// the next as soon as the last is answered; the server runs on a thread of its own.
+class SendingLinks {
+public:
+    explicit SendingLinks(int links) {
+        std::vector<QString> sessions;
+        m_serverThread.runAndWait([&] {
+            PlatformServer::Options options;
+            options.dataDir = m_folder.path();
+            m_server = std::make_unique<PlatformServer>(options);
+            m_server->listen(0);
+            m_url = m_server->linkUrl();
+            for (int i = 0; i < links; ++i) {
+                sessions.push_back(m_server->context().sessions.issue(kUser + i % kDemoUsers));
+            }
+        });
+        for (int i = 0; i < links; ++i) {
+            auto link = std::make_unique<Link>();
+            link->uid = kUser + i % kDemoUsers;
+            QObject::connect(&link->socket, &QWebSocket::textMessageReceived, &link->socket,
+                             [this, raw = link.get()](const QString& text) { onFrame(*raw, text); });
+            link->socket.open(m_url);
+            m_links.push_back(std::move(link));
+        }
+        const QDeadlineTimer deadline(kLinkWaitMs);
+        while (!allOpen() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        for (size_t i = 0; i < m_links.size(); ++i) {
+            m_links[i]->socket.sendTextMessage(
+                QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})")
+                    .arg(m_links[i]->uid)
+                    .arg(sessions[i]));
+        }
+    }
+
+    ~SendingLinks() {
+        m_links.clear();
+        m_serverThread.runAndWait([this] { m_server.reset(); });
+    }
+
+    [[nodiscard]] bool allOpen() const {
+        return std::all_of(m_links.begin(), m_links.end(), [](const auto& link) {
+            return link->socket.state() == QAbstractSocket::ConnectedState;
+        });
+    }
+
+    // Sends `perLink` texts on every link; false when one was refused or the answers stopped.
+    bool sendOnEach(int perLink) {
+        m_failed = false;
+        for (const auto& link : m_links) {
+            link->left = perLink;
+            sendNext(*link);
+        }
+        const QDeadlineTimer deadline(kLinkWaitMs);
+        while (!m_failed && !allAnswered() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        return !m_failed && allAnswered();
+    }
+
+private:
+    static constexpr int kDemoUsers = 5; // 10001 to 10005
+
+    struct Link {
+        QWebSocket socket;
+        qint64 uid = 0;
+        int left = 0;
+        qint64 lastId = 0;
+    };
+
+    [[nodiscard]] bool allAnswered() const {
+        return std::all_of(m_links.begin(), m_links.end(), [](const auto& link) { return link->left == 0; });
+    }
+
+    void sendNext(Link& link) {
+        const QJsonObject params{{"pro_msg_id", QStringLiteral("link-send-%1").arg(++m_sent)},
+                                 {"content", R"({"type":0,"content":"你好"})"}};
+        const QJsonObject frame{
+            {"t", "req"},
+            {"id", ++link.lastId},
+            {"cmd", "customer.visitor.msg.send"},
+            {"data", QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact))}};
+        link.socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
+
+    void onFrame(Link& link, const QString& text) {
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (frame.value("t").toString() != QLatin1String("reply") ||
+            frame.value("id").toInteger() != link.lastId) {
+            return;
+        }
+        const QJsonObject envelope =
+            QJsonDocument::fromJson(frame.value("data").toString().toUtf8()).object();
+        if (frame.value("code").toInt(-1) != 0 || envelope.value("code").toInt(-1) != 0) {
+            m_failed = true;
+            return;
+        }
+        if (--link.left > 0) {
+            sendNext(link);
+        }
+    }
+
+    QTemporaryDir m_folder;
+    WorkerThread m_serverThread;
+    std::unique_ptr<PlatformServer> m_server; // lives on m_serverThread
+    QUrl m_url;
+    std::vector<std::unique_ptr<Link>> m_links;
+    qint64 m_sent = 0;
+    bool m_failed = false;
+};
+
+// Sends answered per second with 1 and 10 links, each keeping one send in flight.
+void BM_SendsOverLinks(benchmark::State& state) {
+    SendingLinks links(int(state.range(0)));
+    if (!links.allOpen()) {
+        state.SkipWithError("the links did not open");
+        return;
+    }
+    qint64 answered = 0;
+    for (auto _ : state) {
+        if (!links.sendOnEach(kSendsPerLink)) {
+            state.SkipWithError("a send was refused or not answered");
+            break;
+        }
+        answered += state.range(0) * kSendsPerLink;
+    }
+    state.counters["sends_per_second"] = benchmark::Counter(double(answered), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SendsOverLinks)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Notes whether a benchmark measured nothing: one that failed or was skipped with an error.
+class MeasuredReporter : public benchmark::ConsoleReporter {
+public:
+    // Coloured on a terminal only, as Google Benchmark's own reporter is by default.
+    MeasuredReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            m_nothingMeasured = m_nothingMeasured || run.error_occurred || run.iterations == 0;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    [[nodiscard]] bool nothingMeasured() const { return m_nothingMeasured; }
+
+private:
+    bool m_nothingMeasured = false;
+};
+
 // The check a start makes of every page of the file for damage.
 void BM_PageCheck(benchmark::State& state) {
     StoredWorld& world = worldOf(int(state.range(0)));
@@ -204,7 +369,12 @@ BENCHMARK(BM_StartOnTheFolder)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MeasuredReporter reporter;
+    const size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (ran == 0 || reporter.nothingMeasured()) {
+        std::fprintf(stderr, "bench_server: a benchmark measured nothing\n");
+        return 1;
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ControlRoutes.h"
 #include "ControlRequestGuard.h"
 #include "JsonValues.h"
+#include "KeptChange.h"
 #include "KnownUser.h"
 #include "ServerText.h"
 
@@ -118,7 +119,11 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                        badRequest(reply, content.error);
                        return;
                    }
+                   ServerDatabase::Change change(context.store.database());
                    const QJsonObject stored = context.store.addPush(uid, chatPush(body, content.content));
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    const bool delivered = context.link->push(uid, compact(stored));
                    reply.json(QJsonObject{{str("msgid"), stored.value(str("msgid"))},
                                           {str("guid"), stored.value(str("promsgid"))},
@@ -138,7 +143,11 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
                    const QJsonObject push{{str("code"), 2},
                                           {str("read_state"), 0},
                                           {str("content"), compact(body.value(str("notice")).toObject())}};
+                   ServerDatabase::Change change(context.store.database());
                    const QJsonObject stored = context.store.addPush(uid, push);
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    const bool delivered = context.link->push(uid, compact(stored));
                    reply.json(QJsonObject{{str("msgid"), stored.value(str("msgid"))},
                                           {str("delivered"), delivered}});

@@ -2,6 +2,7 @@
 
 #include "HttpServer.h"
 #include "JsonValues.h"
+#include "KeptChange.h"
 #include "LinkHub.h"
 #include "LogPulls.h"
 #include "ServerContext.h"
@@ -47,7 +48,11 @@ void installLogPullControlRoutes(HttpServer& http, ServerContext& context) {
                            400);
                        return;
                    }
+                   ServerDatabase::Change change(context.store.database());
                    const QJsonObject pull = log_pulls::create(context.store, uid, start, end);
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    const bool delivered = pushPull(context, pull);
                    reply.json(QJsonObject{{str("pull_id"), pull.value(str("pull_id"))},
                                           {str("delivered"), delivered}});

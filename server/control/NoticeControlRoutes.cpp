@@ -2,6 +2,7 @@
 
 #include "HttpServer.h"
 #include "JsonValues.h"
+#include "KeptChange.h"
 #include "KnownUser.h"
 #include "LinkHub.h"
 #include "NoticeTemplates.h"
@@ -29,7 +30,11 @@ void installNoticeControlRoutes(HttpServer& http, ServerContext& context) {
                    if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
+                   ServerDatabase::Change change(context.store.database());
                    const QJsonObject stored = context.store.addPush(uid, notice_templates::push(content));
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    const bool delivered = context.link->push(
                        uid, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
                    reply.json(QJsonObject{{QStringLiteral("msgid"), stored.value(QStringLiteral("msgid"))},

@@ -155,6 +155,14 @@ void DataStore::writeTable(const QString& name, const QJsonArray& before, const 
     }
 }
 
+void DataStore::whenKept(std::function<void()> action) {
+    if (m_database) {
+        m_database->whenKept(std::move(action));
+    } else {
+        action();
+    }
+}
+
 QJsonArray DataStore::table(const QString& name) const {
     auto it = m_tables.find(name);
     return it == m_tables.end() ? QJsonArray() : it->second;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,9 @@ public:
     [[nodiscard]] bool newlySeeded() const { return m_newlySeeded; }
     // The database changes go to; null when the data is kept in memory only.
     [[nodiscard]] ServerDatabase* database() const { return m_database; }
+    // Runs the action once the change in progress is kept, at once when none is or the data is
+    // kept in memory only; a lost change drops it (see ServerDatabase::whenKept).
+    void whenKept(std::function<void()> action);
 
     [[nodiscard]] QJsonArray table(const QString& name) const;
     void setTable(const QString& name, const QJsonArray& rows);

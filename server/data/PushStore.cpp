@@ -27,9 +27,10 @@ struct Keys {
     QString promsgid;
     qint64 group = 0; // what an arrive report names: a notice's "msg_type", a chat's "gid"
     qint64 arrived = 0;
+    qint64 sentBytes = 0; // of the content of a chat message the owner sent, what its quota counts
 };
 
-Keys keysOf(const QJsonObject& push) {
+Keys keysOf(qint64 owner, const QJsonObject& push) {
     Keys keys;
     keys.code = numberOf(push.value(QLatin1String("code")));
     keys.version = numberOf(push.value(QLatin1String("version")));
@@ -44,6 +45,9 @@ Keys keysOf(const QJsonObject& push) {
                            .value(QLatin1String("msg_type")))
             : keys.gid;
     keys.arrived = push.value(QLatin1String("state")).toInt() == 1 ? 1 : 0;
+    if (keys.code == 5 && keys.guid == owner) {
+        keys.sentBytes = push.value(QLatin1String("content")).toString().toUtf8().size();
+    }
     return keys;
 }
 
@@ -60,12 +64,27 @@ PushStore::Stored storedOf(SQLite::Statement& row) {
     return {row.getColumn(0).getInt64(), row.getColumn(1).getInt64(), pushOf(row.getColumn(2))};
 }
 
-constexpr const char* kKeyColumns[] = {"code", "version",  "msgid",        "gid",
-                                       "guid", "promsgid", "arrive_group", "arrived"};
+constexpr const char* kKeyColumns[] = {"code",     "version",      "msgid",   "gid",       "guid",
+                                       "promsgid", "arrive_group", "arrived", "sent_bytes"};
 
 constexpr const char* kUpdateKeys =
     "UPDATE pushes SET push = ?, code = ?, version = ?, msgid = ?, gid = ?, guid = ?, promsgid = ?, "
-    "arrive_group = ?, arrived = ? WHERE owner = ? AND position = ?";
+    "arrive_group = ?, arrived = ?, sent_bytes = ? WHERE owner = ? AND position = ?";
+
+// Each owner's sent_bytes summed, kept by the database itself with every row written, in the
+// same change: a send's quota check reads one row, and a change that is lost counts for nothing.
+constexpr const char* kSentTotals[] = {
+    "CREATE TABLE IF NOT EXISTS sent_totals (owner INTEGER PRIMARY KEY, bytes INTEGER NOT NULL)",
+    "CREATE TRIGGER IF NOT EXISTS sent_totals_on_insert AFTER INSERT ON pushes WHEN NEW.sent_bytes != 0 "
+    "BEGIN INSERT INTO sent_totals (owner, bytes) VALUES (NEW.owner, NEW.sent_bytes) "
+    "ON CONFLICT (owner) DO UPDATE SET bytes = bytes + excluded.bytes; END",
+    "CREATE TRIGGER IF NOT EXISTS sent_totals_on_update AFTER UPDATE OF sent_bytes ON pushes "
+    "WHEN NEW.sent_bytes != OLD.sent_bytes "
+    "BEGIN INSERT INTO sent_totals (owner, bytes) VALUES (NEW.owner, NEW.sent_bytes - OLD.sent_bytes) "
+    "ON CONFLICT (owner) DO UPDATE SET bytes = bytes + excluded.bytes; END",
+    "CREATE TRIGGER IF NOT EXISTS sent_totals_on_delete AFTER DELETE ON pushes WHEN OLD.sent_bytes != 0 "
+    "BEGIN UPDATE sent_totals SET bytes = bytes - OLD.sent_bytes WHERE owner = OLD.owner; END",
+};
 
 } // namespace
 
@@ -78,21 +97,40 @@ void PushStore::open(ServerDatabase& database) {
     database.query("PRAGMA table_info(pushes)", [&columns](SQLite::Statement& row) {
         columns.push_back(ServerDatabase::textOf(row.getColumn(1)));
     });
-    if (std::find(columns.begin(), columns.end(), QLatin1String("arrived")) == columns.end()) {
-        // Kept by a server that read its pushes into memory: the members are filled in once.
-        for (const char* column : kKeyColumns) {
-            if (std::find(columns.begin(), columns.end(), QLatin1String(column)) == columns.end()) {
-                const std::string sql = std::string("ALTER TABLE pushes ADD COLUMN ") + column +
-                                        (column == std::string("promsgid") ? " TEXT NOT NULL DEFAULT ''"
-                                                                           : " INTEGER NOT NULL DEFAULT 0");
-                database.execute(sql.c_str());
-            }
+    const auto lacks = [&columns](const char* column) {
+        return std::find(columns.begin(), columns.end(), QLatin1String(column)) == columns.end();
+    };
+    const bool keysLacking = lacks("arrived");
+    const bool countLacking = lacks("sent_bytes");
+    for (const char* column : kKeyColumns) {
+        if (lacks(column)) {
+            const std::string sql = std::string("ALTER TABLE pushes ADD COLUMN ") + column +
+                                    (column == std::string("promsgid") ? " TEXT NOT NULL DEFAULT ''"
+                                                                       : " INTEGER NOT NULL DEFAULT 0");
+            database.execute(sql.c_str());
         }
+    }
+    // Before the members are filled in below: the count follows them.
+    for (const char* sql : kSentTotals) {
+        database.execute(sql);
+    }
+    if (keysLacking) {
+        // Kept by a server that read its pushes into memory: the members are filled in once.
         std::vector<Stored> rows;
         database.query("SELECT owner, position, push FROM pushes",
                        [&rows](SQLite::Statement& row) { rows.push_back(storedOf(row)); });
         for (const Stored& row : rows) {
             replace(row);
+        }
+    } else if (countLacking) {
+        // Kept by a server that counted a user's sent bytes by reading the messages: the count of
+        // each message the owner sent is filled in once.
+        std::vector<Stored> rows;
+        database.query("SELECT owner, position, push FROM pushes WHERE code = 5 AND guid = owner",
+                       [&rows](SQLite::Statement& row) { rows.push_back(storedOf(row)); });
+        for (const Stored& row : rows) {
+            database.execute("UPDATE pushes SET sent_bytes = ? WHERE owner = ? AND position = ?",
+                             keysOf(row.owner, row.push).sentBytes, row.owner, row.position);
         }
     }
     database.execute("CREATE INDEX IF NOT EXISTS pushes_by_version ON pushes (owner, code, version)");
@@ -109,18 +147,19 @@ void PushStore::add(qint64 owner, const QJsonObject& push) {
     m_database->query(
         "SELECT position FROM pushes WHERE owner = ? ORDER BY position DESC LIMIT 1",
         [&position](SQLite::Statement& row) { position = row.getColumn(0).getInt64() + 1; }, owner);
-    const Keys keys = keysOf(push);
+    const Keys keys = keysOf(owner, push);
     m_database->execute(
         "INSERT INTO pushes (owner, position, push, code, version, msgid, gid, guid, promsgid, "
-        "arrive_group, arrived) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "arrive_group, arrived, sent_bytes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         owner, position, jsonText(push), keys.code, keys.version, keys.msgid, keys.gid, keys.guid,
-        keys.promsgid, keys.group, keys.arrived);
+        keys.promsgid, keys.group, keys.arrived, keys.sentBytes);
 }
 
 void PushStore::replace(const Stored& stored) {
-    const Keys keys = keysOf(stored.push);
+    const Keys keys = keysOf(stored.owner, stored.push);
     m_database->execute(kUpdateKeys, jsonText(stored.push), keys.code, keys.version, keys.msgid, keys.gid,
-                        keys.guid, keys.promsgid, keys.group, keys.arrived, stored.owner, stored.position);
+                        keys.guid, keys.promsgid, keys.group, keys.arrived, keys.sentBytes, stored.owner,
+                        stored.position);
 }
 
 std::vector<QJsonObject> PushStore::all(qint64 owner) const {
@@ -230,11 +269,8 @@ bool PushStore::holdsMessageFrom(qint64 owner, qint64 party) const {
 qint64 PushStore::sentContentBytes(qint64 owner) const {
     qint64 bytes = 0;
     m_database->query(
-        "SELECT push FROM pushes WHERE owner = ? AND guid = ? AND code = 5",
-        [&bytes](SQLite::Statement& row) {
-            bytes += pushOf(row.getColumn(0)).value(QLatin1String("content")).toString().toUtf8().size();
-        },
-        owner, owner);
+        "SELECT bytes FROM sent_totals WHERE owner = ?",
+        [&bytes](SQLite::Statement& row) { bytes = row.getColumn(0).getInt64(); }, owner);
     return bytes;
 }
 

@@ -22,8 +22,9 @@ public:
         QJsonObject push;
     };
 
-    // Makes the table and its indexes; a table written before the indexed members existed gets
-    // them filled from each push's JSON, in one change.
+    // Makes the table, its indexes and each owner's count of sent bytes; a table written before
+    // the indexed members or the count existed gets them filled from each push's JSON, in one
+    // change.
     void open(ServerDatabase& database);
 
     // Keeps the push after the owner's others.
@@ -56,7 +57,8 @@ public:
     [[nodiscard]] bool holdsGroup(qint64 owner, qint64 code, qint64 group) const;
     // Whether the owner holds a chat message that the party sent in their conversation.
     [[nodiscard]] bool holdsMessageFrom(qint64 owner, qint64 party) const;
-    // The bytes of the contents of the chat messages the owner sent.
+    // The bytes of the contents of the chat messages the owner sent, as kept: a count the store
+    // keeps with them, read at once.
     [[nodiscard]] qint64 sentContentBytes(qint64 owner) const;
     // The highest msgid stored, 0 when none is.
     [[nodiscard]] qint64 highestMsgid() const;

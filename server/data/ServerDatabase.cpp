@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -125,6 +127,36 @@ std::unique_ptr<ServerDatabase> ServerDatabase::openInMemory() {
     return std::unique_ptr<ServerDatabase>(new ServerDatabase(":memory:"));
 }
 
+ServerDatabase::Lent::Lent(ServerDatabase& database, const char* sql) {
+    auto kept = database.m_statements.find(std::string_view(sql));
+    if (kept == database.m_statements.end()) {
+        auto prepared = std::make_unique<SQLite::Statement>(database.m_db, sql);
+        kept = database.m_statements.emplace(sql, KeptStatement{std::move(prepared)}).first;
+    }
+    if (kept->second.inUse) {
+        m_own = std::make_unique<SQLite::Statement>(database.m_db, sql);
+        m_statement = m_own.get();
+        return;
+    }
+    kept->second.inUse = true;
+    m_inUse = &kept->second.inUse;
+    m_statement = kept->second.statement.get();
+}
+
+ServerDatabase::Lent::~Lent() {
+    if (!m_inUse) {
+        return;
+    }
+    // Its error, if any, was thrown by the step that met it.
+    m_statement->tryReset();
+    try {
+        m_statement->clearBindings();
+    } catch (const std::exception&) {
+        // SQLite's clear cannot fail; SQLiteCpp only declares that it may throw.
+    }
+    *m_inUse = false;
+}
+
 ServerDatabase::Change::Change(ServerDatabase* database) : m_database(database) {
     if (m_database && m_database->m_changeDepth++ == 0) {
         m_database->begin();
@@ -155,19 +187,28 @@ void ServerDatabase::begin() {
         return;
     }
     try {
-        m_db.exec("BEGIN IMMEDIATE");
+        Lent(*this, "BEGIN IMMEDIATE")->exec();
     } catch (const std::exception& e) {
         lose("BEGIN IMMEDIATE", e, Access::Write);
     }
 }
 
 bool ServerDatabase::end() {
+    // Taken first: an action may start a change of its own.
+    std::vector<std::function<void()>> afterCommit = std::exchange(m_afterCommit, {});
     if (m_changeFault == DataFault::None) {
+        bool committed = false;
         try {
-            m_db.exec("COMMIT");
-            return true;
+            Lent(*this, "COMMIT")->exec();
+            committed = true;
         } catch (const std::exception& e) {
             lose("COMMIT", e, Access::Write);
+        }
+        if (committed) {
+            for (const auto& action : afterCommit) {
+                action();
+            }
+            return true;
         }
     }
     // A failed write may have ended the transaction already, or left it open.
@@ -187,6 +228,14 @@ bool ServerDatabase::end() {
         }
     }
     return false;
+}
+
+void ServerDatabase::whenKept(std::function<void()> action) {
+    if (m_changeDepth == 0) {
+        action();
+        return;
+    }
+    m_afterCommit.push_back(std::move(action));
 }
 
 std::optional<qint64> ServerDatabase::number(const char* name) {

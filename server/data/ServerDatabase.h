@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,9 +64,9 @@ public:
             return;
         }
         try {
-            SQLite::Statement statement(m_db, sql);
-            bindAll(statement, 1, values...);
-            statement.exec();
+            Lent statement(*this, sql);
+            bindAll(*statement, 1, values...);
+            statement->exec();
         } catch (const std::exception& e) {
             lose(sql, e, Access::Write);
         }
@@ -80,10 +81,10 @@ public:
             return;
         }
         try {
-            SQLite::Statement statement(m_db, sql);
-            bindAll(statement, 1, values...);
-            while (statement.executeStep()) {
-                read(statement);
+            Lent statement(*this, sql);
+            bindAll(*statement, 1, values...);
+            while (statement->executeStep()) {
+                read(*statement);
             }
         } catch (const std::exception& e) {
             lose(sql, e, Access::Read);
@@ -109,12 +110,37 @@ public:
     }
     // Called after a lost change was rolled back: a store reads back what it mirrors in memory.
     void whenChangeLost(std::function<void()> readBack) { m_readBacks.push_back(std::move(readBack)); }
+    // Runs the action once the change in progress is committed, or at once when none is. A lost
+    // change drops it: what reaches the outside (a push to a peer) must tell only of what is kept.
+    void whenKept(std::function<void()> action);
 
     [[nodiscard]] static QString textOf(const SQLite::Column& column);
     [[nodiscard]] static QByteArray bytesOf(const SQLite::Column& column);
 
 private:
     explicit ServerDatabase(const std::string& path);
+
+    // The connection's statement for the SQL, prepared at its first use and kept for the next:
+    // reset, and its values let go, when this use ends. A use of SQL already in use (a read's
+    // callback may run the same query) gets a statement of its own.
+    class Lent {
+    public:
+        Lent(ServerDatabase& database, const char* sql);
+        ~Lent();
+        Lent(const Lent&) = delete;
+        Lent& operator=(const Lent&) = delete;
+        SQLite::Statement& operator*() const { return *m_statement; }
+        SQLite::Statement* operator->() const { return m_statement; }
+
+    private:
+        SQLite::Statement* m_statement = nullptr;
+        bool* m_inUse = nullptr; // of the kept statement lent; null for one of its own
+        std::unique_ptr<SQLite::Statement> m_own;
+    };
+    struct KeptStatement {
+        std::unique_ptr<SQLite::Statement> statement;
+        bool inUse = false;
+    };
 
     static void bindAll(SQLite::Statement&, int) {}
     template <typename Value, typename... Rest>
@@ -139,6 +165,8 @@ private:
     bool end();
 
     SQLite::Database m_db;
+    // After m_db: finalized before it closes. SQL comes from the code alone, so few are kept.
+    std::map<std::string, KeptStatement, std::less<>> m_statements;
     int m_changeDepth = 0;
     DataFault m_changeFault = DataFault::None; // of the change in progress
     DataFault m_lastFault = DataFault::None;
@@ -146,4 +174,5 @@ private:
     bool m_damaged = false;
     std::function<void(const QString& reason)> m_whenDamaged;
     std::vector<std::function<void()>> m_readBacks;
+    std::vector<std::function<void()>> m_afterCommit; // of the change in progress
 };

@@ -294,7 +294,7 @@ Envelope recall(const CommandRequest& request) {
         }
         const QJsonObject revoke{{str("code"), 1},        {str("gid"), gid},      {str("guid"), request.uid},
                                  {str("promsgid"), guid}, {str("msgid"), *msgid}, {str("content"), note}};
-        request.context.link->push(owner, compact(revoke));
+        request.context.link->pushWhenKept(owner, compact(revoke));
     }
     return Envelope::ok();
 }

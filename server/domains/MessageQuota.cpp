@@ -2,11 +2,6 @@
 
 #include "DataStore.h"
 
-bool MessageQuota::allows(const DataStore& store, qint64 uid, qint64 bytes) {
-    auto used = m_usedBytes.find(uid);
-    if (used == m_usedBytes.end()) {
-        const qint64 stored = store.pushStore().sentContentBytes(uid);
-        used = m_usedBytes.emplace(uid, stored).first;
-    }
-    return used->second + bytes <= m_limitBytes;
+bool MessageQuota::allows(const DataStore& store, qint64 uid, qint64 bytes) const {
+    return store.pushStore().sentContentBytes(uid) + bytes <= m_limitBytes;
 }

@@ -13,16 +13,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <memory>
-
 // "customer.visitor.msg.send": a user's chat message to the party of the conversation named by
 // "srcid" (the party's uid), or to the customer service of its seller when "srcid" is absent.
 // The message is stored for both sides under that conversation (the same msgid and time, each
-// side its own version) and pushed to the party when it is online. A retried request (same
-// pro_msg_id) is answered with the first answer, never stored twice. A message to a party the
-// sender may not write to, or beyond the sender's quota, is refused and nothing is stored. So is a
-// message whose file address is not one of this server's stored files: the party's client would
-// fetch whatever it names.
+// side its own version) and pushed to the party when it is online, once both copies are kept.
+// A retried request (same pro_msg_id) is answered with the first answer, never stored twice. A
+// message to a party the sender may not write to, or beyond the sender's quota, is refused and
+// nothing is stored. So is a message whose file address is not one of this server's stored
+// files: the party's client would fetch whatever it names.
 
 namespace {
 
@@ -51,7 +49,7 @@ std::optional<qint64> partyOf(const CommandRequest& request) {
     return srcid.isDouble() || ok ? std::optional<qint64>(party) : std::nullopt;
 }
 
-Envelope sendMessage(MessageQuota& quota, const CommandRequest& request) {
+Envelope sendMessage(const MessageQuota& quota, const CommandRequest& request) {
     const QString guid = request.params.value(str("pro_msg_id")).toString();
     const QString contentText = request.params.value(str("content")).toString();
     if (guid.isEmpty() || guid.size() > kMaxGuidLength) {
@@ -103,9 +101,8 @@ Envelope sendMessage(MessageQuota& quota, const CommandRequest& request) {
                                                                   {str("read_state"), 0},
                                                                   {str("state"), 0},
                                                                   {str("content"), compactContent}});
-    quota.add(request.uid, bytes);
     if (request.context.link) {
-        request.context.link->push(peer, compact(delivered));
+        request.context.link->pushWhenKept(peer, compact(delivered));
     }
     return Envelope::ok(answerFor(own));
 }
@@ -113,7 +110,8 @@ Envelope sendMessage(MessageQuota& quota, const CommandRequest& request) {
 } // namespace
 
 void registerSendCommands(CommandRegistry& commands, qint64 quotaBytes) {
-    auto quota = std::make_shared<MessageQuota>(quotaBytes);
     commands.add(str("customer.visitor.msg.send"),
-                 [quota](const CommandRequest& request) { return sendMessage(*quota, request); });
+                 [quota = MessageQuota(quotaBytes)](const CommandRequest& request) {
+                     return sendMessage(quota, request);
+                 });
 }

@@ -443,6 +443,10 @@ bool LinkHub::push(qint64 uid, const QString& text) {
     return delivered;
 }
 
+void LinkHub::pushWhenKept(qint64 uid, const QString& text) {
+    m_context.store.whenKept([this, uid, text] { push(uid, text); });
+}
+
 void LinkHub::kick(qint64 uid) {
     m_context.sessions.revokeUser(uid);
     for (auto& [socket, peer] : m_peers) {

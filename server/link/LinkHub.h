@@ -54,6 +54,9 @@ public:
 
     // Sends a push text to every logged-in peer of the user; false when none is online.
     bool push(qint64 uid, const QString& text);
+    // Pushes once the data's change in progress is kept, and never when it is lost: a peer hears
+    // only of what the server holds. For pushes made while a request's change is open.
+    void pushWhenKept(qint64 uid, const QString& text);
     // Ends the user's sessions and forces its logged-in peers off (state 2).
     void kick(qint64 uid);
     // Sends a state frame to the peers signed in as the user; false when none is.

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using testing_support::SmallDisk;
 using testing_support::writeFile;
@@ -217,6 +220,90 @@ TEST(ServerDatabase, AChangeAFullDiskCannotKeepIsLostWholeAndTheNextOneIsKept) {
     EXPECT_EQ(again.store.pushes(kUid), after);
 }
 
+// What tells the outside of a change (a push) waits for the change: it runs after the outermost
+// commit, in the order asked, and never for a change that is lost.
+TEST(ServerDatabase, ActionsWaitUntilTheirChangeIsKeptAndALostChangeDropsThem) {
+    QTemporaryDir folder;
+    Start start(folder.path(), QStringLiteral("empty"));
+    ASSERT_TRUE(start.database);
+    ServerDatabase& database = *start.database;
+    std::vector<std::string> ran;
+    const auto note = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
+
+    database.whenKept(note("outside a change"));
+    EXPECT_EQ(ran, std::vector<std::string>{"outside a change"});
+    ran.clear();
+    {
+        ServerDatabase::Change outer(&database);
+        {
+            ServerDatabase::Change inner(&database);
+            database.whenKept(note("first"));
+            EXPECT_TRUE(inner.keep());
+        }
+        database.whenKept(note("second"));
+        EXPECT_TRUE(ran.empty()) << "ran before the outermost change was committed";
+        EXPECT_TRUE(outer.keep());
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+    ran.clear();
+    {
+        ServerDatabase::Change lost(&database);
+        database.whenKept(note("lost"));
+        database.execute("INSERT INTO no_such_table (value) VALUES (1)");
+        EXPECT_FALSE(lost.keep());
+    }
+    {
+        ServerDatabase::Change next(&database);
+        database.whenKept(note("next"));
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{"next"});
+}
+
+// Statements are prepared once and kept for the next use: each use still sees only its own
+// values and rows, a use that failed or stopped half way leaves nothing for the next, and a read
+// may run the same query again from inside its callback.
+TEST(ServerDatabase, AStatementKeptForTheNextUseAnswersEachUseOnItsOwn) {
+    QTemporaryDir folder;
+    Start start(folder.path(), QStringLiteral("empty"));
+    ASSERT_TRUE(start.database);
+    ServerDatabase& database = *start.database;
+    constexpr const char* kInsert = "INSERT INTO kept (key, value) VALUES (?, ?)";
+    constexpr const char* kAll = "SELECT key FROM kept ORDER BY key";
+    database.execute("CREATE TABLE kept (key INTEGER PRIMARY KEY, value TEXT NOT NULL)");
+    for (qint64 key = 1; key <= 3; ++key) {
+        database.execute(kInsert, key, QString::number(key));
+    }
+    database.execute(kInsert, qint64(2), QStringLiteral("again")); // the key is taken
+    EXPECT_NE(database.lastFault(), DataFault::None);
+    database.execute(kInsert, qint64(4), QStringLiteral("4"));
+    EXPECT_EQ(database.lastFault(), DataFault::None);
+
+    const auto keys = [&database](const char* sql) {
+        std::vector<qint64> found;
+        database.query(sql,
+                       [&found](SQLite::Statement& row) { found.push_back(row.getColumn(0).getInt64()); });
+        return found;
+    };
+    const std::vector<qint64> all{1, 2, 3, 4};
+    std::vector<std::vector<qint64>> inner;
+    database.query(kAll, [&](SQLite::Statement&) { inner.push_back(keys(kAll)); });
+    EXPECT_EQ(inner, std::vector<std::vector<qint64>>(4, all));
+
+    bool stopped = false;
+    database.query(kAll, [&stopped](SQLite::Statement&) {
+        stopped = true;
+        throw std::runtime_error("a read that stops at its first row");
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(keys(kAll), all);
+    std::vector<QString> values;
+    database.query(
+        "SELECT value FROM kept WHERE key >= ? ORDER BY key",
+        [&values](SQLite::Statement& row) { values.push_back(ServerDatabase::textOf(row.getColumn(0))); },
+        qint64(3));
+    EXPECT_EQ(values, (std::vector<QString>{"3", "4"}));
+}
+
 // What keeps a folder from opening is named, and nothing is made where it cannot be kept.
 TEST(ServerDatabase, AFolderThatCannotHoldTheDataIsRefusedWithItsReason) {
     QTemporaryDir dir;
@@ -298,12 +385,101 @@ TEST(ServerDatabase, AFolderOfAnEarlierServerIsReadByTheIndexedQueries) {
     EXPECT_TRUE(pushes.holdsMessageFrom(kUid, kPeer));
     EXPECT_EQ(pushes.notArrived(kUid, 2, 7, 100003).size(), 1u);
     EXPECT_TRUE(pushes.notArrived(kUid, 5, kPeer, 100001).empty()); // arrived already
+    EXPECT_EQ(pushes.sentContentBytes(kUid), QByteArray("一").size());
 
     // What comes next goes on past what the earlier server gave out.
     const QJsonObject next = later.store.addPush(kUid, chat("三"));
     EXPECT_GT(next.value("msgid").toString().toLongLong(), 100003);
     EXPECT_GT(next.value("version").toInteger(), 3);
     EXPECT_EQ(later.store.pushes(kUid).last().toObject().value("content").toString(), "三");
+}
+
+namespace {
+
+// The bytes of the contents of the chat messages the owner sent, read from every one it holds.
+qint64 sentBytesRead(const DataStore& store, qint64 owner) {
+    qint64 bytes = 0;
+    for (const QJsonValue& entry : store.pushes(owner)) {
+        const QJsonObject push = entry.toObject();
+        if (push.value("code").toInt() == 5 && push.value("guid").toInteger() == owner) {
+            bytes += push.value("content").toString().toUtf8().size();
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Each user's count of the bytes its sent messages keep is what the store holds: a message a
+// change lost counts for nothing, a recalled one counts as its note, and the count is the same
+// after a restart.
+TEST(ServerDatabase, TheCountOfSentBytesIsWhatTheStoreKeeps) {
+    QTemporaryDir folder;
+    qint64 counted = 0;
+    {
+        Start first(folder.path());
+        ASSERT_TRUE(first.database);
+        first.store.addPush(kUid, chat("一二三", "sent-1"));
+        first.store.addPush(kUid, chat("四五", "sent-2"));
+        first.store.addPush(kUid, chat("收到的")); // no sender: not the owner's
+        first.store.addPush(kPeer,
+                            QJsonObject{{"code", 5}, {"gid", kUid}, {"guid", kUid}, {"content", "六"}});
+        first.store.addPush(kUid, QJsonObject{{"code", 2}, {"guid", kUid}, {"content", R"({"msg_type":7})"}});
+        {
+            ServerDatabase::Change lost(first.database.get());
+            first.store.addPush(kUid, chat(QString(1000, QChar(u'丢')), "lost"));
+            first.database->execute("INSERT INTO no_such_table (value) VALUES (1)");
+            EXPECT_FALSE(lost.keep());
+        }
+        std::vector<PushStore::Stored> recalled;
+        first.store.pushStore().forEach(kUid, [&recalled](const PushStore::Stored& stored) {
+            if (stored.push.value("promsgid").toString() == "sent-1") {
+                recalled.push_back(stored);
+            }
+        });
+        ASSERT_EQ(recalled.size(), 1u);
+        recalled.front().push.insert("content", R"({"type":120})");
+        first.store.pushStore().replace(recalled.front());
+
+        counted = first.store.pushStore().sentContentBytes(kUid);
+        EXPECT_EQ(counted, QByteArray(R"({"type":120})").size() + QByteArray("四五").size());
+        EXPECT_EQ(counted, sentBytesRead(first.store, kUid));
+        EXPECT_EQ(first.store.pushStore().sentContentBytes(kPeer), 0);
+    }
+    Start again(folder.path());
+    ASSERT_TRUE(again.database);
+    EXPECT_EQ(again.store.pushStore().sentContentBytes(kUid), counted);
+    again.store.addPush(kUid, chat("七", "sent-3"));
+    EXPECT_EQ(again.store.pushStore().sentContentBytes(kUid), counted + QByteArray("七").size());
+}
+
+// A folder kept by a server that counted a user's sent bytes by reading every message the user
+// sent gets the count at open, from the messages it holds.
+TEST(ServerDatabase, AFolderKeptBeforeTheCountOfSentBytesGetsItAtOpen) {
+    QTemporaryDir folder;
+    {
+        QString error;
+        const auto database = ServerDatabase::open(folder.path(), &error);
+        ASSERT_TRUE(database) << error.toStdString();
+        DataStore store;
+        ASSERT_TRUE(store.open(*database, QStringLiteral("demo"), &error)) << error.toStdString();
+        store.addPush(kUid, chat("一二三", "sent-1"));
+        store.addPush(kUid, chat("收到的"));
+        store.addPush(kPeer, chat("四五", "sent-2")); // the peer's copy of the user's message
+        // As that server left it: no count, nor the member it is made from.
+        for (const char* sql : {"DROP TRIGGER sent_totals_on_insert", "DROP TRIGGER sent_totals_on_update",
+                                "DROP TRIGGER sent_totals_on_delete", "DROP TABLE sent_totals",
+                                "ALTER TABLE pushes DROP COLUMN sent_bytes"}) {
+            database->execute(sql);
+            ASSERT_EQ(database->lastFault(), DataFault::None) << sql;
+        }
+    }
+    Start later(folder.path());
+    ASSERT_TRUE(later.database);
+    EXPECT_EQ(later.store.pushStore().sentContentBytes(kUid), QByteArray("一二三").size());
+    EXPECT_EQ(later.store.pushStore().sentContentBytes(kPeer), 0);
+    later.store.addPush(kUid, chat("七", "sent-3"));
+    EXPECT_EQ(later.store.pushStore().sentContentBytes(kUid), sentBytesRead(later.store, kUid));
 }
 
 // A server started again on a wiped folder, or on an older copy of its folder, gives out no

@@ -24,6 +24,8 @@ public:
 
     [[nodiscard]] bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     [[nodiscard]] QWebSocket& socket() { return m_socket; }
+    // Every frame received so far, oldest first.
+    [[nodiscard]] const QList<QJsonObject>& frames() const { return m_frames; }
 
     // The envelope of the reply to a request; empty when none came.
     QJsonObject request(const QString& cmd, const QJsonObject& params, int timeoutMs = kPatienceMs);

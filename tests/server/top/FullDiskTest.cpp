@@ -1,0 +1,169 @@
+// The server's data on a disk that fills up while a sender and its party are both online: what
+// the server could not keep reaches nobody, and counts against nobody's quota.
+#include "Domains.h"
+#include "LinkClient.h"
+#include "PlatformServer.h"
+#include "ServerContext.h"
+#include "ServerHarness.h"
+#include "SmallDisk.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr qint64 kSender = 10001;
+constexpr qint64 kParty = 10002; // a user of the sender's seller
+const QString kSend = QStringLiteral("customer.visitor.msg.send");
+const std::string kDiskFull = "磁盘空间不足，无法保存，请清理后再试";
+
+class FullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!disk.error().isEmpty()) {
+            GTEST_SKIP() << disk.error().toStdString();
+        }
+        harness = std::make_unique<ServerHarness>(QStringLiteral("demo"), disk.path() + "/server-data");
+        sender = std::make_unique<LinkClient>(harness->server().linkUrl());
+        party = std::make_unique<LinkClient>(harness->server().linkUrl());
+        ASSERT_TRUE(sender->logIn(kSender, harness->issueSession(kSender)));
+        ASSERT_TRUE(party->logIn(kParty, harness->issueSession(kParty), QStringLiteral("d2")));
+    }
+
+    QJsonObject send(const QString& guid, const QString& text = QString(64 * 1024, QChar(u'满'))) {
+        const QJsonObject content{{"type", "0"}, {"content", text}};
+        return sender->request(
+            kSend, {{"content", QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact))},
+                    {"pro_msg_id", guid},
+                    {"srcid", QString::number(kParty)}});
+    }
+
+    // Fills the disk, then sends until one is refused (the write-ahead log may have room left
+    // from earlier changes: it takes a few); the guids of those kept before it.
+    std::set<QString> sendUntilRefused() {
+        std::set<QString> kept;
+        EXPECT_TRUE(disk.fill());
+        for (int i = 0; i < 200; ++i) {
+            const QString guid = QStringLiteral("before-full-%1").arg(i);
+            const QJsonObject reply = send(guid);
+            EXPECT_FALSE(reply.isEmpty()) << "no answer to " << guid.toStdString();
+            if (reply.value("code").toInt() != 0) {
+                EXPECT_EQ(reply.value("msg").toString().toStdString(), kDiskFull);
+                return kept;
+            }
+            kept.insert(guid);
+        }
+        ADD_FAILURE() << "the disk did not fill";
+        return kept;
+    }
+
+    // What the party was pushed so far: each push's text, read.
+    std::vector<QJsonObject> pushedToParty() const {
+        std::vector<QJsonObject> pushes;
+        for (const QJsonObject& frame : party->frames()) {
+            if (frame.value("t").toString() == "push") {
+                pushes.push_back(QJsonDocument::fromJson(frame.value("text").toString().toUtf8()).object());
+            }
+        }
+        return pushes;
+    }
+
+    // Waits for the push of the message with the guid: what was pushed before it is in by then.
+    bool partyReceives(const QString& guid) {
+        const QJsonObject frame = party->frame([&guid](const QJsonObject& f) {
+            return f.value("t").toString() == "push" && f.value("text").toString().contains(guid);
+        });
+        return !frame.isEmpty();
+    }
+
+    SmallDisk disk{6 * 1024 * 1024};
+    TempHome home;
+    std::unique_ptr<ServerHarness> harness;
+    std::unique_ptr<LinkClient> sender;
+    std::unique_ptr<LinkClient> party;
+};
+
+} // namespace
+
+// A chat send, a control push and a control notice the server cannot keep are refused, and the
+// party online is pushed none of them; once there is room, what is kept is pushed once.
+TEST_F(FullDisk, NothingThatIsNotKeptIsPushed) {
+    std::set<QString> kept = sendUntilRefused();
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject reply = send(QStringLiteral("refused-%1").arg(i));
+        EXPECT_EQ(reply.value("msg").toString().toStdString(), kDiskFull);
+    }
+    struct ControlCase {
+        const char* path;
+        QJsonObject body;
+    };
+    const QString bigText(64 * 1024, QChar(u'控'));
+    for (const ControlCase& c :
+         {ControlCase{"push",
+                      {{"uid", kParty},
+                       {"from", kSender},
+                       {"type", "0"},
+                       {"content", bigText},
+                       {"guid", "control-refused"}}},
+          ControlCase{"notice", {{"uid", kParty}, {"notice", QJsonObject{{"title", bigText}}}}}}) {
+        SCOPED_TRACE(c.path);
+        const auto answer = harness->http("POST", QStringLiteral("/control/") + c.path,
+                                          QJsonDocument(c.body).toJson(QJsonDocument::Compact),
+                                          {{"Content-Type", "application/json"}});
+        EXPECT_EQ(answer.status, 507);
+        EXPECT_FALSE(answer.json().contains("delivered"));
+        EXPECT_EQ(answer.json().value("msg").toString().toStdString(), kDiskFull);
+    }
+
+    disk.makeRoom();
+    ASSERT_EQ(send(QStringLiteral("after-room"), QStringLiteral("有空间了")).value("code").toInt(), 0);
+    kept.insert(QStringLiteral("after-room"));
+    ASSERT_TRUE(partyReceives(QStringLiteral("after-room")));
+    std::multiset<std::string> pushedGuids;
+    for (const QJsonObject& push : pushedToParty()) {
+        EXPECT_EQ(push.value("code").toInt(), 5) << "a notice that was not kept was pushed";
+        pushedGuids.insert(push.value("promsgid").toString().toStdString());
+    }
+    std::multiset<std::string> keptGuids;
+    for (const QString& guid : kept) {
+        keptGuids.insert(guid.toStdString());
+    }
+    EXPECT_EQ(pushedGuids, keptGuids);
+    for (const QJsonValue& stored : harness->server().context().store.pushes(kParty)) {
+        EXPECT_TRUE(kept.contains(stored.toObject().value("promsgid").toString()) ||
+                    stored.toObject().value("code").toInt() != 5);
+    }
+}
+
+// Only what is kept counts against the sender's quota: sends refused for the full disk, more
+// than the quota's room in all, leave the room as it was once the disk has room again.
+TEST_F(FullDisk, RefusedSendsDoNotCountAgainstTheQuota) {
+    sendUntilRefused();
+    const qint64 textBytes =
+        QJsonDocument(QJsonObject{{"type", "0"}, {"content", QString(64 * 1024, QChar(u'满'))}})
+            .toJson(QJsonDocument::Compact)
+            .size();
+    const qint64 keptBytes = harness->server().context().store.pushStore().sentContentBytes(kSender);
+    // Room for two more of the texts from here on.
+    registerSendCommands(harness->server().commands(), keptBytes + 2 * textBytes);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(send(QStringLiteral("refused-%1").arg(i)).value("msg").toString().toStdString(), kDiskFull)
+            << i;
+    }
+    disk.makeRoom();
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject reply = send(QStringLiteral("after-room-%1").arg(i));
+        EXPECT_EQ(reply.value("code").toInt(), 0) << QJsonDocument(reply).toJson().toStdString();
+    }
+    EXPECT_EQ(send(QStringLiteral("over-quota")).value("msg").toString().toStdString(),
+              "消息存储空间已满，无法继续发送");
+}
