@@ -1,5 +1,6 @@
 #include "ContactControlRoutes.h"
 #include "JsonValues.h"
+#include "KeptChange.h"
 #include "ServerText.h"
 
 #include "HttpServer.h"
@@ -39,7 +40,11 @@ void installContactControlRoutes(HttpServer& http, ServerContext& context) {
                    }
                    row.insert(str("updated"), stamp + 1);
                    rows[found] = row;
+                   ServerDatabase::Change change(context.store.database());
                    context.store.setTable(str("customers"), rows);
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    reply.json(QJsonObject{{str("time"), QString::number(stamp + 1)}});
                });
 }

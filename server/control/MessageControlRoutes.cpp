@@ -2,6 +2,7 @@
 
 #include "DataStore.h"
 #include "HttpServer.h"
+#include "KeptChange.h"
 #include "KnownUser.h"
 #include "ServerContext.h"
 
@@ -25,9 +26,13 @@ void installMessageControlRoutes(HttpServer& http, ServerContext& context) {
                    if (!requireKnownUser(context.store, uid, reply)) {
                        return;
                    }
+                   ServerDatabase::Change change(context.store.database());
                    QJsonArray rows = context.store.table(kSyncClearTable);
                    rows.append(QJsonObject{{QStringLiteral("uid"), uid}});
                    context.store.setTable(kSyncClearTable, rows);
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    reply.json(QJsonObject{{QStringLiteral("ok"), true}});
                });
 }

@@ -2,6 +2,7 @@
 #include "JsonValues.h"
 
 #include "HttpServer.h"
+#include "KeptChange.h"
 #include "ServerContext.h"
 #include "ServerText.h"
 
@@ -14,7 +15,11 @@ void installShellControlRoutes(HttpServer& http, ServerContext& context) {
     http.route(HttpRequest::Method::Post, str("/control/version"),
                [&context](const HttpRequest& request, const HttpReply& reply) {
                    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+                   ServerDatabase::Change change(context.store.database());
                    context.store.setTable(str("app_version"), QJsonArray{body});
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    reply.json(QJsonObject{{str("ok"), true}});
                });
     http.route(HttpRequest::Method::Post, str("/control/user"),
@@ -33,7 +38,11 @@ void installShellControlRoutes(HttpServer& http, ServerContext& context) {
                            }
                        }
                        users[i] = row;
+                       ServerDatabase::Change change(context.store.database());
                        context.store.setTable(str("users"), users);
+                       if (!keepOrRefuse(change, context.store, reply)) {
+                           return;
+                       }
                        reply.json(QJsonObject{{str("ok"), true}});
                        return;
                    }

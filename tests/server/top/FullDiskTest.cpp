@@ -144,6 +144,39 @@ TEST_F(FullDisk, NothingThatIsNotKeptIsPushed) {
     }
 }
 
+// The control changes that push nothing are not answered as done when the disk refused them,
+// and go through once there is room.
+TEST_F(FullDisk, ControlChangesThatWereNotKeptAreNotAnsweredAsDone) {
+    sendUntilRefused();
+    struct ControlCase {
+        const char* path;
+        QJsonObject body;
+    };
+    const QString bigText(64 * 1024, QChar(u'改'));
+    const std::vector<ControlCase> cases{
+        {"version", {{"version", "9.9.9"}, {"notes", bigText}}},
+        {"user", {{"uid", kParty}, {"nickname", bigText}}},
+        {"contact", {{"customer_uid", 20001}, {"c_name", bigText}}},
+    };
+    const auto post = [this](const ControlCase& c) {
+        return harness->http("POST", QStringLiteral("/control/") + c.path,
+                             QJsonDocument(c.body).toJson(QJsonDocument::Compact),
+                             {{"Content-Type", "application/json"}});
+    };
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto answer = post(c);
+        EXPECT_EQ(answer.status, 507);
+        EXPECT_FALSE(answer.json().contains("ok"));
+        EXPECT_EQ(answer.json().value("msg").toString().toStdString(), kDiskFull);
+    }
+    disk.makeRoom();
+    for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(post(c).status, 200);
+    }
+}
+
 // Only what is kept counts against the sender's quota: sends refused for the full disk, more
 // than the quota's room in all, leave the room as it was once the disk has room again.
 TEST_F(FullDisk, RefusedSendsDoNotCountAgainstTheQuota) {
