@@ -201,6 +201,9 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isVisible());
     EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isVisible());
+    // In the client's language, as the rest of the client.
+    EXPECT_TRUE(open->text().contains(QStringLiteral("打开"))) << open->text().toStdString();
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
 
     // The file is picked in the list, then opened with 打开 (Open): the chooser's confirmation.
     chooser->setDirectory(folder.path());
