@@ -26,7 +26,10 @@ QString WQChatPartnerActions::phoneNumber() const {
         return {};
     }
     static const QRegularExpression kSeparators(QStringLiteral("[\\s\\-()]"));
-    return QString(partner->phone).remove(kSeparators);
+    // From the contact sync: only what a dialler can take goes into the link.
+    static const QRegularExpression kDiallable(QStringLiteral("^\\+?[0-9]{3,20}$"));
+    const QString number = QString(partner->phone).remove(kSeparators);
+    return kDiallable.match(number).hasMatch() ? number : QString();
 }
 
 void WQChatPartnerActions::call() {

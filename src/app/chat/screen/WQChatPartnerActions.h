@@ -18,8 +18,8 @@ public:
     void call();
     void showDetails();
 
-    // The partner's number as the dialler gets it: its blanks and dashes dropped; empty when
-    // there is none.
+    // The partner's number as the dialler gets it: its blanks, dashes and brackets dropped; empty
+    // when there is none, or what is stored is no number (3 to 20 digits, maybe after a "+").
     [[nodiscard]] QString phoneNumber() const;
 
     inline static const QString kNoPhoneText = QStringLiteral("对方没有留下电话号码");
