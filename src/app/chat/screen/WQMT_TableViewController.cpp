@@ -33,6 +33,7 @@ WQMT_TableViewController::WQMT_TableViewController(UIViewController* screen, Cha
 
 WQMT_TableViewController::~WQMT_TableViewController() {
     dispatch::cancelAll(this);
+    m_conversation->setSeenRule({}); // it asks this part, which goes before the conversation
     for (UITableView* table : {m_container->messageTableView(), m_container->chatlistTableView()}) {
         if (table && table->dataSource() == this) {
             table->setDelegate(nullptr);
