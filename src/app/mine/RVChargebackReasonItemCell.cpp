@@ -1,6 +1,7 @@
 #include "RVChargebackReasonItemCell.h"
 
 #include "RVMineViews.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 
@@ -31,6 +32,8 @@ void RVChargebackReasonItemCell::configReasonItemCell(const RVChargebackReasonIt
     colours.setColor(QPalette::WindowText,
                      item.isSelected ? QColor(Qt::white) : UIColorXXKit::textBlackColor());
     m_titleLabel->setPalette(colours);
+    // Chosen or not is said as well as drawn.
+    UIAccessibility::setSelected(this, item.isSelected);
 }
 
 void RVChargebackReasonItemCell::resizeEvent(QResizeEvent* event) {

@@ -56,6 +56,9 @@ void RVChargebackReasonTypeCell::commonInit() {
 
 void RVChargebackReasonTypeCell::configTitle(const QString& title) {
     m_titleLabel->setText(title);
+    // Named by its title, the row lists its chips as parts, each read with its chosen state,
+    // rather than saying every type's name in its own.
+    setAccessibleName(title);
 }
 
 void RVChargebackReasonTypeCell::configReasonCell(const QList<RVChargebackReasonItemPtr>& reasonList) {

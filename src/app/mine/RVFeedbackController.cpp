@@ -65,7 +65,6 @@ void RVFeedbackController::commonInit() {
     m_buttonBottomGap = restingGap();
     m_applyBtn = new RVGradientButton(view());
     m_applyBtn->setTitle(QStringLiteral("提交意见"));
-    m_applyBtn->setEnabled(false);
     connect(m_applyBtn, &RVButton::clicked, this, &RVFeedbackController::didClickApplyBtn);
     m_tableView = new UITableView(UITableViewStyle::Plain, view());
     m_tableView->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
@@ -83,6 +82,7 @@ void RVFeedbackController::commonInit() {
     m_defalutItem = std::make_shared<RVChargebackImageItem>();
     m_defalutItem->isDefalut = true;
     m_imageList = {m_defalutItem};
+    configApplyBtnStatus();
 }
 
 void RVFeedbackController::viewDidLayoutSubviews() {
@@ -195,8 +195,23 @@ UITableViewCell* RVFeedbackController::cellForRowAtIndexPath(UITableView* tableV
     return cell;
 }
 
+QString RVFeedbackController::missingText() const {
+    const bool typeChosen = m_selectReason && m_selectReason->isSelected;
+    if (!typeChosen && m_content.isEmpty()) {
+        return kNoTypeNorTextText;
+    }
+    if (!typeChosen) {
+        return kNoTypeText;
+    }
+    return m_content.isEmpty() ? kNoTextText : QString();
+}
+
+// Until the form is complete the button looks unavailable yet stays a stop: its description,
+// and a press, say what is missing.
 void RVFeedbackController::configApplyBtnStatus() {
-    m_applyBtn->setEnabled(!m_content.isEmpty() && m_selectReason && m_selectReason->isSelected);
+    const QString missing = missingText();
+    m_applyBtn->setShowsUnavailable(!missing.isEmpty());
+    m_applyBtn->setAccessibleDescription(missing);
 }
 
 void RVFeedbackController::presentSheetView() {
@@ -312,6 +327,10 @@ void RVFeedbackController::presentPreviewChooseCtl(const RVChargebackImageItemPt
 }
 
 void RVFeedbackController::didClickApplyBtn() {
+    if (const QString missing = missingText(); !missing.isEmpty()) {
+        rv_showMessage(view(), missing, kMissingNoticeSeconds);
+        return;
+    }
     reqForUploadFiles();
 }
 

@@ -46,13 +46,20 @@ public:
     void showCameraCtl();
     void showPhotoPickerCtl();
     void presentPreviewChooseCtl(const RVChargebackImageItemPtr& item);
+    // Sends the form, or says what it still lacks.
     void didClickApplyBtn();
+    // What the form lacks before it can be sent; empty once it has a type and a remark.
+    [[nodiscard]] QString missingText() const;
 
     // "u1,u2": the addresses joined by commas, no comma at the end.
     [[nodiscard]] static QString joinedPictureUrls(const QStringList& urls);
 
     inline static const QString kUploadFailedText = QStringLiteral("上传失败，请稍后重试");
     inline static const QString kSuccessText = QStringLiteral("意见反馈成功");
+    inline static const QString kNoTypeText = QStringLiteral("请选择反馈类型");
+    inline static const QString kNoTextText = QStringLiteral("请填写反馈内容");
+    inline static const QString kNoTypeNorTextText = QStringLiteral("请选择反馈类型并填写反馈内容");
+    static constexpr double kMissingNoticeSeconds = 2.0;
 
 protected:
     void viewDidLoad() override;

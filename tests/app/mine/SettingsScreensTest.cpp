@@ -30,6 +30,7 @@
 #include "RVUserInfoSetController.h"
 #include "RVUserInfoSetNameCell.h"
 #include "RVWebPageScreen.h"
+#include "ScreenChecks.h"
 #include "TestSupport.h"
 #include "TypedText.h"
 #include "UIAccessibilityAudit.h"
@@ -37,9 +38,12 @@
 #include "UICollectionView.h"
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -290,6 +294,8 @@ TEST_F(SettingsScreens, EditorWithoutALimitNeverCutsAndRefusesAnyText) {
     EXPECT_EQ(alert->message(), RVEditTextController::kTooLongText);
 }
 
+// The button looks unavailable until the form has a type and a text, yet stays a stop whose
+// description says what is missing.
 TEST_F(SettingsScreens, FeedbackButtonNeedsAChosenTypeAndText) {
     auto* form = open(new RVFeedbackController());
     auto* typeRow =
@@ -297,18 +303,27 @@ TEST_F(SettingsScreens, FeedbackButtonNeedsAChosenTypeAndText) {
     auto* inputRow = qobject_cast<RVChargebackInputCell*>(form->tableView()->cellForRowAtIndexPath({0, 1}));
     ASSERT_NE(typeRow, nullptr);
     ASSERT_NE(inputRow, nullptr);
+    RVGradientButton* apply = form->applyBtn();
+    const auto ready = [apply] {
+        return !apply->showsUnavailable() && apply->currentState() == RVButton::State::Normal &&
+               apply->accessibleDescription().isEmpty();
+    };
     EXPECT_EQ(typeRow->chipAreaHeight(), 87);
-    EXPECT_FALSE(form->applyBtn()->isEnabled());
+    EXPECT_FALSE(ready());
+    EXPECT_TRUE(apply->isEnabled()) << "a stop even while the form is incomplete";
+    EXPECT_EQ(apply->accessibleDescription(), RVFeedbackController::kNoTypeNorTextText);
     typeRow->mCollectionView()->selectFromUser({0, 0});
-    EXPECT_FALSE(form->applyBtn()->isEnabled()); // a type and no text
+    EXPECT_FALSE(ready()); // a type and no text
+    EXPECT_EQ(apply->accessibleDescription(), RVFeedbackController::kNoTextText);
     inputRow->textView()->setFocus();
     typeCharacters(inputRow->textView(), QStringLiteral(" "));
-    EXPECT_TRUE(form->applyBtn()->isEnabled()); // a blank counts as text
+    EXPECT_TRUE(ready()); // a blank counts as text
     typeRow->mCollectionView()->selectFromUser({0, 0});
-    EXPECT_FALSE(form->applyBtn()->isEnabled()); // the chosen type tapped again
+    EXPECT_FALSE(ready()); // the chosen type tapped again
+    EXPECT_EQ(apply->accessibleDescription(), RVFeedbackController::kNoTypeText);
     typeRow->mCollectionView()->selectFromUser({0, 1});
     typeRow->mCollectionView()->selectFromUser({0, 3});
-    EXPECT_TRUE(form->applyBtn()->isEnabled());
+    EXPECT_TRUE(ready());
     QStringList chosen;
     for (const auto& item : form->reasonList()) {
         if (item->isSelected) {
@@ -321,6 +336,70 @@ TEST_F(SettingsScreens, FeedbackButtonNeedsAChosenTypeAndText) {
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->fillColor(), UIColorXXKit::mainPrimary());
     EXPECT_EQ(textColour(chip->titleLabel()), QColor(Qt::white));
+}
+
+// From the keyboard: Return on 功能意见 chooses it, drawn and said so, with the focus staying on
+// it; 提交意见 is a stop before that, and Return there says what is missing and sends nothing.
+TEST_F(SettingsScreens, FeedbackTypeChosenByReturnIsShownAndSaidChosen) {
+    VirtualTimeScope time;
+    auto* form = open(new RVFeedbackController());
+    QApplication::setActiveWindow(window.get());
+    auto* typeRow =
+        qobject_cast<RVChargebackReasonTypeCell*>(form->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(typeRow, nullptr);
+    const auto chipAt = [typeRow](int item) {
+        return qobject_cast<RVChargebackReasonItemCell*>(
+            typeRow->mCollectionView()->cellForItemAtIndexPath({0, item}));
+    };
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto advanceFor = [](double seconds) {
+        for (double passed = 0; passed < seconds; passed += 0.1) {
+            Clock::advance(0.1);
+            processEvents();
+        }
+    };
+    const auto pressReturn = [&] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : QApplication::activeWindow(),
+                        Qt::Key_Return);
+        advanceFor(0.5);
+    };
+
+    UIKeyboardNavigation::shared().focus({form->applyBtn(), -1});
+    ASSERT_EQ(focusedLabel(), QStringLiteral("Button '提交意见'")) << "no stop before a type is chosen";
+    ScreenReaderAlerts alerts;
+    pressReturn();
+    const ProgressHUD* hud = ProgressHUD::HUDForView(form->view());
+    ASSERT_NE(hud, nullptr) << "nothing said what is missing";
+    EXPECT_TRUE(hud->isVisible());
+    EXPECT_TRUE((hud->label()->text() + hud->detailsLabel()->text())
+                    .contains(RVFeedbackController::kNoTypeNorTextText));
+    EXPECT_TRUE(alerts.said().join('\n').contains(RVFeedbackController::kNoTypeNorTextText))
+        << alerts.said().join(", ").toStdString();
+    advanceFor(3.0);
+
+    RVChargebackReasonItemCell* chip = chipAt(0);
+    ASSERT_NE(chip, nullptr);
+    UIKeyboardNavigation::shared().focus({chip, -1});
+    ASSERT_TRUE(focusedLabel().contains(QStringLiteral("功能意见"))) << focusedLabel().toStdString();
+    pressReturn();
+    ASSERT_TRUE(form->selectReason() && form->selectReason()->isSelected);
+    chip = chipAt(0);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->fillColor(), UIColorXXKit::mainPrimary()) << "not drawn chosen";
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(chip);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().selected) << "not said chosen";
+    EXPECT_TRUE(focusedLabel().contains(QStringLiteral("功能意见"))) << focusedLabel().toStdString();
+    for (int other = 1; other < int(form->reasonList().size()); ++other) {
+        QAccessibleInterface* unchosen = QAccessible::queryAccessibleInterface(chipAt(other));
+        EXPECT_TRUE(unchosen->state().selectable && !unchosen->state().selected) << other;
+    }
+    EXPECT_EQ(form->applyBtn()->accessibleDescription(), RVFeedbackController::kNoTextText);
+    shoot("feedback-type-by-return");
 }
 
 TEST_F(SettingsScreens, FeedbackChipsAndTilesFitTheScreenWidth) {

@@ -26,12 +26,15 @@
 #include "UIWindow.h"
 #include "YFPlaceholderContainer.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <functional>
 
 using namespace testing_support;
 
@@ -323,6 +326,56 @@ TEST_F(GoodsDetail, AnUnknownSkuFailsAndTheDetailTabStillWorksWithoutPictures) {
     Clock::advance(1);
     processEvents();
     EXPECT_NE(homeStack()->topViewController(), page);
+}
+
+// The page says its name where the focus lands as it comes (its back button, whichever layer
+// of its own bar shows), as a page under a navigation bar does; its header row reads as its
+// parts (brand, name, price, bonus, each option), not as one list item saying all of them.
+TEST_F(GoodsDetail, ItsBackButtonNamesThePageAndItsHeaderReadsAsItsParts) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    RVGoodsDetailController* page = openByRoute("301");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->detailItem().skuItem.sku_id == "301"; }));
+    processEvents();
+    RVGoodsDetailMenuView* bar = page->topMenuView();
+    for (RVButton* back : {bar->frontBackButton(), bar->behindBackButton()}) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(back);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("返回"));
+        EXPECT_EQ(element->text(QAccessible::Description), QStringLiteral("商品详情"));
+    }
+
+    RVGoodsDetailBannerCell* banner = page->bannerCell();
+    ASSERT_NE(banner, nullptr);
+    QAccessibleInterface* header = QAccessible::queryAccessibleInterface(banner);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::ListItem);
+    EXPECT_EQ(header->text(QAccessible::Name), RVGoodsDetailBannerCell::kAccessibleName);
+    EXPECT_FALSE(header->text(QAccessible::Description).contains(banner->goodsNameLabel()->text()))
+        << "the parts are said again in the row's description";
+    QStringList parts;
+    const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* element) {
+        for (int i = 0; i < element->childCount(); ++i) {
+            if (QAccessibleInterface* child = element->child(i)) {
+                if (!child->text(QAccessible::Name).isEmpty()) {
+                    parts << UIAccessibilityAudit::label(child);
+                }
+                collect(child);
+            }
+        }
+    };
+    collect(header);
+    const RVGoodsDetailItem& item = page->detailItem();
+    for (const QString& part :
+         {QStringLiteral("StaticText '%1'").arg(item.shopItem.siteName),
+          QStringLiteral("StaticText '%1'").arg(item.infoItem.goods_name),
+          UIAccessibilityAudit::label(QAccessible::queryAccessibleInterface(banner->priceLabel())),
+          UIAccessibilityAudit::label(QAccessible::queryAccessibleInterface(banner->earnLabel())),
+          QStringLiteral("Button '经典款'"), QStringLiteral("Button '升级款'")}) {
+        EXPECT_TRUE(parts.contains(part))
+            << part.toStdString() << " not among " << parts.join(", ").toStdString();
+    }
 }
 
 TEST_F(GoodsDetail, ScreenshotsOnBothDevices) {

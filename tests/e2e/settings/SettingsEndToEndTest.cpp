@@ -39,7 +39,9 @@
 #include "UIAccessibilityAudit.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
+#include "UIColorXXKit.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationBar.h"
 #include "UINavigationController.h"
 #include "UINavigationItem.h"
@@ -48,7 +50,9 @@
 #include "WQShortVideoController.h"
 #include "WQShortVideoView.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -491,6 +495,64 @@ TEST_P(FeedbackOnDevice, TheRemarksReturnKeyBreaksTheLine) {
     EXPECT_EQ(navigation()->topViewController(), form);
     EXPECT_TRUE(requests("tamrino.Member.user.setFeedback").isEmpty());
     saveScreenshot(delegate->window(), QStringLiteral("settings-e2e-feedback-return-key-%1").arg(GetParam()));
+}
+
+// From the keyboard alone: Tab reaches 功能意见, Return chooses it, drawn and read as chosen with
+// the focus staying on it; 提交意见 is a stop before the remark is written, and Return there says
+// what is missing and sends nothing.
+TEST_P(FeedbackOnDevice, ATypeChosenByReturnIsShownAndReadChosen) {
+    VirtualTimeScope time;
+    openMineTab();
+    mine()->listTableView()->selectFromUser({0, 2});
+    auto* form = top<RVFeedbackController>();
+    ASSERT_NE(form, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    advanceFor(1.0);
+    const auto focused = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), key);
+        advanceFor(0.5);
+    };
+    QStringList walked;
+    const QString chipLabel = QStringLiteral("ListItem '功能意见'");
+    for (int i = 0; i < 12 && focused() != chipLabel; ++i) {
+        press(Qt::Key_Tab);
+        walked << focused();
+    }
+    ASSERT_EQ(focused(), chipLabel) << walked.join(", ").toStdString();
+    // The row reads as its title, its chips one by one, not as one list of every type.
+    EXPECT_TRUE(walked.contains(QStringLiteral("ListItem '反馈类型'"))) << walked.join(", ").toStdString();
+    QWidget* chip = QApplication::focusWidget();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(form->selectReason() && form->selectReason()->isSelected) << "Return chose nothing";
+    EXPECT_EQ(form->selectReason()->reasonTitle, QStringLiteral("功能意见"));
+    EXPECT_EQ(focused(), chipLabel);
+    QAccessibleInterface* element =
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current());
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().selected) << "not read as chosen";
+    ASSERT_NE(chip, nullptr);
+    const QImage drawn = delegate->window()->grab().toImage();
+    const QPoint centre =
+        chip->mapTo(delegate->window(), chip->rect().center()) - QPoint(chip->width() / 3, 0);
+    EXPECT_EQ(drawn.pixelColor(centre), UIColorXXKit::mainPrimary()) << "not drawn as chosen";
+    saveScreenshot(delegate->window(),
+                   QStringLiteral("settings-e2e-feedback-type-by-return-%1").arg(GetParam()));
+
+    UIKeyboardNavigation::shared().focus({form->applyBtn(), -1});
+    ASSERT_EQ(focused(), QStringLiteral("Button '提交意见'"));
+    press(Qt::Key_Return);
+    const ProgressHUD* hud = ProgressHUD::HUDForView(form->view());
+    ASSERT_TRUE(hud && hud->isVisible()) << "nothing said what is missing";
+    EXPECT_TRUE(
+        (hud->label()->text() + hud->detailsLabel()->text()).contains(RVFeedbackController::kNoTextText));
+    advanceFor(3.0);
+    EXPECT_TRUE(requests("tamrino.Member.user.setFeedback").isEmpty());
+    EXPECT_EQ(navigation()->topViewController(), form);
 }
 
 // The nickname editor on the phone the parameter names.

@@ -6,6 +6,8 @@
 #include "ProfiledShellFixture.h"
 
 #include "Clock.h"
+#include "RVChatListDBHelper.h"
+#include "RVChatListItem.h"
 #include "RVDocumentManager.h"
 #include "RVFilePickerController.h"
 #include "RVFilePickerMenuView.h"
@@ -28,7 +30,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -94,6 +98,14 @@ protected:
                 return QJsonDocument(send.toObject()).toJson().contains(text.toUtf8());
             });
         });
+    }
+    // Every message id the client has reported read so far.
+    QStringList readIds() {
+        QStringList ids;
+        for (const QJsonValue& request : requests("msg.member.msg.read")) {
+            ids << request.toObject().value("params").toObject().value("msgid").toString().split(',');
+        }
+        return ids;
     }
     // The server's id of a message pushed to the user.
     QString push(const QString& text, qint64 from) {
@@ -201,6 +213,9 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isVisible());
     EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->isVisible());
+    // In the client's language, as the rest of the client.
+    EXPECT_TRUE(open->text().contains(QStringLiteral("打开"))) << open->text().toStdString();
+    EXPECT_TRUE(buttons->button(QDialogButtonBox::Cancel)->text().contains(QStringLiteral("取消")));
 
     // The file is picked in the list, then opened with 打开 (Open): the chooser's confirmation.
     chooser->setDirectory(folder.path());
@@ -240,8 +255,9 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
 }
 
 // The window shows the chat beside another application's window, which has the focus: the
-// chat's messages are in view and not notified; another conversation's are.
-TEST_P(ShellDesktopWindow, TheChatInViewInAVisibleUnfocusedWindowIsNotNotified) {
+// chat's messages are in view, not notified and read, by one rule; another conversation's are
+// notified and stay unread.
+TEST_P(ShellDesktopWindow, TheChatInViewInAVisibleUnfocusedWindowIsNotNotifiedAndRead) {
     constexpr qint64 kOther = 10003;
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     ASSERT_NE(openChatInFront(), nullptr);
@@ -251,7 +267,7 @@ TEST_P(ShellDesktopWindow, TheChatInViewInAVisibleUnfocusedWindowIsNotNotified) 
     EXPECT_TRUE(UserAttention::windowOnScreen(window()->windowHandle())) << "the window is beside the other";
 
     const QString inView = QStringLiteral("看得见的消息");
-    push(inView, kService);
+    const QString inViewId = push(inView, kService);
     ASSERT_TRUE(advanceUntil([&] {
         return std::any_of(m_chat->messageArray().begin(), m_chat->messageArray().end(),
                            [&](const auto& row) { return row->content == inView; });
@@ -262,5 +278,16 @@ TEST_P(ShellDesktopWindow, TheChatInViewInAVisibleUnfocusedWindowIsNotNotified) 
     advanceFor(1.0);
     ASSERT_EQ(bus().calls().size(), 1);
     EXPECT_EQ(bus().calls().first().body, elsewhere);
+    EXPECT_TRUE(advanceUntil([&] { return readIds().contains(inViewId); })) << "what was in view is not read";
     saveScreenshot(window(), QStringLiteral("desktop-chat-in-view-%1").arg(device()));
+
+    // Back on the list, still without the focus: no count for what was in view.
+    m_chat->navigationController()->popToRootViewController(false);
+    advanceFor(2.0);
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(kService);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->unReadCount, 0);
+    const auto other = RVChatListDBHelper::selectChatListItemWithContactId(kOther);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->unReadCount, 1) << "the other conversation's message was never in view";
 }

@@ -157,10 +157,17 @@ QString PrivateDesktop::start() {
         return QStringLiteral("openbox could not be run");
     }
     children().push_back(openbox);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // As long as any other wait of a test: a machine busy with other test programs starts it
+    // slowly, and in CI a desktop that did not start fails the run.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::kPatienceMs);
     while (!windowManagerRuns()) {
-        if (std::chrono::steady_clock::now() > deadline || ::waitpid(openbox, nullptr, WNOHANG) == openbox) {
-            return QStringLiteral("openbox did not take the display");
+        if (::waitpid(openbox, nullptr, WNOHANG) == openbox) {
+            return QStringLiteral("openbox ended before it took the display");
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return QStringLiteral("openbox did not take the display within %1 s")
+                .arg(testing_support::kPatienceMs / 1000);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

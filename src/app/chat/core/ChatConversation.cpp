@@ -153,7 +153,7 @@ void ChatConversation::appendRows(const MessageList& added, bool mine) {
 }
 
 void ChatConversation::noteArrived(const MessageList& added) {
-    if (m_windowSeen) {
+    if (!m_personSeesIt || m_personSeesIt()) {
         return;
     }
     for (const Message& row : added) {

@@ -100,11 +100,11 @@ public:
     // Whether rows that come on screen count as seen: while the conversation is shown.
     [[nodiscard]] bool readsShownRows() const { return m_readsShownRows; }
     void setReadsShownRows(bool reads) { m_readsShownRows = reads; }
-    // Whether the user can see the window the conversation is shown in (the screen keeps it up to
-    // date). A received message that arrives while they cannot is unseen until its row comes on
-    // screen while they can; it stays unread in the chat list, the store and on the server
-    // whatever the conversation reports.
-    void setWindowSeen(bool seen) { m_windowSeen = seen; }
+    // Whether the person can see the conversation, asked as messages arrive (the screen gives the
+    // rule its desktop notifications follow; without one, always). A received message that
+    // arrives while they cannot is unseen until its row comes on screen while they can; it stays
+    // unread in the chat list, the store and on the server whatever the conversation reports.
+    void setSeenRule(std::function<bool()> personSeesIt) { m_personSeesIt = std::move(personSeesIt); }
     [[nodiscard]] int unseenCount() const { return int(m_unseenMsgids.size()); }
     // A row came on screen: it is no longer unseen, and its message is read while
     // readsShownRows(), time rows and voice excepted (a voice is read when played).
@@ -192,7 +192,7 @@ private:
     qint64 m_loadedCount = 0;
     bool m_storeDry = false;
     bool m_readsShownRows = false;
-    bool m_windowSeen = true;
+    std::function<bool()> m_personSeesIt;
     QSet<qint64> m_unseenMsgids; // received while the window was unseen, not on screen since
     MessageList m_unreadMessages;
     WQSendStateTracker m_sendStates;

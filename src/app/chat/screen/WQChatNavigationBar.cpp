@@ -88,9 +88,29 @@ void WQChatNavigationBar::configNavigationItem() {
     }
     item->setLeftBarButtonItem(m_backItem);
 
+    // The title view and the partner buttons outlive rebuilds too: a read that a press on
+    // 联系人详情 sets off rebuilds the bar, and would take the focus from under the person.
+    if (!m_titleView || !m_titleLabel || !m_navEarpieceModeBtn) {
+        buildTitleView();
+    }
+    m_titleView->setFixedSize(titleWidth, 44);
+    item->setTitleView(m_titleView);
+    configNavigationView();
+
+    if (m_container->isEditingState()) {
+        item->setRightBarButtonItem(
+            UIBarButtonItem::withTitle(WQChatAlert::kCancel, [this] { emit cancelTapped(); }));
+    } else {
+        if (!m_partnerItem || !m_partnerItem->customView()) {
+            m_partnerItem = UIBarButtonItem::withCustomView(buildPartnerButtons());
+        }
+        item->setRightBarButtonItem(m_partnerItem);
+    }
+    refreshVoicePlayModeStatus();
+}
+
+void WQChatNavigationBar::buildTitleView() {
     auto* titleView = new QWidget;
-    titleView->resize(titleWidth, 44);
-    titleView->setFixedSize(titleWidth, 44);
     auto* label = new QLabel(titleView);
     label->setObjectName(QStringLiteral("titleLabel"));
     label->setFont(UIFontCustomFont::systemFontOfSize(kTitleFontSize));
@@ -106,34 +126,29 @@ void WQChatNavigationBar::configNavigationItem() {
     m_titleLabel = label;
     m_navEarpieceModeBtn = earpiece;
     m_titleView = titleView;
-    item->setTitleView(titleView);
-    configNavigationView();
+}
 
-    if (m_container->isEditingState()) {
-        item->setRightBarButtonItem(
-            UIBarButtonItem::withTitle(WQChatAlert::kCancel, [this] { emit cancelTapped(); }));
-    } else {
-        auto* right = new QWidget;
-        right->resize(80, 44);
-        auto* call = new RVButton(right);
-        call->setAccessibleName(QStringLiteral("拨打电话"));
-        call->setGeometry(0, 0, 40, 44);
-        call->setImageNamed(QStringLiteral("icon_nav_contact_call_normal"));
-        call->setImageNamed(QStringLiteral("icon_nav_contact_call_high"), RVButton::State::Highlighted);
-        call->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
-        UIAccessibility::setRole(call, QAccessible::Button, [] {});
-        auto* detail = new RVButton(right);
-        detail->setAccessibleName(QStringLiteral("联系人详情"));
-        detail->setGeometry(44, 0, 40, 44);
-        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_normal"));
-        detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_high"), RVButton::State::Highlighted);
-        detail->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
-        detail->setTitleColor(Qt::white);
-        connect(detail, &RVButton::clicked, this, [this] { emit detailTapped(); });
-        UIAccessibility::setRole(detail, QAccessible::Button, [this] { emit detailTapped(); });
-        item->setRightBarButtonItem(UIBarButtonItem::withCustomView(right));
-    }
-    refreshVoicePlayModeStatus();
+QWidget* WQChatNavigationBar::buildPartnerButtons() {
+    auto* right = new QWidget;
+    right->resize(80, 44);
+    auto* call = new RVButton(right);
+    call->setAccessibleName(kCallName);
+    call->setGeometry(0, 0, 40, 44);
+    call->setImageNamed(QStringLiteral("icon_nav_contact_call_normal"));
+    call->setImageNamed(QStringLiteral("icon_nav_contact_call_high"), RVButton::State::Highlighted);
+    call->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
+    connect(call, &RVButton::clicked, this, [this] { emit callTapped(); });
+    UIAccessibility::setRole(call, QAccessible::Button, [this] { emit callTapped(); });
+    auto* detail = new RVButton(right);
+    detail->setAccessibleName(kDetailName);
+    detail->setGeometry(44, 0, 40, 44);
+    detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_normal"));
+    detail->setImageNamed(QStringLiteral("icon_nav_contact_detail_high"), RVButton::State::Highlighted);
+    detail->setImageEdgeInsets(UIEdgeInsets{0, -8, 0, 8});
+    detail->setTitleColor(Qt::white);
+    connect(detail, &RVButton::clicked, this, [this] { emit detailTapped(); });
+    UIAccessibility::setRole(detail, QAccessible::Button, [this] { emit detailTapped(); });
+    return right;
 }
 
 // The label is centred in the title view, the earpiece icon just left of it.

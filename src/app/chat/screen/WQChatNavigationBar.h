@@ -47,11 +47,18 @@ public:
     static constexpr double kNavigationDelay = 0.4;
     static constexpr double kTitleFontSize = 18;
 
+    inline static const QString kCallName = QStringLiteral("拨打电话");
+    inline static const QString kDetailName = QStringLiteral("联系人详情");
+
 signals:
     void cancelTapped();
+    void callTapped();
     void detailTapped();
 
 private:
+    void buildTitleView();
+    [[nodiscard]] QWidget* buildPartnerButtons();
+
     UIViewController* m_screen;
     ChatConversation* m_conversation;
     WQMT_ScrollViewController* m_container;
@@ -61,6 +68,7 @@ private:
     QPointer<RVButton> m_backButton;
     QPointer<RVButton> m_badge;
     QPointer<QWidget> m_titleView;
+    UIBarButtonItemPtr m_partnerItem; // 拨打电话 and 联系人详情
     bool m_isNavigationControllerBarsChanged = false;
     quint64 m_navigationTask = 0;
 };

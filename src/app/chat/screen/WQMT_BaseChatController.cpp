@@ -36,6 +36,7 @@
 #include "WQChatLongPressMenu.h"
 #include "WQChatMultiSelect.h"
 #include "WQChatNavigationBar.h"
+#include "WQChatPartnerActions.h"
 #include "WQChatRecentPhotoOffer.h"
 #include "WQChatReminderBanner.h"
 #include "WQChatVoicePlayback.h"
@@ -60,6 +61,7 @@ WQMT_BaseChatController::WQMT_BaseChatController(QObject* parent)
       m_inputBar(new WQMT_InputBarController(this, m_conversation, m_container)),
       m_table(new WQMT_TableViewController(this, m_conversation, m_container)),
       m_navigationBar(new WQChatNavigationBar(this, m_conversation, m_container)),
+      m_partnerActions(new WQChatPartnerActions(this, m_conversation)),
       m_reminderBanner(new WQChatReminderBanner(this)),
       m_recentPhoto(new WQChatRecentPhotoOffer(this, m_container, m_inputBar)),
       m_bubbleGestures(new WQChatBubbleGestures(this)), m_voicePlayback(new WQChatVoicePlayback(this)),
@@ -120,6 +122,7 @@ void WQMT_BaseChatController::connectParts() {
             &WQMT_BaseChatController::didSelectChatlist);
     connect(m_navigationBar, &WQChatNavigationBar::cancelTapped, this,
             &WQMT_BaseChatController::onCancelBtnClick);
+    connect(m_navigationBar, &WQChatNavigationBar::callTapped, m_partnerActions, &WQChatPartnerActions::call);
     connect(m_navigationBar, &WQChatNavigationBar::detailTapped, this,
             &WQMT_BaseChatController::didClickPersonDetailBtn);
     m_table->setVoiceCellConfigurer([this](WQBaseMessageCell* cell, const Message& message) {
@@ -665,6 +668,7 @@ void WQMT_BaseChatController::didClickPersonDetailBtn() {
     m_inputBar->resetInputView();
     conversation()->reportReadUpToRows();
     conversation()->markAllViewed();
+    m_partnerActions->showDetails();
 }
 
 // ---- Long-press menu and multi-select ----

@@ -22,6 +22,7 @@ class WQChatBubbleGestures;
 class WQChatHistoryPaging;
 class WQChatLongPressMenu;
 class WQChatMultiSelect;
+class WQChatPartnerActions;
 class WQChatVoicePlayback;
 class WQChatVoiceTranslation;
 class WQEmojiDataManager;
@@ -112,7 +113,8 @@ public:
     [[nodiscard]] WQChatNavigationBar* navigationBar() const { return m_navigationBar; }
     [[nodiscard]] WQChatReminderBanner* reminderBanner() const { return m_reminderBanner; }
     [[nodiscard]] WQChatRecentPhotoOffer* recentPhotoOffer() const { return m_recentPhoto; }
-    // The navigation bar's contact-detail button.
+    // The navigation bar's contact-detail button: the conversation counts as read, and the
+    // partner's details show.
     void didClickPersonDetailBtn();
 
     // Long-press menu and its actions, and multi-select.
@@ -172,6 +174,7 @@ private:
     WQMT_InputBarController* m_inputBar;
     WQMT_TableViewController* m_table;
     WQChatNavigationBar* m_navigationBar;
+    WQChatPartnerActions* m_partnerActions;
     WQChatReminderBanner* m_reminderBanner;
     WQChatRecentPhotoOffer* m_recentPhoto;
     WQChatBubbleGestures* m_bubbleGestures;

@@ -16,6 +16,7 @@
 #include "UIViewHUD.h"
 #include "UserAttention.h"
 #include "WQBaseMessageCell.h"
+#include "WQChatInView.h"
 #include "WQMessageCellGestureManager.h"
 #include "WQNameUtility.h"
 #include "WQOtherMessageOfRedPacketCell.h"
@@ -32,6 +33,7 @@ WQMT_TableViewController::WQMT_TableViewController(UIViewController* screen, Cha
 
 WQMT_TableViewController::~WQMT_TableViewController() {
     dispatch::cancelAll(this);
+    m_conversation->setSeenRule({}); // it asks this part, which goes before the conversation
     for (UITableView* table : {m_container->messageTableView(), m_container->chatlistTableView()}) {
         if (table && table->dataSource() == this) {
             table->setDelegate(nullptr);
@@ -46,12 +48,12 @@ const WQMT_TableViewController::MessageList& WQMT_TableViewController::messageAr
 
 void WQMT_TableViewController::viewDidLoad() {
     m_container->chatlistTableView()->registerClass<WQRecentContactCell>(kRecentContactCell);
-    // Rows that came while the user could not see the window are read once they can, those on
-    // screen then; the others stay unseen until they come on screen.
-    m_conversation->setWindowSeen(UserAttention::shared().windowSeen());
-    connect(&UserAttention::shared(), &UserAttention::windowSeenChanged, this, [this](bool seen) {
-        m_conversation->setWindowSeen(seen);
-        if (seen && m_conversation->readsShownRows()) {
+    // Rows that came while the person could not see the chat are read once they can, those on
+    // screen then; the others stay unseen until they come on screen. What they can see is what
+    // the desktop notifications leave out.
+    m_conversation->setSeenRule([this] { return personSeesChat(); });
+    connect(&UserAttention::shared(), &UserAttention::windowSeenChanged, this, [this] {
+        if (m_conversation->readsShownRows()) {
             readVisibleCells();
         }
     });
@@ -88,8 +90,13 @@ void WQMT_TableViewController::closeRecordReadAction() {
     m_conversation->setReadsShownRows(false);
 }
 
+bool WQMT_TableViewController::personSeesChat() const {
+    const auto& partner = m_conversation->chatUser();
+    return partner ? WQChatInView::personSeesChat(partner->groupId) : UserAttention::shared().windowSeen();
+}
+
 void WQMT_TableViewController::readVisibleCells() {
-    if (!messageTableView() || !UserAttention::shared().windowSeen()) {
+    if (!messageTableView() || !personSeesChat()) {
         return;
     }
     const MessageList& rows = messageArray();
@@ -387,7 +394,7 @@ UITableViewCell* WQMT_TableViewController::messageCell(UITableView* tableView, c
 
 void WQMT_TableViewController::willDisplayCell(UITableView* tableView, UITableViewCell*,
                                                const IndexPath& indexPath) {
-    if (tableView == messageTableView() && UserAttention::shared().windowSeen()) {
+    if (tableView == messageTableView() && personSeesChat()) {
         m_conversation->markShownRowRead(messageArray().value(indexPath.row));
     }
 }

@@ -41,6 +41,8 @@ public:
     void startRecordReadAction();
     void closeRecordReadAction();
     void readVisibleCells();
+    // Whether the person sees this chat now (WQChatInView): rows on screen are read only then.
+    [[nodiscard]] bool personSeesChat() const;
 
     // Scrolling, skipped while the user's finger scrolls the table.
     void scrollToBottomAnimated(bool animated);

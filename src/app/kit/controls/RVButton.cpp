@@ -84,8 +84,13 @@ void RVButton::setBorder(double width, const QColor& color) {
     update();
 }
 
+void RVButton::setShowsUnavailable(bool unavailable) {
+    m_showsUnavailable = unavailable;
+    update();
+}
+
 RVButton::State RVButton::currentState() const {
-    if (!isEnabled()) {
+    if (!isEnabled() || m_showsUnavailable) {
         return State::Disabled;
     }
     return isDown() ? State::Highlighted : State::Normal;

@@ -46,6 +46,12 @@ public:
     [[nodiscard]] double borderWidth() const { return m_borderWidth; }
     [[nodiscard]] QColor borderColor() const { return m_borderColor; }
 
+    // Drawn in its Disabled state while it still takes the focus and presses: a form's main
+    // button whose press says what the form still lacks, where a disabled one would be skipped
+    // by the keyboard and say nothing.
+    void setShowsUnavailable(bool unavailable);
+    [[nodiscard]] bool showsUnavailable() const { return m_showsUnavailable; }
+
     // The state drawn now, and what it shows (a state without its own value uses Normal's).
     [[nodiscard]] State currentState() const;
     [[nodiscard]] QString currentTitle() const;
@@ -86,4 +92,5 @@ private:
     double m_cornerRadius = 0;
     double m_borderWidth = 0;
     QColor m_borderColor = Qt::transparent;
+    bool m_showsUnavailable = false;
 };

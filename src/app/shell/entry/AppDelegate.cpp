@@ -12,6 +12,7 @@
 #include "MessagingAppApi.h"
 #include "NotificationCenter.h"
 #include "OfficeDocumentConverter.h"
+#include "QtTranslations.h"
 #include "RVAccount.h"
 #include "RVAccountManager.h"
 #include "RVAccountNotifications.h"
@@ -143,6 +144,7 @@ void AppDelegate::configureServer(const QUrl& baseUrl) {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions() {
+    QtTranslations::install();
     m_window = std::make_unique<UIWindow>();
     WebContent::prepareWindow(m_window.get());
     UIView::setBackgroundColor(m_window.get(), Qt::white);

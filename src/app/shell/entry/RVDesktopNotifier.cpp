@@ -12,10 +12,9 @@
 #include "RVMessageReadManager.h"
 #include "RVNoticeMessageItem.h"
 #include "UINavigationController.h"
-#include "UIWindow.h"
 #include "UserAttention.h"
 #include "UserNotificationCenter.h"
-#include "WQMT_BaseChatController.h"
+#include "WQChatInView.h"
 #include "WQMessageUtility.h"
 
 #include <QJsonDocument>
@@ -86,9 +85,9 @@ bool RVDesktopNotifier::windowInBackground() {
 }
 
 void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
-    // The open conversation's too while it cannot be seen: its screen reports nothing read while
-    // the window is unseen.
-    if (message.isMyMsg || !windowInBackground() || chatInView(message.chatId)) {
+    // The open conversation's too while it cannot be seen, and then it stays unread: the chat
+    // reads by the same rule.
+    if (message.isMyMsg || WQChatInView::personSeesChat(message.chatId)) {
         return;
     }
     const RVContactItem contact = contactFor(message.chatId);
@@ -97,17 +96,6 @@ void RVDesktopNotifier::messageArrived(const RVMessageItem& message) {
                                         {{kChatIdKey, message.chatId},
                                          {kUidKey, RVAccountManager::currentUid()},
                                          {kMsgIdKey, message.msgid}});
-}
-
-bool RVDesktopNotifier::chatInView(qint64 chatId) {
-    const UIWindow* window = UIWindow::keyWindow();
-    if (!window || RVControllerPushHelper::getTopPresentCtl() ||
-        !UserAttention::windowOnScreen(window->windowHandle())) {
-        return false;
-    }
-    auto* chat = qobject_cast<WQMT_BaseChatController*>(RVControllerPushHelper::getCurrentDisplayCtl());
-    return chat && chat->isViewLoaded() && chat->view()->isVisible() && chat->currentChatUser() &&
-           chat->currentChatUser()->groupId == chatId;
 }
 
 void RVDesktopNotifier::noticeArrived(const RVNoticeMessageItem& notice) {

@@ -7,10 +7,10 @@ struct RVMessageItem;
 struct RVNoticeMessageItem;
 
 // Puts a chat message or a notice that is pushed while the window does not have the desktop's
-// focus (not active, minimised or covered: UserAttention, which the chat screen's read receipts
-// follow too) on the desktop as a notification with the sender's name and a short text, the
-// open conversation's included unless the window shows it on the desktop (visible beside the
-// window that has the focus). Activating a chat message's notification opens that conversation;
+// focus (not active, minimised or covered: UserAttention) on the desktop as a notification with
+// the sender's name and a short text, the open conversation's included unless the window shows it
+// on the desktop (visible beside the window that has the focus): WQChatInView's rule, which the
+// chat's read marks follow too. Activating a chat message's notification opens that conversation;
 // a notice's routes as a tapped remote notification with the notice's route dictionary. A chat
 // message's notification is taken back once the user reads that message, or the whole
 // conversation, in the window, or clears every unread count on the chat list.
@@ -30,8 +30,6 @@ public:
 
 private:
     void messageArrived(const RVMessageItem& message);
-    // Whether the conversation is on display in a window that shows on the desktop.
-    [[nodiscard]] static bool chatInView(qint64 chatId);
     void noticeArrived(const RVNoticeMessageItem& notice);
     static void activated(const QVariantMap& userInfo);
 };

@@ -59,6 +59,9 @@ RVGoodsDetailBannerCell::RVGoodsDetailBannerCell(UITableViewCellStyle style, con
                                                  QWidget* parent)
     : UITableViewCell(style, reuseIdentifier, parent) {
     setSelectionStyle(UITableViewCellSelectionStyle::None);
+    // Named, the row lists its labels as parts of their own (brand, name, price, bonus, each
+    // option), read one by one, rather than saying all of them in one name.
+    setAccessibleName(kAccessibleName);
     QWidget* content = contentView();
     m_detailHeader = new CycleScrollView(content);
     m_detailHeader->setDelegate(this);

@@ -33,6 +33,7 @@ bool bottomInset() {
 } // namespace
 
 RVGoodsDetailController::RVGoodsDetailController(QObject* parent) : UIViewController(parent) {
+    setTitle(kTitle);
     setPrefersNavigationBarHidden(true);
     setHidesBottomBarWhenPushed(true);
 }
@@ -86,6 +87,7 @@ void RVGoodsDetailController::createUI() {
     };
 
     m_topMenuView = new RVGoodsDetailMenuView(view());
+    m_topMenuView->setPageTitle(title());
     m_topMenuView->clickBackBtnBlock = [weak] {
         if (weak) {
             weak->goBack();

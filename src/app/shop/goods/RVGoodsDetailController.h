@@ -48,6 +48,9 @@ public:
     // Registers the page under its class name (routes name it with the SKU id as argument).
     static void registerScreen();
 
+    // The page's name: its bar is its own, so its back buttons say it.
+    inline static const QString kTitle = QStringLiteral("商品详情");
+
     // Where the section under the top bar is read, below the top of the visible area.
     [[nodiscard]] static int threshold();
 

@@ -157,6 +157,11 @@ void RVGoodsDetailMenuView::configRedPointViewShow(bool show) {
     m_redPoint->setVisible(show);
 }
 
+void RVGoodsDetailMenuView::setPageTitle(const QString& title) {
+    m_frontBack->setAccessibleDescription(title);
+    m_behindBack->setAccessibleDescription(title);
+}
+
 void RVGoodsDetailMenuView::didClickLeftBtn() {
     if (clickBackBtnBlock) {
         clickBackBtnBlock();

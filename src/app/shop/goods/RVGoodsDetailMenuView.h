@@ -20,6 +20,9 @@ public:
     // 0 "商品"; 1 (or 2) "详情".
     void configTopBarViewSelectStatus(int index);
     void configRedPointViewShow(bool show);
+    // The page's name, which its back buttons (where the focus lands as the page comes) carry
+    // as their description, as a navigation bar's back button does.
+    void setPageTitle(const QString& title);
 
     [[nodiscard]] int currentIndex() const { return m_currentIndex; }
     [[nodiscard]] double fraction() const { return m_fraction; }

@@ -76,7 +76,7 @@ RVHomePageListCell::RVHomePageListCell(UITableViewCellStyle style, const QString
     }
     m_shareButton = new RVButton(content);
     m_shareButton->setImageNamed(QStringLiteral("icon_homePage_list_share"));
-    m_shareButton->setAccessibleName(QStringLiteral("分享"));
+    m_shareButton->setAccessibleName(kShareName);
     connect(m_shareButton, &RVButton::clicked, this, [this] { clickShareBtn(); });
 }
 
@@ -93,6 +93,8 @@ void RVHomePageListCell::configList(const RVHomePageListItem& item) {
     m_earnLabel->setAccessibleName(
         QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.leastAward)));
     setAccessibleName(item.goodsName);
+    // Every row has one: alone in a list of the page's buttons, it says which goods it shares.
+    m_shareButton->setAccessibleName(QStringLiteral("%1 %2").arg(kShareName, item.goodsName));
     layoutContentView();
 }
 

@@ -30,6 +30,7 @@ public:
     double fittingHeight(double width) override;
 
     inline static const QString kReuseIdentifier = QStringLiteral("RVHomePageListCell");
+    inline static const QString kShareName = QStringLiteral("分享");
     static constexpr double kRowHeight = 154;
 
 protected:

@@ -156,7 +156,8 @@ TEST_F(ConversationTest, MessagesThatCameWhileTheWindowWasUnseenStayUnseenUntilS
     model->append(received(++time), false);
     EXPECT_EQ(model->unseenCount(), 0) << "the window was seen";
 
-    model->setWindowSeen(false);
+    bool seen = false;
+    model->setSeenRule([&seen] { return seen; });
     const auto first = received(++time);
     const auto second = received(++time);
     model->append(first, false);
@@ -166,7 +167,7 @@ TEST_F(ConversationTest, MessagesThatCameWhileTheWindowWasUnseenStayUnseenUntilS
     model->append(mine, true);
     EXPECT_EQ(model->unseenCount(), 2);
 
-    model->setWindowSeen(true);
+    seen = true;
     model->setReadsShownRows(false);
     model->markShownRowRead(first);
     EXPECT_EQ(model->unseenCount(), 2) << "not on screen while the conversation was hidden";

@@ -1,10 +1,12 @@
 // The chat screen's pure rules: which long-press items a message offers, the recall window,
 // the back-button badge, the time rows of a page and the anchors of history and sync loads.
 #include "ChatConversation.h"
+#include "RVContactItem.h"
 #include "RVMenuCtlView.h"
 #include "RVMessageItem.h"
 #include "WQChatHistoryAnchors.h"
 #include "WQChatMenuRules.h"
+#include "WQChatPartnerActions.h"
 #include "WQMT_BaseChatController.h"
 
 #include <gtest/gtest.h>
@@ -202,5 +204,34 @@ TEST(ChatRules, MenuPlacementAboveBelowAndAtTheEdges) {
         EXPECT_EQ(menu->pos(), QPoint(c.left, c.top)) << c.name;
         EXPECT_EQ(menu->arrowImageName(), QString::fromLatin1(c.arrow)) << c.name;
         menu->hideMenuCtlView(false);
+    }
+}
+
+// What the bar's 拨打电话 hands to the dialler of the number the contact sync stored.
+TEST(ChatRules, PartnerNumberForTheDialler) {
+    const struct {
+        const char* stored;
+        const char* dialled;
+    } cases[] = {
+        {"13800000003", "13800000003"},
+        {"138 0000-0003", "13800000003"},
+        {"(021) 6123 4567", "02161234567"},
+        {"+86 138 0000 0003", "+8613800000003"},
+        {"", ""},
+        {"未填写", ""},
+        {"12", ""},
+        {"1380000000313800000003", ""},
+        {"tel:138", ""},
+        {"138;rm", ""},
+    };
+    ChatConversation conversation;
+    WQChatPartnerActions actions(nullptr, &conversation);
+    EXPECT_EQ(actions.phoneNumber(), QString()) << "no partner";
+    for (const auto& c : cases) {
+        auto partner = std::make_shared<RVContactItem>();
+        partner->groupId = 10003;
+        partner->phone = QString::fromUtf8(c.stored);
+        conversation.setChatUser(partner);
+        EXPECT_EQ(actions.phoneNumber(), QString::fromUtf8(c.dialled)) << c.stored;
     }
 }

@@ -234,7 +234,7 @@ TEST(HomeViewsTest, AGoodsRowShowsItsFiguresAndSharesTheGoodsItShowsNow) {
         SCOPED_TRACE(c.discount.toStdString());
         RVHomePageListItem item;
         item.skuId = "sku-" + c.discount;
-        item.goodsName = QStringLiteral("保温杯");
+        item.goodsName = QStringLiteral("保温杯%1").arg(c.discount);
         item.discountPrice = c.discount;
         item.marketPrice = c.market;
         item.leastAward = c.award;
@@ -243,6 +243,9 @@ TEST(HomeViewsTest, AGoodsRowShowsItsFiguresAndSharesTheGoodsItShowsNow) {
         EXPECT_EQ(spoken(row.priceLabel()), c.price);
         EXPECT_EQ(spoken(row.earnLabel()), c.bonus);
         EXPECT_EQ(row.priceInfoLabel()->text(), QStringLiteral("同比市场低15%"));
+        // Alone among the page's buttons, each row's 分享 says which goods it shares.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row.shareButton())->text(QAccessible::Name),
+                  QStringLiteral("分享 ") + item.goodsName);
         row.shareButton()->click();
         EXPECT_EQ(shared.last(), item.skuId) << "a reused row shares what it shows";
     }
