@@ -200,9 +200,9 @@ TEST_F(VoicePanel, HoldingThreeSecondsRecordsAnAacFileAndHandsItOver) {
 }
 
 // What the first recording of a process needs (the encoder's libraries) is loaded on a worker
-// once the panel has shown, while a person moves to the button: the first press itself loads no
-// library on the window's thread. (CTest runs each case in a fresh process.)
-TEST_F(VoicePanel, TheFirstPressOfAProcessLoadsNoLibraryOnTheWindowsThread) {
+// once the panel has shown, while a person moves to the button: the first press finds it loaded
+// and loads no library of its own. (CTest runs each case in a fresh process.)
+TEST_F(VoicePanel, TheFirstPressOfAProcessFindsWhatItNeedsLoaded) {
     ASSERT_TRUE(waitFor([] { return VoiceRecordingWarmUp::isDone(); })) << "the panel's warm-up never ran";
     const QSet<QString> before = loadedLibraries();
     finger.press(panel->recordView(), buttonCentre());
