@@ -37,6 +37,7 @@
 #include "WQMessageOfTextCell.h"
 #include "WQTableViewCellUtility.h"
 #include "WidgetBenchMain.h"
+#include "WindowThreadHold.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -140,52 +141,6 @@ struct World {
 World& world() {
     static World instance;
     return instance;
-}
-
-// The longest wait between two turns of the window's event loop while this lives.
-class EventLoopGaps {
-public:
-    EventLoopGaps() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    [[nodiscard]] double longestMs() const {
-        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Runs the event loop until done holds, sleeping while nothing happens (a loop that polls would
-// count its own turns as the window thread's processor time); false after timeoutMs without it.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 // The bubble of the chat's one text, once it is drawn whole: its label shows the text at the

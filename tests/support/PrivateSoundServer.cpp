@@ -144,6 +144,19 @@ bool PrivateSoundServer::kill(QString* reason) {
     return true;
 }
 
+bool PrivateSoundServer::setStopped(bool stopped, QString* reason) {
+    QProcess* process = instance().m_process.get();
+    if (!process || process->state() == QProcess::NotRunning) {
+        *reason = QStringLiteral("the sound server is not running");
+        return false;
+    }
+    if (::kill(pid_t(process->processId()), stopped ? SIGSTOP : SIGCONT) != 0) {
+        *reason = QStringLiteral("the sound server could not be signalled");
+        return false;
+    }
+    return true;
+}
+
 bool PrivateSoundServer::restart(QString* reason) {
     PrivateSoundServer& server = instance();
     if (!server.m_process || server.m_process->state() != QProcess::NotRunning) {

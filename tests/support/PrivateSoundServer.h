@@ -33,6 +33,9 @@ public:
     // Ends the server with SIGKILL, as a crash of the sound server would, and waits until it is
     // gone. Qt Multimedia's own connection does not come back afterwards, even with the server.
     [[nodiscard]] static bool kill(QString* reason);
+    // Stops the server (SIGSTOP) or lets it go on (SIGCONT): a stopped server takes connections
+    // and answers nothing, as a hung one does.
+    [[nodiscard]] static bool setStopped(bool stopped, QString* reason);
     // Starts a killed server again on the same socket, as a user's session brings it back.
     [[nodiscard]] static bool restart(QString* reason);
 

@@ -61,6 +61,12 @@ AudioRecorder::~AudioRecorder() {
     stop();
 }
 
+void AudioRecorder::handOverTo(QThread* thread) {
+    if (m_live) {
+        m_live->handOverTo(thread);
+    }
+}
+
 bool AudioRecorder::prepareToRecord() {
     return m_writer.isOpen();
 }

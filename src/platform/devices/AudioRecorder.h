@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QThread;
+
 #include <memory>
 #include <vector>
 
@@ -14,7 +16,8 @@ class LiveMicrophone;
 // (LiveMicrophone) as its samples arrive. With the stand-ins, time is the foundation clock's:
 // samples are taken from the stand-in microphone for exactly the time that has passed, whenever
 // the recorder is asked anything, so a test on virtual time records a 3-second message in no time
-// at all. Main thread.
+// at all. Main thread, but for create(): opening the real input waits on the sound server, so a
+// recorder may be created on a worker and handed to the main thread (handOverTo) before use.
 class AudioRecorder {
 public:
     // Creates the recorder for a file; null, with the reason, when the file cannot be made.
@@ -23,6 +26,10 @@ public:
     ~AudioRecorder();
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+    // Gives the main thread (or another) what the recorder made on this thread: the input's
+    // objects, whose reports then arrive there. On the thread that created the recorder.
+    void handOverTo(QThread* thread);
 
     bool prepareToRecord();
     void setMeteringEnabled(bool enabled) { m_metering = enabled; }

@@ -58,6 +58,13 @@ LiveMicrophone::~LiveMicrophone() {
     m_stream.reset();
 }
 
+void LiveMicrophone::handOverTo(QThread* thread) {
+    if (m_device) {
+        m_device->moveToThread(thread);
+    }
+    moveToThread(thread);
+}
+
 bool LiveMicrophone::readAvailable() {
     if (isLost()) {
         return false;

@@ -15,7 +15,8 @@ class AudioInputStream;
 // The system's default audio input (PulseAudio or PipeWire through the multimedia module: the
 // input the user chose as the sound server's default, asked anew at every opening), read as mono
 // 16-bit samples at the asked rate, on readyRead. Without the module there is no input. Main
-// thread.
+// thread, but for open(), which waits on the sound server and may run on a worker that then hands
+// the microphone over (handOverTo).
 class LiveMicrophone : public QObject {
 public:
     // What the user is told when there is no input to record from.
@@ -31,6 +32,10 @@ public:
     ~LiveMicrophone() override;
     LiveMicrophone(const LiveMicrophone&) = delete;
     LiveMicrophone& operator=(const LiveMicrophone&) = delete;
+
+    // Moves the microphone and its input's device to that thread, with the reports they have
+    // queued; on the thread that opened it.
+    void handOverTo(QThread* thread);
 
     // Called on the main thread whenever new samples were read; takeSamples() hands them out.
     void setSamplesReadyHandler(std::function<void()> handler) { m_ready = std::move(handler); }

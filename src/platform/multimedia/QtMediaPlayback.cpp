@@ -113,18 +113,24 @@ void QtMediaPlayback::attachOutput() {
     m_player.setAudioOutput(m_output);
 }
 
+void QtMediaPlayback::releaseOutput() {
+    if (!m_output) {
+        return;
+    }
+    m_player.setAudioOutput(nullptr);
+    delete m_output; // closes its stream
+    m_output = nullptr;
+}
+
 void QtMediaPlayback::releaseOutputSoon() {
-    // After the player's own handling of the pause, the end or the load, and only if no play
-    // came meanwhile (a loop starts again at once).
+    // After the player's own handling of the end or the load, and only if no play came
+    // meanwhile (a loop starts again at once).
     QMetaObject::invokeMethod(
         &m_player,
         [this] {
-            if (!m_output || isPlaying()) {
-                return;
+            if (!isPlaying()) {
+                releaseOutput();
             }
-            m_player.setAudioOutput(nullptr);
-            delete m_output; // closes its stream
-            m_output = nullptr;
         },
         Qt::QueuedConnection);
 }
@@ -134,6 +140,13 @@ void QtMediaPlayback::setSource(const QUrl& url) {
     // once linked, the output may go and a new one come.
     attachOutput();
     m_player.setSource(url);
+}
+
+void QtMediaPlayback::pause() {
+    // The output goes before the pause: taken away just after it, while GStreamer is still on its
+    // way to paused, its pipeline went back to playing, without sound, on to the end.
+    releaseOutput();
+    m_player.pause();
 }
 
 void QtMediaPlayback::play() {

@@ -30,7 +30,7 @@ public:
 
     void setSource(const QUrl& url) override;
     void play() override;
-    void pause() override { m_player.pause(); }
+    void pause() override;
     void stop() override { m_player.stop(); }
     [[nodiscard]] bool isPlaying() const override;
     [[nodiscard]] bool hasError() const override { return m_player.error() != QMediaPlayer::NoError; }
@@ -43,6 +43,7 @@ public:
 
 private:
     void attachOutput();
+    void releaseOutput();
     void releaseOutputSoon();
 
     QMediaPlayer m_player;

@@ -176,3 +176,36 @@ TEST_F(VideoScreenHold, ALoopingVideoKeepsOneHoldAndItsSoundUntilTheBrowserIsLef
         << calls() << " / " << streams();
     EXPECT_EQ(calls(), "Inhibit " + cookie + ", UnInhibit " + cookie);
 }
+
+// Paused from its menu and left alone while the menu hides by itself, twice, long past the end the
+// clip would have reached: a looping video stays where it was paused, silent, and lets the screen
+// lock, until its button plays it on from there.
+TEST_F(VideoScreenHold, APausedLoopingVideoStaysPausedWhileItsMenuHides) {
+    WQVideoPreviewController* page = open();
+    ASSERT_NE(page, nullptr);
+    RVVideoPlayMenuView* menu = page->playControl();
+    const QLabel* time = menu->currentTimeLabel();
+    ASSERT_TRUE(waitFor([&] { return playsWithHoldAndSound(page) && time->text() == "00:01"; }))
+        << calls() << " / " << streams();
+    const std::string cookie = heldCookie();
+    tapPlayButton(page);
+    ASSERT_TRUE(waitFor([&] { return stoppedWithoutHoldOrSound(page); })) << calls() << " / " << streams();
+    const QString pausedAt = time->text();
+
+    for (int round = 0; round < 2; ++round) {
+        if (round > 0) {
+            QTest::mouseClick(page->gestureDetectingView(), Qt::LeftButton, {}, QPoint(100, 100));
+            ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+        }
+        ASSERT_TRUE(waitFor([&] { return !menu->isVisible() || page->isPlaying(); }));
+        EXPECT_TRUE(stoppedWithoutHoldOrSound(page))
+            << "round " << round << ": " << calls() << " / " << streams();
+        EXPECT_EQ(menu->playBtn()->accessibleName().toStdString(), "播放") << "round " << round;
+        EXPECT_EQ(time->text().toStdString(), pausedAt.toStdString()) << "round " << round;
+    }
+    EXPECT_EQ(calls(), "Inhibit " + cookie + ", UnInhibit " + cookie);
+
+    tapPlayButton(page);
+    ASSERT_TRUE(waitFor([&] { return playsWithHoldAndSound(page); })) << calls() << " / " << streams();
+    EXPECT_GE(time->text().toStdString(), pausedAt.toStdString()) << "it started again from the beginning";
+}

@@ -203,3 +203,45 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     ASSERT_TRUE(frequency);
     EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
 }
+
+// The input is opened off the window's thread: while the sound server takes the connection and
+// answers nothing, as a hung one does, the press waits for it with the window turning; let go, it
+// ends once the server answers or is given up on, with nothing sent.
+TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDoesNotAnswerDoesNotHoldTheWindow) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+    ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
+    struct GoesOn {
+        ~GoesOn() {
+            QString ignored;
+            (void)PrivateSoundServer::setStopped(false, &ignored);
+        }
+    } goesOn;
+
+    const QPoint centre = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    settle(0.2);
+    const RVVoiceRecorder* recorder = panel->voiceRecorder();
+    for (int turn = 0; turn < 20; ++turn) {
+        ASSERT_EQ(recorder->recorderStatus(), RVVoiceRecorder::Status::Preparing)
+            << "turn " << turn << " of the window's loop came after the opening, not while it waited";
+        QTest::qWait(5);
+    }
+    EXPECT_TRUE(panel->hudShadowView()->isVisible());
+
+    ASSERT_TRUE(PrivateSoundServer::setStopped(false, &reason)) << reason.toStdString();
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitFor([&] {
+        processEvents();
+        return recorder->recorderStatus() == RVVoiceRecorder::Status::Idle && panel->takesTouches();
+    }));
+    settle(1.0);
+    EXPECT_EQ(screen->messageArray().size(), before);
+}

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 
 #include <cmath>
 
@@ -70,36 +71,52 @@ void RVVoiceRecorder::recorderInit() {
         m_shouldDeactivation = true;
     }
     const bool activate = m_shouldDeactivation;
+    const QString path = getRecorderPath();
+    QThread* here = thread();
     QPointer<RVVoiceRecorder> self(this);
-    dispatch::globalAsync([self, activate] {
+    dispatch::globalAsync([self, activate, path, here] {
         QString error = AudioSession::shared().setCategory(AudioSession::Category::PlayAndRecord,
                                                            AudioSession::DuckOthers);
         if (error.isEmpty() && activate) {
             error = AudioSession::shared().setActive(true);
         }
-        dispatch::mainAsync([self, error] {
+        // Opening the input waits on the sound server (and a first one loads the encoder): not on
+        // the window's thread.
+        std::shared_ptr<AudioRecorder> recorder;
+        QString openError;
+        if (error.isEmpty()) {
+            recorder = AudioRecorder::create(path, 16000, &openError);
+            if (recorder) {
+                recorder->handOverTo(here);
+            }
+        }
+        dispatch::mainAsync([self, error, path, recorder = std::move(recorder), openError]() mutable {
             if (!self) {
+                if (recorder) {
+                    recorder->stop();
+                    QFile::remove(path);
+                }
                 return;
             }
             if (!error.isEmpty()) {
                 self->voiceRecorderFailed(error);
                 return;
             }
-            self->beginRecording();
+            self->beginRecording(path, std::move(recorder), openError);
         });
     });
 }
 
-void RVVoiceRecorder::beginRecording() {
+void RVVoiceRecorder::beginRecording(const QString& path, std::shared_ptr<AudioRecorder> recorder,
+                                     const QString& openError) {
     if (m_delegate) {
         m_delegate->voiceRecorderWillRecord();
     }
     deleteRecorder();
-    m_recordPath = getRecorderPath();
-    QString error;
-    m_recorder = AudioRecorder::create(m_recordPath, 16000, &error);
+    m_recordPath = path;
+    m_recorder = std::move(recorder);
     if (!m_recorder) {
-        voiceRecorderFailed(error);
+        voiceRecorderFailed(openError);
         return;
     }
     disconnect(m_interruption);

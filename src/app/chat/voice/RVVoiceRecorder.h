@@ -50,7 +50,8 @@ public:
 
 private:
     void recorderInit();
-    void beginRecording();
+    void beginRecording(const QString& path, std::shared_ptr<AudioRecorder> recorder,
+                        const QString& openError);
     [[nodiscard]] QString getRecorderPath() const;
     void deleteRecorder();
     void voiceRecorderFailed(const QString& error);
@@ -66,7 +67,7 @@ private:
     bool m_shouldDeactivation = false;
     int m_recordTimeMax = 0;
     QString m_recordPath;
-    std::unique_ptr<AudioRecorder> m_recorder;
+    std::shared_ptr<AudioRecorder> m_recorder;
     std::unique_ptr<RVSafeTimer> m_levelTimer;
     std::unique_ptr<RVSafeTimer> m_countTimer;
     Status m_status = Status::Idle;

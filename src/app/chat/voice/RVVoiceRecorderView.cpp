@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "Dispatch.h"
 #include "ImageAssets.h"
 #include "NavigationButtons.h"
 #include "RVControllerPushHelper.h"
@@ -21,6 +22,7 @@
 #include "UIViewHUD.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
+#include "VoiceRecordingWarmUp.h"
 
 #include <QLabel>
 #include <QLineF>
@@ -97,6 +99,12 @@ void RVVoiceRecorderView::commonInit() {
 void RVVoiceRecorderView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPanel();
+}
+
+void RVVoiceRecorderView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Queued behind the frame that shows the panel, so the loads do not compete with it.
+    dispatch::mainAsync([] { VoiceRecordingWarmUp::start(); });
 }
 
 void RVVoiceRecorderView::layoutPanel() {

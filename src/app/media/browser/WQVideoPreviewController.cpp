@@ -43,7 +43,7 @@ QWidget* WQVideoPreviewController::assetPreviewView() const {
 }
 
 bool WQVideoPreviewController::isPlaying() const {
-    return m_player && m_player->isPlaying();
+    return m_state == PlayState::Playing && m_player && m_player->isPlaying();
 }
 
 void WQVideoPreviewController::viewDidLoad() {
@@ -76,7 +76,9 @@ void WQVideoPreviewController::viewDidLoad() {
                 if (!m_player) {
                     prepareToPlay();
                 }
-                play();
+                if (m_state == PlayState::Playing) {
+                    play();
+                }
             } else if (ended->videoDownloadWasStopped()) {
                 showDownloadStopped();
             }
@@ -129,6 +131,8 @@ void WQVideoPreviewController::prepareToPlayURL(const QUrl& url) {
                     }
                     if (status == WQVideoPlayerEngine::ItemStatus::ReadyToPlay) {
                         m_playControl->videoReadyPlayWithTotalTime(m_player->duration());
+                        // The button shows what the page does, not that the item could play.
+                        m_playControl->videoStatusChanged(m_state == PlayState::Playing);
                     } else if (status == WQVideoPlayerEngine::ItemStatus::Failed) {
                         dropPlayer();
                         m_playControl->videoPreparing();
@@ -136,21 +140,8 @@ void WQVideoPreviewController::prepareToPlayURL(const QUrl& url) {
                         m_playControl->videoPreparing();
                     }
                 });
-        connect(m_player, &WQVideoPlayerEngine::playingChanged, this, [this](bool playing) {
-            mediaPlayingChanged();
-            if (!playing || m_placeholderTask) {
-                return;
-            }
-            m_placeholderTask = Clock::schedule(
-                kPlaceholderHideDelay,
-                [this] {
-                    m_placeholderTask = 0;
-                    if (m_placeholder->isVisible()) {
-                        hidePlaceholder();
-                    }
-                },
-                this);
-        });
+        connect(m_player, &WQVideoPlayerEngine::playingChanged, this,
+                &WQVideoPreviewController::playerPlayingChanged);
         connect(m_player, &WQVideoPlayerEngine::bufferEmptyChanged, this, [this](bool empty) {
             if (empty) {
                 showBufferingIndicator();
@@ -163,18 +154,35 @@ void WQVideoPreviewController::prepareToPlayURL(const QUrl& url) {
                 &WQVideoPreviewController::handlePlayedToEnd);
     }
     m_seekToZeroBeforePlay = false;
+    m_pausedAt = 0;
     if (m_playControl) {
         m_playControl->videoPreparing();
     }
     m_player->setSource(url);
-    if (m_viewDidAppear) {
-        m_player->setMuted(m_muted);
-        m_isPause = false;
-        m_player->play();
-        if (m_playControl) {
-            m_playControl->videoStatusChanged(true);
-        }
+    if (m_viewDidAppear && m_state == PlayState::Playing) {
+        play();
     }
+}
+
+void WQVideoPreviewController::playerPlayingChanged(bool playing) {
+    if (playing && m_state != PlayState::Playing) {
+        // Started by itself: a paused page stays paused, and its pause reports the stop.
+        m_player->pause();
+        return;
+    }
+    mediaPlayingChanged();
+    if (!playing || m_placeholderTask) {
+        return;
+    }
+    m_placeholderTask = Clock::schedule(
+        kPlaceholderHideDelay,
+        [this] {
+            m_placeholderTask = 0;
+            if (m_placeholder->isVisible()) {
+                hidePlaceholder();
+            }
+        },
+        this);
 }
 
 void WQVideoPreviewController::dropPlayer() {
@@ -208,8 +216,7 @@ void WQVideoPreviewController::showDownloadStopped() {
 void WQVideoPreviewController::watchTheEnd(double seconds) {
     // The duration a file states may run past its last frame (a sound track longer than the
     // picture, a container's rounding): a player can sit up to this far short of it.
-    if (!m_player || !m_player->isPlaying() || m_player->duration() <= 0 ||
-        seconds < m_player->duration() - kEndSlackSeconds) {
+    if (!isPlaying() || m_player->duration() <= 0 || seconds < m_player->duration() - kEndSlackSeconds) {
         stopWatchingTheEnd();
         return;
     }
@@ -222,7 +229,7 @@ void WQVideoPreviewController::watchTheEnd(double seconds) {
         kStuckAtEndSeconds,
         [this] {
             m_endWatch = 0;
-            if (!m_player || !m_player->isPlaying()) {
+            if (!isPlaying()) {
                 return;
             }
             if (m_player->currentTime() > m_endWatchAt + 1e-9) {
@@ -233,7 +240,7 @@ void WQVideoPreviewController::watchTheEnd(double seconds) {
                 watchTheEnd(m_endWatchAt + 1e-6); // waiting for data, not at its end: look again later
                 return;
             }
-            pause();
+            m_player->pause(); // its sound stream closes; the page still plays, and loops or ends
             handlePlayedToEnd();
         },
         this);
@@ -248,7 +255,8 @@ void WQVideoPreviewController::stopWatchingTheEnd() {
 
 void WQVideoPreviewController::handleTime(double seconds) {
     watchTheEnd(seconds);
-    if (m_sliderSeeking || seconds < m_sliderSeekingTime) {
+    // A paused page shows where it was paused, whatever its player reports meanwhile.
+    if (m_state != PlayState::Playing || m_sliderSeeking || seconds < m_sliderSeekingTime) {
         return;
     }
     m_sliderSeekingTime = 0;
@@ -260,15 +268,23 @@ void WQVideoPreviewController::handleTime(double seconds) {
 
 void WQVideoPreviewController::handlePlayedToEnd() {
     stopWatchingTheEnd();
-    if (!m_viewDidAppear) {
+    // A player that ran on to its end while the page was paused has not ended the page's video:
+    // the page plays on from where it paused.
+    if (!m_viewDidAppear || m_state != PlayState::Playing) {
         return;
     }
     m_seekToZeroBeforePlay = true;
+    m_pausedAt = 0;
     if (m_playControl) {
         m_playControl->videoDidUpldateCurrentTime(0);
     }
     if (m_loopPlay) {
         play();
+        return;
+    }
+    m_state = PlayState::Paused;
+    if (m_playControl) {
+        m_playControl->videoStatusChanged(false);
     }
 }
 
@@ -278,11 +294,14 @@ void WQVideoPreviewController::play() {
         // A stopped download left nothing to play: the menu keeps its failed state.
         return;
     }
-    m_isPause = false;
+    const bool wasPaused = m_state == PlayState::Paused;
+    m_state = PlayState::Playing;
     if (m_player) {
         if (m_seekToZeroBeforePlay) {
             m_player->seek(0, {});
             m_seekToZeroBeforePlay = false;
+        } else if (wasPaused && std::abs(m_player->currentTime() - m_pausedAt) > kResumeSlackSeconds) {
+            m_player->seek(m_pausedAt, {});
         }
         m_player->setMuted(m_muted);
         m_player->play();
@@ -293,15 +312,24 @@ void WQVideoPreviewController::play() {
 }
 
 void WQVideoPreviewController::pause() {
-    if (!isPlaying()) {
+    if (m_state != PlayState::Playing) {
         return;
     }
-    m_isPause = true;
-    m_player->pause();
+    pauseWhereItIs();
+    m_seekToZeroBeforePlay = true;
+}
+
+void WQVideoPreviewController::pauseWhereItIs() {
+    m_state = PlayState::Paused;
+    stopWatchingTheEnd();
+    if (m_player) {
+        m_pausedAt = m_player->currentTime();
+        m_player->pause();
+    }
     if (m_playControl) {
         m_playControl->videoStatusChanged(false);
     }
-    m_seekToZeroBeforePlay = true;
+    mediaPlayingChanged(); // a player not yet started reports no stop
 }
 
 void WQVideoPreviewController::showPlayControl() {
@@ -402,29 +430,17 @@ void WQVideoPreviewController::applicationWillResignActive() {
     if (!isPlaying() || m_player->status() == WQVideoPlayerEngine::ItemStatus::Failed) {
         return;
     }
-    pause();
-    m_playTimeBeforResignActive = m_player->currentTime();
+    pauseWhereItIs();
     m_isPlayingBeforResignActive = true;
 }
 
 void WQVideoPreviewController::applicationDidBecomeActive() {
-    if (!m_isPlayingBeforResignActive || !m_player) {
+    // A page left meanwhile stays paused; it starts again when it shows.
+    if (!std::exchange(m_isPlayingBeforResignActive, false) || !m_player || !m_viewDidAppear ||
+        m_state == PlayState::Playing) {
         return;
     }
-    m_isPlayingBeforResignActive = false;
-    QPointer<WQVideoPreviewController> self(this);
-    m_player->seek(m_playTimeBeforResignActive, [self](bool) {
-        if (!self || !self->m_player) {
-            return;
-        }
-        self->m_player->setMuted(self->m_muted);
-        self->m_isPause = false;
-        self->m_seekToZeroBeforePlay = false;
-        self->m_player->play();
-        if (self->m_playControl) {
-            self->m_playControl->videoStatusChanged(true);
-        }
-    });
+    play();
 }
 
 void WQVideoPreviewController::viewSingleTapDetected(QWidget*, UIGestureRecognizer*) {
@@ -443,19 +459,15 @@ void WQVideoPreviewController::viewLongPressDetected(QWidget*, UIGestureRecogniz
 }
 
 void WQVideoPreviewController::playMenuDidClickPlayBtn(bool playing) {
-    m_isPause = !playing;
-    if (!m_player) {
-        return;
-    }
     if (playing) {
-        m_player->play();
+        play();
     } else {
-        m_player->pause();
+        pauseWhereItIs();
     }
 }
 
 void WQVideoPreviewController::playMenuSliderValueDidBegin() {
-    m_isPlayPreSeeking = !m_isPause;
+    m_isPlayPreSeeking = m_state == PlayState::Playing;
     if (m_player) {
         m_player->pause();
     }
@@ -473,16 +485,22 @@ void WQVideoPreviewController::playMenuDidPlayToTime(double seconds) {
             return;
         }
         self->m_sliderSeekingTime = whole;
-        if (!self->m_sliderSeeking && self->m_isPlayPreSeeking) {
+        self->m_pausedAt = whole;
+        self->m_seekToZeroBeforePlay = false;
+        const bool playsOn = self->m_isPlayPreSeeking && self->m_state == PlayState::Playing;
+        if (!self->m_sliderSeeking && playsOn) {
             self->m_player->play();
         } else {
             self->m_player->pause();
+        }
+        if (!self->m_sliderSeeking && !playsOn && self->m_playControl) {
+            self->m_playControl->videoDidUpldateCurrentTime(whole); // no time comes while paused
         }
     });
 }
 
 void WQVideoPreviewController::playMenuSliderValueDidEnd() {
-    if (m_isPlayPreSeeking && m_player) {
+    if (m_isPlayPreSeeking && m_player && m_state == PlayState::Playing) {
         m_player->play();
     }
     m_sliderSeeking = false;

@@ -19,6 +19,12 @@ class WQVideoPlaybackView;
 // for 5 s after each show, loops at the end, pauses when the app goes to the background and
 // resumes where it was when it comes back. The screen stays awake while the video plays. A
 // download of the video that the HTTP layer stopped ends as a failed player does, and says so.
+//
+// Whether the video plays is the page's alone: only play() and pause() (the menu's button, the
+// slider, the page's appearance, the app's state and the loop all go through them) change it,
+// and what the player reports is read against it. A paused page stays paused, silent and
+// holding nothing, where it was paused, whatever its player does meanwhile: one that starts by
+// itself is paused again, one that reaches its end by itself plays on from the paused place.
 class WQVideoPreviewController : public WQPreviewController,
                                  private WQGestureDetectingViewDelegate,
                                  private RVVideoPlayMenuViewDelegate {
@@ -32,7 +38,9 @@ public:
     void setLoopPlay(bool loop) { m_loopPlay = loop; }
     [[nodiscard]] bool isPlaying() const override;
     [[nodiscard]] QWidget* assetPreviewView() const override;
+    // Plays on from where the page paused, from the beginning after an end or a pause().
     void play();
+    // Pauses so that the next play starts from the beginning (a page left).
     void pause();
 
     [[nodiscard]] WQVideoPlayerEngine* player() const { return m_player; }
@@ -48,6 +56,9 @@ public:
     static constexpr double kStuckAtEndSeconds = 1.0;
     // How far short of its stated duration a player may sit on its last frame.
     static constexpr double kEndSlackSeconds = 1.0;
+    // A paused player this far from where it was paused has moved by itself: playing on
+    // seeks back there first.
+    static constexpr double kResumeSlackSeconds = 0.25;
     inline static const QString kDownloadFailedText = QStringLiteral("视频下载失败，请稍后重试");
 
 protected:
@@ -59,7 +70,12 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    enum class PlayState { Paused, Playing };
+
     void prepareToPlay();
+    // Pauses where the video is, so that the next play goes on from there.
+    void pauseWhereItIs();
+    void playerPlayingChanged(bool playing);
     void prepareToPlayURL(const QUrl& url);
     void dropPlayer();
     // The video's download was stopped: the player goes, as a failed one does, and the page says so.
@@ -97,13 +113,13 @@ private:
     std::unique_ptr<RVSafeTimer> m_playControlTimer;
     bool m_muted = false;
     bool m_loopPlay = true;
-    bool m_isPause = false;
+    PlayState m_state = PlayState::Paused;
+    double m_pausedAt = 0;
     bool m_seekToZeroBeforePlay = false;
     bool m_sliderSeeking = false;
     double m_sliderSeekingTime = 0;
     bool m_isPlayPreSeeking = false;
     bool m_isPlayingBeforResignActive = false;
-    double m_playTimeBeforResignActive = 0;
     bool m_viewDidAppear = false;
     quint64 m_placeholderTask = 0;
     quint64 m_endWatch = 0;

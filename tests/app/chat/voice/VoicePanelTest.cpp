@@ -23,6 +23,7 @@
 #include "UIImageView.h"
 #include "UIWindow.h"
 #include "UrlOpener.h"
+#include "VoiceRecordingWarmUp.h"
 #include "VoiceTestSupport.h"
 
 #include "TestMedia.h"
@@ -32,13 +33,28 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 using namespace testing_support;
 
 namespace {
+
+// The shared libraries loaded into this process.
+QSet<QString> loadedLibraries() {
+    QSet<QString> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            static_cast<QSet<QString>*>(data)->insert(QString::fromLocal8Bit(info->dlpi_name));
+            return 0;
+        },
+        &names);
+    return names;
+}
 
 struct Outcomes {
     int prepare = 0;
@@ -181,6 +197,23 @@ TEST_F(VoicePanel, HoldingThreeSecondsRecordsAnAacFileAndHandsItOver) {
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(outcomes.ends(), 1);
     EXPECT_EQ(hudText(), QString());
+}
+
+// What the first recording of a process needs (the encoder's libraries) is loaded on a worker
+// once the panel has shown, while a person moves to the button: the first press finds it loaded
+// and loads no library of its own. (CTest runs each case in a fresh process.)
+TEST_F(VoicePanel, TheFirstPressOfAProcessFindsWhatItNeedsLoaded) {
+    ASSERT_TRUE(waitFor([] { return VoiceRecordingWarmUp::isDone(); })) << "the panel's warm-up never ran";
+    const QSet<QString> before = loadedLibraries();
+    finger.press(panel->recordView(), buttonCentre());
+    settle(0.15);
+    waitUntilRecording();
+    const QStringList loaded = (loadedLibraries() - before).values();
+    EXPECT_TRUE(loaded.isEmpty()) << "the press loaded " << loaded.join(", ").toStdString();
+    settle(1.2);
+    finger.releaseHere();
+    processEvents();
+    EXPECT_EQ(outcomes.finished.size(), 1);
 }
 
 TEST_F(VoicePanel, AQuickReleaseIsTooShortAndLeavesNoFile) {

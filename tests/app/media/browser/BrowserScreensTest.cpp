@@ -112,6 +112,7 @@ protected:
         WQVideoPlayerEngine::setMaker({});
         FakeVideoPlayerEngine::sticksAtEnd = false;
         FakeVideoPlayerEngine::lastFrameShortBy = 0;
+        FakeVideoPlayerEngine::whenPaused = FakeVideoPlayerEngine::WhenPaused::StaysPaused;
         PhotoLibrary::shared().setRoot({});
         RVSignedInUser::setUid(0);
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
@@ -342,6 +343,70 @@ TEST_P(BrowserScreens, TheVideoLoopsPausesAndResumesWhereTheUserLeftIt) {
     EXPECT_TRUE(page->isPlaying());
     EXPECT_NEAR(player->currentTime(), leftAt, 0.11);
     shot("video_playing");
+}
+
+// Paused from its menu, a looping video stays where it was paused while the menu hides by itself
+// and the clip's end passes, whatever its player does by itself meanwhile: silent, holding no
+// screen, its menu showing 播放 and the paused time. 播放 plays on from there and holds again.
+TEST_P(BrowserScreens, APausedLoopingVideoStaysPausedWhateverItsPlayerDoes) {
+    using WhenPaused = FakeVideoPlayerEngine::WhenPaused;
+    const struct {
+        const char* player;
+        WhenPaused whenPaused;
+    } cases[] = {{"stays paused", WhenPaused::StaysPaused},
+                 {"runs on to its end", WhenPaused::RunsOnToItsEnd},
+                 {"starts again", WhenPaused::StartsAgain},
+                 {"says again it is ready", WhenPaused::SaysReadyAgain}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player);
+        FakeVideoPlayerEngine::whenPaused = c.whenPaused;
+        auto* page = openVideo(3.0);
+        ASSERT_NE(page, nullptr);
+        QPointer<FakeVideoPlayerEngine> player = FakeVideoPlayerEngine::last;
+        ASSERT_NE(player, nullptr);
+        RVVideoPlayMenuView* menu = page->playControl();
+        ASSERT_TRUE(page->isPlaying());
+        ASSERT_TRUE(menu->isVisible());
+
+        QTest::mouseClick(menu->playBtn(), Qt::LeftButton);
+        const double pausedAt = player->currentTime();
+        const QString shownAt = menu->currentTimeLabel()->text();
+        const int seeks = player->seeks;
+        // Past the menu's own hiding and the clip's end, a tenth of a second at a time.
+        QString fault;
+        for (double t = 0; t < WQVideoPreviewController::kMenuHideSeconds + 3 && fault.isEmpty(); t += 0.1) {
+            Clock::advance(0.1);
+            if (player->isPlaying() || page->isPlaying()) {
+                fault = QStringLiteral("plays");
+            } else if (AppState::shared().idleTimerDisabled()) {
+                fault = QStringLiteral("holds the screen");
+            } else if (menu->playBtn()->accessibleName() != QStringLiteral("播放")) {
+                fault = QStringLiteral("the button offers to pause");
+            } else if (menu->currentTimeLabel()->text() != shownAt) {
+                fault = QStringLiteral("shows ") + menu->currentTimeLabel()->text();
+            }
+            if (!fault.isEmpty()) {
+                fault += QStringLiteral(" %1 s after the pause").arg(t + 0.1, 0, 'f', 1);
+            }
+        }
+        EXPECT_EQ(fault.toStdString(), "");
+        EXPECT_EQ(player->seeks, seeks);
+        EXPECT_FALSE(menu->isVisible()) << "the menu never hid";
+
+        QTest::mouseClick(page->gestureDetectingView(), Qt::LeftButton, {}, QPoint(100, 100));
+        Clock::advance(0.5); // the single tap waits for a second tap
+        ASSERT_TRUE(menu->isVisible());
+        QTest::mouseClick(menu->playBtn(), Qt::LeftButton);
+        Clock::advance(0.01);
+        EXPECT_TRUE(page->isPlaying());
+        EXPECT_TRUE(AppState::shared().idleTimerDisabled());
+        EXPECT_EQ(menu->playBtn()->accessibleName().toStdString(), "暂停");
+        EXPECT_NEAR(player->currentTime(), pausedAt, 0.02) << "it did not play on from the pause";
+
+        navigation->popViewController(false);
+        Clock::advance(1);
+        processEvents();
+    }
 }
 
 // A click on the progress bar beside the handle seeks to that point and playing goes on, with

@@ -10,10 +10,19 @@
 // while it plays, one frame per source, and the end arrives at the stated duration. One made
 // with sticksAtEnd sits on its last frame instead, still playing, and never says it ended, as
 // the GStreamer player now and then does at the end of a loop, or at the end of the picture of a
-// file whose sound runs longer.
+// file whose sound runs longer. One made with a whenPaused other than StaysPaused does something
+// by itself half a second after a pause, as a GStreamer pipeline did when its sound output was
+// taken away while it was still on its way to paused.
 class FakeVideoPlayerEngine : public WQVideoPlayerEngine {
     Q_OBJECT
 public:
+    enum class WhenPaused {
+        StaysPaused,
+        RunsOnToItsEnd, // silently, then says it stopped and ended
+        StartsAgain,
+        SaysReadyAgain, // as a player does when it learns the item's duration anew
+    };
+
     explicit FakeVideoPlayerEngine(double duration = 3.0) : m_duration(duration) {}
     ~FakeVideoPlayerEngine() override { stopTicking(); }
 
@@ -23,6 +32,7 @@ public:
     // With sticksAtEnd: how far short of its stated duration its last frame is (a sound track
     // longer than the picture).
     static inline double lastFrameShortBy = 0;
+    static inline WhenPaused whenPaused = WhenPaused::StaysPaused;
     static void install() {
         WQVideoPlayerEngine::setMaker([] {
             auto* engine = new FakeVideoPlayerEngine(nextDuration);
@@ -44,6 +54,7 @@ public:
         if (m_playing) {
             return;
         }
+        stopTicking();
         m_playing = true;
         emit playingChanged(true);
         tick();
@@ -55,6 +66,7 @@ public:
         m_playing = false;
         stopTicking();
         emit playingChanged(false);
+        actByItselfWhilePaused();
     }
     void seek(double seconds, std::function<void(bool)> completion) override {
         m_time = seconds;
@@ -98,6 +110,38 @@ private:
                 tick();
             },
             this);
+    }
+    void actByItselfWhilePaused() {
+        const auto act = [this](double delay, std::function<void()> what) {
+            m_task = Clock::schedule(
+                delay,
+                [this, what] {
+                    m_task = 0;
+                    what();
+                },
+                this);
+        };
+        switch (whenPaused) {
+        case WhenPaused::StaysPaused:
+            break;
+        case WhenPaused::RunsOnToItsEnd:
+            act(std::max(0.5, m_duration - m_time), [this] {
+                m_time = m_duration;
+                emit playingChanged(false);
+                emit playedToEnd();
+            });
+            break;
+        case WhenPaused::StartsAgain:
+            act(0.5, [this] {
+                m_playing = true;
+                emit playingChanged(true);
+                tick();
+            });
+            break;
+        case WhenPaused::SaysReadyAgain:
+            act(0.5, [this] { emit statusChanged(m_status); });
+            break;
+        }
     }
     void stopTicking() {
         if (m_task) {

@@ -1,0 +1,61 @@
+#pragma once
+
+// How long the window's thread is held: the longest wait between two turns of its event loop,
+// the processor time it spent, and an event loop run that sleeps while nothing happens, so the
+// waiting itself adds no processor time. For the first-use measures that run in fresh processes.
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+
+// The longest wait between two turns of the window's event loop while this lives.
+class EventLoopGaps {
+public:
+    EventLoopGaps() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    [[nodiscard]] double longestMs() const {
+        return double(std::max(m_longest, m_clock.nsecsElapsed() - m_last)) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// The calling thread's processor time so far.
+inline double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Runs the event loop until done holds, sleeping while nothing happens (a loop that polls would
+// count its own turns as the window thread's processor time); false after timeoutMs without it.
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
