@@ -18,6 +18,7 @@ QByteArray closeFrame(int code, const QByteArray& reason) {
 }
 constexpr int kProtocolErrorCode = 1002;
 constexpr int kUnsupportedDataCode = 1003;
+constexpr int kInvalidPayloadCode = 1007;
 constexpr unsigned char kBinaryOpcode = 0x2;
 
 } // namespace
@@ -276,6 +277,8 @@ void MaskCheckingSocket::failConnection() {
             const auto refused = m_frames.refusedCloseCode();
             if (m_frames.refusedBinary()) {
                 write(closeFrame(kUnsupportedDataCode, "binary messages are not taken"));
+            } else if (m_frames.refusedText()) {
+                write(closeFrame(kInvalidPayloadCode, "invalid UTF-8"));
             } else {
                 write(closeFrame(kProtocolErrorCode,
                                  refused ? "Invalid close code " + QByteArray::number(*refused)

@@ -15,9 +15,11 @@
 // (protocol error), as RFC 6455 wants; so does a close with a code a peer may not send, answered
 // with a reason that names that code. Only headers are read; payloads pass by their length.
 // Text frames reach the WebSocket retyped as binary ones: it checks UTF-8 frame by frame and
-// would refuse a character cut between two frames, which RFC 6455 allows, so the reader of the
-// messages checks the whole text instead (LinkHub). A binary message, which would then pass for
-// text, is never seen by the WebSocket either: it fails the connection with 1003 (unsupported data).
+// would refuse a character cut between two frames, which RFC 6455 allows, so the frame reader
+// checks the message's text as its bytes come instead, and fails the connection with 1007 at the
+// first byte that cannot begin valid text, without waiting for the frame's end. A binary message,
+// which would then pass for text, is never seen by the WebSocket either: it fails the connection
+// with 1003 (unsupported data). A frame with a reserved bit set fails it with 1002, whatever its kind.
 // A WebSocket peer's frames are handed to the WebSocket only in its turn (LinkTurns). A peer that
 // does not take what goes to it is not read further once kPauseUnsentBytes of it wait here: its
 // frames wait in its own and the system's buffers, as a pipelined HTTP request behind an answer

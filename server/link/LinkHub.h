@@ -87,8 +87,9 @@ private:
 
     void onFrame(QWebSocket* socket, const QString& text);
     // Text messages come as binary ones (MaskCheckingSocket retypes them: Qt checks UTF-8 frame by
-    // frame and would refuse a character cut between frames); their UTF-8 is checked here, on the
-    // whole message, failing at the first frame that cannot begin valid text.
+    // frame and would refuse a character cut between frames). Their socket's frame reader has
+    // checked their UTF-8 as the bytes came; it is checked again here, on the whole message, for
+    // a socket that has not, failing at the first frame that cannot begin valid text.
     void onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last);
     // Closes the peer at its signInBy while it is not signed in; while it is, looks again every
     // kSignInSeconds.

@@ -157,6 +157,8 @@ TEST_F(LinkEndings, AFrameTheLinkRefusesClosesThatLinkAndTheServerGoesOn) {
         int closeCode;
     } cases[] = {
         {"a reserved bit", RawHttpClient::maskedFrame(0xC1, "hello world"), 1002},
+        {"a binary message with reserved bits",
+         RawHttpClient::maskedFrame(0xD2, QByteArray("\x00\xff\xfe\xfd\xfc\xfb\x00\xff", 8)), 1002},
         {"a reserved data opcode", RawHttpClient::maskedFrame(0x83, "x"), 1002},
         {"a reserved control opcode", RawHttpClient::maskedFrame(0x8B, "x"), 1002},
         {"a ping of 200 bytes", RawHttpClient::maskedFrame(0x89, QByteArray(200, 'p')), 1002},
@@ -432,6 +434,12 @@ TEST_F(LinkEndings, TextCutInsideACharacterIsReadWholeAndTextThatCannotBeValidIs
          RawHttpClient::maskedFrame(0x01, valid + "\xce") + RawHttpClient::maskedFrame(0x00, "\xce")},
         {"a character the last fragment leaves unfinished",
          RawHttpClient::maskedFrame(0x01, valid) + RawHttpClient::maskedFrame(0x80, "\xe6\xbe")},
+        // The rest of the frame never comes: the bytes that came are enough to refuse it.
+        {"past U+10FFFF in a frame's first part",
+         RawHttpClient::maskedFrame(0x81, valid + "\xf4\x90\x80\x80", 4 * 1024)},
+        {"past U+10FFFF in the middle of the second fragment",
+         RawHttpClient::maskedFrame(0x01, valid) +
+             RawHttpClient::maskedFrame(0x80, valid + "\xf4\x90\x80\x80" + valid, 4 * 1024)},
     };
     for (const auto& c : refused) {
         LoggedLines::restart();
