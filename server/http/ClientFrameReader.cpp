@@ -170,6 +170,21 @@ quint64 ClientFrameReader::cleared() const {
     return m_failed || m_step == Step::Second ? m_headerStart : m_read;
 }
 
+quint64 ClientFrameReader::wholeFrames(quint64 gatherLimit) const {
+    if (m_failed) {
+        return m_headerStart;
+    }
+    const bool passesAsItComes = m_step == Step::Rest && m_length > gatherLimit;
+    return m_step == Step::First || passesAsItComes ? m_read : m_headerStart;
+}
+
+quint64 ClientFrameReader::nextFrameBytes() const {
+    if (m_frameStarts.empty() || m_frameStarts.front() != m_passed) {
+        return 0;
+    }
+    return (m_frameStarts.size() > 1 ? m_frameStarts[1] : m_read) - m_passed;
+}
+
 void ClientFrameReader::passed(quint64 position) {
     m_passed = position;
     while (!m_frameStarts.empty() && m_frameStarts.front() < position) {

@@ -35,6 +35,12 @@ public:
     // The reader of the frames has gone as far as `position` (a count of bytes read): what came
     // before is forgotten.
     void passed(quint64 position);
+    // How many of the bytes read so far end whole frames, so that a reader handed no more never
+    // waits inside a frame: all of them but the frame under way, and that one too when it
+    // announces more than gatherLimit payload bytes (it is handed on as it comes).
+    [[nodiscard]] quint64 wholeFrames(quint64 gatherLimit) const;
+    // The bytes read of the frame that begins at the last position passed; 0 when none does.
+    [[nodiscard]] quint64 nextFrameBytes() const;
     // How many bytes from the last position passed to the end of the frame it falls in; 0 when a
     // frame begins there. Without the frame's end read yet, all that was read past it.
     [[nodiscard]] quint64 restOfFrame() const;

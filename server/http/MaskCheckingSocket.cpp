@@ -177,8 +177,10 @@ bool MaskCheckingSocket::handshakeRead() const {
 }
 
 quint64 MaskCheckingSocket::passable() const {
-    // Frames wait until the handshake has read its request, so that its peek cannot take them.
-    return handshakeRead() ? m_headBytes + m_frames.cleared() : std::min(m_headBytes, m_taken);
+    // Frames wait until the handshake has read its request, so that its peek cannot take them;
+    // then each waits until it is whole (up to kMaxGatheredBytes).
+    return handshakeRead() ? m_headBytes + m_frames.wholeFrames(kMaxGatheredBytes)
+                           : std::min(m_headBytes, m_taken);
 }
 
 qint64 MaskCheckingSocket::bytesAvailable() const {
@@ -198,8 +200,9 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
     }
     const quint64 open = passable() - std::min(passable(), m_served);
     if (!inTurn) {
-        // Out of its turn only the frame the WebSocket has begun is finished: it waits for the
-        // rest of a frame with a time limit of its own, and none between frames.
+        // Out of its turn only a frame the WebSocket has begun is finished (one its turn ended
+        // inside, or one past kMaxGatheredBytes): it waits for the rest of a frame with a time
+        // limit of its own, and none between frames.
         return qint64(std::min(open, m_frames.restOfFrame()));
     }
     return QAbstractSocket::bytesAvailable() + qint64(open);

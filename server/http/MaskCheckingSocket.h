@@ -35,9 +35,14 @@ public:
     // until the WebSocket has taken them. The WebSocket reads every whole frame it is offered at
     // once, so without this bound one peer that sends fast would have the system's whole buffer
     // read and answered in one go, keeping every other connection waiting, and held in memory.
-    // The rest waits in the peer's and the system's buffers. A frame larger than this passes
-    // through over several reads.
+    // The rest waits in the peer's and the system's buffers. A frame larger than this is gathered
+    // here over several reads.
     static constexpr qint64 kReadBytes = 8 * 1024;
+    // A frame is handed to the WebSocket only once it is whole, in the peer's turn, so that it is
+    // read and answered there: handed on as it came, a large frame would be finished, and
+    // answered, out of its turn, at no cost to its peer, while others waited. One announcing more
+    // than this passes as it comes (the WebSocket refuses it by its header: keep its bound no larger).
+    static constexpr quint64 kMaxGatheredBytes = 1024 * 1024;
 
     using QTcpSocket::QTcpSocket;
     ~MaskCheckingSocket() override;
@@ -53,6 +58,8 @@ public:
     // what waits to go out to it. At most about kReadBytes twice over, and what waits to go out
     // (kPauseUnsentBytes and the answer under way, pushes up to kMaxUnsentBytes).
     [[nodiscard]] qint64 heldBytes() const;
+    // The bytes of the next frame to hand out that have come, 0 when none has begun.
+    [[nodiscard]] quint64 nextFrameBytes() const { return m_frames.nextFrameBytes(); }
 
     // For LinkTurns: its turn begins; its turn ends, true when it has more to hand out.
     void beginTurn();

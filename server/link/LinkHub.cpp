@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "JsonText.h"
+#include "MaskCheckingSocket.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
@@ -12,6 +13,10 @@
 
 #include <utility>
 #include <vector>
+
+// Frames within the bound are gathered whole before the WebSocket reads them, and read in their
+// peer's turn.
+static_assert(LinkHub::kMaxIncomingBytes <= MaskCheckingSocket::kMaxGatheredBytes);
 
 namespace {
 
