@@ -55,8 +55,9 @@ public:
     // Whether it is not read further until the peer takes what waits for it.
     [[nodiscard]] bool waitsForPeer() const { return m_waitingForPeer; }
     // What the peer holds in the server: its frames read and not yet handed to the WebSocket, and
-    // what waits to go out to it. At most about kReadBytes twice over, and what waits to go out
-    // (kPauseUnsentBytes and the answer under way, pushes up to kMaxUnsentBytes).
+    // what waits to go out to it. At most about kReadBytes twice over (or a frame being gathered
+    // whole, up to kMaxGatheredBytes), and what waits to go out (kPauseUnsentBytes and the answer
+    // under way, pushes up to kMaxUnsentBytes).
     [[nodiscard]] qint64 heldBytes() const;
     // The bytes of the next frame to hand out that have come, 0 when none has begun.
     [[nodiscard]] quint64 nextFrameBytes() const { return m_frames.nextFrameBytes(); }
