@@ -25,14 +25,15 @@ struct Envelope {
 };
 
 // What a handler is given: the caller's user (0 when the link carries no session), the request's
-// parameters as sent, and the server's state; and, where known, which connection asks and from
-// which address (for limits on what one caller may try).
+// parameters as sent, and the server's state; and, where known, which connection asks, from
+// which address, and the device its link named (for limits on what one caller may try).
 struct CommandRequest {
     qint64 uid = 0;
     QJsonObject params;
     ServerContext& context;
     QString connection = {};
     QString address = {};
+    QString device = {};
 };
 
 // Business interfaces by their dotted name ("cmd"), answered over the link.

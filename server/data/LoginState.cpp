@@ -7,8 +7,9 @@
 #include <algorithm>
 
 LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, bool hasAccount,
-                                             const Caller& caller) {
-    if (QString why = m_phones.refusal(phone, now); !why.isEmpty()) {
+                                             const Caller& caller, const QString& ownDevice) {
+    const QString tally = ownDevice.isEmpty() ? phone : phone + QLatin1Char('/') + ownDevice;
+    if (QString why = m_phones.refusal(tally, now); !why.isEmpty()) {
         return {QString(), why};
     }
     if (!hasAccount) {
@@ -25,8 +26,26 @@ LoginState::CodeResult LoginState::issueCode(const QString& phone, double now, b
     std::erase_if(codes.live, [&caller](const SentCode& sent) { return sent.asker == caller.connection; });
     codes.live.push_back(SentCode{code, now, caller.connection, 0});
     m_codeSweep.afterInsert(m_codes, [now](PhoneCodes& held) { return !held.keepLive(now); });
-    m_phones.noteSent(phone, now);
+    m_phones.noteSent(tally, now);
     return {code, QString()};
+}
+
+void LoginState::noteSignedIn(qint64 uid, const QString& device) {
+    if (device.isEmpty()) {
+        return;
+    }
+    std::deque<QString>& devices = m_devices[uid];
+    std::erase(devices, device);
+    devices.push_back(device);
+    if (devices.size() > kKnownDevicesPerUser) {
+        devices.pop_front();
+    }
+}
+
+bool LoginState::signedInBefore(qint64 uid, const QString& device) const {
+    const auto found = m_devices.find(uid);
+    return !device.isEmpty() && found != m_devices.end() &&
+           std::find(found->second.begin(), found->second.end(), device) != found->second.end();
 }
 
 QString LoginState::tooManyWrongText() {

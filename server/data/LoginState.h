@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -28,7 +29,11 @@ public:
     // share kMaxCodesPerMinute a minute among them, which bounds what they leave held. A phone
     // with an account is never held back by what others ask. The code belongs to the connection
     // that asked it, beside the phone's other live codes: asking one ends none of another's.
-    CodeResult issueCode(const QString& phone, double now, bool hasAccount, const Caller& caller = {});
+    // ownDevice names the caller's device when it has signed in to the phone's account before
+    // (signedInBefore): its codes are tallied apart from the phone's, within the same limits, so
+    // that others who use up the phone's codes of a day leave the owner its own.
+    CodeResult issueCode(const QString& phone, double now, bool hasAccount, const Caller& caller = {},
+                         const QString& ownDevice = {});
     // Whether the code is one of the phone's live ones; a right code uses up every code of the
     // phone. Wrong tries count by who makes them, so that no one can end or block another's code:
     // - the connection that asked a code tries it: after kMaxAttempts wrong tries that code is
@@ -44,6 +49,11 @@ public:
     Check checkCode(const QString& phone, const QString& code, double now, const Caller& caller = {},
                     bool hasAccount = false);
     [[nodiscard]] QString currentCode(const QString& phone) const;
+
+    // The account has been signed in to from the device (its link's login named it); the newest
+    // kKnownDevicesPerUser devices of each account are kept.
+    void noteSignedIn(qint64 uid, const QString& device);
+    [[nodiscard]] bool signedInBefore(qint64 uid, const QString& device) const;
 
     // A one-use token for the phone the carrier vouches for.
     QString issueToken(const QString& phone, double now);
@@ -64,6 +74,7 @@ public:
     static constexpr int kMaxWrongPerConnection = 10;
     static constexpr int kMaxWrongPerAddress = 30;
     static constexpr double kAddressWindowSeconds = 10 * 60;
+    static constexpr size_t kKnownDevicesPerUser = 8;
     static QString tooManyWrongText();
 
 private:
@@ -90,6 +101,7 @@ private:
     RecentEvents m_issuedUnknown; // the codes issued to phones without an account
     std::map<QString, PhoneCodes> m_codes;
     std::map<QString, Token> m_tokens;
+    std::map<qint64, std::deque<QString>> m_devices; // each account's, newest last
     std::map<QString, RecentEvents> m_wrongByConnection;
     std::map<QString, RecentEvents> m_wrongByAddress;
     GrowthSweep m_connectionSweep;

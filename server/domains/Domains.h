@@ -7,9 +7,14 @@ class CommandRegistry;
 // One function per domain of interfaces, each in its own source file of this folder. Add a
 // domain here and call it from registerAllDomains (Domains.cpp).
 void registerLinkCommands(CommandRegistry& commands);
-// The message centre's interfaces. An arriveBatch is read up to its first kArriveBatchLimit
-// reports; a client sends what was not taken again with its next batch.
+// The message centre's interfaces. Every list a request carries is read up to a bound, and what
+// is past it is not looked at, so no request holds the server for long whatever it names: an
+// arriveBatch up to its first kArriveBatchLimit reports, a read receipt up to its first
+// kReadListLimit msgids, a sync up to its first kSyncCodeLimit codes. The answers to arriveBatch
+// and read list what was read: a client sends the rest again.
 inline constexpr int kArriveBatchLimit = 200;
+inline constexpr int kReadListLimit = 200;
+inline constexpr int kSyncCodeLimit = 8;
 void registerMessageCommands(CommandRegistry& commands);
 // The chat message send; each user's sent messages may keep quotaBytes on the server.
 void registerSendCommands(CommandRegistry& commands, qint64 quotaBytes = MessageQuota::kDefaultBytes);

@@ -29,9 +29,12 @@ Envelope getVerificationCode(const CommandRequest& request) {
     if (!isMobileNumber(phone)) {
         return Envelope::error(1, str("请输入正确的手机号"));
     }
-    const bool hasAccount = request.context.store.uidForPhone(phone) > 0;
-    const auto issued = request.context.login.issueCode(phone, Clock::nowSeconds(), hasAccount,
-                                                        {request.connection, request.address});
+    const qint64 uid = request.context.store.uidForPhone(phone);
+    LoginState& login = request.context.login;
+    const QString ownDevice =
+        uid > 0 && login.signedInBefore(uid, request.device) ? request.device : QString();
+    const auto issued = login.issueCode(phone, Clock::nowSeconds(), uid > 0,
+                                        {request.connection, request.address}, ownDevice);
     if (issued.code.isEmpty()) {
         return Envelope::error(1, issued.error);
     }

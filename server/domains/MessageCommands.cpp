@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <algorithm>
 #include <map>
@@ -65,11 +66,23 @@ std::optional<qint64> versionOfToken(const QString& token) {
     return ok && version >= 0 ? std::optional<qint64>(version) : std::nullopt;
 }
 
+// The first `limit` pieces of a comma-separated list, trimmed; the text past them is not read.
+QStringList firstListed(QStringView text, qsizetype limit) {
+    QStringList pieces;
+    for (const QStringView piece : text.tokenize(QLatin1Char(','))) {
+        if (pieces.size() == limit) {
+            break;
+        }
+        pieces.append(piece.trimmed().toString());
+    }
+    return pieces;
+}
+
 std::vector<qint64> codesOf(const QString& text) {
     std::vector<qint64> codes;
-    for (const auto& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString& piece : firstListed(text, kSyncCodeLimit)) {
         bool ok = false;
-        const qint64 code = piece.trimmed().toLongLong(&ok);
+        const qint64 code = piece.toLongLong(&ok);
         if (ok) {
             codes.push_back(code);
         }
@@ -210,13 +223,15 @@ Envelope arriveBatch(const CommandRequest& request) {
 
 Envelope markRead(const CommandRequest& request) {
     std::vector<qint64> ids;
-    for (const auto& piece : request.params.value(str("msgid")).toString().split(QLatin1Char(','))) {
+    QJsonArray taken;
+    for (const QString& piece : firstListed(request.params.value(str("msgid")).toString(), kReadListLimit)) {
         bool ok = false;
-        const qint64 id = piece.trimmed().toLongLong(&ok);
+        const qint64 id = piece.toLongLong(&ok);
         if (!ok || id <= 0) {
             return parameterError();
         }
         ids.push_back(id);
+        taken.append(QString::number(id));
     }
     const qint64 now = Clock::nowMs() / 1000;
     ServerDatabase::Change change(request.context.store.database());
@@ -242,7 +257,7 @@ Envelope markRead(const CommandRequest& request) {
             }
         }
     }
-    return Envelope::ok();
+    return Envelope::ok(taken);
 }
 
 Envelope recordPage(const CommandRequest& request) {

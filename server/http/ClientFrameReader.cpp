@@ -5,10 +5,14 @@
 
 namespace {
 
-constexpr quint64 kMaskKeyBytes = 4;
+constexpr int kMaskKeyBytes = 4;
+constexpr unsigned char kReservedBits = 0x70;
+constexpr unsigned char kContinuationOpcode = 0x0;
 constexpr unsigned char kTextOpcode = 0x1;
 constexpr unsigned char kBinaryMessageOpcode = 0x2;
 constexpr unsigned char kCloseOpcode = 0x8;
+// Payload bytes unmasked at a time, to be looked at.
+constexpr qsizetype kUnmaskChunk = 256;
 
 // The codes a peer may close with, as Qt's WebSocket takes them.
 bool isSendableCloseCode(int code) {
@@ -23,24 +27,40 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
     qsizetype at = 0;
     while (at < size && !m_failed) {
         switch (m_step) {
-        case Step::First:
-            // Opcode and flags are the WebSocket's own business; only the mask bit is checked here.
+        case Step::First: {
+            // Only what the server must refuse before the WebSocket reads the frame is looked at;
+            // the rest of the header (reserved opcodes, control frames' rules) is its own business.
+            const auto byte = static_cast<unsigned char>(data[at]);
+            const unsigned char opcode = byte & 0x0f;
             m_headerStart = m_read + quint64(at);
             m_frameStarts.push_back(m_headerStart);
-            if ((static_cast<unsigned char>(data[at]) & 0x0f) == kTextOpcode) {
-                m_textStarts.push_back(at);
-            } else if ((static_cast<unsigned char>(data[at]) & 0x0f) == kBinaryMessageOpcode) {
+            if ((byte & kReservedBits) != 0) {
+                // A protocol error whatever the frame's kind: checked before the binary refusal.
+                m_failed = true;
+                break;
+            }
+            if (opcode == kBinaryMessageOpcode) {
                 // Text frames reach the WebSocket retyped as binary ones (MaskCheckingSocket):
                 // one sent as binary would pass for text, so it is refused before it gets there.
                 m_refusedBinary = true;
                 m_failed = true;
                 break;
             }
-            m_close = (static_cast<unsigned char>(data[at]) & 0x0f) == kCloseOpcode;
-            m_closeHeadBytes = 0;
+            if (opcode == kTextOpcode) {
+                m_textStarts.push_back(at);
+                m_textMessage = true;
+                m_text.restart();
+            }
+            m_fin = (byte & 0x80) != 0;
+            m_close = opcode == kCloseOpcode;
+            // Control frames may come between the frames of a text message.
+            m_textFrame = m_textMessage && (opcode == kTextOpcode || opcode == kContinuationOpcode);
+            m_maskBytes = 0;
+            m_payloadRead = 0;
             ++at;
             m_step = Step::Second;
             break;
+        }
         case Step::Second: {
             const auto byte = static_cast<unsigned char>(data[at++]);
             if ((byte & 0x80) == 0) {
@@ -69,40 +89,100 @@ bool ClientFrameReader::read(const char* data, qsizetype size) {
                 m_step = Step::Rest;
             }
             break;
-        case Step::Rest: {
-            if (m_close && m_length >= 2 && m_closeHeadBytes < int(sizeof m_closeHead)) {
-                m_closeHead[m_closeHeadBytes++] = static_cast<unsigned char>(data[at++]);
-                --m_rest;
-                if (m_closeHeadBytes == int(sizeof m_closeHead)) {
-                    const int code =
-                        (m_closeHead[4] ^ m_closeHead[0]) << 8 | (m_closeHead[5] ^ m_closeHead[1]);
-                    if (!isSendableCloseCode(code)) {
-                        m_refusedCloseCode = code;
-                        m_failed = true;
-                        break;
-                    }
-                }
-                if (m_rest == 0) {
-                    m_step = Step::First;
-                }
-                break;
-            }
-            const quint64 taken = std::min<quint64>(m_rest, quint64(size - at));
-            at += qsizetype(taken);
-            m_rest -= taken;
-            if (m_rest == 0) {
-                m_step = Step::First;
-            }
+        case Step::Rest:
+            at += readRest(data + at, size - at);
             break;
-        }
         }
     }
     m_read += quint64(at);
     return !m_failed;
 }
 
+qsizetype ClientFrameReader::readRest(const char* data, qsizetype size) {
+    qsizetype at = 0;
+    while (m_maskBytes < kMaskKeyBytes && at < size) {
+        m_mask[m_maskBytes++] = static_cast<unsigned char>(data[at++]);
+        --m_rest;
+    }
+    const qsizetype taken = qsizetype(std::min<quint64>(m_rest, quint64(size - at)));
+    if (m_close || m_textFrame) {
+        unsigned char plain[kUnmaskChunk];
+        for (qsizetype done = 0; done < taken && !m_failed; done += kUnmaskChunk) {
+            const qsizetype count = std::min(kUnmaskChunk, taken - done);
+            for (qsizetype i = 0; i < count; ++i) {
+                plain[i] = static_cast<unsigned char>(data[at + done + i]) ^ m_mask[(m_payloadRead + i) % 4];
+            }
+            if (m_close) {
+                takeCloseCode(plain, count);
+            } else {
+                takeText(plain, count);
+            }
+            m_payloadRead += quint64(count);
+        }
+    } else {
+        m_payloadRead += quint64(taken);
+    }
+    at += taken;
+    m_rest -= quint64(taken);
+    if (m_rest == 0 && !m_failed) {
+        endFrame();
+    }
+    return at;
+}
+
+void ClientFrameReader::takeCloseCode(const unsigned char* payload, qsizetype size) {
+    // A close with a one-byte body is the WebSocket's to refuse.
+    if (m_length < 2 || m_payloadRead >= 2) {
+        return;
+    }
+    for (qsizetype i = 0; i < size && m_payloadRead + quint64(i) < 2; ++i) {
+        m_closeCode[m_payloadRead + quint64(i)] = payload[i];
+    }
+    if (m_payloadRead + quint64(size) >= 2) {
+        const int code = m_closeCode[0] << 8 | m_closeCode[1];
+        if (!isSendableCloseCode(code)) {
+            m_refusedCloseCode = code;
+            m_failed = true;
+        }
+    }
+}
+
+void ClientFrameReader::takeText(const unsigned char* payload, qsizetype size) {
+    if (!m_text.take(QByteArrayView(payload, size))) {
+        m_refusedText = true;
+        m_failed = true;
+    }
+}
+
+void ClientFrameReader::endFrame() {
+    if (m_textFrame && m_fin) {
+        m_textMessage = false;
+        if (!m_text.whole()) {
+            m_refusedText = true;
+            m_failed = true;
+            return;
+        }
+    }
+    m_step = Step::First;
+}
+
 quint64 ClientFrameReader::cleared() const {
     return m_failed || m_step == Step::Second ? m_headerStart : m_read;
+}
+
+quint64 ClientFrameReader::wholeFrames(quint64 gatherLimit) const {
+    if (m_failed) {
+        return m_headerStart;
+    }
+    const bool passesAsItComes = m_step == Step::Rest && m_length > gatherLimit;
+    return m_step == Step::First || passesAsItComes ? m_read : m_headerStart;
+}
+
+quint64 ClientFrameReader::nextFrameBytes() const {
+    if (m_frameStarts.empty() || m_frameStarts.front() != m_passed) {
+        return 0;
+    }
+    return (m_frameStarts.size() > 1 ? m_frameStarts[1] : m_read) - m_passed;
 }
 
 void ClientFrameReader::passed(quint64 position) {

@@ -71,9 +71,13 @@ void LinkTurns::beginRound() {
     if (!m_round.empty() || m_waiting.empty()) {
         return;
     }
-    // The cheapest first; among equals, the one that has waited longest.
+    // The cheapest first, counting what its next frame will cost to read; among equals, the one
+    // that has waited longest.
+    const auto cost = [this](MaskCheckingSocket* socket) {
+        return m_spent[socket] + qint64(socket->nextFrameBytes()) * kNanosecondsPerFrameByte;
+    };
     std::stable_sort(m_waiting.begin(), m_waiting.end(),
-                     [this](auto* a, auto* b) { return m_spent[a] < m_spent[b]; });
+                     [&cost](auto* a, auto* b) { return cost(a) < cost(b); });
     const size_t count = std::min(m_waiting.size(), kMaxTurnsPerRound);
     m_roundClock.invalidate();
     for (size_t i = 0; i < count; ++i) {

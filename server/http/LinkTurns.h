@@ -15,13 +15,18 @@ class MaskCheckingSocket;
 // peers whose turns have cost least so far, in that order, until kRoundNanoseconds of answering
 // are used; a turn ends after kTurnNanoseconds (the frame under way is finished). The cost is the
 // time a peer's requests took to answer, not the bytes they came in: peers whose requests are dear
-// wait their share, and one that comes back from being quiet goes first.
+// wait their share, and one that comes back from being quiet goes first. To it is added what the
+// peer's next frame will cost to read, by its size: among peers of equal cost (many that have
+// just come, say), a small request goes before large frames, each of which may use a round.
 class LinkTurns : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kTurnNanoseconds = 2'000'000;
     static constexpr qint64 kRoundNanoseconds = 8'000'000;
     static constexpr size_t kMaxTurnsPerRound = 64;
+    // About what a request costs to read and answer per byte of its frame (the frame read, its
+    // JSON parsed twice): a peer whose next frame is large waits behind cheap ones of equal cost.
+    static constexpr qint64 kNanosecondsPerFrameByte = 10;
 
     using QObject::QObject;
 

@@ -18,6 +18,7 @@ QByteArray closeFrame(int code, const QByteArray& reason) {
 }
 constexpr int kProtocolErrorCode = 1002;
 constexpr int kUnsupportedDataCode = 1003;
+constexpr int kInvalidPayloadCode = 1007;
 constexpr unsigned char kBinaryOpcode = 0x2;
 
 } // namespace
@@ -176,8 +177,10 @@ bool MaskCheckingSocket::handshakeRead() const {
 }
 
 quint64 MaskCheckingSocket::passable() const {
-    // Frames wait until the handshake has read its request, so that its peek cannot take them.
-    return handshakeRead() ? m_headBytes + m_frames.cleared() : std::min(m_headBytes, m_taken);
+    // Frames wait until the handshake has read its request, so that its peek cannot take them;
+    // then each waits until it is whole (up to kMaxGatheredBytes).
+    return handshakeRead() ? m_headBytes + m_frames.wholeFrames(kMaxGatheredBytes)
+                           : std::min(m_headBytes, m_taken);
 }
 
 qint64 MaskCheckingSocket::bytesAvailable() const {
@@ -197,8 +200,9 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
     }
     const quint64 open = passable() - std::min(passable(), m_served);
     if (!inTurn) {
-        // Out of its turn only the frame the WebSocket has begun is finished: it waits for the
-        // rest of a frame with a time limit of its own, and none between frames.
+        // Out of its turn only a frame the WebSocket has begun is finished (one its turn ended
+        // inside, or one past kMaxGatheredBytes): it waits for the rest of a frame with a time
+        // limit of its own, and none between frames.
         return qint64(std::min(open, m_frames.restOfFrame()));
     }
     return QAbstractSocket::bytesAvailable() + qint64(open);
@@ -276,6 +280,8 @@ void MaskCheckingSocket::failConnection() {
             const auto refused = m_frames.refusedCloseCode();
             if (m_frames.refusedBinary()) {
                 write(closeFrame(kUnsupportedDataCode, "binary messages are not taken"));
+            } else if (m_frames.refusedText()) {
+                write(closeFrame(kInvalidPayloadCode, "invalid UTF-8"));
             } else {
                 write(closeFrame(kProtocolErrorCode,
                                  refused ? "Invalid close code " + QByteArray::number(*refused)

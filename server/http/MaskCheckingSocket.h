@@ -15,9 +15,11 @@
 // (protocol error), as RFC 6455 wants; so does a close with a code a peer may not send, answered
 // with a reason that names that code. Only headers are read; payloads pass by their length.
 // Text frames reach the WebSocket retyped as binary ones: it checks UTF-8 frame by frame and
-// would refuse a character cut between two frames, which RFC 6455 allows, so the reader of the
-// messages checks the whole text instead (LinkHub). A binary message, which would then pass for
-// text, is never seen by the WebSocket either: it fails the connection with 1003 (unsupported data).
+// would refuse a character cut between two frames, which RFC 6455 allows, so the frame reader
+// checks the message's text as its bytes come instead, and fails the connection with 1007 at the
+// first byte that cannot begin valid text, without waiting for the frame's end. A binary message,
+// which would then pass for text, is never seen by the WebSocket either: it fails the connection
+// with 1003 (unsupported data). A frame with a reserved bit set fails it with 1002, whatever its kind.
 // A WebSocket peer's frames are handed to the WebSocket only in its turn (LinkTurns). A peer that
 // does not take what goes to it is not read further once kPauseUnsentBytes of it wait here: its
 // frames wait in its own and the system's buffers, as a pipelined HTTP request behind an answer
@@ -33,9 +35,14 @@ public:
     // until the WebSocket has taken them. The WebSocket reads every whole frame it is offered at
     // once, so without this bound one peer that sends fast would have the system's whole buffer
     // read and answered in one go, keeping every other connection waiting, and held in memory.
-    // The rest waits in the peer's and the system's buffers. A frame larger than this passes
-    // through over several reads.
+    // The rest waits in the peer's and the system's buffers. A frame larger than this is gathered
+    // here over several reads.
     static constexpr qint64 kReadBytes = 8 * 1024;
+    // A frame is handed to the WebSocket only once it is whole, in the peer's turn, so that it is
+    // read and answered there: handed on as it came, a large frame would be finished, and
+    // answered, out of its turn, at no cost to its peer, while others waited. One announcing more
+    // than this passes as it comes (the WebSocket refuses it by its header: keep its bound no larger).
+    static constexpr quint64 kMaxGatheredBytes = 1024 * 1024;
 
     using QTcpSocket::QTcpSocket;
     ~MaskCheckingSocket() override;
@@ -48,9 +55,12 @@ public:
     // Whether it is not read further until the peer takes what waits for it.
     [[nodiscard]] bool waitsForPeer() const { return m_waitingForPeer; }
     // What the peer holds in the server: its frames read and not yet handed to the WebSocket, and
-    // what waits to go out to it. At most about kReadBytes twice over, and what waits to go out
-    // (kPauseUnsentBytes and the answer under way, pushes up to kMaxUnsentBytes).
+    // what waits to go out to it. At most about kReadBytes twice over (or a frame being gathered
+    // whole, up to kMaxGatheredBytes), and what waits to go out (kPauseUnsentBytes and the answer
+    // under way, pushes up to kMaxUnsentBytes).
     [[nodiscard]] qint64 heldBytes() const;
+    // The bytes of the next frame to hand out that have come, 0 when none has begun.
+    [[nodiscard]] quint64 nextFrameBytes() const { return m_frames.nextFrameBytes(); }
 
     // For LinkTurns: its turn begins; its turn ends, true when it has more to hand out.
     void beginTurn();

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "JsonText.h"
+#include "MaskCheckingSocket.h"
 #include "ServerContext.h"
 
 #include <QJsonArray>
@@ -12,6 +13,10 @@
 
 #include <utility>
 #include <vector>
+
+// Frames within the bound are gathered whole before the WebSocket reads them, and read in their
+// peer's turn.
+static_assert(LinkHub::kMaxIncomingBytes <= MaskCheckingSocket::kMaxGatheredBytes);
 
 namespace {
 
@@ -296,7 +301,23 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
     }
 }
 
+bool LinkHub::takeDeviceId(Peer& peer, const QJsonObject& names, QString& deviceId) {
+    deviceId = names.value(str("deviceid")).toString();
+    if (deviceId.size() > kMaxDeviceIdUnits) {
+        closeWith(peer.socket.get(), kPolicyCloseCode, QStringLiteral("device id too long"));
+        return false;
+    }
+    return true;
+}
+
 void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
+    QString deviceId;
+    if (!takeDeviceId(peer, frame, deviceId)) {
+        return;
+    }
+    if (!deviceId.isEmpty()) {
+        peer.deviceId = deviceId;
+    }
     peer.sessionId = SessionStore::fromCookie(frame.value(str("cookie")).toString(), str("session_id"));
     peer.uid = frame.value(str("uid")).toInteger();
     if (peer.sessionId.isEmpty()) {
@@ -315,8 +336,8 @@ void LinkHub::onHello(Peer& peer, const QJsonObject& frame) {
 
 void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
     const QJsonObject record = frame.value(str("record")).toObject();
-    if (record.value(str("deviceid")).toString().size() > kMaxDeviceIdUnits) {
-        closeWith(peer.socket.get(), kPolicyCloseCode, QStringLiteral("device id too long"));
+    QString deviceId;
+    if (!takeDeviceId(peer, record, deviceId)) {
         return;
     }
     const QString token = record.value(str("token")).toString();
@@ -332,7 +353,8 @@ void LinkHub::onLogin(Peer& peer, const QJsonObject& frame) {
         send(peer.socket.get(), QJsonObject{{str("t"), str("state")}, {str("state"), 2}});
         return;
     }
-    peer.deviceId = record.value(str("deviceid")).toString();
+    peer.deviceId = deviceId;
+    m_context.login.noteSignedIn(uid, deviceId);
     peer.instance = frame.value(str("instance")).toString().left(kMaxInstanceUnits);
     peer.sessionId = token;
     peer.uid = uid;
@@ -385,24 +407,25 @@ void LinkHub::onRequest(Peer& peer, const QJsonObject& frame) {
         reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("登录已失效，请重新登录")).toText());
         return;
     }
+    const CommandRequest request{uid, params, m_context, peer.connection, peer.address, peer.deviceId};
     const double delay = m_context.faults.delayFor(cmd);
     if (delay > 0) {
         QPointer<QWebSocket> guard(socket);
         Clock::schedule(
             delay,
-            [this, guard, reqId, cmd, uid, params, connection = peer.connection, address = peer.address] {
+            [this, guard, reqId, cmd, request] {
                 if (guard) {
-                    answer(guard, reqId, cmd, uid, params, connection, address);
+                    answer(guard, reqId, cmd, request);
                 }
             },
             this);
         return;
     }
-    answer(socket, reqId, cmd, uid, params, peer.connection, peer.address);
+    answer(socket, reqId, cmd, request);
 }
 
-void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
-                     const QJsonObject& params, const QString& connection, const QString& address) {
+void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cmd,
+                     const CommandRequest& request) {
     if (auto failure = m_context.faults.takeFailure(cmd)) {
         if (failure->drop) {
             return;
@@ -420,11 +443,10 @@ void LinkHub::answer(QWebSocket* socket, const QString& reqId, const QString& cm
         reply(socket, reqId, 0, Envelope::error(1, str("接口不存在")).toText());
         return;
     }
-    if (command->needsUser && uid == 0) {
+    if (command->needsUser && request.uid == 0) {
         reply(socket, reqId, 0, Envelope::error(kForcedLogoutCode, str("请先登录")).toText());
         return;
     }
-    const CommandRequest request{uid, params, m_context, connection, address};
     reply(socket, reqId, 0, command->handler(request).toText());
 }
 

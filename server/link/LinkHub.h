@@ -10,6 +10,7 @@
 #include <memory>
 
 class QWebSocket;
+struct CommandRequest;
 struct ServerContext;
 
 // The server end of the IM link: one peer per WebSocket. A peer names its session in the hello
@@ -39,8 +40,10 @@ public:
     // link (the login's "instance" token names the client process) lets its earlier one go
     // without a code: the client has left it behind.
     static constexpr int kReplacedCloseCode = 4409;
-    // A device id is a UUID; a login naming a longer one is refused and its link closed with
-    // kPolicyCloseCode, before anything of it is kept.
+    // A device id is a UUID; a hello or login naming a longer one is refused and its link closed
+    // with kPolicyCloseCode, before anything of it is kept. The device a link names is handed to
+    // the interfaces it asks (a device that has signed in to an account before keeps codes of its
+    // own for the account's phone); a login that signs in names it for the account from then on.
     static constexpr qsizetype kMaxDeviceIdUnits = 128;
     static constexpr int kPolicyCloseCode = 1008;
     static constexpr int kNotUtf8CloseCode = 1007;
@@ -76,7 +79,7 @@ private:
         qint64 uid = 0;
         bool loggedIn = false;
         bool background = false;
-        QString deviceId;
+        QString deviceId; // named by its hello, then by its login
         QString instance; // the client process, from the login frame; empty when not told
         bool dropping = false;
         double signInBy = 0;   // clock seconds; when not signed in, it is closed then
@@ -90,8 +93,9 @@ private:
 
     void onFrame(QWebSocket* socket, const QString& text);
     // Text messages come as binary ones (MaskCheckingSocket retypes them: Qt checks UTF-8 frame by
-    // frame and would refuse a character cut between frames); their UTF-8 is checked here, on the
-    // whole message, failing at the first frame that cannot begin valid text.
+    // frame and would refuse a character cut between frames). Their socket's frame reader has
+    // checked their UTF-8 as the bytes came; it is checked again here, on the whole message, for
+    // a socket that has not, failing at the first frame that cannot begin valid text.
     void onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last);
     // Closes the peer at its signInBy while it is not signed in; while it is, looks again every
     // kSignInSeconds.
@@ -109,10 +113,11 @@ private:
     // answer the close within kCloseGraceSeconds.
     void closeWith(QWebSocket* socket, int code, const QString& reason);
     void onHello(Peer& peer, const QJsonObject& frame);
+    // The device id the hello or login frame names; false, with the link closed, when it is too long.
+    bool takeDeviceId(Peer& peer, const QJsonObject& names, QString& deviceId);
     void onLogin(Peer& peer, const QJsonObject& frame);
     void onRequest(Peer& peer, const QJsonObject& frame);
-    void answer(QWebSocket* socket, const QString& reqId, const QString& cmd, qint64 uid,
-                const QJsonObject& params, const QString& connection, const QString& address);
+    void answer(QWebSocket* socket, const QString& reqId, const QString& cmd, const CommandRequest& request);
     // The user of the peer's session, 0 without one, -1 when it is wrong or has ended.
     [[nodiscard]] qint64 checkedUser(const Peer& peer) const;
     // Signed in on this link as the user (a hello alone names a uid any peer may claim).

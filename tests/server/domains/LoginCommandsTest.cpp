@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace testing_support;
 
 namespace {
@@ -245,4 +248,53 @@ TEST_F(LoginCodes, CodesForMadeUpPhonesShareOneBoundAMinute) {
 
     Clock::advance(LoginState::kResendSeconds);
     EXPECT_EQ(usualClientRound(harness, 10001, "13800000001"), "") << "a minute later codes go out again";
+}
+
+// Any program may ask a phone's codes of a day. A device that has signed in to the phone's
+// account before still gets its own, one a minute as ever: on the link it signed in on, and on a
+// new one whose hello names it; a link naming another device, or none, does not.
+TEST_F(LoginCodes, OthersUsingUpAPhonesCodesLeaveADeviceThatSignedInBeforeItsOwn) {
+    const QString phone = "13800000003";
+    constexpr qint64 kOwner = 10003;
+    const auto ask = [&](LinkClient& asker) {
+        return asker.request("tamrino.login.getVerificationCode", {{"phone", phone}, {"type", "0"}});
+    };
+    const auto helloNaming = [&](const QString& device) {
+        auto asker = std::make_unique<LinkClient>(harness.server().linkUrl());
+        asker->send({{"t", "hello"}, {"uid", 0}, {"cookie", ""}, {"deviceid", device}});
+        return asker;
+    };
+    LinkClient ownersLink(harness.server().linkUrl());
+    ASSERT_TRUE(ownersLink.logIn(kOwner, harness.issueSession(kOwner), "owner-device"));
+    for (int i = 0; i < PhoneCodeLimits::kMaxSentPerDay; ++i) {
+        LinkClient other(harness.server().linkUrl());
+        ASSERT_EQ(ask(other).value("code").toInt(-1), 0) << i;
+        Clock::advance(PhoneCodeLimits::kResendSeconds);
+    }
+    ownersLink.send({{"t", "logout"}});
+
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<LinkClient>()> link; // empty: the owner's own link
+        bool gets;
+    } cases[] = {
+        {"a link naming no device", [&] { return std::make_unique<LinkClient>(harness.server().linkUrl()); },
+         false},
+        {"a link naming another device", [&] { return helloNaming("someone-else"); }, false},
+        {"the link the owner signed in on", {}, true},
+        {"a new link naming the owner's device", [&] { return helloNaming("owner-device"); }, true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<LinkClient> made = c.link ? c.link() : nullptr;
+        LinkClient& asker = made ? *made : ownersLink;
+        const QJsonObject answer = ask(asker);
+        if (c.gets) {
+            EXPECT_EQ(answer.value("code").toInt(-1), 0) << c.name;
+            EXPECT_EQ(ask(asker).value("msg").toString(), PhoneCodeLimits::tooOftenText())
+                << c.name << ": again within the minute";
+            Clock::advance(PhoneCodeLimits::kResendSeconds);
+        } else {
+            EXPECT_EQ(answer.value("msg").toString(), PhoneCodeLimits::tooOftenText()) << c.name;
+        }
+    }
 }

@@ -2,15 +2,22 @@
 #include "CommandRegistry.h"
 #include "Domains.h"
 #include "LinkClient.h"
+#include "LinkHub.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace testing_support;
 
@@ -203,4 +210,77 @@ TEST_F(ArriveReportsOverTheLink, ABatchIsReadUpToItsBoundAndTheRestIsLeftToTheNe
     EXPECT_EQ(arriveBatch(reports).size(), kArriveBatchLimit);
     EXPECT_EQ(arrives().maxMsgid(kVictim, 5, kService), kArriveBatchLimit) << "the last report read";
     EXPECT_FALSE(link.request("no.such", {}).isEmpty()) << "the link goes on";
+}
+
+// Peers that send long lists again and again (each request about 800 KB, under the link's frame
+// bound) take a short share of the server each: another link's pings are answered at once,
+// and every request of theirs is answered, with what was read of it.
+TEST(MessageListsOverTheLink, PeersLoopingOnLongListsLeaveAnotherLinksPingsAnswered) {
+    // A ping waits for a few requests of the others, each a few milliseconds; one that read its
+    // whole list held the server for a second and more.
+    constexpr qint64 kPromptMs = 2'000;
+    constexpr int kRequestsEach = 6;
+    TempHome home;
+    ServerHarness harness;
+    LinkClient bystander(harness.server().linkUrl());
+    ASSERT_TRUE(bystander.logIn(kVictim, harness.issueSession(kVictim)));
+    QStringList madeUp;
+    for (int i = 1; i <= 120'000; ++i) {
+        madeUp.append(QString::number(i));
+    }
+    const QString list = madeUp.join(',');
+    const auto frame = [](int id, const char* cmd, const QJsonObject& params) {
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"t", "req"},
+                                      {"id", id},
+                                      {"cmd", cmd},
+                                      {"data", QString::fromUtf8(
+                                                   QJsonDocument(params).toJson(QJsonDocument::Compact))}})
+                .toJson(QJsonDocument::Compact));
+    };
+    const QString read = frame(1, "msg.member.msg.read", {{"msgid", list}});
+    const QString sync = frame(2, "msg.member.msg.sync", {{"max_ver", "0"}, {"code", list}});
+    ASSERT_LT(quint64(read.toUtf8().size()), LinkHub::kMaxIncomingBytes);
+    std::vector<std::unique_ptr<LinkClient>> peers;
+    std::vector<int> answered(4, 0);
+    std::vector<qsizetype> readTaken(4, 0);
+    for (int i = 0; i < 4; ++i) {
+        const qint64 uid = 10002 + i;
+        peers.push_back(std::make_unique<LinkClient>(harness.server().linkUrl()));
+        ASSERT_TRUE(peers.back()->logIn(uid, harness.issueSession(uid), QStringLiteral("looper%1").arg(i)));
+        QObject::connect(&peers.back()->socket(), &QWebSocket::textMessageReceived,
+                         [&answered, &readTaken, i](const QString& text) {
+                             const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+                             if (reply.value("t").toString() != "reply") {
+                                 return;
+                             }
+                             ++answered[i];
+                             if (reply.value("id").toInt() == 1) {
+                                 readTaken[i] =
+                                     QJsonDocument::fromJson(reply.value("data").toString().toUtf8())
+                                         .object()
+                                         .value("data")
+                                         .toArray()
+                                         .size();
+                             }
+                         });
+        for (int n = 0; n < kRequestsEach / 2; ++n) {
+            peers.back()->socket().sendTextMessage(read);
+            peers.back()->socket().sendTextMessage(sync);
+        }
+    }
+    for (int ping = 0; ping < 5; ++ping) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QJsonObject pong = bystander.request("public.ping", {{"n", ping}});
+        EXPECT_EQ(pong.value("data").toObject().value("echo").toObject().value("n").toInt(-1), ping);
+        EXPECT_LT(elapsed.elapsed(), kPromptMs) << "ping " << ping;
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(answered.begin(), answered.end(), [](int n) { return n == kRequestsEach; });
+    })) << answered[0]
+        << " " << answered[1] << " " << answered[2] << " " << answered[3];
+    for (const qsizetype taken : readTaken) {
+        EXPECT_EQ(taken, kReadListLimit);
+    }
 }

@@ -1,6 +1,7 @@
 // The reads of the message centre over a user's stored pushes: sync pages by version, history
 // pages of a conversation by msgid, and the arrive report that marks a conversation seen.
 #include "CommandRegistry.h"
+#include "Domains.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
@@ -8,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -179,4 +181,55 @@ TEST_F(MessageReads, AnArriveMarksItsConversationUpToItsMsgid) {
         EXPECT_EQ(stored(ofOther.at(i).value("msgid")).value("state").toInt(), 0) << i;
         EXPECT_EQ(stored(notices.at(i).value("msgid")).value("state").toInt(), i % 2 == 0 ? 1 : 0) << i;
     }
+}
+
+// A list a request carries is read up to its bound, whatever its length (150,000 made-up ids or
+// codes are about 1 MB, under the link's frame bound): what is past the bound is not looked at.
+TEST_F(MessageReads, AReadReceiptTakesItsFirstMsgidsOnlyAndSaysWhichItTook) {
+    const QString first = chat(kChatPeer, 1).value("msgid").toString();
+    const QString pastTheBound = chat(kChatPeer, 2).value("msgid").toString();
+    QStringList ids{first};
+    for (int i = 1; i < 150'000; ++i) {
+        ids.append(QString::number(800'000'000 + i));
+    }
+    ids.insert(kReadListLimit, pastTheBound);
+    const QJsonArray taken = call("msg.member.msg.read", {{"msgid", ids.join(',')}}).value("data").toArray();
+    ASSERT_EQ(taken.size(), kReadListLimit);
+    EXPECT_EQ(taken.first().toString(), first);
+    EXPECT_EQ(taken.last().toString(), ids.at(kReadListLimit - 1));
+    EXPECT_EQ(stored(first).value("read_state").toInt(), 1);
+    EXPECT_EQ(stored(pastTheBound).value("read_state").toInt(), 0)
+        << "sent again in the client's next receipt";
+
+    // What was taken is checked as before; the text past the bound is not read at all.
+    const CommandRegistry::Command* read = harness.server().commands().find("msg.member.msg.read");
+    for (const QString& text : {QStringLiteral("%1,x").arg(first), QStringLiteral("%1,,5").arg(first)}) {
+        EXPECT_NE(read->handler(CommandRequest{kReader, {{"msgid", text}}, harness.server().context()})
+                      .code.toInt(),
+                  0)
+            << text.toStdString();
+    }
+    ids.insert(kReadListLimit, QStringLiteral("not a msgid"));
+    EXPECT_EQ(call("msg.member.msg.read", {{"msgid", ids.join(',')}}).value("data").toArray().size(),
+              kReadListLimit);
+}
+
+TEST_F(MessageReads, ASyncReadsItsFirstCodesOnly) {
+    const qint64 version = idOf(chat(kChatPeer, 1).value("version"));
+    const auto synced = [&](const QString& codes) {
+        const QJsonObject data =
+            call("msg.member.msg.sync", {{"max_ver", QString::number(version - 1)}, {"code", codes}})
+                .value("data")
+                .toObject();
+        return data.value("list").toArray().size();
+    };
+    QStringList madeUp;
+    for (int i = 0; i < 150'000; ++i) {
+        madeUp.append(QString::number(1'000 + i));
+    }
+    const QStringList within = madeUp.mid(0, kSyncCodeLimit - 1) + QStringList{"5"};
+    const QStringList past = madeUp.mid(0, kSyncCodeLimit) + QStringList{"5"} + madeUp.mid(kSyncCodeLimit);
+    EXPECT_EQ(synced(within.join(',')), 1);
+    EXPECT_EQ(synced(past.join(',')), 0);
+    EXPECT_EQ(synced(QStringLiteral("5,") + madeUp.join(',')), 1);
 }

@@ -91,6 +91,53 @@ TEST(ClientFrameReader, ClearsMaskedFramesAndStopsAtTheFirstUnmaskedOneHoweverTh
     }
 }
 
+// A text message's bytes are unmasked and checked as they come, so the reading stops at the
+// first byte no byte after it could make valid UTF-8: inside a frame, whatever the cut, without
+// waiting for the frame's or the message's end. A reserved bit fails any frame, binary too.
+TEST(ClientFrameReader, StopsAtTheFirstByteThatCannotBeginValidTextAndAtAnyReservedBit) {
+    const QByteArray valid = QStringLiteral("κόσμε").toUtf8();
+    constexpr qsizetype kHeader = 6; // of a short masked frame
+    const QByteArray first = clientFrame(valid + "\xce", true, 0x1, false);
+    const QByteArray ping = clientFrame("p", true, 0x9);
+    const struct {
+        const char* name;
+        QByteArray stream;
+        qsizetype failsAt; // the byte the reading stops at; -1 when it goes on
+        bool text;         // it stops for the text
+    } cases[] = {
+        {"a character cut between fragments, a ping between them",
+         first + ping + clientFrame("\xba" + valid, true, 0x0), -1, false},
+        {"past U+10FFFF inside a frame whose rest has not come",
+         clientFrame(valid + "\xf4\x90\x80\x80" + valid, true).left(kHeader + valid.size() + 3),
+         kHeader + valid.size() + 1, true},
+        {"a stray byte inside the second fragment",
+         first + clientFrame("\xba" + valid + "\xff" + valid, true, 0x0),
+         first.size() + kHeader + 1 + valid.size(), true},
+        {"a character the last fragment leaves unfinished",
+         clientFrame(valid, true, 0x1, false) + clientFrame(valid + "\xe6", true, 0x0),
+         2 * (kHeader + valid.size()), true},
+        {"a continuation that is not text goes unlooked at", clientFrame("\xff", true, 0x0), -1, false},
+        {"a binary message with reserved bits", clientFrame("\x00\xff", true, 0x52), 0, false},
+        {"a text message with a reserved bit", clientFrame(valid, true, 0x41), 0, false},
+    };
+    for (const auto& c : cases) {
+        ClientFrameReader byByte;
+        qsizetype stoppedAt = -1;
+        for (qsizetype i = 0; i < c.stream.size() && stoppedAt < 0; ++i) {
+            if (!byByte.read(c.stream.constData() + i, 1)) {
+                stoppedAt = i;
+            }
+        }
+        EXPECT_EQ(stoppedAt, c.failsAt) << c.name;
+        EXPECT_EQ(byByte.refusedText(), c.text) << c.name;
+        EXPECT_FALSE(byByte.refusedBinary()) << c.name;
+
+        ClientFrameReader whole;
+        EXPECT_EQ(whole.read(c.stream.constData(), c.stream.size()), c.failsAt < 0) << c.name;
+        EXPECT_EQ(whole.refusedText(), c.text) << c.name;
+    }
+}
+
 TEST(ClientFrameReader, AHugeDeclaredLengthDoesNotWrap) {
     QByteArray header("\x81\xff", 2);
     header += QByteArray(8, char(0xff));

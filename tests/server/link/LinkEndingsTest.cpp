@@ -157,6 +157,8 @@ TEST_F(LinkEndings, AFrameTheLinkRefusesClosesThatLinkAndTheServerGoesOn) {
         int closeCode;
     } cases[] = {
         {"a reserved bit", RawHttpClient::maskedFrame(0xC1, "hello world"), 1002},
+        {"a binary message with reserved bits",
+         RawHttpClient::maskedFrame(0xD2, QByteArray("\x00\xff\xfe\xfd\xfc\xfb\x00\xff", 8)), 1002},
         {"a reserved data opcode", RawHttpClient::maskedFrame(0x83, "x"), 1002},
         {"a reserved control opcode", RawHttpClient::maskedFrame(0x8B, "x"), 1002},
         {"a ping of 200 bytes", RawHttpClient::maskedFrame(0x89, QByteArray(200, 'p')), 1002},
@@ -432,6 +434,12 @@ TEST_F(LinkEndings, TextCutInsideACharacterIsReadWholeAndTextThatCannotBeValidIs
          RawHttpClient::maskedFrame(0x01, valid + "\xce") + RawHttpClient::maskedFrame(0x00, "\xce")},
         {"a character the last fragment leaves unfinished",
          RawHttpClient::maskedFrame(0x01, valid) + RawHttpClient::maskedFrame(0x80, "\xe6\xbe")},
+        // The rest of the frame never comes: the bytes that came are enough to refuse it.
+        {"past U+10FFFF in a frame's first part",
+         RawHttpClient::maskedFrame(0x81, valid + "\xf4\x90\x80\x80", 4 * 1024)},
+        {"past U+10FFFF in the middle of the second fragment",
+         RawHttpClient::maskedFrame(0x01, valid) +
+             RawHttpClient::maskedFrame(0x80, valid + "\xf4\x90\x80\x80" + valid, 4 * 1024)},
     };
     for (const auto& c : refused) {
         LoggedLines::restart();
@@ -515,7 +523,52 @@ TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) 
     ASSERT_TRUE(waitFor([&] { return dearDone == kPeers * kRequests; })) << "and theirs are all answered";
 }
 
-TEST_F(LinkEndings, AFrameBegunBeforeThePeerStoppedTakingItsAnswersIsReadWhole) {
+TEST_F(LinkEndings, PeersFloodingLargeFramesWithoutReadingLeaveACheapRequestAnsweredFirst) {
+    // Each of their frames is large, dear to read whole, and they read none of their answers.
+    int floodDone = 0;
+    int floodDoneWhenCheapAnswered = -1;
+    harness.server().commands().add(
+        QStringLiteral("test.flood"),
+        [&](const CommandRequest&) {
+            ++floodDone;
+            return Envelope::ok();
+        },
+        false);
+    harness.server().commands().add(
+        QStringLiteral("test.cheap"),
+        [&](const CommandRequest&) {
+            floodDoneWhenCheapAnswered = floodDone;
+            return Envelope::ok();
+        },
+        false);
+    constexpr int kPeers = 100;
+    constexpr int kFrames = 4;
+    const QByteArray pad(200 * 1000, 'x');
+    QByteArray stream;
+    for (int id = 1; id <= kFrames; ++id) {
+        stream += RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"req","id":%1,"cmd":"test.flood","data":"{\"pad\":\"%2\"}"})")
+                .arg(id)
+                .arg(QString::fromLatin1(pad))
+                .toUtf8());
+    }
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(openLink(false, 16 * 1024));
+        peers.back()->socket().setReadBufferSize(1024);
+    }
+    for (auto& peer : peers) {
+        peer->socket().write(stream);
+    }
+    ASSERT_TRUE(waitFor([&] { return floodDone > 0; }));
+    EXPECT_FALSE(bystander.request(QStringLiteral("test.cheap"), {}).isEmpty());
+    // It waits for the few frames of the rounds under way, not for a frame of each peer: a large
+    // frame is read and answered in its peer's turn, and a cheap request goes before it.
+    EXPECT_LT(floodDoneWhenCheapAnswered, kPeers / 2) << "of " << kPeers * kFrames;
+    ASSERT_TRUE(waitFor([&] { return floodDone == kPeers * kFrames; })) << "and theirs are all answered";
+}
+
+TEST_F(LinkEndings, AFrameHalfSentBeforeThePeerStoppedTakingItsAnswersIsReadWholeOnceItTakesThem) {
     // The peer's system takes little of what the server sends, and the peer reads none of it yet.
     auto raw = openLink(true, 16 * 1024);
     raw->socket().setReadBufferSize(1024);
@@ -527,7 +580,6 @@ TEST_F(LinkEndings, AFrameBegunBeforeThePeerStoppedTakingItsAnswersIsReadWhole) 
                                   {"data", QString::fromUtf8(QJsonDocument(QJsonObject{{"text", text}})
                                                                  .toJson(QJsonDocument::Compact))}})
             .toJson(QJsonDocument::Compact));
-    const qint64 before = qint64(harness.server().context().requests.size());
     // Half of a request, then pushes the peer does not take: the server stops reading it.
     raw->socket().write(frame.left(frame.size() / 2));
     ASSERT_TRUE(waitFor([&] { return raw->socket().bytesToWrite() == 0; }));
@@ -537,18 +589,20 @@ TEST_F(LinkEndings, AFrameBegunBeforeThePeerStoppedTakingItsAnswersIsReadWhole) 
         link().push(kPeerUid, QString(64 * 1024, QLatin1Char('p')));
     }
     processEvents(20);
-    // The rest of the request: the frame the server had begun is read whole, and answered.
+    // The rest of the request waits with the peer's frames; the half the server holds is not yet
+    // the WebSocket's, whose wait for a frame's rest has a time limit, so nothing ends the link.
     raw->socket().write(frame.mid(frame.size() / 2));
-    ASSERT_TRUE(waitFor([&] { return qint64(harness.server().context().requests.size()) > before; }));
-    const QJsonObject logged =
-        harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
-    EXPECT_EQ(logged.value("params").toObject().value("text").toString(), text);
-    // Taken at last, everything comes in order: the pushes, then the answer.
+    processEvents(20);
+    // Taken at last, everything comes in order: the pushes, then the answer to the whole request.
     raw->socket().setReadBufferSize(0);
     QByteArray received;
     ASSERT_TRUE(waitFor([&] {
         received += raw->socket().readAll();
         return received.contains(R"("id":77,)");
     }));
+    EXPECT_LT(received.lastIndexOf("ppp"), received.indexOf(R"("id":77,)"));
+    const QJsonObject logged =
+        harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
+    EXPECT_EQ(logged.value("params").toObject().value("text").toString(), text);
     EXPECT_TRUE(raw->connected());
 }

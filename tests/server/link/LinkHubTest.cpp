@@ -371,6 +371,11 @@ TEST_F(LinkLimits, ALoginNamingAnOverlongDeviceIdIsRefusedAndNothingOfItIsKept) 
     }
     EXPECT_LT(harness.server().context().requests.bytes() - logBefore, 64 * 1024)
         << "what a refused login named is not kept";
+    auto hello = connectLink();
+    hello->sendTextMessage(
+        QStringLiteral(R"({"t":"hello","deviceid":"%1"})").arg(QString(500 * 1000, QLatin1Char('h'))));
+    ASSERT_TRUE(waitFor([&] { return !open(hello); })) << "a hello naming one";
+    EXPECT_EQ(hello->closeCode(), LinkHub::kPolicyCloseCode);
 
     auto socket = login(QString(LinkHub::kMaxDeviceIdUnits, QLatin1Char('d')));
     EXPECT_TRUE(waitFor([&] { return link.isOnline(10001); })) << "a device id at the bound signs in";
