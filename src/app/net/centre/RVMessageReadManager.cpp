@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kReceiptFlushDelay = 1.0;
 constexpr double kReadFlagFlushDelay = 0.3;
+// The server reads a receipt's first 200 msgids only; a longer one goes in parts, so no record
+// is deleted for a msgid the server never read.
+constexpr qsizetype kReceiptMsgidsPerRequest = 200;
 constexpr quint64 kCodeChatMessage = 5;
 constexpr quint64 kCodeNotice = 2;
 constexpr quint64 kCategoryConversation = 0;
@@ -96,19 +99,19 @@ void RVMessageReadManager::postReadReq() {
     storeReadCache(cache);
     for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
         const qint64 chatId = it.key();
-        QString ids = it.value();
-        if (ids.endsWith(QLatin1Char(','))) {
-            ids.chop(1);
+        const QStringList msgids = it.value().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype from = 0; from < msgids.size(); from += kReceiptMsgidsPerRequest) {
+            const QString ids = msgids.mid(from, kReceiptMsgidsPerRequest).join(QLatin1Char(','));
+            RVMessageCenterRequester::send(
+                QStringLiteral("msg.member.msg.read"), {{QStringLiteral("msgid"), ids}},
+                [chatId, ids, session = UserSession::currentToken()](int status, int, const QString&,
+                                                                     const QJsonValue&) {
+                    // Replies come on the main thread, where sessions end.
+                    if (status == 0 && UserSession::isCurrent(session)) {
+                        RVReadRecordDBHelper::deleteReadRecordWithChatId(chatId, ids);
+                    }
+                });
         }
-        RVMessageCenterRequester::send(QStringLiteral("msg.member.msg.read"),
-                                       {{QStringLiteral("msgid"), ids}},
-                                       [chatId, ids, session = UserSession::currentToken()](
-                                           int status, int, const QString&, const QJsonValue&) {
-                                           // Replies come on the main thread, where sessions end.
-                                           if (status == 0 && UserSession::isCurrent(session)) {
-                                               RVReadRecordDBHelper::deleteReadRecordWithChatId(chatId, ids);
-                                           }
-                                       });
     }
 }
 

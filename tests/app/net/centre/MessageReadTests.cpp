@@ -84,6 +84,39 @@ TEST_F(MessageReadTest, ReceiptsAreBatchedPerConversationWithinASecond) {
     EXPECT_TRUE(RVReadRecordDBHelper::selectAllFailReadRecords().empty());
 }
 
+// The server reads a receipt's first 200 msgids only: a longer one goes in parts, and each part's
+// records go once that part is accepted.
+TEST_F(MessageReadTest, ALongReceiptGoesInPartsTheServerReadsWhole) {
+    for (qint64 id = 1; id <= 450; ++id) {
+        reads().insertRecordForRead(seen(7, 1000 + id));
+    }
+    Clock::advance(1.0);
+    const auto sent = m_link.requests("msg.member.msg.read");
+    ASSERT_EQ(sent.size(), 3u);
+    std::vector<qint64> all;
+    for (const auto& request : sent) {
+        const QStringList ids = request->paramer.value("msgid").toString().split(',');
+        EXPECT_LE(ids.size(), 200);
+        for (const QString& id : ids) {
+            all.push_back(id.toLongLong());
+        }
+    }
+    std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), 450u);
+    EXPECT_EQ(all.front(), 1001);
+    EXPECT_EQ(all.back(), 1450);
+    FakeLink::answer(sent[0], 0);
+    FakeLink::answer(sent[1], 3);
+    FakeLink::answer(sent[2], 0);
+    const QStringList refused = sent[1]->paramer.value("msgid").toString().split(',');
+    std::vector<qint64> refusedIds;
+    for (const QString& id : refused) {
+        refusedIds.push_back(id.toLongLong());
+    }
+    std::sort(refusedIds.begin(), refusedIds.end());
+    EXPECT_EQ(storedReceiptIds(7), refusedIds);
+}
+
 TEST_F(MessageReadTest, FailedReceiptIsResentAfterTheNextLogin) {
     reads().insertRecordForRead(seen(7, 21));
     reads().insertRecordForRead(seen(7, 22));
