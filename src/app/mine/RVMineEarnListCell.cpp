@@ -73,6 +73,8 @@ void RVMineEarnListCell::configList(const RVMineEarnListItem& item) {
     m_item = item;
     m_iconView->setImageWithURL(QUrl(item.sku_image), RVMineViews::placeholderImage());
     m_nameLabel->setText(item.sku_name);
+    // Every row has one: heard among the list's buttons, it says which goods it shares.
+    m_shareBtn->setAccessibleName(QStringLiteral("分享 %1").arg(item.sku_name).trimmed());
     m_infoLabel->setText(item.skuText());
     m_amountLabel->setAttributedText(RVMineViews::bonusText(item.amount));
     const StatusLook look = lookForStatus(item.status);

@@ -160,7 +160,9 @@ TEST_F(MineScreens, EarningsRowsShowStateColoursAndShareTheirGoods) {
         item.status = c.status;
         item.amount = "12.50";
         item.sku_id = QString::number(c.status);
+        item.sku_name = QStringLiteral("商品%1").arg(c.status);
         cell.configList(item);
+        EXPECT_EQ(cell.shareBtn()->accessibleName(), QStringLiteral("分享 商品%1").arg(c.status));
         EXPECT_EQ(cell.statusLabel()->text(), QString::fromUtf8(c.word));
         EXPECT_EQ(textColour(cell.statusLabel()), RVMineEarnListCell::lookForStatus(c.status).textColor);
         EXPECT_EQ(cell.remarkBoxColor(), UIColorXXKit::colorWithHexString(c.box));
