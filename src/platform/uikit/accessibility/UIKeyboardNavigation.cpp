@@ -13,6 +13,7 @@
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITabBarController.h"
+#include "UITableTabOrder.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
 #include "UIView.h"
@@ -517,6 +518,10 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
         return;
     }
     const Target now = current();
+    if (const std::optional<Target> step = UITableTabOrder::step(window, now, forward)) {
+        focus(*step, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
     const auto indexOfNow = [&now](const QList<Target>& targets) {
         qsizetype found = targets.indexOf(now);
         if (found < 0 && now.widget) {
