@@ -418,3 +418,45 @@ TEST_P(ForwardKeyboard, AWalkBackThroughAnOpenGroupLandsOnRowsThatShowAndTellsNo
     EXPECT_EQ(focusedRow(friends), row);
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-walk-back-%1").arg(device()));
 }
+
+// Each answer of the questions is heard once, where the person lands: 取消 on 发送到 on the
+// picker's first stop (its picks, and 确定 that counted them, gone), 发送 on 转发成功's 关闭, and
+// 关闭 there on the screen the picker was opened from. Not first on 确定 as the question hides,
+// nor on the picker as it leaves.
+TEST_P(ForwardKeyboard, EachAnswerIsHeardOnceWhereTheFocusLands) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    UINavigationController* stack = messagesStack();
+    UIViewController* below = stack->viewControllers().value(stack->viewControllers().size() - 2);
+    UITableView* recent = picker->listView()->recentTableView();
+    const struct {
+        const char* answer;
+        const char* landing;
+        bool asked;
+    } steps[] = {{"取消", "返回", true}, {"发送", "关闭", true}, {"关闭", "返回", false}};
+    for (const auto& step : steps) {
+        const QString answer = QStringLiteral("Button '%1'").arg(QString::fromUtf8(step.answer));
+        SCOPED_TRACE(step.answer);
+        if (step.asked) {
+            for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+                key(Qt::Key_Tab);
+            }
+            ASSERT_EQ(focusedRow(recent), 0);
+            key(Qt::Key_Space);
+            settle(0.5);
+            ASSERT_TRUE(tabTo(QStringLiteral("Button '确定(1)'"))) << focusedLabel().toStdString();
+            key(Qt::Key_Return);
+            ASSERT_NE(shownOverTheWindow<WQForwardAlertView>(), nullptr);
+        }
+        ASSERT_TRUE(tabTo(answer)) << focusedLabel().toStdString();
+        AccessibleEvents events;
+        key(Qt::Key_Return);
+        settle(2);
+        EXPECT_TRUE(
+            focusedLabel().startsWith(QStringLiteral("Button '%1").arg(QString::fromUtf8(step.landing))))
+            << focusedLabel().toStdString();
+        EXPECT_EQ(events.focused(), QStringList{focusedLabel()}) << events.focused().join(", ").toStdString();
+    }
+    EXPECT_EQ(stack->topViewController(), below);
+}

@@ -16,6 +16,14 @@ namespace {
 struct FilterState {
     // The widget that gave the focus up to nothing last, while nothing has it since.
     QPointer<QWidget> gaveUp;
+    // A control turned itself off with the focus, and Qt threw the focus on along its chain:
+    // focus events wait until the event under way has run, and only the last place is heard.
+    bool holdingFocus = false;
+    // Where Qt threw it, and how many focus events came while held: more than Qt's own for that
+    // throw means the focus was put somewhere on purpose since.
+    QPointer<QWidget> thrownTo;
+    QPointer<QWidget> turnedOff;
+    int heldFocusEvents = 0;
     QAccessible::UpdateHandler receiver = nullptr;
     QAccessible::UpdateHandler before = nullptr;
 };
@@ -69,10 +77,52 @@ bool isStaleInsideWalker(QAccessibleEvent* event) {
     return current && QAccessible::uniqueId(current) != QAccessible::uniqueId(element);
 }
 
+void deliver(QAccessibleEvent* event);
+
+// Tells of where the focus is once the event that turned a control off has run: nowhere when
+// the screens moved on (a page pushed with the answer took it), else the one place it landed.
+void endHoldingFocus() {
+    FilterState& filter = state();
+    filter.holdingFocus = false;
+    const bool movedOnPurpose = std::exchange(filter.heldFocusEvents, 0) > 1;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !focused->isVisible()) {
+        return;
+    }
+    if (!movedOnPurpose && focused == filter.thrownTo) {
+        // Nothing took the focus on from where Qt's chain happened to put it (the page's 返回
+        // while 确认提交 waits for its answer): the person is still at the control that turned
+        // itself off, and the page that comes with the answer takes the focus from there.
+        if (filter.turnedOff) {
+            UIKeyboardNavigation::shared().standAt(filter.turnedOff);
+        }
+        return;
+    }
+    const UIKeyboardNavigation::Target now = UIKeyboardNavigation::shared().current();
+    if (QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(now)) {
+        QAccessibleEvent event(element, QAccessible::Focus);
+        deliver(&event);
+    }
+}
+
+void holdFocusEvents() {
+    if (!std::exchange(state().holdingFocus, true)) {
+        QMetaObject::invokeMethod(qApp, endHoldingFocus, Qt::QueuedConnection);
+    }
+}
+
 void passOn(QAccessibleEvent* event) {
     if (isEchoOfFocusGivenUp(event) || isStaleInsideWalker(event)) {
         return;
     }
+    if (event->type() == QAccessible::Focus && state().holdingFocus) {
+        ++state().heldFocusEvents;
+        return;
+    }
+    deliver(event);
+}
+
+void deliver(QAccessibleEvent* event) {
     const FilterState& filter = state();
     if (filter.receiver) {
         filter.receiver(event);
@@ -92,8 +142,16 @@ void UIAccessibilityEventFilter::install() {
     if (std::exchange(installed, true)) {
         return;
     }
-    QObject::connect(qApp, &QApplication::focusChanged, qApp,
-                     [](QWidget* old, QWidget* now) { state().gaveUp = now ? nullptr : old; });
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+        state().gaveUp = now ? nullptr : old;
+        // Qt has just moved the focus on from a control that turned itself off (确认提交 as its
+        // form empties); told at once, each control it passes through would be heard.
+        if (old && now && !old->isEnabled() && old->isVisible()) {
+            state().thrownTo = now;
+            state().turnedOff = old;
+            holdFocusEvents();
+        }
+    });
     state().before = QAccessible::installUpdateHandler(passOn);
 }
 

@@ -6,8 +6,10 @@
 // a focus event as it gives the focus up to nothing (clearFocus, a hide); the bridge takes that
 // for the widget losing the focus and gaining it again, so a reader says it once more as the
 // person leaves it. Those events stop here, and so do focus events from inside a view that walks
-// its own stops (a web page) that do not name what has the focus there now; every other one
-// passes on. Main thread.
+// its own stops (a web page) that do not name what has the focus there now. A control that
+// turns itself off with the focus has Qt throw the focus along its chain: the focus events of
+// that event are held until it has run, and only where the focus landed is told (nothing, when
+// a page that came with it took the focus away). Every other event passes on. Main thread.
 class UIAccessibilityEventFilter {
 public:
     // Idempotent; needs the QApplication. UIKeyboardNavigation::install() calls it.

@@ -71,6 +71,9 @@ public:
     // A form's row that holds a field to type in: the field is its stop, not the row itself (a
     // tap on such a row only starts the typing).
     [[nodiscard]] static bool isEditedThroughItsField(QAccessibleInterface* element);
+    // Whether screens of the window are on their way: a navigation stack on screen pushing or
+    // popping, or a screen being presented or dismissed over it.
+    [[nodiscard]] static bool screensMove(QWidget* window);
 
     [[nodiscard]] Target current() const;
     // What gave the focus up to nothing while the event being handled ran (a field whose editing
@@ -83,6 +86,10 @@ public:
     // Whether the person's last input was a key (the ring shows), not the pointer.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardMode; }
     void focus(const Target& target);
+    // Puts the person back at a control that turned itself off with the focus (a submit waiting
+    // for its answer), away from wherever Qt passed the focus on to: nothing has the focus, and
+    // the control is what the person was last at.
+    void standAt(QWidget* control);
     // Gives the focus back to where it was (a screen on top has gone), ringed only while the
     // keyboard is in use.
     void restore(const Target& target);
@@ -148,4 +155,6 @@ private:
     // Tells an attempt that ended or replaced the hand-off while it ran.
     int m_awaitedRun = 0;
     bool m_awaitedQueued = false;
+    // While standAt() takes the focus away: no moving on from where it was.
+    bool m_standing = false;
 };
