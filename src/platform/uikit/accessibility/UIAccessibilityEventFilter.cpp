@@ -1,6 +1,11 @@
 #include "UIAccessibilityEventFilter.h"
 
+#include "Clock.h"
+#include "Dispatch.h"
+#include "ProgressHUD.h"
+#include "UIActivityIndicatorView.h"
 #include "UIKeyboardNavigation.h"
+#include "UIScrollView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -9,6 +14,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,13 +23,10 @@ struct FilterState {
     // The widget that gave the focus up to nothing last, while nothing has it since.
     QPointer<QWidget> gaveUp;
     // A control turned itself off with the focus, and Qt threw the focus on along its chain:
-    // focus events wait until the event under way has run, and only the last place is heard.
+    // focus events wait until the event under way has run and the work it started that the
+    // person waits for has ended, and only the last place is heard.
     bool holdingFocus = false;
-    // Where Qt threw it, and how many focus events came while held: more than Qt's own for that
-    // throw means the focus was put somewhere on purpose since.
-    QPointer<QWidget> thrownTo;
-    QPointer<QWidget> turnedOff;
-    int heldFocusEvents = 0;
+    double heldSince = 0;
     QAccessible::UpdateHandler receiver = nullptr;
     QAccessible::UpdateHandler before = nullptr;
 };
@@ -81,33 +84,65 @@ void deliver(QAccessibleEvent* event);
 
 // Tells of where the focus is once the event that turned a control off has run: nowhere when
 // the screens moved on (a page pushed with the answer took it), else the one place it landed.
+// Work under way that the person waits for: a busy HUD, or a spinner over the screen (a sign-in
+// page's), not one in a list's rows or footer, which come and go as the list loads.
+bool showsWorkUnderWay(const QWidget* window) {
+    const QList<ProgressHUD*> huds = window->findChildren<ProgressHUD*>();
+    if (std::any_of(huds.begin(), huds.end(), [](const ProgressHUD* hud) {
+            return hud->isVisible() && !hud->isFinished() && hud->isBusy();
+        })) {
+        return true;
+    }
+    const QList<UIActivityIndicatorView*> spinners = window->findChildren<UIActivityIndicatorView*>();
+    return std::any_of(spinners.begin(), spinners.end(), [](const UIActivityIndicatorView* spinner) {
+        if (!spinner->isVisible() || !spinner->isAnimating()) {
+            return false;
+        }
+        for (QWidget* up = spinner->parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<UIScrollView*>(up)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+// How often a hold waits on work under way looks again.
+constexpr double kBusyRecheckSeconds = 0.1;
+// Past this the place is told even while the work goes on.
+constexpr double kLongestHoldSeconds = 10;
+
 void endHoldingFocus() {
     FilterState& filter = state();
-    filter.holdingFocus = false;
-    const bool movedOnPurpose = std::exchange(filter.heldFocusEvents, 0) > 1;
     QWidget* focused = QApplication::focusWidget();
-    if (!focused || !focused->isVisible()) {
+    // The answer the control waits for may put the focus elsewhere (the page 确认提交 brings, a
+    // new screen after 一键登录): where it is once the work has ended is what the person hears.
+    if (focused && showsWorkUnderWay(focused->window()) &&
+        Clock::nowSeconds() - filter.heldSince < kLongestHoldSeconds) {
+        dispatch::mainAfter(kBusyRecheckSeconds, endHoldingFocus, qApp);
         return;
     }
-    if (!movedOnPurpose && focused == filter.thrownTo) {
-        // Nothing took the focus on from where Qt's chain happened to put it (the page's 返回
-        // while 确认提交 waits for its answer): the person is still at the control that turned
-        // itself off, and the page that comes with the answer takes the focus from there.
-        if (filter.turnedOff) {
-            UIKeyboardNavigation::shared().standAt(filter.turnedOff);
-        }
+    filter.holdingFocus = false;
+    if (!focused || !focused->isVisible()) {
         return;
     }
     const UIKeyboardNavigation::Target now = UIKeyboardNavigation::shared().current();
     if (QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(now)) {
         QAccessibleEvent event(element, QAccessible::Focus);
-        deliver(&event);
+        if (!isStaleInsideWalker(&event)) {
+            deliver(&event);
+        }
     }
 }
 
 void holdFocusEvents() {
     if (!std::exchange(state().holdingFocus, true)) {
-        QMetaObject::invokeMethod(qApp, endHoldingFocus, Qt::QueuedConnection);
+        state().heldSince = Clock::nowSeconds();
+        // Once the event under way has run, and then what it queued (the keyboard navigation
+        // going on from the control that turned itself off).
+        QMetaObject::invokeMethod(
+            qApp, [] { QMetaObject::invokeMethod(qApp, endHoldingFocus, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -116,7 +151,6 @@ void passOn(QAccessibleEvent* event) {
         return;
     }
     if (event->type() == QAccessible::Focus && state().holdingFocus) {
-        ++state().heldFocusEvents;
         return;
     }
     deliver(event);
@@ -147,8 +181,6 @@ void UIAccessibilityEventFilter::install() {
         // Qt has just moved the focus on from a control that turned itself off (确认提交 as its
         // form empties); told at once, each control it passes through would be heard.
         if (old && now && !old->isEnabled() && old->isVisible()) {
-            state().thrownTo = now;
-            state().turnedOff = old;
             holdFocusEvents();
         }
     });

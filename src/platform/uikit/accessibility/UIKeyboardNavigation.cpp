@@ -225,7 +225,7 @@ UIKeyboardNavigation::UIKeyboardNavigation() {
         UIFocusOrder::noteFocusIn(now);
         // A field that gives up the keyboard, or a button that turns itself off, would leave
         // the keyboard's user with no focus or with it thrown elsewhere: go on from there.
-        if (m_keyboardMode && !m_standing && old && old->isVisible() && (!now || !old->isEnabled())) {
+        if (m_keyboardMode && old && old->isVisible() && (!now || !old->isEnabled())) {
             QMetaObject::invokeMethod(
                 this,
                 [this, left = QPointer<QWidget>(old), taken = QPointer<QWidget>(now)] {
@@ -356,15 +356,6 @@ void UIKeyboardNavigation::focus(const Target& target, Qt::FocusReason reason) {
         announceArrival(target, before);
     }
     updateRing();
-}
-
-void UIKeyboardNavigation::standAt(QWidget* control) {
-    if (QWidget* focused = QApplication::focusWidget()) {
-        m_standing = true;
-        focused->clearFocus();
-        m_standing = false;
-    }
-    m_givenUp = Target{control, -1};
 }
 
 void UIKeyboardNavigation::restore(const Target& target) {

@@ -86,10 +86,6 @@ public:
     // Whether the person's last input was a key (the ring shows), not the pointer.
     [[nodiscard]] bool isKeyboardInUse() const { return m_keyboardMode; }
     void focus(const Target& target);
-    // Puts the person back at a control that turned itself off with the focus (a submit waiting
-    // for its answer), away from wherever Qt passed the focus on to: nothing has the focus, and
-    // the control is what the person was last at.
-    void standAt(QWidget* control);
     // Gives the focus back to where it was (a screen on top has gone), ringed only while the
     // keyboard is in use.
     void restore(const Target& target);
@@ -155,6 +151,4 @@ private:
     // Tells an attempt that ended or replaced the hand-off while it ran.
     int m_awaitedRun = 0;
     bool m_awaitedQueued = false;
-    // While standAt() takes the focus away: no moving on from where it was.
-    bool m_standing = false;
 };
