@@ -3,9 +3,7 @@
 #include "Clock.h"
 #include "Dispatch.h"
 #include "ProgressHUD.h"
-#include "UIActivityIndicatorView.h"
 #include "UIKeyboardNavigation.h"
-#include "UIScrollView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -84,29 +82,6 @@ void deliver(QAccessibleEvent* event);
 
 // Tells of where the focus is once the event that turned a control off has run: nowhere when
 // the screens moved on (a page pushed with the answer took it), else the one place it landed.
-// Work under way that the person waits for: a busy HUD, or a spinner over the screen (a sign-in
-// page's), not one in a list's rows or footer, which come and go as the list loads.
-bool showsWorkUnderWay(const QWidget* window) {
-    const QList<ProgressHUD*> huds = window->findChildren<ProgressHUD*>();
-    if (std::any_of(huds.begin(), huds.end(), [](const ProgressHUD* hud) {
-            return hud->isVisible() && !hud->isFinished() && hud->isBusy();
-        })) {
-        return true;
-    }
-    const QList<UIActivityIndicatorView*> spinners = window->findChildren<UIActivityIndicatorView*>();
-    return std::any_of(spinners.begin(), spinners.end(), [](const UIActivityIndicatorView* spinner) {
-        if (!spinner->isVisible() || !spinner->isAnimating()) {
-            return false;
-        }
-        for (QWidget* up = spinner->parentWidget(); up; up = up->parentWidget()) {
-            if (qobject_cast<UIScrollView*>(up)) {
-                return false;
-            }
-        }
-        return true;
-    });
-}
-
 // How often a hold waits on work under way looks again.
 constexpr double kBusyRecheckSeconds = 0.1;
 // Past this the place is told even while the work goes on.
@@ -117,7 +92,7 @@ void endHoldingFocus() {
     QWidget* focused = QApplication::focusWidget();
     // The answer the control waits for may put the focus elsewhere (the page 确认提交 brings, a
     // new screen after 一键登录): where it is once the work has ended is what the person hears.
-    if (focused && showsWorkUnderWay(focused->window()) &&
+    if (focused && ProgressHUD::showsWorkUnderWay(focused->window()) &&
         Clock::nowSeconds() - filter.heldSince < kLongestHoldSeconds) {
         dispatch::mainAfter(kBusyRecheckSeconds, endHoldingFocus, qApp);
         return;

@@ -66,14 +66,6 @@ PendingReturn& pendingReturn() {
     return pending;
 }
 
-// Work under way that the person waits for (a spinner over the screen).
-bool showsBusyHUD(const QWidget* window) {
-    const QList<ProgressHUD*> huds = window->findChildren<ProgressHUD*>();
-    return std::any_of(huds.begin(), huds.end(), [](const ProgressHUD* hud) {
-        return hud->isVisible() && !hud->isFinished() && hud->isBusy();
-    });
-}
-
 bool inside(const QWidget* view, const QWidget* widget) {
     return view && widget && (view == widget || view->isAncestorOf(widget));
 }
@@ -356,7 +348,7 @@ void UIFocusHandOff::viewWillHide(QWidget* view) {
             pending = {};
             return true;
         }
-        if (UIKeyboardNavigation::shared().isKeyboardInUse() && showsBusyHUD(window)) {
+        if (UIKeyboardNavigation::shared().isKeyboardInUse() && ProgressHUD::showsWorkUnderWay(window)) {
             return false;
         }
         const Target target = std::exchange(pending, {}).target;
