@@ -330,7 +330,12 @@ void UIFocusHandOff::viewDidShow(QWidget* view) {
 }
 
 void UIFocusHandOff::viewWillHide(QWidget* view) {
-    if (!savedForPanels().contains(view)) {
+    // A panel that took the focus when it showed, or one the person went into since (转发成功
+    // shown while nothing had the focus): hidden with the focus, it would have Qt throw the focus
+    // on along its chain (the screen's 返回), and a reader would hear that first.
+    const bool holdsFocus = hasPanelRole(view) && inside(view, QApplication::focusWidget()) &&
+                            UIKeyboardNavigation::shared().isKeyboardInUse();
+    if (!savedForPanels().contains(view) && !holdsFocus) {
         return;
     }
     releaseFocusFrom(view);
