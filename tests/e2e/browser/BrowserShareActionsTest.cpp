@@ -21,10 +21,13 @@
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
 #include "RVScreenRegistry.h"
+#include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "SignedInChat.h"
 #include "TestSupport.h"
+#include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UIWindow.h"
 #include "WQForwardAlertView.h"
@@ -286,4 +289,45 @@ TEST_F(BrowserShareActions, SaveToAlbumKeepsTheOriginalBytesAndExtension) {
     PhotoLibrary::shared().setRoot({});
     qputenv("HOME", savedHome);
     savedConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// 关闭 on 转发成功 by keyboard, after the picture went to a friend, is heard once, on the browser
+// the person comes back to: not first on the forwarding screen's 返回 as it leaves.
+TEST_F(BrowserShareActions, ClosingForwardDoneByKeyboardIsHeardOnceOnTheBrowser) {
+    storeFriend();
+    WQImagePreviewController* page = openPicture(true);
+    ASSERT_NE(page, nullptr);
+    UIViewController* browser = navigation->topViewController();
+    pressInSheet(page, QStringLiteral("发送给\n好友"));
+    ASSERT_TRUE(waitFor([&] {
+        return dynamic_cast<RVForwardMessageController*>(navigation->topViewController()) != nullptr &&
+               !navigation->isTransitioning();
+    }));
+    auto* forward = static_cast<RVForwardMessageController*>(navigation->topViewController());
+    ASSERT_TRUE(
+        waitFor([&] { return forward->listView()->recentTableView()->numberOfRowsInSection(0) > 0; }));
+    forward->listView()->recentTableView()->selectFromUser(IndexPath::forRow(0, 0));
+    QTest::mouseClick(forward->navRightBtn(), Qt::LeftButton);
+    processEvents();
+    ASSERT_NE(forward->forwardAlertViewIfAny(), nullptr);
+    QTest::mouseClick(forward->forwardAlertViewIfAny()->deterBtn(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor(
+        [&] { return forward->successAlertViewIfAny() && forward->successAlertViewIfAny()->isVisible(); }));
+    processEvents();
+    QAbstractButton* close = forward->successAlertViewIfAny()->closeButton();
+    UIKeyboardNavigation::shared().focus({close, -1});
+    ASSERT_TRUE(close->hasFocus());
+
+    AccessibleEvents events;
+    QTest::keyClick(close, Qt::Key_Return);
+    const auto landedOn = [] {
+        return UIAccessibilityAudit::label(
+            UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return navigation->topViewController() == browser && !navigation->isTransitioning() &&
+               QApplication::focusWidget() && browser->view()->isAncestorOf(QApplication::focusWidget());
+    })) << landedOn().toStdString();
+    processEvents();
+    EXPECT_EQ(events.focused(), QStringList{landedOn()}) << events.focused().join(", ").toStdString();
 }

@@ -336,3 +336,127 @@ TEST_P(ForwardKeyboard, CancellingTheQuestionByKeyboardTakesItAway) {
                                      << focusedLabel().toStdString();
     saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-question-cancelled-%1").arg(device()));
 }
+
+// A long walk back with Shift+Tab through the friends of an open group, from 确定 with three
+// ticked, wraps to the list's last row and climbs it: every stop shows whole where the person
+// looks (under no bar or header) and is named, Return at the end presses what has the focus,
+// and a screen reader hears no tick change of a row that nobody ticked.
+TEST_P(ForwardKeyboard, AWalkBackThroughAnOpenGroupLandsOnRowsThatShowAndTellsNoTickNobodyMade) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    RVSelectUsersListView* listView = picker->listView();
+    ASSERT_TRUE(tabTo(QStringLiteral("PageTab '好友'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return listView->friendsLoaded(); }));
+    settle(1);
+    UITableView* friends = listView->friendTableView();
+    const QString group = QStringLiteral("Button '新客户'");
+    ASSERT_TRUE(tabTo(group)) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    settle(0.5);
+    int section = -1;
+    for (int s = 0; s < listView->friendDataList().size(); ++s) {
+        if (listView->friendDataList()[s].groupItem->branchName == QStringLiteral("新客户")) {
+            section = s;
+        }
+    }
+    ASSERT_GE(section, 0);
+    ASSERT_GE(friends->numberOfRowsInSection(section), 30) << "the group holds too few friends to walk";
+    for (int ticked = 0; ticked < 3; ++ticked) {
+        key(Qt::Key_Tab);
+        ASSERT_GE(focusedRow(friends), 0) << focusedLabel().toStdString();
+        key(Qt::Key_Space);
+        settle(0.3);
+    }
+    ASSERT_EQ(picker->selectDataList().size(), 3);
+    // Back up to 确定 past the rows just ticked, which still show.
+    const QString confirm = QStringLiteral("Button '确定(3)'");
+    for (int i = 0; i < 40 && focusedLabel() != confirm; ++i) {
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    }
+    ASSERT_EQ(focusedLabel(), confirm);
+
+    const auto shows = [&](QWidget* widget, const QRect& global) {
+        // Where a person looks: every corner and the middle of it are its own, not a bar's or
+        // a pinned header's laid over it.
+        const QRect inner = global.adjusted(2, 2, -2, -2);
+        for (const QPoint at :
+             {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight(), inner.center()}) {
+            QWidget* hit = window()->childAt(window()->mapFromGlobal(at));
+            if (!hit || !(hit == widget || widget->isAncestorOf(hit))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    AccessibleEvents events;
+    QStringList walked;
+    for (int step = 1; step <= 30; ++step) {
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        settle(0.2);
+        const UIKeyboardNavigation::Target now = UIKeyboardNavigation::shared().current();
+        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(now);
+        walked << focusedLabel();
+        ASSERT_NE(element, nullptr) << "nothing has the focus after " << step
+                                    << " steps: " << walked.join(", ").toStdString();
+        EXPECT_FALSE(element->text(QAccessible::Name).isEmpty()) << "stop " << step << " has no name";
+        EXPECT_TRUE(shows(now.widget, element->rect()))
+            << "stop " << step << " (" << focusedLabel().toStdString() << ") does not show whole";
+    }
+    SCOPED_TRACE(walked.join(", ").toStdString());
+    // Ticks as the walk made none: no row of the list is heard changing its state.
+    EXPECT_EQ(events.count(QAccessible::StateChanged, friends), 0);
+    EXPECT_EQ(events.count(QAccessible::Selection, friends), 0);
+
+    const qsizetype picked = picker->selectDataList().size();
+    const int row = focusedRow(friends);
+    ASSERT_GE(row, 0) << "the walk ended off the rows, on " << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    settle(0.5);
+    EXPECT_NE(picker->selectDataList().size(), picked) << "Return at the end of the walk did nothing";
+    EXPECT_EQ(focusedRow(friends), row);
+    saveScreenshot(window(), QStringLiteral("e2e-forward-keyboard-walk-back-%1").arg(device()));
+}
+
+// Each answer of the questions is heard once, where the person lands: 取消 on 发送到 on the
+// picker's first stop (its picks, and 确定 that counted them, gone), 发送 on 转发成功's 关闭, and
+// 关闭 there on the screen the picker was opened from. Not first on 确定 as the question hides,
+// nor on the picker as it leaves.
+TEST_P(ForwardKeyboard, EachAnswerIsHeardOnceWhereTheFocusLands) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    UINavigationController* stack = messagesStack();
+    UIViewController* below = stack->viewControllers().value(stack->viewControllers().size() - 2);
+    UITableView* recent = picker->listView()->recentTableView();
+    const struct {
+        const char* answer;
+        const char* landing;
+        bool asked;
+    } steps[] = {{"取消", "返回", true}, {"发送", "关闭", true}, {"关闭", "返回", false}};
+    for (const auto& step : steps) {
+        const QString answer = QStringLiteral("Button '%1'").arg(QString::fromUtf8(step.answer));
+        SCOPED_TRACE(step.answer);
+        if (step.asked) {
+            for (int i = 0; i < 40 && focusedRow(recent) != 0; ++i) {
+                key(Qt::Key_Tab);
+            }
+            ASSERT_EQ(focusedRow(recent), 0);
+            key(Qt::Key_Space);
+            settle(0.5);
+            ASSERT_TRUE(tabTo(QStringLiteral("Button '确定(1)'"))) << focusedLabel().toStdString();
+            key(Qt::Key_Return);
+            ASSERT_NE(shownOverTheWindow<WQForwardAlertView>(), nullptr);
+        }
+        ASSERT_TRUE(tabTo(answer)) << focusedLabel().toStdString();
+        AccessibleEvents events;
+        key(Qt::Key_Return);
+        settle(2);
+        EXPECT_TRUE(
+            focusedLabel().startsWith(QStringLiteral("Button '%1").arg(QString::fromUtf8(step.landing))))
+            << focusedLabel().toStdString();
+        EXPECT_EQ(events.focused(), QStringList{focusedLabel()}) << events.focused().join(", ").toStdString();
+    }
+    EXPECT_EQ(stack->topViewController(), below);
+}

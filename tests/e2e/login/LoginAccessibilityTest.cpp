@@ -10,6 +10,7 @@
 #include "KTCodeSplitInputView.h"
 #include "RVCountDownButton.h"
 #include "RVLoginAccountController.h"
+#include "ScreenChecks.h"
 #include "UIAccessibilityAudit.h"
 #include "UIKeyboardNavigation.h"
 #include "UIWindow.h"
@@ -184,4 +185,58 @@ TEST_F(LoginAccessibility, TheOneTapPageIsWalkedTopDownAndItsTermsLinkOpensOnBot
         SetUp();
     }
     DeviceProfile::setCurrent(before);
+}
+
+// What a screen reader is told has the focus now, as "Role 'name'".
+static QString focusedNow() {
+    return UIAccessibilityAudit::label(
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+}
+
+// 获取验证码 by keyboard is heard once, on the code's field it goes on to as the button turns
+// itself off to count down: not first where Qt passed the focus on, nor again once the code's
+// message has been said.
+TEST_F(LoginAccessibility, AskingForACodeByKeyboardIsHeardOnceOnTheCodeField) {
+    VirtualTimeScope time;
+    RVLoginAccountController* screen = openPhoneLogin();
+    ASSERT_NE(screen, nullptr);
+    QApplication::setActiveWindow(delegate->window());
+    UIKeyboardNavigation::shared().focus({screen->phoneField(), -1});
+    QTest::keyClicks(screen->phoneField(), "13800000002");
+    settle();
+    for (int i = 0; i < 10 && QApplication::focusWidget() != screen->countBtn(); ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window(),
+                        Qt::Key_Tab);
+        processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), screen->countBtn());
+    testing_support::AccessibleEvents events;
+    QTest::keyClick(screen->countBtn(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return screen->countBtn()->isCounting(); }));
+    advanceFor(8); // the code's message has come and gone
+    EXPECT_EQ(focusedNow(), QStringLiteral("EditableText '输入短信验证码'"));
+    EXPECT_EQ(events.focused(), QStringList{focusedNow()}) << events.focused().join(", ").toStdString();
+}
+
+// 一键登录 by keyboard is heard once, where the signed-in client puts the focus: not first on
+// the page's other controls as the button turns itself off while the carrier answers.
+TEST_F(LoginAccessibility, OneTapSignInByKeyboardIsHeardOnceWhereItLands) {
+    VirtualTimeScope time;
+    launch();
+    ASSERT_TRUE(advanceUntil([&] { return carrierPage() != nullptr; }));
+    settle();
+    QApplication::setActiveWindow(delegate->window());
+    processEvents();
+    QAbstractButton* tick = carrierPage()->agreementTick();
+    if (!tick->isChecked()) {
+        tick->click();
+    }
+    UIKeyboardNavigation::shared().focus({carrierPage()->loginButton(), -1});
+    testing_support::AccessibleEvents events;
+    QTest::keyClick(carrierPage()->loginButton(), Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return carrierPage() == nullptr && !focusedNow().isEmpty(); }));
+    settle();
+    const QString landed = focusedNow();
+    EXPECT_TRUE(landed.startsWith(QStringLiteral("PageTab"))) << landed.toStdString();
+    EXPECT_EQ(events.focused(), QStringList{landed}) << events.focused().join(", ").toStdString();
 }

@@ -36,6 +36,7 @@
 #include "UIAccessibilityAudit.h"
 #include "UIColorXXKit.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UIViewPlaceholder.h"
@@ -540,3 +541,41 @@ TEST_P(MineOnPhone, MyAccountShowsANewlyBoundAccountAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, MineOnPhone, ::testing::Values("x", "8"));
+
+// 确认提交 by keyboard is heard once, where the person lands: on 提现成功's 返回, not first on
+// 提现's own 返回, to which the button that turned itself off as the form emptied threw the focus.
+TEST_F(MineEndToEnd, ConfirmingAWithdrawalByKeyboardIsHeardOnceOnTheDonePage) {
+    VirtualTimeScope time;
+    openMineTab();
+    QWidget* window = delegate->window();
+    QApplication::setActiveWindow(window);
+    mine()->headerView()->clickWithdrawBtn();
+    auto* bind = top<RVBindAliController>();
+    ASSERT_NE(bind, nullptr);
+    typeCharacters(bind->nameTextField(), "林晓");
+    QTest::keyClicks(bind->accountTextField(), "linxiao@example.com");
+    QTest::mouseClick(bind->commitBtn(), Qt::LeftButton);
+    ASSERT_TRUE(advanceUntil([&] { return navigation()->topViewController() == mine(); }));
+    advanceFor(0.5);
+    ASSERT_TRUE(advanceUntil([&] { return tapShownText(window, QStringLiteral("提现")); }, 3));
+    auto* withdraw = top<RVWithdrawController>();
+    ASSERT_NE(withdraw, nullptr);
+    advanceFor(0.6);
+    UIKeyboardNavigation::shared().focus({withdraw->accountTextField(), -1});
+    QTest::keyClicks(QApplication::focusWidget(), "1");
+    advanceFor(0.5);
+    for (int i = 0; i < 10 && !withdraw->commitBtn()->hasFocus(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        advanceFor(0.3);
+    }
+    ASSERT_TRUE(withdraw->commitBtn()->hasFocus());
+
+    AccessibleEvents events;
+    QTest::keyClick(withdraw->commitBtn(), Qt::Key_Return);
+    ASSERT_NE(top<RVWithdrawDoneController>(), nullptr);
+    advanceFor(1.0);
+    const QString landed = UIAccessibilityAudit::label(
+        UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
+    EXPECT_TRUE(landed.startsWith(QStringLiteral("Button '返回"))) << landed.toStdString();
+    EXPECT_EQ(events.focused(), QStringList{landed}) << events.focused().join(", ").toStdString();
+}

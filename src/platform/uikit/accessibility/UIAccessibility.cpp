@@ -39,6 +39,7 @@ constexpr const char* kReadingOrderProperty = "uiChildrenInReadingOrder";
 constexpr const char* kRowControlProperty = "uiRowControl";
 constexpr const char* kElementsHiddenProperty = "uiAccessibilityElementsHidden";
 constexpr const char* kSelectedProperty = "uiAccessibilitySelected";
+constexpr const char* kFillingProperty = "uiAccessibilityFillingAnotherRow";
 constexpr const char* kNameChangedUnseenProperty = "uiAccessibilityNameChangedUnseen";
 
 // Tells of a name that changed while its view did not show, once the view shows.
@@ -195,7 +196,7 @@ void UIAccessibility::setChildrenInReadingOrder(QWidget* view) {
 void UIAccessibility::setSelected(QWidget* view, bool selected) {
     const bool was = isSelected(view);
     view->setProperty(kSelectedProperty, selected);
-    if (was != selected && view->isVisible()) {
+    if (was != selected && view->isVisible() && !view->property(kFillingProperty).toBool()) {
         QAccessible::State changed;
         changed.selected = true;
         changed.checked = role(view) == QAccessible::CheckBox;
@@ -206,6 +207,10 @@ void UIAccessibility::setSelected(QWidget* view, bool selected) {
         QAccessibleEvent selection(view, QAccessible::Selection);
         QAccessible::updateAccessibility(&selection);
     }
+}
+
+void UIAccessibility::setShowingAnotherRow(QWidget* view, bool filling) {
+    view->setProperty(kFillingProperty, filling ? QVariant(true) : QVariant());
 }
 
 bool UIAccessibility::isSelected(const QWidget* view) {

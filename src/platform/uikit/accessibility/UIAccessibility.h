@@ -39,6 +39,9 @@ public:
     // when that changes while it shows. A list's own selection of a row counts as well.
     static void setSelected(QWidget* view, bool selected);
     [[nodiscard]] static bool isSelected(const QWidget* view);
+    // While a list fills a reused view for another row (or item), what the view shows is that
+    // row as it is, no change of it: its state is set without telling a screen reader.
+    static void setShowingAnotherRow(QWidget* view, bool filling);
     // Whether the view was ever marked either way: it is one of a kind that can be picked.
     [[nodiscard]] static bool isSelectable(const QWidget* view);
 

@@ -1,5 +1,8 @@
 #include "UIAccessibilityEventFilter.h"
 
+#include "Clock.h"
+#include "Dispatch.h"
+#include "ProgressHUD.h"
 #include "UIKeyboardNavigation.h"
 
 #include <QApplication>
@@ -9,6 +12,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -16,6 +20,11 @@ namespace {
 struct FilterState {
     // The widget that gave the focus up to nothing last, while nothing has it since.
     QPointer<QWidget> gaveUp;
+    // A control turned itself off with the focus, and Qt threw the focus on along its chain:
+    // focus events wait until the event under way has run and the work it started that the
+    // person waits for has ended, and only the last place is heard.
+    bool holdingFocus = false;
+    double heldSince = 0;
     QAccessible::UpdateHandler receiver = nullptr;
     QAccessible::UpdateHandler before = nullptr;
 };
@@ -69,10 +78,60 @@ bool isStaleInsideWalker(QAccessibleEvent* event) {
     return current && QAccessible::uniqueId(current) != QAccessible::uniqueId(element);
 }
 
+void deliver(QAccessibleEvent* event);
+
+// Tells of where the focus is once the event that turned a control off has run: nowhere when
+// the screens moved on (a page pushed with the answer took it), else the one place it landed.
+// How often a hold waits on work under way looks again.
+constexpr double kBusyRecheckSeconds = 0.1;
+// Past this the place is told even while the work goes on.
+constexpr double kLongestHoldSeconds = 10;
+
+void endHoldingFocus() {
+    FilterState& filter = state();
+    QWidget* focused = QApplication::focusWidget();
+    // The answer the control waits for may put the focus elsewhere (the page 确认提交 brings, a
+    // new screen after 一键登录): where it is once the work has ended is what the person hears.
+    if (focused && ProgressHUD::showsWorkUnderWay(focused->window()) &&
+        Clock::nowSeconds() - filter.heldSince < kLongestHoldSeconds) {
+        dispatch::mainAfter(kBusyRecheckSeconds, endHoldingFocus, qApp);
+        return;
+    }
+    filter.holdingFocus = false;
+    if (!focused || !focused->isVisible()) {
+        return;
+    }
+    const UIKeyboardNavigation::Target now = UIKeyboardNavigation::shared().current();
+    if (QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(now)) {
+        QAccessibleEvent event(element, QAccessible::Focus);
+        if (!isStaleInsideWalker(&event)) {
+            deliver(&event);
+        }
+    }
+}
+
+void holdFocusEvents() {
+    if (!std::exchange(state().holdingFocus, true)) {
+        state().heldSince = Clock::nowSeconds();
+        // Once the event under way has run, and then what it queued (the keyboard navigation
+        // going on from the control that turned itself off).
+        QMetaObject::invokeMethod(
+            qApp, [] { QMetaObject::invokeMethod(qApp, endHoldingFocus, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
+    }
+}
+
 void passOn(QAccessibleEvent* event) {
     if (isEchoOfFocusGivenUp(event) || isStaleInsideWalker(event)) {
         return;
     }
+    if (event->type() == QAccessible::Focus && state().holdingFocus) {
+        return;
+    }
+    deliver(event);
+}
+
+void deliver(QAccessibleEvent* event) {
     const FilterState& filter = state();
     if (filter.receiver) {
         filter.receiver(event);
@@ -92,8 +151,14 @@ void UIAccessibilityEventFilter::install() {
     if (std::exchange(installed, true)) {
         return;
     }
-    QObject::connect(qApp, &QApplication::focusChanged, qApp,
-                     [](QWidget* old, QWidget* now) { state().gaveUp = now ? nullptr : old; });
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* old, QWidget* now) {
+        state().gaveUp = now ? nullptr : old;
+        // Qt has just moved the focus on from a control that turned itself off (确认提交 as its
+        // form empties); told at once, each control it passes through would be heard.
+        if (old && now && !old->isEnabled() && old->isVisible()) {
+            holdFocusEvents();
+        }
+    });
     state().before = QAccessible::installUpdateHandler(passOn);
 }
 

@@ -1,11 +1,13 @@
 #include "UIFocusHandOff.h"
 
+#include "ProgressHUD.h"
 #include "SoftKeyboard.h"
 #include "UIAccessibility.h"
 #include "UIAccessibleCell.h"
 #include "UIAlertController.h"
 #include "UICollectionView.h"
 #include "UICollectionViewCell.h"
+#include "UIFocusOrder.h"
 #include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +53,17 @@ QHash<const UIViewController*, Saved>& savedFocus() {
 QHash<const QWidget*, Target>& savedForPanels() {
     static QHash<const QWidget*, Target> table;
     return table;
+}
+
+// Where the focus goes back to once a panel that hid has had its answer run.
+struct PendingReturn {
+    Target target;
+    QPointer<QWidget> window;
+};
+
+PendingReturn& pendingReturn() {
+    static PendingReturn pending;
+    return pending;
 }
 
 bool inside(const QWidget* view, const QWidget* widget) {
@@ -166,6 +180,11 @@ void UIFocusHandOff::screenWillCover(UIViewController* arriving, QWidget* covere
     Saved saved;
     if (focused && inside(covered, focused) && (dialog || !SoftKeyboard::isTextInput(focused))) {
         saved = remember(navigation.current());
+    } else if (!focused && pendingReturn().target.isValid() &&
+               inside(covered, pendingReturn().target.widget)) {
+        // A panel's answer opened the screen: going back from it goes where the panel would
+        // have given the focus back.
+        saved = remember(std::exchange(pendingReturn(), {}).target);
     } else if (!focused) {
         // Nothing has the focus: the press that opened the screen ended it (a field's editing,
         // a button's own focus), or the answer the screen waited for came later.
@@ -311,17 +330,48 @@ void UIFocusHandOff::viewDidShow(QWidget* view) {
 }
 
 void UIFocusHandOff::viewWillHide(QWidget* view) {
-    if (!savedForPanels().contains(view)) {
+    // A panel that took the focus when it showed, or one the person went into since (转发成功
+    // shown while nothing had the focus): hidden with the focus, it would have Qt throw the focus
+    // on along its chain (the screen's 返回), and a reader would hear that first.
+    const bool holdsFocus = hasPanelRole(view) && inside(view, QApplication::focusWidget()) &&
+                            UIKeyboardNavigation::shared().isKeyboardInUse();
+    if (!savedForPanels().contains(view) && !holdsFocus) {
         return;
     }
     releaseFocusFrom(view);
-    QWidget* window = view->window();
-    panelDidHide(view);
-    // What had the focus went with its answer (确定 with the picks it counted): the person at
-    // the keyboard goes on from the screen's first stop rather than from nowhere.
-    if (window && window->isVisible()) {
-        focusFirstStop(window);
-    }
+    auto* window = view->window();
+    const Target had = savedForPanels().take(view);
+    pendingReturn() = {had, window};
+    // The focus goes back once the answer has run, and only where the person lands: not to a
+    // control the answer takes away (确定 with the picks it counted) or covers (the next
+    // question, a page it pushes), nor while the screens move or the work it started shows
+    // busy. A reader would hear each place the focus passed through.
+    UIKeyboardNavigation::shared().awaitFocus(nullptr, [] {
+        PendingReturn& pending = pendingReturn();
+        QWidget* window = pending.window;
+        if (!pending.window || !window->isVisible() || QApplication::focusWidget()) {
+            pending = {};
+            return true;
+        }
+        if (UIKeyboardNavigation::shared().isKeyboardInUse() && ProgressHUD::showsWorkUnderWay(window)) {
+            return false;
+        }
+        const Target target = std::exchange(pending, {}).target;
+        if (UIKeyboardNavigation::screensMove(window)) {
+            return true;
+        }
+        QWidget* scope = UIKeyboardNavigation::focusScope(window);
+        if (target.isValid() && target.widget->isVisible() && target.widget->isEnabled() &&
+            inside(scope, target.widget)) {
+            UIKeyboardNavigation::shared().restore(target);
+        } else if (UIViewController* top = UIFocusOrder::presentedOnTop(window);
+                   scope == window || (top && scope == top->view())) {
+            // What had the focus went with the answer: the person at the keyboard goes on from
+            // the screen's first stop rather than from nowhere.
+            focusFirstStop(window);
+        }
+        return true;
+    });
 }
 
 bool UIFocusHandOff::isDialog(UIViewController* controller) {

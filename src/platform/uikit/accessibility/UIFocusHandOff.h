@@ -49,8 +49,10 @@ public:
     // Every view given a dialog's or an alert's role that shows over a window by itself (not
     // as a presented screen's, which come and go as screens do) is such a panel without asking:
     // the keyboard navigation calls these for each view that shows and hides. A panel that
-    // hides gives the focus back at once, before whatever its answer opens (a page pushed from
-    // it takes the focus from there, and gives it back there).
+    // hides gives the focus back once its answer has run (and the work it started that the
+    // person waits for), only where the person lands: not to a control the answer took away,
+    // nor while screens move or another panel has come; a page its answer pushes gives the
+    // focus back, when it goes, where the panel would have.
     static void viewDidShow(QWidget* view);
     static void viewWillHide(QWidget* view);
     // An alert or sheet, or a screen whose view a screen reader meets as a dialog or an alert.

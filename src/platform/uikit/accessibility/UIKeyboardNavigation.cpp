@@ -13,6 +13,7 @@
 #include "UINavigationController.h"
 #include "UIScrollView.h"
 #include "UITabBarController.h"
+#include "UITableTabOrder.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
 #include "UIView.h"
@@ -280,6 +281,12 @@ bool UIKeyboardNavigation::isEditedThroughItsField(QAccessibleInterface* element
     return UIFocusOrder::isEditedThroughItsField(element);
 }
 
+bool UIKeyboardNavigation::screensMove(QWidget* window) {
+    auto* ui = qobject_cast<UIWindow*>(window);
+    UIViewController* top = ui ? ui->topPresentedViewController() : nullptr;
+    return navigationMoves(window) || (top && (top->isBeingPresented() || top->isBeingDismissed()));
+}
+
 QAccessibleInterface* UIKeyboardNavigation::accessibleOf(const Target& target) {
     if (!target.widget) {
         return nullptr;
@@ -517,6 +524,10 @@ void UIKeyboardNavigation::moveInOrder(QWidget* window, bool forward) {
         return;
     }
     const Target now = current();
+    if (const std::optional<Target> step = UITableTabOrder::step(window, now, forward)) {
+        focus(*step, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
     const auto indexOfNow = [&now](const QList<Target>& targets) {
         qsizetype found = targets.indexOf(now);
         if (found < 0 && now.widget) {

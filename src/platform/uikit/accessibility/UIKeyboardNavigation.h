@@ -71,6 +71,9 @@ public:
     // A form's row that holds a field to type in: the field is its stop, not the row itself (a
     // tap on such a row only starts the typing).
     [[nodiscard]] static bool isEditedThroughItsField(QAccessibleInterface* element);
+    // Whether screens of the window are on their way: a navigation stack on screen pushing or
+    // popping, or a screen being presented or dismissed over it.
+    [[nodiscard]] static bool screensMove(QWidget* window);
 
     [[nodiscard]] Target current() const;
     // What gave the focus up to nothing while the event being handled ran (a field whose editing

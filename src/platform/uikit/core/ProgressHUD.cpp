@@ -7,6 +7,7 @@
 #include "UIActivityIndicatorView.h"
 #include "UIKeyboard.h"
 #include "UIKeyboardNavigation.h"
+#include "UIScrollView.h"
 #include "UIView.h"
 
 #include <QAccessible>
@@ -73,6 +74,27 @@ bool ProgressHUD::hideHUDForView(const QWidget* host, bool animated) {
     }
     hud->hideAnimated(animated);
     return true;
+}
+
+bool ProgressHUD::showsWorkUnderWay(const QWidget* window) {
+    const QList<ProgressHUD*> huds = window->findChildren<ProgressHUD*>();
+    if (std::any_of(huds.begin(), huds.end(), [](const ProgressHUD* hud) {
+            return hud->isVisible() && !hud->isFinished() && hud->isBusy();
+        })) {
+        return true;
+    }
+    const QList<UIActivityIndicatorView*> spinners = window->findChildren<UIActivityIndicatorView*>();
+    return std::any_of(spinners.begin(), spinners.end(), [](const UIActivityIndicatorView* spinner) {
+        if (!spinner->isVisible() || !spinner->isAnimating()) {
+            return false;
+        }
+        for (QWidget* up = spinner->parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<UIScrollView*>(up)) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 ProgressHUD::ProgressHUD(QWidget* host) : QWidget(host) {

@@ -30,6 +30,10 @@ public:
     [[nodiscard]] static ProgressHUD* HUDForView(const QWidget* host);
     // Hides the host's HUD; false when there is none.
     static bool hideHUDForView(const QWidget* host, bool animated);
+    // Whether the window shows work under way that the person waits for: a busy HUD, or a
+    // spinner over a page (a sign-in page's), not one in a list's rows or footer, which come and
+    // go as the list loads.
+    [[nodiscard]] static bool showsWorkUnderWay(const QWidget* window);
 
     explicit ProgressHUD(QWidget* host);
     ~ProgressHUD() override;

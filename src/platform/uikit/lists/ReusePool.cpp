@@ -10,7 +10,10 @@ void ReusePool::registerFactory(const QString& identifier, Factory factory) {
     m_factories.insert(identifier, std::move(factory));
 }
 
-QWidget* ReusePool::take(const QString& identifier, const QString& key) {
+QWidget* ReusePool::take(const QString& identifier, const QString& key, bool* showedKey) {
+    if (showedKey) {
+        *showedKey = false;
+    }
     auto it = m_waiting.find(identifier);
     if (it != m_waiting.end()) {
         std::vector<Waiting>& list = *it;
@@ -26,6 +29,9 @@ QWidget* ReusePool::take(const QString& identifier, const QString& key) {
             found = free == list.rend() ? list.end() : std::next(free).base();
         }
         if (found != list.end()) {
+            if (showedKey) {
+                *showedKey = !key.isEmpty() && found->key == key;
+            }
             QWidget* taken = found->widget;
             list.erase(found);
             if (taken == m_kept) {

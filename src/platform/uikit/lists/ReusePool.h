@@ -26,8 +26,9 @@ public:
     // key until hideWaiting().
     void setWantedKeys(std::set<QString> keys) { m_wanted = std::move(keys); }
     // The waiting widget that showed the key, else one that showed nothing wanted (and does not
-    // hold the focus), else a new one from the factory, else nullptr.
-    QWidget* take(const QString& identifier, const QString& key = {});
+    // hold the focus), else a new one from the factory, else nullptr. `showedKey` tells whether
+    // the widget is the one that showed the key (what it shows next is then no new content).
+    QWidget* take(const QString& identifier, const QString& key = {}, bool* showedKey = nullptr);
     // The widget stays as it is until hideWaiting(), so one taken back in the same layout
     // pass never flickers through hidden. One that holds the focus goes to no other key until
     // hideWaiting(); true when it holds it.

@@ -1,6 +1,7 @@
 #include "UICollectionView.h"
 
 #include "Log.h"
+#include "UIAccessibility.h"
 #include "UICollectionViewDataSource.h"
 #include "UICollectionViewDelegate.h"
 #include "UICollectionViewFlowLayout.h"
@@ -64,9 +65,13 @@ UICollectionViewCell* UICollectionView::dequeueReusableCellWithReuseIdentifier(c
                                                                                const IndexPath& indexPath) {
     Q_UNUSED(indexPath);
     // An item gets back the view that showed it, so the focus stays on that item.
-    auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier, m_makingKey));
+    bool showedItem = false;
+    auto* cell = static_cast<UICollectionViewCell*>(m_cellPool.take(identifier, m_makingKey, &showedItem));
     if (cell) {
         cell->prepareForReuse();
+        if (!showedItem && !m_makingKey.isEmpty()) {
+            UIAccessibility::setShowingAnotherRow(cell, true);
+        }
         return cell;
     }
     logError(QStringLiteral("collection: no cell class registered for \"%1\"").arg(identifier));
@@ -242,6 +247,9 @@ void UICollectionView::layoutSubviews() {
                 const QString making = std::exchange(m_makingKey, key);
                 cell = m_dataSource->cellForItemAtIndexPath(this, a.indexPath);
                 m_makingKey = making;
+                if (cell) {
+                    UIAccessibility::setShowingAnotherRow(cell, false);
+                }
                 if (!cell) {
                     logError(
                         QStringLiteral("collection: the data source gave no cell for item %1 of section %2")

@@ -4,6 +4,7 @@
 #include "TableRowAnimator.h"
 #include "TableSectionViews.h"
 #include "TableSwipeController.h"
+#include "UIAccessibility.h"
 #include "UIKeyboardNavigation.h"
 #include "UITableViewCell.h"
 #include "UITableViewDataSource.h"
@@ -68,9 +69,13 @@ void UITableView::registerClass(const QString& identifier, CellFactory factory) 
 
 UITableViewCell* UITableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
     // A row gets back the view that showed it, so the focus stays on that row.
-    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKey));
+    bool showedRow = false;
+    auto* cell = static_cast<UITableViewCell*>(m_cellPool.take(identifier, m_makingKey, &showedRow));
     if (cell) {
         cell->prepareForReuse();
+        if (!showedRow && !m_makingKey.isEmpty()) {
+            UIAccessibility::setShowingAnotherRow(cell, true);
+        }
     }
     return cell;
 }
@@ -320,16 +325,9 @@ void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableView
     case UITableViewScrollPosition::Bottom:
         y = row.bottom() - visibleHeight - contentInset().top;
         break;
-    case UITableViewScrollPosition::None: {
-        const double top = contentOffset().y() + contentInset().top + header;
-        const double bottom = contentOffset().y() + contentInset().top + visibleHeight;
-        if (row.top() < top) {
-            y = row.top() - header - contentInset().top;
-        } else if (row.bottom() > bottom) {
-            y = row.bottom() - visibleHeight - contentInset().top;
-        }
+    case UITableViewScrollPosition::None:
+        y = contentOffsetShowingRow(indexPath);
         break;
-    }
     }
     const QPointF min = minimumContentOffset();
     const QPointF max = maximumContentOffset();
@@ -339,6 +337,24 @@ void UITableView::scrollToRowAtIndexPath(const IndexPath& indexPath, UITableView
     if (!animated && m_geometry.rowTop(indexPath) != before) {
         scrollToRowAtIndexPath(indexPath, position, false);
     }
+}
+
+double UITableView::contentOffsetShowingRow(const IndexPath& indexPath) const {
+    if (!m_geometry.contains(indexPath)) {
+        return contentOffset().y();
+    }
+    const QRectF row = rectForRowAtIndexPath(indexPath);
+    const double header = m_style == UITableViewStyle::Plain ? m_geometry.headerHeight(indexPath.section) : 0;
+    const double visibleHeight = height() - contentInset().vertical();
+    const double top = contentOffset().y() + contentInset().top + header;
+    const double bottom = contentOffset().y() + contentInset().top + visibleHeight;
+    double y = contentOffset().y();
+    if (row.top() < top) {
+        y = row.top() - header - contentInset().top;
+    } else if (row.bottom() > bottom) {
+        y = row.bottom() - visibleHeight - contentInset().top;
+    }
+    return std::clamp(y, minimumContentOffset().y(), maximumContentOffset().y());
 }
 
 QRect UITableView::pixelRect(const QRectF& rect) const {
@@ -537,6 +553,9 @@ UITableViewCell* UITableView::makeCell(const IndexPath& path, const QString& key
     const QString making = std::exchange(m_makingKey, key);
     UITableViewCell* cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, path) : nullptr;
     m_makingKey = making;
+    if (cell) {
+        UIAccessibility::setShowingAnotherRow(cell, false);
+    }
     if (!cell) {
         logError(QStringLiteral("table: the data source gave no row for row %1 of section %2")
                      .arg(path.row)

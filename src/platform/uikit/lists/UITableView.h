@@ -112,6 +112,9 @@ public:
 
     void scrollToRowAtIndexPath(const IndexPath& indexPath, UITableViewScrollPosition position,
                                 bool animated);
+    // Where the list shows the row whole, below the header a plain list pins over it, moved as
+    // little as it can be (where scrolling to the row with position None takes it).
+    [[nodiscard]] double contentOffsetShowingRow(const IndexPath& indexPath) const;
 
     // Structural changes; between beginUpdates and endUpdates they form one batch.
     void beginUpdates();
