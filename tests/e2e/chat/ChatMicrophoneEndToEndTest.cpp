@@ -117,10 +117,12 @@ TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicropho
 
     const QPoint centre = button->rect().center();
     QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.3);
+    // The input is opened on a worker: the answer comes when it has found no sound server.
+    ASSERT_TRUE(advanceUntil([this] {
+        const ProgressHUD* shown = ProgressHUD::HUDForView(window());
+        return shown && shown->isVisible();
+    }));
     const ProgressHUD* hud = ProgressHUD::HUDForView(window());
-    ASSERT_NE(hud, nullptr);
-    EXPECT_TRUE(hud->isVisible());
     const QString shownText =
         hud->label()->text().isEmpty() ? hud->detailsLabel()->text() : hud->label()->text();
     EXPECT_TRUE(shownText.contains(LiveMicrophone::kNoInputText)) << shownText.toStdString();

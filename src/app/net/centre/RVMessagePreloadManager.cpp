@@ -503,29 +503,28 @@ void RVMessagePreloadManager::finish(quint64 run) {
 }
 
 void RVMessagePreloadManager::retryRequestSysn(quint64 run) {
-    m_isSyncChatlist = false;
-    m_isParserSyncData = false;
-    dispatch::mainAsync([this, run] {
-        if (!isCurrent(run) || RVSignedInUser::uid() == 0) {
-            return;
-        }
-        dispatch::mainAfter(
-            getSyncRandomTime(), [this] { syncChatlist(); }, this);
+    retryAfter(run, [this] {
+        const double delay = getSyncRandomTime();
         ++m_syncRandomTime;
+        return delay;
     });
 }
 
 void RVMessagePreloadManager::retryUnstoredPage(quint64 run) {
+    // A store that refuses a page (a full disk) refuses it again at once: the run waits as one
+    // that did not reach its end does, longer each time.
+    retryAfter(run, [this] { return unfinishedRunDelay(m_unfinishedRuns++); });
+}
+
+void RVMessagePreloadManager::retryAfter(quint64 run, std::function<double()> nextDelay) {
     m_isSyncChatlist = false;
     m_isParserSyncData = false;
-    dispatch::mainAsync([this, run] {
+    dispatch::mainAsync([this, run, nextDelay = std::move(nextDelay)] {
         if (!isCurrent(run) || RVSignedInUser::uid() == 0) {
             return;
         }
-        // A store that refuses a page (a full disk) refuses it again at once: the run waits as
-        // one that did not reach its end does, longer each time.
         dispatch::mainAfter(
-            unfinishedRunDelay(m_unfinishedRuns++), [this] { syncChatlist(); }, this);
+            nextDelay(), [this] { syncChatlist(); }, this);
     });
 }
 

@@ -92,6 +92,8 @@ private:
     void retryRequestSysn(quint64 run);
     // Starts the run again after a page the store refused, after unfinishedRunDelay().
     void retryUnstoredPage(quint64 run);
+    // Starts the run again after the delay nextDelay() gives, unless the run or the user changed.
+    void retryAfter(quint64 run, std::function<double()> nextDelay);
     // Ends the active run where it stands: its replies are ignored, its retries cancelled.
     void dropRun();
     // The user's store was found damaged and replaced by an empty one: forget every sync point

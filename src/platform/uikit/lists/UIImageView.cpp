@@ -87,14 +87,7 @@ void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Pr
     // a picture that is on its way keeps its download.
     const quint64 previous = std::exchange(m_loadToken, 0);
     m_url = url;
-    const QImage cached = loader.imageFromMemoryCache(url);
-    if (!cached.isNull()) {
-        loader.cancel(previous);
-        // A cached picture shows at once, so a reused row never flashes its placeholder.
-        setImage(cached);
-        if (completion) {
-            dispatch::mainAsync([completion, cached, url] { completion(cached, {}, url); }, this);
-        }
+    if (showCached(loader.imageFromMemoryCache(url), previous, completion)) {
         return;
     }
     setImage(placeholder);
@@ -114,18 +107,25 @@ void UIImageView::setImageWithURL(const QUrl& url, const QImage& placeholder, Pr
     loader.cancel(previous);
 }
 
+bool UIImageView::showCached(const QImage& cached, quint64 previous, const Completion& completion) {
+    if (cached.isNull()) {
+        return false;
+    }
+    ImageLoader::shared().cancel(previous);
+    // A cached picture shows at once, so a reused row never flashes its placeholder.
+    setImage(cached);
+    if (completion) {
+        dispatch::mainAsync([completion, cached, url = m_url] { completion(cached, {}, url); }, this);
+    }
+    return true;
+}
+
 void UIImageView::setImageWithFile(const QString& path, const QImage& placeholder, Completion completion) {
     ImageLoader& loader = ImageLoader::shared();
     const quint64 previous = std::exchange(m_loadToken, 0);
     const QUrl url = QUrl::fromLocalFile(path);
     m_url = url;
-    const QImage cached = loader.fileImageFromMemoryCache(path);
-    if (!cached.isNull()) {
-        loader.cancel(previous);
-        setImage(cached);
-        if (completion) {
-            dispatch::mainAsync([completion, cached, url] { completion(cached, {}, url); }, this);
-        }
+    if (showCached(loader.fileImageFromMemoryCache(path), previous, completion)) {
         return;
     }
     setImage(placeholder);

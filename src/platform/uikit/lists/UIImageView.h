@@ -51,6 +51,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Shows a picture the memory cache had, ending the load asked before; false when it had none.
+    bool showCached(const QImage& cached, quint64 previous, const Completion& completion);
+
     QImage m_image;
     QImage m_highlightedImage;
     bool m_highlighted = false;
