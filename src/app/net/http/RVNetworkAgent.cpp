@@ -23,6 +23,12 @@
 
 namespace {
 
+// Addresses come from servers and messages: the layer speaks http(s) only, never reading a local
+// file or another scheme's resource on an address's say-so.
+bool isWebAddress(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
 QByteArray httpMethodName(RVRequestMethod type) {
     switch (type) {
     case RVRequestMethod::Get:
@@ -157,7 +163,7 @@ std::optional<RVNetworkError> RVNetworkAgent::sessionTaskForRequest(const RVBase
         return RVNetworkError{RVNetworkErrorDomainRequest, -1000, QStringLiteral("请求地址为空")};
     }
     const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.scheme().isEmpty()) {
+    if (!isWebAddress(parsed)) {
         return RVNetworkError{RVNetworkErrorDomainRequest, -1000, QStringLiteral("请求地址无效")};
     }
     const std::optional<QVariantMap> arguments = buildRequestArgument(request);
@@ -244,7 +250,7 @@ void RVNetworkAgent::addRequest(const RVBaseRequest::Ptr& request) {
         spec.request = networkRequest;
         spec.method = custom->httpMethod;
         spec.body = custom->httpBody;
-        if (!custom->url.isValid() || custom->url.scheme().isEmpty()) {
+        if (!isWebAddress(custom->url)) {
             error = RVNetworkError{RVNetworkErrorDomainRequest, -1000, QStringLiteral("请求地址无效")};
         }
     } else {

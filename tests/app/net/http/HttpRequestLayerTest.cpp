@@ -318,6 +318,24 @@ TEST_F(HttpRequestLayerTest, TransportFailuresAndEmptyUrlsFail) {
     EXPECT_EQ(empty->taskIdentifier(), 0u);
 }
 
+// An address of another scheme is refused before anything is read, a download's too.
+TEST_F(HttpRequestLayerTest, OnlyWebAddressesAreRequested) {
+    for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/file.bin", "data:text/plain,secret",
+                                "qrc:/images/logo.png"}) {
+        SCOPED_TRACE(address);
+        const QString target = home.path() + QStringLiteral("/landed.bin");
+        auto request = RVBaseRequest::create();
+        request->setMethodName(QString::fromLatin1(address));
+        request->setResumableDownloadPath(target);
+        auto outcome = startRecording(request);
+        ASSERT_TRUE(waitFor([&] { return outcome->done; }));
+        EXPECT_FALSE(outcome->succeeded);
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->domain, RVNetworkErrorDomainRequest);
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
 TEST_F(HttpRequestLayerTest, ASilentServerTimesOut) {
     server.on(QStringLiteral("/silent"), [](const auto&) {
         return HttpTestServer::Reply{200, {}, "0123456789", 2};
