@@ -2,7 +2,6 @@
 
 #include "ConfigApi.h"
 #include "RVAppTypeCodes.h"
-#include "RVKeyChain.h"
 #include "RVLoginHelper.h"
 
 #include <atomic>
@@ -19,7 +18,6 @@ void RVUdpConfig::configApp(unsigned int appType, unsigned int environmentType) 
     }
     ConfigApi::setEnv(environmentType == 1 ? QStringLiteral("release") : QStringLiteral("test"));
     ConfigApi::setUserAgent(RVLoginHelper::resetReqUseragentWithUid(0, QString()));
-    ConfigApi::setDeviceId(RVKeyChain::gen_uuid());
 }
 
 unsigned int RVUdpConfig::currentApp() {

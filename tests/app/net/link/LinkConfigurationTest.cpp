@@ -35,8 +35,6 @@ TEST(LinkConfiguration, AppTypeNineConfiguresTheLinkAnonymously) {
     EXPECT_EQ(values.project, QStringLiteral("RV_TAMRINO"));
     EXPECT_EQ(values.env, QStringLiteral("test"));
     EXPECT_EQ(values.userAgent, requestUserAgent("tamrino", "34", "", ""));
-    // The hello names this installation, as its login does.
-    EXPECT_EQ(values.deviceId, RVKeyChain::gen_uuid());
     RVUdpConfig::configApp(9, 1);
     EXPECT_EQ(ConfigApi::values().env, QStringLiteral("release"));
 }
