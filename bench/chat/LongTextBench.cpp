@@ -41,7 +41,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -289,25 +288,13 @@ struct FirstOpen {
 // Runs this program as a child that opens its first chat on the shape; nothing when it reported
 // nothing.
 std::optional<FirstOpen> firstOpenInAChild(size_t index) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kFirstOpenArgument) + QString::number(index)});
-    if (!child.waitForFinished(180'000)) {
-        child.kill();
-        child.waitForFinished();
+    const auto words = reportOfAFreshProcess(
+        {QString::fromLatin1(kFirstOpenArgument) + QString::number(index)}, 180'000,
+        [](const auto& w) { return w.size() == 5 && w[0] == "first" && w[1] == "open"; });
+    if (!words) {
         return std::nullopt;
     }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() == 5 && words[0] == "first" && words[1] == "open") {
-            return FirstOpen{words[2].toDouble(), words[3].toDouble(), words[4].toDouble()};
-        }
-    }
-    return std::nullopt;
+    return FirstOpen{(*words)[2].toDouble(), (*words)[3].toDouble(), (*words)[4].toDouble()};
 }
 
 void BM_LongTextLayout(benchmark::State& state) {

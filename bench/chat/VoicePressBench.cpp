@@ -25,7 +25,6 @@
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,25 +125,14 @@ int pressesInThisProcess() {
 }
 
 std::optional<std::pair<Press, Press>> pressesInAChild() {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument)});
-    if (!child.waitForFinished(120'000)) {
-        child.kill();
-        child.waitForFinished();
+    const auto words =
+        reportOfAFreshProcess({QString::fromLatin1(kChildArgument)}, 120'000,
+                              [](const auto& w) { return w.size() == 5 && w[0] == "presses"; });
+    if (!words) {
         return std::nullopt;
     }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() == 5 && words[0] == "presses") {
-            return std::pair{Press{words[1].toDouble(), words[2].toDouble()},
-                             Press{words[3].toDouble(), words[4].toDouble()}};
-        }
-    }
-    return std::nullopt;
+    const QList<QByteArray>& w = *words;
+    return std::pair{Press{w[1].toDouble(), w[2].toDouble()}, Press{w[3].toDouble(), w[4].toDouble()}};
 }
 
 std::vector<Press> g_first;

@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 // The longest wait between two turns of the window's event loop while this lives.
 class EventLoopGaps {
@@ -58,4 +60,30 @@ inline bool runUntil(const std::function<bool()>& done, int timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Runs this program again with the arguments, in a fresh process that dies with the wait, and gives
+// the words of the first line of its report that `isReport` accepts; nothing when the child failed,
+// outlived `timeoutMs` or reported nothing.
+inline std::optional<QList<QByteArray>>
+reportOfAFreshProcess(const QStringList& arguments, int timeoutMs,
+                      const std::function<bool(const QList<QByteArray>&)>& isReport) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (isReport(words)) {
+            return words;
+        }
+    }
+    return std::nullopt;
 }
