@@ -44,9 +44,11 @@ protected:
         m_home.reset();
     }
 
+    static QJsonObject pushBody(const QString& guid, const QString& text) {
+        return {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}, {"guid", guid}};
+    }
     void push(const QString& guid, const QString& text) {
-        m_server.post(QStringLiteral("push"),
-                      {{"uid", kUid}, {"from", kService}, {"type", 0}, {"content", text}, {"guid", guid}});
+        m_server.post(QStringLiteral("push"), pushBody(guid, text));
     }
     // Advances virtual time in steps until the condition holds (the sync's retries run on it).
     static bool advanceUntil(const std::function<bool()>& condition, double limitSeconds = 120) {
@@ -148,9 +150,11 @@ TEST_F(FullDisk, TheSyncWaitsLongerEachTimeAndHeldPushesStayBounded) {
 
     constexpr int kCount = int(RVMessageParserManager::kMaxHeldTexts) + 20;
     const int pushedBefore = m_shell.pushes;
+    QList<QJsonObject> pushes;
     for (int i = 2; i <= kCount; ++i) {
-        push(QStringLiteral("full-%1").arg(i), QStringLiteral("磁盘满时 %1").arg(i));
+        pushes << pushBody(QStringLiteral("full-%1").arg(i), QStringLiteral("磁盘满时 %1").arg(i));
     }
+    m_server.postAll(QStringLiteral("push"), pushes);
     ASSERT_TRUE(waitFor([&] { return m_shell.pushes >= pushedBefore + kCount - 1; }));
     EXPECT_LE(RVMessageParserManager::shared().heldTextCount(), RVMessageParserManager::kMaxHeldTexts);
 

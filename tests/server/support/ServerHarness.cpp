@@ -71,6 +71,22 @@ QJsonObject ServerHarness::post(const QString& controlPath, const QJsonObject& b
         .json();
 }
 
+QList<QJsonObject> ServerHarness::postAll(const QString& controlPath, const QList<QJsonObject>& bodies) {
+    QNetworkRequest request(QUrl(baseUrl().toString() + QStringLiteral("/control/") + controlPath));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QList<QNetworkReply*> replies;
+    for (const QJsonObject& body : bodies) {
+        replies << m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    QList<QJsonObject> answers;
+    for (QNetworkReply* reply : replies) {
+        waitFor([reply] { return reply->isFinished(); });
+        answers << QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+    }
+    return answers;
+}
+
 QJsonObject ServerHarness::get(const QString& controlPathAndQuery) {
     return http("GET", QStringLiteral("/control/") + controlPathAndQuery).json();
 }

@@ -41,6 +41,9 @@ public:
 
     // POST /control/<path> with a JSON body; the answer's JSON.
     QJsonObject post(const QString& controlPath, const QJsonObject& body = {});
+    // The same for many bodies sent at once, so a long series does not wait out each round trip
+    // in turn; the answers in the bodies' order.
+    QList<QJsonObject> postAll(const QString& controlPath, const QList<QJsonObject>& bodies);
     QJsonObject get(const QString& controlPathAndQuery);
     QString issueSession(qint64 uid);
 
