@@ -179,12 +179,17 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     EXPECT_EQ(screen->messageArray().size(), before) << "nothing is sent";
     EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
 
-    // The panel takes the next press again, and says there is no microphone now.
+    // The panel takes the next press again, and says there is no microphone now. The input is
+    // looked for on a worker: the answer comes when the worker has found no sound server.
     QTest::mousePress(button, Qt::LeftButton, {}, centre);
     settle(0.3);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
-    settle(1.0);
-    EXPECT_EQ(panel->voiceRecorder()->recorderStatus(), RVVoiceRecorder::Status::Idle);
+    ASSERT_TRUE(advanceUntil([&] {
+        hud = ProgressHUD::HUDForView(window());
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+               panel->takesTouches() && hud && hud->isVisible() &&
+               (hud->label()->text() + hud->detailsLabel()->text()).contains(LiveMicrophone::kNoInputText);
+    })) << "the second press ends, saying there is no microphone";
     EXPECT_EQ(screen->messageArray().size(), before);
 
     // The server stays away for longer than Qt Multimedia's one attempt to meet it again, then
