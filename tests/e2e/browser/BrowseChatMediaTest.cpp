@@ -127,13 +127,8 @@ protected:
         return item;
     }
     // Waits in real time for the network, letting the test clock run the animations.
-    bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
-        return waitFor(
-            [&] {
-                Clock::advance(0.05);
-                return done();
-            },
-            ms);
+    static bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
+        return waitForAtRealPace(done, ms);
     }
     QString shot(const QString& name) {
         return saveScreenshot(&window, QStringLiteral("e2e_browser_%1_%2").arg(name, GetParam().name));

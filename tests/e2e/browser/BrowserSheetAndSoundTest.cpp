@@ -124,13 +124,8 @@ protected:
         Clock::advance(1);
         return browser;
     }
-    bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
-        return waitFor(
-            [&] {
-                Clock::advance(0.05);
-                return done();
-            },
-            ms);
+    static bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
+        return waitForAtRealPace(done, ms);
     }
     // The paths of the files the server was asked for, oldest first.
     QStringList filesAsked() {

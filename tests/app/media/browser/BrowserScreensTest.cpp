@@ -656,8 +656,7 @@ TEST_P(BrowserScreens, ANeighbourElsewhereWaitsForItsOwnTapOnItsPage) {
         fromMessage(int(stored(RVMessageKind::ShortVideo)), elsewhere.url(QStringLiteral("/far.mp4")), 3000),
     };
     auto* browser = open(assets, 0);
-    ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.05);
+    ASSERT_TRUE(waitForAtRealPace([&] {
         return assets[0]->hasUnderlyingAsset() && assets[1]->waitsForTap() && assets[2]->waitsForTap();
     })) << "the neighbours were not looked at";
     EXPECT_TRUE(elsewhere.requestsFor(QStringLiteral("/far.jpg")).empty());
@@ -678,10 +677,7 @@ TEST_P(BrowserScreens, ANeighbourElsewhereWaitsForItsOwnTapOnItsPage) {
     EXPECT_TRUE(elsewhere.requestsFor(QStringLiteral("/far.jpg")).empty()) << "fetched by paging to it";
     QTest::mouseClick(load, Qt::LeftButton);
     EXPECT_FALSE(load->isVisible());
-    ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.05);
-        return assets[1]->hasUnderlyingAsset();
-    }));
+    ASSERT_TRUE(waitForAtRealPace([&] { return assets[1]->hasUnderlyingAsset(); }));
     const QColor shown = assets[1]->underlyingImage().pixelColor(600, 150); // off the drawn lines
     EXPECT_NEAR(shown.red(), 0x2E, 24);
     EXPECT_NEAR(shown.blue(), 0xC1, 24);
@@ -698,10 +694,7 @@ TEST_P(BrowserScreens, ANeighbourElsewhereWaitsForItsOwnTapOnItsPage) {
     QApplication::setActiveWindow(&window);
     UIKeyboardNavigation::shared().focus({videoPage->tapToLoadButton(), -1});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] {
-        Clock::advance(0.05);
-        return videoPage->isPlaying();
-    }));
+    ASSERT_TRUE(waitForAtRealPace([&] { return videoPage->isPlaying(); }));
     ASSERT_NE(FakeVideoPlayerEngine::last, nullptr);
     EXPECT_EQ(FakeVideoPlayerEngine::last->source, QUrl::fromLocalFile(assets[2]->localFilePath()));
     EXPECT_EQ(elsewhere.requestsFor(QStringLiteral("/far.mp4")).size(), 1u);
