@@ -68,7 +68,6 @@ public:
 
     // Whether the person opened this medium (the bubble the browser opened on, or "点击加载" on
     // its page): only then is it fetched from an address other than the platform server's.
-    [[nodiscard]] bool tapped() const { return m_tapped; }
     void setTapped(bool tapped) { m_tapped = tapped; }
     // The last load brought nothing because the medium is elsewhere and waits for a tap.
     [[nodiscard]] bool waitsForTap() const { return m_waitsForTap; }
