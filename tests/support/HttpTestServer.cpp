@@ -168,6 +168,11 @@ std::vector<HttpTestServer::Request> HttpTestServer::requestsFor(const QString& 
     return found;
 }
 
+std::vector<HttpTestServer::Request> HttpTestServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
 void HttpTestServer::releaseHeld() {
     QMetaObject::invokeMethod(
         m_home,

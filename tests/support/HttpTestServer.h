@@ -51,6 +51,8 @@ public:
     void on(const QString& path, Handler handler);
     [[nodiscard]] QUrl url(const QString& pathAndQuery) const;
     [[nodiscard]] std::vector<Request> requestsFor(const QString& path) const;
+    // Every request so far, oldest first.
+    [[nodiscard]] std::vector<Request> requests() const;
     // Closes every held connection.
     void releaseHeld();
     // Bytes the system has taken from the server for its clients so far.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -62,6 +63,22 @@ bool waitFor(const std::function<bool()>& predicate, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
+}
+
+bool waitForAtRealPace(const std::function<bool()>& predicate, int timeoutMs) {
+    QElapsedTimer real;
+    real.start();
+    qint64 advancedMs = 0;
+    return waitFor(
+        [&] {
+            const qint64 now = real.elapsed();
+            if (now > advancedMs) {
+                Clock::advance(double(now - advancedMs) / 1000.0);
+                advancedMs = now;
+            }
+            return predicate();
+        },
+        timeoutMs);
 }
 
 void processEvents(int times) {

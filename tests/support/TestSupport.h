@@ -39,6 +39,10 @@ inline constexpr int kOfficePatienceMs = 300'000;
 inline constexpr int kWebPagePatienceMs = 120'000;
 // Runs the event loop until the predicate holds or the time (real milliseconds) runs out.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
+// The same under a VirtualTimeScope, with the test clock moving along at the real clock's pace:
+// animations and timers run, and a download's stall watch (on the test clock too) is not
+// tripped by a slow server that a faster clock would outrun.
+bool waitForAtRealPace(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
 // Writes the bytes to the file, making its folder; a test fails where it cannot.

@@ -21,6 +21,7 @@
 #include "RVImageDisplayMenuView.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
+#include "RVNetwork.h"
 #include "RVScreenRegistry.h"
 #include "RVSignedInUser.h"
 #include "RVStoppedDownload.h"
@@ -90,6 +91,7 @@ protected:
         DeviceProfile::setCurrent(GetParam().make());
         RVSignedInUser::setUid(10001);
         ImageLoader::resetShared();
+        RVNetwork::setupServer(harness.baseUrl());
         installAnimatedTransitionHooks();
         WQBrowserContainerController::registerScreen();
         photo_fixture::write(library.path());
@@ -112,6 +114,7 @@ protected:
         navigation->setDelegate(nullptr);
         PhotoLibrary::shared().setRoot({});
         RVSignedInUser::setUid(0);
+        RVNetwork::setupServer(QUrl());
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
     std::shared_ptr<RVMessageItem> message(int type, const QString& name, QSize size) {
@@ -124,13 +127,8 @@ protected:
         return item;
     }
     // Waits in real time for the network, letting the test clock run the animations.
-    bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
-        return waitFor(
-            [&] {
-                Clock::advance(0.05);
-                return done();
-            },
-            ms);
+    static bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
+        return waitForAtRealPace(done, ms);
     }
     QString shot(const QString& name) {
         return saveScreenshot(&window, QStringLiteral("e2e_browser_%1_%2").arg(name, GetParam().name));

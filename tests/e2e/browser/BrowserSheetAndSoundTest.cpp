@@ -19,6 +19,7 @@
 #include "RVImageDisplayMenuView.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
+#include "RVNetwork.h"
 #include "RVScreenRegistry.h"
 #include "RVSignedInUser.h"
 #include "ScreenChecks.h"
@@ -66,6 +67,7 @@ protected:
         DeviceProfile::setCurrent(GetParam().make());
         RVSignedInUser::setUid(10001);
         ImageLoader::resetShared();
+        RVNetwork::setupServer(harness.baseUrl());
         WQBrowserContainerController::registerScreen();
         const QDir served(harness.server().context().filesDir);
         QDir().mkpath(served.path());
@@ -94,6 +96,7 @@ protected:
         navigation->setDelegate(nullptr);
         AudioSession::shared().reset();
         RVSignedInUser::setUid(0);
+        RVNetwork::setupServer(QUrl());
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     }
     std::shared_ptr<RVMessageItem> message(int type, const QString& name) {
@@ -121,13 +124,8 @@ protected:
         Clock::advance(1);
         return browser;
     }
-    bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
-        return waitFor(
-            [&] {
-                Clock::advance(0.05);
-                return done();
-            },
-            ms);
+    static bool waitLoaded(const std::function<bool()>& done, int ms = 30000) {
+        return waitForAtRealPace(done, ms);
     }
     // The paths of the files the server was asked for, oldest first.
     QStringList filesAsked() {

@@ -10,17 +10,22 @@
 #include "AudioSession.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "FileOpenWatch.h"
 #include "ImageLoader.h"
 #include "LocalImageServer.h"
 #include "MediaProbe.h"
 #include "PlatformServer.h"
+#include "ProgressHUD.h"
 #include "RVAccountManager.h"
 #include "RVAudioPlayer.h"
+#include "RVButton.h"
 #include "RVDatabaseManager.h"
 #include "RVIMClientManager.h"
+#include "RVImageDisplayMenuView.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVMessageParserManager.h"
+#include "RVStoppedDownload.h"
 #include "ScreenChecks.h"
 #include "ServerContext.h"
 #include "TestMedia.h"
@@ -29,6 +34,7 @@
 #include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
+#include "WQAssetsDataSource.h"
 #include "WQBaseMessageCell.h"
 #include "WQBrowserContainerController.h"
 #include "WQImagePreviewController.h"
@@ -39,8 +45,10 @@
 #include "WQMessageOfMapCell.h"
 #include "WQMessageOfVideoCell.h"
 #include "WQMessageUtility.h"
+#include "WQPageViewController.h"
 #include "WQStaticMapURL.h"
 #include "WQStretchableImageView.h"
+#include "WQVideoPreviewController.h"
 
 #include "HttpTestServer.h"
 
@@ -260,6 +268,47 @@ protected:
 
     [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
 
+    // Taps that kind's bubble and waits for the browser it opens to have come in.
+    WQBrowserContainerController* openBrowserAt(const QString& kind) {
+        WQBaseMessageCell* cell = cellOf(kind);
+        EXPECT_NE(cell, nullptr) << kind.toStdString();
+        if (!cell) {
+            return nullptr;
+        }
+        QTest::mouseClick(cell->messageBackgroudView(), Qt::LeftButton, {},
+                          cell->messageBackgroudView()->rect().center());
+        UINavigationController* stack = screen->navigationController();
+        WQBrowserContainerController* browser = nullptr;
+        EXPECT_TRUE(advanceUntil([&] {
+            browser = qobject_cast<WQBrowserContainerController*>(stack->topViewController());
+            return browser && browser->currentPreviewCtl() && !stack->isTransitioning();
+        })) << "the tap on "
+            << kind.toStdString() << " opened no browser";
+        return browser;
+    }
+    void backToChat() {
+        UINavigationController* stack = screen->navigationController();
+        ASSERT_TRUE(advanceUntil([&] { return !stack->isTransitioning(); }));
+        stack->popToViewController(screen, false);
+        ASSERT_TRUE(advanceUntil([&] { return stack->topViewController() == screen; }));
+    }
+    // Pages on to the neighbour and waits until that page is on screen with its load ended.
+    static WQPreviewController* pageOn(WQBrowserContainerController* browser, bool forward) {
+        const qint64 before = browser->currentIndex();
+        browser->pageViewController()->scrollToNeighbour(forward);
+        WQPreviewController* page = nullptr;
+        EXPECT_TRUE(advanceUntil([&] {
+            page = browser->currentPreviewCtl();
+            return browser->currentIndex() != before && page && page->asset() &&
+                   !page->asset()->loadingInProgress();
+        }));
+        return page;
+    }
+    QByteArray servedFile(const QString& name) {
+        QFile file(QDir(harness.server().context().filesDir).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QImage photo;
     QImage screenshot;
     QImage firstFrame;
@@ -471,4 +520,211 @@ TEST_F(ChatMediaEndToEnd, PreviewsElsewhereWaitForATapAndNoneIsFetchedAgainAtThe
     showsSource("far picture", imageView, green);
     EXPECT_EQ(elsewhere.requestsFor(farPoster.path()).size(), 1u) << "the stopped poster was asked again";
     EXPECT_EQ(elsewhere.requestsFor(farCopy.path()).size(), 1u);
+}
+
+// Messages name media at another address whose answers run to 20 MiB and on. The tap on a
+// picture file fetches that picture alone, within what its message states; its neighbours there
+// in the browser ask nothing (not their full size, reduced copy or video) and their pages offer
+// "点击加载" instead, as their bubbles do.
+TEST_F(ChatMediaEndToEnd, ATapFetchesOnlyThatMediumAndItsNeighboursElsewhereWaitForTheirOwn) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    HttpTestServer elsewhere;
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    guids.clear();
+    const QByteArray photoBytes = servedFile("photo.jpg");
+    const auto farContent = [&elsewhere](const QString& path, qint64 size, QSize shown) {
+        return QJsonObject{{"url", elsewhere.url(path).toString()},
+                           {"size", QString::number(size)},
+                           {"width", QString::number(shown.width())},
+                           {"height", QString::number(shown.height())}};
+    };
+    constexpr qint64 kTwentyMiB = 20LL << 20;
+    pushKind("far picture", {{"type", 3}, {"content", farContent("/far/one.jpg", kTwentyMiB, {4000, 3000})}});
+    QJsonObject fileContent = farContent("/tapped/shot.jpg", photoBytes.size(), {800, 600});
+    fileContent.insert("filename", QStringLiteral("截图.jpg"));
+    pushKind("far picture file",
+             {{"type", 6}, {"filename", QStringLiteral("截图.jpg")}, {"content", fileContent}});
+    pushKind("far video", {{"type", 8}, {"content", farContent("/far/two.mp4", kTwentyMiB, {320, 240})}});
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
+    const auto serve = [&elsewhere](const QString& path, const QByteArray& bytes) {
+        elsewhere.on(path, [bytes](const HttpTestServer::Request&) {
+            return HttpTestServer::Reply{200, {}, bytes};
+        });
+    };
+    const auto serveTwentyMiB = [&elsewhere](const QString& path) {
+        elsewhere.on(path, [](const HttpTestServer::Request&) {
+            return HttpTestServer::Reply{200, {}, "p", -1, false, kTwentyMiB};
+        });
+    };
+    // The picture file's small copy for its bubble, its reduced copy and full size for the browser.
+    const QString tapped = elsewhere.url("/tapped/shot.jpg").toString();
+    for (const QString& copy : {tapped, WQMessageUtility::resizeImageSizeWithImageUrl(tapped, 1),
+                                WQAsset::reducedURL(QUrl(tapped)).toString()}) {
+        serve(QUrl(copy).path(), photoBytes);
+    }
+    for (const QString& path : {QStringLiteral("/far/one.jpg"), QStringLiteral("/far/one.jpg_960x960.jpg"),
+                                QStringLiteral("/far/two.mp4")}) {
+        serveTwentyMiB(path);
+    }
+
+    WQBrowserContainerController* browser = openBrowserAt("far picture file");
+    ASSERT_NE(browser, nullptr);
+    const WQAssetsDataSource& assets = browser->assetsDataSource();
+    ASSERT_EQ(assets.numberOfAssets(), 3);
+    ASSERT_EQ(browser->currentIndex(), 1);
+    // Shown, the picture lets its neighbours load ahead: each ends at once, waiting for a tap.
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            return assets.assetAtIndex(1)->hasUnderlyingAsset() && assets.assetAtIndex(0)->waitsForTap() &&
+                   assets.assetAtIndex(2)->waitsForTap();
+        },
+        30));
+    QStringList asked;
+    for (const auto& request : elsewhere.requests()) {
+        EXPECT_TRUE(request.path.startsWith("/tapped/")) << request.path.toStdString() << " was asked";
+        EXPECT_FALSE(asked.contains(request.path)) << request.path.toStdString() << " was asked twice";
+        asked << request.path;
+    }
+    EXPECT_LT(elsewhere.bytesWritten(), kTwentyMiB);
+
+    for (const bool forward : {true, false, false}) {
+        WQPreviewController* page = pageOn(browser, forward);
+        ASSERT_NE(page, nullptr);
+        if (page->asset() == assets.assetAtIndex(1)) {
+            continue;
+        }
+        ASSERT_TRUE(
+            advanceUntil([&] { return page->tapToLoadButton() && page->tapToLoadButton()->isVisible(); }));
+        saveScreenshot(window(), forward ? "e2e_chat_far_video_waits" : "e2e_chat_far_picture_waits");
+    }
+    for (const auto& request : elsewhere.requests()) {
+        EXPECT_TRUE(request.path.startsWith("/tapped/"))
+            << request.path.toStdString() << " was asked by paging";
+    }
+}
+
+// A tapped video elsewhere is fetched once, by the client's own download within what its
+// message states; the player plays that download and never asks the address itself. One whose
+// answer runs past its stated size is stopped there and says so, with nothing kept.
+TEST_F(ChatMediaEndToEnd, ATappedVideoPlaysFromItsOwnDownloadTheOnlyRequestForItsAddress) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    HttpTestServer elsewhere;
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    guids.clear();
+    const QByteArray clip = servedFile("clip.mp4");
+    ASSERT_FALSE(clip.isEmpty());
+    const auto videoAt = [&elsewhere](const QString& path, qint64 size) {
+        return QJsonObject{{"url", elsewhere.url(path).toString()},
+                           {"size", QString::number(size)},
+                           {"width", "320"},
+                           {"height", "240"}};
+    };
+    pushKind("stated short", {{"type", 8}, {"content", videoAt("/v/short.mp4", 1000)}});
+    pushKind("playable", {{"type", 8}, {"content", videoAt("/v/clip.mp4", clip.size())}});
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
+    elsewhere.on("/v/short.mp4", [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, "v", -1, false, 20LL << 20};
+    });
+    elsewhere.on("/v/clip.mp4", [clip](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, clip};
+    });
+
+    const int closedBefore = elsewhere.closedConnections();
+    WQBrowserContainerController* browser = openBrowserAt("stated short");
+    ASSERT_NE(browser, nullptr);
+    auto* page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    const WQAssetPtr shortVideo = page->asset();
+    ASSERT_TRUE(advanceUntil([&] { return shortVideo->videoDownloadWasStopped(); }, 30));
+    ASSERT_TRUE(advanceUntil([&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(page->view());
+        return hud && (hud->label()->text() + hud->detailsLabel()->text())
+                          .contains(RVStoppedDownload::kLargerThanStatedText);
+    }));
+    EXPECT_TRUE(advanceUntil([&] { return elsewhere.closedConnections() > closedBefore; }));
+    EXPECT_EQ(elsewhere.requestsFor("/v/short.mp4").size(), 1u);
+    EXPECT_EQ(page->player(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(shortVideo->localFilePath()));
+    EXPECT_LT(elsewhere.bytesWritten(), 20LL << 20);
+    ASSERT_NO_FATAL_FAILURE(backToChat());
+
+    browser = openBrowserAt("playable");
+    ASSERT_NE(browser, nullptr);
+    page = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return page->isPlaying(); }, 30))
+        << "the downloaded video did not play: downloaded " << page->asset()->hasUnderlyingAsset()
+        << ", a player " << (page->player() != nullptr);
+    EXPECT_EQ(elsewhere.requestsFor("/v/clip.mp4").size(), 1u) << "the player fetched the address too";
+    EXPECT_EQ(QFileInfo(page->asset()->localFilePath()).size(), clip.size());
+    saveScreenshot(window(), "e2e_chat_far_video_plays");
+}
+
+// Messages that name files of this device (a picture, a picture sent as a file, a video): the
+// chat, the browser opened on each and paged through, its save and the video page open none of
+// them, while a read by the test itself is seen.
+TEST_F(ChatMediaEndToEnd, NoFileAMessageNamesIsOpened) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    const QString picture = QDir(home.path()).filePath("canary.jpg");
+    const QString video = QDir(home.path()).filePath("canary.mp4");
+    ASSERT_TRUE(photo.save(picture, "JPEG"));
+    ASSERT_TRUE(QFile::copy(QDir(harness.server().context().filesDir).filePath("clip.mp4"), video));
+    FileOpenWatch canaries({picture, video});
+    ASSERT_TRUE(canaries.isWatching());
+    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
+    guids.clear();
+    const auto naming = [](const QString& path, qint64 size) {
+        return QJsonObject{{"url", QUrl::fromLocalFile(path).toString()},
+                           {"size", QString::number(size)},
+                           {"width", "800"},
+                           {"height", "600"}};
+    };
+    pushKind("file picture", {{"type", 3}, {"content", naming(picture, QFileInfo(picture).size())}});
+    QJsonObject asFile = naming(picture, QFileInfo(picture).size());
+    asFile.insert("filename", QStringLiteral("截图.jpg"));
+    pushKind("file picture file",
+             {{"type", 6}, {"filename", QStringLiteral("截图.jpg")}, {"content", asFile}});
+    pushKind("file video", {{"type", 8}, {"content", naming(video, QFileInfo(video).size())}});
+    ASSERT_NO_FATAL_FAILURE(openServiceChat());
+    settle(1);
+
+    // A picture bubble whose picture failed takes the tap as "点击加载": its page is reached by
+    // paging from the picture file's.
+    WQBrowserContainerController* browser = openBrowserAt("file picture file");
+    ASSERT_NE(browser, nullptr);
+    auto* picturePage = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(picturePage, nullptr);
+    ASSERT_TRUE(advanceUntil(
+        [&] { return !picturePage->asset()->loadingInProgress() && picturePage->menuControl(); }));
+    EXPECT_FALSE(picturePage->asset()->hasUnderlyingAsset());
+    QTest::mouseClick(picturePage->menuControl()->saveBtn(), Qt::LeftButton);
+    EXPECT_TRUE(advanceUntil([&] {
+        const ProgressHUD* hud = ProgressHUD::HUDForView(picturePage->view());
+        return hud && (hud->label()->text() + hud->detailsLabel()->text()).contains(QStringLiteral("保存失败"));
+    })) << "saving a picture nobody could load did not fail";
+    for (const bool forward : {false, true, true}) {
+        WQPreviewController* page = pageOn(browser, forward);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(page->asset()->hasUnderlyingAsset());
+        EXPECT_FALSE(page->tapToLoadButton() && page->tapToLoadButton()->isVisible())
+            << "no tap could load it";
+        if (auto* videoPage = qobject_cast<WQVideoPreviewController*>(page)) {
+            EXPECT_EQ(videoPage->player(), nullptr);
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(backToChat());
+
+    browser = openBrowserAt("file video");
+    ASSERT_NE(browser, nullptr);
+    auto* videoPage = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(videoPage, nullptr);
+    ASSERT_TRUE(advanceUntil([&] { return !videoPage->asset()->loadingInProgress(); }));
+    settle(1);
+    EXPECT_EQ(videoPage->player(), nullptr);
+    EXPECT_FALSE(videoPage->isPlaying());
+
+    EXPECT_EQ(canaries.opens(), 0);
+    QFile reread(video);
+    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
+    EXPECT_EQ(canaries.opens(video), 1) << "the watch sees an open";
 }

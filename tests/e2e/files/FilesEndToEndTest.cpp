@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "DeviceSources.h"
+#include "FileOpenWatch.h"
 #include "FilePreviewView.h"
 #include "HttpTestServer.h"
 #include "LocationReplay.h"
@@ -565,6 +566,42 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
 // or answers with an error status: resumed, it stops, what the first attempt kept goes, and
 // "恢复下载" is still offered. A redirect it will not follow says why; an error status, a bad
 // answer of the server, says nothing, as it always has.
+// A received file that names a file of this device: 在线预览 and 下载 fail without reading it, and
+// nothing is offered to open, so the canary is never opened.
+TEST_F(FilesEndToEnd, AFileOfThisDeviceThatAMessageNamesIsNeitherPreviewedNorDownloaded) {
+    const QString canary = home.path() + "/canary.txt";
+    writeFile(canary, "本机的文件，不可读。\n");
+    FileOpenWatch watch({canary});
+    ASSERT_TRUE(watch.isWatching());
+    const QString named[] = {QUrl::fromLocalFile(canary).toString(), canary};
+    int n = 40;
+    for (const QString& fileurl : named) {
+        SCOPED_TRACE(fileurl.toStdString());
+        auto message = receivedFile(QStringLiteral("说明%1.txt").arg(n), "x", n);
+        ++n;
+        message->fileurl = fileurl;
+        UINavigationController* navigation = showNavigation();
+        auto* screen = new WQReceivedFilesVC();
+        screen->setItem(message);
+        navigation->pushViewController(screen, false);
+        processEvents();
+        RVFileToolBarView* bar = screen->toolView();
+        ASSERT_EQ(bar->barStatus(), RVFileToolBarView::kNotDownloaded);
+        QTest::mouseClick(screen->reviewBtn(), Qt::LeftButton);
+        ASSERT_TRUE(
+            waitFor([&] { return screen->reviewBtn()->isVisible() && screen->reviewBtn()->isEnabled(); }));
+        EXPECT_EQ(navigation->topViewController(), screen) << "a preview opened";
+        bar->operateBtnClicked(bar->downBtn());
+        ASSERT_TRUE(waitFor([&] { return bar->barStatus() != RVFileToolBarView::kDownloading; }));
+        EXPECT_NE(bar->barStatus(), RVFileToolBarView::kDownloaded);
+        EXPECT_FALSE(screen->hasLocalFile());
+        window.reset();
+    }
+    EXPECT_EQ(watch.opens(), 0);
+    EXPECT_EQ(readFile(canary), QByteArray("本机的文件，不可读。\n"));
+    EXPECT_EQ(watch.opens(canary), 1) << "the watch sees an open";
+}
+
 TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndKeepsNothing) {
     // The reason's overlay stays until the client's clock, which stands here, moves on.
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());

@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Domains.h"
+#include "HttpTestServer.h"
 #include "NotificationCenter.h"
 #include "PlatformServer.h"
 #include "RVChatListDBHelper.h"
@@ -262,6 +263,41 @@ TEST_F(SendEndToEnd, AnUploadAskedToRetryLaterGoesThroughASecondLater) {
     ASSERT_TRUE(waitFor([&] { return status(photo) == 0; }));
     EXPECT_EQ(transport->answers, (QList<qint64>{102, 100}));
     EXPECT_FALSE(RVMessageDBHelper::selectMessageWithGuid(photo->guid)->fileurl.isEmpty());
+}
+
+// A file server whose answer to an upload never ends: each try is stopped at the answer's bound
+// and counts as "try again later"; the file goes again after pauses that double from a second,
+// not every second, and after the last the message fails, once.
+TEST_F(SendEndToEnd, AnUploadWhoseAnswerNeverEndsIsSentAgainAfterGrowingPausesThenFailsOnce) {
+    VirtualTimeScope time;
+    HttpTestServer endless;
+    endless.on("/upload", [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, "{\"code\":100,\"urls\":[\"", -1, false, 1LL << 40};
+    });
+    RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(endless.url("/"));
+    auto transport = std::make_shared<CountingTransport>();
+    manager.setTransport(transport);
+    const auto photo = picture("endless.jpg");
+    manager.sendMessage(photo, 1);
+    const double pauses[] = {1, 2, 4, 8, 16, 32};
+    for (int retry = 0; retry < int(std::size(pauses)); ++retry) {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(waitFor([&] { return transport->answers.size() == retry + 1; }));
+        EXPECT_EQ(transport->answers.last(), 102);
+        Clock::advance(pauses[retry] - 0.1);
+        processEvents();
+        EXPECT_EQ(transport->begun, retry + 1) << "sent again before its pause passed";
+        EXPECT_EQ(status(photo), 2u);
+        Clock::advance(0.1);
+        ASSERT_TRUE(waitFor([&] { return transport->begun == retry + 2; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return status(photo) == 1; }));
+    Clock::advance(600);
+    processEvents();
+    EXPECT_EQ(transport->begun, int(std::size(pauses)) + 1);
+    EXPECT_EQ(endless.requestsFor("/upload").size(), std::size(pauses) + 1);
+    EXPECT_EQ(log.events.filter("1 " + photo->guid).size(), 1) << log.events.join(", ").toStdString();
+    EXPECT_TRUE(sendRequests().isEmpty());
 }
 
 // What the server refuses (a chat with someone the user may not write to, a message over the

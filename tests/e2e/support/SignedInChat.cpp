@@ -5,6 +5,7 @@
 #include "RVIMClientManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
+#include "RVNetwork.h"
 #include "RVNetworkNotifications.h"
 #include "RVSignedInUser.h"
 #include "RVUdpConfig.h"
@@ -20,6 +21,7 @@ SignedInChat::SignedInChat(testing_support::ServerHarness& harness, int uid)
     RVSignedInUser::setUid(uid);
     RVUdpConfig::configApp(9, 0);
     RVUdpConfig::setupServer(harness.baseUrl());
+    RVNetwork::setupServer(harness.baseUrl());
     RVUdpFileTaskManager::shared().setupWithProjectType(1, 0);
     RVUdpFileTaskManager::shared().setupFileServerWithBaseUrl(harness.baseUrl());
     RVDatabaseManager::openUserDatabaseForUid(uid);
@@ -31,6 +33,7 @@ SignedInChat::~SignedInChat() {
     testing_support::processEvents();
     RVDatabaseManager::closeUserTableDatabase();
     RVSignedInUser::setUid(0);
+    RVNetwork::setupServer(QUrl());
 }
 
 bool SignedInChat::signIn() {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -32,12 +33,25 @@ bool WQMediaPreviewFetcher::isKept(const QUrl& url) {
 }
 
 qint64 WQMediaPreviewFetcher::maxBytes(Kind kind) {
-    return kind == Kind::Poster ? kMaxPosterBytes : kMaxThumbnailBytes;
+    switch (kind) {
+    case Kind::Poster:
+        return kMaxPosterBytes;
+    case Kind::Thumbnail:
+        return kMaxThumbnailBytes;
+    case Kind::Original:
+        break;
+    }
+    return ImageLoader::byteLimit(ImageKind::Original);
+}
+
+bool WQMediaPreviewFetcher::mayFetch(const QUrl& url, bool tapped) {
+    return server_picture_url::isAllowed(url) && (tapped || RVNetwork::isOwnServerUrl(url.toString()));
 }
 
 WQMediaPreviewFetcher::Ticket WQMediaPreviewFetcher::fetch(const QUrl& url, Kind kind, qint64 statedSize,
-                                                           bool tapped, const QObject* context, Done done) {
-    Waiter waiter{m_nextTicket++, context, context != nullptr, std::move(done)};
+                                                           bool tapped, const QObject* context, Done done,
+                                                           Progress progress) {
+    Waiter waiter{m_nextTicket++, context, context != nullptr, std::move(done), std::move(progress)};
     const Ticket ticket = waiter.ticket;
     m_live.insert(ticket);
     const QString key = keyFor(url);
@@ -53,7 +67,7 @@ WQMediaPreviewFetcher::Ticket WQMediaPreviewFetcher::fetch(const QUrl& url, Kind
         running->push_back(std::move(waiter));
         return ticket;
     }
-    if (!tapped && !RVNetwork::isOwnServerUrl(url.toString())) {
+    if (!mayFetch(url, tapped)) {
         answerSoon(std::move(waiter), Outcome::WaitsForTap);
         return ticket;
     }
@@ -83,7 +97,12 @@ void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSi
     const QString path = cachePath(url);
     QDir().mkpath(QFileInfo(path).path());
     RVNetwork::reqForDownloadWithUrl(
-        key, path, nullptr,
+        key, path,
+        [this, key](const RVProgress& progress) {
+            const qint64 received = progress.completedUnitCount;
+            const qint64 expected = std::max<qint64>(0, progress.totalUnitCount);
+            dispatch::mainAsync([this, key, received, expected] { tellProgress(key, received, expected); });
+        },
         [this, key, path](bool success, const std::optional<QByteArray>&,
                           const std::optional<RVNetworkError>& error) {
             const bool kept = success && QFileInfo(path).isFile();
@@ -96,6 +115,20 @@ void WQMediaPreviewFetcher::download(const QUrl& url, Kind kind, qint64 statedSi
             finish(key, kept ? Outcome::Kept : Outcome::Failed);
         },
         statedSize, maxBytes(kind));
+}
+
+void WQMediaPreviewFetcher::tellProgress(const QString& key, qint64 received, qint64 expected) {
+    const auto running = m_running.constFind(key);
+    if (running == m_running.constEnd()) {
+        return;
+    }
+    // A copy: a waiter's progress may cancel or start fetches.
+    const std::vector<Waiter> waiters = *running;
+    for (const Waiter& waiter : waiters) {
+        if (waiter.progress && m_live.contains(waiter.ticket) && (!waiter.hasContext || waiter.context)) {
+            waiter.progress(received, expected);
+        }
+    }
 }
 
 void WQMediaPreviewFetcher::finish(const QString& key, Outcome outcome) {

@@ -17,6 +17,7 @@
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVSignedInUser.h"
+#include "RetryPause.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -25,12 +26,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
 constexpr int kMaxSendRetries = 5;
-constexpr int kMaxUploadRetries = 60;
-constexpr double kUploadRetryDelaySeconds = 1.0;
+// An upload the server asks to send again later (busy, or an answer that never ended) goes again
+// after 1, 2, 4 ... 32 s, about a minute in all, and then fails once: each try sends the whole
+// file again, so a server that keeps failing must not be sent it every second.
+constexpr int kMaxUploadRetries = 6;
+constexpr double kMaxUploadRetryPause = 32;
 constexpr double kMaxShownProgress = 0.99;
 constexpr qint64 kUploadDone = 100;
 constexpr qint64 kUploadRetry = 102;
@@ -631,17 +636,17 @@ void WQSendMessageManager::fileSendCallbackWithResult(qint64 result, const QStri
         return;
     }
     if (result == kUploadRetry) {
-        bool retry = false;
+        std::optional<double> pause;
         {
             std::lock_guard lock(m_uploadLock);
             if (item->retryCount <= kMaxUploadRetries) {
+                pause = retry_pause::doubling(item->retryCount - 1, kMaxUploadRetryPause);
                 item->retryCount += 1;
-                retry = true;
             }
         }
-        if (retry) {
+        if (pause) {
             dispatch::mainAfter(
-                kUploadRetryDelaySeconds,
+                *pause,
                 [this, item] {
                     if (isUploadHead(item)) {
                         fileSendLine_sendTopListItem();

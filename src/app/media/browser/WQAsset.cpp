@@ -10,13 +10,17 @@
 #include "RVFileManagerHelper.h"
 #include "RVMessageItem.h"
 #include "RVNetwork.h"
+#include "ServerPictureUrl.h"
 #include "UIImageView.h"
+#include "WQMediaPreviewFetcher.h"
 #include "WQMessageUtility.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -26,6 +30,27 @@ bool fileExists(const QString& path) {
 
 bool endsWithGif(const QUrl& url) {
     return url.toString().toUpper().endsWith(QLatin1String("GIF"));
+}
+
+// A picture file of the client's own, bounded like every picture: a device or an endless file is
+// never read whole. Empty when it is not a regular file within the bound.
+QByteArray readPictureFile(const QString& path) {
+    QFile file(path);
+    const qint64 limit = ImageLoader::byteLimit(ImageKind::Original);
+    if (path.isEmpty() || !QFileInfo(path).isFile() || file.size() > limit ||
+        !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.read(limit);
+}
+
+// Reads and decodes a picture file off the main thread; then runs on the main thread.
+void decodePictureFile(const QString& path, std::function<void(const QImage&, const QByteArray&)> then) {
+    dispatch::globalAsync([path, then = std::move(then)] {
+        const QByteArray data = readPictureFile(path);
+        const QImage image = data.isEmpty() ? QImage() : ImageLoader::decode(data, ImageKind::Original);
+        dispatch::mainAsync([then, image, data] { then(image, data); });
+    });
 }
 
 } // namespace
@@ -59,6 +84,7 @@ std::shared_ptr<WQAsset> WQAsset::assetWithvideoURL(const QUrl& url) {
 
 std::shared_ptr<WQAsset> WQAsset::assetWithMessage(const RVMessageItem& message) {
     auto asset = std::make_shared<WQAsset>();
+    asset->m_fromMessage = true;
     asset->m_fileName = message.filename;
     // A message keeps no path until the file is on the device; the derived path applies then.
     if (!message.filepath().isEmpty()) {
@@ -92,6 +118,14 @@ QString WQAsset::localFileNameForURL(const QUrl& url, const QString& defaultExte
         extension = defaultExtension;
     }
     return md5Hex(url.toString(QUrl::FullyEncoded).toUtf8()) + QLatin1Char('.') + extension;
+}
+
+QUrl WQAsset::webURL() const {
+    return server_picture_url::isAllowed(m_assetURL) ? m_assetURL : QUrl();
+}
+
+QString WQAsset::ownFileOfURL() const {
+    return !m_fromMessage && m_assetURL.isLocalFile() ? m_assetURL.toLocalFile() : QString();
 }
 
 QString WQAsset::localFilePath() const {
@@ -193,22 +227,20 @@ void WQAsset::loadUnderlyingAssetAndNotify() {
 }
 
 void WQAsset::performLoadUnderlyingAssetAndNotify() {
+    m_waitsForTap = false;
     const QString local = localFilePath();
+    const QString ownFile = ownFileOfURL();
     if (m_type == Video) {
         if (hasUnderlyingAsset()) {
             assetLoadingComplete();
         } else if (fileExists(local)) {
             m_underlyingAsset = QUrl::fromLocalFile(local);
             assetLoadingComplete();
-        } else if (!m_assetURL.isEmpty()) {
-            if (m_assetURL.isLocalFile()) {
-                if (fileExists(m_assetURL.toLocalFile())) {
-                    m_underlyingAsset = m_assetURL;
-                }
-                assetLoadingComplete();
-            } else {
-                performDownloadUnderlyingVideoWithWebURL(m_assetURL);
-            }
+        } else if (fileExists(ownFile)) {
+            m_underlyingAsset = QUrl::fromLocalFile(ownFile);
+            assetLoadingComplete();
+        } else if (!webURL().isEmpty()) {
+            performDownloadUnderlyingVideoWithWebURL(webURL());
         } else {
             assetLoadingComplete();
         }
@@ -222,10 +254,10 @@ void WQAsset::performLoadUnderlyingAssetAndNotify() {
         assetLoadingComplete();
     } else if (fileExists(local)) {
         performLoadUnderlyingImageWithLocalFile(local);
-    } else if (m_assetURL.isLocalFile()) {
-        performLoadUnderlyingImageWithLocalFile(m_assetURL.toLocalFile());
-    } else if (!m_assetURL.isEmpty()) {
-        performLoadUnderlyingImageWithWebURL(m_assetURL);
+    } else if (!ownFile.isEmpty()) {
+        performLoadUnderlyingImageWithLocalFile(ownFile);
+    } else if (!webURL().isEmpty()) {
+        performLoadUnderlyingImageWithWebURL(webURL());
     } else {
         assetLoadingComplete();
     }
@@ -233,7 +265,8 @@ void WQAsset::performLoadUnderlyingAssetAndNotify() {
 
 void WQAsset::performLoadUnderlyingImageWithWebURL(const QUrl& url) {
     ImageLoader& loader = ImageLoader::shared();
-    const bool originCached = !loader.imageFromMemoryCache(url).isNull() || loader.diskImageExistsForURL(url);
+    const bool originCached =
+        !loader.imageFromMemoryCache(url).isNull() || WQMediaPreviewFetcher::isKept(url);
     const bool stated = !m_originResolution.isEmpty() && resolutionType() != Large;
     if (originCached || stated || m_type == Gif) {
         performDownloadUnderlyingImageWithWebURL(url, true);
@@ -244,29 +277,35 @@ void WQAsset::performLoadUnderlyingImageWithWebURL(const QUrl& url) {
 
 void WQAsset::performDownloadUnderlyingImageWithWebURL(const QUrl& url, bool downloadOriginImage) {
     m_loadingInProgress = true;
+    m_waitsForTap = false;
     const quint64 generation = ++m_generation;
     QPointer<WQAsset> self(this);
-    m_imageLoadToken = ImageLoader::shared().loadImage(
+    m_pictureTicket = WQMediaPreviewFetcher::shared().fetch(
         url,
-        [self, generation](qint64 received, qint64 expected) {
-            if (self && self->m_generation == generation && expected > 0) {
-                self->postProgress(double(received) / double(expected));
-            }
-        },
-        [self, generation, downloadOriginImage](const QImage& image, const QByteArray& data,
-                                                const QString& error, ImageCacheType) {
+        downloadOriginImage ? WQMediaPreviewFetcher::Kind::Original : WQMediaPreviewFetcher::Kind::Thumbnail,
+        m_fileSize.toLongLong(), m_tapped, this,
+        [self, generation, url, downloadOriginImage](WQMediaPreviewFetcher::Outcome outcome) {
             if (!self || self->m_generation != generation) {
                 return;
             }
-            self->m_imageLoadToken = 0;
-            if (error.isEmpty() && !image.isNull()) {
-                self->takeLoadedImage(image, data, downloadOriginImage);
+            self->m_pictureTicket = 0;
+            if (outcome == WQMediaPreviewFetcher::Outcome::Kept) {
+                self->performLoadUnderlyingImageWithLocalFile(WQMediaPreviewFetcher::cachePath(url),
+                                                              downloadOriginImage);
+                return;
+            }
+            if (outcome == WQMediaPreviewFetcher::Outcome::WaitsForTap) {
+                self->m_waitsForTap = true;
             } else if (downloadOriginImage) {
                 ++self->m_failedOriginDownloads;
             }
             self->assetLoadingComplete();
         },
-        this, ImageKind::Original);
+        [self, generation](qint64 received, qint64 expected) {
+            if (self && self->m_generation == generation && expected > 0) {
+                self->postProgress(double(received) / double(expected));
+            }
+        });
 }
 
 void WQAsset::takeLoadedImage(const QImage& image, const QByteArray& data, bool isOrigin) {
@@ -282,20 +321,30 @@ void WQAsset::takeLoadedImage(const QImage& image, const QByteArray& data, bool 
 }
 
 void WQAsset::performDownloadUnderlyingOriginImageAndNotifyIfNeed() {
-    if (m_type != Picture || !m_originImage.isNull() || m_loadingInProgress || m_assetURL.isEmpty()) {
+    if (m_type != Picture || !m_originImage.isNull() || m_loadingInProgress || webURL().isEmpty()) {
         return;
     }
-    performDownloadUnderlyingImageWithWebURL(m_assetURL, true);
+    m_tapped = true;
+    performDownloadUnderlyingImageWithWebURL(webURL(), true);
 }
 
 void WQAsset::performAutomaticOriginDownloadIfNeed() {
-    if (m_failedOriginDownloads >= kMaxAutomaticOriginAttempts) {
+    // Not asked for, a picture elsewhere waits for the person as its reduced copy did.
+    const QUrl url = webURL();
+    if (m_type != Picture || !m_originImage.isNull() || m_loadingInProgress || url.isEmpty() ||
+        m_failedOriginDownloads >= kMaxAutomaticOriginAttempts ||
+        (!WQMediaPreviewFetcher::mayFetch(url, m_tapped) && !WQMediaPreviewFetcher::isKept(url))) {
         return;
     }
-    performDownloadUnderlyingOriginImageAndNotifyIfNeed();
+    performDownloadUnderlyingImageWithWebURL(url, true);
 }
 
 void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
+    if (!WQMediaPreviewFetcher::mayFetch(url, m_tapped)) {
+        m_waitsForTap = true;
+        assetLoadingComplete();
+        return;
+    }
     const QString savePath = localFilePath();
     const quint64 generation = ++m_generation;
     m_videoDownloadStopCode = 0;
@@ -331,27 +380,19 @@ void WQAsset::performDownloadUnderlyingVideoWithWebURL(const QUrl& url) {
         m_fileSize.toLongLong());
 }
 
-void WQAsset::performLoadUnderlyingImageWithLocalFile(const QString& path) {
+void WQAsset::performLoadUnderlyingImageWithLocalFile(const QString& path, bool isOrigin) {
     const quint64 generation = ++m_generation;
     QPointer<WQAsset> self(this);
-    dispatch::globalAsync([self, generation, path] {
-        // Bounded like every picture: a device or an endless file is never read whole.
-        QFile file(path);
-        QByteArray data;
-        const qint64 limit = ImageLoader::byteLimit(ImageKind::Original);
-        if (QFileInfo(path).isFile() && file.size() <= limit && file.open(QIODevice::ReadOnly)) {
-            data = file.read(limit);
+    decodePictureFile(path, [self, generation, isOrigin](const QImage& image, const QByteArray& data) {
+        if (!self || self->m_generation != generation) {
+            return;
         }
-        const QImage image = data.isEmpty() ? QImage() : ImageLoader::decode(data, ImageKind::Original);
-        dispatch::mainAsync([self, generation, image, data] {
-            if (!self || self->m_generation != generation) {
-                return;
-            }
-            if (!image.isNull()) {
-                self->takeLoadedImage(image, data, true);
-            }
-            self->assetLoadingComplete();
-        });
+        if (!image.isNull()) {
+            self->takeLoadedImage(image, data, isOrigin);
+        } else if (isOrigin) {
+            ++self->m_failedOriginDownloads;
+        }
+        self->assetLoadingComplete();
     });
 }
 
@@ -359,16 +400,69 @@ void WQAsset::getVideoURL(const std::function<void(const QUrl& url)>& block) con
     if (!block || m_type != Video) {
         return;
     }
-    const QString local = localFilePath();
-    block(fileExists(local) ? QUrl::fromLocalFile(local) : m_assetURL);
+    for (const QString& path : {localFilePath(), ownFileOfURL()}) {
+        if (fileExists(path)) {
+            block(QUrl::fromLocalFile(path));
+            return;
+        }
+    }
+    block(QUrl());
+}
+
+QByteArray WQAsset::originalBytesAtHand() const {
+    if (showsOriginImage() && !m_imageData.isEmpty()) {
+        return m_imageData;
+    }
+    for (const QString& path : {localFilePath(), ownFileOfURL()}) {
+        const QByteArray data = readPictureFile(path);
+        if (!data.isEmpty()) {
+            return data;
+        }
+    }
+    const QUrl url = webURL();
+    return url.isEmpty() ? QByteArray() : ImageLoader::shared().diskDataForURL(url);
+}
+
+void WQAsset::withOriginImage(const QObject* context,
+                              std::function<void(const QImage& image, const QByteArray& data)> done) {
+    QPointer<const QObject> guard(context);
+    auto answer = [guard, hasContext = context != nullptr, done = std::move(done)](const QImage& image,
+                                                                                   const QByteArray& data) {
+        if (done && (!hasContext || guard)) {
+            done(image, data);
+        }
+    };
+    if (!m_originImage.isNull()) {
+        dispatch::mainAsync(
+            [answer, image = m_originImage, data = originalBytesAtHand()] { answer(image, data); });
+        return;
+    }
+    for (const QString& path : {localFilePath(), ownFileOfURL()}) {
+        if (fileExists(path)) {
+            decodePictureFile(path, answer);
+            return;
+        }
+    }
+    const QUrl url = webURL();
+    if (url.isEmpty()) {
+        dispatch::mainAsync([answer] { answer({}, {}); });
+        return;
+    }
+    m_tapped = true;
+    WQMediaPreviewFetcher::shared().fetch(
+        url, WQMediaPreviewFetcher::Kind::Original, m_fileSize.toLongLong(), true, context,
+        [answer, url](WQMediaPreviewFetcher::Outcome outcome) {
+            if (outcome != WQMediaPreviewFetcher::Outcome::Kept) {
+                answer({}, {});
+                return;
+            }
+            decodePictureFile(WQMediaPreviewFetcher::cachePath(url), answer);
+        });
 }
 
 void WQAsset::cancelAnyLoading() {
     ++m_generation;
-    if (m_imageLoadToken) {
-        ImageLoader::shared().cancel(m_imageLoadToken);
-        m_imageLoadToken = 0;
-    }
+    WQMediaPreviewFetcher::shared().cancel(std::exchange(m_pictureTicket, 0));
     if (m_videoRequest) {
         m_videoRequest->stop();
         m_videoRequest.reset();

@@ -29,6 +29,11 @@ inline const QString kAssetLoadedProgressKey = QStringLiteral("kAssetLoadedProgr
 // or an image in memory. It loads its bytes from the best source (local file, image cache, the
 // server's reduced copy, the full-size download) and reports progress and every end of a load
 // through the two notifications above. Main thread only.
+//
+// What a message names is never read from this device: its address is fetched only when it is
+// a web one, through the preview fetcher's rule (without the person's tap, only from the
+// platform server) and bounds (the size the message states), and the only local files read are
+// those the client itself wrote (the message's own file, a download of its address).
 class WQAsset : public QObject {
     Q_OBJECT
 public:
@@ -50,14 +55,31 @@ public:
     void performLoadUnderlyingAssetAndNotify();
     void unloadUnderlyingAsset();
     void cancelAnyLoading();
-    // Fetches the full-size picture of a picture shown from its reduced copy (the user asked).
+    // Fetches the full-size picture of a picture shown from its reduced copy: the person asked
+    // (it counts as their tap).
     void performDownloadUnderlyingOriginImageAndNotifyIfNeed();
     // The same without being asked (auto-load): refused once kMaxAutomaticOriginAttempts
     // downloads have failed, so a picture that keeps failing is not asked for at every end.
     void performAutomaticOriginDownloadIfNeed();
     static constexpr int kMaxAutomaticOriginAttempts = 3;
-    // A playable URL: the local file when it exists, else the remote URL (null when none).
+    // A playable URL: the video's file on this device once it is there, else an empty URL. Never
+    // the address: a player given one would fetch it itself, whole and past every bound.
     void getVideoURL(const std::function<void(const QUrl& url)>& block) const;
+
+    // Whether the person opened this medium (the bubble the browser opened on, or "点击加载" on
+    // its page): only then is it fetched from an address other than the platform server's.
+    void setTapped(bool tapped) { m_tapped = tapped; }
+    // The last load brought nothing because the medium is elsewhere and waits for a tap.
+    [[nodiscard]] bool waitsForTap() const { return m_waitsForTap; }
+    // The full-size picture and its bytes for what the person does with it (save, doodle, send),
+    // without changing what the page shows: the one at hand, else fetched as the person's ask
+    // within its bounds. done gets a null image when none could be had; it runs after the call,
+    // unless the context is gone.
+    void withOriginImage(const QObject* context,
+                         std::function<void(const QImage& image, const QByteArray& data)> done);
+    // The full-size picture's bytes as they came, when they are at hand: the ones shown, the
+    // client's own file, or the cache's copy of the address; empty otherwise.
+    [[nodiscard]] QByteArray originalBytesAtHand() const;
 
     [[nodiscard]] qint64 type() const { return m_type; }
     void setType(qint64 type) { m_type = type; }
@@ -116,10 +138,15 @@ public:
     [[nodiscard]] static QString localFileNameForURL(const QUrl& url, const QString& defaultExtension);
 
 private:
+    // The address when it is a web one (the only kind ever fetched), else empty.
+    [[nodiscard]] QUrl webURL() const;
+    // The file the address names, for an asset the app made from a file of its own; always
+    // empty for one a message names.
+    [[nodiscard]] QString ownFileOfURL() const;
     void performLoadUnderlyingImageWithWebURL(const QUrl& url);
     void performDownloadUnderlyingImageWithWebURL(const QUrl& url, bool downloadOriginImage);
     void performDownloadUnderlyingVideoWithWebURL(const QUrl& url);
-    void performLoadUnderlyingImageWithLocalFile(const QString& path);
+    void performLoadUnderlyingImageWithLocalFile(const QString& path, bool isOrigin = true);
     void takeLoadedImage(const QImage& image, const QByteArray& data, bool isOrigin);
     void postProgress(double progress);
     void assetLoadingComplete();
@@ -140,7 +167,10 @@ private:
     QImage m_placeholderImage;
     mutable QImage m_videoPlaceholder;
     QImage m_compressedImage;
-    quint64 m_imageLoadToken = 0;
+    quint64 m_pictureTicket = 0; // of the preview fetcher
+    bool m_fromMessage = false;
+    bool m_tapped = false;
+    bool m_waitsForTap = false;
     std::shared_ptr<RVBaseRequest> m_videoRequest;
     int m_videoDownloadStopCode = 0;
     int m_failedOriginDownloads = 0;

@@ -82,11 +82,10 @@ void WQBrowserContainerController::setAssets(const QList<WQBrowserAssetSource>& 
         }
         assets.append(asset);
     }
-    if (WQAssetPtr first =
-            initialIndex >= 0 && initialIndex < assets.size() ? assets.at(initialIndex) : nullptr) {
+    setAssetList(assets, initialIndex);
+    if (WQAssetPtr first = m_assetsDataSource.assetAtIndex(initialIndex)) {
         first->loadUnderlyingAssetAndNotify();
     }
-    setAssetList(assets, initialIndex);
 }
 
 void WQBrowserContainerController::setAssetList(const QList<WQAssetPtr>& assets, qint64 initialIndex) {
@@ -94,6 +93,10 @@ void WQBrowserContainerController::setAssetList(const QList<WQAssetPtr>& assets,
     m_currentIndex = m_lastPendingIndex = initialIndex;
     m_openingCenterInWindow.reset();
     const WQAssetPtr opening = m_assetsDataSource.assetAtIndex(initialIndex);
+    // The page the browser opens on is the medium the person opened; its neighbours are not.
+    if (opening) {
+        opening->setTapped(true);
+    }
     if (QWidget* bubble = opening ? opening->fromView() : nullptr) {
         m_openingCenterInWindow = QPointF(bubble->mapTo(bubble->window(), bubble->rect().center()));
     }

@@ -14,9 +14,10 @@
 class WQPreviewController;
 
 // The full-screen media browser of a chat: one page per picture, GIF or video, paged sideways;
-// the neighbours of a loaded page load ahead (one, then two on each side), full-size pictures
-// may load by themselves (auto-load default), and the push and pop zoom between the bubble's
-// picture and the page's.
+// the neighbours of a loaded page load ahead (one, then two on each side) when the platform
+// server holds them (one elsewhere waits for "点击加载" on its page, as its bubble does), full-size
+// pictures may load by themselves (auto-load default), and the push and pop zoom between the
+// bubble's picture and the page's. The page it opens on is the one the person opened.
 class WQBrowserContainerController : public UIViewController,
                                      public WQBrowserContainerScreen,
                                      public WQNavigationController,

@@ -3,9 +3,10 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "ImageDataType.h"
-#include "ImageLoader.h"
 #include "MemoryRelease.h"
+#include "NotificationCenter.h"
 #include "PhotoLibrary.h"
+#include "RVButton.h"
 #include "RVForwardMessageScreen.h"
 #include "RVMessageFactory.h"
 #include "RVMessageItem.h"
@@ -21,8 +22,6 @@
 
 #include <QBuffer>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -41,27 +40,16 @@ QByteArray pngData(const QImage& image) {
     return data;
 }
 
-// The picture's bytes as they came: the page's when it shows the original, else its file or the
-// loader's copy of its address; empty when none is at hand.
-QByteArray originalPictureBytes(const WQAsset& asset) {
-    if (asset.showsOriginImage() && !asset.imageData().isEmpty()) {
-        return asset.imageData();
-    }
-    const QUrl url = asset.assetURL();
-    for (const QString& path : {asset.localFilePath(), url.isLocalFile() ? url.toLocalFile() : QString()}) {
-        QFile file(path);
-        const qint64 limit = ImageLoader::byteLimit(ImageKind::Original);
-        if (!path.isEmpty() && QFileInfo(path).isFile() && file.size() <= limit &&
-            file.open(QIODevice::ReadOnly)) {
-            return file.read(limit);
-        }
-    }
-    return url.isEmpty() || url.isLocalFile() ? QByteArray() : ImageLoader::shared().diskDataForURL(url);
-}
-
 // Saves the bytes as they are, under the extension of their format (the original name's when
-// it names that format), and says how it went on the page while it is there.
+// it names that format), and says how it went on the page while it is there. No bytes (a picture
+// that could not be had) is a failure, not an empty file in the album.
 void savePicture(const QPointer<QWidget>& page, const QByteArray& data, const QString& originalName) {
+    if (data.isEmpty()) {
+        if (page) {
+            rv_showError(page, kSaveFailedText, 0.8);
+        }
+        return;
+    }
     QString extension = ImageDataType::fileExtension(data, originalName);
     if (extension.isEmpty()) {
         extension = QStringLiteral("png");
@@ -100,9 +88,65 @@ WQPreviewController::~WQPreviewController() {
 void WQPreviewController::viewDidLoad() {
     UIView::setBackgroundColor(view(), Qt::black);
     view()->installEventFilter(this);
+    NotificationCenter::defaultCenter().addObserver(
+        WQAssetLoadingDidEndNotification, this, [this](const Notification& note) {
+            if (WQAsset::fromNotificationObject(note.object) == m_asset.get()) {
+                updateTapToLoad();
+            }
+        });
 }
 
-void WQPreviewController::viewWillAppear(bool) {}
+void WQPreviewController::viewWillAppear(bool) {
+    updateTapToLoad();
+}
+
+void WQPreviewController::updateTapToLoad() {
+    const bool waits =
+        m_asset && m_asset->waitsForTap() && !m_asset->hasUnderlyingAsset() && !m_asset->loadingInProgress();
+    if (!waits) {
+        if (m_tapToLoadButton) {
+            m_tapToLoadButton->hide();
+        }
+        return;
+    }
+    if (!m_tapToLoadButton) {
+        auto* button = new RVButton(view());
+        button->setTitle(QStringLiteral("点击加载"));
+        button->setAccessibleName(QStringLiteral("点击加载"));
+        button->setBackgroundColor(QColor(40, 40, 40, 235));
+        button->setBorder(1, QColor(255, 255, 255, 180));
+        button->setCornerRadius(4);
+        button->setFocusPolicy(Qt::StrongFocus);
+        connect(button, &QAbstractButton::clicked, this, &WQPreviewController::tapToLoad);
+        m_tapToLoadButton = button;
+    }
+    layoutTapToLoad();
+    m_tapToLoadButton->raise();
+    m_tapToLoadButton->show();
+}
+
+void WQPreviewController::layoutTapToLoad() {
+    if (!m_tapToLoadButton) {
+        return;
+    }
+    constexpr int kWidth = 120;
+    constexpr int kHeight = 40;
+    QRect frame(0, 0, kWidth, kHeight);
+    frame.moveCenter(view()->rect().center());
+    m_tapToLoadButton->setGeometry(frame);
+}
+
+void WQPreviewController::tapToLoad() {
+    if (!m_asset || m_asset->hasUnderlyingAsset()) {
+        return;
+    }
+    m_asset->setTapped(true);
+    if (m_tapToLoadButton) {
+        m_tapToLoadButton->hide();
+    }
+    m_asset->loadUnderlyingAssetAndNotify();
+    tapToLoadDidStartLoading();
+}
 
 void WQPreviewController::viewDidAppear(bool) {
     startIdleTimer();
@@ -120,6 +164,9 @@ bool WQPreviewController::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QResizeEvent*>(event)->oldSize().isValid()) {
         // A sheet laid out for the old size would sit wrong: a size change closes it.
         hideShareSheetHandle();
+    }
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize) {
+        layoutTapToLoad();
     }
     return UIViewController::eventFilter(watched, event);
 }
@@ -271,24 +318,16 @@ void WQPreviewController::saveToAlbumHandle() {
         rv_showMessage(view(), kWaitText, 1.2);
         return;
     }
-    const QByteArray data = originalPictureBytes(*current);
-    const QUrl url = current->assetURL();
+    const QByteArray data = current->originalBytesAtHand();
     const QString name = current->fileName();
-    if (!data.isEmpty() || url.isEmpty() || url.isLocalFile()) {
-        savePicture(page, data.isEmpty() ? pngData(current->underlyingImage()) : data, name);
+    if (!data.isEmpty() || !current->originImage().isNull()) {
+        savePicture(page, data.isEmpty() ? pngData(current->originImage()) : data, name);
         return;
     }
     // Only a reduced copy was shown: the original is fetched (or read from the cache) first.
-    ImageLoader::shared().loadImage(
-        url, {},
-        [page, url, name](const QImage& image, const QByteArray& bytes, const QString&, ImageCacheType) {
-            QByteArray original = bytes.isEmpty() ? ImageLoader::shared().diskDataForURL(url) : bytes;
-            if (original.isEmpty()) {
-                original = pngData(image);
-            }
-            savePicture(page, original, name);
-        },
-        this, ImageKind::Original);
+    current->withOriginImage(this, [page, name](const QImage& image, const QByteArray& bytes) {
+        savePicture(page, bytes.isEmpty() ? pngData(image) : bytes, name);
+    });
 }
 
 void WQPreviewController::pushScreen(UIViewController* screen) {
@@ -355,20 +394,17 @@ void WQPreviewController::withOriginImage(const WQAssetPtr& current,
     }
     rv_showActivityMessage(view(), QStringLiteral("正在加载网络图片"));
     QPointer<WQPreviewController> self(this);
-    ImageLoader::shared().loadImage(
-        current->assetURL(), {},
-        [self, then](const QImage& image, const QByteArray&, const QString& error, ImageCacheType) {
-            if (!self) {
-                return;
-            }
-            if (!error.isEmpty() || image.isNull()) {
-                rv_showError(self->view(), QStringLiteral("图片加载失败，请稍后重试"), 1.2);
-                return;
-            }
-            rv_hideHUD(self->view());
-            then(image);
-        },
-        this);
+    current->withOriginImage(this, [self, then](const QImage& image, const QByteArray&) {
+        if (!self) {
+            return;
+        }
+        if (image.isNull()) {
+            rv_showError(self->view(), QStringLiteral("图片加载失败，请稍后重试"), 1.2);
+            return;
+        }
+        rv_hideHUD(self->view());
+        then(image);
+    });
 }
 
 void WQPreviewController::paintForImage(const QImage& image) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RVButton.h"
 #include "UIViewController.h"
 #include "WQAsset.h"
 #include "WQShareSheetItem.h"
@@ -16,7 +17,8 @@ struct RVMessageItem;
 
 // The base of every page of the media browser: it holds the page's asset and chat context and
 // gives every page the share sheet (doodle for pictures, send to a friend, save to the phone),
-// saving to the photo album with its toasts, and the keep-awake timer while the page shows.
+// saving to the photo album with its toasts, the keep-awake timer while the page shows, and
+// "点击加载" over a page whose medium is elsewhere and waits for the person's tap.
 class WQPreviewController : public UIViewController {
     Q_OBJECT
 public:
@@ -55,6 +57,11 @@ public:
     // Whether the page's media is playing (a video page's video).
     [[nodiscard]] virtual bool isPlaying() const { return false; }
 
+    // "点击加载", shown while the page's asset waits for a tap; null until first needed.
+    [[nodiscard]] RVButton* tapToLoadButton() const { return m_tapToLoadButton; }
+    // What its press does: the asset may fetch from anywhere now, and loads.
+    void tapToLoad();
+
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -69,6 +76,8 @@ protected:
     void keepScreenAwakeWhilePlaying() { m_awakeWhilePlaying = true; }
     // Called whenever isPlaying() may have changed.
     void mediaPlayingChanged();
+    // The press of "点击加载" started the asset's load: the page shows that it loads.
+    virtual void tapToLoadDidStartLoading() {}
 
 private:
     void sendToFriend();
@@ -82,6 +91,8 @@ private:
     void setKeepsScreenAwake(bool awake);
     void pushScreen(UIViewController* screen);
     void forwardMessage(const std::shared_ptr<RVMessageItem>& message);
+    void updateTapToLoad();
+    void layoutTapToLoad();
 
     WQAssetPtr m_asset;
     qint64 m_fromType = 0;
@@ -94,4 +105,5 @@ private:
     bool m_awakeWhilePlaying = false;
     bool m_keepsScreenAwake = false;
     quint64 m_popGestureTask = 0;
+    QPointer<RVButton> m_tapToLoadButton;
 };

@@ -73,7 +73,9 @@ void WQQtVideoPlayerEngine::setStatus(ItemStatus status) {
 
 void WQQtVideoPlayerEngine::setSource(const QUrl& url) {
     m_status = ItemStatus::Unknown;
-    if (m_player) {
+    // Files on this device only: the multimedia backend would fetch an address itself, whole,
+    // past the bounds the client's own download keeps.
+    if (m_player && url.isLocalFile()) {
         m_player->setSource(url);
         return;
     }

@@ -21,6 +21,7 @@ public:
     // Null restores the QtMultimedia engine.
     static void setMaker(Maker maker);
 
+    // A file on this device; any other URL fails the item, as one that cannot be loaded does.
     virtual void setSource(const QUrl& url) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -72,11 +72,13 @@ void WQVideoPreviewController::viewDidLoad() {
             if (!ended || ended != asset().get()) {
                 return;
             }
-            if (ended->hasUnderlyingAsset() && m_viewDidAppear) {
+            if (ended->hasUnderlyingAsset()) {
+                // The player gets the download as soon as it is whole, also when it came before
+                // the page was on screen: the page has no other source to play.
                 if (!m_player) {
                     prepareToPlay();
                 }
-                if (m_state == PlayState::Playing) {
+                if (m_viewDidAppear && m_state == PlayState::Playing) {
                     play();
                 }
             } else if (ended->videoDownloadWasStopped()) {

@@ -68,6 +68,7 @@ protected:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    void tapToLoadDidStartLoading() override { showBufferingIndicator(); }
 
 private:
     enum class PlayState { Paused, Playing };

@@ -118,3 +118,9 @@ bool WQZoomingPreviewController::showAssetLoadingState() {
     }
     return loading;
 }
+
+void WQZoomingPreviewController::tapToLoadDidStartLoading() {
+    if (m_menuControl) {
+        showAssetLoadingState();
+    }
+}

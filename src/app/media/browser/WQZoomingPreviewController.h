@@ -47,6 +47,7 @@ protected:
     // The save button and the spinner follow whether the page's asset is still loading; returns
     // whether it is.
     bool showAssetLoadingState();
+    void tapToLoadDidStartLoading() override;
 
 private:
     WQZoomingScrollView* m_zoomScrollView = nullptr;

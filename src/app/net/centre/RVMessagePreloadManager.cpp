@@ -22,6 +22,7 @@
 #include "RVSignedInUser.h"
 #include "RVSyncStartVersion.h"
 #include "RVUnstoredMessagesNotice.h"
+#include "RetryPause.h"
 #include "UserDefaults.h"
 
 #include <QJsonDocument>
@@ -99,7 +100,7 @@ QString RVMessagePreloadManager::startVersionKey(qint64 uid) {
 }
 
 double RVMessagePreloadManager::unfinishedRunDelay(int runs) {
-    return runs >= 30 ? kMaxUnfinishedRunDelay : std::min(kMaxUnfinishedRunDelay, double(qint64(1) << runs));
+    return retry_pause::doubling(runs, kMaxUnfinishedRunDelay);
 }
 
 qint64 RVMessagePreloadManager::reachedVersion() {

@@ -18,7 +18,8 @@ struct WQBrowserAssetSource {
 };
 
 // The media browser opened from a chat: it implements this and registers as
-// "WQBrowserContainerController". The page at initialIndex starts loading at once.
+// "WQBrowserContainerController". The page at initialIndex is the medium the person opened: it
+// starts loading at once, from wherever its message names.
 class WQBrowserContainerScreen {
 public:
     virtual ~WQBrowserContainerScreen() = default;

@@ -371,20 +371,31 @@ TEST_F(SendTest, PicturesWithAUrlSkipTheUpload) {
     }
 }
 
-TEST_F(SendTest, UploadAnswered102SixtyOneTimesFailsAfterSixtyRetries) {
+// An upload that keeps being asked to come again later (each try sends the whole file) goes
+// again after pauses that double from a second, and after the last the message fails once.
+TEST_F(SendTest, UploadAnswered102IsRetriedAfterGrowingPausesThenFailsOnce) {
     VirtualTimeScope time;
     const auto video = fileMessage(8, "clip.mp4");
     m_manager->sendMessage(video, 1);
-    for (int answer = 1; answer <= 61; ++answer) {
-        ASSERT_TRUE(waitForUploads(static_cast<size_t>(answer)));
+    const double pauses[] = {1, 2, 4, 8, 16, 32};
+    for (size_t retry = 0; retry < std::size(pauses); ++retry) {
+        SCOPED_TRACE(retry);
+        ASSERT_TRUE(waitForUploads(retry + 1));
         m_transport->finishUpload(102);
-        Clock::advance(0.5);
-        EXPECT_EQ(m_transport->uploads.size(), static_cast<size_t>(answer))
-            << "retried before a second passed";
-        Clock::advance(0.5);
+        Clock::advance(pauses[retry] - 0.1);
+        testing_support::processEvents();
+        EXPECT_EQ(m_transport->uploads.size(), retry + 1) << "sent again before its pause passed";
+        EXPECT_EQ(storedStatus(video), 2u);
+        Clock::advance(0.1);
     }
-    EXPECT_EQ(m_transport->uploads.size(), 61u);
-    EXPECT_EQ(storedStatus(video), 1u);
+    ASSERT_TRUE(waitForUploads(std::size(pauses) + 1));
+    EXPECT_FALSE(m_delegate.events.join('|').contains("fail")) << "told before the retries ended";
+    m_transport->finishUpload(102);
+    ASSERT_TRUE(testing_support::waitFor([&] { return storedStatus(video) == 1u; }));
+    Clock::advance(600);
+    testing_support::processEvents();
+    EXPECT_EQ(m_transport->uploads.size(), std::size(pauses) + 1);
+    EXPECT_EQ(m_delegate.events.filter("fail " + video->guid).size(), 1);
     EXPECT_TRUE(m_transport->sent.empty());
     EXPECT_EQ(m_manager->sendLineCount(), 0u);
 }

@@ -1,22 +1,31 @@
 // The browser's assets: their kinds, size classes, the source a load chooses against the
-// platform server (reduced copy, full size, cache), the names of their local files, and the
-// bounded automatic full-size retries.
+// platform server (reduced copy, full size, cache), the names of their local files, the
+// bounded automatic full-size retries, and what a message names that is never read: a file on
+// this device, an address elsewhere until the person taps it, more than its message states.
 #include "WQAsset.h"
 #include "WQAssetsDataSource.h"
 
 #include "DeviceProfile.h"
+#include "FileOpenWatch.h"
+#include "HttpTestServer.h"
 #include "ImageLoader.h"
 #include "NotificationCenter.h"
 #include "PlatformServer.h"
 #include "RVMessageItem.h"
+#include "RVNetwork.h"
 #include "RVSignedInUser.h"
 #include "ServerContext.h"
 #include "ServerHarness.h"
 #include "TestSupport.h"
+#include "WQMediaPreviewFetcher.h"
 #include "WQMessageUtility.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +37,7 @@ RVMessageItem message(int msgType, const QString& url, QSize size = {}) {
     RVMessageItem item;
     item.msgType = msgType;
     item.fileurl = url;
-    item.filesize = 2048;
+    item.filesize = 0; // states none: held to its kind's bound only
     if (size.isValid()) {
         item.content = WQMessageUtility::imageJsonDataSizeWithWight(size.width(), size.height());
     }
@@ -53,6 +62,7 @@ class BrowserAsset : public ::testing::Test {
 protected:
     void SetUp() override {
         ImageLoader::resetShared();
+        RVNetwork::setupServer(harness.baseUrl());
         RVSignedInUser::setUid(10001);
         DeviceProfile::setCurrent(DeviceProfile::iPhone8());
         QDir().mkpath(filesDir());
@@ -62,6 +72,7 @@ protected:
     void TearDown() override {
         DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
         RVSignedInUser::setUid(0);
+        RVNetwork::setupServer(QUrl());
     }
     QString filesDir() { return harness.server().context().filesDir; }
     void save(const QString& name, QSize size) {
@@ -233,15 +244,18 @@ TEST_F(BrowserAsset, LocalFileNamesAreUniqueAndStayInTheirFolder) {
     EXPECT_FALSE(video->localFilePath().contains('?'));
 }
 
-TEST_F(BrowserAsset, AWebVideoCountsAsLocalOnlyOnceWhollyDownloaded) {
+// The player is handed the video's own download once it is whole, never its address (a player
+// would fetch that itself, past the size its message states).
+TEST_F(BrowserAsset, AWebVideoIsPlayableOnlyFromItsWholeDownload) {
     QFile file(QDir(filesDir()).filePath(QStringLiteral("clip.mp4")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(200000, 'v'));
     file.close();
     auto video = WQAsset::assetWithvideoURL(QUrl(url("clip.mp4")));
-    QUrl before;
+    std::optional<QUrl> before;
     video->getVideoURL([&](const QUrl& u) { before = u; });
-    EXPECT_EQ(before, QUrl(url("clip.mp4")));
+    ASSERT_TRUE(before.has_value());
+    EXPECT_TRUE(before->isEmpty()) << before->toString().toStdString();
     load(video.get());
     QUrl after;
     video->getVideoURL([&](const QUrl& u) { after = u; });
@@ -285,6 +299,132 @@ TEST_F(BrowserAsset, AVideoLargerThanItsMessageStatesIsStoppedAndLeavesNothing) 
         EXPECT_EQ(video->videoDownloadWasStopped(), !row.lands);
         EXPECT_EQ(QFileInfo(video->localFilePath()).size(), row.lands ? kBytes : 0);
         EXPECT_TRUE(QDir(home.path() + QStringLiteral("/tmp/Incomplete")).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// A message may name a file on this device, another scheme or a web address elsewhere. The
+// first two are never read, whoever asks; one elsewhere is asked nothing until the person taps
+// it, and then once. The canary files stay unopened throughout.
+TEST_F(BrowserAsset, WhatAMessageNamesIsReadOnlyFromTheWebAndElsewhereOnlyOnceTapped) {
+    QImage canaryPicture(64, 48, QImage::Format_RGB32);
+    canaryPicture.fill(Qt::red);
+    const QString picturePath = QDir(home.path()).filePath(QStringLiteral("canary.jpg"));
+    ASSERT_TRUE(canaryPicture.save(picturePath, "JPEG"));
+    const QString videoPath = QDir(home.path()).filePath(QStringLiteral("canary.mp4"));
+    QFile videoFile(videoPath);
+    ASSERT_TRUE(videoFile.open(QIODevice::WriteOnly));
+    videoFile.write(QByteArray(4096, 'v'));
+    videoFile.close();
+    FileOpenWatch canaries({picturePath, videoPath});
+    ASSERT_TRUE(canaries.isWatching());
+
+    HttpTestServer elsewhere;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    canaryPicture.save(&buffer, "JPEG");
+    elsewhere.on(QStringLiteral("/far.jpg"), [jpeg](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, jpeg};
+    });
+    elsewhere.on(QStringLiteral("/far.mp4"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, QByteArray(2000, 'v')};
+    });
+    const auto asked = [&elsewhere] {
+        return elsewhere.requestsFor(QStringLiteral("/far.jpg")).size() +
+               elsewhere.requestsFor(QStringLiteral("/far.mp4")).size();
+    };
+    const QString farPicture = elsewhere.url(QStringLiteral("/far.jpg")).toString();
+    const QString farVideo = elsewhere.url(QStringLiteral("/far.mp4")).toString();
+    const int picture = 3;
+    const int video = int(stored(RVMessageKind::ShortVideo));
+    const struct {
+        const char* name;
+        int msgType;
+        QString url;
+        bool tapped;
+        bool loads;
+        bool waitsForTap;
+    } rows[] = {
+        {"a picture file on this device", picture, QUrl::fromLocalFile(picturePath).toString(), true, false,
+         false},
+        {"a video file on this device", video, QUrl::fromLocalFile(videoPath).toString(), true, false, false},
+        {"a bare path", picture, picturePath, true, false, false},
+        {"a video's bare path", video, videoPath, true, false, false},
+        {"another scheme", picture, QStringLiteral("ftp://127.0.0.1/far.jpg"), true, false, false},
+        {"data in the address", picture, QStringLiteral("data:image/jpeg;base64,") + jpeg.toBase64(), true,
+         false, false},
+        {"a picture elsewhere, not tapped", picture, farPicture, false, false, true},
+        {"a video elsewhere, not tapped", video, farVideo, false, false, true},
+        {"a picture elsewhere, tapped", picture, farPicture, true, true, false},
+        {"a video elsewhere, tapped", video, farVideo, true, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RVMessageItem item = message(row.msgType, row.url, {64, 48});
+        item.filesize = row.msgType == video ? 2000 : jpeg.size();
+        auto asset = WQAsset::assetWithMessage(item);
+        asset->setTapped(row.tapped);
+        const size_t askedBefore = asked();
+        load(asset.get());
+        EXPECT_EQ(asset->hasUnderlyingAsset(), row.loads);
+        EXPECT_EQ(asset->waitsForTap(), row.waitsForTap);
+        EXPECT_EQ(asked(), askedBefore + (row.loads ? 1 : 0));
+        std::optional<QUrl> playable;
+        asset->getVideoURL([&](const QUrl& u) { playable = u; });
+        if (row.msgType == video) {
+            ASSERT_TRUE(playable.has_value());
+            EXPECT_EQ(playable->isLocalFile(), row.loads);
+            EXPECT_EQ(*playable, row.loads ? QUrl::fromLocalFile(asset->localFilePath()) : QUrl());
+        }
+        if (row.msgType == picture && !row.loads) {
+            // Saving, doodling and sending ask the same: nothing of a file, a tap for elsewhere.
+            EXPECT_TRUE(asset->originalBytesAtHand().isEmpty());
+            if (!row.waitsForTap) {
+                std::optional<QImage> origin;
+                asset->withOriginImage(nullptr,
+                                       [&](const QImage& image, const QByteArray&) { origin = image; });
+                ASSERT_TRUE(waitFor([&] { return origin.has_value(); }));
+                EXPECT_TRUE(origin->isNull());
+            }
+        }
+    }
+    EXPECT_EQ(canaries.opens(), 0);
+    QFile reread(picturePath);
+    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
+    EXPECT_EQ(canaries.opens(picturePath), 1) << "the watch sees an open";
+}
+
+// A tapped picture elsewhere is still held to what its message states of it: an answer that
+// runs on is stopped, nothing of it is kept or shown, and the next load asks again only once.
+TEST_F(BrowserAsset, AFetchElsewhereStopsAtTheSizeItsMessageStates) {
+    HttpTestServer elsewhere;
+    elsewhere.on(QStringLiteral("/endless.jpg"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, "p", -1, false, 1LL << 40, 0, true};
+    });
+    elsewhere.on(QStringLiteral("/big.jpg_960x960.jpg"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, QByteArray(WQMediaPreviewFetcher::kMaxThumbnailBytes + 1, 'p')};
+    });
+    const struct {
+        const char* name;
+        QString path;
+        QSize stated;
+        QString asked;
+    } rows[] = {
+        {"the full size, states its size", "/endless.jpg", {800, 600}, "/endless.jpg"},
+        {"a reduced copy past a preview's bound", "/big.jpg", {}, "/big.jpg_960x960.jpg"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RVMessageItem item = message(3, elsewhere.url(row.path).toString(), row.stated);
+        item.filesize = 200'000;
+        auto asset = WQAsset::assetWithMessage(item);
+        asset->setTapped(true);
+        const int closedBefore = elsewhere.closedConnections();
+        load(asset.get());
+        EXPECT_FALSE(asset->hasUnderlyingAsset());
+        EXPECT_EQ(elsewhere.requestsFor(row.asked).size(), 1u);
+        EXPECT_TRUE(waitFor([&] { return elsewhere.closedConnections() > closedBefore; })) << "not stopped";
+        EXPECT_FALSE(QFileInfo::exists(WQMediaPreviewFetcher::cachePath(elsewhere.url(row.asked))));
     }
 }
 

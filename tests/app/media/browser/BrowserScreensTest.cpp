@@ -25,10 +25,12 @@
 #include "ProgressHUD.h"
 #include "RVMessageItem.h"
 #include "RVNavigationController.h"
+#include "RVNetwork.h"
 #include "RVSignedInUser.h"
 #include "TestSupport.h"
 #include "UIAccessibilityAudit.h"
 #include "UIImageView.h"
+#include "UIKeyboardNavigation.h"
 #include "UIScrollView.h"
 #include "UIView.h"
 #include "UIViewControllerAnimatedTransition.h"
@@ -37,6 +39,8 @@
 #include "WQShareSheetView.h"
 #include "WQTransitionHooks.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,6 +67,14 @@ QImage drawn(QSize size, QColor colour) {
     painter.drawRect(QRect(QPoint(0, 0), size).adjusted(8, 8, -8, -8));
     painter.drawLine(0, 0, size.width(), size.height());
     return image;
+}
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -610,4 +622,83 @@ TEST_P(BrowserScreens, AVideoWhoseDownloadIsStoppedDropsItsPlayerAndSaysSo) {
     Clock::advance(0.3); // the overlay's fade-in
     processEvents();
     shot("video_download_stopped");
+}
+
+// Opened on a picture of the platform server, the browser loads the neighbours that server holds
+// and asks nothing of those elsewhere: their pages offer "点击加载" (a button, by tap or by the
+// keyboard's Return), which fetches that one medium once; the video then plays from its download.
+TEST_P(BrowserScreens, ANeighbourElsewhereWaitsForItsOwnTapOnItsPage) {
+    HttpTestServer own;
+    HttpTestServer elsewhere;
+    RVNetwork::setupServer(own.url(QStringLiteral("/")));
+    const QByteArray nearPicture = jpegOf(drawn({800, 600}, QColor("#C0392B")));
+    const QByteArray farPicture = jpegOf(drawn({800, 600}, QColor("#2E86C1")));
+    own.on(QStringLiteral("/files/near.jpg"), [nearPicture](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, nearPicture};
+    });
+    elsewhere.on(QStringLiteral("/far.jpg"), [farPicture](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, farPicture};
+    });
+    elsewhere.on(QStringLiteral("/far.mp4"), [](const HttpTestServer::Request&) {
+        return HttpTestServer::Reply{200, {}, QByteArray(3000, 'v')};
+    });
+    const auto fromMessage = [](int type, const QUrl& url, qint64 size) {
+        RVMessageItem item;
+        item.msgType = type;
+        item.fileurl = url.toString();
+        item.filesize = size;
+        item.content = WQMessageUtility::imageJsonDataSizeWithWight(800, 600);
+        return WQAsset::assetWithMessage(item);
+    };
+    const QList<WQAssetPtr> assets{
+        fromMessage(3, own.url(QStringLiteral("/files/near.jpg")), nearPicture.size()),
+        fromMessage(3, elsewhere.url(QStringLiteral("/far.jpg")), farPicture.size()),
+        fromMessage(int(stored(RVMessageKind::ShortVideo)), elsewhere.url(QStringLiteral("/far.mp4")), 3000),
+    };
+    auto* browser = open(assets, 0);
+    ASSERT_TRUE(waitForAtRealPace([&] {
+        return assets[0]->hasUnderlyingAsset() && assets[1]->waitsForTap() && assets[2]->waitsForTap();
+    })) << "the neighbours were not looked at";
+    EXPECT_TRUE(elsewhere.requestsFor(QStringLiteral("/far.jpg")).empty());
+    EXPECT_TRUE(elsewhere.requestsFor(QStringLiteral("/far.mp4")).empty());
+
+    browser->pageViewController()->scrollToNeighbour(true);
+    Clock::advance(1);
+    processEvents();
+    auto* picturePage = qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(picturePage, nullptr);
+    RVButton* load = picturePage->tapToLoadButton();
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->isVisible());
+    EXPECT_EQ(load->accessibleName(), QStringLiteral("点击加载"));
+    EXPECT_EQ(UIAccessibilityAudit::report(browser->view()).toStdString(), "");
+    EXPECT_TRUE(UIKeyboardNavigation::focusOrder(&window).contains(UIKeyboardNavigation::Target{load, -1}));
+    shot("tap_to_load");
+    EXPECT_TRUE(elsewhere.requestsFor(QStringLiteral("/far.jpg")).empty()) << "fetched by paging to it";
+    QTest::mouseClick(load, Qt::LeftButton);
+    EXPECT_FALSE(load->isVisible());
+    ASSERT_TRUE(waitForAtRealPace([&] { return assets[1]->hasUnderlyingAsset(); }));
+    const QColor shown = assets[1]->underlyingImage().pixelColor(600, 150); // off the drawn lines
+    EXPECT_NEAR(shown.red(), 0x2E, 24);
+    EXPECT_NEAR(shown.blue(), 0xC1, 24);
+    EXPECT_EQ(elsewhere.requestsFor(QStringLiteral("/far.jpg")).size(), 1u);
+
+    browser->pageViewController()->scrollToNeighbour(true);
+    Clock::advance(1);
+    processEvents();
+    auto* videoPage = qobject_cast<WQVideoPreviewController*>(browser->currentPreviewCtl());
+    ASSERT_NE(videoPage, nullptr);
+    ASSERT_NE(videoPage->tapToLoadButton(), nullptr);
+    EXPECT_TRUE(videoPage->tapToLoadButton()->isVisible());
+    EXPECT_EQ(videoPage->player(), nullptr) << "a player was handed the address";
+    QApplication::setActiveWindow(&window);
+    UIKeyboardNavigation::shared().focus({videoPage->tapToLoadButton(), -1});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitForAtRealPace([&] { return videoPage->isPlaying(); }));
+    ASSERT_NE(FakeVideoPlayerEngine::last, nullptr);
+    EXPECT_EQ(FakeVideoPlayerEngine::last->source, QUrl::fromLocalFile(assets[2]->localFilePath()));
+    EXPECT_EQ(elsewhere.requestsFor(QStringLiteral("/far.mp4")).size(), 1u);
+    EXPECT_FALSE(videoPage->tapToLoadButton()->isVisible());
+    shot("tapped_video");
+    RVNetwork::setupServer(QUrl());
 }

@@ -1,22 +1,29 @@
 // The browser's views on their own: zoom scales and double taps in a 375 x 667 view, the menu
-// bars' texts and states, and the zoom transition's guard against a zero height.
+// bars' texts and states, the zoom transition's guard against a zero height, and the video
+// engine that plays files of this device only.
+#include "HttpTestServer.h"
+#include "PhotoLibraryFixture.h"
 #include "RVButton.h"
 #include "RVImageDisplayMenuView.h"
 #include "RVVideoPlayMenuView.h"
 #include "RVVideoSlider.h"
 #include "WQAsset.h"
+#include "WQQtVideoPlayerEngine.h"
 #include "WQTranslationScaleTransitionAnimator.h"
 #include "WQZoomingScrollView.h"
 
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "MultimediaModule.h"
 #include "NotificationCenter.h"
 #include "RingLoadingView.h"
 #include "TestSupport.h"
 
 #include <QAccessible>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -223,4 +230,36 @@ TEST(BrowserViewsTest, APlayingVideosTimeIsToldToAScreenReader) {
     menu.videoReadyPlayWithTotalTime(90);
     menu.videoDidUpldateCurrentTime(65);
     EXPECT_EQ(label->text(QAccessible::Name), QStringLiteral("01:05"));
+}
+
+// Handed an address, the multimedia backend would fetch it itself, past every bound the client's
+// download keeps: the engine fails such an item without asking anything, and plays a file.
+TEST(VideoEngine, PlaysAFileOfThisDeviceAndNeverAnAddress) {
+    ASSERT_NE(MultimediaModule::backend(), nullptr) << MultimediaModule::missingText().toStdString();
+    QTemporaryDir library;
+    photo_fixture::write(library.path());
+    HttpTestServer server;
+    server.on(QStringLiteral("/clip.mkv"), [&library](const HttpTestServer::Request&) {
+        QFile clip(library.path() + QStringLiteral("/DCIM/clip.mkv"));
+        clip.open(QIODevice::ReadOnly);
+        return HttpTestServer::Reply{200, {}, clip.readAll()};
+    });
+    const struct {
+        const char* name;
+        QUrl source;
+        WQVideoPlayerEngine::ItemStatus status;
+    } rows[] = {
+        {"an address", server.url(QStringLiteral("/clip.mkv")), WQVideoPlayerEngine::ItemStatus::Failed},
+        {"a file of this device", QUrl::fromLocalFile(library.path() + QStringLiteral("/DCIM/clip.mkv")),
+         WQVideoPlayerEngine::ItemStatus::ReadyToPlay},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WQQtVideoPlayerEngine engine;
+        engine.setMuted(true);
+        engine.setSource(row.source);
+        ASSERT_TRUE(waitFor([&] { return engine.status() != WQVideoPlayerEngine::ItemStatus::Unknown; }));
+        EXPECT_EQ(engine.status(), row.status);
+    }
+    EXPECT_TRUE(server.requestsFor(QStringLiteral("/clip.mkv")).empty());
 }
