@@ -2,10 +2,14 @@
 // the same rows: the parser's own cost per message (decode, duplicate check, insert, chat-list
 // row, notification) with its pause switched off, and the pause-bound rate with it on.
 //
+// Every side of every round must have stored every message it was given, or the program ends
+// with status 1.
+//
 // The two sides are measured in pairs, one pair per round, on a machine that may be busy: each
 // side starts from an empty message table and a checkpointed log, the side that goes first
 // alternates, and the ratio is taken within each pair. The summary gives the range and median
 // of both rates and of the ratio over the rounds.
+#include "CheckedBenchmarks.h"
 #include "PairedRounds.h"
 
 #include "RVDatabaseManager.h"
@@ -85,6 +89,16 @@ void emptyStore() {
     }
 }
 
+// The messages the store holds.
+qint64 storedMessages() {
+    qint64 rows = -1;
+    if (const auto database = RVDatabaseManager::userDatabaseForTransactionUse()) {
+        database->query(QStringLiteral("SELECT count(*) FROM MessageTable"), {},
+                        [&rows](const orm::SqlRow& row) { rows = std::get<qint64>(row.at(0)); });
+    }
+    return rows;
+}
+
 // Pushes every text in the live state; seconds until the last one is stored.
 double pushThroughParser(const QStringList& texts) {
     auto& parser = RVMessageParserManager::shared();
@@ -100,7 +114,8 @@ double pushThroughParser(const QStringList& texts) {
     return seconds;
 }
 
-// The same rows as the parser stores, decoded beforehand: only the insert is timed.
+// The same rows as the parser stores, decoded beforehand: only the insert is timed; < 0 when
+// the store refused them.
 double insertAsBatch(const QStringList& texts) {
     RVMessageList rows;
     rows.reserve(size_t(texts.size()));
@@ -109,8 +124,9 @@ double insertAsBatch(const QStringList& texts) {
     }
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(rows));
-    return double(timer.nsecsElapsed()) / 1e9;
+    const bool stored = RVMessageDBHelper::insertMessages(rows);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return stored ? seconds : -1;
 }
 
 // Reported time per round is the parser's; the ratio is a counter.
@@ -136,6 +152,11 @@ void BM_ParserAgainstBatchInsert(benchmark::State& state) {
             } else {
                 batchSeconds = insertAsBatch(batchTexts);
             }
+            if (storedMessages() != kMessages) {
+                state.SkipWithError((side == 0) == parserFirst ? "the parser did not store every message"
+                                                               : "the batch was not stored whole");
+                return;
+            }
         }
         g_rounds.add(kMessages / batchSeconds, kMessages / parserSeconds);
         state.SetIterationTime(parserSeconds);
@@ -153,8 +174,13 @@ void BM_ParserWithPause(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QStringList texts = nextTexts(QStringLiteral("s"), kPausedMessages);
+        emptyStore();
         state.ResumeTiming();
         pushThroughParser(texts);
+        if (storedMessages() != kPausedMessages) {
+            state.SkipWithError("the parser did not store every message");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kPausedMessages);
     RVMessageParserManager::shared().setItemPause(0);
@@ -165,9 +191,7 @@ BENCHMARK(BM_ParserWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_rounds.print("10,000 pushed messages per side (the side that goes first alternates)");
-    return 0;
+    return status;
 }

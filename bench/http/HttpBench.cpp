@@ -11,6 +11,7 @@
 // curl is timed by its own clock (connect to last byte written), so the start of its process is
 // not counted against it. Both sides write to a folder in memory where the machine has one: the
 // disk's write-back, which a busy machine makes erratic, would otherwise decide the rounds.
+#include "CheckedBenchmarks.h"
 #include "PairedRounds.h"
 
 #include "PlatformServer.h"
@@ -170,11 +171,19 @@ void BM_SignedApiCall(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
         bool done = false;
+        bool answered = false;
         RVNetwork::reqWithMethod(QStringLiteral("customer.getSellerCustomerGroupList"),
                                  {{QStringLiteral("rowCount"), QStringLiteral("500")}}, true,
-                                 [&](bool, int, const QString&, const QVariant&) { done = true; });
+                                 [&](bool status, int code, const QString&, const QVariant&) {
+                                     done = true;
+                                     answered = status && code == 0;
+                                 });
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        if (!answered) {
+            state.SkipWithError("the call was not answered with its data");
+            return;
         }
     }
     state.SetItemsProcessed(state.iterations());
@@ -185,9 +194,7 @@ BENCHMARK(BM_SignedApiCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_rounds.print("download of 64 MB over loopback");
-    return 0;
+    return status;
 }

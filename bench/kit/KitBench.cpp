@@ -77,6 +77,9 @@ void BM_TableReloadData(benchmark::State& state) {
     for (auto _ : state) {
         f.table.reloadData();
     }
+    if (f.table.numberOfRowsInSection(0) != kRows) {
+        state.SkipWithError("the table does not hold every row");
+    }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["ns_per_row"] = benchmark::Counter(
         double(state.iterations() * kRows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -88,13 +91,19 @@ void BM_TableFullScroll(benchmark::State& state) {
     Fixture f;
     const double end = f.table.maximumContentOffset().y();
     int configuredRows = 0;
+    bool reachedTheLastRow = true;
     for (auto _ : state) {
         f.rows.configured = 0;
         for (double y = 0; y <= end; y += kStep) {
             f.table.setContentOffset({0, y});
         }
+        reachedTheLastRow =
+            reachedTheLastRow && f.table.indexPathsForVisibleRows().contains(IndexPath::forRow(kRows - 1, 0));
         f.table.setContentOffset({0, 0});
         configuredRows += f.rows.configured;
+    }
+    if (!reachedTheLastRow || configuredRows == 0) {
+        state.SkipWithError("the scroll did not show the rows down to the last");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["rows_configured"] =
