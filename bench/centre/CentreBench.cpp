@@ -2,8 +2,10 @@
 // the same rows: the parser's own cost per message (decode, duplicate check, insert, chat-list
 // row, notification) with its pause switched off, and the pause-bound rate with it on.
 //
-// Every side of every round must have stored every message it was given, or the program ends
-// with status 1.
+// The parser holds at most RVMessageParserManager::kMaxHeldTexts pushed texts and leaves the rest
+// to a sync, so the 10,000 of a round are pushed in parts of that many, each once the one before
+// has been stored, as a flood that stays within the bound; every side of every round must have
+// stored every message it was given, or the program ends with status 1.
 //
 // The two sides are measured in pairs, one pair per round, on a machine that may be busy: each
 // side starts from an empty message table and a checkpointed log, the side that goes first
@@ -99,16 +101,20 @@ qint64 storedMessages() {
     return rows;
 }
 
-// Pushes every text in the live state; seconds until the last one is stored.
+// Pushes every text in the live state, never more at once than the parser holds; seconds until
+// the last one is stored.
 double pushThroughParser(const QStringList& texts) {
     auto& parser = RVMessageParserManager::shared();
     parser.updateParserState(1);
     QElapsedTimer timer;
     timer.start();
-    for (const QString& text : texts) {
-        parser.receivedOnlineMessage(text);
+    for (qsizetype first = 0; first < texts.size();
+         first += qsizetype(RVMessageParserManager::kMaxHeldTexts)) {
+        for (const QString& text : texts.mid(first, qsizetype(RVMessageParserManager::kMaxHeldTexts))) {
+            parser.receivedOnlineMessage(text);
+        }
+        parser.waitUntilIdle();
     }
-    parser.waitUntilIdle();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     QCoreApplication::processEvents(); // the announcements queued for the main thread
     return seconds;
