@@ -15,7 +15,9 @@
 #include "PairedRounds.h"
 
 #include "PlatformServer.h"
+#include "RVAccount.h"
 #include "RVNetwork.h"
+#include "RVSignedInAccount.h"
 #include "ServerContext.h"
 
 #include "Paths.h"
@@ -79,6 +81,11 @@ Fixture& fixture() {
         made->fileUrl = made->server->baseUrl().toString() + QStringLiteral("/files/bench.bin");
         made->target = made->home->path() + QStringLiteral("/downloaded.bin");
         RVNetwork::setupServer(made->server->baseUrl());
+        // A signed-in user's session, so a signed call is answered with its data, not refused.
+        auto account = std::make_shared<RVAccount>();
+        account->uid = 10001;
+        account->sessionId = made->server->context().sessions.issue(account->uid);
+        RVSignedInAccount::replace(account);
         return made;
     }();
     return *instance;
@@ -166,7 +173,8 @@ void BM_DownloadAgainstCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
-// One signed call of the HTTP API answered by the in-process server, start to completion.
+// One signed call of the HTTP API by a signed-in user, answered by the in-process server with
+// the seller's customer groups, start to completion.
 void BM_SignedApiCall(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
