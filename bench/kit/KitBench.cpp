@@ -42,6 +42,15 @@ QString rowDetail(int row) {
 double rowHeight(int row) {
     return 44.0 + (row * 37 % 5) * 18.0;
 }
+// The offsets of a scroll from the top to the bottom, kStep apart, the last one the bottom itself.
+std::vector<double> scrollSteps(double end) {
+    std::vector<double> steps;
+    for (double y = 0; y < end; y += kStep) {
+        steps.push_back(y);
+    }
+    steps.push_back(end);
+    return steps;
+}
 
 class BenchRows : public UITableViewDataSource, public UITableViewDelegate {
 public:
@@ -94,7 +103,7 @@ void BM_TableFullScroll(benchmark::State& state) {
     bool reachedTheLastRow = true;
     for (auto _ : state) {
         f.rows.configured = 0;
-        for (double y = 0; y <= end; y += kStep) {
+        for (const double y : scrollSteps(end)) {
             f.table.setContentOffset({0, y});
         }
         reachedTheLastRow =
@@ -175,7 +184,7 @@ double paintedScroll(Fixture& f) {
     const double end = f.table.maximumContentOffset().y();
     QElapsedTimer timer;
     timer.start();
-    for (double y = 0; y <= end; y += kStep) {
+    for (const double y : scrollSteps(end)) {
         f.table.setContentOffset({0, y});
         f.table.repaint();
     }
@@ -189,7 +198,7 @@ double paintedScroll(ListFixture& f) {
     const int end = bar->maximum();
     QElapsedTimer timer;
     timer.start();
-    for (double y = 0; y <= end; y += kStep) {
+    for (const double y : scrollSteps(end)) {
         bar->setValue(int(y));
         f.list.repaint();
     }
