@@ -80,7 +80,8 @@ World& world() {
     return instance;
 }
 
-// The conversation the chat benchmarks open, or false, the benchmark told it measures nothing.
+// Whether the conversation the chat benchmarks open was stored; a benchmark without it is told it
+// measures nothing.
 bool conversationStored(benchmark::State& state) {
     if (!world().stored) {
         state.SkipWithError("the conversation was not stored");

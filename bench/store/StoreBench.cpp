@@ -93,7 +93,8 @@ StoreWorld& world() {
     return instance;
 }
 
-// The store every benchmark reads, or null, the benchmark told that it measures nothing.
+// The store every benchmark reads; null, and the benchmark told it measures nothing, when the
+// conversation was not stored.
 StoreWorld* seededWorld(benchmark::State& state) {
     if (!world().seeded) {
         state.SkipWithError("the conversation was not stored");
