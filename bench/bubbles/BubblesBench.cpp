@@ -3,6 +3,7 @@
 // table of 1,000 media rows (pictures, GIFs, videos, voices, files, locations in every send
 // state) from top to bottom, a screen at a time, as a fast scroll does.
 
+#include "CheckedBenchmarks.h"
 #include "DeviceProfile.h"
 #include "RVAccount.h"
 #include "RVChatCache.h"
@@ -63,10 +64,15 @@ std::vector<RVMessageItem> mixedConversation() {
     return rows;
 }
 
+// The heights of all rows together; < 0 when a row measured nothing.
 double sumOfHeights(const std::vector<RVMessageItem>& rows) {
     double total = 0;
     for (const RVMessageItem& m : rows) {
-        total += WQTableViewCellUtility::heightForRowWithMessage(m, 2);
+        const double height = WQTableViewCellUtility::heightForRowWithMessage(m, 2);
+        if (height <= 0) {
+            return -1;
+        }
+        total += height;
     }
     return total;
 }
@@ -77,7 +83,10 @@ void BM_HeightsCold(benchmark::State& state) {
         state.PauseTiming();
         UserSession::end(); // empties the display caches
         state.ResumeTiming();
-        benchmark::DoNotOptimize(sumOfHeights(rows));
+        if (sumOfHeights(rows) < 0) {
+            state.SkipWithError("a row measured nothing");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -88,7 +97,10 @@ void BM_HeightsCached(benchmark::State& state) {
     UserSession::end();
     sumOfHeights(rows); // warm
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sumOfHeights(rows));
+        if (sumOfHeights(rows) < 0) {
+            state.SkipWithError("a row measured nothing");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -191,7 +203,8 @@ public:
         cell->configChateMessageCell(m, indexPath, 1, false);
         return cell;
     }
-    // Scrolls from the top to the bottom a screen at a time, painting each screen.
+    // Scrolls from the top to the bottom a screen at a time, painting each screen; 0 when the
+    // last row was never on screen.
     int paintAll(QImage& canvas) {
         int screens = 0;
         const double end = m_table.contentSize().height();
@@ -202,7 +215,9 @@ public:
             m_table.render(&painter);
             ++screens;
         }
-        return screens;
+        return m_table.indexPathsForVisibleRows().contains(IndexPath::forRow(int(m_rows.size()) - 1, 0))
+                   ? screens
+                   : 0;
     }
 
 private:
@@ -217,6 +232,9 @@ void BM_PaintMediaRows(benchmark::State& state) {
     int screens = 0;
     for (auto _ : state) {
         screens = table.paintAll(canvas);
+    }
+    if (screens == 0) {
+        state.SkipWithError("the rows were not all painted");
     }
     state.counters["screens"] = screens;
     state.SetItemsProcessed(state.iterations() * kMediaRows);
@@ -238,9 +256,7 @@ int main(int argc, char** argv) {
     DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
     // Maps are asked of a port that refuses at once: the rows paint their placeholder.
     WQStaticMapURL::configureServer(QUrl(QStringLiteral("http://127.0.0.1:1/")));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     RVDatabaseManager::closeUserTableDatabase();
-    return 0;
+    return status;
 }

@@ -2,10 +2,16 @@
 // the same rows: the parser's own cost per message (decode, duplicate check, insert, chat-list
 // row, notification) with its pause switched off, and the pause-bound rate with it on.
 //
+// The parser holds at most RVMessageParserManager::kMaxHeldTexts pushed texts and leaves the rest
+// to a sync, so the 10,000 of a round are pushed in parts of that many, each once the one before
+// has been stored, as a flood that stays within the bound; every side of every round must have
+// stored every message it was given, or the program ends with status 1.
+//
 // The two sides are measured in pairs, one pair per round, on a machine that may be busy: each
 // side starts from an empty message table and a checkpointed log, the side that goes first
 // alternates, and the ratio is taken within each pair. The summary gives the range and median
 // of both rates and of the ratio over the rounds.
+#include "CheckedBenchmarks.h"
 #include "PairedRounds.h"
 
 #include "RVDatabaseManager.h"
@@ -85,22 +91,37 @@ void emptyStore() {
     }
 }
 
-// Pushes every text in the live state; seconds until the last one is stored.
+// The messages the store holds.
+qint64 storedMessages() {
+    qint64 rows = -1;
+    if (const auto database = RVDatabaseManager::userDatabaseForTransactionUse()) {
+        database->query(QStringLiteral("SELECT count(*) FROM MessageTable"), {},
+                        [&rows](const orm::SqlRow& row) { rows = std::get<qint64>(row.at(0)); });
+    }
+    return rows;
+}
+
+// Pushes every text in the live state, never more at once than the parser holds; seconds until
+// the last one is stored.
 double pushThroughParser(const QStringList& texts) {
     auto& parser = RVMessageParserManager::shared();
     parser.updateParserState(1);
     QElapsedTimer timer;
     timer.start();
-    for (const QString& text : texts) {
-        parser.receivedOnlineMessage(text);
+    for (qsizetype first = 0; first < texts.size();
+         first += qsizetype(RVMessageParserManager::kMaxHeldTexts)) {
+        for (const QString& text : texts.mid(first, qsizetype(RVMessageParserManager::kMaxHeldTexts))) {
+            parser.receivedOnlineMessage(text);
+        }
+        parser.waitUntilIdle();
     }
-    parser.waitUntilIdle();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     QCoreApplication::processEvents(); // the announcements queued for the main thread
     return seconds;
 }
 
-// The same rows as the parser stores, decoded beforehand: only the insert is timed.
+// The same rows as the parser stores, decoded beforehand: only the insert is timed; < 0 when
+// the store refused them.
 double insertAsBatch(const QStringList& texts) {
     RVMessageList rows;
     rows.reserve(size_t(texts.size()));
@@ -109,8 +130,9 @@ double insertAsBatch(const QStringList& texts) {
     }
     QElapsedTimer timer;
     timer.start();
-    benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(rows));
-    return double(timer.nsecsElapsed()) / 1e9;
+    const bool stored = RVMessageDBHelper::insertMessages(rows);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    return stored ? seconds : -1;
 }
 
 // Reported time per round is the parser's; the ratio is a counter.
@@ -136,6 +158,11 @@ void BM_ParserAgainstBatchInsert(benchmark::State& state) {
             } else {
                 batchSeconds = insertAsBatch(batchTexts);
             }
+            if (storedMessages() != kMessages) {
+                state.SkipWithError((side == 0) == parserFirst ? "the parser did not store every message"
+                                                               : "the batch was not stored whole");
+                return;
+            }
         }
         g_rounds.add(kMessages / batchSeconds, kMessages / parserSeconds);
         state.SetIterationTime(parserSeconds);
@@ -153,8 +180,13 @@ void BM_ParserWithPause(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QStringList texts = nextTexts(QStringLiteral("s"), kPausedMessages);
+        emptyStore();
         state.ResumeTiming();
         pushThroughParser(texts);
+        if (storedMessages() != kPausedMessages) {
+            state.SkipWithError("the parser did not store every message");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kPausedMessages);
     RVMessageParserManager::shared().setItemPause(0);
@@ -165,9 +197,7 @@ BENCHMARK(BM_ParserWithPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_rounds.print("10,000 pushed messages per side (the side that goes first alternates)");
-    return 0;
+    return status;
 }

@@ -47,6 +47,7 @@ constexpr int kSends = 40;
 
 struct World {
     QTemporaryDir home;
+    bool stored = true;
 
     World() {
         qputenv("LANXU_HOME", home.path().toUtf8());
@@ -65,11 +66,11 @@ struct World {
             m->viewed = true;
             batch.push_back(m);
             if (batch.size() == 5'000) {
-                RVMessageDBHelper::insertMessages(batch);
+                stored = RVMessageDBHelper::insertMessages(batch) && stored;
                 batch.clear();
             }
         }
-        RVMessageDBHelper::insertMessages(batch);
+        stored = RVMessageDBHelper::insertMessages(batch) && stored;
     }
     ~World() { RVDatabaseManager::closeUserTableDatabase(); }
 };
@@ -79,8 +80,19 @@ World& world() {
     return instance;
 }
 
+// Whether the conversation the chat benchmarks open was stored; a benchmark without it is told it
+// measures nothing.
+bool conversationStored(benchmark::State& state) {
+    if (!world().stored) {
+        state.SkipWithError("the conversation was not stored");
+    }
+    return world().stored;
+}
+
 void BM_ChatOpen(benchmark::State& state) {
-    world();
+    if (!conversationStored(state)) {
+        return;
+    }
     int rows = 0;
     for (auto _ : state) {
         ChatOnScreen chat(kPeer);
@@ -90,12 +102,17 @@ void BM_ChatOpen(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    if (rows <= 0) {
+        state.SkipWithError("the chat opened without its messages");
+    }
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ChatOpen)->Unit(benchmark::kMillisecond);
 
 void BM_ChatScrollBack200Rows(benchmark::State& state) {
-    world();
+    if (!conversationStored(state)) {
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto chat = std::make_unique<ChatOnScreen>(kPeer);
@@ -113,6 +130,10 @@ void BM_ChatScrollBack200Rows(benchmark::State& state) {
                 const int before = chat->bubbles();
                 while (chat->bubbles() == before && waited.elapsed() < 5'000) {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                }
+                if (chat->bubbles() == before) {
+                    state.SkipWithError("the older pages stopped coming");
+                    return;
                 }
             }
             QCoreApplication::processEvents();
@@ -178,7 +199,9 @@ int rowWithText(const ChatOnScreen& chat, const QString& text) {
 // waited for, out of the clock, so each send finds the line idle and the chat at rest, as a
 // person typing does.
 void BM_TapToBubble(benchmark::State& state) {
-    world();
+    if (!conversationStored(state)) {
+        return;
+    }
     if (!g_online) {
         g_online = std::make_unique<Online>();
     }

@@ -95,13 +95,6 @@ const Shape& firstOpenShape(size_t index) {
     return index < shapes().size() ? shapes()[index] : shortText;
 }
 
-bool g_measuredNothing = false;
-
-void fail(benchmark::State& state, const char* why) {
-    g_measuredNothing = true;
-    state.SkipWithError(why);
-}
-
 // Each shape the one message of its own conversation.
 struct World {
     QTemporaryDir home;
@@ -308,7 +301,7 @@ void BM_LongTextLayout(benchmark::State& state) {
         benchmark::DoNotOptimize(height);
     }
     if (height <= 0) {
-        fail(state, "the text measured nothing");
+        state.SkipWithError("the text measured nothing");
         return;
     }
     state.counters["height"] = height;
@@ -359,7 +352,7 @@ void BM_LongTextOpen(benchmark::State& state) {
         }
         longestGap = std::max(longestGap, gaps.longestMs());
         if (!drawn) {
-            fail(state, "the bubble was never drawn at the text's height");
+            state.SkipWithError("the bubble was never drawn at the text's height");
             return;
         }
         // Up through the bubble a screen at a time, each step until the label has drawn it.
@@ -371,12 +364,12 @@ void BM_LongTextOpen(benchmark::State& state) {
             FirstPaint painted([label] { return label; });
             table->setContentOffset(QPointF(0, std::max(0.0, table->contentOffset().y() - table->height())));
             if (!painted.wait(10'000)) {
-                fail(state, "a scrolled bubble was never drawn");
+                state.SkipWithError("a scrolled bubble was never drawn");
                 return;
             }
         }
         if (steps < kScrollSteps) {
-            fail(state, "the bubble was too short to scroll through");
+            state.SkipWithError("the bubble was too short to scroll through");
             return;
         }
         longestScrollGap = std::max(longestScrollGap, scrollGaps.longestMs());
@@ -398,7 +391,7 @@ void BM_LongTextFirstOpen(benchmark::State& state) {
     for (auto _ : state) {
         const auto opened = firstOpenInAChild(index);
         if (!opened || opened->heldMs <= 0 || opened->cpuMs <= 0) {
-            fail(state, "the child's first opening measured nothing");
+            state.SkipWithError("the child's first opening measured nothing");
             return;
         }
         rounds.push_back(*opened);
@@ -458,6 +451,5 @@ int main(int argc, char** argv) {
             return runWidgetProgram(argc, argv, [index] { return firstOpenInThisProcess(size_t(index)); });
         }
     }
-    runWidgetBenchmarks(argc, argv, printFirstOpens);
-    return g_measuredNothing ? 1 : 0;
+    return runWidgetBenchmarks(argc, argv, printFirstOpens);
 }

@@ -108,6 +108,10 @@ void BM_MemoryAfterFlingAndPictures(benchmark::State& state) {
     for (auto _ : state) {
         ChatOnScreen chat(kPeer);
         g_figures.firstFrame = residentMiB();
+        if (g_figures.firstFrame <= 0) {
+            state.SkipWithError("the process's resident memory cannot be read");
+            return;
+        }
         for (int round = 0; round < kRounds; ++round) {
             if (chat.flingBack(kFlingRows, kStep).empty()) {
                 state.SkipWithError("the history stopped coming");

@@ -44,8 +44,6 @@ constexpr int kLookMs = 1000;
 constexpr int kRecordingMs = 300;
 const char* const kChildArgument = "--presses";
 
-bool g_measuredNothing = false;
-
 struct Press {
     double heldMs = 0;
     double cpuMs = 0;
@@ -141,14 +139,12 @@ std::vector<Press> g_second;
 void BM_VoiceFirstPress(benchmark::State& state) {
     QString reason;
     if (!testing_support::PrivateSoundServer::start(&reason)) {
-        g_measuredNothing = true;
         state.SkipWithError(qPrintable(QStringLiteral("no private sound server: ") + reason));
         return;
     }
     for (auto _ : state) {
         const auto presses = pressesInAChild();
         if (!presses || presses->first.heldMs <= 0 || presses->second.heldMs <= 0) {
-            g_measuredNothing = true;
             state.SkipWithError("the child's presses measured nothing");
             return;
         }
@@ -199,6 +195,5 @@ int main(int argc, char** argv) {
             return runWidgetProgram(argc, argv, [] { return pressesInThisProcess(); });
         }
     }
-    runWidgetBenchmarks(argc, argv, printPresses);
-    return g_measuredNothing ? 1 : 0;
+    return runWidgetBenchmarks(argc, argv, printPresses);
 }

@@ -74,14 +74,22 @@ void BM_ChatListReload(benchmark::State& state) {
         w.screen->initData();
         QCoreApplication::processEvents();
     }
+    if (w.screen->dataList().size() != size_t(kConversations)) {
+        state.SkipWithError("the list does not hold every conversation");
+    }
     state.counters["rows"] = double(w.screen->dataList().size());
 }
 BENCHMARK(BM_ChatListReload)->Unit(benchmark::kMillisecond);
 
 void BM_ChatListStoreRead(benchmark::State& state) {
     world();
+    size_t rows = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RVChatListDBHelper::selectChatList());
+        rows = RVChatListDBHelper::selectChatList().size();
+        benchmark::DoNotOptimize(rows);
+    }
+    if (rows != size_t(kConversations)) {
+        state.SkipWithError("the store did not give every conversation");
     }
 }
 BENCHMARK(BM_ChatListStoreRead)->Unit(benchmark::kMillisecond);

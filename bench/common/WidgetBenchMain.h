@@ -4,6 +4,7 @@
 // offscreen platform unless the caller chose one, an application object for the whole run, then
 // the benchmarks and, after them, any summary the program prints.
 
+#include "CheckedBenchmarks.h"
 #include "MemoryRelease.h"
 #include "SystemFont.h"
 
@@ -26,14 +27,13 @@ inline int runWidgetProgram(int argc, char** argv, const std::function<int()>& b
     return body();
 }
 
+// Answers 1 when a benchmark did not do its work (see CheckedBenchmarks.h).
 inline int runWidgetBenchmarks(int argc, char** argv, const std::function<void()>& afterRun = {}) {
     return runWidgetProgram(argc, argv, [&] {
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        const int status = checked_benchmarks::run(&argc, argv);
         if (afterRun) {
             afterRun();
         }
-        return 0;
+        return status;
     });
 }

@@ -2,6 +2,7 @@
 // boxes, mentions, and typed links. "First" empties the display cache before every pass, as when
 // a conversation is opened for the first time; "Cached" reads the same contents again, as when
 // rows scroll back into view.
+#include "CheckedBenchmarks.h"
 #include "KzEmojiDisplayCache.h"
 #include "WQEmojiBundle.h"
 #include "WQMessageSegments.h"
@@ -60,6 +61,17 @@ const QStringList& contents() {
     return made;
 }
 
+// Whether every content came out as shown: its faces as boxes and its link found.
+bool everyContentShown() {
+    for (const QString& content : contents()) {
+        const auto shown = KzEmojiDisplayCache::shared().messageDisplayText(content, {});
+        if (!shown || shown->faces.isEmpty() || shown->links.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void BM_DisplayTextFirst(benchmark::State& state) {
     auto& cache = KzEmojiDisplayCache::shared();
     for (auto _ : state) {
@@ -69,6 +81,9 @@ void BM_DisplayTextFirst(benchmark::State& state) {
         for (const QString& content : contents()) {
             benchmark::DoNotOptimize(cache.messageDisplayText(content, {}));
         }
+    }
+    if (!everyContentShown()) {
+        state.SkipWithError("a content was not shown with its faces and link");
     }
     state.SetItemsProcessed(state.iterations() * kContents);
 }
@@ -85,6 +100,9 @@ void BM_DisplayTextCached(benchmark::State& state) {
             benchmark::DoNotOptimize(cache.messageDisplayText(content, {}));
         }
     }
+    if (cache.count() < kContents || !everyContentShown()) {
+        state.SkipWithError("the contents were not all cached and shown");
+    }
     state.SetItemsProcessed(state.iterations() * kContents);
 }
 BENCHMARK(BM_DisplayTextCached)->Unit(benchmark::kMicrosecond);
@@ -93,8 +111,5 @@ BENCHMARK(BM_DisplayTextCached)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return checked_benchmarks::run(&argc, argv);
 }

@@ -86,6 +86,10 @@ void BM_PdfMemoryFirstPageAgainstLastPage(benchmark::State& state) {
         }
         settle();
         g_figures.firstPage = residentMiB();
+        if (g_figures.firstPage <= 0) {
+            state.SkipWithError("the process's resident memory cannot be read");
+            return;
+        }
         QScrollBar* bar = pages->verticalScrollBar();
         const int step = std::max(1, pages->viewport()->height() / 2);
         QDeadlineTimer deadline(120'000);

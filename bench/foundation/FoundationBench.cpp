@@ -1,4 +1,5 @@
 // Notification posting and scheduler throughput, so hot paths know what these cost.
+#include "CheckedBenchmarks.h"
 #include "Clock.h"
 #include "Dispatch.h"
 #include "NotificationCenter.h"
@@ -26,7 +27,9 @@ static void BM_PostToObservers(benchmark::State& state) {
     for (auto _ : state) {
         center.post(QStringLiteral("BenchNoti"), {}, info);
     }
-    benchmark::DoNotOptimize(calls);
+    if (calls != state.iterations() * state.range(0)) {
+        state.SkipWithError("not every observer was called");
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PostToObservers)->Arg(1)->Arg(10);
@@ -40,7 +43,9 @@ static void BM_ScheduleAndRunOnVirtualTime(benchmark::State& state) {
         }
         Clock::advance(1.0);
     }
-    benchmark::DoNotOptimize(fired);
+    if (fired != state.iterations() * 100) {
+        state.SkipWithError("not every scheduled call ran");
+    }
     state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_ScheduleAndRunOnVirtualTime);
@@ -54,14 +59,14 @@ static void BM_SerialQueueThroughput(benchmark::State& state) {
         }
         queue.sync([] {});
     }
+    if (done != state.iterations() * 1000) {
+        state.SkipWithError("not every queued call ran");
+    }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_SerialQueueThroughput);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return checked_benchmarks::run(&argc, argv);
 }

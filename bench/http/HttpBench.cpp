@@ -11,10 +11,13 @@
 // curl is timed by its own clock (connect to last byte written), so the start of its process is
 // not counted against it. Both sides write to a folder in memory where the machine has one: the
 // disk's write-back, which a busy machine makes erratic, would otherwise decide the rounds.
+#include "CheckedBenchmarks.h"
 #include "PairedRounds.h"
 
 #include "PlatformServer.h"
+#include "RVAccount.h"
 #include "RVNetwork.h"
+#include "RVSignedInAccount.h"
 #include "ServerContext.h"
 
 #include "Paths.h"
@@ -78,6 +81,11 @@ Fixture& fixture() {
         made->fileUrl = made->server->baseUrl().toString() + QStringLiteral("/files/bench.bin");
         made->target = made->home->path() + QStringLiteral("/downloaded.bin");
         RVNetwork::setupServer(made->server->baseUrl());
+        // A signed-in user's session, so a signed call is answered with its data, not refused.
+        auto account = std::make_shared<RVAccount>();
+        account->uid = 10001;
+        account->sessionId = made->server->context().sessions.issue(account->uid);
+        RVSignedInAccount::replace(account);
         return made;
     }();
     return *instance;
@@ -165,16 +173,25 @@ void BM_DownloadAgainstCurl(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadAgainstCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRounds);
 
-// One signed call of the HTTP API answered by the in-process server, start to completion.
+// One signed call of the HTTP API by a signed-in user, answered by the in-process server with
+// the seller's customer groups, start to completion.
 void BM_SignedApiCall(benchmark::State& state) {
     fixture();
     for (auto _ : state) {
         bool done = false;
+        bool answered = false;
         RVNetwork::reqWithMethod(QStringLiteral("customer.getSellerCustomerGroupList"),
                                  {{QStringLiteral("rowCount"), QStringLiteral("500")}}, true,
-                                 [&](bool, int, const QString&, const QVariant&) { done = true; });
+                                 [&](bool status, int code, const QString&, const QVariant&) {
+                                     done = true;
+                                     answered = status && code == 0;
+                                 });
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        if (!answered) {
+            state.SkipWithError("the call was not answered with its data");
+            return;
         }
     }
     state.SetItemsProcessed(state.iterations());
@@ -185,9 +202,7 @@ BENCHMARK(BM_SignedApiCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_rounds.print("download of 64 MB over loopback");
-    return 0;
+    return status;
 }

@@ -42,6 +42,15 @@ QString rowDetail(int row) {
 double rowHeight(int row) {
     return 44.0 + (row * 37 % 5) * 18.0;
 }
+// The offsets of a scroll from the top to the bottom, kStep apart, the last one the bottom itself.
+std::vector<double> scrollSteps(double end) {
+    std::vector<double> steps;
+    for (double y = 0; y < end; y += kStep) {
+        steps.push_back(y);
+    }
+    steps.push_back(end);
+    return steps;
+}
 
 class BenchRows : public UITableViewDataSource, public UITableViewDelegate {
 public:
@@ -77,6 +86,9 @@ void BM_TableReloadData(benchmark::State& state) {
     for (auto _ : state) {
         f.table.reloadData();
     }
+    if (f.table.numberOfRowsInSection(0) != kRows) {
+        state.SkipWithError("the table does not hold every row");
+    }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["ns_per_row"] = benchmark::Counter(
         double(state.iterations() * kRows), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -88,13 +100,19 @@ void BM_TableFullScroll(benchmark::State& state) {
     Fixture f;
     const double end = f.table.maximumContentOffset().y();
     int configuredRows = 0;
+    bool reachedTheLastRow = true;
     for (auto _ : state) {
         f.rows.configured = 0;
-        for (double y = 0; y <= end; y += kStep) {
+        for (const double y : scrollSteps(end)) {
             f.table.setContentOffset({0, y});
         }
+        reachedTheLastRow =
+            reachedTheLastRow && f.table.indexPathsForVisibleRows().contains(IndexPath::forRow(kRows - 1, 0));
         f.table.setContentOffset({0, 0});
         configuredRows += f.rows.configured;
+    }
+    if (!reachedTheLastRow || configuredRows == 0) {
+        state.SkipWithError("the scroll did not show the rows down to the last");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     state.counters["rows_configured"] =
@@ -166,7 +184,7 @@ double paintedScroll(Fixture& f) {
     const double end = f.table.maximumContentOffset().y();
     QElapsedTimer timer;
     timer.start();
-    for (double y = 0; y <= end; y += kStep) {
+    for (const double y : scrollSteps(end)) {
         f.table.setContentOffset({0, y});
         f.table.repaint();
     }
@@ -180,7 +198,7 @@ double paintedScroll(ListFixture& f) {
     const int end = bar->maximum();
     QElapsedTimer timer;
     timer.start();
-    for (double y = 0; y <= end; y += kStep) {
+    for (const double y : scrollSteps(end)) {
         bar->setValue(int(y));
         f.list.repaint();
     }

@@ -10,6 +10,7 @@
 // The two sides are measured in paired rounds (see PairedRounds.h); the last lines printed give
 // every round and the low, median and high of both rates and of their ratio over all rounds,
 // repetitions included. Google Benchmark's own lines give the link's time per batch.
+#include "CheckedBenchmarks.h"
 #include "PairedRounds.h"
 #include "WorkerThread.h"
 
@@ -169,6 +170,7 @@ struct World {
     Tally barePushes;
     LinkCounter counter;
     BareClient bare{bareThread, bareReplies, barePushes};
+    int linkRequestsRefused = 0; // main thread only
 
     World() {
         qputenv("LANXU_HOME", home.path().toUtf8());
@@ -192,7 +194,7 @@ struct World {
         bare.connectAs(server->linkUrl(), bareSession);
 
         const QDeadlineTimer deadline(kWaitMs);
-        while (!(counter.ok && isOnline(kBareUid)) && !deadline.hasExpired()) {
+        while (!signedIn() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         }
     }
@@ -201,6 +203,8 @@ struct World {
         bare.close();
         serverThread.runAndWait([this] { delete server; });
     }
+
+    bool signedIn() { return counter.ok && isOnline(kBareUid); }
 
     bool isOnline(qint64 uid) {
         bool online = false;
@@ -244,6 +248,10 @@ struct Side {
 // alternates from round to round), so both sides see the same stretch of a busy machine. The
 // reported time is the link's; the ratio of the round is the link's rate over the bare one's.
 void runPairedRounds(benchmark::State& state, PairedRounds& rounds, const Side& link, const Side& bare) {
+    if (!g_world->signedIn()) {
+        state.SkipWithError("the link or the bare socket did not sign in");
+        return;
+    }
     // A batch of each side that is not counted: the first batches of a side set up what later
     // ones reuse (buffers, the server's session), which would tilt the first round.
     if (timeBatch(link.tally, link.send) < 0 || timeBatch(bare.tally, bare.send) < 0) {
@@ -269,17 +277,23 @@ void runPairedRounds(benchmark::State& state, PairedRounds& rounds, const Side& 
         state.SetIterationTime(linkSeconds / kBatchesPerRound);
         state.counters["ratio"] += rounds.lastRatio();
     }
+    if (g_world->linkRequestsRefused > 0) {
+        state.SkipWithError("the link's requests were not all answered with the echo");
+        return;
+    }
     state.counters["ratio"] /= double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
 void sendLinkRequests() {
     auto& network = RVUdpNetwork::shared();
-    Tally& tally = g_world->linkReplies;
+    World& world = *g_world;
     for (int i = 0; i < kBatch; ++i) {
-        network.reqWithInterface(
-            kEchoCmd, {{QStringLiteral("i"), QString::number(i)}},
-            [&tally](unsigned int, int, const QString&, const QVariant&) { tally.add(); });
+        network.reqWithInterface(kEchoCmd, {{QStringLiteral("i"), QString::number(i)}},
+                                 [&world](unsigned int status, int code, const QString&, const QVariant&) {
+                                     world.linkRequestsRefused += status != 0 || code != 0;
+                                     world.linkReplies.add();
+                                 });
     }
 }
 
@@ -305,12 +319,10 @@ BENCHMARK(BM_Pushes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     g_world = new World();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_roundTrips.print("request round trips (batches of 100 requests in flight)");
     g_pushes.print("pushes (batches of 100)");
     delete g_world;
-    return 0;
+    return status;
 }

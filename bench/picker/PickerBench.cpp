@@ -1,5 +1,6 @@
 // The picker over a library of 10,000 pictures: listing the user library into items (as the
 // picker's first load does), and producing the first screen of thumbnails from a cold cache.
+#include "CheckedBenchmarks.h"
 #include "DeviceSources.h"
 #include "PhotoImageManager.h"
 #include "PhotoLibrary.h"
@@ -104,8 +105,5 @@ int main(int argc, char** argv) {
     system_font::install();
     // The stand-in library reads the fixture's manifest; the real one would read the user's folders.
     DeviceSources::setKind(DeviceSourceKind::Synthetic);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return checked_benchmarks::run(&argc, argv);
 }

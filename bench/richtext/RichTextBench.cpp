@@ -90,28 +90,39 @@ double measureWithQTextLayout(const QString& string) {
     return height;
 }
 
+// Every text takes at least a line: far less in all measured nothing.
+void checkHeights(benchmark::State& state, double total) {
+    if (total < kTexts * QFontMetricsF(chatFont()).height() / 2) {
+        state.SkipWithError("the texts were not all measured");
+    }
+}
+
 void BM_PlainQTextLayout(benchmark::State& state) {
+    double total = 0;
     for (auto _ : state) {
-        double total = 0;
+        total = 0;
         for (const RichAttributedString& text : texts()) {
             total += measureWithQTextLayout(text.string());
         }
         benchmark::DoNotOptimize(total);
     }
+    checkHeights(state, total);
     state.counters["texts"] = kTexts;
 }
 
 void BM_LabelMeasure(benchmark::State& state) {
     WQQelAttributedLabel label;
     label.setNumberOfLines(0);
+    double total = 0;
     for (auto _ : state) {
-        double total = 0;
+        total = 0;
         for (const RichAttributedString& text : texts()) {
             label.setText(text);
             total += label.sizeThatFits({kBubbleWidth, 0}).height();
         }
         benchmark::DoNotOptimize(total);
     }
+    checkHeights(state, total);
     state.counters["texts"] = kTexts;
 }
 
@@ -124,13 +135,15 @@ void BM_LabelCachedRemeasure(benchmark::State& state) {
         (void)label->sizeThatFits({kBubbleWidth, 0});
         labels.push_back(std::move(label));
     }
+    double total = 0;
     for (auto _ : state) {
-        double total = 0;
+        total = 0;
         for (const auto& label : labels) {
             total += label->sizeThatFits({kBubbleWidth, 0}).height();
         }
         benchmark::DoNotOptimize(total);
     }
+    checkHeights(state, total);
     state.counters["texts"] = kTexts;
 }
 

@@ -2,6 +2,7 @@
 // the link, the server) over loopback, next to bare request round trips of the same interface,
 // one at a time as the line sends them, in paired rounds (see PairedRounds.h). The last lines
 // printed give every round and the low, median and high of both rates and of their ratio.
+#include "CheckedBenchmarks.h"
 #include "PairedRounds.h"
 
 #include "WQSendMessageManager.h"
@@ -88,20 +89,24 @@ PairedRounds g_rounds("send line", "raw round trips", "messages/s", "line/raw");
 int g_rawCounter = 0;
 
 // Seconds for kBatch raw requests of the send interface, each sent when the one before was
-// answered, as the line sends; < 0 when a reply is missing.
+// answered, as the line sends; < 0 when a reply is missing or refuses the send.
 double rawBatch() {
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kBatch; ++i) {
         bool answered = false;
+        bool accepted = false;
         ++g_rawCounter;
         RVUdpNetwork::shared().reqWithInterface(
             kSend,
             {{QStringLiteral("content"),
               QStringLiteral(R"({"type":"0","content":"raw %1"})").arg(g_rawCounter)},
              {QStringLiteral("pro_msg_id"), QStringLiteral("raw-%1").arg(g_rawCounter)}},
-            [&answered](unsigned int, int, const QString&, const QVariant&) { answered = true; });
-        if (!pump([&] { return answered; })) {
+            [&](unsigned int status, int code, const QString&, const QVariant&) {
+                answered = true;
+                accepted = status == 0 && code == 0;
+            });
+        if (!pump([&] { return answered; }) || !accepted) {
             return -1;
         }
     }
@@ -131,7 +136,10 @@ double lineBatch(WQSendMessageManager& manager, Finished& finished) {
 // alternates from round to round). The reported time is the line's per batch; the ratio of the
 // round is the line's rate over the raw one's.
 void BM_SendLineAgainstRawRoundTrips(benchmark::State& state) {
-    world();
+    if (!world().online.ok) {
+        state.SkipWithError("the link did not sign in");
+        return;
+    }
     Finished finished;
     WQSendMessageManager manager;
     manager.addSendObserver(&finished);
@@ -149,7 +157,8 @@ void BM_SendLineAgainstRawRoundTrips(benchmark::State& state) {
             const bool lineTurn = (batch % 2 == 0) == lineFirst;
             const double seconds = lineTurn ? lineBatch(manager, finished) : rawBatch();
             if (seconds < 0) {
-                state.SkipWithError(lineTurn ? "messages not sent" : "reply missing");
+                state.SkipWithError(lineTurn ? "messages not sent"
+                                             : "a send was not answered or was refused");
                 return;
             }
             (lineTurn ? lineSeconds : rawSeconds) += seconds;
@@ -172,9 +181,7 @@ BENCHMARK(BM_SendLineAgainstRawRoundTrips)
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     world();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_rounds.print("text messages, one at a time (batches of 50)");
-    return 0;
+    return status;
 }

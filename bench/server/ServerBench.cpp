@@ -11,6 +11,7 @@
 // Then sends answered per second over 1 and 10 links (counter sends_per_second), the server on a
 // thread of its own with its data in a temporary folder (TMPDIR chooses the disk). The program
 // ends with status 1 when a benchmark measured nothing (refused, unanswered or skipped).
+#include "CheckedBenchmarks.h"
 #include "CommandRegistry.h"
 #include "DataStore.h"
 #include "PlatformServer.h"
@@ -30,10 +31,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -152,7 +151,10 @@ void BM_Arrive(benchmark::State& state) {
             kUser, {{"code", 5}, {"gid", kService}, {"guid", kService}, {"state", 0}, {"content", "到了"}});
         const QJsonObject params{{"srcid", kService}, {"code", 5}, {"max_msgid", arrived.value("msgid")}};
         state.ResumeTiming();
-        world.call("msg.member.msg.arrive", params);
+        if (world.call("msg.member.msg.arrive", params).code.toInt() != 0) {
+            state.SkipWithError("the arrive report was refused");
+            break;
+        }
     }
 }
 BENCHMARK(BM_Arrive)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
@@ -316,23 +318,6 @@ void BM_SendsOverLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_SendsOverLinks)->Arg(1)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Notes whether a benchmark measured nothing: one that failed or was skipped with an error.
-class MeasuredReporter : public benchmark::ConsoleReporter {
-public:
-    // Coloured on a terminal only, as Google Benchmark's own reporter is by default.
-    MeasuredReporter() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            m_nothingMeasured = m_nothingMeasured || run.error_occurred || run.iterations == 0;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    [[nodiscard]] bool nothingMeasured() const { return m_nothingMeasured; }
-
-private:
-    bool m_nothingMeasured = false;
-};
-
 // The check a start makes of every page of the file for damage.
 void BM_PageCheck(benchmark::State& state) {
     StoredWorld& world = worldOf(int(state.range(0)));
@@ -368,13 +353,5 @@ BENCHMARK(BM_StartOnTheFolder)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    MeasuredReporter reporter;
-    const size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (ran == 0 || reporter.nothingMeasured()) {
-        std::fprintf(stderr, "bench_server: a benchmark measured nothing\n");
-        return 1;
-    }
-    return 0;
+    return checked_benchmarks::run(&argc, argv);
 }

@@ -6,6 +6,7 @@
 // Widgets program that shows one window (`bench_bare_window`), in paired rounds whose first side
 // alternates (see PairedTimes.h). Both run offscreen; each is timed from the start of its
 // process to the line it prints after its first frame.
+#include "CheckedBenchmarks.h"
 #include "PairedTimes.h"
 
 #include "Paths.h"
@@ -176,17 +177,25 @@ void BM_FirstSignInServiceContact(benchmark::State& state) {
         timer.start();
         RVCustomerServiceWelcome::setupWithSeller(seller);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const auto pinyinStored = [] {
+            const auto contacts = RVContactListDBHelper::selectContactList();
+            return !contacts.empty() && !contacts.front()->mSearchPinYin.isEmpty();
+        };
         // The pinyin made meanwhile is stored on this thread's next turns.
-        QEventLoop loop;
-        QTimer::singleShot(500, &loop, &QEventLoop::quit);
-        loop.exec();
-        state.counters["pinyin stored"] =
-            RVContactListDBHelper::selectContactList().empty()
-                ? 0
-                : double(!RVContactListDBHelper::selectContactList().front()->mSearchPinYin.isEmpty());
+        QElapsedTimer waited;
+        waited.start();
+        while (!pinyinStored() && waited.elapsed() < 5'000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        const bool contactStored = !RVContactListDBHelper::selectContactList().empty();
+        state.counters["pinyin stored"] = double(pinyinStored());
         RVAccountManager::sharedAccountManager().clearAccountInfo();
         RVDatabaseManager::closeUserTableDatabase();
         RVDatabaseManager::sharedManager().closeCommonDB();
+        if (!contactStored) {
+            state.SkipWithError("the service contact was not stored");
+            return;
+        }
     }
 }
 BENCHMARK(BM_FirstSignInServiceContact)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -234,10 +243,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     World world;
     g_world = &world;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     g_rounds.print("process start to the first painted frame");
     g_split.print("the client's part before main (loading) and from main to its first frame");
-    return 0;
+    return status;
 }

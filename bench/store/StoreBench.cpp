@@ -6,6 +6,7 @@
 // for). The keyed pages are timed in rounds of kPagesPerRound reads at each depth; the closing
 // lines give the median and range of a page's time over the rounds.
 #include "BenchSpread.h"
+#include "CheckedBenchmarks.h"
 #include "RVChatListDBHelper.h"
 #include "RVDatabaseManager.h"
 #include "RVMessageDBHelper.h"
@@ -71,7 +72,7 @@ struct StoreWorld {
     StoreWorld() {
         Paths::setHome(dir.path());
         RVDatabaseManager::openUserDatabaseForUid(1);
-        RVMessageDBHelper::insertMessages(batch(QStringLiteral("seed-"), kConversationSize, 1));
+        seeded = RVMessageDBHelper::insertMessages(batch(QStringLiteral("seed-"), kConversationSize, 1));
         for (int i = 1; i <= 200; ++i) {
             auto row = std::make_shared<RVChatListItem>();
             row->groupId = i;
@@ -79,16 +80,36 @@ struct StoreWorld {
             row->unReadCount = i % 3;
             row->markUnRead = i % 7 == 0;
             row->lastMsgTime = i;
-            RVChatListDBHelper::insertOrUpdateChatListItem(*row);
+            seeded = RVChatListDBHelper::insertOrUpdateChatListItem(*row) && seeded;
         }
     }
     QTemporaryDir dir;
     int batches = 0;
+    bool seeded = false;
 };
 
 StoreWorld& world() {
     static StoreWorld instance;
     return instance;
+}
+
+// The store every benchmark reads; null, and the benchmark told it measures nothing, when the
+// conversation was not stored.
+StoreWorld* seededWorld(benchmark::State& state) {
+    if (!world().seeded) {
+        state.SkipWithError("the conversation was not stored");
+        return nullptr;
+    }
+    return &world();
+}
+
+// Rows of the conversation above the seeded ones: what an insert added and did not remove.
+qint64 insertedRows() {
+    qint64 rows = -1;
+    RVDatabaseManager::userTableOfMessage().database()->query(
+        QStringLiteral("SELECT count(*) FROM MessageTable WHERE msgid >= ?"), {kBatchFirstMsgid},
+        [&rows](const orm::SqlRow& row) { rows = std::get<qint64>(row.at(0)); });
+    return rows;
 }
 
 void bindText(sqlite3_stmt* statement, int index, const QString& text) {
@@ -101,7 +122,7 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text) {
 }
 
 // The insert a hand-written data layer would do: one prepared statement, every column bound
-// straight from the record, one transaction.
+// straight from the record, one transaction. False unless every row was stored.
 bool rawInsert(sqlite3* db, const RVMessageList& messages) {
     static const char* sql =
         "INSERT INTO "
@@ -117,7 +138,7 @@ bool rawInsert(sqlite3* db, const RVMessageList& messages) {
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         return false;
     }
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    bool stored = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const auto& m : messages) {
         int i = 0;
         sqlite3_bind_int64(statement, ++i, m->autoIncrementId);
@@ -154,12 +175,12 @@ bool rawInsert(sqlite3* db, const RVMessageList& messages) {
         sqlite3_bind_int64(statement, ++i, qint64(m->messageCode));
         sqlite3_bind_int64(statement, ++i, m->msgTime);
         bindText(statement, ++i, m->guid);
-        sqlite3_step(statement);
+        stored = sqlite3_step(statement) == SQLITE_DONE && stored;
         sqlite3_reset(statement);
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    stored = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && stored;
     sqlite3_finalize(statement);
-    return true;
+    return stored;
 }
 
 // Every timed batch starts from the same 100,000-row conversation.
@@ -170,9 +191,16 @@ void removeInsertedRows() {
 } // namespace
 
 static void BM_HistoryPageByOffset(benchmark::State& state) {
-    world();
+    if (!seededWorld(state)) {
+        return;
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RVMessageDBHelper::selectMessageListWithChatId(kChatId, state.range(0)));
+        const RVMessageList page = RVMessageDBHelper::selectMessageListWithChatId(kChatId, state.range(0));
+        if (page.size() != size_t(RVMessageDBHelper::kPageSize)) {
+            state.SkipWithError("short page");
+            return;
+        }
+        benchmark::DoNotOptimize(page);
     }
 }
 BENCHMARK(BM_HistoryPageByOffset)->Arg(0)->Arg(5'000)->Arg(99'980)->Unit(benchmark::kMicrosecond);
@@ -187,7 +215,9 @@ std::optional<RVMessagePageKey> keyAtDepth(qint64 depth) {
 }
 
 static void BM_HistoryPageAfterKey(benchmark::State& state) {
-    world();
+    if (!seededWorld(state)) {
+        return;
+    }
     const qint64 depth = state.range(0);
     const std::optional<RVMessagePageKey> after = keyAtDepth(depth);
     for (auto _ : state) {
@@ -218,24 +248,38 @@ BENCHMARK(BM_HistoryPageAfterKey)
     ->Unit(benchmark::kMicrosecond);
 
 static void BM_GuidLookup(benchmark::State& state) {
-    world();
+    if (!seededWorld(state)) {
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RVMessageDBHelper::selectMessageWithGuid(
-            QStringLiteral("seed-%1").arg((i++ * 7919) % kConversationSize)));
+        const auto found = RVMessageDBHelper::selectMessageWithGuid(
+            QStringLiteral("seed-%1").arg((i++ * 7919) % kConversationSize));
+        if (!found) {
+            state.SkipWithError("a stored guid was not found");
+            return;
+        }
+        benchmark::DoNotOptimize(found);
     }
 }
 BENCHMARK(BM_GuidLookup)->Unit(benchmark::kMicrosecond);
 
 static void BM_BatchInsert10000(benchmark::State& state) {
-    StoreWorld& store = world();
+    StoreWorld* store = seededWorld(state);
+    if (!store) {
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         const RVMessageList messages =
-            batch(QStringLiteral("ours-%1-").arg(store.batches++), kBatchSize, kBatchFirstMsgid);
+            batch(QStringLiteral("ours-%1-").arg(store->batches++), kBatchSize, kBatchFirstMsgid);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(RVMessageDBHelper::insertMessages(messages));
+        const bool stored = RVMessageDBHelper::insertMessages(messages);
         state.PauseTiming();
+        if (!stored || insertedRows() != kBatchSize) {
+            state.SkipWithError("the batch was not stored whole");
+            return;
+        }
         removeInsertedRows();
         state.ResumeTiming();
     }
@@ -244,7 +288,10 @@ static void BM_BatchInsert10000(benchmark::State& state) {
 BENCHMARK(BM_BatchInsert10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 static void BM_RawSqliteInsert10000(benchmark::State& state) {
-    StoreWorld& store = world();
+    StoreWorld* store = seededWorld(state);
+    if (!store) {
+        return;
+    }
     sqlite3* db = nullptr;
     sqlite3_open(RVDatabaseManager::sharedManager().userDatabasePath().toUtf8().constData(), &db);
     // The same settings as the store's own connection, so only the layers in between differ.
@@ -252,10 +299,14 @@ static void BM_RawSqliteInsert10000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const RVMessageList messages =
-            batch(QStringLiteral("raw-%1-").arg(store.batches++), kBatchSize, kBatchFirstMsgid);
+            batch(QStringLiteral("raw-%1-").arg(store->batches++), kBatchSize, kBatchFirstMsgid);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(rawInsert(db, messages));
+        const bool stored = rawInsert(db, messages);
         state.PauseTiming();
+        if (!stored || insertedRows() != kBatchSize) {
+            state.SkipWithError("the batch was not stored whole");
+            break;
+        }
         removeInsertedRows();
         state.ResumeTiming();
     }
@@ -265,17 +316,22 @@ static void BM_RawSqliteInsert10000(benchmark::State& state) {
 BENCHMARK(BM_RawSqliteInsert10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 static void BM_ChatListUnreadTotal(benchmark::State& state) {
-    world();
+    if (!seededWorld(state)) {
+        return;
+    }
+    int unread = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RVChatListDBHelper::selectUnReadMessageCount());
+        unread = RVChatListDBHelper::selectUnReadMessageCount();
+        benchmark::DoNotOptimize(unread);
+    }
+    if (unread <= 0) {
+        state.SkipWithError("the unread rows were not counted");
     }
 }
 BENCHMARK(BM_ChatListUnreadTotal)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = checked_benchmarks::run(&argc, argv);
     if (!g_keyedPageRounds.empty()) {
         std::printf("history page of %lld after a key, %d rounds of %d reads per depth:\n",
                     static_cast<long long>(RVMessageDBHelper::kPageSize), kPageRounds, kPagesPerRound);
@@ -296,5 +352,5 @@ int main(int argc, char** argv) {
             "costliest depth: wall median %.1f us, processor median %.1f us (aim < 100 us at any depth)\n",
             worst, worstCpu);
     }
-    return 0;
+    return status;
 }

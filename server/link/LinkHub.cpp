@@ -287,13 +287,26 @@ void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
     } else if (type == str("login")) {
         onLogin(peer, frame);
     } else if (type == str("logout")) {
-        // A failure rule for "logout" makes the logout fail (state 7); the login stays.
-        if (m_context.faults.takeFailure(str("logout"))) {
-            send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 7}});
+        // A failure rule for "logout" makes the logout fail (state 7); the login stays. A delay
+        // rule holds the answer, not the sign-out.
+        const bool failed = m_context.faults.takeFailure(str("logout")).has_value();
+        if (!failed) {
+            signOut(peer);
+        }
+        const QJsonObject answer{{str("t"), str("state")}, {str("state"), failed ? 7 : 3}};
+        if (const double delay = m_context.faults.delayFor(str("logout")); delay > 0) {
+            QPointer<QWebSocket> guard(socket);
+            Clock::schedule(
+                delay,
+                [this, guard, answer] {
+                    if (guard) {
+                        send(guard, answer);
+                    }
+                },
+                this);
             return;
         }
-        signOut(peer);
-        send(socket, QJsonObject{{str("t"), str("state")}, {str("state"), 3}});
+        send(socket, answer);
     } else if (type == str("req")) {
         onRequest(peer, frame);
     } else if (type == str("bg") || type == str("fg")) {

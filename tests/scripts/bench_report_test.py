@@ -60,6 +60,8 @@ ENTRIES = {
     "bench_startup": [{"name": "BM_FirstSignInServiceContact/iterations:1/manual_time", "real_time": 131.4,
                        "time_unit": "ms"}],
     "bench_chat": [{"name": "BM_ChatOpen", "real_time": 41.23, "time_unit": "ms"}],
+    # UseRealTime() adds "/real_time" to the name Google Benchmark writes.
+    "bench_http": [{"name": "BM_SignedApiCall/real_time", "real_time": 95.24, "time_unit": "us"}],
     "bench_chatlist": [{"name": "BM_ChatListReload", "real_time": 3.5, "time_unit": "ms"},
                        {"name": "BM_ChatListReload_mean", "run_type": "aggregate", "real_time": 3.6,
                         "time_unit": "ms"}],
@@ -115,6 +117,7 @@ class BenchReportOnStandIns(unittest.TestCase):
             "| send key to the bubble's first frame | a median under 16.7 ms | one frame at 60 Hz | "
             "median 2.45 ms (1.87-53.50) |",
             "| opening the chat | — | — | 41.2 ms |",
+            "| signed API call | — | — | 95.2 us |",
             "| kit table / QListView | at most 2x | a `QListView` over the same rows | 1.92 (1.49-2.16) |",
             "| BM_ChatListReload | — | — | 3.5 ms |",
             "| first sign-in: service contact and welcome | — | — | 131 ms |",

@@ -14,19 +14,22 @@ namespace testing_support {
 namespace {
 
 constexpr const char* kFillerName = "/.filler";
+// How every reason begins: CI, which runs as root, fails a run in which one is given
+// (scripts/list-skipped).
+const QString kUnavailable = QStringLiteral("no small file system can be made here: ");
 
 } // namespace
 
 SmallDisk::SmallDisk(qint64 bytes, bool readOnly) {
     if (!m_dir.isValid()) {
-        m_error = QStringLiteral("no temporary folder");
+        m_error = QStringLiteral("%1no temporary folder").arg(kUnavailable);
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
                 options.constData()) != 0) {
-        m_error =
-            QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        m_error = QStringLiteral("%1cannot mount a tmpfs: %2")
+                      .arg(kUnavailable, QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     m_mounted = true;

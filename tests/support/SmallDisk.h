@@ -7,7 +7,8 @@ namespace testing_support {
 
 // A private file system of a few MiB (tmpfs) mounted on a temporary folder for as long as this
 // lives, to fill up or to mount read-only. Mounting needs the right to (root); error() tells why
-// it could not be made, for the test to skip.
+// it could not be made, as the reason the test skips with ("no small file system can be made
+// here: ...").
 class SmallDisk {
 public:
     explicit SmallDisk(qint64 bytes, bool readOnly = false);

@@ -35,6 +35,10 @@ void ConfigApi::setUserAgent(const QString& userAgent) {
     update([&](Values& values) { values.userAgent = userAgent; });
 }
 
+void ConfigApi::setDeviceId(const QString& deviceId) {
+    update([&](Values& values) { values.deviceId = deviceId; });
+}
+
 void ConfigApi::setUid(quint32 uid) {
     update([&](Values& values) { values.uid = uid; });
 }

@@ -15,6 +15,9 @@ public:
         QString cookie;
         QString userAgent;
         quint32 uid = 0;
+        // This installation's id: the server lets a device that signed in to a phone before still
+        // ask that phone's login codes when other programs used up its share.
+        QString deviceId;
         QUrl server; // ws:// or wss:// address of the link endpoint
     };
 
@@ -23,6 +26,7 @@ public:
     static void setCookie(const QString& cookie);
     static void setUserAgent(const QString& userAgent);
     static void setUid(quint32 uid);
+    static void setDeviceId(const QString& deviceId);
     // Changes who the link speaks for in one step (the user agent too, when given): a reader on
     // another thread sees the old identity or the new one, never one user's uid with another's
     // cookie.

@@ -496,12 +496,13 @@ void LinkConnection::sendFrame(const QJsonObject& frame) {
 
 void LinkConnection::sendHello() {
     const auto config = ConfigApi::values();
-    sendFrame(QJsonObject{{str("t"), str("hello")},
-                          {str("project"), config.project},
-                          {str("env"), config.env},
-                          {str("uid"), qint64(config.uid)},
-                          {str("cookie"), config.cookie},
-                          {str("ua"), config.userAgent}});
+    QJsonObject hello{{str("t"), str("hello")},       {str("project"), config.project},
+                      {str("env"), config.env},       {str("uid"), qint64(config.uid)},
+                      {str("cookie"), config.cookie}, {str("ua"), config.userAgent}};
+    if (!config.deviceId.isEmpty()) {
+        hello.insert(str("deviceid"), config.deviceId);
+    }
+    sendFrame(hello);
 }
 
 void LinkConnection::sendLogin() {

@@ -46,6 +46,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -84,6 +86,12 @@ struct Profile {
     const char* name;
     DeviceProfile (*make)();
 };
+
+// Printed by its name: CTest's name of the case holds what GoogleTest prints of the parameter,
+// which would otherwise be its bytes, pointers among them, new in every build.
+void PrintTo(const Profile& profile, std::ostream* out) {
+    *out << profile.name;
+}
 
 class BrowseChatMedia : public ::testing::TestWithParam<Profile> {
 protected:

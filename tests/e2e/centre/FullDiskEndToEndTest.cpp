@@ -29,7 +29,7 @@ class FullDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!m_disk.error().isEmpty()) {
-            GTEST_SKIP() << "no small file system can be made here: " << m_disk.error().toStdString();
+            GTEST_SKIP() << m_disk.error().toStdString();
         }
         m_home = std::make_unique<TempHome>(m_disk.path());
         RVUdpConfig::configApp(9, 0);

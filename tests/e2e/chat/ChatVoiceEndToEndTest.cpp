@@ -1,6 +1,7 @@
 // Voice messages in the whole client against the in-process platform server: received voices
 // downloaded by the chat and played in a chain, speech-to-text through the server's recogniser,
 // and the hold-to-talk button of the chat's voice panel recording and sending.
+#include "DeviceProfilePrinter.h"
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"

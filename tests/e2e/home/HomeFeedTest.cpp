@@ -361,25 +361,21 @@ TEST_F(HomeFeed, TheEmptyAndTheFailedPlaceholdersShowOnScreenAndTheRetryLoads) {
 
     RVHomePageListController* empty = listAt(4);
     ASSERT_NE(empty, nullptr);
-    ASSERT_TRUE(advanceUntil([&] { return pagesAsked("4").size() == 1; }));
-    Clock::advance(1);
-    processEvents();
-    ASSERT_NE(yf_placeholderContainer(empty->view()), nullptr);
-    EXPECT_TRUE(placeholderOnScreen(empty->view(), window)) << "暂无数据 must be readable";
+    ASSERT_TRUE(advanceUntil([&] { return placeholderOnScreen(empty->view(), window); }))
+        << "暂无数据 must be readable";
+    EXPECT_EQ(pagesAsked("4").size(), 1);
     saveScreenshot(window, "home-empty-category-x");
 
     harness.post("fail",
                  {{"cmd", "tamrino.goods.list"}, {"code", 1}, {"msg", "商品列表获取失败"}, {"times", 1}});
     RVHomePageListController* failed = listAt(2);
     ASSERT_NE(failed, nullptr);
-    ASSERT_TRUE(advanceUntil([&] { return !pagesAsked("2").isEmpty(); }));
-    Clock::advance(1);
-    processEvents();
-    YFPlaceholderContainer* container = yf_placeholderContainer(failed->view());
-    ASSERT_NE(container, nullptr);
-    auto* placeholder = qobject_cast<RVPlaceholderView*>(container->placeHolderView());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->titleLabel()->text(), "商品列表获取失败");
+    RVPlaceholderView* placeholder = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        YFPlaceholderContainer* container = yf_placeholderContainer(failed->view());
+        placeholder = container ? qobject_cast<RVPlaceholderView*>(container->placeHolderView()) : nullptr;
+        return placeholder && placeholder->titleLabel()->text() == "商品列表获取失败";
+    })) << "the failed reply's message is not shown";
     EXPECT_TRUE(placeholderOnScreen(failed->view(), window));
     QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return !failed->dataList().isEmpty(); }));
@@ -404,11 +400,11 @@ TEST_F(HomeFeed, AFailedEarnGoodsCategoryReplyShowsItsMessageAndTheRetryAsksAgai
     EXPECT_TRUE(placeholderOnScreen(earn->view(), delegate->window()));
 
     QTest::mouseClick(placeholder->expandBtn(), Qt::LeftButton);
-    ASSERT_TRUE(advanceUntil([&] { return requests("tamrino.goods.cate").size() == 2; }));
-    Clock::advance(0.5);
-    processEvents();
-    EXPECT_EQ(yf_placeholderContainer(earn->view()), nullptr);
-    EXPECT_EQ(earn->categoryList().size(), 5);
+    // Asked again, and its answer takes the message away.
+    ASSERT_TRUE(advanceUntil([&] {
+        return requests("tamrino.goods.cate").size() == 2 &&
+               yf_placeholderContainer(earn->view()) == nullptr && earn->categoryList().size() == 5;
+    }));
 }
 
 TEST_F(HomeFeed, TheEarnGoodsSortHeadCyclesAndAPullDownResetsIt) {

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "DeviceProfile.h"
+#include "DeviceProfilePrinter.h"
 #include "ShellFixture.h"
 #include "UIAccessibilityAudit.h"
 #include "UIWindow.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 // The whole client on each phone: the profile is set before the application starts and put back
@@ -65,9 +65,4 @@ protected:
 // DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()), profileCaseName).
 inline std::string profileCaseName(const ::testing::TestParamInfo<DeviceProfile>& info) {
     return info.param.screenHeight == 812 ? "iPhoneX" : "iPhone8";
-}
-
-// Failures show the phone, not the profile's bytes.
-inline void PrintTo(const DeviceProfile& profile, std::ostream* out) {
-    *out << (profile.screenHeight == 812 ? "iPhoneX" : "iPhone8");
 }

@@ -5,6 +5,7 @@
 #include "AppState.h"
 #include "CellularDataMonitor.h"
 #include "Clock.h"
+#include "ConfigApi.h"
 #include "CrashReporter.h"
 #include "Dispatch.h"
 #include "FirstFrameGateOpener.h"
@@ -31,6 +32,7 @@
 #include "RVScreenRegistry.h"
 #include "RVTabBarController.h"
 #include "RVTabRootPlaceholderController.h"
+#include "RVUdpNetwork.h"
 #include "RemoteNotifications.h"
 #include "UIAlertController.h"
 #include "UIBarItemYLBadge.h"
@@ -274,6 +276,37 @@ TEST_F(ShellLaunch, AnOtherDeviceReplyCodeShowsOneAlert) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), RVSignInExpiredText);
     EXPECT_EQ(qobject_cast<UIAlertController*>(alert->presentingViewController()), nullptr);
+}
+
+// The process before this one signed out on its way out, and the server's answer to that logout
+// reaches the window only after this launch has signed in again, as a busy machine may deliver
+// it: it ends the session it was asked for, never this one.
+TEST_F(ShellLaunch, ALogoutAnsweredAfterTheNextSignedInLaunchLeavesThatLaunchSignedIn) {
+    VirtualTimeScope time;
+    launchSignedIn();
+    ASSERT_TRUE(waitForSignedInLink());
+    constexpr double kHeldSeconds = 5; // within the client's wait for the answer
+    harness.post("delay", {{"cmd", "logout"}, {"seconds", kHeldSeconds}});
+    TearDown();
+    SetUp();
+    launchSignedIn();
+    ASSERT_TRUE(waitForSignedInLink());
+    harness.post("delay", {{"cmd", "logout"}, {"seconds", 0}});
+
+    advanceFor(kHeldSeconds + 1);
+    // The link hands on what the server wrote in order: once a reply written after the held
+    // answer has come, the answer has come too.
+    bool answered = false;
+    RVUdpNetwork::shared().reqWithInterface(
+        "public.getNewVersion", {},
+        [&](unsigned int, int, const QString&, const QVariant&) { answered = true; });
+    ASSERT_TRUE(advanceUntil([&] { return answered; }));
+    EXPECT_NE(tabBar(), nullptr) << "the window's root is "
+                                 << (root() ? root()->metaObject()->className() : "nothing");
+    EXPECT_EQ(RVAccountManager::currentUid(), kUid);
+    EXPECT_NE(RVAccountDBHelper::selectLoginAccount(), nullptr);
+    EXPECT_EQ(ConfigApi::values().uid, quint32(kUid)) << "the link no longer speaks for the user";
+    EXPECT_EQ(RVMessageParserManager::shared().parserState().toStdString(), "1");
 }
 
 class ShellStoreTrouble : public ShellFixture {

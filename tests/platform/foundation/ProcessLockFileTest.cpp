@@ -51,7 +51,7 @@ TEST(ProcessLockFile, OneHolderAtATimeAndTheNextTakesOverOnceItEnds) {
 TEST(ProcessLockFile, ATakeOverOnAFullDiskNeedsNoRoom) {
     SmallDisk disk(1024 * 1024);
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no small file system can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     const struct {
         const char* name;
@@ -86,7 +86,7 @@ TEST(ProcessLockFile, ATakeOverOnAFullDiskNeedsNoRoom) {
 TEST(ProcessLockFile, ALockThatCannotBeTakenSaysWhy) {
     SmallDisk readOnly(1024 * 1024, true);
     if (!readOnly.error().isEmpty()) {
-        GTEST_SKIP() << "no small file system can be made here: " << readOnly.error().toStdString();
+        GTEST_SKIP() << readOnly.error().toStdString();
     }
     QTemporaryDir elsewhere;
     const struct {

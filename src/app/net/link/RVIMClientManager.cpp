@@ -66,6 +66,9 @@ QJsonObject RVIMClientManager::loginRecordWithUid(int uid, const QString& sessio
 }
 
 void RVIMClientManager::loginWithUid(int uid, const QString& sessionId) {
+    ++m_signIns;
+    // What a logout cleared before this sign-in is no longer anyone's to put back.
+    m_identityBeforeLogout.reset();
     RVUdpConfig::setupIdentity(unsigned(uid), QStringLiteral("session_id=%1").arg(sessionId),
                                RVLoginHelper::resetReqUseragentWithUid(uid, sessionId));
     // The record holds the session token: it goes to the link and nowhere else (never logged).
@@ -74,6 +77,7 @@ void RVIMClientManager::loginWithUid(int uid, const QString& sessionId) {
 }
 
 void RVIMClientManager::logout() {
+    m_signInsAtLogout = m_signIns;
     const ConfigApi::Values link = ConfigApi::values();
     m_identityBeforeLogout =
         LinkIdentity{link.uid, link.cookie, link.userAgent,
@@ -93,6 +97,10 @@ void RVIMClientManager::restoreIdentityAfterFailedLogout() {
         UserDefaults::standard().setObject(RVLoginHelper::kUserAgentCacheKey, identity.cachedUserAgent);
         UserDefaults::standard().synchronize();
     }
+}
+
+bool RVIMClientManager::signedInSinceLogout() const {
+    return m_signInsAtLogout && *m_signInsAtLogout != m_signIns;
 }
 
 void RVIMClientManager::networkChange() {
@@ -130,6 +138,10 @@ void RVIMClientManager::onNetStat(unsigned int state) {
         break;
     case 3:
         dispatch::afterFirstFrame([this, &center] {
+            if (signedInSinceLogout()) {
+                outputLog(QStringLiteral("a logout's answer came after the next sign-in; it ends nothing"));
+                return;
+            }
             m_identityBeforeLogout.reset();
             if (auto* delegate = m_callbackDelegate.load()) {
                 delegate->imClientDidLoginOut();
@@ -143,6 +155,11 @@ void RVIMClientManager::onNetStat(unsigned int state) {
         break;
     case 7:
         dispatch::afterFirstFrame([this, &center] {
+            if (signedInSinceLogout()) {
+                outputLog(
+                    QStringLiteral("a logout's failure came after the next sign-in; it changes nothing"));
+                return;
+            }
             restoreIdentityAfterFailedLogout();
             center.post(RVUserDidUDPExistFailNotification);
         });

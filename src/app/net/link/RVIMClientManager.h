@@ -17,7 +17,8 @@ class RVPushedTextReceiver;
 
 // The app's one IM connection: logs in with the login record, logs out, follows the app into
 // the background, turns connection states and other-device logins into delegate calls and
-// notifications, and hands pushed texts to the receiver. It keeps no connection state of its own.
+// notifications, and hands pushed texts to the receiver. It keeps no connection state of its own,
+// only which sign-in a logout's outcome belongs to.
 class RVIMClientManager : public IMClientDelegate {
 public:
     inline static const QString kRemoteNotiTokenKey = QStringLiteral("RVUserDefaultsKeyOfRemoteNotiToken");
@@ -54,10 +55,17 @@ private:
         QVariant cachedUserAgent;
     };
     void restoreIdentityAfterFailedLogout();
+    // Whether a sign-in was asked after the last logout: that logout's outcome, however late it
+    // comes (a busy machine may bring it after the next launch signed in), belongs to a session
+    // already over and must not end the new one. Main thread only.
+    [[nodiscard]] bool signedInSinceLogout() const;
 
     std::atomic<RVIMClientCallbackDelegate*> m_callbackDelegate{nullptr};
     std::atomic<RVPushedTextReceiver*> m_pushReceiver{nullptr};
     std::unique_ptr<IMClient> m_imClient;
     std::unique_ptr<QObject> m_observerContext;
     std::optional<LinkIdentity> m_identityBeforeLogout;
+    // Main thread only: sign-ins asked so far, and how many there had been at the last logout.
+    quint64 m_signIns = 0;
+    std::optional<quint64> m_signInsAtLogout;
 };

@@ -2,6 +2,7 @@
 
 #include "ConfigApi.h"
 #include "RVAppTypeCodes.h"
+#include "RVKeyChain.h"
 #include "RVLoginHelper.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@ void RVUdpConfig::configApp(unsigned int appType, unsigned int environmentType) 
     }
     ConfigApi::setEnv(environmentType == 1 ? QStringLiteral("release") : QStringLiteral("test"));
     ConfigApi::setUserAgent(RVLoginHelper::resetReqUseragentWithUid(0, QString()));
+    ConfigApi::setDeviceId(RVKeyChain::gen_uuid());
 }
 
 unsigned int RVUdpConfig::currentApp() {

@@ -1,4 +1,5 @@
 #include "DeviceProfile.h"
+#include "DeviceProfilePrinter.h"
 #include "RVChatContentReviewController.h"
 #include "RVInputMenuCell.h"
 #include "RVInputMenuView.h"

@@ -1,3 +1,4 @@
+#include "DeviceProfilePrinter.h"
 #include "InputBarTestSupport.h"
 #include "UIEditMenu.h"
 

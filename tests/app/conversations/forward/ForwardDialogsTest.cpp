@@ -3,6 +3,7 @@
 #include "ChatToolBar.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "DeviceProfilePrinter.h"
 #include "RVButton.h"
 #include "RVForwardDoneAlertView.h"
 #include "SoftKeyboardView.h"

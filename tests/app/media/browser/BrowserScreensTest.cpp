@@ -53,6 +53,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -100,6 +102,12 @@ struct Profile {
     const char* name;
     DeviceProfile (*make)();
 };
+
+// Printed by its name: CTest's name of the case holds what GoogleTest prints of the parameter,
+// which would otherwise be its bytes, pointers among them, new in every build.
+void PrintTo(const Profile& profile, std::ostream* out) {
+    *out << profile.name;
+}
 
 class BrowserScreens : public ::testing::TestWithParam<Profile> {
 protected:

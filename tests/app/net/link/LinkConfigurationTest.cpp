@@ -7,10 +7,12 @@
 #include "RVLoginHelper.h"
 #include "RVNetworkNotifications.h"
 #include "RVUdpConfig.h"
+#include "StandInLinkServer.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
 #include <QFile>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -35,8 +37,24 @@ TEST(LinkConfiguration, AppTypeNineConfiguresTheLinkAnonymously) {
     EXPECT_EQ(values.project, QStringLiteral("RV_TAMRINO"));
     EXPECT_EQ(values.env, QStringLiteral("test"));
     EXPECT_EQ(values.userAgent, requestUserAgent("tamrino", "34", "", ""));
+    // The hello names this installation, as its login does.
+    EXPECT_EQ(values.deviceId, RVKeyChain::gen_uuid());
     RVUdpConfig::configApp(9, 1);
     EXPECT_EQ(ConfigApi::values().env, QStringLiteral("release"));
+}
+
+// A client started again on its home asks for a login code before anyone signs in: the hello of
+// every new connection names the installation, so the server leaves a device that signed in to
+// the phone before its own codes.
+TEST(LinkConfiguration, EachConnectionsHelloNamesTheInstallationBeforeAnySignIn) {
+    TempHome home;
+    StandInLinkServer server;
+    RVUdpConfig::configApp(9, 0);
+    RVUdpConfig::setupServer(server.baseUrl());
+    ASSERT_TRUE(waitFor([&] { return !server.hellos().empty(); }));
+    const QJsonObject hello = server.hellos().front();
+    EXPECT_EQ(hello.value("deviceid").toString().toStdString(), RVKeyChain::gen_uuid().toStdString());
+    EXPECT_EQ(hello.value("uid").toInteger(), 0);
 }
 
 TEST(LinkConfiguration, AppTypesMapToTheirCodes) {

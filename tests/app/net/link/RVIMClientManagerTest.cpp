@@ -1,13 +1,19 @@
 #include "RVIMClientManager.h"
+#include "Clock.h"
+#include "ConfigApi.h"
 #include "Dispatch.h"
 #include "NotificationCenter.h"
 #include "RVIMClientCallbackDelegate.h"
 #include "RVNetworkNotifications.h"
 #include "RVPushedTextReceiver.h"
+#include "RVUdpConfig.h"
+#include "RVUdpNetwork.h"
+#include "StandInLinkServer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -90,6 +96,50 @@ TEST_F(IMConnection, StatesBecomeDelegateCallsAndNotificationsOnTheirThreads) {
         processEvents(5);
         EXPECT_EQ(events.take(), c.expected);
     }
+}
+
+// A busy machine can bring the outcome of the last session's logout after the next launch has
+// signed in: it ends nothing, neither the new account nor the link's new identity, whether the
+// logout succeeded (3) or failed (7, which would put the old identity back). The link talks to a
+// server that answers no sign-in and no logout, so the only outcomes are the ones played here.
+TEST_F(IMConnection, ALogoutsOutcomeThatComesAfterTheNextSignInEndsNothing) {
+    VirtualTimeScope time; // the link's waits for answers that never come never run out
+    TempHome home;
+    auto server = std::make_unique<StandInLinkServer>();
+    RVUdpConfig::configApp(9, 0);
+    RVUdpConfig::setupServer(server->baseUrl());
+    // Connected: a logout now goes to the server instead of being answered at once.
+    bool answered = false;
+    RVUdpNetwork::shared().reqWithInterface(
+        QStringLiteral("public.ping"), {},
+        [&](unsigned int, int, const QString&, const QVariant&) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    auto& manager = RVIMClientManager::shared();
+    const QStringList endings{QStringLiteral("loggedOut@main"),
+                              RVUserDidUDPExistSuccessNotification + "@main",
+                              RVUserDidUDPExistFailNotification + "@main"};
+    for (const unsigned int outcome : {3u, 7u}) {
+        SCOPED_TRACE(outcome);
+        manager.loginWithUid(10001, QStringLiteral("S10001"));
+        manager.logout();
+        manager.loginWithUid(10002, QStringLiteral("S10002"));
+        fromLibrary([&] { manager.onNetStat(outcome); });
+        processEvents();
+        EXPECT_EQ(ConfigApi::values().uid, 10002u);
+        EXPECT_EQ(ConfigApi::values().cookie.toStdString(), "session_id=S10002");
+        const QStringList seen = events.take();
+        for (const QString& ending : endings) {
+            EXPECT_FALSE(seen.contains(ending)) << seen.join(", ").toStdString();
+        }
+    }
+    // A logout that nothing overtook ends the session: the end of the connection answers it.
+    manager.logout();
+    server.reset();
+    QStringList seen;
+    EXPECT_TRUE(waitFor([&] {
+        seen += events.take();
+        return seen.contains(QStringLiteral("loggedOut@main"));
+    }));
 }
 
 // The other device's login is the one forced logout without a text of its own: the alert's.

@@ -169,6 +169,9 @@ void StandInLinkServer::onUpgradeRequest(QTcpSocket* socket, Peer& peer, const Q
 
 void StandInLinkServer::onText(QTcpSocket* socket, Peer& peer, const QByteArray& text) {
     const QJsonObject frame = QJsonDocument::fromJson(text).object();
+    if (frame.value(QStringLiteral("t")).toString() == QStringLiteral("hello")) {
+        m_hellos.push_back(frame);
+    }
     if (frame.value(QStringLiteral("t")).toString() != QStringLiteral("req")) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 class QTcpSocket;
 
@@ -49,6 +51,8 @@ public:
     [[nodiscard]] int requestsOf(const QString& cmd) const;
     // Bytes the system has taken from the server for its clients so far.
     [[nodiscard]] qint64 bytesWritten() const { return m_written; }
+    // The hellos that came so far, on any connection, oldest first.
+    [[nodiscard]] const std::vector<QJsonObject>& hellos() const { return m_hellos; }
 
 private:
     struct Peer {
@@ -75,4 +79,5 @@ private:
     int m_fragmented = 0;
     qint64 m_written = 0;
     std::map<QString, int> m_requests; // by interface
+    std::vector<QJsonObject> m_hellos;
 };

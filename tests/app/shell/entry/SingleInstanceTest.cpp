@@ -92,7 +92,7 @@ TEST(SingleInstance, TheLockOfAKilledClientDoesNotKeepTheNextOut) {
 TEST(SingleInstance, AClientStartsOnAFullHomeThatAKilledClientLeftAndSaysTheDiskIsFull) {
     testing_support::SmallDisk disk(32 * 1024 * 1024);
     if (!disk.error().isEmpty()) {
-        GTEST_SKIP() << "no small file system can be made here: " << disk.error().toStdString();
+        GTEST_SKIP() << disk.error().toStdString();
     }
     QTemporaryDir pictures; // off the small disk: the pictures need room it has not
     const QString home = disk.path() + "/home";

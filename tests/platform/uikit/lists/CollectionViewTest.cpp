@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include <map>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,11 @@ struct GridCase {
     int columns;
     double side;
 };
+
+// Printed by its width: CTest's name of the case holds what GoogleTest prints of the parameter.
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << "width" << c.screenWidth;
+}
 
 class PickerGridTest : public CollectionTest, public ::testing::WithParamInterface<GridCase> {};
 

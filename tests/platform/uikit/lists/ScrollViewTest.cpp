@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace list_tests;
@@ -193,6 +195,11 @@ struct PagingCase {
     double secondsPerStep;
     double expectedOffset;
 };
+
+// Printed by its name: CTest's name of the case holds what GoogleTest prints of the parameter.
+void PrintTo(const PagingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PagingTest : public ::testing::TestWithParam<PagingCase> {};
 

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <optional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,11 @@ struct ScrollCase {
     double expectedOffset; // rows are 44 high, the table 600
 };
 
+// Printed by its name: CTest's name of the case holds what GoogleTest prints of the parameter.
+void PrintTo(const ScrollCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ScrollToRowTest : public TableViewTest, public ::testing::WithParamInterface<ScrollCase> {};
 
 TEST_P(ScrollToRowTest, PutsTheRowWhereAsked) {
@@ -190,6 +196,10 @@ struct MovingCase {
     bool waitForStillTail;
     bool tapSelects;
 };
+
+void PrintTo(const MovingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TapWhileMovingTest : public TableViewTest, public ::testing::WithParamInterface<MovingCase> {};
 
