@@ -52,7 +52,11 @@ bool LinkTurns::mayRead(const MaskCheckingSocket* socket) {
         if (m_roundClock.nsecsElapsed() >= kRoundNanoseconds) {
             return false; // the round is used up before this turn began: it waits for the next
         }
+        // A turn that begins hands out its first frame whatever the clock says by the time it is
+        // asked again (a busy machine may stop the thread in between): refused, it would have read
+        // nothing and, with its peer waiting for answers, never be given another turn.
         turn->clock.start();
+        return true;
     }
     turn->used = turn->clock.nsecsElapsed();
     return turn->used < kTurnNanoseconds;

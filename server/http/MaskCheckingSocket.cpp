@@ -200,10 +200,20 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
     }
     const quint64 open = passable() - std::min(passable(), m_served);
     if (!inTurn) {
-        // Out of its turn only a frame the WebSocket has begun is finished (one its turn ended
-        // inside, or one past kMaxGatheredBytes): it waits for the rest of a frame with a time
-        // limit of its own, and none between frames.
-        return qint64(std::min(open, m_frames.restOfFrame()));
+        // Out of its turn only a frame the WebSocket has begun, or has been told of, is finished
+        // (one its turn ended inside, or one past kMaxGatheredBytes): it waits for the rest of a
+        // frame with a time limit of its own, and none between frames. It asks once before it
+        // reads a frame's header and again as it reads it; a turn that ends between the two (a
+        // busy machine may stop the thread there for milliseconds) must not take back the frame,
+        // or its wait would end a link whose whole frame is here.
+        quint64 rest = m_frames.restOfFrame();
+        if (rest == 0 && m_offeredFrameAt == m_served) {
+            rest = m_frames.nextFrameBytes();
+        }
+        return qint64(std::min(open, rest));
+    }
+    if (handshakeRead() && open > 0 && m_frames.restOfFrame() == 0) {
+        m_offeredFrameAt = m_served;
     }
     return QAbstractSocket::bytesAvailable() + qint64(open);
 }

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include <deque>
+#include <limits>
 
 // A connection of the HTTP server. Once it carries a WebSocket, what the client sends reaches the
 // WebSocket only through this socket's own queue, after the frame headers have been read: a frame
@@ -103,6 +104,8 @@ private:
     qsizetype m_frontTaken = 0; // bytes of the queue's first piece already handed out
     quint64 m_taken = 0;        // bytes put in the queue
     quint64 m_served = 0;       // bytes handed to readers
+    // Where the frame begins that readers were last told of in a turn: it stays theirs to read.
+    mutable quint64 m_offeredFrameAt = std::numeric_limits<quint64>::max();
     ClientFrameReader m_frames;
     QPointer<LinkTurns> m_turns;
     bool m_waitingForPeer = false;

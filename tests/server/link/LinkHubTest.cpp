@@ -463,3 +463,67 @@ TEST(LinkFrames, AFrameGoesOutWholeSoAStallOfTheServersThreadCutsNoPeerOff) {
     peerThread.quit();
     peerThread.wait();
 }
+
+// Links that keep the server busy with requests, as a client's sync or a long build of messages
+// does, are answered in full and never closed: their frames are whole, so nothing they do ends
+// them, however the server's turns fall on a busy machine.
+TEST_F(LinkLimits, TenBusyLinksAreAnsweredInFullAndNeverClosed) {
+    constexpr int kLinks = 10;
+    constexpr int kInFlight = 4;
+    constexpr int kRequests = 5'000; // each
+    struct Busy {
+        std::unique_ptr<QWebSocket> socket;
+        int sent = 0;
+        int answered = 0;
+    };
+    std::vector<Busy> links(kLinks);
+    const QString request = QStringLiteral(
+        R"({"t":"req","id":%1,"cmd":"msg.member.msg.sync","data":"{\"max_ver\":\"0\",\"code\":\"2,5\"}"})");
+    for (int i = 0; i < kLinks; ++i) {
+        Busy& busy = links[size_t(i)];
+        busy.socket = connectLink();
+        const qint64 uid = 10001 + i % 5;
+        busy.socket->sendTextMessage(QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})")
+                                         .arg(uid)
+                                         .arg(harness.issueSession(uid)));
+        QObject::connect(busy.socket.get(), &QWebSocket::textMessageReceived, busy.socket.get(),
+                         [&busy, &request](const QString& text) {
+                             if (!text.contains(QLatin1String(R"("t":"reply")"))) {
+                                 return;
+                             }
+                             ++busy.answered;
+                             if (busy.sent < kRequests) {
+                                 busy.socket->sendTextMessage(request.arg(++busy.sent));
+                             }
+                         });
+        for (int k = 0; k < kInFlight; ++k) {
+            busy.socket->sendTextMessage(request.arg(++busy.sent));
+        }
+    }
+    const auto allAnswered = [&] {
+        return std::all_of(links.begin(), links.end(),
+                           [](const Busy& busy) { return busy.answered == kRequests; });
+    };
+    const auto anyClosed = [&] {
+        return std::any_of(links.begin(), links.end(), [](const Busy& busy) { return !open(busy.socket); });
+    };
+    const auto answeredInAll = [&] {
+        int total = 0;
+        for (const Busy& busy : links) {
+            total += busy.answered;
+        }
+        return total;
+    };
+    // However long a busy machine takes, as long as answers keep coming.
+    for (int before = -1; before != answeredInAll() && !allAnswered() && !anyClosed();) {
+        before = answeredInAll();
+        waitFor([&] { return answeredInAll() != before || anyClosed(); });
+    }
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_TRUE(open(links[size_t(i)].socket))
+            << "link " << i << " closed with " << links[size_t(i)].socket->closeCode() << " "
+            << links[size_t(i)].socket->closeReason().toStdString() << " after " << links[size_t(i)].answered
+            << " answers";
+    }
+    EXPECT_TRUE(allAnswered());
+}
