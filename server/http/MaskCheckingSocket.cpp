@@ -136,6 +136,12 @@ bool MaskCheckingSocket::endTurn() {
 
 void MaskCheckingSocket::onWritten() {
     m_lastTaken = Clock::nowSeconds();
+    // The system has taken a piece of what waits, and gets all of the rest it takes now: left to
+    // Qt, one piece goes out a pass of the loop, and a peer that reads as fast as it can would wait
+    // for the server's passes, long ones while it is busy. Qt does not signal again from in here.
+    if (bytesToWrite() > 0) {
+        flush();
+    }
     if (m_waitingForPeer && bytesToWrite() <= kPauseUnsentBytes / 2) {
         m_waitingForPeer = false;
         takeArrived();
