@@ -39,6 +39,10 @@ inline constexpr int kOfficePatienceMs = 300'000;
 inline constexpr int kWebPagePatienceMs = 120'000;
 // Runs the event loop until the predicate holds or the time (real milliseconds) runs out.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
+// The same for long work whose pace a busy machine sets (thousands of answers, say): it waits as
+// long as `progress` keeps changing, and gives up only once it has stood still for stillMs.
+bool waitWhileMoving(const std::function<bool()>& predicate, const std::function<qint64()>& progress,
+                     int stillMs = kPatienceMs);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
 // Writes the bytes to the file, making its folder; a test fails where it cannot.

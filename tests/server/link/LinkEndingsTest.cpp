@@ -87,18 +87,20 @@ protected:
     LinkHub& link() { return *harness.server().context().link; }
 
     // Waits until the value has not changed for a second of real time: what the server does
-    // with peers that never read comes to rest.
+    // with peers that never read comes to rest, however long a busy machine takes to get there.
     static bool settles(const std::function<qint64()>& value) {
         qint64 last = value();
         QElapsedTimer still;
         still.start();
-        return waitFor([&] {
-            if (const qint64 now = value(); now != last) {
-                last = now;
-                still.restart();
-            }
-            return still.elapsed() > 1'000;
-        });
+        return waitWhileMoving(
+            [&] {
+                if (const qint64 now = value(); now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 1'000;
+            },
+            value);
     }
 
     // A bare link past its upgrade; signed in as kPeerUid when asked.
@@ -520,7 +522,8 @@ TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) 
     // It waits for a few rounds of turns of a few dear requests each, not for the hundred or more
     // that a piece read of each peer holds.
     EXPECT_LT(dearDoneWhenCheapAnswered, 10 * kPeers) << "of " << kPeers * kRequests;
-    ASSERT_TRUE(waitFor([&] { return dearDone == kPeers * kRequests; })) << "and theirs are all answered";
+    ASSERT_TRUE(waitWhileMoving([&] { return dearDone == kPeers * kRequests; }, [&] { return dearDone; }))
+        << "and theirs are all answered";
 }
 
 TEST_F(LinkEndings, PeersFloodingLargeFramesWithoutReadingLeaveACheapRequestAnsweredFirst) {
@@ -565,7 +568,8 @@ TEST_F(LinkEndings, PeersFloodingLargeFramesWithoutReadingLeaveACheapRequestAnsw
     // It waits for the few frames of the rounds under way, not for a frame of each peer: a large
     // frame is read and answered in its peer's turn, and a cheap request goes before it.
     EXPECT_LT(floodDoneWhenCheapAnswered, kPeers / 2) << "of " << kPeers * kFrames;
-    ASSERT_TRUE(waitFor([&] { return floodDone == kPeers * kFrames; })) << "and theirs are all answered";
+    ASSERT_TRUE(waitWhileMoving([&] { return floodDone == kPeers * kFrames; }, [&] { return floodDone; }))
+        << "and theirs are all answered";
 }
 
 TEST_F(LinkEndings, AFrameHalfSentBeforeThePeerStoppedTakingItsAnswersIsReadWholeOnceItTakesThem) {

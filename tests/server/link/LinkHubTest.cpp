@@ -516,17 +516,14 @@ TEST_F(LinkLimits, TenBusyLinksAreAnsweredInFullAndNeverClosed) {
         return std::any_of(links.begin(), links.end(), [](const Busy& busy) { return !open(busy.socket); });
     };
     const auto answeredInAll = [&] {
-        int total = 0;
+        qint64 total = 0;
         for (const Busy& busy : links) {
             total += busy.answered;
         }
         return total;
     };
     // However long a busy machine takes, as long as answers keep coming.
-    for (int before = -1; before != answeredInAll() && !allAnswered() && !anyClosed();) {
-        before = answeredInAll();
-        waitFor([&] { return answeredInAll() != before || anyClosed(); });
-    }
+    waitWhileMoving([&] { return allAnswered() || anyClosed(); }, answeredInAll);
     for (int i = 0; i < kLinks; ++i) {
         EXPECT_TRUE(open(links[size_t(i)].socket))
             << "link " << i << " closed with " << links[size_t(i)].socket->closeCode() << " "
