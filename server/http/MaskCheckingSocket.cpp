@@ -27,11 +27,15 @@ MaskCheckingSocket::~MaskCheckingSocket() {
     if (m_turns) {
         m_turns->forget(this);
     }
+    if (m_heap) {
+        m_heap->peerGone(m_taken + m_written);
+    }
 }
 
-void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns) {
+void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns, HeapReturn* heap) {
     m_checking = true;
     m_turns = turns;
+    m_heap = heap;
     if (m_turns) {
         m_turns->join(this);
     }
@@ -258,6 +262,7 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
 
 qint64 MaskCheckingSocket::writeData(const char* data, qint64 size) {
     const qint64 written = QTcpSocket::writeData(data, size);
+    m_written += quint64(std::max<qint64>(written, 0));
     if (m_checking && !m_waitingForPeer && bytesToWrite() > kPauseUnsentBytes) {
         // Its requests wait until it takes their answers.
         m_waitingForPeer = true;

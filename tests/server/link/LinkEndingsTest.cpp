@@ -7,6 +7,7 @@
 #include "LinkHub.h"
 #include "LinkTurns.h"
 #include "MaskCheckingSocket.h"
+#include "MemoryRelease.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
@@ -609,4 +610,45 @@ TEST_F(LinkEndings, AFrameHalfSentBeforeThePeerStoppedTakingItsAnswersIsReadWhol
         harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
     EXPECT_EQ(logged.value("params").toObject().value("text").toString(), text);
     EXPECT_TRUE(raw->connected());
+}
+
+// Peers that flood large frames and read none of their answers take the server's memory up by a
+// frame each at least (frames are gathered whole); once they have gone, the memory comes back to
+// the system, not only to the C library's heap for later use.
+TEST_F(LinkEndings, TheMemoryPeersFloodingLargeFramesTookComesBackWhenTheyGo) {
+    constexpr int kPeers = 32;
+    constexpr int kFrames = 2;
+    constexpr qint64 kFrameBytes = 900 * 1000;
+    int floodDone = 0;
+    harness.server().commands().add(
+        QStringLiteral("test.flood"),
+        [&](const CommandRequest&) {
+            ++floodDone;
+            return Envelope::ok();
+        },
+        false);
+    const QByteArray frame = RawHttpClient::maskedTextFrame(
+        QStringLiteral(R"({"t":"req","id":1,"cmd":"test.flood","data":"{\"pad\":\"%1\"}"})")
+            .arg(QString(kFrameBytes, QLatin1Char('x')))
+            .toUtf8());
+    // From what the process holds, not from free memory earlier tests left it to reuse.
+    memory_release::returnFreedMemory();
+    const long long before = memory_release::residentKiB();
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(openLink(false, 16 * 1024));
+        peers.back()->socket().setReadBufferSize(1024);
+        for (int k = 0; k < kFrames; ++k) {
+            peers.back()->socket().write(frame);
+        }
+    }
+    ASSERT_TRUE(waitWhileMoving([&] { return floodDone == kPeers * kFrames; }, [&] { return floodDone; }));
+    const long long peak = memory_release::residentKiB();
+    ASSERT_GT(peak - before, kPeers * kFrameBytes / 1024 / 2) << "the flood held a frame's worth for each";
+
+    peers.clear();
+    const auto given = [&] { return memory_release::residentKiB() - before; };
+    EXPECT_TRUE(waitFor([&] { return given() < (peak - before) / 4; }))
+        << "still " << given() / 1024 << " MiB over the start after a peak of " << (peak - before) / 1024;
+    expectServerGoesOn("peers that flooded, gone");
 }
