@@ -608,7 +608,8 @@ TEST(LinkFrames, APeerWithASmallWindowIsWrittenToAsFastAsItReadsNotAPieceAPassOf
         QCoreApplication::processEvents();
         ++passes;
     }
-    EXPECT_EQ(received - before, queued);
+    // All of the pushes, and perhaps the end of what its login brought, still on its way then.
+    EXPECT_GE(received - before, queued);
     EXPECT_LE(passes, 10) << "passes of the server's loop";
     ::shutdown(peer, SHUT_RDWR);
     reader.join();
