@@ -235,7 +235,7 @@ void HttpServer::acceptWebSocket(QTcpSocket* socket, qint64 headBytes) {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // QWebSocket does not check that a client masks its frames; the socket does, before it reads.
     if (auto* checked = qobject_cast<MaskCheckingSocket*>(socket)) {
-        checked->checkClientFrames(headBytes, &m_linkTurns);
+        checked->checkClientFrames(headBytes, &m_linkTurns, &m_heapReturn);
     }
     m_webSockets->handleConnection(socket);
 }

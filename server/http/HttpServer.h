@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BodySink.h"
+#include "HeapReturn.h"
 #include "HttpRequest.h"
 #include "LinkTurns.h"
 
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<QTcpServer> m_tcp;
     std::unique_ptr<QWebSocketServer> m_webSockets;
     LinkTurns m_linkTurns;
+    HeapReturn m_heapReturn;
     std::vector<Route> m_routes;
     std::vector<StreamRoute> m_streamRoutes;
     std::vector<PrefixGuard> m_guards;

@@ -52,7 +52,11 @@ bool LinkTurns::mayRead(const MaskCheckingSocket* socket) {
         if (m_roundClock.nsecsElapsed() >= kRoundNanoseconds) {
             return false; // the round is used up before this turn began: it waits for the next
         }
+        // A turn that begins hands out its first frame whatever the clock says by the time it is
+        // asked again (a busy machine may stop the thread in between): refused, it would have read
+        // nothing and, with its peer waiting for answers, never be given another turn.
         turn->clock.start();
+        return true;
     }
     turn->used = turn->clock.nsecsElapsed();
     return turn->used < kTurnNanoseconds;
@@ -78,12 +82,23 @@ void LinkTurns::beginRound() {
     };
     std::stable_sort(m_waiting.begin(), m_waiting.end(),
                      [&cost](auto* a, auto* b) { return cost(a) < cost(b); });
-    const size_t count = std::min(m_waiting.size(), kMaxTurnsPerRound);
+    // A frame dear to read (a turn's time or more, by its size) gets a round without cheap ones,
+    // so that what the cheap turns answered goes out on the pass after their round, not after such
+    // a frame has been read and answered too.
+    const auto dear = [](MaskCheckingSocket* socket) {
+        return qint64(socket->nextFrameBytes()) * kNanosecondsPerFrameByte >= kTurnNanoseconds;
+    };
+    const bool dearRound = dear(m_waiting.front());
+    std::vector<MaskCheckingSocket*> later;
     m_roundClock.invalidate();
-    for (size_t i = 0; i < count; ++i) {
-        m_round.push_back(Turn{m_waiting[i], {}, 0});
+    for (MaskCheckingSocket* socket : m_waiting) {
+        if (m_round.size() < kMaxTurnsPerRound && dear(socket) == dearRound) {
+            m_round.push_back(Turn{socket, {}, 0});
+        } else {
+            later.push_back(socket);
+        }
     }
-    m_waiting.erase(m_waiting.begin(), m_waiting.begin() + qsizetype(count));
+    m_waiting = std::move(later);
     m_floor = m_spent[m_round.front().socket];
     // Each WebSocket reads on a later turn of the loop (its readyRead is queued), in this order;
     // the round ends right after them.

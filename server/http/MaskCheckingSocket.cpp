@@ -27,11 +27,15 @@ MaskCheckingSocket::~MaskCheckingSocket() {
     if (m_turns) {
         m_turns->forget(this);
     }
+    if (m_heap) {
+        m_heap->peerGone(m_taken + m_written);
+    }
 }
 
-void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns) {
+void MaskCheckingSocket::checkClientFrames(qint64 headBytes, LinkTurns* turns, HeapReturn* heap) {
     m_checking = true;
     m_turns = turns;
+    m_heap = heap;
     if (m_turns) {
         m_turns->join(this);
     }
@@ -136,6 +140,12 @@ bool MaskCheckingSocket::endTurn() {
 
 void MaskCheckingSocket::onWritten() {
     m_lastTaken = Clock::nowSeconds();
+    // The system has taken a piece of what waits, and gets all of the rest it takes now: left to
+    // Qt, one piece goes out a pass of the loop, and a peer that reads as fast as it can would wait
+    // for the server's passes, long ones while it is busy. Qt does not signal again from in here.
+    if (bytesToWrite() > 0) {
+        flush();
+    }
     if (m_waitingForPeer && bytesToWrite() <= kPauseUnsentBytes / 2) {
         m_waitingForPeer = false;
         takeArrived();
@@ -200,10 +210,20 @@ qint64 MaskCheckingSocket::bytesAvailable() const {
     }
     const quint64 open = passable() - std::min(passable(), m_served);
     if (!inTurn) {
-        // Out of its turn only a frame the WebSocket has begun is finished (one its turn ended
-        // inside, or one past kMaxGatheredBytes): it waits for the rest of a frame with a time
-        // limit of its own, and none between frames.
-        return qint64(std::min(open, m_frames.restOfFrame()));
+        // Out of its turn only a frame the WebSocket has begun, or has been told of, is finished
+        // (one its turn ended inside, or one past kMaxGatheredBytes): it waits for the rest of a
+        // frame with a time limit of its own, and none between frames. It asks once before it
+        // reads a frame's header and again as it reads it; a turn that ends between the two (a
+        // busy machine may stop the thread there for milliseconds) must not take back the frame,
+        // or its wait would end a link whose whole frame is here.
+        quint64 rest = m_frames.restOfFrame();
+        if (rest == 0 && m_offeredFrameAt == m_served) {
+            rest = m_frames.nextFrameBytes();
+        }
+        return qint64(std::min(open, rest));
+    }
+    if (handshakeRead() && open > 0 && m_frames.restOfFrame() == 0) {
+        m_offeredFrameAt = m_served;
     }
     return QAbstractSocket::bytesAvailable() + qint64(open);
 }
@@ -242,6 +262,7 @@ qint64 MaskCheckingSocket::readData(char* data, qint64 maxSize) {
 
 qint64 MaskCheckingSocket::writeData(const char* data, qint64 size) {
     const qint64 written = QTcpSocket::writeData(data, size);
+    m_written += quint64(std::max<qint64>(written, 0));
     if (m_checking && !m_waitingForPeer && bytesToWrite() > kPauseUnsentBytes) {
         // Its requests wait until it takes their answers.
         m_waitingForPeer = true;

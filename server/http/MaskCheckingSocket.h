@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientFrameReader.h"
+#include "HeapReturn.h"
 #include "LinkTurns.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <deque>
+#include <limits>
 
 // A connection of the HTTP server. Once it carries a WebSocket, what the client sends reaches the
 // WebSocket only through this socket's own queue, after the frame headers have been read: a frame
@@ -50,7 +52,8 @@ public:
     // The first headBytes still unread are the upgrade request, for the WebSocket's handshake;
     // frames follow, handed out in the peer's turns. Call before the WebSocket side connects to
     // readyRead, so that every piece that arrives is taken into the queue before the WebSocket reads.
-    void checkClientFrames(qint64 headBytes, LinkTurns* turns);
+    // `heap` hears what went through the socket once it goes.
+    void checkClientFrames(qint64 headBytes, LinkTurns* turns, HeapReturn* heap = nullptr);
     qint64 bytesAvailable() const override;
     // Whether it is not read further until the peer takes what waits for it.
     [[nodiscard]] bool waitsForPeer() const { return m_waitingForPeer; }
@@ -103,8 +106,12 @@ private:
     qsizetype m_frontTaken = 0; // bytes of the queue's first piece already handed out
     quint64 m_taken = 0;        // bytes put in the queue
     quint64 m_served = 0;       // bytes handed to readers
+    // Where the frame begins that readers were last told of in a turn: it stays theirs to read.
+    mutable quint64 m_offeredFrameAt = std::numeric_limits<quint64>::max();
     ClientFrameReader m_frames;
     QPointer<LinkTurns> m_turns;
+    QPointer<HeapReturn> m_heap;
+    quint64 m_written = 0; // bytes handed to the socket to send
     bool m_waitingForPeer = false;
     double m_lastTaken = 0; // clock seconds when the system last took some of what waits
     quint64 m_turnServed = 0;

@@ -67,11 +67,11 @@ void LinkHub::accept(std::unique_ptr<QWebSocket> socket) {
     raw->setMaxAllowedIncomingFrameSize(kMaxIncomingBytes);
     raw->setMaxAllowedIncomingMessageSize(kMaxIncomingBytes);
     connect(raw, &QWebSocket::textMessageReceived, this,
-            [this, raw](const QString& text) { onFrame(raw, text); });
+            [this, raw](const QString& text) { onFrame(raw, text.toUtf8()); });
     connect(raw, &QWebSocket::binaryFrameReceived, this,
             [this, raw](const QByteArray& piece, bool last) { onTextPiece(raw, piece, last); });
     connect(raw, &QWebSocket::binaryMessageReceived, this,
-            [this, raw](const QByteArray& message) { onFrame(raw, QString::fromUtf8(message)); });
+            [this, raw](const QByteArray& message) { onFrame(raw, message); });
     // A message goes out in one frame: a peer whose WebSocket checks UTF-8 frame by frame (Qt's
     // does) would refuse one cut inside a character.
     raw->setOutgoingFrameSize(QWebSocket::maxOutgoingFrameSize());
@@ -270,13 +270,13 @@ void LinkHub::onTextPiece(QWebSocket* socket, const QByteArray& piece, bool last
     }
 }
 
-void LinkHub::onFrame(QWebSocket* socket, const QString& text) {
+void LinkHub::onFrame(QWebSocket* socket, const QByteArray& text) {
     auto it = m_peers.find(socket);
     if (it == m_peers.end()) {
         return;
     }
     Peer& peer = it->second;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!document.isObject()) {
         return;
     }

@@ -91,7 +91,8 @@ private:
         bool flushDue = false; // a flush of what was written to it is on its way
     };
 
-    void onFrame(QWebSocket* socket, const QString& text);
+    // A message's text, as UTF-8.
+    void onFrame(QWebSocket* socket, const QByteArray& text);
     // Text messages come as binary ones (MaskCheckingSocket retypes them: Qt checks UTF-8 frame by
     // frame and would refuse a character cut between frames). Their socket's frame reader has
     // checked their UTF-8 as the bytes came; it is checked again here, on the whole message, for

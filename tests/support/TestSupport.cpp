@@ -81,6 +81,17 @@ bool waitForAtRealPace(const std::function<bool()>& predicate, int timeoutMs) {
         timeoutMs);
 }
 
+bool waitWhileMoving(const std::function<bool()>& predicate, const std::function<qint64()>& progress,
+                     int stillMs) {
+    for (qint64 before = progress() - 1; before != progress();) {
+        before = progress();
+        if (waitFor([&] { return predicate() || progress() != before; }, stillMs) && predicate()) {
+            return true;
+        }
+    }
+    return predicate();
+}
+
 void processEvents(int times) {
     for (int i = 0; i < times; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

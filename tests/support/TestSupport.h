@@ -43,6 +43,10 @@ bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs
 // animations and timers run, and a download's stall watch (on the test clock too) is not
 // tripped by a slow server that a faster clock would outrun.
 bool waitForAtRealPace(const std::function<bool()>& predicate, int timeoutMs = kPatienceMs);
+// The same for long work whose pace a busy machine sets (thousands of answers, say): it waits as
+// long as `progress` keeps changing, and gives up only once it has stood still for stillMs.
+bool waitWhileMoving(const std::function<bool()>& predicate, const std::function<qint64()>& progress,
+                     int stillMs = kPatienceMs);
 // Lets queued main-thread work run.
 void processEvents(int times = 3);
 // Writes the bytes to the file, making its folder; a test fails where it cannot.

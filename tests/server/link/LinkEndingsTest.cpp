@@ -7,6 +7,7 @@
 #include "LinkHub.h"
 #include "LinkTurns.h"
 #include "MaskCheckingSocket.h"
+#include "MemoryRelease.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
@@ -87,18 +88,20 @@ protected:
     LinkHub& link() { return *harness.server().context().link; }
 
     // Waits until the value has not changed for a second of real time: what the server does
-    // with peers that never read comes to rest.
+    // with peers that never read comes to rest, however long a busy machine takes to get there.
     static bool settles(const std::function<qint64()>& value) {
         qint64 last = value();
         QElapsedTimer still;
         still.start();
-        return waitFor([&] {
-            if (const qint64 now = value(); now != last) {
-                last = now;
-                still.restart();
-            }
-            return still.elapsed() > 1'000;
-        });
+        return waitWhileMoving(
+            [&] {
+                if (const qint64 now = value(); now != last) {
+                    last = now;
+                    still.restart();
+                }
+                return still.elapsed() > 1'000;
+            },
+            value);
     }
 
     // A bare link past its upgrade; signed in as kPeerUid when asked.
@@ -520,7 +523,8 @@ TEST_F(LinkEndings, PeersWhoseRequestsAreDearTakeTurnsByTheirTimeWithACheapOne) 
     // It waits for a few rounds of turns of a few dear requests each, not for the hundred or more
     // that a piece read of each peer holds.
     EXPECT_LT(dearDoneWhenCheapAnswered, 10 * kPeers) << "of " << kPeers * kRequests;
-    ASSERT_TRUE(waitFor([&] { return dearDone == kPeers * kRequests; })) << "and theirs are all answered";
+    ASSERT_TRUE(waitWhileMoving([&] { return dearDone == kPeers * kRequests; }, [&] { return dearDone; }))
+        << "and theirs are all answered";
 }
 
 TEST_F(LinkEndings, PeersFloodingLargeFramesWithoutReadingLeaveACheapRequestAnsweredFirst) {
@@ -565,7 +569,8 @@ TEST_F(LinkEndings, PeersFloodingLargeFramesWithoutReadingLeaveACheapRequestAnsw
     // It waits for the few frames of the rounds under way, not for a frame of each peer: a large
     // frame is read and answered in its peer's turn, and a cheap request goes before it.
     EXPECT_LT(floodDoneWhenCheapAnswered, kPeers / 2) << "of " << kPeers * kFrames;
-    ASSERT_TRUE(waitFor([&] { return floodDone == kPeers * kFrames; })) << "and theirs are all answered";
+    ASSERT_TRUE(waitWhileMoving([&] { return floodDone == kPeers * kFrames; }, [&] { return floodDone; }))
+        << "and theirs are all answered";
 }
 
 TEST_F(LinkEndings, AFrameHalfSentBeforeThePeerStoppedTakingItsAnswersIsReadWholeOnceItTakesThem) {
@@ -605,4 +610,45 @@ TEST_F(LinkEndings, AFrameHalfSentBeforeThePeerStoppedTakingItsAnswersIsReadWhol
         harness.server().context().requests.entries(QStringLiteral("no.such")).last().toObject();
     EXPECT_EQ(logged.value("params").toObject().value("text").toString(), text);
     EXPECT_TRUE(raw->connected());
+}
+
+// Peers that flood large frames and read none of their answers take the server's memory up by a
+// frame each at least (frames are gathered whole); once they have gone, the memory comes back to
+// the system, not only to the C library's heap for later use.
+TEST_F(LinkEndings, TheMemoryPeersFloodingLargeFramesTookComesBackWhenTheyGo) {
+    constexpr int kPeers = 32;
+    constexpr int kFrames = 2;
+    constexpr qint64 kFrameBytes = 900 * 1000;
+    int floodDone = 0;
+    harness.server().commands().add(
+        QStringLiteral("test.flood"),
+        [&](const CommandRequest&) {
+            ++floodDone;
+            return Envelope::ok();
+        },
+        false);
+    const QByteArray frame = RawHttpClient::maskedTextFrame(
+        QStringLiteral(R"({"t":"req","id":1,"cmd":"test.flood","data":"{\"pad\":\"%1\"}"})")
+            .arg(QString(kFrameBytes, QLatin1Char('x')))
+            .toUtf8());
+    // From what the process holds, not from free memory earlier tests left it to reuse.
+    memory_release::returnFreedMemory();
+    const long long before = memory_release::residentKiB();
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(openLink(false, 16 * 1024));
+        peers.back()->socket().setReadBufferSize(1024);
+        for (int k = 0; k < kFrames; ++k) {
+            peers.back()->socket().write(frame);
+        }
+    }
+    ASSERT_TRUE(waitWhileMoving([&] { return floodDone == kPeers * kFrames; }, [&] { return floodDone; }));
+    const long long peak = memory_release::residentKiB();
+    ASSERT_GT(peak - before, kPeers * kFrameBytes / 1024 / 2) << "the flood held a frame's worth for each";
+
+    peers.clear();
+    const auto given = [&] { return memory_release::residentKiB() - before; };
+    EXPECT_TRUE(waitFor([&] { return given() < (peak - before) / 4; }))
+        << "still " << given() / 1024 << " MiB over the start after a peak of " << (peak - before) / 1024;
+    expectServerGoesOn("peers that flooded, gone");
 }

@@ -1,7 +1,9 @@
 #include "LinkHub.h"
 #include "Clock.h"
 #include "CommandRegistry.h"
+#include "HttpServer.h"
 #include "LinkClient.h"
+#include "LinkTurns.h"
 #include "PlatformServer.h"
 #include "RawHttpClient.h"
 #include "ServerContext.h"
@@ -18,6 +20,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -462,4 +470,148 @@ TEST(LinkFrames, AFrameGoesOutWholeSoAStallOfTheServersThreadCutsNoPeerOff) {
         peer, [peer] { delete peer; }, Qt::BlockingQueuedConnection);
     peerThread.quit();
     peerThread.wait();
+}
+
+// Links that keep the server busy with requests, as a client's sync or a long build of messages
+// does, are answered in full and never closed: their frames are whole, so nothing they do ends
+// them, however the server's turns fall on a busy machine.
+TEST_F(LinkLimits, TenBusyLinksAreAnsweredInFullAndNeverClosed) {
+    constexpr int kLinks = 10;
+    constexpr int kInFlight = 4;
+    constexpr int kRequests = 5'000; // each
+    struct Busy {
+        std::unique_ptr<QWebSocket> socket;
+        int sent = 0;
+        int answered = 0;
+    };
+    std::vector<Busy> links(kLinks);
+    const QString request = QStringLiteral(
+        R"({"t":"req","id":%1,"cmd":"msg.member.msg.sync","data":"{\"max_ver\":\"0\",\"code\":\"2,5\"}"})");
+    for (int i = 0; i < kLinks; ++i) {
+        Busy& busy = links[size_t(i)];
+        busy.socket = connectLink();
+        const qint64 uid = 10001 + i % 5;
+        busy.socket->sendTextMessage(QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})")
+                                         .arg(uid)
+                                         .arg(harness.issueSession(uid)));
+        QObject::connect(busy.socket.get(), &QWebSocket::textMessageReceived, busy.socket.get(),
+                         [&busy, &request](const QString& text) {
+                             if (!text.contains(QLatin1String(R"("t":"reply")"))) {
+                                 return;
+                             }
+                             ++busy.answered;
+                             if (busy.sent < kRequests) {
+                                 busy.socket->sendTextMessage(request.arg(++busy.sent));
+                             }
+                         });
+        for (int k = 0; k < kInFlight; ++k) {
+            busy.socket->sendTextMessage(request.arg(++busy.sent));
+        }
+    }
+    const auto allAnswered = [&] {
+        return std::all_of(links.begin(), links.end(),
+                           [](const Busy& busy) { return busy.answered == kRequests; });
+    };
+    const auto anyClosed = [&] {
+        return std::any_of(links.begin(), links.end(), [](const Busy& busy) { return !open(busy.socket); });
+    };
+    const auto answeredInAll = [&] {
+        qint64 total = 0;
+        for (const Busy& busy : links) {
+            total += busy.answered;
+        }
+        return total;
+    };
+    // However long a busy machine takes, as long as answers keep coming.
+    waitWhileMoving([&] { return allAnswered() || anyClosed(); }, answeredInAll);
+    for (int i = 0; i < kLinks; ++i) {
+        EXPECT_TRUE(open(links[size_t(i)].socket))
+            << "link " << i << " closed with " << links[size_t(i)].socket->closeCode() << " "
+            << links[size_t(i)].socket->closeReason().toStdString() << " after " << links[size_t(i)].answered
+            << " answers";
+    }
+    EXPECT_TRUE(allAnswered());
+}
+
+// A peer with a small receive window (8 KiB) reads on a thread of its own, as fast as it can once
+// it starts, while the server is busy: each pass of the server's loop is followed by a hold of its
+// thread until the peer has read all that the system took. Whenever the system takes some of what
+// waits for the peer it gets all it takes at once, so 7 MB of pushes that the peer began to read
+// only once they filled the system need a few passes, not one piece of Qt's buffer a pass (about
+// 110 of them): the peer is written to at the pace it reads.
+TEST(LinkFrames, APeerWithASmallWindowIsWrittenToAsFastAsItReadsNotAPieceAPassOfTheServersLoop) {
+    TempHome home;
+    ServerHarness harness;
+    constexpr qint64 kUid = 10003;
+    constexpr int kWindowBytes = 8 * 1024;
+    const QString session = harness.issueSession(kUid);
+    const QByteArray opening =
+        RawHttpClient::linkUpgrade() +
+        RawHttpClient::maskedTextFrame(QStringLiteral(R"({"t":"hello","uid":%1,"cookie":"session_id=%2"})")
+                                           .arg(kUid)
+                                           .arg(session)
+                                           .toUtf8()) +
+        RawHttpClient::maskedTextFrame(
+            QStringLiteral(R"({"t":"login","record":{"uid":%1,"token":"%2","deviceid":"d3"}})")
+                .arg(kUid)
+                .arg(session)
+                .toUtf8());
+    const quint16 port = harness.server().port();
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &kWindowBytes, sizeof kWindowBytes), 0);
+    std::atomic<qint64> received{0};
+    std::atomic<bool> paused{false};
+    std::thread reader([&] {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(peer, opening.constData(), size_t(opening.size()), 0) != opening.size()) {
+            return;
+        }
+        char piece[64 * 1024];
+        for (ssize_t got; (got = ::recv(peer, piece, sizeof piece, 0)) > 0;) {
+            received += got;
+            while (paused) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    LinkHub& link = *harness.server().context().link;
+    const LinkTurns& peers = harness.server().http().linkPeers();
+    ASSERT_TRUE(waitFor([&] { return link.isOnline(kUid) && peers.heldBytes() == 0; }));
+    processEvents();
+    const qint64 before = received;
+
+    // The peer stops reading while the pushes fill what the systems between them hold.
+    paused = true;
+    const QString text(2'000, QLatin1Char('p'));
+    for (int i = 0; i < 3'500; ++i) {
+        link.push(kUid, text);
+    }
+    const qint64 queued = peers.heldBytes();
+    ASSERT_GT(queued, 7'000'000);
+    QCoreApplication::processEvents();
+    ASSERT_GT(peers.heldBytes(), 0) << "the system holds part of the pushes only";
+    paused = false;
+
+    int passes = 0;
+    QElapsedTimer patience;
+    patience.start();
+    while (received - before < queued && patience.elapsed() < kPatienceMs) {
+        // The server's thread is held until the peer has read what the system took from it.
+        while (received - before < queued - peers.heldBytes() && patience.elapsed() < kPatienceMs) {
+            QThread::usleep(100);
+        }
+        QCoreApplication::processEvents();
+        ++passes;
+    }
+    // All of the pushes, and perhaps the end of what its login brought, still on its way then.
+    EXPECT_GE(received - before, queued);
+    EXPECT_LE(passes, 10) << "passes of the server's loop";
+    ::shutdown(peer, SHUT_RDWR);
+    reader.join();
+    ::close(peer);
 }
