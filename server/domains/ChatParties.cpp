@@ -51,6 +51,21 @@ qint64 firstGroupOf(const DataStore& store, qint64 sellerId) {
     return group;
 }
 
+// A user as a row of the contact sync. Stamped as the fixtures' customers are: a change of it is
+// seen by a full sync.
+QJsonObject contactRowOf(const QJsonObject& user, qint64 sellerId, qint64 group) {
+    const qint64 uid = integer(user[str("uid")]);
+    return QJsonObject{{str("customer_uid"), uid},
+                       {str("cs_id"), uid},
+                       {str("c_name"), user[str("nickname")].toString()},
+                       {str("avatarUrl"), user[str("avatar")].toString()},
+                       {str("phone"), user[str("phone")].toString()},
+                       {str("branchId"), group},
+                       {str("seller_id"), sellerId},
+                       {str("updated"), 1},
+                       {str("isDelete"), 0}};
+}
+
 } // namespace
 
 qint64 customerServiceOf(const DataStore& store, qint64 uid) {
@@ -82,15 +97,7 @@ std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qi
         if (integer(row[str("seller_id")]) != sellerId || uid == except || uid == service) {
             continue;
         }
-        // Stamped as the fixtures' customers are: a nickname change is seen by a full sync.
-        rows.push_back(QJsonObject{{str("customer_uid"), uid},
-                                   {str("cs_id"), uid},
-                                   {str("c_name"), row[str("nickname")].toString()},
-                                   {str("avatarUrl"), row[str("avatar")].toString()},
-                                   {str("branchId"), group},
-                                   {str("seller_id"), sellerId},
-                                   {str("updated"), 1},
-                                   {str("isDelete"), 0}});
+        rows.push_back(contactRowOf(row.toObject(), sellerId, group));
     }
     return rows;
 }

@@ -23,7 +23,7 @@ namespace chat_parties {
 [[nodiscard]] bool isSellersParty(const DataStore& store, qint64 uid, qint64 party);
 
 // The users of the seller other than `except` and the seller's customer service, as rows of
-// the contact sync: what the other users of a seller know of each other.
+// the contact sync, with their phones: what the other users of a seller know of each other.
 [[nodiscard]] std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qint64 except);
 
 } // namespace chat_parties
