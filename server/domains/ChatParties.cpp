@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 namespace chat_parties {
 
 namespace {
@@ -98,6 +100,38 @@ std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qi
             continue;
         }
         rows.push_back(contactRowOf(row.toObject(), sellerId, group));
+    }
+    return rows;
+}
+
+std::vector<QJsonObject> otherPartners(const DataStore& store, qint64 uid, qint64 sellerId,
+                                       const std::set<qint64>& listed) {
+    std::vector<QJsonObject> rows;
+    const qint64 ownService = customerServiceOf(store, uid);
+    const qint64 group = firstGroupOf(store, sellerId);
+    std::optional<QJsonArray> customers; // read once, when a party is no user
+    for (const qint64 party : store.pushStore().conversations(uid)) {
+        if (party <= 0 || party == uid || party == ownService || listed.contains(party)) {
+            continue;
+        }
+        if (const QJsonObject user = store.user(party); !user.isEmpty()) {
+            rows.push_back(contactRowOf(user, sellerId, group));
+            continue;
+        }
+        if (!customers) {
+            customers = store.table(str("customers"));
+        }
+        for (const QJsonValue& row : *customers) {
+            if (integer(row[str("customer_uid")]) == party && integer(row[str("isDelete")]) == 0) {
+                QJsonObject partner = row.toObject();
+                partner.insert(str("cs_id"), party);
+                partner.insert(str("branchId"), group);
+                partner.insert(str("seller_id"), sellerId);
+                partner.insert(str("updated"), 1);
+                rows.push_back(partner);
+                break;
+            }
+        }
     }
     return rows;
 }

@@ -90,3 +90,43 @@ TEST_F(ContactCommands, PartnersCarryTheirPhones) {
     EXPECT_EQ(changed.value("time").toString(),
               later.at(kSellersCustomer).value("updated").toVariant().toString());
 }
+
+// A full sync names everyone the user holds a chat with: a partner who moved to another seller and
+// a customer of another seller too, each once; not the user's own customer service (the account
+// names it) nor a customer the seller deleted. An incremental sync does not list them again.
+TEST_F(ContactCommands, AFullSyncNamesEveryChatPartnerOnce) {
+    QJsonArray customers = store().table(QStringLiteral("customers"));
+    customers.append(QJsonObject{{"customer_uid", kOtherCustomer},
+                                 {"cs_id", kOtherCustomer},
+                                 {"c_name", "别家客户"},
+                                 {"avatarUrl", ""},
+                                 {"phone", "13900000500"},
+                                 {"branchId", 9},
+                                 {"seller_id", kMoversSeller},
+                                 {"updated", 1},
+                                 {"isDelete", 0}});
+    store().setTable(QStringLiteral("customers"), customers);
+    for (const qint64 party : {kMover, kOwnService, kSellersCustomer, kGoneCustomer, kOtherCustomer}) {
+        receiveFrom(party);
+    }
+    EXPECT_EQ(sync("0").at(kMover).value("seller_id").toInteger(), 1) << "listed once, as a fellow user";
+
+    harness.post(QStringLiteral("user"), {{"uid", kMover}, {"seller_id", kMoversSeller}});
+    harness.post(QStringLiteral("contact"), {{"customer_uid", kGoneCustomer}, {"delete", true}});
+    const auto rows = sync("0");
+    ASSERT_TRUE(rows.contains(kMover)) << "the partner who moved is unnamed";
+    EXPECT_EQ(rows.at(kMover).value("c_name").toString(), "陈思远");
+    EXPECT_EQ(rows.at(kMover).value("cs_id").toInteger(), kMover);
+    EXPECT_EQ(rows.at(kMover).value("phone").toString(), "13800000003");
+    ASSERT_TRUE(rows.contains(kOtherCustomer));
+    EXPECT_EQ(rows.at(kOtherCustomer).value("c_name").toString(), "别家客户");
+    EXPECT_EQ(rows.at(kOtherCustomer).value("cs_id").toInteger(), kOtherCustomer);
+    EXPECT_EQ(rows.at(kOtherCustomer).value("branchId").toInteger(), 1) << "under the seller's first group";
+    EXPECT_FALSE(rows.contains(kOwnService));
+    EXPECT_FALSE(rows.contains(kGoneCustomer));
+    EXPECT_FALSE(rows.contains(kSyncingUser));
+
+    const auto later = sync(QStringLiteral("2"));
+    EXPECT_FALSE(later.contains(kMover));
+    EXPECT_FALSE(later.contains(kOtherCustomer));
+}
