@@ -296,6 +296,11 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
 TEST_F(ConversationsEndToEnd, SwipesDeleteAndPinTheBadgeDragClearsAndATapOpensTheChat) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnChatList();
+    // The rows are made with their contacts: rows of one second are ordered by contact id, so a
+    // contact sync landing later would move them under the swipes.
+    ASSERT_TRUE(advanceUntil(
+        [] { return RVContactListDBHelper::selectContactWithGroupId(kFriend, kFriend) != nullptr; }, 30))
+        << "the contacts were not synced";
     pushMessages(kFriend, 2);
     pushMessages(kService, 4);
     pushMessages(20002, 1);
