@@ -1,7 +1,8 @@
 // The platform server's message interfaces against a user who holds 1,000 and 100,000 stored
 // messages: a sync page, a history page, a send, an arrive report, the recall of a msgid
-// nobody holds and a page of the control routes' list of the user's messages. Each figure should be about the
-// same at both sizes: the ratio of the two shows whether a request's cost grows with the store.
+// nobody holds, a page of the control routes' list of the user's messages and the first page of
+// a full contact sync. Each figure should be about the same at both sizes: the ratio of the two
+// shows whether a request's cost grows with the store.
 // Then what does grow with it: the check of every page for damage, and a start on the folder,
 // the check included.
 //
@@ -182,6 +183,24 @@ void BM_ControlMessagesPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ControlMessagesPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The first page of a full contact sync, which looks through the user's conversations for
+// partners the seller's rows do not name: here one conversation of all the messages.
+void BM_FullContactSyncPage(benchmark::State& state) {
+    StoredWorld& world = worldOf(int(state.range(0)));
+    const QJsonObject params{{"time", "0"}, {"current", "0"}, {"rowCount", "50"}};
+    for (auto _ : state) {
+        if (world.call("customer.getCustomerSellerList", params)
+                .data.toObject()
+                .value("list")
+                .toArray()
+                .size() != 50) {
+            state.SkipWithError("the contact page does not hold 50 rows");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_FullContactSyncPage)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 constexpr int kSendsPerLink = 200; // per iteration
 constexpr int kLinkWaitMs = 20000;

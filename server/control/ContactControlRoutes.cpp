@@ -30,7 +30,7 @@ void installContactControlRoutes(HttpServer& http, ServerContext& context) {
                        return;
                    }
                    QJsonObject row = rows[found].toObject();
-                   for (const char* key : {"c_name", "avatarUrl"}) {
+                   for (const char* key : {"c_name", "avatarUrl", "phone"}) {
                        if (body.contains(str(key))) {
                            row.insert(str(key), body.value(str(key)));
                        }

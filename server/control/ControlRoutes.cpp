@@ -96,7 +96,12 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
     http.route(Method::Post, str("/control/session"),
                // A session of a made-up user would be a user of its own, upload quota included.
                withUser(context, [&context](qint64 uid, const QJsonObject&, const HttpReply& reply) {
-                   reply.json(QJsonObject{{str("session_id"), context.sessions.issue(uid)}});
+                   ServerDatabase::Change change(context.store.database());
+                   const QString session = context.sessions.issue(uid);
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
+                   reply.json(QJsonObject{{str("session_id"), session}});
                }));
 
     http.route(Method::Post, str("/control/push"),
@@ -155,6 +160,13 @@ void installControlRoutes(HttpServer& http, ServerContext& context) {
 
     http.route(Method::Post, str("/control/kick"),
                withUser(context, [&context](qint64 uid, const QJsonObject&, const HttpReply& reply) {
+                   // The sessions end in the store first: a kick the disk refused leaves them as
+                   // they were, and nobody is told of a sign-out that did not happen.
+                   ServerDatabase::Change change(context.store.database());
+                   context.sessions.revokeUser(uid);
+                   if (!keepOrRefuse(change, context.store, reply)) {
+                       return;
+                   }
                    context.link->kick(uid);
                    reply.json(QJsonObject{{str("ok"), true}});
                }));

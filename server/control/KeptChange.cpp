@@ -11,6 +11,6 @@ bool keepOrRefuse(ServerDatabase::Change& change, const DataStore& store, const 
     const DataFault fault = store.database() ? store.database()->lastFault() : DataFault::Other;
     reply.json(QJsonObject{{QStringLiteral("error"), ServerDatabase::faultText(fault)},
                            {QStringLiteral("msg"), ServerDatabase::refusalText(fault)}},
-               fault == DataFault::Full ? 507 : 500);
+               httpStatusOf(fault));
     return false;
 }

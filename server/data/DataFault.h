@@ -9,3 +9,9 @@ enum class DataFault {
     InUse,       // another server holds the folder
     Other,
 };
+
+// The HTTP status that answers a request whose change was refused for the fault: 507
+// (Insufficient Storage) for a full disk, else 500.
+[[nodiscard]] constexpr int httpStatusOf(DataFault fault) {
+    return fault == DataFault::Full ? 507 : 500;
+}

@@ -266,6 +266,19 @@ bool PushStore::holdsMessageFrom(qint64 owner, qint64 party) const {
     return holds;
 }
 
+std::vector<qint64> PushStore::conversations(qint64 owner) const {
+    // From one conversation to the next one up the index, rather than through every message.
+    std::vector<qint64> groups;
+    m_database->query(
+        "WITH RECURSIVE next(gid) AS ("
+        "SELECT MIN(gid) FROM pushes WHERE owner = ?1 AND code = 5 "
+        "UNION ALL SELECT (SELECT MIN(gid) FROM pushes WHERE owner = ?1 AND code = 5 AND gid > next.gid) "
+        "FROM next WHERE next.gid IS NOT NULL) "
+        "SELECT gid FROM next WHERE gid IS NOT NULL",
+        [&groups](SQLite::Statement& row) { groups.push_back(row.getColumn(0).getInt64()); }, owner);
+    return groups;
+}
+
 qint64 PushStore::sentContentBytes(qint64 owner) const {
     qint64 bytes = 0;
     m_database->query(

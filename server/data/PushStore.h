@@ -57,6 +57,9 @@ public:
     [[nodiscard]] bool holdsGroup(qint64 owner, qint64 code, qint64 group) const;
     // Whether the owner holds a chat message that the party sent in their conversation.
     [[nodiscard]] bool holdsMessageFrom(qint64 owner, qint64 party) const;
+    // The conversations (each chat's "gid") the owner holds chat messages of, each once, lowest
+    // first. Costs a lookup per conversation, however many messages each holds.
+    [[nodiscard]] std::vector<qint64> conversations(qint64 owner) const;
     // The bytes of the contents of the chat messages the owner sent, as kept: a count the store
     // keeps with them, read at once.
     [[nodiscard]] qint64 sentContentBytes(qint64 owner) const;

@@ -1,8 +1,10 @@
 #include "StoredFiles.h"
 
 #include "Paths.h"
+#include "ServerDatabase.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -66,6 +68,18 @@ QString nameAtOwnAddress(const QString& filesDir, const QUrl& baseUrl, const QSt
     }
     const QString name = path.mid(prefix.size());
     return pathOf(filesDir, name).isEmpty() ? QString() : name;
+}
+
+DataFault writeFaultOf(QFileDevice& file) {
+    if (file.error() != QFileDevice::ResourceError && file.isOpen()) {
+        file.flush();
+    }
+    return file.error() == QFileDevice::ResourceError ? DataFault::Full : DataFault::Other;
+}
+
+QString writeRefusalText(DataFault fault) {
+    // The full disk in the words a refused send uses.
+    return fault == DataFault::Full ? ServerDatabase::refusalText(fault) : QStringLiteral("文件保存失败");
 }
 
 } // namespace StoredFiles

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "DataFault.h"
+
 #include <QString>
 #include <QUrl>
+
+class QFileDevice;
 
 // The files clients uploaded, under the server's files folder.
 namespace StoredFiles {
@@ -16,5 +20,11 @@ namespace StoredFiles {
 // port, or another loopback name for a loopback base, then "/files/NAME", nothing after it);
 // empty when the address points anywhere else or names no stored file.
 [[nodiscard]] QString nameAtOwnAddress(const QString& filesDir, const QUrl& baseUrl, const QString& address);
+
+// Why writing the file failed: Full when its disk is full, else Other. A buffered write that
+// failed does not say why (Qt tells a full disk only from a flush), so it flushes once more.
+[[nodiscard]] DataFault writeFaultOf(QFileDevice& file);
+// What a person is told of an upload that could not be written for the fault.
+[[nodiscard]] QString writeRefusalText(DataFault fault);
 
 } // namespace StoredFiles

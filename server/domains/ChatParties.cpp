@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <optional>
+
 namespace chat_parties {
 
 namespace {
@@ -51,6 +53,21 @@ qint64 firstGroupOf(const DataStore& store, qint64 sellerId) {
     return group;
 }
 
+// A user as a row of the contact sync. Stamped as the fixtures' customers are: a change of it is
+// seen by a full sync.
+QJsonObject contactRowOf(const QJsonObject& user, qint64 sellerId, qint64 group) {
+    const qint64 uid = integer(user[str("uid")]);
+    return QJsonObject{{str("customer_uid"), uid},
+                       {str("cs_id"), uid},
+                       {str("c_name"), user[str("nickname")].toString()},
+                       {str("avatarUrl"), user[str("avatar")].toString()},
+                       {str("phone"), user[str("phone")].toString()},
+                       {str("branchId"), group},
+                       {str("seller_id"), sellerId},
+                       {str("updated"), 1},
+                       {str("isDelete"), 0}};
+}
+
 } // namespace
 
 qint64 customerServiceOf(const DataStore& store, qint64 uid) {
@@ -82,15 +99,39 @@ std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qi
         if (integer(row[str("seller_id")]) != sellerId || uid == except || uid == service) {
             continue;
         }
-        // Stamped as the fixtures' customers are: a nickname change is seen by a full sync.
-        rows.push_back(QJsonObject{{str("customer_uid"), uid},
-                                   {str("cs_id"), uid},
-                                   {str("c_name"), row[str("nickname")].toString()},
-                                   {str("avatarUrl"), row[str("avatar")].toString()},
-                                   {str("branchId"), group},
-                                   {str("seller_id"), sellerId},
-                                   {str("updated"), 1},
-                                   {str("isDelete"), 0}});
+        rows.push_back(contactRowOf(row.toObject(), sellerId, group));
+    }
+    return rows;
+}
+
+std::vector<QJsonObject> otherPartners(const DataStore& store, qint64 uid, qint64 sellerId,
+                                       const std::set<qint64>& listed) {
+    std::vector<QJsonObject> rows;
+    const qint64 ownService = customerServiceOf(store, uid);
+    const qint64 group = firstGroupOf(store, sellerId);
+    std::optional<QJsonArray> customers; // read once, when a party is no user
+    for (const qint64 party : store.pushStore().conversations(uid)) {
+        if (party <= 0 || party == uid || party == ownService || listed.contains(party)) {
+            continue;
+        }
+        if (const QJsonObject user = store.user(party); !user.isEmpty()) {
+            rows.push_back(contactRowOf(user, sellerId, group));
+            continue;
+        }
+        if (!customers) {
+            customers = store.table(str("customers"));
+        }
+        for (const QJsonValue& row : *customers) {
+            if (integer(row[str("customer_uid")]) == party && integer(row[str("isDelete")]) == 0) {
+                QJsonObject partner = row.toObject();
+                partner.insert(str("cs_id"), party);
+                partner.insert(str("branchId"), group);
+                partner.insert(str("seller_id"), sellerId);
+                partner.insert(str("updated"), 1);
+                rows.push_back(partner);
+                break;
+            }
+        }
     }
     return rows;
 }

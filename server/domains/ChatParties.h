@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QtGlobal>
 
+#include <set>
 #include <vector>
 
 class DataStore;
@@ -23,7 +24,15 @@ namespace chat_parties {
 [[nodiscard]] bool isSellersParty(const DataStore& store, qint64 uid, qint64 party);
 
 // The users of the seller other than `except` and the seller's customer service, as rows of
-// the contact sync: what the other users of a seller know of each other.
+// the contact sync, with their phones: what the other users of a seller know of each other.
 [[nodiscard]] std::vector<QJsonObject> fellowUsers(const DataStore& store, qint64 sellerId, qint64 except);
+
+// The parties the user holds a conversation with that the contact sync's other rows do not name
+// (`listed`: their uids), as rows of it under the seller's first group: a user who has moved to
+// another seller, or a customer of another, is still named for the chat on a device that syncs
+// afresh. Not the user's own customer service (its account names it), nor a deleted customer,
+// nor a party the data does not know.
+[[nodiscard]] std::vector<QJsonObject> otherPartners(const DataStore& store, qint64 uid, qint64 sellerId,
+                                                     const std::set<qint64>& listed);
 
 } // namespace chat_parties

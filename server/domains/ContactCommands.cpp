@@ -10,6 +10,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -46,18 +47,20 @@ Envelope customerGroups(const CommandRequest& request) {
 }
 
 // The seller's customers changed after "time" (all living ones for "0"), oldest change first,
-// with the seller's other users among them (they are its customers too, and may be written to),
-// one page of rowCount from the page index "current" (0-based); "time" in the reply is the
-// stamp to send next time.
+// with the seller's other users among them (they are its customers too, and may be written to)
+// and whoever else the user holds a chat with, one page of rowCount from the page index "current"
+// (0-based); "time" in the reply is the stamp to send next time.
 Envelope customerSellers(const CommandRequest& request) {
     const qint64 seller = sellerOf(request);
     const qint64 since = integer(request.params.value(str("time")));
     std::vector<QJsonObject> changed;
+    std::set<qint64> listed; // the seller's own, deleted ones too
     qint64 stamp = 0;
     for (const QJsonValue& row : request.context.store.table(str("customers"))) {
         if (integer(row[str("seller_id")]) != seller) {
             continue;
         }
+        listed.insert(integer(row[str("customer_uid")]));
         const qint64 updated = integer(row[str("updated")]);
         stamp = std::max(stamp, updated);
         const bool deleted = integer(row[str("isDelete")]) != 0;
@@ -66,8 +69,15 @@ Envelope customerSellers(const CommandRequest& request) {
         }
     }
     for (const QJsonObject& fellow : chat_parties::fellowUsers(request.context.store, seller, request.uid)) {
+        listed.insert(integer(fellow[str("customer_uid")]));
         if (integer(fellow[str("updated")]) > since) {
             changed.push_back(fellow);
+        }
+    }
+    for (const QJsonObject& partner :
+         chat_parties::otherPartners(request.context.store, request.uid, seller, listed)) {
+        if (integer(partner[str("updated")]) > since) {
+            changed.push_back(partner);
         }
     }
     std::stable_sort(changed.begin(), changed.end(), [](const QJsonObject& a, const QJsonObject& b) {

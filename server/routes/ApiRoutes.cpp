@@ -5,6 +5,8 @@
 #include "MultipartForm.h"
 #include "Paths.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
+#include "StoredFiles.h"
 
 #include "AppConfig.h"
 #include "Clock.h"
@@ -114,16 +116,26 @@ void answerUpload(const HttpRequest& request, const HttpReply& reply, ServerCont
     QFile out(QDir(context.filesDir).filePath(name));
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(file->data) != size ||
         !out.flush()) {
+        const DataFault fault = out.isOpen() ? StoredFiles::writeFaultOf(out) : DataFault::Other;
         // Nothing half-written stays behind.
         if (out.isOpen()) {
             out.close();
             out.remove();
         }
         context.uploads.end(owner, size, 0);
-        reply.json(QJsonObject{{str("error"), str("cannot store")}}, 500);
+        reply.json(QJsonObject{{str("error"), StoredFiles::writeRefusalText(fault)}}, httpStatusOf(fault));
         return;
     }
+    out.close();
+    // The count is kept with the file, or the file goes.
+    ServerDatabase::Change change(context.store.database());
     context.uploads.end(owner, size, size);
+    if (!change.keep()) {
+        out.remove();
+        const DataFault fault = context.store.database()->lastFault();
+        reply.json(QJsonObject{{str("error"), ServerDatabase::refusalText(fault)}}, httpStatusOf(fault));
+        return;
+    }
     reply.json(QJsonObject{{str("img_path"), str("files/") + name}});
 }
 

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Paths.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
 #include "ServerText.h"
 #include "StoredFiles.h"
 
@@ -157,7 +158,13 @@ UploadReceiver::~UploadReceiver() {
 }
 
 bool UploadReceiver::write(QByteArrayView piece) {
+    if (m_swallowing) {
+        return true;
+    }
     if (!m_reader.feed(piece)) {
+        if (m_swallowing) {
+            return true;
+        }
         if (!m_answered) {
             refuse(400, kUploadRejected, str("不是有效的表单"));
         }
@@ -167,6 +174,9 @@ bool UploadReceiver::write(QByteArrayView piece) {
 }
 
 void UploadReceiver::finish() {
+    if (m_swallowing) {
+        return;
+    }
     if (!m_reader.complete()) {
         refuse(400, kUploadRejected, str("不是有效的表单"));
         return;
@@ -195,11 +205,19 @@ void UploadReceiver::finish() {
         urls.append(m_context.baseUrl.toString() + str("/files/") +
                     QString::fromUtf8(QUrl::toPercentEncoding(part.name)));
     }
-    m_parts.clear();
+    // What the allowance counts and remembers is kept with the files, or the files go: a lost
+    // change reads the allowance back without this upload, its hold given back.
+    ServerDatabase::Change change(m_context.store.database());
     for (const auto& [key, name] : kept) {
         m_context.uploads.rememberKept(m_uid, key, name);
     }
     m_context.uploads.end(m_uid, std::exchange(m_heldBytes, 0), m_storedBytes);
+    if (!change.keep()) {
+        const DataFault fault = m_context.store.database()->lastFault();
+        refuse(httpStatusOf(fault), kUploadFailed, ServerDatabase::refusalText(fault));
+        return;
+    }
+    m_parts.clear();
     m_answered = true;
     m_reply.json(QJsonObject{{str("code"), kUploadOk}, {str("urls"), urls}});
 }
@@ -239,7 +257,7 @@ bool UploadReceiver::partData(QByteArrayView data) {
         return m_fieldBytes <= kMaxFieldBytes ? true : refuse(400, kUploadRejected, str("字段太长"));
     }
     if (!m_current || m_current->write(data.data(), data.size()) != data.size()) {
-        return refuse(500, kUploadFailed, str("文件保存失败"));
+        return refuseWrite();
     }
     StoredPart& part = m_parts.back();
     part.content->addData(data);
@@ -254,14 +272,21 @@ QByteArray UploadReceiver::keyOf(const StoredPart& part) {
 
 bool UploadReceiver::endPart() {
     if (m_current) {
-        const bool flushed = m_current->flush();
+        if (!m_current->flush()) {
+            return refuseWrite();
+        }
         m_current->close();
         m_current.reset();
-        if (!flushed) {
-            return refuse(500, kUploadFailed, str("文件保存失败"));
-        }
     }
     return true;
+}
+
+bool UploadReceiver::refuseWrite() {
+    const DataFault fault = m_current ? StoredFiles::writeFaultOf(*m_current) : DataFault::Other;
+    // The peer did nothing wrong: the rest of its body is read and dropped, so that it reads the
+    // answer rather than a connection reset under it (see DiscardedBody).
+    m_swallowing = true;
+    return refuse(httpStatusOf(fault), kUploadFailed, StoredFiles::writeRefusalText(fault));
 }
 
 bool UploadReceiver::refuse(int status, int code, const QString& msg) {

@@ -73,6 +73,8 @@ private:
     bool endPart();
     // Answers with the error, removes what was written and stops the reader.
     bool refuse(int status, int code, const QString& msg);
+    // The same for the current part that could not be written, with why (a full disk).
+    bool refuseWrite();
     void removeWritten();
 
     HttpReply m_reply;
@@ -84,6 +86,7 @@ private:
     qsizetype m_fieldBytes = -1; // -1 when the current part is a file
     int m_partCount = 0;
     bool m_answered = false;
+    bool m_swallowing = false; // refused for what the server could not write: the body is dropped
     qint64 m_uid;
     qint64 m_heldBytes;
     qint64 m_storedBytes = 0; // of file data written

@@ -2,7 +2,7 @@
 // own: every kind of message written in a chat reaches the other person once, in the chat with
 // the sender, by the chat screen's and the chat list's real paths; a picture forwarded from the
 // picture viewer reaches each chosen friend once; the rows name the other person; and a second home of the
-// sender shows the same chats.
+// sender shows the same chats, a chat with someone who has since moved to another seller named alike.
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "ClientProcess.h"
@@ -205,7 +205,8 @@ private:
         if (verb == QLatin1String("row")) {
             const auto row = RVChatListDBHelper::selectChatListItemWithContactId(peer);
             ClientProcess::say(
-                QStringLiteral("row %1 %2").arg(peer).arg(row ? row->nickname : QStringLiteral("-")));
+                row ? QStringLiteral("row %1 %2 %3").arg(peer).arg(row->contactId).arg(row->nickname)
+                    : QStringLiteral("row %1 -").arg(peer));
             return;
         }
         if (verb == QLatin1String("quickreply")) {
@@ -449,15 +450,18 @@ public:
         tell(QStringLiteral("await ") + guid);
         return takeSaid(QStringLiteral("have ") + guid + QLatin1Char(' ')).value_or(QString());
     }
-    // Asks until the client's row of that chat has the name (the contact sync may rename it).
-    bool rowNamed(qint64 chat, const QString& name) {
-        return waitFor(
+    // Asks until the client's row of that chat is the chat with the partner (the contact sync may
+    // rename it): "UID NAME", the partner's uid and name. What the row is at the end.
+    std::string rowOfChat(qint64 chat, const QString& partner) {
+        QString seen;
+        waitFor(
             [&] {
                 tell(QStringLiteral("row %1").arg(chat));
-                const auto line = takeSaid(QStringLiteral("row %1 ").arg(chat), 2000);
-                return line && *line == name;
+                seen = takeSaid(QStringLiteral("row %1 ").arg(chat), 2000).value_or(seen);
+                return seen == partner;
             },
             kClientPatienceMs);
+        return seen.toStdString();
     }
 };
 
@@ -584,14 +588,18 @@ TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShows
         }
 
         // Each list names the other person.
-        EXPECT_TRUE(zhou.rowNamed(kLin, QStringLiteral("林晓")));
-        EXPECT_TRUE(lin.rowNamed(kZhou, QStringLiteral("周一鸣")));
-        EXPECT_TRUE(lin.rowNamed(kChen, QStringLiteral("陈思远")));
+        EXPECT_EQ(zhou.rowOfChat(kLin, QStringLiteral("10001 林晓")), "10001 林晓");
+        EXPECT_EQ(lin.rowOfChat(kZhou, QStringLiteral("10002 周一鸣")), "10002 周一鸣");
+        EXPECT_EQ(lin.rowOfChat(kChen, QStringLiteral("10003 陈思远")), "10003 陈思远");
         lin.tell("quit");
         zhou.tell("quit");
     }
 
-    // 林晓 on a second home: every message in the chat it was written in, the rows named alike.
+    // 陈思远 moves to another seller: the seller no longer lists him, yet he is 林晓's partner in a
+    // chat. 林晓 on a second home: every message in the chat it was written in, the rows named
+    // alike, his too.
+    ASSERT_TRUE(
+        harness.post(QStringLiteral("user"), {{"uid", kChen}, {"seller_id", 2}}).value("ok").toBool());
     PersonClient second(harness, linSecondHome.path(), kLin);
     ASSERT_TRUE(second.takeSaid("ready")) << second.errors().toStdString();
     for (const auto& [guid, chat] : linSent) {
@@ -599,7 +607,7 @@ TEST(TwoPeopleChat, EveryMessageReachesThePersonOfItsChatOnceAndASecondHomeShows
         EXPECT_TRUE(where.startsWith(QStringLiteral("chat=%1 from=%2 ").arg(chat).arg(kLin)))
             << guid.toStdString() << ": " << where.toStdString();
     }
-    EXPECT_TRUE(second.rowNamed(kZhou, QStringLiteral("周一鸣")));
-    EXPECT_TRUE(second.rowNamed(kChen, QStringLiteral("陈思远")));
+    EXPECT_EQ(second.rowOfChat(kZhou, QStringLiteral("10002 周一鸣")), "10002 周一鸣");
+    EXPECT_EQ(second.rowOfChat(kChen, QStringLiteral("10003 陈思远")), "10003 陈思远");
     second.tell("quit");
 }

@@ -60,6 +60,7 @@ using namespace testing_support;
 namespace {
 
 constexpr qint64 kFriend = 20001;
+constexpr qint64 kFellow = 10003; // another user of the seller
 constexpr qint64 kNoticeType = 9;
 const char* const kTemplates[] = {"1", "2", "3", "4", "5", "8"};
 
@@ -296,6 +297,11 @@ TEST_F(ConversationsEndToEnd, PushedMessagesAndNoticesAppearWithTheirBadgesAndDr
 TEST_F(ConversationsEndToEnd, SwipesDeleteAndPinTheBadgeDragClearsAndATapOpensTheChat) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     launchOnChatList();
+    // The rows are made with their contacts: rows of one second are ordered by contact id, so a
+    // contact sync landing later would move them under the swipes.
+    ASSERT_TRUE(advanceUntil(
+        [] { return RVContactListDBHelper::selectContactWithGroupId(kFriend, kFriend) != nullptr; }, 30))
+        << "the contacts were not synced";
     pushMessages(kFriend, 2);
     pushMessages(kService, 4);
     pushMessages(20002, 1);
@@ -533,6 +539,35 @@ TEST_F(ConversationsEndToEnd, AContactsConversationIsNamedForTheContactAndAStran
     auto* chat = dynamic_cast<ChatScreen*>(messagesStack()->topViewController());
     EXPECT_EQ(chat->groupId, kFriend);
     EXPECT_EQ(chat->nickname, "王伟");
+}
+
+// A swipe's action acts on the row as stored: a pin made while the list still shows a row read
+// before the contact sync gave it its partner's id is kept.
+TEST_F(ConversationsEndToEnd, APinMadeBeforeTheListReadTheRowAgainIsKept) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    launchOnChatList();
+    ASSERT_TRUE(advanceUntil(
+        [] { return RVContactListDBHelper::selectContactWithGroupId(kFellow, kFellow) != nullptr; }, 30))
+        << "the contacts were not synced";
+    // A row that the offline sync made before the partner was known stands for the customer service.
+    RVChatListItem early;
+    early.groupId = kFellow;
+    early.contactId = kService;
+    early.nickname = QStringLiteral("澜序通客服");
+    early.lastMsgTime = Clock::nowSeconds();
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(early));
+    chatList()->initData();
+    settle(0.5);
+    ASSERT_GE(rowOf(kFellow), 0);
+    // The contact sync names it for the partner; the list has not read it again.
+    ASSERT_TRUE(RVChatListDBHelper::updateChatlistInfos(
+        {RVContactListDBHelper::selectContactWithGroupId(kFellow, kFellow)}));
+
+    const int row = rowOf(kFellow);
+    ASSERT_TRUE(openSwipe(row).contains("置顶"));
+    tapSwipe(row, "置顶");
+    EXPECT_TRUE(RVChatListDBHelper::selectChatListItemWithContactId(kFellow)->sort);
+    EXPECT_EQ(rowOf(kFellow), 0);
 }
 
 // A draft's text is rich (its prefix in red), and a tap on it opens the chat as a tap anywhere

@@ -92,6 +92,7 @@ protected:
     BranchRecorder branches;
     QObject observer;
     int syncDone = 0;
+    int namesChanged = 0;
 };
 
 } // namespace
@@ -249,14 +250,27 @@ TEST_F(ContactSyncEndToEnd, PagesAreReadOnAWorkerAndAPageOfAnEndedPhaseIsDropped
               QStringLiteral("1"));
 }
 
-TEST_F(ContactSyncEndToEnd, WhileMessagesSyncChatRowsKeepTheirNamesAndAFlagIsSet) {
-    addChatRow(20001, 20001, QStringLiteral("旧名字"));
+// While messages sync, the rows keep their names and a flag says so; once the messages are live,
+// the rows the sync made before the contacts came (standing for the customer service) are named
+// for their partners, and the flag is cleared.
+TEST_F(ContactSyncEndToEnd, WhileMessagesSyncChatRowsKeepTheirNamesUntilTheSyncEnds) {
+    addChatRow(20001, 90001, QStringLiteral("澜序通客服"));
     RVMessageParserManager::shared().updateParserState(2);
     syncToTheEnd();
     ASSERT_EQ(syncDone, 1);
-    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20001)->nickname, QStringLiteral("旧名字"));
-    EXPECT_TRUE(UserDefaults::standard().boolForKey(
-        QStringLiteral("RVUserDefaultsKeyOfSyncDoneWithFreshContactInfo_10001")));
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(20001)->nickname,
+              QStringLiteral("澜序通客服"));
+    const QString flag = RVSyncDataManager::freshContactInfoKey(kUid);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(flag));
+
+    NotificationCenter::defaultCenter().addObserver(RVContactOfUserInfoDidChangedNoti, &observer,
+                                                    [this](const Notification&) { ++namesChanged; });
+    RVMessageParserManager::shared().updateParserState(1);
+    ASSERT_TRUE(waitFor([&] { return namesChanged > 0; }));
+    const auto row = RVChatListDBHelper::selectChatListItemWithContactId(20001);
+    EXPECT_EQ(row->nickname, QStringLiteral("王伟"));
+    EXPECT_EQ(row->contactId, 20001);
+    EXPECT_FALSE(UserDefaults::standard().boolForKey(flag));
 }
 
 TEST_F(ContactSyncEndToEnd, AFailedRequestStoresNothing) {

@@ -4,7 +4,9 @@
 #include "LinkClient.h"
 #include "PlatformServer.h"
 #include "ServerContext.h"
+#include "ServerDatabase.h"
 #include "ServerHarness.h"
+#include "SessionStore.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
@@ -35,8 +37,37 @@ protected:
         harness = std::make_unique<ServerHarness>(QStringLiteral("demo"), disk.path() + "/server-data");
         sender = std::make_unique<LinkClient>(harness->server().linkUrl());
         party = std::make_unique<LinkClient>(harness->server().linkUrl());
+        partySession = harness->issueSession(kParty);
         ASSERT_TRUE(sender->logIn(kSender, harness->issueSession(kSender)));
-        ASSERT_TRUE(party->logIn(kParty, harness->issueSession(kParty), QStringLiteral("d2")));
+        ASSERT_TRUE(party->logIn(kParty, partySession, QStringLiteral("d2")));
+    }
+
+    // Fills the disk with the journal emptied into the database first: a change of any size, a
+    // small one too, then finds no room.
+    void fillWithTheJournalEmpty() {
+        bool checkpointed = false;
+        harness->server().context().store.database()->query(
+            "PRAGMA wal_checkpoint(TRUNCATE)",
+            [&checkpointed](SQLite::Statement& row) { checkpointed = row.getColumn(0).getInt() == 0; });
+        ASSERT_TRUE(checkpointed);
+        ASSERT_TRUE(disk.fill());
+    }
+
+    // Stops the server and starts another on its folder.
+    void restart() {
+        sender.reset();
+        party.reset();
+        harness.reset();
+        harness = std::make_unique<ServerHarness>(QStringLiteral("demo"), disk.path() + "/server-data");
+    }
+
+    ServerHarness::HttpResult postControl(const QString& path, const QJsonObject& body) {
+        return harness->http("POST", QStringLiteral("/control/") + path,
+                             QJsonDocument(body).toJson(QJsonDocument::Compact),
+                             {{"Content-Type", "application/json"}});
+    }
+    [[nodiscard]] qint64 userOf(const QString& session) const {
+        return harness->server().context().sessions.userOf(session);
     }
 
     QJsonObject send(const QString& guid, const QString& text = QString(64 * 1024, QChar(u'满'))) {
@@ -88,6 +119,7 @@ protected:
     SmallDisk disk{6 * 1024 * 1024};
     TempHome home;
     std::unique_ptr<ServerHarness> harness;
+    QString partySession;
     std::unique_ptr<LinkClient> sender;
     std::unique_ptr<LinkClient> party;
 };
@@ -199,4 +231,96 @@ TEST_F(FullDisk, RefusedSendsDoNotCountAgainstTheQuota) {
     }
     EXPECT_EQ(send(QStringLiteral("over-quota")).value("msg").toString().toStdString(),
               "消息存储空间已满，无法继续发送");
+}
+
+// A session the disk could not keep is not given out, and a kick it could not keep signs nobody
+// out, before a restart or after it; once there is room, both are kept across a restart.
+TEST_F(FullDisk, KickAndSessionSayOnlyWhatWasKept) {
+    fillWithTheJournalEmpty();
+    const auto session = postControl(QStringLiteral("session"), {{"uid", kParty}});
+    EXPECT_EQ(session.status, 507);
+    EXPECT_FALSE(session.json().contains("session_id"));
+    EXPECT_EQ(session.json().value("msg").toString().toStdString(), kDiskFull);
+    const auto kick = postControl(QStringLiteral("kick"), {{"uid", kParty}});
+    EXPECT_EQ(kick.status, 507);
+    EXPECT_FALSE(kick.json().contains("ok"));
+    EXPECT_EQ(kick.json().value("msg").toString().toStdString(), kDiskFull);
+    EXPECT_EQ(userOf(partySession), kParty) << "a refused kick ended the session in memory";
+
+    disk.makeRoom();
+    restart();
+    EXPECT_EQ(userOf(partySession), kParty) << "a refused kick ended the session in the store";
+    party = std::make_unique<LinkClient>(harness->server().linkUrl());
+    ASSERT_TRUE(party->logIn(kParty, partySession, QStringLiteral("d2")));
+
+    ASSERT_EQ(postControl(QStringLiteral("kick"), {{"uid", kParty}}).status, 200);
+    EXPECT_FALSE(party
+                     ->frame([](const QJsonObject& f) {
+                         return f.value("t").toString() == "state" && f.value("state").toInt() == 2;
+                     })
+                     .isEmpty())
+        << "the kicked link was not told";
+    EXPECT_EQ(userOf(partySession), 0);
+    const QString issued =
+        postControl(QStringLiteral("session"), {{"uid", kParty}}).json().value("session_id").toString();
+    ASSERT_FALSE(issued.isEmpty());
+    EXPECT_EQ(userOf(issued), kParty);
+    restart();
+    EXPECT_EQ(userOf(partySession), 0);
+    EXPECT_EQ(userOf(issued), kParty);
+}
+
+// An upload the full disk cannot hold, on /upload and on the API's file host, is refused with the
+// full disk's reason, the one a refused send gives, and leaves no file; with room it is kept.
+TEST_F(FullDisk, AnUploadTheDiskCannotHoldIsRefusedForTheFullDisk) {
+    const QByteArray boundary = "----lanxuFullDiskBoundary";
+    const QByteArray data(100 * 1024, 'u');
+    const auto form = [&](const QList<QPair<QByteArray, QByteArray>>& fields) {
+        QByteArray body;
+        for (const auto& [name, value] : fields) {
+            body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+                    value + "\r\n";
+        }
+        return body + "--" + boundary +
+               "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"满.bin\"\r\n"
+               "Content-Type: application/octet-stream\r\n\r\n" +
+               data + "\r\n--" + boundary + "--\r\n";
+    };
+    const QByteArray contentType = "multipart/form-data; boundary=" + boundary;
+    const auto upload = [&] {
+        return harness->http(
+            "POST", QStringLiteral("/upload"), form({}),
+            {{"Content-Type", contentType}, {"Cookie", "session_id=" + partySession.toUtf8()}});
+    };
+    const auto fileHost = [&] {
+        return harness->http(
+            "POST", QStringLiteral("/api?c=file&m=upFile&dataType=json"),
+            form({{"uid", QByteArray::number(kParty)}, {"session_token", partySession.toUtf8()}}),
+            {{"Content-Type", contentType}});
+    };
+    const QDir files(harness->server().context().filesDir);
+    const auto storedNames = [&files] {
+        return files.entryList(QDir::Files | QDir::Hidden) +
+               QDir(files.filePath(".incoming")).entryList(QDir::Files | QDir::Hidden);
+    };
+    const QStringList before = storedNames();
+    const qint64 usedBefore = harness->server().context().uploads.usedBytes(kParty);
+    fillWithTheJournalEmpty();
+
+    const auto refused = upload();
+    EXPECT_EQ(refused.status, 507);
+    EXPECT_EQ(refused.json().value("msg").toString().toStdString(), kDiskFull);
+    EXPECT_TRUE(refused.json().value("urls").toArray().isEmpty());
+    const auto refusedHere = fileHost();
+    EXPECT_EQ(refusedHere.status, 507);
+    EXPECT_EQ(refusedHere.json().value("error").toString().toStdString(), kDiskFull);
+    EXPECT_EQ(storedNames(), before);
+    EXPECT_EQ(harness->server().context().uploads.usedBytes(kParty), usedBefore);
+
+    disk.makeRoom();
+    const auto kept = upload();
+    EXPECT_EQ(kept.json().value("code").toInt(), 100) << kept.body.constData();
+    EXPECT_EQ(kept.json().value("urls").toArray().size(), 1);
+    EXPECT_TRUE(fileHost().json().value("img_path").toString().startsWith("files/"));
+    EXPECT_EQ(harness->server().context().uploads.usedBytes(kParty), usedBefore + 2 * data.size());
 }

@@ -396,8 +396,13 @@ void RVChatListController::didSelectRowAtIndexPath(UITableView* tableView, const
 }
 
 std::shared_ptr<RVChatListItem> RVChatListController::rowWithKey(qint64 groupId, quint64 categoryType) const {
-    const auto path = indexPathOfRow(groupId, categoryType);
-    return path ? m_dataList[size_t(path->row)] : nullptr;
+    if (!indexPathOfRow(groupId, categoryType)) {
+        return nullptr;
+    }
+    // As stored, not as the list last read it: the list may be waiting for its reload after the
+    // contact sync gave the row its partner's id, which pinning and marking select by.
+    return categoryType == kNoticeCategory ? RVChatListDBHelper::selectNoticeItemWithType(groupId)
+                                           : RVChatListDBHelper::selectChatListItemWithoutContent(groupId);
 }
 
 std::optional<IndexPath> RVChatListController::indexPathOfRow(qint64 groupId, quint64 categoryType) const {

@@ -90,7 +90,8 @@ private:
     void registerNotifications();
     void configBadgeCallbacks(RVChatListCell* cell);
     void clearUnreadOfAll();
-    // The row shown with this key now, if any: rows are looked up again when an action runs.
+    // The stored row of the key the list shows now, if any: rows are looked up again when an
+    // action runs.
     [[nodiscard]] std::shared_ptr<RVChatListItem> rowWithKey(qint64 groupId, quint64 categoryType) const;
     [[nodiscard]] std::optional<IndexPath> indexPathOfRow(qint64 groupId, quint64 categoryType) const;
 

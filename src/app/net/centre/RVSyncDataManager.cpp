@@ -34,6 +34,28 @@ RVSyncDataManager& RVSyncDataManager::shared() {
 
 RVSyncDataManager::RVSyncDataManager() {
     UserSession::addService(this);
+    QObject::connect(&RVMessageParserManager::shared(), &RVMessageParserManager::parserStateChanged,
+                     &m_parserWatch, [this](const QString& state) {
+                         if (state == QLatin1String("1")) {
+                             applyNamesHeldBack();
+                         }
+                     });
+}
+
+void RVSyncDataManager::applyNamesHeldBack() {
+    const int uid = RVNetworkIdentity::current().uid;
+    const QString key = freshContactInfoKey(uid);
+    if (uid <= 0 || !UserDefaults::standard().boolForKey(key)) {
+        return;
+    }
+    // The rows that the offline sync made before the contacts came stand for the customer
+    // service: once it has ended, they are named for their partners.
+    if (!RVChatListDBHelper::updateChatlistInfos(RVContactListDBHelper::selectContactList())) {
+        return;
+    }
+    UserDefaults::standard().setBool(key, false);
+    UserDefaults::standard().synchronize();
+    NotificationCenter::defaultCenter().post(RVContactOfUserInfoDidChangedNoti);
 }
 
 QString RVSyncDataManager::freshContactInfoKey(int uid) {
@@ -181,7 +203,8 @@ void RVSyncDataManager::finishContactSync(bool isCustomer, const QString& time) 
         return;
     }
     if (RVMessageParserManager::shared().state() == RVMessageParserManager::State::Syncing) {
-        // The offline sync is still writing chat rows; they pick the names up later.
+        // The offline sync is still writing chat rows: those it writes from now on take the
+        // names from the contacts, and those it wrote before take them once it has ended.
         UserDefaults::standard().setBool(freshContactInfoKey(RVNetworkIdentity::current().uid), true);
         UserDefaults::standard().synchronize();
     } else {

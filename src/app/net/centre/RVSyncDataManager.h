@@ -57,7 +57,8 @@ public:
     [[nodiscard]] RVBaseRequest::Ptr contactReq() const { return m_contactReq.lock(); }
     [[nodiscard]] const ContactList& syncContactList() const { return m_syncContactList; }
 
-    // The per-user default set instead of refreshing chat-list names while messages sync.
+    // The per-user default set instead of refreshing chat-list names while messages sync; read
+    // when the sync has ended, to name the rows it made before the contacts were stored.
     [[nodiscard]] static QString freshContactInfoKey(int uid);
 
 private:
@@ -71,6 +72,9 @@ private:
     bool storeContacts(const ContactList& deleted, const ContactList& kept, quint64 type,
                        const QString& time);
     void tellBranchDelegate(bool success);
+    // Once messages are live: names the chat rows from the stored contacts when a contact sync
+    // held the names back while messages synced, and clears the user's flag.
+    void applyNamesHeldBack();
     // Drops the running page request, the pending next page and the gathered contacts.
     void resetContactPhase();
     // Whether a reply belongs to the run now going: a reset leaves earlier runs' replies unheard.
@@ -87,5 +91,6 @@ private:
     quint64 m_contactPhase = 0;
     ContactList m_syncContactList;
     QString m_requestedTime;
-    QObject m_timerOwner; // owns the delayed next-page request
+    QObject m_timerOwner;  // owns the delayed next-page request
+    QObject m_parserWatch; // hears the message parser's state
 };

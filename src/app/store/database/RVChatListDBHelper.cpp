@@ -229,9 +229,13 @@ bool RVChatListDBHelper::deleteChatListItems(const RVContactList& contacts) {
 }
 
 bool RVChatListDBHelper::updateChatlistInfos(const RVContactList& contacts) {
+    // The partner's id too: a row that the offline sync made before the contacts came stands for
+    // the customer service, and would open a chat with nobody's number under the partner's name.
     return allOrNothing<RVContactItem>(
         contacts, [](const orm::Table<RVChatListItem>& chatList, const RVContactItem& contact) {
-            return chatList.set({{C::avatarUrl, contact.avatarUrl}, {C::nickname, contact.nickname()}},
+            return chatList.set({{C::avatarUrl, contact.avatarUrl},
+                                 {C::nickname, contact.nickname()},
+                                 {C::contactId, contact.contactId}},
                                 C::groupId == contact.groupId && C::categoryType == 0);
         });
 }

@@ -49,6 +49,7 @@ public:
     static bool updateChatListItems(const RVChatList& rows);
     static bool deleteChatListItems(const RVChatList& rows);
     static bool deleteChatListItems(const RVContactList& contacts);
+    // Each contact's conversation row takes its name, avatar and contact id.
     static bool updateChatlistInfos(const RVContactList& contacts);
     static bool updateChatlistUnReadCountWithChatlist(const RVChatList& rows);
 

@@ -299,12 +299,18 @@ TEST_F(ChatListDBHelperTest, SyncBatchesKeepGoodRowsOrRollBack) {
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(6)->unReadCount, 2);
 }
 
+// A contact's conversation row takes its name and its id: a row made before the contact was known
+// stood for the customer service.
 TEST_F(ChatListDBHelperTest, ContactChangesRenameAndRemoveConversations) {
-    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(5, 0)));
+    auto madeBeforeTheContact = row(5, 0);
+    madeBeforeTheContact->contactId = 90001;
+    madeBeforeTheContact->nickname = QStringLiteral("澜序通客服");
+    ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*madeBeforeTheContact));
     ASSERT_TRUE(RVChatListDBHelper::insertOrUpdateChatListItem(*row(6, 0)));
     auto renamed = std::make_shared<RVContactItem>(contact(50, 5, QStringLiteral("王五")));
     ASSERT_TRUE(RVChatListDBHelper::updateChatlistInfos({renamed}));
     EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(5)->nickname, "王五");
+    EXPECT_EQ(RVChatListDBHelper::selectChatListItemWithContactId(5)->contactId, 50);
 
     auto removed = std::make_shared<RVContactItem>(contact(60, 6, QStringLiteral("x")));
     ASSERT_TRUE(RVChatListDBHelper::deleteChatListItems(RVContactList{removed}));
