@@ -35,6 +35,7 @@ namespace {
 using Target = UIKeyboardNavigation::Target;
 
 constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
+constexpr const char* kNoStopsProperty = "uikit.noStops";
 constexpr const char* kRowsAreOneStopProperty = "uikit.rowsAreOneStop";
 
 // Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
@@ -161,6 +162,14 @@ void UIKeyboardNavigation::setWalksOwnStops(QWidget* view) {
 
 bool UIKeyboardNavigation::walksOwnStops(const QWidget* view) {
     return view && view->property(kWalksOwnStopsProperty).toBool();
+}
+
+void UIKeyboardNavigation::setNoStops(QWidget* view) {
+    view->setProperty(kNoStopsProperty, true);
+}
+
+bool UIKeyboardNavigation::hasNoStops(const QWidget* view) {
+    return view && view->property(kNoStopsProperty).toBool();
 }
 
 void UIKeyboardNavigation::setRowsAreOneStop(UITableView* list) {
