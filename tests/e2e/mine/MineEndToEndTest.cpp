@@ -320,7 +320,7 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     QTest::keyClicks(withdraw->accountTextField(), "20");
     QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return hudText(withdraw->view()).contains("提现金额超过可提现余额"); }));
-    EXPECT_TRUE(withdraw->commitBtn()->isEnabled());
+    EXPECT_TRUE(withdraw->commitBtn()->isAvailable());
 
     withdraw->accountTextField()->clear();
     QTest::keyClicks(withdraw->accountTextField(), "8.50");
@@ -340,7 +340,7 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     EXPECT_TRUE(advanceUntil([&] { return withdraw->availableLabel()->text() == "可提现:￥4"; }))
         << withdraw->availableLabel()->text().toStdString();
     EXPECT_TRUE(withdraw->accountTextField()->text().isEmpty());
-    EXPECT_FALSE(withdraw->commitBtn()->isEnabled());
+    EXPECT_FALSE(withdraw->commitBtn()->isAvailable());
     QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
     processEvents();
     EXPECT_EQ(requests("tamrino.Member.user.setUserWithdrawal").size(), 2);
