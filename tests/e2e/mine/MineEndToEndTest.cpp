@@ -448,6 +448,37 @@ TEST_P(MineOnPhone, TheHeadsNicknameAndFiguresAreInTheTree) {
     endProcess();
 }
 
+// No stop of the page runs past the window's left or right edge, where a tap or a screen
+// reader's press would fall outside the window: the head's arrows (推广订单详情, 我的推广详情)
+// end at its edge, their arrows drawn 16 inside the card's right edge.
+TEST_P(MineOnPhone, EveryStopLiesWithinTheWindowsWidth) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openMineTab();
+    QWidget* window = delegate->window();
+    const QRect screen(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QList<UIKeyboardNavigation::Target> stops = UIKeyboardNavigation::focusOrder(window);
+    ASSERT_FALSE(stops.isEmpty());
+    for (const UIKeyboardNavigation::Target& stop : stops) {
+        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(stop);
+        ASSERT_NE(element, nullptr);
+        const QRect rect = element->rect();
+        EXPECT_TRUE(rect.left() >= screen.left() && rect.right() <= screen.right())
+            << UIAccessibilityAudit::label(element).toStdString() << " spans " << rect.left() - screen.left()
+            << " to " << rect.right() - screen.left() << " of " << screen.width();
+    }
+    for (const char* name : {"推广订单详情", "我的推广详情"}) {
+        QAccessibleInterface* element =
+            UIAccessibilityAudit::find(window, QAccessible::Button, QString::fromUtf8(name));
+        ASSERT_NE(element, nullptr) << name;
+        auto* arrow = qobject_cast<RVButton*>(element->object());
+        ASSERT_NE(arrow, nullptr) << name;
+        EXPECT_EQ(arrow->mapTo(window, QPoint(0, 0)).x() + arrow->imageRect().right(), window->width() - 16)
+            << name << ": the arrow moved";
+        EXPECT_EQ(element->rect().width(), 44) << name;
+    }
+}
+
 // With the number pad up, 确认提交 of 提现 shows whole above it and takes the first tap.
 TEST_P(MineOnPhone, TheWithdrawalsSubmitStaysAboveTheNumberPad) {
     VirtualTimeScope time;
