@@ -148,6 +148,8 @@ private:
     QPointer<QWidget> m_pressWindow;
     QPoint m_pressAt;
     bool m_releaseForgetQueued = false;
+    // What a window that was just activated had the focus on, which Qt gives it back.
+    QPointer<QWidget> m_focusOfActivatedWindow;
     QPointer<UIFocusRing> m_ring;
     QColor m_ringColor;
     bool m_keyboardMode = false;
