@@ -361,15 +361,28 @@ TEST_F(GoodsDetail, ItsBackButtonNamesThePageAndItsHeaderIsHeardByNameAndPrice) 
     EXPECT_EQ(header->text(QAccessible::Name), item.infoItem.goods_name + QStringLiteral("，") + price);
     EXPECT_FALSE(header->text(QAccessible::Description).contains(banner->goodsNameLabel()->text()))
         << "the parts are said again in the row's description";
-    // By the keyboard: Tab from 返回 comes to the header, heard once by its name and price.
+    // By the keyboard, once the page has come in: Tab from 返回 comes to the header, heard once
+    // by its name and price.
+    ASSERT_TRUE(advanceUntil([&] { return !homeStack()->isTransitioning(); }));
     QApplication::setActiveWindow(delegate->window());
-    UIKeyboardNavigation::shared().focus({bar->frontBackButton(), -1});
-    processEvents();
+    const auto tab = [this] {
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window();
+        QTest::keyClick(receiver, Qt::Key_Tab);
+        processEvents();
+    };
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    };
+    for (int i = 0; i < 10 && focusedLabel() != "Button '返回'"; ++i) {
+        tab();
+    }
+    ASSERT_EQ(focusedLabel(), "Button '返回'");
     QStringList walked;
     for (int i = 0; i < 10 && QApplication::focusWidget() != banner; ++i) {
         AccessibleEvents events;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        processEvents();
+        tab();
         walked << events.focused().join(QStringLiteral(" | "));
     }
     EXPECT_EQ(QApplication::focusWidget(), banner) << walked.join(QStringLiteral(", ")).toStdString();
