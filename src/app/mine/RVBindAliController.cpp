@@ -33,7 +33,7 @@ void RVBindAliController::viewDidLoad() {
     m_lowerLine = RVMineViews::hairline(view());
     m_commitBtn = new RVGradientButton(view());
     m_commitBtn->setTitle(QStringLiteral("确认提交"));
-    m_commitBtn->setEnabled(false);
+    updateCommitBtn();
     connect(m_commitBtn, &RVGradientButton::clicked, this, &RVBindAliController::clickCommitBtn);
 }
 
@@ -69,13 +69,24 @@ void RVBindAliController::rv_textFieldTextChange(RVTextField*) {
     updateCommitBtn();
 }
 
+QString RVBindAliController::missingText() const {
+    const bool noName = m_nameTextField->text().isEmpty();
+    const bool noAccount = m_accountTextField->text().isEmpty();
+    if (noName && noAccount) {
+        return kNoNameNorAccountText;
+    }
+    return noName ? kNoNameText : noAccount ? kNoAccountText : QString();
+}
+
+// Until both fields are filled the button looks unavailable yet stays a stop that says what is
+// missing; it is off only while the request runs.
 void RVBindAliController::updateCommitBtn() {
-    m_commitBtn->setEnabled(!m_requesting && !m_nameTextField->text().isEmpty() &&
-                            !m_accountTextField->text().isEmpty());
+    m_commitBtn->setEnabled(!m_requesting);
+    m_commitBtn->setMissing(missingText());
 }
 
 void RVBindAliController::clickCommitBtn() {
-    if (m_requesting) {
+    if (m_requesting || rv_showMissing(view(), m_commitBtn)) {
         return;
     }
     const QString name = m_nameTextField->text();

@@ -21,7 +21,13 @@ public:
     [[nodiscard]] RVTextField* accountTextField() const { return m_accountTextField; }
     [[nodiscard]] RVGradientButton* commitBtn() const { return m_commitBtn; }
 
+    // What the form lacks before it can be sent; empty once both fields are filled.
+    [[nodiscard]] QString missingText() const;
+
     inline static const QString kInterface = QStringLiteral("tamrino.Member.user.setUserCollectionAccount");
+    inline static const QString kNoNameText = QStringLiteral("请输入姓名");
+    inline static const QString kNoAccountText = QStringLiteral("请输入支付宝账号");
+    inline static const QString kNoNameNorAccountText = QStringLiteral("请输入姓名和支付宝账号");
     static constexpr quint64 kAlipayCollectionType = 2;
 
 protected:

@@ -209,9 +209,7 @@ QString RVFeedbackController::missingText() const {
 // Until the form is complete the button looks unavailable yet stays a stop: its description,
 // and a press, say what is missing.
 void RVFeedbackController::configApplyBtnStatus() {
-    const QString missing = missingText();
-    m_applyBtn->setShowsUnavailable(!missing.isEmpty());
-    m_applyBtn->setAccessibleDescription(missing);
+    m_applyBtn->setMissing(missingText());
 }
 
 void RVFeedbackController::presentSheetView() {
@@ -327,8 +325,7 @@ void RVFeedbackController::presentPreviewChooseCtl(const RVChargebackImageItemPt
 }
 
 void RVFeedbackController::didClickApplyBtn() {
-    if (const QString missing = missingText(); !missing.isEmpty()) {
-        rv_showMessage(view(), missing, kMissingNoticeSeconds);
+    if (rv_showMissing(view(), m_applyBtn)) {
         return;
     }
     reqForUploadFiles();

@@ -59,7 +59,6 @@ public:
     inline static const QString kNoTypeText = QStringLiteral("请选择反馈类型");
     inline static const QString kNoTextText = QStringLiteral("请填写反馈内容");
     inline static const QString kNoTypeNorTextText = QStringLiteral("请选择反馈类型并填写反馈内容");
-    static constexpr double kMissingNoticeSeconds = 2.0;
 
 protected:
     void viewDidLoad() override;

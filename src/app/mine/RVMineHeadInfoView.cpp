@@ -17,8 +17,13 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 constexpr int kCardHeight = 250;
+constexpr int kArrowWidth = 6;
+constexpr int kArrowRightInset = 16;
+constexpr int kArrowButtonSide = 44;
 constexpr int kCardOverlap = 19;
 constexpr int kBoxHeight = 66;
 constexpr int kPillHeight = 22;
@@ -82,6 +87,19 @@ RVMineHeadInfoView::RVMineHeadInfoView(QWidget* parent) : QWidget(parent) {
         QStringLiteral("icon_common_line_blue"), 4, [this] { tapPromoteView(); }, QStringLiteral("我的推广"));
     resize(DeviceProfile::current().screenWidth, headHeight());
     reloadHeadView();
+}
+
+// The arrow's 6 points end 16 inside the card's right edge, centred on `centreY`; its 44-point
+// button, centred on it, would reach 3 points past the window's edge, where a tap or a screen
+// reader's press falls outside the window: the button ends at the edge and draws the arrow off
+// its centre.
+void RVMineHeadInfoView::placeArrow(RVButton* arrow, int centreY) {
+    const int width = m_card->width();
+    const int arrowCentre = width - kArrowRightInset - kArrowWidth / 2;
+    const int left = std::min(arrowCentre - kArrowButtonSide / 2, width - kArrowButtonSide);
+    arrow->setGeometry(left, centreY - kArrowButtonSide / 2, kArrowButtonSide, kArrowButtonSide);
+    const int shift = arrowCentre - (left + kArrowButtonSide / 2);
+    arrow->setImageEdgeInsets(UIEdgeInsets{0, 2.0 * shift, 0, 0});
 }
 
 RVRoundedBoxView* RVMineHeadInfoView::makeBox(QWidget* card, const QColor& color, const QString& divider,
@@ -174,11 +192,11 @@ void RVMineHeadInfoView::resizeEvent(QResizeEvent*) {
 
     m_card->setGeometry(0, backgroundHeight - kCardOverlap, width, kCardHeight);
     m_prizeTitle->setGeometry(16, 20, 120, 20);
-    m_prizeArrow->setGeometry(width - 16 - 3 - 22, 20 + 10 - 22, 44, 44);
+    placeArrow(m_prizeArrow, 20 + 10);
     m_prizeBox->setGeometry(16, 20 + 20 + 12, width - 32, kBoxHeight);
     const int promoteTop = 20 + 20 + 12 + kBoxHeight + 28;
     m_promoteTitle->setGeometry(16, promoteTop, 120, 20);
-    m_promoteArrow->setGeometry(width - 16 - 3 - 22, promoteTop + 10 - 22, 44, 44);
+    placeArrow(m_promoteArrow, promoteTop + 10);
     m_promoteBox->setGeometry(16, promoteTop + 20 + 12, width - 32, kBoxHeight);
 
     // The first three figures fill the bonus box, the other four the promotion box.

@@ -59,6 +59,8 @@ protected:
 private:
     RVRoundedBoxView* makeBox(QWidget* card, const QColor& color, const QString& divider, int count,
                               Block tap, const QString& name);
+    // Lays out a title's arrow button inside the card, centred on centreY.
+    void placeArrow(RVButton* arrow, int centreY);
     [[nodiscard]] static AttributedString figureText(const QString& value, const QString& caption);
     static void call(const Block& block);
 

@@ -97,7 +97,7 @@ void RVWithdrawController::createUI() {
     showBalance(m_balance);
     m_commitBtn = new RVGradientButton(root);
     m_commitBtn->setTitle(QStringLiteral("确认提交"));
-    m_commitBtn->setEnabled(false);
+    updateCommitBtn();
     connect(m_commitBtn, &RVGradientButton::clicked, this, &RVWithdrawController::clickCommitBtn);
     auto* rules = new AttributedLabel(root);
     rules->setNumberOfLines(0);
@@ -165,12 +165,23 @@ void RVWithdrawController::rv_textFieldTextChange(RVTextField*) {
     updateCommitBtn();
 }
 
+QString RVWithdrawController::missingText() const {
+    const QString amount = m_accountTextField->text();
+    if (amount.isEmpty()) {
+        return kNoAmountText;
+    }
+    return DecimalText::isPositive(amount) ? QString() : kNoPositiveAmountText;
+}
+
+// Until an amount above 0 is typed the button looks unavailable yet stays a stop that says what
+// is missing; it is off only while the request runs, so one tap sends one payout.
 void RVWithdrawController::updateCommitBtn() {
-    m_commitBtn->setEnabled(!m_requesting && DecimalText::isPositive(m_accountTextField->text()));
+    m_commitBtn->setEnabled(!m_requesting);
+    m_commitBtn->setMissing(missingText());
 }
 
 void RVWithdrawController::clickCommitBtn() {
-    if (m_requesting || !DecimalText::isPositive(m_accountTextField->text())) {
+    if (m_requesting || rv_showMissing(view(), m_commitBtn)) {
         return;
     }
     m_requesting = true;

@@ -15,8 +15,8 @@ class QAbstractButton;
 
 // Withdrawal of part or all of the balance to the bound collection account. The amount travels
 // as the typed decimal text; the server checks it (at least 1 yuan, at most the balance) and
-// its message is shown when it refuses. Submit is off while the amount is not above 0 and
-// while a request runs, so one tap sends one payout.
+// its message is shown when it refuses. Submit says what is missing while the amount is not
+// above 0, and is off while a request runs, so one tap sends one payout.
 class RVWithdrawController : public UIViewController, public RVTextFieldDelegate {
     Q_OBJECT
 public:
@@ -33,7 +33,12 @@ public:
     [[nodiscard]] QLabel* availableLabel() const { return m_availableLabel; }
     [[nodiscard]] bool isRequesting() const { return m_requesting; }
 
+    // What the form lacks before it can be sent; empty once the amount is above 0.
+    [[nodiscard]] QString missingText() const;
+
     inline static const QString kInterface = QStringLiteral("tamrino.Member.user.setUserWithdrawal");
+    inline static const QString kNoAmountText = QStringLiteral("请输入提现金额");
+    inline static const QString kNoPositiveAmountText = QStringLiteral("请输入大于0的提现金额");
     inline static const QString kRulesText =
         QStringLiteral("1.最低提现金额1元；\n2.提现将在1个工作日内审批到账，烦请耐心等待；\n"
                        "3.提现到账查询：支付宝>我的>账单。若有名称为「Tamrino提现」的账单，即为成功到账；");

@@ -198,7 +198,7 @@ TEST_F(MineScreens, WithdrawalAllFillsTheBalanceWithTheDecimalsItNeedsAndSubmitF
         show(&screen);
         QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
         EXPECT_EQ(screen.accountTextField()->text(), b.filled) << b.held;
-        EXPECT_TRUE(screen.commitBtn()->isEnabled()) << b.held;
+        EXPECT_TRUE(screen.commitBtn()->isAvailable()) << b.held;
     }
     signIn([](RVAccount& a) {
         a.amount = "12.50";
@@ -209,19 +209,28 @@ TEST_F(MineScreens, WithdrawalAllFillsTheBalanceWithTheDecimalsItNeedsAndSubmitF
     RVWithdrawController screen;
     show(&screen);
     EXPECT_EQ(screen.availableLabel()->text(), "可提现:￥12.5");
-    EXPECT_FALSE(screen.commitBtn()->isEnabled());
+    // Not available, yet a stop that says what is missing.
+    EXPECT_FALSE(screen.commitBtn()->isAvailable());
+    EXPECT_TRUE(screen.commitBtn()->isEnabled());
+    EXPECT_EQ(screen.commitBtn()->accessibleDescription(), RVWithdrawController::kNoAmountText);
     QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
     EXPECT_EQ(screen.accountTextField()->text(), "12.5");
-    EXPECT_TRUE(screen.commitBtn()->isEnabled());
+    EXPECT_TRUE(screen.commitBtn()->isAvailable());
+    EXPECT_EQ(screen.commitBtn()->accessibleDescription(), QString());
     struct Case {
         const char* typed;
-        bool enabled;
+        QString missing;
     };
-    for (const Case& c :
-         {Case{"0", false}, Case{"0.00", false}, Case{"0.5", true}, Case{"8.50", true}, Case{".", false}}) {
-        screen.accountTextField()->clear();
+    for (const Case& c : {Case{"0", RVWithdrawController::kNoPositiveAmountText},
+                          Case{"0.00", RVWithdrawController::kNoPositiveAmountText}, Case{"0.5", {}},
+                          Case{"8.50", {}}, Case{".", RVWithdrawController::kNoPositiveAmountText},
+                          Case{"", RVWithdrawController::kNoAmountText}}) {
+        // Emptied as a person does, which the form hears.
+        screen.accountTextField()->selectAll();
+        QTest::keyClick(screen.accountTextField(), Qt::Key_Backspace);
         QTest::keyClicks(screen.accountTextField(), c.typed);
-        EXPECT_EQ(screen.commitBtn()->isEnabled(), c.enabled) << c.typed;
+        EXPECT_EQ(screen.commitBtn()->missing(), c.missing) << c.typed;
+        EXPECT_EQ(screen.commitBtn()->isAvailable(), c.missing.isEmpty()) << c.typed;
     }
     screen.accountTextField()->clear();
     QTest::keyClicks(screen.accountTextField(), "12345678901");
@@ -236,7 +245,7 @@ TEST_F(MineScreens, WithdrawalAllDoesNothingWithoutABalance) {
         show(&screen);
         QTest::mouseClick(screen.allBtn(), Qt::LeftButton);
         EXPECT_EQ(screen.accountTextField()->text(), QString()) << balance;
-        EXPECT_FALSE(screen.commitBtn()->isEnabled());
+        EXPECT_FALSE(screen.commitBtn()->isAvailable());
         EXPECT_EQ(screen.availableLabel()->text(), "可提现:￥0");
     }
 }
@@ -247,14 +256,17 @@ TEST_F(MineScreens, BindingNeedsBothFieldsEachWithItsOwnPlaceholder) {
     show(&screen);
     EXPECT_EQ(screen.nameTextField()->placeholderText(), "输入姓名");
     EXPECT_EQ(screen.accountTextField()->placeholderText(), "请输入支付宝账号");
-    EXPECT_FALSE(screen.commitBtn()->isEnabled());
-    typeCharacters(screen.nameTextField(), "林晓");
-    EXPECT_FALSE(screen.commitBtn()->isEnabled());
-    QTest::keyClicks(screen.accountTextField(), "a");
+    // Not available until both are filled, yet a stop that says what is missing.
     EXPECT_TRUE(screen.commitBtn()->isEnabled());
+    EXPECT_EQ(screen.commitBtn()->missing(), RVBindAliController::kNoNameNorAccountText);
+    typeCharacters(screen.nameTextField(), "林晓");
+    EXPECT_EQ(screen.commitBtn()->missing(), RVBindAliController::kNoAccountText);
+    QTest::keyClicks(screen.accountTextField(), "a");
+    EXPECT_TRUE(screen.commitBtn()->isAvailable());
     QTest::keyClick(screen.nameTextField(), Qt::Key_Backspace);
     QTest::keyClick(screen.nameTextField(), Qt::Key_Backspace);
-    EXPECT_FALSE(screen.commitBtn()->isEnabled());
+    EXPECT_EQ(screen.commitBtn()->missing(), RVBindAliController::kNoNameText);
+    EXPECT_EQ(screen.commitBtn()->accessibleDescription(), RVBindAliController::kNoNameText);
     QTest::keyClicks(screen.accountTextField(), QString(30, QLatin1Char('x')));
     EXPECT_EQ(screen.accountTextField()->text().size(), 20);
     EXPECT_EQ(UIAccessibilityAudit::report(screen.view()), QString());

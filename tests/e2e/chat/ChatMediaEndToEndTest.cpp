@@ -348,7 +348,45 @@ TEST_F(ChatMediaEndToEnd, EveryKindShowsItsRealPixelsHereAndOnASecondDevice) {
 // On each phone: a picture between two videos, opened by Return on its row, has the viewer give
 // the focus to the picture on screen (not to a control of a page laid out beside it), and
 // Shift+F10 there opens the picture's menu.
-class ChatMediaKeyboard : public ChatMediaEndToEnd, public ::testing::WithParamInterface<DeviceProfile> {};
+class ChatMediaKeyboard : public ChatMediaEndToEnd, public ::testing::WithParamInterface<DeviceProfile> {
+protected:
+    // On the profile, a picture between two videos in the chat, opened by Return on its row; its
+    // page in the viewer once the viewer has come, else null.
+    WQImagePreviewController* openPictureByReturn() {
+        DeviceProfile::setCurrent(GetParam());
+        launchOnMessagesTab(0.6);
+        guids.clear();
+        for (const auto& [kind, type, file] :
+             {std::tuple{"video before", 8, "clip.mp4"}, std::tuple{"picture", 3, "photo.jpg"},
+              std::tuple{"video after", 8, "clip.mp4"}}) {
+            const QJsonObject answer =
+                harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", type}, {"file", file}});
+            guids.insert(QString::fromLatin1(kind), answer.value("guid").toString());
+        }
+        openServiceChat();
+        if (!screen) {
+            return nullptr;
+        }
+        settle(1);
+        QApplication::setActiveWindow(window());
+        UITableView* table = screen->messageTableView();
+        const IndexPath row =
+            IndexPath::forRow(screen->conversation()->indexOfGuid(guids.value("picture")), 0);
+        table->scrollToRowAtIndexPath(row, UITableViewScrollPosition::Middle, false);
+        processEvents();
+        UIKeyboardNavigation::shared().focus({table->cellForRowAtIndexPath(row), -1});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        UINavigationController* stack = screen->navigationController();
+        WQImagePreviewController* page = nullptr;
+        advanceUntil([&] {
+            auto* browser = qobject_cast<WQBrowserContainerController*>(stack->topViewController());
+            page = browser ? qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl()) : nullptr;
+            return page && !stack->isTransitioning();
+        });
+        return page;
+    }
+    [[nodiscard]] QString device() const { return GetParam().screenHeight == 812 ? "x" : "8"; }
+};
 
 INSTANTIATE_TEST_SUITE_P(Devices, ChatMediaKeyboard,
                          ::testing::Values(DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()),
@@ -356,34 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, ChatMediaKeyboard,
 
 TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMenu) {
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
-    DeviceProfile::setCurrent(GetParam());
-    const QString device = GetParam().screenHeight == 812 ? "x" : "8";
-    ASSERT_NO_FATAL_FAILURE(launchOnMessagesTab(0.6));
-    guids.clear();
-    for (const auto& [kind, type, file] :
-         {std::tuple{"video before", 8, "clip.mp4"}, std::tuple{"picture", 3, "photo.jpg"},
-          std::tuple{"video after", 8, "clip.mp4"}}) {
-        const QJsonObject answer =
-            harness.post("push", {{"uid", kUid}, {"from", kService}, {"type", type}, {"file", file}});
-        guids.insert(QString::fromLatin1(kind), answer.value("guid").toString());
-    }
-    ASSERT_NO_FATAL_FAILURE(openServiceChat());
-    settle(1);
-    QApplication::setActiveWindow(window());
-    UITableView* table = screen->messageTableView();
-    const IndexPath row = IndexPath::forRow(screen->conversation()->indexOfGuid(guids.value("picture")), 0);
-    table->scrollToRowAtIndexPath(row, UITableViewScrollPosition::Middle, false);
-    processEvents();
-    UIKeyboardNavigation::shared().focus({table->cellForRowAtIndexPath(row), -1});
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-
-    UINavigationController* stack = screen->navigationController();
-    WQImagePreviewController* page = nullptr;
-    ASSERT_TRUE(advanceUntil([&] {
-        auto* browser = qobject_cast<WQBrowserContainerController*>(stack->topViewController());
-        page = browser ? qobject_cast<WQImagePreviewController*>(browser->currentPreviewCtl()) : nullptr;
-        return page && !stack->isTransitioning();
-    })) << "Return on the picture opened no viewer";
+    WQImagePreviewController* page = openPictureByReturn();
+    ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
     const auto focusedLabel = [] {
         return UIAccessibilityAudit::label(
             UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()));
@@ -400,7 +412,7 @@ TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMe
     EXPECT_FALSE(shown.isEmpty() || focused->visibleRegion().isEmpty()) << focusedLabel().toStdString();
     EXPECT_EQ(focusedLabel(), QStringLiteral("Button '关闭大图'"));
     EXPECT_NE(UIKeyboardNavigation::shared().focusRing(), nullptr);
-    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-focus-%1").arg(device));
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-focus-%1").arg(device()));
 
     QTest::keyClick(focused, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(advanceUntil([&] { return page->shareSheetView() && page->shareSheetView()->isVisible(); }))
@@ -409,7 +421,58 @@ TEST_P(ChatMediaKeyboard, APictureOpenedByReturnHasTheFocusAndShiftF10OpensItsMe
     const QStringList send = elementsSaying(window(), QStringLiteral("发送给"));
     EXPECT_TRUE(!send.isEmpty() && send.first().startsWith(QStringLiteral("Button '发送给")))
         << send.join(", ").toStdString();
-    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-menu-%1").arg(device));
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-menu-%1").arg(device()));
+}
+
+// Tab through the viewer slowly enough that its bar's 5 s run out on the way: each stop is heard
+// once (the picture's 关闭大图 one stop, not two) and a button of the bar (查看原图, 保存, 更多)
+// shows as long as it has the focus; once the focus has left the bar, the bar hides as before.
+TEST_P(ChatMediaKeyboard, TheViewersBarShowsWhileOneOfItsButtonsHasTheFocus) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    WQImagePreviewController* page = openPictureByReturn();
+    ASSERT_NE(page, nullptr) << "Return on the picture opened no viewer";
+    RVImageDisplayMenuView* bar = page->menuControl();
+    ASSERT_NE(bar, nullptr);
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    };
+    const auto onScreen = [this] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->isVisible() && !focused->visibleRegion().isEmpty() &&
+               window()->rect().contains(QRect(focused->mapTo(window(), QPoint(0, 0)), focused->size()));
+    };
+    const std::string picture = "Button '关闭大图'";
+    ASSERT_TRUE(advanceUntil([&] { return focusedLabel() == picture; })) << focusedLabel();
+    // The bar as the page shows it, for its 5 s.
+    page->showMenuControl();
+    advanceFor(WQZoomingPreviewController::kMenuHideSeconds - 0.5);
+    QStringList walked;
+    for (int step = 0; step < 6; ++step) {
+        AccessibleEvents events;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        processEvents();
+        const std::string arrived = focusedLabel();
+        walked << QString::fromStdString(arrived);
+        EXPECT_EQ(events.focused().join(QStringLiteral(", ")).toStdString(), arrived) << "heard on the way";
+        if (arrived == picture) {
+            break;
+        }
+        // Each button of the bar held past the time the bar hides by itself.
+        advanceFor(WQZoomingPreviewController::kMenuHideSeconds + 1);
+        EXPECT_EQ(focusedLabel(), arrived) << "the focus left by itself";
+        EXPECT_TRUE(onScreen()) << arrived << " has the focus out of sight";
+        if (arrived == "Button '保存'") {
+            saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-bar-focus-%1").arg(device()));
+        }
+    }
+    EXPECT_EQ(walked.join(QStringLiteral(", ")).toStdString(),
+              "Button '查看原图(10.64KB)', Button '保存', Button '更多', Button '关闭大图'");
+    EXPECT_TRUE(
+        advanceUntil([&] { return !bar->isVisible(); }, WQZoomingPreviewController::kMenuHideSeconds + 2))
+        << "the bar stays once the focus has left it";
+    saveScreenshot(window(), QStringLiteral("e2e-chat-viewer-bar-gone-%1").arg(device()));
 }
 
 // A server beside the platform's that messages name: a video's poster there never ends, a

@@ -54,8 +54,8 @@ protected:
         settle(0.5);
         return view;
     }
-    static bool tabTo(const QString& label) {
-        for (int i = 0; i < 40 && focusedLabel() != label; ++i) {
+    static bool tabTo(const QString& label, int limit = 40) {
+        for (int i = 0; i < limit && focusedLabel() != label; ++i) {
             key(Qt::Key_Tab);
         }
         return focusedLabel() == label;
@@ -459,4 +459,43 @@ TEST_P(ForwardKeyboard, EachAnswerIsHeardOnceWhereTheFocusLands) {
         EXPECT_EQ(events.focused(), QStringList{focusedLabel()}) << events.focused().join(", ").toStdString();
     }
     EXPECT_EQ(stack->topViewController(), below);
+}
+
+// Shift+Tab from 返回 walks the picker's stops in the reverse order of Tab, whether the groups of
+// 好友 are folded or one is open: the 全选 and headers of the groups after the last open one too.
+TEST_P(ForwardKeyboard, ShiftTabFromBackMeetsWhatTabMeetsInReverse) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    RVForwardMessageController* picker = openPickerFromAChat();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("PageTab '好友'"))) << focusedLabel().toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(advanceUntil([&] { return picker->listView()->friendsLoaded(); }));
+    settle(1);
+    const QString back = QStringLiteral("Button '返回'");
+    // One round from 返回 back to it.
+    const auto round = [&](Qt::KeyboardModifiers modifiers) {
+        QStringList met;
+        for (int i = 0; i < 80 && (met.isEmpty() || met.last() != back); ++i) {
+            key(Qt::Key_Tab, modifiers);
+            settle(0.2);
+            met << focusedLabel();
+        }
+        return met;
+    };
+    for (const QString& opened : {QString(), QStringLiteral("Button '新客户'")}) {
+        SCOPED_TRACE(opened.isEmpty() ? "all folded" : "新客户 open");
+        if (!opened.isEmpty()) {
+            ASSERT_TRUE(tabTo(opened)) << focusedLabel().toStdString();
+            key(Qt::Key_Return);
+            settle(0.5);
+        }
+        ASSERT_TRUE(tabTo(back, 80)) << focusedLabel().toStdString();
+        const QStringList forward = round(Qt::NoModifier);
+        ASSERT_EQ(forward.last(), back);
+        const QStringList backward = round(Qt::ShiftModifier);
+        QStringList expected(forward.rbegin() + 1, forward.rend());
+        expected << back;
+        EXPECT_EQ(backward.join(QStringLiteral(", ")).toStdString(),
+                  expected.join(QStringLiteral(", ")).toStdString());
+    }
 }

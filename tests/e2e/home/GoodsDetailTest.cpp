@@ -15,18 +15,22 @@
 #include "RVGoodsDetailController.h"
 #include "RVGoodsDetailMenuView.h"
 #include "RVGoodsDetailSpecCell.h"
+#include "RVGoodsPriceText.h"
 #include "RVGoodsShare.h"
 #include "RVGradientButton.h"
 #include "RVNavigationController.h"
 #include "RVPlaceholderView.h"
 #include "RVTabBarController.h"
+#include "ScreenChecks.h"
 #include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 #include "UITableView.h"
 #include "UIViewPlaceholder.h"
 #include "UIWindow.h"
 #include "YFPlaceholderContainer.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
@@ -329,9 +333,10 @@ TEST_F(GoodsDetail, AnUnknownSkuFailsAndTheDetailTabStillWorksWithoutPictures) {
 }
 
 // The page says its name where the focus lands as it comes (its back button, whichever layer
-// of its own bar shows), as a page under a navigation bar does; its header row reads as its
-// parts (brand, name, price, bonus, each option), not as one list item saying all of them.
-TEST_F(GoodsDetail, ItsBackButtonNamesThePageAndItsHeaderReadsAsItsParts) {
+// of its own bar shows), as a page under a navigation bar does; its header row is heard by the
+// goods' name and price as the focus comes to it, and reads as its parts (brand, name, price,
+// bonus, each option), not as one list item saying all of them.
+TEST_F(GoodsDetail, ItsBackButtonNamesThePageAndItsHeaderIsHeardByNameAndPrice) {
     VirtualTimeScope time;
     launchSignedIn();
     RVGoodsDetailController* page = openByRoute("301");
@@ -351,9 +356,38 @@ TEST_F(GoodsDetail, ItsBackButtonNamesThePageAndItsHeaderReadsAsItsParts) {
     QAccessibleInterface* header = QAccessible::queryAccessibleInterface(banner);
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->role(), QAccessible::ListItem);
-    EXPECT_EQ(header->text(QAccessible::Name), RVGoodsDetailBannerCell::kAccessibleName);
+    const RVGoodsDetailItem& item = page->detailItem();
+    const QString price = RVGoodsPriceText::priceSpoken(item.infoItem.price, item.infoItem.market_price);
+    EXPECT_EQ(header->text(QAccessible::Name), item.infoItem.goods_name + QStringLiteral("，") + price);
     EXPECT_FALSE(header->text(QAccessible::Description).contains(banner->goodsNameLabel()->text()))
         << "the parts are said again in the row's description";
+    // By the keyboard, once the page has come in: Tab from 返回 comes to the header, heard once
+    // by its name and price.
+    ASSERT_TRUE(advanceUntil([&] { return !homeStack()->isTransitioning(); }));
+    QApplication::setActiveWindow(delegate->window());
+    const auto tab = [this] {
+        QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : delegate->window();
+        QTest::keyClick(receiver, Qt::Key_Tab);
+        processEvents();
+    };
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    };
+    for (int i = 0; i < 10 && focusedLabel() != "Button '返回'"; ++i) {
+        tab();
+    }
+    ASSERT_EQ(focusedLabel(), "Button '返回'");
+    QStringList walked;
+    for (int i = 0; i < 10 && QApplication::focusWidget() != banner; ++i) {
+        AccessibleEvents events;
+        tab();
+        walked << events.focused().join(QStringLiteral(" | "));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), banner) << walked.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(walked.value(walked.size() - 1).toStdString(),
+              UIAccessibilityAudit::label(header).toStdString());
     QStringList parts;
     const std::function<void(QAccessibleInterface*)> collect = [&](QAccessibleInterface* element) {
         for (int i = 0; i < element->childCount(); ++i) {
@@ -366,7 +400,6 @@ TEST_F(GoodsDetail, ItsBackButtonNamesThePageAndItsHeaderReadsAsItsParts) {
         }
     };
     collect(header);
-    const RVGoodsDetailItem& item = page->detailItem();
     for (const QString& part :
          {QStringLiteral("StaticText '%1'").arg(item.shopItem.siteName),
           QStringLiteral("StaticText '%1'").arg(item.infoItem.goods_name),

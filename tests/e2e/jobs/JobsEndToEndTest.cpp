@@ -130,14 +130,16 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         EXPECT_EQ(detail()->jobId(), jobId);
         EXPECT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindAge}));
         EXPECT_EQ(row(1)->inputContent(), "13800000001");
-        EXPECT_FALSE(detail()->applyBtn()->isEnabled());
+        EXPECT_FALSE(detail()->applyBtn()->isAvailable());
+        EXPECT_TRUE(detail()->applyBtn()->isEnabled()) << "a stop that says what is missing";
+        EXPECT_EQ(detail()->applyBtn()->missing(), QStringLiteral("请填写姓名、导龄"));
         expectReadable("job detail");
         saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-%1").arg(profile().name));
 
         typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
         chooseYears(QStringLiteral("1-3年"));
         EXPECT_EQ(row(2)->inputContent(), "1-3年");
-        EXPECT_TRUE(detail()->applyBtn()->isEnabled());
+        EXPECT_TRUE(detail()->applyBtn()->isAvailable());
 
         // Another phone adds the code row; the button waits for a code.
         row(1)->contentTextField()->selectAll();
@@ -145,7 +147,8 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         processEvents();
         EXPECT_EQ(detail()->dataList(),
                   Rows({Cell::KindName, Cell::KindPhone, Cell::KindCode, Cell::KindAge}));
-        EXPECT_FALSE(detail()->applyBtn()->isEnabled());
+        EXPECT_FALSE(detail()->applyBtn()->isAvailable());
+        EXPECT_EQ(detail()->applyBtn()->missing(), QStringLiteral("请填写验证码"));
         RVFindJobDetailCell* code = row(2);
         ASSERT_NE(code, nullptr);
         EXPECT_TRUE(code->countBtn()->isEnabled());
@@ -163,7 +166,7 @@ TEST_P(JobsOnDevice, SigningUpWithAnotherPhoneAsksForTheCodeAndEndsOnTheDonePage
         const QString issued = harness.server().context().signupCodes.newestFor("13912345678");
         ASSERT_EQ(issued.size(), 6);
         QTest::keyClicks(code->contentTextField(), issued);
-        EXPECT_TRUE(detail()->applyBtn()->isEnabled());
+        EXPECT_TRUE(detail()->applyBtn()->isAvailable());
         saveScreenshot(delegate->window(), QStringLiteral("jobs-detail-filled-%1").arg(profile().name));
 
         QPointer<RVFindJobDetailController> form = detail();
@@ -265,7 +268,7 @@ TEST_F(JobsEndToEnd, TheOwnPhoneNeedsNoCodeAndAFailedSignUpKeepsTheForm) {
     QTest::keyClicks(row(1)->contentTextField(), QStringLiteral("13800000001"));
     processEvents();
     EXPECT_EQ(detail()->dataList(), Rows({Cell::KindName, Cell::KindPhone, Cell::KindAge}));
-    EXPECT_TRUE(detail()->applyBtn()->isEnabled());
+    EXPECT_TRUE(detail()->applyBtn()->isAvailable());
 
     // The server refuses once; the form stays as it was and a second submit goes through.
     harness.post("fail", {{"cmd", "tamrino.job.signup"}, {"code", 1}, {"msg", "报名人数已满"}, {"times", 1}});
@@ -363,7 +366,7 @@ TEST_P(JobsOnDevice, TheRaisedSubmitActsOnTheFirstTapWithTheKeyboardUp) {
     QApplication::setActiveWindow(window);
     typeText(row(0)->contentTextField(), QStringLiteral("张伟"));
     chooseYears(QStringLiteral("1-3年"));
-    ASSERT_TRUE(detail()->applyBtn()->isEnabled());
+    ASSERT_TRUE(detail()->applyBtn()->isAvailable());
     QTest::mouseClick(row(0)->contentTextField(), Qt::LeftButton);
     advanceFor(1);
     ASSERT_TRUE(SoftKeyboard::shared().isVisible());

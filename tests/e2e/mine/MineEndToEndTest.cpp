@@ -320,7 +320,7 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     QTest::keyClicks(withdraw->accountTextField(), "20");
     QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
     ASSERT_TRUE(advanceUntil([&] { return hudText(withdraw->view()).contains("提现金额超过可提现余额"); }));
-    EXPECT_TRUE(withdraw->commitBtn()->isEnabled());
+    EXPECT_TRUE(withdraw->commitBtn()->isAvailable());
 
     withdraw->accountTextField()->clear();
     QTest::keyClicks(withdraw->accountTextField(), "8.50");
@@ -340,7 +340,7 @@ TEST_F(MineEndToEnd, BindingEnablesWithdrawalAndTheServerJudgesTheAmount) {
     EXPECT_TRUE(advanceUntil([&] { return withdraw->availableLabel()->text() == "可提现:￥4"; }))
         << withdraw->availableLabel()->text().toStdString();
     EXPECT_TRUE(withdraw->accountTextField()->text().isEmpty());
-    EXPECT_FALSE(withdraw->commitBtn()->isEnabled());
+    EXPECT_FALSE(withdraw->commitBtn()->isAvailable());
     QTest::mouseClick(withdraw->commitBtn(), Qt::LeftButton);
     processEvents();
     EXPECT_EQ(requests("tamrino.Member.user.setUserWithdrawal").size(), 2);
@@ -446,6 +446,37 @@ TEST_P(MineOnPhone, TheHeadsNicknameAndFiguresAreInTheTree) {
     }
     EXPECT_EQ(UIAccessibilityAudit::report(delegate->window()), QString());
     endProcess();
+}
+
+// No stop of the page runs past the window's left or right edge, where a tap or a screen
+// reader's press would fall outside the window: the head's arrows (推广订单详情, 我的推广详情)
+// end at its edge, their arrows drawn 16 inside the card's right edge.
+TEST_P(MineOnPhone, EveryStopLiesWithinTheWindowsWidth) {
+    VirtualTimeScope time;
+    DeviceProfile::setCurrent(DeviceProfile::named(QString::fromUtf8(GetParam())));
+    openMineTab();
+    QWidget* window = delegate->window();
+    const QRect screen(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QList<UIKeyboardNavigation::Target> stops = UIKeyboardNavigation::focusOrder(window);
+    ASSERT_FALSE(stops.isEmpty());
+    for (const UIKeyboardNavigation::Target& stop : stops) {
+        QAccessibleInterface* element = UIKeyboardNavigation::accessibleOf(stop);
+        ASSERT_NE(element, nullptr);
+        const QRect rect = element->rect();
+        EXPECT_TRUE(rect.left() >= screen.left() && rect.right() <= screen.right())
+            << UIAccessibilityAudit::label(element).toStdString() << " spans " << rect.left() - screen.left()
+            << " to " << rect.right() - screen.left() << " of " << screen.width();
+    }
+    for (const char* name : {"推广订单详情", "我的推广详情"}) {
+        QAccessibleInterface* element =
+            UIAccessibilityAudit::find(window, QAccessible::Button, QString::fromUtf8(name));
+        ASSERT_NE(element, nullptr) << name;
+        auto* arrow = qobject_cast<RVButton*>(element->object());
+        ASSERT_NE(arrow, nullptr) << name;
+        EXPECT_EQ(arrow->mapTo(window, QPoint(0, 0)).x() + arrow->imageRect().right(), window->width() - 16)
+            << name << ": the arrow moved";
+        EXPECT_EQ(element->rect().width(), 44) << name;
+    }
 }
 
 // With the number pad up, 确认提交 of 提现 shows whole above it and takes the first tap.

@@ -15,6 +15,8 @@
 #include "RVMessageKind.h"
 #include "SoftKeyboard.h"
 #include "SoftKeyboardView.h"
+#include "UIAccessibilityAudit.h"
+#include "UIKeyboardNavigation.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
 #include "UITableViewCell.h"
@@ -26,15 +28,20 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -175,6 +182,8 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("%PDF-1.4 report");
     }
+    const QString album = folder.filePath(QStringLiteral("相册"));
+    ASSERT_TRUE(QDir().mkdir(album));
     ASSERT_NE(openChatInFront(), nullptr);
     QWidget* more = control(QAccessible::CheckBox, QStringLiteral("更多"));
     ASSERT_NE(more, nullptr);
@@ -227,13 +236,27 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
         }
     }
     ASSERT_NE(list, nullptr);
-    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    // The chooser's own model, under the one that states its sizes and dates in the client's language.
+    auto* shown = qobject_cast<QAbstractProxyModel*>(list->model());
+    ASSERT_NE(shown, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(shown->sourceModel());
     ASSERT_NE(model, nullptr);
     QRect row;
     ASSERT_TRUE(advanceUntil([&] {
-        row = list->visualRect(model->index(file));
+        row = list->visualRect(shown->mapFromSource(model->index(file)));
         return row.isValid() && !row.isEmpty();
     })) << "the file is not listed";
+    // Its cells in the client's language too: a folder's kind, every date.
+    const auto cell = [&](const QString& path, int column) {
+        const QModelIndex at = shown->mapFromSource(model->index(path));
+        return shown->index(at.row(), column, at.parent()).data().toString();
+    };
+    EXPECT_EQ(cell(album, 2), QStringLiteral("文件夹"));
+    for (const QString& path : {file, album}) {
+        const QString date = cell(path, 3);
+        EXPECT_EQ(date, QLocale().toString(QFileInfo(path).lastModified(), QLocale::ShortFormat));
+        EXPECT_FALSE(date.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << date.toStdString();
+    }
     ASSERT_TRUE(PrivateDesktop::click(list->viewport(), row.center()));
     ASSERT_TRUE(advanceUntil([&] { return open->isEnabled(); }))
         << list->objectName().toStdString() << " row " << row.x() << "," << row.y() << " selected "
@@ -252,6 +275,111 @@ TEST_P(ShellDesktopWindow, TheFileChooserOpensWithThePhoneKeyboardDownAndSendsTh
         advanceUntil([&] { return !requests(QStringLiteral("customer.visitor.msg.send")).isEmpty(); }));
     EXPECT_FALSE(SoftKeyboard::shared().isVisible()) << "the chooser's closing brought the phone keyboard up";
     saveScreenshot(window(), QStringLiteral("desktop-file-sent-%1").arg(device()));
+}
+
+// By the keyboard, from the chat's 文件 (更多's panel open): the file picker, its title's menu and
+// iCloud open the desktop's chooser. However it closes (Escape, 取消 or 打开 clicked), the focus
+// comes back to 文件, where the person was, and the next Tab goes on from there.
+TEST_P(ShellDesktopWindow, TheFocusComesBackWhereItWasWhenTheChooserCloses) {
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("notes");
+    }
+    ASSERT_NE(openChatInFront(), nullptr);
+    QWidget* more = control(QAccessible::CheckBox, QStringLiteral("更多"));
+    ASSERT_NE(more, nullptr);
+    UIKeyboardNavigation::shared().focus({more, -1});
+    ASSERT_TRUE(PrivateDesktop::xdotool({"key", "Return"}));
+    QWidget* files = nullptr;
+    ASSERT_TRUE(advanceUntil([&] {
+        files = control(QAccessible::Button, QStringLiteral("文件"));
+        return files && files->isVisible();
+    }));
+    settle(0.5);
+    UIKeyboardNavigation::shared().focus({files, -1});
+    const auto focusedLabel = [] {
+        return UIAccessibilityAudit::label(
+                   UIKeyboardNavigation::accessibleOf(UIKeyboardNavigation::shared().current()))
+            .toStdString();
+    };
+    const std::string fileButton = "Button '文件'";
+
+    const struct {
+        const char* closing;
+        std::function<bool(QFileDialog*)> close;
+    } closings[] = {
+        {"Escape",
+         [](QFileDialog*) {
+             return PrivateDesktop::xdotool({"key", "Escape"});
+         }},
+        {"取消 clicked",
+         [](QFileDialog* chooser) {
+             QAbstractButton* cancel =
+                 chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+             return PrivateDesktop::click(cancel, cancel->rect().center());
+         }},
+        {"打开 clicked",
+         [&](QFileDialog* chooser) {
+             // The file's path typed as its name.
+             auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+             if (!name) {
+                 return false;
+             }
+             name->setText(file);
+             QAbstractButton* open = chooser->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+             return advanceUntil([&] { return open->isEnabled(); }) &&
+                    PrivateDesktop::click(open, open->rect().center());
+         }},
+    };
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.closing);
+        ASSERT_EQ(focusedLabel(), fileButton);
+        // 文件, then the picker's title, its menu's iCloud, each by Return.
+        ASSERT_TRUE(PrivateDesktop::xdotool({"key", "Return"}));
+        RVFilePickerController* picker = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            auto* stack = qobject_cast<UINavigationController*>(presented());
+            picker = stack ? qobject_cast<RVFilePickerController*>(stack->topViewController()) : nullptr;
+            return picker && picker->navTitleView()->isVisible() && !stack->isBeingPresented();
+        }));
+        settle(0.5);
+        UIKeyboardNavigation::shared().focus({picker->navTitleView(), -1});
+        ASSERT_TRUE(PrivateDesktop::xdotool({"key", "Return"}));
+        ASSERT_TRUE(advanceUntil([&] { return picker->menuViewDisplayed(); }));
+        settle(0.5);
+        UITableViewCell* iCloud =
+            picker->menuView()->listTableView()->cellForRowAtIndexPath(IndexPath::forRow(1, 0));
+        ASSERT_NE(iCloud, nullptr);
+        UIKeyboardNavigation::shared().focus({iCloud, -1});
+        ASSERT_TRUE(PrivateDesktop::xdotool({"key", "Return"}));
+        QFileDialog* chooser = nullptr;
+        ASSERT_TRUE(advanceUntil([&] {
+            chooser = RVDocumentManager::shared().presentedChooser();
+            return chooser && chooser->isVisible() && chooser->isActiveWindow();
+        })) << "the chooser never had the focus";
+        settle(0.5);
+
+        ASSERT_TRUE(closing.close(chooser));
+        ASSERT_TRUE(advanceUntil([&] { return !RVDocumentManager::shared().presentedChooser(); }));
+        ASSERT_TRUE(advanceUntil([&] { return window()->isActiveWindow(); }));
+        EXPECT_TRUE(advanceUntil([&] { return focusedLabel() == fileButton; }))
+            << "the focus is on " << focusedLabel();
+        settle(1.0);
+        EXPECT_EQ(focusedLabel(), fileButton) << "the focus did not stay";
+    }
+    EXPECT_TRUE(advanceUntil([&] {
+        return m_chat && !m_chat->messageArray().isEmpty() &&
+               m_chat->messageArray().last()->filename == QStringLiteral("notes.txt");
+    })) << "the file opened was not sent";
+    // On from where the person is.
+    ASSERT_TRUE(PrivateDesktop::xdotool({"key", "Tab"}));
+    EXPECT_TRUE(advanceUntil([&] { return focusedLabel() != fileButton && !focusedLabel().empty(); }));
+    saveScreenshot(window(), QStringLiteral("desktop-chooser-closed-%1").arg(device()));
 }
 
 // The window shows the chat beside another application's window, which has the focus: the

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Dispatch.h"
+#include "FileChooserFormats.h"
 #include "Log.h"
 #include "RVFileManagerHelper.h"
 #include "StringHash.h"
@@ -76,6 +77,7 @@ void RVDocumentManager::pickerICloundFile(FinishBlock block, UIViewController* p
     chooser->setFileMode(QFileDialog::ExistingFile);
     chooser->setAcceptMode(QFileDialog::AcceptOpen);
     chooser->setAccessibleName(QStringLiteral("选择文件"));
+    FileChooserFormats::install(chooser);
     connect(chooser, &QFileDialog::fileSelected, this,
             [this](const QString& file) { handlePickedDocuments({QUrl::fromLocalFile(file)}); });
     m_chooser = chooser;

@@ -84,13 +84,17 @@ void RVButton::setBorder(double width, const QColor& color) {
     update();
 }
 
-void RVButton::setShowsUnavailable(bool unavailable) {
-    m_showsUnavailable = unavailable;
+void RVButton::setMissing(const QString& missing) {
+    if (missing == m_missing) {
+        return;
+    }
+    m_missing = missing;
+    setAccessibleDescription(missing);
     update();
 }
 
 RVButton::State RVButton::currentState() const {
-    if (!isEnabled() || m_showsUnavailable) {
+    if (!isEnabled() || !m_missing.isEmpty()) {
         return State::Disabled;
     }
     return isDown() ? State::Highlighted : State::Normal;

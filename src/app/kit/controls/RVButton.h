@@ -46,11 +46,16 @@ public:
     [[nodiscard]] double borderWidth() const { return m_borderWidth; }
     [[nodiscard]] QColor borderColor() const { return m_borderColor; }
 
-    // Drawn in its Disabled state while it still takes the focus and presses: a form's main
-    // button whose press says what the form still lacks, where a disabled one would be skipped
-    // by the keyboard and say nothing.
-    void setShowsUnavailable(bool unavailable);
-    [[nodiscard]] bool showsUnavailable() const { return m_showsUnavailable; }
+    // What a form still lacks before its main button can act ("请输入姓名"), empty once it is
+    // complete. While something is missing the button is drawn in its Disabled state yet still
+    // takes the focus and presses, and its description says what is missing: its press shows
+    // that (rv_showMissing) where a disabled button would be skipped by the keyboard and say
+    // nothing.
+    void setMissing(const QString& missing);
+    [[nodiscard]] const QString& missing() const { return m_missing; }
+    [[nodiscard]] bool showsUnavailable() const { return !m_missing.isEmpty(); }
+    // Whether a press acts: enabled, and its form lacks nothing.
+    [[nodiscard]] bool isAvailable() const { return isEnabled() && m_missing.isEmpty(); }
 
     // The state drawn now, and what it shows (a state without its own value uses Normal's).
     [[nodiscard]] State currentState() const;
@@ -92,5 +97,5 @@ private:
     double m_cornerRadius = 0;
     double m_borderWidth = 0;
     QColor m_borderColor = Qt::transparent;
-    bool m_showsUnavailable = false;
+    QString m_missing;
 };

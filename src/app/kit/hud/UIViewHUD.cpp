@@ -4,6 +4,7 @@
 #include "ImageAssets.h"
 #include "ImageSequenceView.h"
 #include "ProgressHUD.h"
+#include "RVButton.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 
@@ -141,6 +142,14 @@ void rv_showMessage(QWidget* view, const QString& text, double duration, std::fu
     hud->setUserInteractionEnabled(false);
     hud->setCompletionBlock(std::move(completion));
     hideAfter(hud, duration);
+}
+
+bool rv_showMissing(QWidget* view, const RVButton* button) {
+    if (!button || button->missing().isEmpty()) {
+        return false;
+    }
+    rv_showMessage(view, button->missing(), kMissingDuration);
+    return true;
 }
 
 void rv_showMessageWithGestureEnable(QWidget* view, const QString& text, double duration) {

@@ -4,6 +4,7 @@
 #include "NotificationCenter.h"
 #include "RVSafeTimer.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -74,18 +75,28 @@ void WQZoomingPreviewController::showMenuControl() {
         m_menuControl->setDelegate(this);
         viewDidLayoutSubviews();
     }
-    m_playControlTimer.reset();
     m_menuControl->raise();
     m_menuControl->show();
+    scheduleMenuHide();
+}
+
+void WQZoomingPreviewController::scheduleMenuHide() {
     m_playControlTimer = RVSafeTimer::rv_scheduledTimerWithTimeInterval(
         kMenuHideSeconds, this, [this](const QVariant&) { hideMenuControl(); }, {}, false);
 }
 
 void WQZoomingPreviewController::hideMenuControl() {
     m_playControlTimer.reset();
-    if (m_menuControl) {
-        m_menuControl->hide();
+    if (!m_menuControl) {
+        return;
     }
+    // A button the focus is on stays where the person sees it: the bar waits until the focus
+    // has gone elsewhere.
+    if (m_menuControl->isAncestorOf(QApplication::focusWidget())) {
+        scheduleMenuHide();
+        return;
+    }
+    m_menuControl->hide();
 }
 
 void WQZoomingPreviewController::zoomScrollViewDidSingleTaped(WQZoomingScrollView*) {

@@ -11,8 +11,8 @@
 class RVSafeTimer;
 
 // What the picture and GIF pages share: the zooming picture area filling the page, the menu
-// bar over the bottom that hides itself 5 s after each show, leaving on a single tap and the
-// share sheet on a long press of a loaded asset.
+// bar over the bottom that hides itself 5 s after each show (not while one of its buttons has
+// the focus), leaving on a single tap and the share sheet on a long press of a loaded asset.
 class WQZoomingPreviewController : public WQPreviewController,
                                    public WQZoomingScrollViewDelegate,
                                    public RVImageDisplayMenuViewDelegate {
@@ -29,6 +29,7 @@ public:
 
     void loadAssetUnderlyingAssetIfNeeded();
     void showMenuControl();
+    // Hides the bar, or, while one of its buttons has the focus, tries again kMenuHideSeconds later.
     void hideMenuControl();
 
     static constexpr double kMenuHideSeconds = 5.0;
@@ -50,6 +51,8 @@ protected:
     void tapToLoadDidStartLoading() override;
 
 private:
+    void scheduleMenuHide();
+
     WQZoomingScrollView* m_zoomScrollView = nullptr;
     RVImageDisplayMenuView* m_menuControl = nullptr;
     std::unique_ptr<RVSafeTimer> m_playControlTimer;

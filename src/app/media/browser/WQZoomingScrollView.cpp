@@ -37,7 +37,9 @@ WQZoomingScrollView::WQZoomingScrollView(QWidget* parent) : UIScrollView(parent)
     imageView->setBackgroundColor(Qt::black);
     imageView->setContentMode(UIViewContentMode::ScaleToFill);
     m_assetImageView = imageView;
-    makeTappableForAccessibility(m_tapView);
+    // A tap beside the picture closes it as one on it does; for a screen reader and the keyboard
+    // the picture alone is 关闭大图, not a second stop of that name laid around it.
+    UIAccessibility::setElementsHidden(m_tapView, true);
     makeTappableForAccessibility(imageView);
 
     // Inside this view until it has a parent to sit in: a view without one shows as a window of

@@ -6,6 +6,7 @@
 #include "RVGoodsDetailSpecHead.h"
 #include "RVGoodsPriceText.h"
 #include "RVShopStyle.h"
+#include "UIAccessibility.h"
 #include "UIColorXXKit.h"
 #include "UIFontCustomFont.h"
 #include "UIImageView.h"
@@ -59,9 +60,6 @@ RVGoodsDetailBannerCell::RVGoodsDetailBannerCell(UITableViewCellStyle style, con
                                                  QWidget* parent)
     : UITableViewCell(style, reuseIdentifier, parent) {
     setSelectionStyle(UITableViewCellSelectionStyle::None);
-    // Named, the row lists its labels as parts of their own (brand, name, price, bonus, each
-    // option), read one by one, rather than saying all of them in one name.
-    setAccessibleName(kAccessibleName);
     QWidget* content = contentView();
     m_detailHeader = new CycleScrollView(content);
     m_detailHeader->setDelegate(this);
@@ -131,8 +129,14 @@ void RVGoodsDetailBannerCell::configBannerCell(const RVGoodsDetailItem& item) {
     m_goodsNameLabel->setText(item.infoItem.goods_name);
     m_goodsInfoLabel->setText(item.infoItem.introduction);
     m_priceLabel->setText(RVGoodsPriceText::priceHtml(item.infoItem.price, item.infoItem.market_price));
-    m_priceLabel->setAccessibleName(
-        RVGoodsPriceText::priceSpoken(item.infoItem.price, item.infoItem.market_price));
+    const QString price = RVGoodsPriceText::priceSpoken(item.infoItem.price, item.infoItem.market_price);
+    m_priceLabel->setAccessibleName(price);
+    // The row is heard by what it sells and its price as the focus comes to it; named, it still
+    // lists its labels as parts of their own (brand, name, price, bonus, each option), read one
+    // by one, rather than saying all of them in one name.
+    QStringList said{item.infoItem.goods_name, price};
+    said.removeAll(QString());
+    UIAccessibility::setNameParts(this, said, QStringLiteral("，"));
     m_earnLabel->setText(RVGoodsPriceText::bonusHtml(item.skuItem.award));
     m_earnLabel->setAccessibleName(
         QStringLiteral("奖金:¥%1起").arg(RVGoodsPriceText::amount(item.skuItem.award)));

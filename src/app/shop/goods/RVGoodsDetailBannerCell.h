@@ -49,7 +49,6 @@ public:
     [[nodiscard]] QList<RVGoodsDetailSpecCell*> chips() const;
 
     inline static const QString kReuseIdentifier = QStringLiteral("RVGoodsDetailBannerCell");
-    inline static const QString kAccessibleName = QStringLiteral("商品信息");
 
 protected:
     void layoutContentView() override;

@@ -222,6 +222,7 @@ void RVFindJobDetailController::detailDidLoad(const QVariant& data) {
     m_dataList = {kNameRow, kPhoneRow, kAgeRow};
     layoutHead();
     m_listTableView->reloadData();
+    configApplyStatus();
 }
 
 int RVFindJobDetailController::numberOfRowsInSection(UITableView*, int) {
@@ -320,13 +321,32 @@ void RVFindJobDetailController::phoneDidChange(const QString& text) {
     configApplyStatus();
 }
 
-void RVFindJobDetailController::configApplyStatus() {
+QString RVFindJobDetailController::missingText() const {
     const auto filled = [](const QPointer<RVFindJobDetailCell>& cell) {
         return cell && !cell->inputContent().isEmpty();
     };
-    const bool codeReady = !hasCodeRow() || filled(m_codeCell);
-    m_applyBtn->setEnabled(filled(m_nameCell) && filled(m_phoneCell) && m_currentAgeItem.has_value() &&
-                           codeReady);
+    QStringList missing;
+    if (!filled(m_nameCell)) {
+        missing << QStringLiteral("姓名");
+    }
+    if (!filled(m_phoneCell)) {
+        missing << QStringLiteral("电话");
+    }
+    if (hasCodeRow() && !filled(m_codeCell)) {
+        missing << QStringLiteral("验证码");
+    }
+    if (!m_currentAgeItem) {
+        missing << QStringLiteral("导龄");
+    }
+    return missing.isEmpty() ? QString() : QStringLiteral("请填写") + missing.join(QStringLiteral("、"));
+}
+
+// Until the form is complete the button looks unavailable yet stays a stop that says what is
+// missing. A job signed up for is done: its 已接单 is off.
+void RVFindJobDetailController::configApplyStatus() {
+    const bool signedUp = m_detailItem && m_detailItem->me_has_signup;
+    m_applyBtn->setEnabled(m_detailItem && !signedUp);
+    m_applyBtn->setMissing(signedUp ? QString() : missingText());
 }
 
 void RVFindJobDetailController::didSelectRowAtIndexPath(UITableView* tableView, const IndexPath& indexPath) {
@@ -383,6 +403,9 @@ void RVFindJobDetailController::reqForCode() {
 }
 
 void RVFindJobDetailController::clickApplyBtn() {
+    if (rv_showMissing(view(), m_applyBtn)) {
+        return;
+    }
     if (QWidget* focused = view()->focusWidget()) {
         focused->clearFocus();
     }

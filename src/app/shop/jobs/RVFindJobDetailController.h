@@ -53,6 +53,8 @@ public:
     }
     [[nodiscard]] bool isKeyboardTracking() const { return m_keyboardTracker != nullptr; }
 
+    // What the form lacks before it can be sent ("请填写姓名、导龄"); empty once it is complete.
+    [[nodiscard]] QString missingText() const;
     // The parameters of "tamrino.job.signup" from the form as it is; missing values are left out.
     [[nodiscard]] QVariantMap signupParameters() const;
 

@@ -110,6 +110,16 @@ bool insideStopThatWalksItsOwn(QAccessibleInterface* element, const QList<QAcces
     return false;
 }
 
+// The element is inside a view whose elements are meant to be no stops (the phone's keyboard).
+bool insideViewWithNoStops(QAccessibleInterface* element) {
+    for (QAccessibleInterface* up = element; up; up = up->parent()) {
+        if (UIKeyboardNavigation::hasNoStops(qobject_cast<QWidget*>(up->object()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool UIAccessibilityAudit::promisesAction(QAccessible::Role role) {
@@ -273,7 +283,7 @@ QString UIAccessibilityAudit::keyboardReport(QWidget* window) {
          [&](QAccessibleInterface* element, const QString&) {
              if (!isInteractiveRole(element->role()) || element->state().disabled ||
                  stops.contains(element) || UIKeyboardNavigation::isEditedThroughItsField(element) ||
-                 insideStopThatWalksItsOwn(element, stops)) {
+                 insideStopThatWalksItsOwn(element, stops) || insideViewWithNoStops(element)) {
                  return;
              }
              const QRect rect = element->rect();

@@ -36,8 +36,8 @@ public:
     [[nodiscard]] static QString report(QWidget* root);
 
     // What a keyboard user would trip over in the window's front-most screen: an interactive
-    // element that Tab does not reach or reaches twice, Tab going against the reading order, a
-    // list whose rows are in the tree in another order than on screen. One fault a line.
+    // element that Tab does not reach (none of a view with no stops) or reaches twice, Tab going against the
+    // reading order, a list whose rows are in the tree in another order than on screen. One fault a line.
     [[nodiscard]] static QString keyboardReport(QWidget* window);
     // Every list under root whose rows are in the tree in another order than they show on
     // screen (top to bottom, then left to right), one fault a line; empty when there is none.

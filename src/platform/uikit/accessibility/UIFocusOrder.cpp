@@ -250,7 +250,8 @@ QList<Target> UIFocusOrder::orderedTargets(QAccessibleInterface* element, bool e
     }
     // A view faded out to nothing is not there for the user, as on the phone (a bar's second
     // layer before the page scrolls).
-    if (QWidget* widget = widgetOf(element); widget && UIView::alpha(widget) < kInvisibleAlpha) {
+    if (QWidget* widget = widgetOf(element);
+        widget && (UIView::alpha(widget) < kInvisibleAlpha || UIKeyboardNavigation::hasNoStops(widget))) {
         return targets;
     }
     const std::optional<Target> own = targetOf(element);

@@ -69,15 +69,20 @@ bool UIFocusScrolling::scrollListOn(UIScrollView* list, QAccessibleInterface* el
 bool UIFocusScrolling::scrollToItsEnd(UIScrollView* list, bool toEnd) {
     const QPointF offset = list->contentOffset();
     double y = toEnd ? list->maximumContentOffset().y() : list->minimumContentOffset().y();
-    // A table's last row may have a blank end below it (a tall footer): only as far as shows it.
+    // A table may have a blank end below what it lists last (a tall footer): only as far as shows
+    // that, its last row or, where the last sections are folded to their headers, its last header.
     if (auto* table = qobject_cast<UITableView*>(list); table && toEnd) {
         for (int section = table->numberOfSections() - 1; section >= 0; --section) {
-            if (const int rows = table->numberOfRowsInSection(section); rows > 0) {
-                const QRectF last = table->rectForRowAtIndexPath(IndexPath::forRow(rows - 1, section));
-                y = std::clamp(last.bottom() + table->contentInset().bottom - table->height(),
-                               table->minimumContentOffset().y(), y);
-                break;
+            const int rows = table->numberOfRowsInSection(section);
+            const QRectF header = table->rectForHeaderInSection(section);
+            if (rows == 0 && header.height() <= 0) {
+                continue;
             }
+            const QRectF last =
+                rows > 0 ? table->rectForRowAtIndexPath(IndexPath::forRow(rows - 1, section)) : header;
+            y = std::clamp(last.bottom() + table->contentInset().bottom - table->height(),
+                           table->minimumContentOffset().y(), y);
+            break;
         }
     }
     if (y == offset.y()) {

@@ -35,6 +35,7 @@ namespace {
 using Target = UIKeyboardNavigation::Target;
 
 constexpr const char* kWalksOwnStopsProperty = "uikit.walksOwnStops";
+constexpr const char* kNoStopsProperty = "uikit.noStops";
 constexpr const char* kRowsAreOneStopProperty = "uikit.rowsAreOneStop";
 
 // Where the target is drawn, in its widget's coordinates: the lines of a wrapped link, else its
@@ -161,6 +162,14 @@ void UIKeyboardNavigation::setWalksOwnStops(QWidget* view) {
 
 bool UIKeyboardNavigation::walksOwnStops(const QWidget* view) {
     return view && view->property(kWalksOwnStopsProperty).toBool();
+}
+
+void UIKeyboardNavigation::setNoStops(QWidget* view) {
+    view->setProperty(kNoStopsProperty, true);
+}
+
+bool UIKeyboardNavigation::hasNoStops(const QWidget* view) {
+    return view && view->property(kNoStopsProperty).toBool();
 }
 
 void UIKeyboardNavigation::setRowsAreOneStop(UITableView* list) {
@@ -393,9 +402,11 @@ void UIKeyboardNavigation::guardFocusIn(QWidget* widget, Qt::FocusReason reason)
     const bool behindPresented =
         top && !top->isBeingDismissed() && top->view() != widget && !top->view()->isAncestorOf(widget);
     // Qt gives the first control of a window that comes to the front the focus; unseen, it
-    // would make the first Tab skip that control.
-    const bool unasked =
-        reason == Qt::ActiveWindowFocusReason && !m_keyboardMode && !SoftKeyboard::isTextInput(widget);
+    // would make the first Tab skip that control. A window that had a focus when it went behind
+    // (a desktop dialog of ours, the file chooser, closed by a click) gets that back: the person
+    // was there.
+    const bool unasked = reason == Qt::ActiveWindowFocusReason && !m_keyboardMode &&
+                         !SoftKeyboard::isTextInput(widget) && widget != m_focusOfActivatedWindow;
     if (!behindPresented && !unasked) {
         return;
     }
@@ -435,6 +446,12 @@ bool UIKeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
         }
         return handleKey(widget, static_cast<QKeyEvent*>(event));
     }
+    case QEvent::WindowActivate:
+        // Sent before Qt gives the window's focus back, or to its first control when it has none.
+        if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow()) {
+            m_focusOfActivatedWindow = window->focusWidget();
+        }
+        return false;
     case QEvent::FocusIn:
         if (auto* widget = qobject_cast<QWidget*>(watched); widget && !widget->isWindow()) {
             if (widget != m_awaitedHolder) {

@@ -54,6 +54,12 @@ public:
     // From such a view that has the focus, on to the next stop of its screen (or the one before).
     void leave(QWidget* view, bool forward);
 
+    // A view whose elements are no stops of Tab, though a screen reader finds and presses them:
+    // the phone's keyboard, whose keys the desktop's keyboard types for, and which goes down as
+    // soon as the focus leaves the field it types into.
+    static void setNoStops(QWidget* view);
+    [[nodiscard]] static bool hasNoStops(const QWidget* view);
+
     // A list whose rows are together one stop of its screen (a chat's messages, however many):
     // Tab enters it at one row, goes on through that row's own controls (an avatar) and then out
     // of the list, and the arrows move between its rows. The row is the one the focus was at
@@ -142,6 +148,8 @@ private:
     QPointer<QWidget> m_pressWindow;
     QPoint m_pressAt;
     bool m_releaseForgetQueued = false;
+    // What a window that was just activated had the focus on, which Qt gives it back.
+    QPointer<QWidget> m_focusOfActivatedWindow;
     QPointer<UIFocusRing> m_ring;
     QColor m_ringColor;
     bool m_keyboardMode = false;

@@ -1,6 +1,7 @@
 #include "SoftKeyboardView.h"
 
 #include "SoftKeyboard.h"
+#include "UIKeyboardNavigation.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -52,6 +53,9 @@ SoftKeyboardView::SoftKeyboardView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("键盘"));
+    // Tab from a form's last field goes on to the next control, not into keys that would take
+    // the focus from the field and go down with it.
+    UIKeyboardNavigation::setNoStops(this);
     layoutKeys();
 }
 

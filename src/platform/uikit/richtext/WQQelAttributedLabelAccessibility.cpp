@@ -6,7 +6,16 @@
 QList<QelAccessibilityElement> WQQelAttributedLabel::accessibilityElements() const {
     std::lock_guard guard(d->lock);
     if (d->accessibilityElements) {
-        return *d->accessibilityElements;
+        // Where a link is drawn follows the label's size, insets and alignment, which change
+        // without its text: measured now, not when the elements were made.
+        QList<QelAccessibilityElement> elements = *d->accessibilityElements;
+        for (QelAccessibilityElement& element : elements) {
+            if (element.superview == this) {
+                element.boundingRect =
+                    element.isLink ? boundingRectForCharacterRange(element.range) : QRectF(rect());
+            }
+        }
+        return elements;
     }
     QList<QelAccessibilityElement> elements;
     const QString source = text();

@@ -466,6 +466,20 @@ TEST_F(KeyboardNavigationTest, AnAlertTakesTheFocusOnItsFirstButtonAndGivesItBac
     settle();
 }
 
+// The desktop's keyboard types for the phone's: its keys are no stops, which would take the
+// focus from the field and go down with it. Shift+Tab from the first field wraps to the form's
+// last control.
+TEST_F(KeyboardNavigationTest, ThePhoneKeyboardsKeysAreNoStops) {
+    QApplication::setActiveWindow(&window);
+    SoftKeyboard::shared(); // follows the focus from now on
+    form->name->setFocus(Qt::MouseFocusReason);
+    settle();
+    ASSERT_TRUE(SoftKeyboard::shared().isVisible());
+    key(&window, Qt::Key_Backtab);
+    EXPECT_EQ(focusedLabel(), "Button '提交'");
+    settle();
+}
+
 TEST_F(KeyboardNavigationTest, EscapeGoesBackAndTabReachesTheBackButton) {
     QStringList log;
     auto* second = new RecordingController(QStringLiteral("B"), &log);

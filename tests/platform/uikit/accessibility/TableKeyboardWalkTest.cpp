@@ -132,6 +132,25 @@ TEST_F(TableKeyboardWalkTest, ShiftTabClimbsEveryRowAndHeaderInTheTablesOrderSho
     EXPECT_EQ(down, QStringList(expected.rbegin(), expected.rend()));
 }
 
+// Groups folded to their headers after the last open one end the table's order: Shift+Tab that
+// comes into the table at its end (wrapping from its first stop) lands on the last header, then
+// climbs through the other to the open group's last row, not straight onto that row.
+TEST_F(TableKeyboardWalkTest, ShiftTabIntoATableStartsAtTheHeadersOfFoldedGroupsAfterItsLastRow) {
+    screen->groups.rows = {15, 0, 0};
+    UITableView* table = screen->table;
+    table->reloadData();
+    settle();
+    UIKeyboardNavigation::shared().focus({table->headerViewForSection(0), -1});
+    ASSERT_EQ(walkedTo(), "Button '组0'");
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        stroke(&window, Qt::Key_Backtab);
+        walked << walkedTo();
+        EXPECT_TRUE(focusShowsWhole()) << walkedTo().toStdString() << " does not show whole";
+    }
+    EXPECT_EQ(walked, (QStringList{"Button '组2'", "Button '组1'", "ListItem '0-14'"}));
+}
+
 // A ticked row's view that scrolls away and comes back showing an unticked row says nothing:
 // the row it shows now changed nothing. A tick of a row that shows is heard, once.
 TEST_F(TableKeyboardWalkTest, ARowsTickIsHeardWhenItChangesNotWhenItsViewShowsAnotherRow) {

@@ -374,6 +374,45 @@ TEST_F(LabelLinksTest, ScreenReaderSeesAndPressesEachLink) {
     EXPECT_EQ(UIAccessibilityAudit::report(&window), QString());
 }
 
+// A link's element stays where the link is drawn when the label's size, insets or alignment
+// change after a screen reader first asked for it: a press at the element's middle lands on
+// the link.
+TEST_F(LabelLinksTest, ALinksElementFollowsTheLinkWhereverTheLabelDrawsIt) {
+    const auto linkElement = [this] {
+        return UIAccessibilityAudit::find(&window, QAccessible::Link, QStringLiteral("https://a.example"));
+    };
+    ASSERT_NE(linkElement(), nullptr);
+    const QRect first = linkElement()->rect();
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"taller, text centred",
+         [this] {
+             label->setVerticalAlignment(0);
+             label->setGeometry(20, 20, 260, 600);
+         }},
+        {"narrower", [this] { label->setGeometry(20, 20, 180, 600); }},
+        {"inset",
+         [this] {
+             label->setTextInsets(UIEdgeInsets{40, 30, 0, 0});
+         }},
+        {"at the bottom", [this] { label->setVerticalAlignment(2); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.apply();
+        QAccessibleInterface* element = linkElement();
+        ASSERT_NE(element, nullptr);
+        const QRect expected = label->boundingRectForCharacterRange({6, 17}).toAlignedRect().translated(
+            label->mapToGlobal(QPoint(0, 0)));
+        EXPECT_EQ(element->rect(), expected);
+        EXPECT_EQ(label->linkAtPoint(label->mapFromGlobal(element->rect().center())), url)
+            << "a press at the element's middle misses the link";
+    }
+    EXPECT_NE(linkElement()->rect(), first);
+}
+
 TEST_F(LabelLinksTest, ArchiveWithoutAttributedTextRestoresStyledPlainText) {
     QVariantMap archive = label->encode();
     archive.remove(QStringLiteral("attributedText"));
