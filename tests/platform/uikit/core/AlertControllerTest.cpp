@@ -78,6 +78,9 @@ TEST_F(AlertControllerTest, TextFieldsKeepWhatTheUserTyped) {
     ASSERT_EQ(alert->textFields().size(), 1);
     QLineEdit* field = alert->textFields().first();
     EXPECT_TRUE(field->isVisible());
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    Clock::advance(0.5);
+    EXPECT_TRUE(field->hasFocus()) << "a tap on the field, above the buttons, gives it the keys";
     QTest::keyClicks(field, QStringLiteral("lanxu"));
     tapButton(alert, alert->actions().first());
     EXPECT_EQ(typed, QStringLiteral("lanxu"));
