@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "CommandRegistry.h"
 #include "ImageLoader.h"
+#include "NotificationCenter.h"
 #include "PlatformServer.h"
 #include "RVAccountManager.h"
 #include "RVChatListController.h"
@@ -15,6 +16,7 @@
 #include "RVIMClientManager.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageParserManager.h"
+#include "RVNetworkNotifications.h"
 #include "ServerContext.h"
 #include "UINavigationController.h"
 #include "UITableView.h"
@@ -86,12 +88,24 @@ protected:
         storeSignedInAccount(int(uid));
         agreeToPrivacyPolicy();
         launch();
-        ASSERT_NE(tabBar(), nullptr);
+        ASSERT_NE(tabBar(), nullptr) << "the window's root is "
+                                     << (root() ? root()->metaObject()->className() : "nothing");
         openMessagesTab();
     }
+    // The device signs out and goes; the link's answer to the sign-out comes before the next
+    // device signs in on it.
     void putDeviceAway() {
         endProcess();
+        bool answered = false;
+        QObject context;
+        for (const QString& outcome :
+             {RVUserDidUDPExistSuccessNotification, RVUserDidUDPExistFailNotification}) {
+            NotificationCenter::defaultCenter().addObserver(
+                outcome, &context, [&answered](const Notification&) { answered = true; });
+        }
         RVIMClientManager::shared().logout();
+        EXPECT_TRUE(advanceUntil([&] { return answered; })) << "the link did not answer the sign-out";
+        NotificationCenter::defaultCenter().removeObserver(&context);
         RVAccountManager::exitAccount();
         RVMessageParserManager::shared().waitUntilIdle();
         processEvents();
