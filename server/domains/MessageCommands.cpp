@@ -245,11 +245,16 @@ Envelope markRead(const CommandRequest& request) {
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     for (const qint64 msgid : ids) {
         for (PushStore::Stored& received : pushes.chatCopies(msgid, 0, request.uid)) {
+            // Only what the reader received is read by them: their own sent copy is the other
+            // side's to mark.
+            const qint64 sender = integerOr(received.push.value(str("guid")), 0);
+            if (sender == request.uid) {
+                continue;
+            }
+            markRead(received);
             // A pro_msg_id is only unique per sender, so a sender's copy is found by its sender and
             // msgid too: another user who reused the id must not make someone else's message read.
-            const qint64 sender = integerOr(received.push.value(str("guid")), 0);
-            markRead(received);
-            if (sender == request.uid || sender <= 0) {
+            if (sender <= 0) {
                 continue;
             }
             for (PushStore::Stored& sent : pushes.chatCopies(msgid, sender, sender)) {

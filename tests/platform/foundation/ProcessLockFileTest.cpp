@@ -1,18 +1,24 @@
 // The lock a client holds on its home: one holder at a time, taken over from one that ended, on a
-// full disk as well (a small tmpfs), and a reason in words when it cannot be taken.
+// full disk as well (a small tmpfs), on a file system that takes no locks (FUSE), and a reason in
+// words when it cannot be taken.
 #include "ProcessLockFile.h"
 
+#include "NoLockDisk.h"
 #include "SmallDisk.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using testing_support::NoLockDisk;
 using testing_support::SmallDisk;
 
 namespace {
@@ -103,4 +109,95 @@ TEST(ProcessLockFile, ALockThatCannotBeTakenSaysWhy) {
         EXPECT_EQ(lock.error(), c.reason);
         EXPECT_FALSE(lock.diskFull());
     }
+}
+
+// Where flock() is refused for want of a lock service, the holder's note holds the file: one
+// holder at a time still, and the next takes over once the first has gone.
+TEST(ProcessLockFile, WhereTheFileSystemTakesNoLocksTheNoteHoldsTheFile) {
+    NoLockDisk disk;
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+    }
+    const QString path = disk.path() + "/lanxu.lock";
+    auto first = std::make_unique<ProcessLockFile>(path);
+    ASSERT_EQ(first->tryLock(), ProcessLockFile::Result::Taken) << first->error().toStdString();
+    EXPECT_TRUE(first->heldByNote());
+    EXPECT_EQ(first->lockRefusal(), "No locks available");
+    EXPECT_TRUE(first->noteError().isEmpty()) << first->noteError().toStdString();
+
+    ProcessLockFile second(path);
+    EXPECT_EQ(second.tryLock(), ProcessLockFile::Result::HeldElsewhere);
+    EXPECT_EQ(second.holder(), QCoreApplication::applicationPid());
+
+    first.reset();
+    EXPECT_EQ(second.tryLock(), ProcessLockFile::Result::Taken) << second.error().toStdString();
+    EXPECT_TRUE(second.heldByNote());
+}
+
+// What a start finds in the file where there is no lock: a note of a process that still runs keeps
+// it out, one of a process gone (or of a number another process took since) does not; a note of
+// another host cannot be checked and keeps it out; so does a start taking the file that moment,
+// unless it has been at it far too long to be alive.
+TEST(ProcessLockFile, WithoutLocksANoteKeepsAStartOutOnlyWhileItsProcessMayRun) {
+    NoLockDisk disk;
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+    }
+    QProcess running;
+    running.start("sleep", {"60"});
+    ASSERT_TRUE(running.waitForStarted());
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray live = QByteArray::number(running.processId());
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-60);
+    const struct {
+        const char* name;
+        QByteArray note;
+        bool taking; // a start's guard is there
+        QDateTime takingSince;
+        ProcessLockFile::Result result;
+    } cases[] = {
+        {"a process that runs",
+         live + "\nsleep\n" + host + "\n",
+         false,
+         {},
+         ProcessLockFile::Result::HeldElsewhere},
+        {"a holder that died",
+         QByteArray::number(kDeadHolder) + "\nlanxu\n" + host + "\n",
+         false,
+         {},
+         ProcessLockFile::Result::Taken},
+        {"a number another process took since",
+         live + "\nlanxu\n" + host + "\nstarted 0 1\n",
+         false,
+         {},
+         ProcessLockFile::Result::Taken},
+        {"another host",
+         QByteArray::number(kDeadHolder) + "\nlanxu\nelsewhere.example\n",
+         false,
+         {},
+         ProcessLockFile::Result::HeldElsewhere},
+        {"no holder", "", false, {}, ProcessLockFile::Result::Taken},
+        {"not a note", "lanxu\n", false, {}, ProcessLockFile::Result::Taken},
+        {"a start taking it now", "", true, QDateTime::currentDateTime(),
+         ProcessLockFile::Result::HeldElsewhere},
+        {"a start that died taking it", "", true, longAgo, ProcessLockFile::Result::Taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = disk.path() + "/" + c.name + ".lock";
+        ASSERT_TRUE(write(path, c.note));
+        if (c.taking) {
+            QFile guard(path + ".taking");
+            ASSERT_TRUE(guard.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(guard.setFileTime(c.takingSince, QFileDevice::FileModificationTime));
+        }
+        ProcessLockFile lock(path);
+        EXPECT_EQ(lock.tryLock(), c.result) << lock.error().toStdString();
+        if (c.result == ProcessLockFile::Result::Taken) {
+            EXPECT_EQ(lock.holder(), QCoreApplication::applicationPid());
+            EXPECT_FALSE(QFile::exists(path + ".taking")) << "the guard goes once the note is written";
+        }
+    }
+    running.kill();
+    running.waitForFinished();
 }

@@ -101,6 +101,15 @@ TEST_F(MessageOwnership, AReadGivesAReceiptOnlyToTheSenderOfTheMessageRead) {
     EXPECT_EQ(copy(kService, victimMsgid).value("read_state").toInt(), 0);
 }
 
+// A reader who names a message they sent themselves has read nothing: their own copy keeps
+// telling them whether the receiver has read it, and the receiver's copy stays unread.
+TEST_F(MessageOwnership, ReadingOnesOwnSentMessageMarksNothing) {
+    const Envelope reply = call(QStringLiteral("msg.member.msg.read"), kOther, {{"msgid", otherMsgid}});
+    EXPECT_EQ(reply.code.toInt(), 0);
+    EXPECT_EQ(copy(kOther, otherMsgid).value("read_state").toInt(), 0);
+    EXPECT_EQ(copy(kService, otherMsgid).value("read_state").toInt(), 0);
+}
+
 TEST_F(MessageOwnership, ReadingAnotherUsersMessageIdMarksNothing) {
     // The other visitor names the victim's msgid: it holds no copy of it, so nothing changes.
     EXPECT_EQ(call(QStringLiteral("msg.member.msg.read"), kOther, {{"msgid", victimMsgid}}).code.toInt(), 0);

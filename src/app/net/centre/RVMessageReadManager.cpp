@@ -14,8 +14,10 @@
 #include "RVReadRecordDBHelper.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -28,11 +30,6 @@ constexpr quint64 kCodeChatMessage = 5;
 constexpr quint64 kCodeNotice = 2;
 constexpr quint64 kCategoryConversation = 0;
 constexpr quint64 kCategoryNoticeGroup = 1;
-
-bool idsTextContains(const QString& idsText, const QString& id) {
-    const auto pieces = QStringView(idsText).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return std::any_of(pieces.begin(), pieces.end(), [&](QStringView piece) { return piece == id; });
-}
 
 } // namespace
 
@@ -53,24 +50,44 @@ RVMessageReadManager::RVMessageReadManager() {
 }
 
 void RVMessageReadManager::insertRecordForRead(const std::shared_ptr<RVMessageItem>& message) {
-    if (!message || message->msgid == 0) {
-        return;
-    }
+    insertRecordsForRead({message});
+}
+
+void RVMessageReadManager::insertRecordsForRead(const std::vector<std::shared_ptr<RVMessageItem>>& messages) {
+    std::vector<std::shared_ptr<RVMessageItem>> queued;
     {
         std::lock_guard lock(m_readCacheLock);
-        QString& ids = m_readCache[message->chatId];
-        const QString id = QString::number(message->msgid);
-        if (idsTextContains(ids, id)) {
-            return;
+        std::map<qint64, QSet<QString>> pending; // of each conversation met, read once
+        for (const auto& message : messages) {
+            if (!message || message->msgid == 0) {
+                continue;
+            }
+            auto [ids, met] = pending.try_emplace(message->chatId);
+            if (met) {
+                const QStringList listed =
+                    m_readCache.value(message->chatId).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                ids->second = QSet<QString>(listed.begin(), listed.end());
+            }
+            const QString id = QString::number(message->msgid);
+            if (ids->second.contains(id)) {
+                continue;
+            }
+            ids->second.insert(id);
+            m_readCache[message->chatId] += id + QLatin1Char(',');
+            queued.push_back(message);
         }
-        ids += id + QLatin1Char(',');
     }
-    emit messageRead(message->chatId, message->msgid);
+    if (queued.empty()) {
+        return;
+    }
+    for (const auto& message : queued) {
+        emit messageRead(message->chatId, message->msgid);
+    }
     scheduleOnMain(&RVMessageReadManager::m_postReadReqEpoch, kReceiptFlushDelay,
                    &RVMessageReadManager::postReadReq);
     {
         std::lock_guard lock(m_updateMessagesLock);
-        m_updateMessages.push_back(message);
+        m_updateMessages.insert(m_updateMessages.end(), queued.begin(), queued.end());
     }
     scheduleOnMain(&RVMessageReadManager::m_updateDBEpoch, kReadFlagFlushDelay,
                    &RVMessageReadManager::updateDB);
@@ -190,8 +207,24 @@ void RVMessageReadManager::clearChatUserReceivedMessageCountWithContactId(qint64
         const qint64 maximum = std::max(messageId, newest ? newest->msgid : 0);
         if (maximum != 0) {
             reqForReceiveMessageCountWithContactId(contactId, maximum, kCodeChatMessage);
+            readSeenMessagesUpTo(contactId, maximum);
         }
     }
+}
+
+void RVMessageReadManager::readSeenMessagesUpTo(qint64 chatId, qint64 upTo) {
+    dispatch::globalAsync([this, chatId, upTo, session = UserSession::currentToken()] {
+        RVMessageList unread = RVMessageDBHelper::selectUnreadSeenMessagesWithChatId(chatId, upTo);
+        for (const auto& message : unread) {
+            message->isRead = true;
+        }
+        // Queued on the main thread, where sessions end: the store read may be the next user's.
+        dispatch::mainAsync([this, session, unread = std::move(unread)] {
+            if (UserSession::isCurrent(session)) {
+                insertRecordsForRead(unread);
+            }
+        });
+    });
 }
 
 void RVMessageReadManager::clearAllChatUserReceivedMessageCount() {
@@ -216,6 +249,7 @@ void RVMessageReadManager::keepUnseenMessagesWithContactId(qint64 contactId, qin
     if (seenUpTo != 0) {
         RVMessageDBHelper::updateMessagesViewedWithChatId(contactId, seenUpTo);
         reqForReceiveMessageCountWithContactId(contactId, seenUpTo, kCodeChatMessage);
+        readSeenMessagesUpTo(contactId, seenUpTo);
     }
 }
 

@@ -27,10 +27,14 @@ public:
     // Queues a read receipt and the writing of the message's read flag (set by the caller).
     // Callable from any thread.
     void insertRecordForRead(const std::shared_ptr<RVMessageItem>& message);
+    // The same for many at once, at the cost of one look at what is queued per conversation.
+    void insertRecordsForRead(const std::vector<std::shared_ptr<RVMessageItem>>& messages);
     // Queues every stored receipt the server has not accepted yet.
     void reReqForFailReadMessage();
     // Clears the row's unread count and reports the conversation (category 0) or notice group
-    // (category 1) as arrived up to the larger of messageId and its newest stored message.
+    // (category 1) as arrived up to the larger of messageId and its newest stored message. What
+    // the conversation's row no longer counts is read on every device: its received messages up
+    // to there that had no receipt get one (a voice only once it is played).
     void clearChatUserReceivedMessageCountWithContactId(qint64 contactId, qint64 messageId,
                                                         quint64 categoryType);
     // Clears every row's unread count at once (marked-unread flags stay) and reports nothing:
@@ -38,7 +42,7 @@ public:
     // desktop notifications) is told they are read.
     void clearAllChatUserReceivedMessageCount();
     // A conversation (category 0) that the user has seen only up to seenUpTo (0: none of it):
-    // its row keeps unseenCount unread, messages up to seenUpTo become viewed and the
+    // its row keeps unseenCount unread, messages up to seenUpTo become viewed and read, and the
     // conversation is reported arrived up to there, not further.
     void keepUnseenMessagesWithContactId(qint64 contactId, qint64 seenUpTo, int unseenCount);
     void reqForReceiveMessageCountWithContactId(qint64 contactId, qint64 messageId, quint64 messageCode);
@@ -61,6 +65,9 @@ private:
     void scheduleOnMain(quint64 RVMessageReadManager::*armedInEpoch, double delay,
                         void (RVMessageReadManager::*flush)());
     void storeReadCache(const QMap<qint64, QString>& cache);
+    // Receipts for the conversation's received messages up to upTo that are read by being seen
+    // and have had none; read from the store off the main thread.
+    void readSeenMessagesUpTo(qint64 chatId, qint64 upTo);
 
     std::mutex m_readCacheLock; // guards m_readCache
     // Conversation id -> ids awaiting a receipt, each written in decimal and followed by ",".

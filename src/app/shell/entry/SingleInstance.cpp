@@ -95,6 +95,15 @@ SingleInstance::Claim SingleInstance::taken() {
     } else if (!m_lock.noteError().isEmpty()) {
         m_homeWarning = m_lock.noteError();
     }
+    if (m_lock.heldByNote()) {
+        m_lockWarning =
+            QStringLiteral("%1 takes no locks (%2): this client holds the home by its note there instead, "
+                           "which keeps out another start on this machine, and on another machine that "
+                           "shares the home; but if this client is killed, a start on another machine "
+                           "cannot tell that it has gone and finds the home in use until that file is "
+                           "removed")
+                .arg(m_lock.fileName(), m_lock.lockRefusal());
+    }
     // Once events are handled, where a second start is answered at once: one that finds this
     // client listening knows it is up and waits for its answer only a few seconds.
     QMetaObject::invokeMethod(this, &SingleInstance::listen, Qt::QueuedConnection);
@@ -141,10 +150,17 @@ QString SingleInstance::listeningSocket() const {
 }
 
 SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
-    const qint64 pid = m_lock.holder();
+    const auto note = m_lock.holderNote();
     // A client on a full disk may have had no room to write its number.
-    const QString holder =
-        pid > 0 ? QStringLiteral("process %1").arg(pid) : QStringLiteral("another process");
+    QString holder = note ? QStringLiteral("process %1").arg(note->pid) : QStringLiteral("another process");
+    // Where there is no lock, the note of a client on another machine stays after a kill.
+    QString whenGone;
+    if (note && !note->isOnThisHost()) {
+        holder += QStringLiteral(" on %1").arg(note->host);
+        if (!m_lock.lockRefusal().isEmpty()) {
+            whenGone = QStringLiteral(" (if no client runs there, remove %1)").arg(m_lock.fileName());
+        }
+    }
     const QString socketPath = listeningSocket();
     if (socketPath.isEmpty()) {
         m_error = QStringLiteral("this home is in use by %1, and there is no runtime folder to reach it")
@@ -173,7 +189,8 @@ SingleInstance::Claim SingleInstance::handOver(const QStringList& arguments) {
             break;
         }
         if (startingUp.hasExpired()) {
-            m_error = QStringLiteral("this home is in use by %1, which does not answer").arg(holder);
+            m_error =
+                QStringLiteral("this home is in use by %1, which does not answer%2").arg(holder, whenGone);
             return Claim::NotAnswered;
         }
         QThread::msleep(kRetryMs);

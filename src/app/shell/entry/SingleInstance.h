@@ -14,12 +14,12 @@ class QLocalServer;
 class QLocalSocket;
 
 // One client per home: two on one home would sign in turn about and write one store. The first
-// start holds a lock file in the home (a dead client's lock is taken over, on a full disk too)
-// and, once it handles events, listens on a local socket named after the home in the user's
-// runtime folder, and notes that socket's path in the home; a second start hands its arguments
-// to it there (wherever its own runtime folder is) and ends. A peer on that socket is another
-// program of the user's: what it sends is read within a size and a time, and a silent one gives
-// way to the next. Main thread.
+// start holds a lock file in the home (a dead client's lock is taken over, on a full disk too;
+// where the file system takes no locks, by the note of its holder in that file) and, once it handles events,
+// listens on a local socket named after the home in the user's runtime folder, and notes that socket's path
+// in the home; a second start hands its arguments to it there (wherever its own runtime folder is) and ends.
+// A peer on that socket is another program of the user's: what it sends is read within a size and a time, and
+// a silent one gives way to the next. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ public:
     // home holds), and why the home cannot be written, in words; empty when it can.
     [[nodiscard]] bool homeFull() const { return m_homeFull; }
     [[nodiscard]] QString homeWarning() const { return m_homeWarning; }
+    // After a First claim on a file system that takes no locks, what holding the home by a note
+    // there cannot promise, in words; empty where the system's lock holds it.
+    [[nodiscard]] QString lockWarning() const { return m_lockWarning; }
 
     // The socket of the client on that home; empty without a runtime folder.
     [[nodiscard]] static QString socketPath(const QString& home);
@@ -77,6 +80,7 @@ private:
     QString m_home;
     QString m_error;
     QString m_homeWarning;
+    QString m_lockWarning;
     bool m_homeFull = false;
     ProcessLockFile m_lock;
     // After the lock: it goes first, so its socket file is never removed under a next client.

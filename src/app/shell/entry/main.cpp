@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
     SingleInstance instance(Paths::home());
     switch (instance.claim(arguments.mid(1))) {
     case SingleInstance::Claim::First:
+        if (!instance.lockWarning().isEmpty()) {
+            std::fprintf(stderr, "lanxu: %s\n", qPrintable(instance.lockWarning()));
+        }
         if (!instance.homeWarning().isEmpty()) {
             // What the home holds is shown; what comes is kept where there is room, or fetched again.
             std::fprintf(stderr, "lanxu: %s; starting with what the home holds\n",
@@ -122,6 +125,9 @@ int main(int argc, char** argv) {
     LaunchImages::prepareInBackground(launchImages);
     DeviceProfile::setCurrent(DeviceProfile::named(options->device));
     RVLoggerManager::startServer();
+    if (!instance.lockWarning().isEmpty()) {
+        logWarning(instance.lockWarning());
+    }
 
     std::unique_ptr<EmbeddedServer> embedded;
     QUrl serverUrl = options->server;

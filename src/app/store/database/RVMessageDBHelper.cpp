@@ -176,6 +176,15 @@ RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId
                                     {C::msgid.desc(), C::msgTime.desc()});
 }
 
+RVMessageList RVMessageDBHelper::selectUnreadSeenMessagesWithChatId(qint64 chatId, qint64 upToMsgid) {
+    return table().selectLeavingOut(textColumns(),
+                                    C::chatId == chatId && C::isMyMsg == false && C::isRead.isZero() &&
+                                        C::msgid > 0 && C::msgid <= upToMsgid &&
+                                        C::msgType != stored(RVMessageKind::Voice) &&
+                                        C::msgType != stored(RVMessageKind::RevokeNote),
+                                    {C::msgid.asc()});
+}
+
 RVMessageList RVMessageDBHelper::selectUnSuccessMessageListWithChatId(qint64 chatId) {
     // Messages made within one second share their time: the row id keeps them in the order made,
     // as in a page.

@@ -66,6 +66,10 @@ public:
     // The chat's messages not viewed yet, newest first, without their texts (as above).
     [[nodiscard]] static RVMessageList selectUnViewMessageListWithChatId(qint64 chatId);
     [[nodiscard]] static RVMessageList selectUnSuccessMessageListWithChatId(qint64 chatId);
+    // The chat's received messages up to and including upToMsgid that are not read yet and are
+    // read by being seen: voice messages (read once played) and recall notes are left out. Oldest
+    // first, without their texts (as above).
+    [[nodiscard]] static RVMessageList selectUnreadSeenMessagesWithChatId(qint64 chatId, qint64 upToMsgid);
     // One page of at most 20: unsent first, then newest msgid, then newest time, then the
     // latest stored. The rows skipped are read too, so a deep offset costs its depth.
     [[nodiscard]] static RVMessageList selectMessageListWithChatId(qint64 chatId, qint64 offset);

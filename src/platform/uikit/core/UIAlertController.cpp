@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "UIAccessibility.h"
 #include "UIKeyboardNavigation.h"
+#include "UIScrollView.h"
 #include "UIView.h"
 
 #include <QEvent>
@@ -23,6 +24,12 @@ constexpr int kSheetButtonHeight = 57;
 
 QString colorFor(UIAlertActionStyle style) {
     return style == UIAlertActionStyle::Destructive ? QStringLiteral("#FF3B30") : QStringLiteral("#007AFF");
+}
+
+// A word-wrapped label's size hint is for a width of its own choosing: the height that counts is
+// the one at the width it is given.
+int heightAtWidth(QWidget* widget, int width) {
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
 void removeTopLine(QAbstractButton* button) {
@@ -170,7 +177,11 @@ QWidget* UIAlertController::buildPanel(bool cancelGroup) {
         return panel;
     }
     const bool sheet = m_style == UIAlertControllerStyle::ActionSheet;
-    auto* header = new QWidget(panel);
+    // Title and message scroll when they need more room than the screen has beside the buttons.
+    auto* headerScroll = new UIScrollView(panel);
+    headerScroll->setObjectName(QStringLiteral("alertHeader"));
+    auto* header = new QWidget(headerScroll->contentView());
+    header->setObjectName(QStringLiteral("alertHeaderContent"));
     auto* headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(16, sheet ? 14 : 20, 16, sheet ? 14 : 18);
     headerColumn->setSpacing(4);
@@ -199,8 +210,10 @@ QWidget* UIAlertController::buildPanel(bool cancelGroup) {
         }
     }
     const bool hasHeader = m_header || !title().isEmpty() || !m_message.isEmpty() || !m_textFields.isEmpty();
-    header->setVisible(hasHeader);
-    column->addWidget(header);
+    headerScroll->setVisible(hasHeader);
+    column->addWidget(headerScroll);
+    m_headerContent = header;
+    m_headerScroll = headerScroll;
 
     QList<std::shared_ptr<UIAlertAction>> ordered;
     for (const auto& action : m_actions) {
@@ -296,10 +309,9 @@ void UIAlertController::layoutPanels() {
         // A custom header may ask for more room than the standard width, up to the edge distance.
         const int wanted = m_header ? std::max(kAlertWidth, m_header->sizeHint().width()) : kAlertWidth;
         const int width = std::min(wanted, bounds.width() - 2 * m_edgeDistance);
-        m_panel->setFixedWidth(width);
-        m_panel->adjustSize();
-        const int height =
-            std::min(m_panel->sizeHint().height(), bounds.height() - 2 * std::max(m_edgeDistance, 20));
+        // Clear of the status bar, and as far from the bottom.
+        const int inset = std::max(m_edgeDistance, DeviceProfile::current().statusBarHeight);
+        const int height = fitPanel(width, bounds.height() - 2 * inset);
         m_panel->setGeometry((bounds.width() - width) / 2, (bounds.height() - height) / 2, width, height);
         return;
     }
@@ -308,15 +320,28 @@ void UIAlertController::layoutPanels() {
     int bottom = bounds.height() - DeviceProfile::current().homeIndicatorHeight - kSheetMargin;
     if (m_cancelPanel) {
         m_cancelPanel->setFixedWidth(width);
-        m_cancelPanel->adjustSize();
-        const int height = m_cancelPanel->sizeHint().height();
+        const int height = heightAtWidth(m_cancelPanel, width);
         m_cancelPanel->setGeometry(margin, bottom - height, width, height);
         bottom -= height + kSheetMargin;
     }
-    m_panel->setFixedWidth(width);
-    m_panel->adjustSize();
-    const int height = m_panel->sizeHint().height();
+    const int top = DeviceProfile::current().statusBarHeight + kSheetMargin;
+    const int height = fitPanel(width, bottom - top);
     m_panel->setGeometry(margin, bottom - height, width, height);
+}
+
+int UIAlertController::fitPanel(int width, int room) {
+    m_panel->setFixedWidth(width);
+    if (!m_headerScroll->isHidden()) {
+        const int wanted = heightAtWidth(m_headerContent, width);
+        m_headerContent->setGeometry(0, 0, width, wanted);
+        m_headerScroll->setContentSize(QSizeF(width, wanted));
+        m_headerScroll->setFixedHeight(0);
+        m_panel->layout()->invalidate();
+        const int buttons = heightAtWidth(m_panel, width);
+        m_headerScroll->setFixedHeight(std::min(wanted, std::max(0, room - buttons)));
+    }
+    m_panel->layout()->invalidate();
+    return std::min(heightAtWidth(m_panel, width), room);
 }
 
 bool UIAlertController::eventFilter(QObject* watched, QEvent* event) {

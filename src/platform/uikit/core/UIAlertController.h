@@ -9,6 +9,7 @@
 class QAbstractButton;
 class QLineEdit;
 class QVBoxLayout;
+class UIScrollView;
 
 enum class UIAlertControllerStyle { ActionSheet, Alert };
 
@@ -55,6 +56,9 @@ private:
     QWidget* buildPanel(bool cancelGroup);
     QAbstractButton* makeButton(const std::shared_ptr<UIAlertAction>& action, QWidget* parent);
     void layoutPanels();
+    // Sizes the panel to the width and answers its height, at most room: the title and message
+    // wrap at that width, and scroll when they need more room than the buttons leave them.
+    int fitPanel(int width, int room);
 
     QString m_message;
     UIAlertControllerStyle m_style;
@@ -64,6 +68,10 @@ private:
     QList<QPair<const UIAlertAction*, QPointer<QAbstractButton>>> m_buttons;
     QPointer<QWidget> m_header;
     QWidget* m_panel = nullptr;
+    // What stands above the buttons (title and message, or the custom header, and text fields),
+    // and the view it scrolls in.
+    QWidget* m_headerContent = nullptr;
+    UIScrollView* m_headerScroll = nullptr;
     QWidget* m_cancelPanel = nullptr;
     int m_edgeDistance = 0;
     bool m_backgroundTapDismisses = true;

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <functional>
 
 using namespace centre_test;
 
@@ -203,6 +204,82 @@ TEST_F(MessageReadTest, ArriveReportsFollowTheStoreAndSkipOlderDeliveredOnes) {
     EXPECT_EQ(m_link.requests("msg.member.msg.arrive").size(), 2u);
     reads().reqForReceiveMessageCountWithContactId(8, 60, 5); // the same maximum goes again
     EXPECT_EQ(m_link.requests("msg.member.msg.arrive").size(), 3u);
+}
+
+// What a conversation's row no longer counts as unread is read on every device: reported read in
+// full (its row cleared) or up to where the person saw it, its received messages up to there that
+// had no receipt get one, in parts the server reads whole, with their read flags. A voice (read once
+// played), a recall note, the person's own, one read already and another chat's are left alone.
+TEST_F(MessageReadTest, AConversationReportedReadSendsReceiptsForWhatItsRowNoLongerCounts) {
+    const auto store = [](qint64 chat, qint64 msgid, RVMessageKind kind, bool mine = false,
+                          bool read = false) {
+        RVMessageItem message;
+        message.guid = QStringLiteral("%1-%2").arg(chat).arg(msgid);
+        message.chatId = chat;
+        message.msgid = msgid;
+        message.msgType = stored(kind);
+        message.isMyMsg = mine;
+        message.isRead = read;
+        return RVMessageDBHelper::insertMessage(message);
+    };
+    const struct {
+        const char* name;
+        qint64 chat;
+        std::function<void(qint64)> report;
+        qint64 readUpTo;
+    } cases[] = {
+        {"read in full", 8,
+         [](qint64 chat) { reads().clearChatUserReceivedMessageCountWithContactId(chat, 0, 0); }, 1505},
+        {"seen up to a row", 10, [](qint64 chat) { reads().keepUnseenMessagesWithContactId(chat, 1200, 3); },
+         1200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (qint64 msgid = 1001; msgid <= 1450; ++msgid) {
+            ASSERT_TRUE(store(c.chat, msgid, RVMessageKind::Text));
+        }
+        ASSERT_TRUE(store(c.chat, 1500, RVMessageKind::Voice));
+        ASSERT_TRUE(store(c.chat, 1501, RVMessageKind::RevokeNote));
+        ASSERT_TRUE(store(c.chat, 1502, RVMessageKind::Text, true));
+        ASSERT_TRUE(store(c.chat, 1503, RVMessageKind::Picture, false, true));
+        ASSERT_TRUE(store(c.chat, 1505, RVMessageKind::Picture));
+        ASSERT_TRUE(store(c.chat + 1, 1504, RVMessageKind::Text));
+        const size_t before = m_link.requests("msg.member.msg.read").size();
+
+        c.report(c.chat);
+        QThreadPool::globalInstance()->waitForDone();
+        testing_support::processEvents();
+        Clock::advance(1.0);
+
+        std::vector<qint64> expected;
+        for (qint64 msgid = 1001; msgid <= std::min<qint64>(1450, c.readUpTo); ++msgid) {
+            expected.push_back(msgid);
+        }
+        if (c.readUpTo >= 1505) {
+            expected.push_back(1505);
+        }
+        const auto sent = m_link.requests("msg.member.msg.read");
+        std::vector<qint64> receipts;
+        for (size_t i = before; i < sent.size(); ++i) {
+            const QStringList ids = sent[i]->paramer.value("msgid").toString().split(',');
+            EXPECT_LE(ids.size(), 200);
+            for (const QString& id : ids) {
+                receipts.push_back(id.toLongLong());
+            }
+        }
+        std::sort(receipts.begin(), receipts.end());
+        EXPECT_EQ(receipts, expected);
+        for (const qint64 msgid : {qint64(1001), qint64(1200), qint64(1201), qint64(1500), qint64(1505)}) {
+            const auto message =
+                RVMessageDBHelper::selectMessageWithGuid(QStringLiteral("%1-%2").arg(c.chat).arg(msgid));
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(message->isRead, std::find(expected.begin(), expected.end(), msgid) != expected.end())
+                << msgid;
+        }
+        for (size_t i = before; i < sent.size(); ++i) {
+            FakeLink::answer(sent[i], 0);
+        }
+    }
 }
 
 TEST_F(MessageReadTest, AFailedArriveReportWaitsForTheBatch) {

@@ -3,6 +3,7 @@
 #include "SingleInstance.h"
 
 #include "Clock.h"
+#include "NoLockDisk.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
 
@@ -110,6 +111,37 @@ TEST(SingleInstance, AClientStartsOnAFullHomeThatAKilledClientLeftAndSaysTheDisk
     const QString said = QString::fromLocal8Bit(next.process().readAllStandardError());
     EXPECT_TRUE(said.contains("lanxu: the disk is full at " + home)) << said.toStdString();
     EXPECT_FALSE(said.contains("in use")) << said.toStdString();
+}
+
+// A home on a file system that refuses the lock ("No locks available", as a network mount without
+// its lock service): the client starts all the same and says what holding the home by its note
+// cannot promise; a second start is still kept out and hands over, and a start after a kill takes
+// the home over.
+TEST(SingleInstance, AHomeWhoseFileSystemTakesNoLocksStartsAndSaysWhatItCannotPromise) {
+    testing_support::NoLockDisk disk;
+    if (!disk.error().isEmpty()) {
+        GTEST_SKIP() << "no file system without locks can be made here: " << disk.error().toStdString();
+    }
+    QTemporaryDir pictures; // off the FUSE disk, which needs not serve them
+    const QString home = disk.path() + "/home";
+    const QString shot = pictures.path() + "/window.png";
+    {
+        Client first(home, shot);
+        ASSERT_TRUE(runs(shot)) << first.process().readAllStandardError().constData();
+        const QString said = QString::fromLocal8Bit(first.process().readAllStandardError());
+        EXPECT_TRUE(said.contains("lanxu: " + home + "/lanxu.lock takes no locks (No locks available): "))
+            << said.toStdString();
+
+        Client second(home);
+        ASSERT_TRUE(second.finished());
+        EXPECT_EQ(second.process().exitCode(), 0) << second.process().readAllStandardError().constData();
+        EXPECT_EQ(first.process().state(), QProcess::Running);
+    } // killed outright: its note stays behind
+    ASSERT_TRUE(QFile::remove(shot));
+
+    Client next(home, shot);
+    EXPECT_TRUE(runs(shot)) << next.process().readAllStandardError().constData();
+    EXPECT_EQ(next.process().state(), QProcess::Running);
 }
 
 class FirstClient : public ::testing::Test {

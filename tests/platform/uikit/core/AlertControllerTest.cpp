@@ -1,7 +1,9 @@
 #include "Clock.h"
+#include "DeviceProfile.h"
 #include "RecordingController.h"
 #include "TestSupport.h"
 #include "UIAlertController.h"
+#include "UIScrollView.h"
 #include "UIWindow.h"
 
 #include <QAbstractButton>
@@ -76,6 +78,9 @@ TEST_F(AlertControllerTest, TextFieldsKeepWhatTheUserTyped) {
     ASSERT_EQ(alert->textFields().size(), 1);
     QLineEdit* field = alert->textFields().first();
     EXPECT_TRUE(field->isVisible());
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    Clock::advance(0.5);
+    EXPECT_TRUE(field->hasFocus()) << "a tap on the field, above the buttons, gives it the keys";
     QTest::keyClicks(field, QStringLiteral("lanxu"));
     tapButton(alert, alert->actions().first());
     EXPECT_EQ(typed, QStringLiteral("lanxu"));
@@ -153,6 +158,90 @@ TEST_F(AlertControllerTest, DisabledActionsAndBackgroundTapsOnAnAlertDoNothing) 
     QTest::mouseClick(button, Qt::LeftButton);
     Clock::advance(1.0);
     EXPECT_EQ(runs, 1) << "a second tap while the alert goes away is ignored";
+}
+
+// The longest texts the client gives alerts and sheets, on both phones: the title and message wrap
+// at the panel's width and the panel takes the height they wrap to (the full-home title, once cut
+// to "存储空间不足，部分消息未能", takes two lines); a text taller than the screen (a scanned
+// code's text) scrolls to its end within the panel, whose buttons stay in view.
+TEST(AlertTexts, TitleAndMessageShowWholeOnBothPhones) {
+    const QString scanned = QStringLiteral("扫码得到的一段很长的文字，没有网址。").repeated(55);
+    const struct {
+        const char* name;
+        QString title;
+        QString message;
+        UIAlertControllerStyle style;
+    } cases[] = {
+        {"full-home", QStringLiteral("存储空间不足，部分消息未能保存"),
+         QStringLiteral("请清理存储空间，未能保存的消息会重新获取"), UIAlertControllerStyle::Alert},
+        {"unwritable-home", QStringLiteral("无法保存数据"),
+         QStringLiteral("请检查存储空间和应用数据目录的读写权限，否则登录状态和聊天记录都不能保留"),
+         UIAlertControllerStyle::Alert},
+        {"camera-refused", QStringLiteral("相机被禁用"),
+         QStringLiteral("请在iPhone的\"设置-隐私-相机\"中允许澜序通访问你的相机"),
+         UIAlertControllerStyle::Alert},
+        {"leave-doodle", QStringLiteral("编辑尚未保存，确定要退出吗？"), QString(),
+         UIAlertControllerStyle::Alert},
+        {"scanned-text", QStringLiteral("扫描结果"), scanned, UIAlertControllerStyle::Alert},
+        {"file-sheet", QStringLiteral("二〇二六年第四季度澜序通合作商家结算明细与发票汇总（最终版）.xlsx"),
+         QString(), UIAlertControllerStyle::ActionSheet},
+    };
+    for (const DeviceProfile& device : {DeviceProfile::iPhoneX(), DeviceProfile::iPhone8()}) {
+        DeviceProfile::setCurrent(device);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(device.screenHeight));
+            VirtualTimeScope time;
+            QStringList log;
+            UIWindow window;
+            auto* screen = new RecordingController(QStringLiteral("S"), &log);
+            window.setRootViewController(screen);
+            window.makeKeyAndVisible();
+            auto* alert = UIAlertController::alertControllerWithTitle(c.title, c.message, c.style);
+            alert->addAction(
+                UIAlertAction::actionWithTitle(QStringLiteral("确定"), UIAlertActionStyle::Default));
+            alert->addAction(
+                UIAlertAction::actionWithTitle(QStringLiteral("取消"), UIAlertActionStyle::Cancel));
+            screen->presentViewController(alert, true);
+            Clock::advance(1.0);
+
+            auto* panel = alert->view()->findChild<QWidget*>(QStringLiteral("alertPanel"));
+            auto* scroll = alert->view()->findChild<UIScrollView*>(QStringLiteral("alertHeader"));
+            ASSERT_NE(panel, nullptr);
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_TRUE(window.rect()
+                            .adjusted(0, device.statusBarHeight, 0, -device.homeIndicatorHeight)
+                            .contains(panel->geometry()))
+                << "the panel is on the screen, clear of its bars";
+            const QList<QLabel*> labels = scroll->contentView()->findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), c.message.isEmpty() ? 1 : 2);
+            for (QLabel* label : labels) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "cut short: " << label->text().left(20).toStdString();
+            }
+            // Scrolled to its end, the last line of the text is in view.
+            scroll->setContentOffset(scroll->maximumContentOffset());
+            const QWidget* last = labels.last();
+            EXPECT_LE(last->mapTo(scroll, QPoint(0, last->height())).y(), scroll->height())
+                << "the text ends in view";
+            const bool scrolls = scroll->maximumContentOffset().y() > 0;
+            EXPECT_EQ(scrolls, c.message == scanned) << "only a text taller than the screen scrolls";
+            for (const auto& action : alert->actions()) {
+                const QAbstractButton* button = alert->buttonForAction(action.get());
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(window.rect().contains(QRect(button->mapTo(&window, QPoint()), button->size())))
+                    << action->title().toStdString();
+            }
+            if (c.name == std::string("full-home")) {
+                EXPECT_GE(labels.first()->height(), 2 * labels.first()->fontMetrics().height())
+                    << "the title wraps to a second line";
+            }
+            scroll->setContentOffset(QPointF());
+            testing_support::saveScreenshot(
+                &window, QStringLiteral("kit-core-alert-%1-%2").arg(c.name, DeviceProfile::current().name));
+            alert->dismissViewController(false);
+        }
+    }
+    DeviceProfile::setCurrent(DeviceProfile::iPhoneX());
 }
 
 } // namespace
