@@ -763,7 +763,8 @@ TEST_F(ChatMediaEndToEnd, NoFileAMessageNamesIsOpened) {
     QTest::mouseClick(picturePage->menuControl()->saveBtn(), Qt::LeftButton);
     EXPECT_TRUE(advanceUntil([&] {
         const ProgressHUD* hud = ProgressHUD::HUDForView(picturePage->view());
-        return hud && (hud->label()->text() + hud->detailsLabel()->text()).contains(QStringLiteral("保存失败"));
+        return hud &&
+               (hud->label()->text() + hud->detailsLabel()->text()).contains(QStringLiteral("保存失败"));
     })) << "saving a picture nobody could load did not fail";
     for (const bool forward : {false, true, true}) {
         WQPreviewController* page = pageOn(browser, forward);
