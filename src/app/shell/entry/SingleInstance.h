@@ -15,11 +15,12 @@ class QLocalSocket;
 
 // One client per home: two on one home would sign in turn about and write one store. The first
 // start holds a lock file in the home (a dead client's lock is taken over, on a full disk too;
-// where the file system takes no locks, by the note of its holder in that file) and, once it handles events,
-// listens on a local socket named after the home in the user's runtime folder, and notes that socket's path
-// in the home; a second start hands its arguments to it there (wherever its own runtime folder is) and ends.
-// A peer on that socket is another program of the user's: what it sends is read within a size and a time, and
-// a silent one gives way to the next. Main thread.
+// where the file system takes no locks, by the note of its holder in that file) and, once it
+// handles events, listens on a local socket named after the home in the user's runtime folder,
+// and notes that socket's path in the home; a second start hands its arguments to it there
+// (wherever its own runtime folder is) and ends. A peer on that socket is another program of the
+// user's: what it sends is read within a size and a time, and a silent one gives way to the
+// next. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -178,7 +178,7 @@ RVMessageList RVMessageDBHelper::selectUnViewMessageListWithChatId(qint64 chatId
 
 RVMessageList RVMessageDBHelper::selectUnreadSeenMessagesWithChatId(qint64 chatId, qint64 upToMsgid) {
     return table().selectLeavingOut(textColumns(),
-                                    C::chatId == chatId && C::isMyMsg == false && C::isRead.isZero() &&
+                                    C::chatId == chatId && C::isRead.isZero() && C::isMyMsg.isZero() &&
                                         C::msgid > 0 && C::msgid <= upToMsgid &&
                                         C::msgType != stored(RVMessageKind::Voice) &&
                                         C::msgType != stored(RVMessageKind::RevokeNote),

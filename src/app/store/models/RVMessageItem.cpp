@@ -184,6 +184,12 @@ const orm::Binding<RVMessageItem>& RVMessageItem::binding() {
             {QStringLiteral("_chatUnviewedIndex"),
              {QStringLiteral("chatId")},
              QStringLiteral("\"viewed\" = 0")},
+            // A conversation's received messages without a receipt when it is reported read,
+            // which it is at every send and every leave. Partial: own messages and what is read
+            // are never written to it.
+            {QStringLiteral("_chatUnreadIndex"),
+             {QStringLiteral("chatId"), QStringLiteral("msgid")},
+             QStringLiteral("\"isRead\" = 0 AND \"isMyMsg\" = 0")},
         });
     return instance;
 }

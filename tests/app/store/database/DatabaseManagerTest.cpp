@@ -185,12 +185,14 @@ TEST_F(DatabaseManagerTest, CommonDatabaseServesAccountsAcrossLogouts) {
         QFileInfo::exists(RVFileManagerHelper::pathForDocumentsDirectory() + QStringLiteral("/CommonDB")));
 }
 
-TEST_F(DatabaseManagerTest, AnOlderFileLosesTheMessageIndexesThatDuplicateOthers) {
+TEST_F(DatabaseManagerTest, AnOlderFileGainsTheCurrentMessageIndexesAndLosesThoseThatDuplicateOthers) {
     RVDatabaseManager::openUserDatabaseForUid(44);
     ASSERT_TRUE(RVMessageDBHelper::insertMessage(messageWithGuid(QStringLiteral("kept"))));
     RVDatabaseManager::closeUserTableDatabase();
     {
+        // As an earlier version left it: without the unread index, with two since retired.
         orm::Database older(userFile(44));
+        ASSERT_TRUE(older.execute(QStringLiteral("DROP INDEX MessageTable_chatUnreadIndex")));
         ASSERT_TRUE(
             older.execute(QStringLiteral("CREATE INDEX MessageTable_chatIdIndex ON MessageTable(chatId)")));
         ASSERT_TRUE(
@@ -206,8 +208,9 @@ TEST_F(DatabaseManagerTest, AnOlderFileLosesTheMessageIndexesThatDuplicateOthers
     file.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='MessageTable' "
                               "ORDER BY name"),
                {}, [&](const orm::SqlRow& row) { indexes << std::get<QString>(row[0]); });
-    EXPECT_EQ(indexes, (QStringList{"MessageTable_chatPageIndex", "MessageTable_chatUnviewedIndex",
-                                    "MessageTable_multiIndex", "sqlite_autoindex_MessageTable_1"}));
+    EXPECT_EQ(indexes, (QStringList{"MessageTable_chatPageIndex", "MessageTable_chatUnreadIndex",
+                                    "MessageTable_chatUnviewedIndex", "MessageTable_multiIndex",
+                                    "sqlite_autoindex_MessageTable_1"}));
 
     // What the dropped indexes answered, the remaining ones answer without a scan.
     const struct {
@@ -224,6 +227,11 @@ TEST_F(DatabaseManagerTest, AnOlderFileLosesTheMessageIndexesThatDuplicateOthers
          "MessageTable_chatUnviewedIndex"},
         {"SELECT * FROM MessageTable WHERE chatId = 5 AND msgid > 7 ORDER BY msgid DESC, msgTime DESC",
          "MessageTable_chatPageIndex"},
+        // The received messages without a receipt up to a report, as the store asks for them.
+        {"SELECT * FROM \"MessageTable\" WHERE ((((((\"chatId\" = ? AND \"isRead\" = 0) AND \"isMyMsg\" = 0) "
+         "AND \"msgid\" > ?) AND \"msgid\" <= ?) AND \"msgType\" != ?) AND \"msgType\" != ?) "
+         "ORDER BY \"msgid\" ASC",
+         "MessageTable_chatUnreadIndex"},
     };
     for (const auto& lookUp : lookUps) {
         const QString plan = planOf(file, QString::fromLatin1(lookUp.sql)).join(QLatin1Char('|'));

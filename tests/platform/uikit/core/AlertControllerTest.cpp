@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "DeviceProfile.h"
 #include "RecordingController.h"
+#include "ScreenChecks.h"
 #include "TestSupport.h"
 #include "UIAlertController.h"
 #include "UIScrollView.h"
@@ -217,7 +218,10 @@ TEST(AlertTexts, TitleAndMessageShowWholeOnBothPhones) {
             for (QLabel* label : labels) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                     << "cut short: " << label->text().left(20).toStdString();
+                EXPECT_FALSE(testing_support::elementsSaying(&window, label->text()).isEmpty())
+                    << "a screen reader finds " << label->text().left(20).toStdString();
             }
+            EXPECT_EQ(testing_support::clippedTexts(&window), QStringList());
             // Scrolled to its end, the last line of the text is in view.
             scroll->setContentOffset(scroll->maximumContentOffset());
             const QWidget* last = labels.last();
