@@ -107,6 +107,16 @@ protected:
         return navigation;
     }
 
+    // The received file's screen on a fresh window's stack.
+    WQReceivedFilesVC* showReceivedFile(const std::shared_ptr<RVMessageItem>& message) {
+        UINavigationController* navigation = showNavigation();
+        auto* screen = new WQReceivedFilesVC();
+        screen->setItem(message);
+        navigation->pushViewController(screen, false);
+        processEvents();
+        return screen;
+    }
+
     TempHome home;
     ServerHarness harness;
     std::unique_ptr<SignedInChat> chat;
@@ -186,11 +196,7 @@ TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) 
     QObject observer;
     NotificationCenter::defaultCenter().addObserver(WQReceivedFilesVC::kFinishDownloadNotification, &observer,
                                                     [&](const Notification&) { ++reloads; });
-    UINavigationController* navigation = showNavigation();
-    auto* screen = new WQReceivedFilesVC();
-    screen->setItem(message);
-    navigation->pushViewController(screen, false);
-    processEvents();
+    WQReceivedFilesVC* screen = showReceivedFile(message);
     RVFileToolBarView* bar = screen->toolView();
     EXPECT_EQ(bar->barStatus(), RVFileToolBarView::kNotDownloaded);
 
@@ -224,7 +230,7 @@ TEST_F(FilesEndToEnd, AReceivedFileDownloadsPausesResumesWithARangeAndPreviews) 
 
     screen->reviewClicked();
     processEvents();
-    auto* scan = dynamic_cast<WQScanFileVC*>(navigation->topViewController());
+    auto* scan = dynamic_cast<WQScanFileVC*>(screen->navigationController()->topViewController());
     ASSERT_NE(scan, nullptr);
     ASSERT_NE(scan->previewVC(), nullptr);
     EXPECT_EQ(scan->previewVC()->previewView()->text(), QString::fromUtf8(contents));
@@ -235,11 +241,7 @@ TEST_F(FilesEndToEnd, BackFromAPreviewTheScreenOffersItAgainAndThePreviewIsFreed
     // A file the preview shows on a card: its size reads as in the chat's bubble.
     const QByteArray contents(4385, 'F');
     const auto message = receivedFile("动画.swf", contents, 4);
-    UINavigationController* navigation = showNavigation();
-    auto* screen = new WQReceivedFilesVC();
-    screen->setItem(message);
-    navigation->pushViewController(screen, false);
-    processEvents();
+    WQReceivedFilesVC* screen = showReceivedFile(message);
     EXPECT_EQ(screen->fileInfoView()->sizeLabel()->text(), "4.28KB");
 
     for (int round = 0; round < 2; ++round) {
@@ -248,8 +250,10 @@ TEST_F(FilesEndToEnd, BackFromAPreviewTheScreenOffersItAgainAndThePreviewIsFreed
         ASSERT_TRUE(review->isVisible());
         EXPECT_EQ(review->text(), "在线预览");
         QTest::mouseClick(review, Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return dynamic_cast<WQScanFileVC*>(navigation->topViewController()); }));
-        auto* scan = dynamic_cast<WQScanFileVC*>(navigation->topViewController());
+        ASSERT_TRUE(waitFor([&] {
+            return dynamic_cast<WQScanFileVC*>(screen->navigationController()->topViewController());
+        }));
+        auto* scan = dynamic_cast<WQScanFileVC*>(screen->navigationController()->topViewController());
         processEvents();
         ASSERT_NE(scan->previewVC(), nullptr);
         FilePreviewView* preview = scan->previewVC()->previewView();
@@ -261,7 +265,7 @@ TEST_F(FilesEndToEnd, BackFromAPreviewTheScreenOffersItAgainAndThePreviewIsFreed
         QPointer<QuickLookPreviewController> previewController = scan->previewVC();
         QPointer<WQScanFileVC> scanScreen = scan;
 
-        navigation->popViewController(false);
+        screen->navigationController()->popViewController(false);
         processEvents();
         EXPECT_TRUE(waitFor([&] { return !scanScreen && !previewController; }));
         saveScreenshot(window.get(), "files-received-back-from-preview-x");
@@ -481,11 +485,7 @@ TEST_F(FilesEndToEnd, ADownloadThatCannotBeMovedIntoPlaceIsReportedAndNotStored)
     const auto message = receivedFile("账单.pdf", QByteArray(5000, 'p'), 4);
     // A folder where the file should go: the move fails.
     QDir().mkpath(RVFileManagerHelper::filePathOfCurrentUserWithFileurl(message->fileurl, message->filename));
-    UINavigationController* navigation = showNavigation();
-    auto* screen = new WQReceivedFilesVC();
-    screen->setItem(message);
-    navigation->pushViewController(screen, false);
-    processEvents();
+    WQReceivedFilesVC* screen = showReceivedFile(message);
     screen->toolView()->operateBtnClicked(screen->toolView()->downBtn());
     ASSERT_TRUE(waitFor([&] { return screen->toolView()->barStatus() == RVFileToolBarView::kPaused; }));
     EXPECT_TRUE(screen->mFilePath().isEmpty());
@@ -522,11 +522,7 @@ TEST_F(FilesEndToEnd, ADownloadLargerThanItsMessageStatesOrStalledStopsAndSaysWh
         ++n;
         message->filesize = row.statedSize;
         harness.post("throttle", {{"bytes_per_second", row.bytesPerSecond}});
-        UINavigationController* navigation = showNavigation();
-        auto* screen = new WQReceivedFilesVC();
-        screen->setItem(message);
-        navigation->pushViewController(screen, false);
-        processEvents();
+        WQReceivedFilesVC* screen = showReceivedFile(message);
         RVFileToolBarView* bar = screen->toolView();
         const auto gets = [&] {
             return harness.get("requests?cmd=file.get").value("requests").toArray().size();
@@ -580,17 +576,13 @@ TEST_F(FilesEndToEnd, AFileOfThisDeviceThatAMessageNamesIsNeitherPreviewedNorDow
         auto message = receivedFile(QStringLiteral("说明%1.txt").arg(n), "x", n);
         ++n;
         message->fileurl = fileurl;
-        UINavigationController* navigation = showNavigation();
-        auto* screen = new WQReceivedFilesVC();
-        screen->setItem(message);
-        navigation->pushViewController(screen, false);
-        processEvents();
+        WQReceivedFilesVC* screen = showReceivedFile(message);
         RVFileToolBarView* bar = screen->toolView();
         ASSERT_EQ(bar->barStatus(), RVFileToolBarView::kNotDownloaded);
         QTest::mouseClick(screen->reviewBtn(), Qt::LeftButton);
         ASSERT_TRUE(
             waitFor([&] { return screen->reviewBtn()->isVisible() && screen->reviewBtn()->isEnabled(); }));
-        EXPECT_EQ(navigation->topViewController(), screen) << "a preview opened";
+        EXPECT_EQ(screen->navigationController()->topViewController(), screen) << "a preview opened";
         bar->operateBtnClicked(bar->downBtn());
         ASSERT_TRUE(waitFor([&] { return bar->barStatus() != RVFileToolBarView::kDownloading; }));
         EXPECT_NE(bar->barStatus(), RVFileToolBarView::kDownloaded);
@@ -638,11 +630,7 @@ TEST_F(FilesEndToEnd, ADownloadWhoseAddressNoLongerServesItStopsAndKeepsNothing)
             auto message = receivedFile(QStringLiteral("报表%1.dat").arg(n), contents, n);
             ++n;
             message->fileurl = files.url(path).toString();
-            UINavigationController* navigation = showNavigation();
-            auto* screen = new WQReceivedFilesVC();
-            screen->setItem(message);
-            navigation->pushViewController(screen, false);
-            processEvents();
+            WQReceivedFilesVC* screen = showReceivedFile(message);
             RVFileToolBarView* bar = screen->toolView();
             bar->operateBtnClicked(bar->downBtn());
             ASSERT_TRUE(waitFor([&] { return bar->progressView()->value() > 0; }));

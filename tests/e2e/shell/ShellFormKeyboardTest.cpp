@@ -104,6 +104,15 @@ protected:
         EXPECT_EQ(requests(cmd).size(), 0);
         EXPECT_EQ(focusedLabel(), label);
     }
+    // The screen of that class once the stack shows it, done moving; null when it never does.
+    template <class Screen> Screen* shownOn(UINavigationController* stack) {
+        Screen* screen = nullptr;
+        EXPECT_TRUE(advanceUntil([&] {
+            screen = qobject_cast<Screen*>(stack->topViewController());
+            return screen && !stack->isTransitioning();
+        }));
+        return screen;
+    }
     static std::string said(const QList<Arrival>& arrivals) {
         QStringList lines;
         for (const Arrival& arrival : arrivals) {
@@ -126,11 +135,8 @@ TEST_P(ShellFormKeyboard, AddingAnAccountIsWalkedStopByStopAndItsSubmitSaysWhatI
     auto* mine = qobject_cast<RVMineController*>(stack->topViewController());
     ASSERT_NE(mine, nullptr);
     mine->headerView()->clickWithdrawBtn();
-    RVBindAliController* bind = nullptr;
-    ASSERT_TRUE(advanceUntil([&] {
-        bind = qobject_cast<RVBindAliController*>(stack->topViewController());
-        return bind && !stack->isTransitioning();
-    }));
+    auto* bind = shownOn<RVBindAliController>(stack);
+    ASSERT_NE(bind, nullptr);
     settle(1);
     const QList<Arrival> round = walkRound();
     EXPECT_EQ(labels(round), "EditableText '输入姓名', EditableText '请输入支付宝账号', "
@@ -152,11 +158,8 @@ TEST_P(ShellFormKeyboard, AWithdrawalIsWalkedStopByStopAndItsSubmitSaysWhatIsMis
     ASSERT_NE(mine, nullptr);
     // The account to pay out to, bound first.
     mine->headerView()->clickWithdrawBtn();
-    RVBindAliController* bind = nullptr;
-    ASSERT_TRUE(advanceUntil([&] {
-        bind = qobject_cast<RVBindAliController*>(stack->topViewController());
-        return bind && !stack->isTransitioning();
-    }));
+    auto* bind = shownOn<RVBindAliController>(stack);
+    ASSERT_NE(bind, nullptr);
     typeCharacters(bind->nameTextField(), QStringLiteral("林晓"));
     typeCharacters(bind->accountTextField(), QStringLiteral("linxiao@example.com"));
     bind->clickCommitBtn();
@@ -164,11 +167,8 @@ TEST_P(ShellFormKeyboard, AWithdrawalIsWalkedStopByStopAndItsSubmitSaysWhatIsMis
         advanceUntil([&] { return stack->topViewController() == mine && !stack->isTransitioning(); }));
     settle(2.5); // the bound message's
     mine->headerView()->clickWithdrawBtn();
-    RVWithdrawController* withdraw = nullptr;
-    ASSERT_TRUE(advanceUntil([&] {
-        withdraw = qobject_cast<RVWithdrawController*>(stack->topViewController());
-        return withdraw && !stack->isTransitioning();
-    }));
+    auto* withdraw = shownOn<RVWithdrawController>(stack);
+    ASSERT_NE(withdraw, nullptr);
     settle(1);
     const QList<Arrival> round = walkRound();
     EXPECT_EQ(labels(round), "EditableText '请输入提现金额', Button '全部', Button '确认提交', Button '返回'")
