@@ -259,12 +259,13 @@ TEST_F(LiveRecordingTest, ARecordingWhoseSoundServerDiesStopsWithWhatWasHeardAnd
     ASSERT_TRUE(recorder) << error.toStdString();
     recorder->setMeteringEnabled(true);
     ASSERT_TRUE(recorder->recordForDuration(60.0));
-    // The sine source hands over its sound in blocks of two seconds: a second of it is taken.
+    // The sine source hands over its sound in blocks of two seconds, whenever its own clock says:
+    // the server dies once more than a second of it has been taken, however long that took.
     double loudest = -160;
     ASSERT_TRUE(testing_support::waitFor([&] {
         recorder->updateMeters();
         loudest = std::max(loudest, recorder->averagePowerForChannel(0));
-        return loudest > -40.0 && recorder->currentTime() > 1.2;
+        return loudest > -40.0 && recorder->recordedSeconds() > 1.0;
     }));
     ASSERT_TRUE(testing_support::PrivateSoundServer::kill(&reason)) << reason.toStdString();
 
