@@ -26,6 +26,8 @@ public:
     [[nodiscard]] RVVoiceRecorderDelegate* recorderDelegate() const { return m_delegate; }
 
     void startVoiceRecorder();
+    // Keeps the recording. With the real input its outcome comes once the input has handed over
+    // what it heard up to now (Stopping meanwhile); with the stand-ins before this returns.
     void stopVoiceRecorder();
     void cancelVoiceRecorder();
 
