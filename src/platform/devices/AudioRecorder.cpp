@@ -78,17 +78,23 @@ bool AudioRecorder::recordForDuration(double seconds) {
     m_recording = true;
     m_startMs = Clock::nowMs();
     m_limitSeconds = seconds;
+    // The real input opened after the press that asked for it: all it heard since belongs here.
     m_samplesTaken = 0;
-    if (m_live) {
-        // What the input heard between creation and now is not part of the recording.
-        (void)m_live->takeSamples();
-        m_backlog.clear();
-    }
     return true;
 }
 
 void AudioRecorder::pump() {
     if (!m_recording) {
+        return;
+    }
+    if (m_live) {
+        takeLive();
+        if (m_live->isLost()) {
+            m_inputLost = true;
+            endRecording();
+        } else if (m_limitSeconds > 0 && recordedSeconds() >= m_limitSeconds) {
+            endRecording();
+        }
         return;
     }
     double elapsed = double(Clock::nowMs() - m_startMs) / 1000.0;
@@ -97,30 +103,49 @@ void AudioRecorder::pump() {
         elapsed = m_limitSeconds;
     }
     const auto due = int64_t(std::floor(elapsed * m_sampleRate));
-    if (m_live) {
-        // Never more than the time recorded: a source that hands over its sound in bursts ahead
-        // of time waits here, and what is left at the end is not part of the recording.
-        const std::vector<int16_t> heard = m_live->takeSamples();
-        m_backlog.insert(m_backlog.end(), heard.begin(), heard.end());
-        const auto count = std::clamp<int64_t>(due - m_samplesTaken, 0, int64_t(m_backlog.size()));
-        take(std::vector<int16_t>(m_backlog.begin(), m_backlog.begin() + count));
-        m_backlog.erase(m_backlog.begin(), m_backlog.begin() + count);
-        if (m_live->isLost()) {
-            m_inputLost = true;
-            m_recording = false;
-            m_live.reset();
-            m_backlog.clear();
-            m_writer.close();
-            return;
-        }
-    } else if (due > m_samplesTaken) {
+    if (due > m_samplesTaken) {
         // The stand-in is a 16 kHz source; other rates take every sample at the nearest position.
         take(Microphone::shared().read(m_samplesTaken * Microphone::kSampleRate / m_sampleRate,
                                        int(due - m_samplesTaken)));
     }
     if (reachedLimit) {
-        m_recording = false;
-        m_live.reset();
+        endRecording();
+    }
+}
+
+void AudioRecorder::takeLive() {
+    std::vector<int16_t> heard = m_live->takeSamples();
+    if (m_limitSeconds > 0) {
+        const auto room = std::max<int64_t>(0, std::llround(m_limitSeconds * m_sampleRate) - m_samplesTaken);
+        if (int64_t(heard.size()) > room) {
+            heard.resize(size_t(room));
+        }
+    }
+    take(heard);
+}
+
+bool AudioRecorder::finish(std::function<void()> completed) {
+    pump();
+    if (!m_recording || !m_live) {
+        stop();
+        return true;
+    }
+    m_recording = false;
+    m_live->drain([this, completed = std::move(completed)](bool whole) {
+        takeLive();
+        m_inputLost = m_inputLost || !whole;
+        // This runs inside the input's own report: it goes once the report is over.
+        m_live.release()->deleteLater();
+        m_writer.close();
+        completed();
+    });
+    return false;
+}
+
+void AudioRecorder::endRecording() {
+    m_recording = false;
+    m_live.reset();
+    if (m_writer.isOpen()) {
         m_writer.close();
     }
 }
@@ -139,12 +164,7 @@ void AudioRecorder::take(const std::vector<int16_t>& samples) {
 
 void AudioRecorder::stop() {
     pump();
-    m_recording = false;
-    m_live.reset();
-    m_backlog.clear();
-    if (m_writer.isOpen()) {
-        m_writer.close();
-    }
+    endRecording();
 }
 
 bool AudioRecorder::isRecording() {

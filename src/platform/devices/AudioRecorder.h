@@ -6,6 +6,7 @@
 
 class QThread;
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,11 +14,13 @@ class LiveMicrophone;
 
 // Records what the microphone hears into an AAC file (ADTS, mono) at the given rate, with a
 // level meter and the elapsed time. With the real devices it records the system's default input
-// (LiveMicrophone) as its samples arrive. With the stand-ins, time is the foundation clock's:
-// samples are taken from the stand-in microphone for exactly the time that has passed, whenever
-// the recorder is asked anything, so a test on virtual time records a 3-second message in no time
-// at all. Main thread, but for create(): opening the real input waits on the sound server, so a
-// recorder may be created on a worker and handed to the main thread (handOverTo) before use.
+// (LiveMicrophone) from its opening, every sample as it arrives; the sound server hands them over
+// late (by its latency and the device's), so a recording that ends waits for the rest of what was
+// heard (finish). With the stand-ins, time is the foundation clock's: samples are taken from the
+// stand-in microphone for exactly the time that has passed, whenever the recorder is asked
+// anything, so a test on virtual time records a 3-second message in no time at all. Main thread,
+// but for create(): opening the real input waits on the sound server, so a recorder may be
+// created on a worker and handed to the main thread (handOverTo) before use.
 class AudioRecorder {
 public:
     // Creates the recorder for a file; null, with the reason, when the file cannot be made.
@@ -35,17 +38,25 @@ public:
     void setMeteringEnabled(bool enabled) { m_metering = enabled; }
     // Starts recording; it stops by itself once `seconds` have been recorded.
     bool recordForDuration(double seconds);
+    // Ends the recording at this moment and keeps it. True when the file is complete on return, as
+    // it always is with the stand-ins. The real input still has sound heard before this moment on
+    // its way: then false, and the file is complete once that has come, when `completed` runs on
+    // this thread (inputLost() tells whether all of it came). stop() before then abandons it.
+    bool finish(std::function<void()> completed);
+    // Ends the recording where it is, without waiting for anything.
     void stop();
 
     [[nodiscard]] bool isRecording();
-    // Seconds recorded so far; 0 when not recording.
+    // Seconds since the recording started; 0 when not recording.
     [[nodiscard]] double currentTime();
+    // Seconds of sound in the file.
+    [[nodiscard]] double recordedSeconds() const { return double(m_samplesTaken) / m_sampleRate; }
     void updateMeters();
     // The average level since the last updateMeters, in decibels (-160 silence to 0 full scale).
     [[nodiscard]] double averagePowerForChannel(int channel) const;
     [[nodiscard]] const QString& path() const { return m_path; }
-    // The input went away during the recording (the sound server ended): the recording stopped
-    // there, its file holding what was heard before.
+    // The input went away during the recording (the sound server ended), or did not hand over all
+    // it had heard by the finish: the recording stopped there, its file holding what came before.
     [[nodiscard]] bool inputLost() const { return m_inputLost; }
 
     // The next create() fails with this text (tests).
@@ -54,14 +65,16 @@ public:
 private:
     AudioRecorder(QString path, int sampleRate);
     void pump();
+    // Writes what the real input has handed over, up to the limit.
+    void takeLive();
     // Meters the samples and writes them on.
     void take(const std::vector<int16_t>& samples);
+    void endRecording();
 
     QString m_path;
     int m_sampleRate;
     AacAdtsWriter m_writer;
     std::unique_ptr<LiveMicrophone> m_live; // the real input; null with the stand-ins
-    std::vector<int16_t> m_backlog;         // heard by the real input ahead of the clock
     bool m_metering = false;
     bool m_recording = false;
     bool m_inputLost = false;

@@ -81,6 +81,13 @@ bool LiveMicrophone::readAvailable() {
     return true;
 }
 
+void LiveMicrophone::drain(std::function<void(bool whole)> drained) {
+    m_stream->drain([this, drained = std::move(drained)](bool whole) {
+        readAvailable();
+        drained(whole);
+    });
+}
+
 std::vector<int16_t> LiveMicrophone::takeSamples() {
     readAvailable();
     return std::exchange(m_pending, {});

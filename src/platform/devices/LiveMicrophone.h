@@ -41,6 +41,10 @@ public:
     void setSamplesReadyHandler(std::function<void()> handler) { m_ready = std::move(handler); }
     // Every sample read since the last call, oldest first.
     [[nodiscard]] std::vector<int16_t> takeSamples();
+    // Stops hearing at this moment; the samples heard until now that were still on their way
+    // (the sound server's and the device's latency) come in, then `drained` runs on this thread,
+    // with whether all of them came. Asked once; the samples are taken as ever.
+    void drain(std::function<void(bool whole)> drained);
     [[nodiscard]] int sampleRate() const { return m_sampleRate; }
     // The input went away (the sound server ended, the device was unplugged): nothing more will
     // be read. What was read before is still handed out.

@@ -58,6 +58,11 @@ public:
     virtual ~AudioInputStream() = default;
     // Owned by the stream.
     [[nodiscard]] virtual QIODevice* device() const = 0;
+    // Stops hearing at this moment. What was heard until now and has not reached device() yet
+    // (the sound server and the device hold it for up to their latency, seconds with some) still
+    // comes, nothing heard later does; then `drained` runs on device()'s thread, with whether all
+    // of it came (false: the input went away, or the server stopped answering, first). Asked once.
+    virtual void drain(std::function<void(bool whole)> drained) = 0;
 };
 
 enum class CameraFacing { Unspecified, Back, Front };

@@ -1,7 +1,9 @@
 #include "PulseAudioInputStream.h"
 
 #include <pulse/context.h>
+#include <pulse/operation.h>
 #include <pulse/rtclock.h>
+#include <pulse/sample.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,6 +23,12 @@ constexpr pa_usec_t kAnswerMicroseconds = 1500 * 1000;
 struct SetUp {
     pa_threaded_mainloop* loop = nullptr;
     bool timedOut = false;
+};
+
+struct TimingAnswer {
+    pa_threaded_mainloop* loop = nullptr;
+    bool came = false;
+    bool success = false;
 };
 
 void signalLoop(pa_threaded_mainloop* loop) {
@@ -34,7 +43,11 @@ PulseCaptureBuffer::PulseCaptureBuffer() {
 
 void PulseCaptureBuffer::append(const char* bytes, size_t size) {
     std::lock_guard lock(m_mutex);
-    m_bytes.append(bytes, qsizetype(size));
+    if (bytes) {
+        m_bytes.append(bytes, qsizetype(size));
+    } else {
+        m_bytes.append(qsizetype(size), '\0');
+    }
     if (m_announced) {
         return;
     }
@@ -135,21 +148,6 @@ bool PulseAudioInputStream::start(const QString& sourceName, int sampleRate, int
             pa_stream_set_state_callback(
                 m_stream,
                 [](pa_stream*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); }, m_loop);
-            pa_stream_set_read_callback(
-                m_stream,
-                [](pa_stream* stream, size_t, void* buffer) {
-                    const void* data = nullptr;
-                    size_t size = 0;
-                    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &size) == 0 &&
-                           size > 0) {
-                        if (data) {
-                            static_cast<PulseCaptureBuffer*>(buffer)->append(static_cast<const char*>(data),
-                                                                             size);
-                        }
-                        pa_stream_drop(stream);
-                    }
-                },
-                m_buffer.get());
             pa_buffer_attr attributes;
             std::memset(&attributes, 0xff, sizeof attributes); // the server's choice for the rest
             attributes.fragsize = uint32_t(std::max(bufferBytes, 2));
@@ -162,28 +160,58 @@ bool PulseAudioInputStream::start(const QString& sourceName, int sampleRate, int
                       }) &&
                       pa_stream_get_state(m_stream) == PA_STREAM_READY;
         }
+        if (started) {
+            // The input is heard from the stream's time now: a source may hand over at once sound
+            // it held from before the opening, which is no part of what the opening asked for.
+            TimingAnswer answer{m_loop};
+            pa_operation* question = pa_stream_update_timing_info(
+                m_stream,
+                [](pa_stream*, int success, void* data) {
+                    auto* answer = static_cast<TimingAnswer*>(data);
+                    answer->came = true;
+                    answer->success = success != 0;
+                    signalLoop(answer->loop);
+                },
+                &answer);
+            pa_usec_t heard = 0;
+            started = question && waitFor([&] { return answer.came; }) && answer.success &&
+                      pa_stream_get_time(m_stream, &heard) == 0;
+            m_startBytes = pa_usec_to_bytes(heard, pa_stream_get_sample_spec(m_stream));
+            if (question) {
+                if (!answer.came) {
+                    pa_operation_cancel(question);
+                }
+                pa_operation_unref(question);
+            }
+        }
         if (deadline) {
             pa_threaded_mainloop_get_api(m_loop)->time_free(deadline);
         }
     }
     if (started) {
+        // What came meanwhile waits in the stream.
+        pa_stream_set_read_callback(
+            m_stream,
+            [](pa_stream*, size_t, void* self) { static_cast<PulseAudioInputStream*>(self)->takeReadable(); },
+            this);
+        takeReadable();
         // From now on a server or an input that goes away ends the reading.
         pa_stream_set_state_callback(
             m_stream,
-            [](pa_stream* stream, void* buffer) {
+            [](pa_stream* stream, void* self) {
                 if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-                    static_cast<PulseCaptureBuffer*>(buffer)->markLost();
+                    static_cast<PulseAudioInputStream*>(self)->lost();
                 }
             },
-            m_buffer.get());
+            this);
         pa_context_set_state_callback(
             m_context,
-            [](pa_context* context, void* buffer) {
+            [](pa_context* context, void* self) {
                 if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-                    static_cast<PulseCaptureBuffer*>(buffer)->markLost();
+                    static_cast<PulseAudioInputStream*>(self)->lost();
                 }
             },
-            m_buffer.get());
+            this);
     }
     pa_threaded_mainloop_unlock(m_loop);
     if (!started) {
@@ -203,6 +231,7 @@ void PulseAudioInputStream::release() {
         return;
     }
     pa_threaded_mainloop_lock(m_loop);
+    endDrain(false, false);
     if (m_stream) {
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -220,4 +249,97 @@ void PulseAudioInputStream::release() {
     pa_threaded_mainloop_stop(m_loop);
     pa_threaded_mainloop_free(m_loop);
     m_loop = nullptr;
+}
+
+void PulseAudioInputStream::takeReadable() {
+    const void* data = nullptr;
+    size_t size = 0;
+    while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &size) == 0 && size > 0) {
+        const uint64_t from = m_streamBytes;
+        m_streamBytes += size;
+        const uint64_t keptFrom = std::max(from, m_startBytes);
+        const uint64_t keptTo = m_endBytes ? std::min(m_streamBytes, *m_endBytes) : m_streamBytes;
+        if (keptTo > keptFrom) {
+            m_buffer->append(data ? static_cast<const char*>(data) + (keptFrom - from) : nullptr,
+                             size_t(keptTo - keptFrom));
+        }
+        pa_stream_drop(m_stream);
+    }
+    if (m_endBytes && m_streamBytes >= *m_endBytes) {
+        endDrain(true);
+    }
+}
+
+void PulseAudioInputStream::drain(std::function<void(bool whole)> drained) {
+    pa_threaded_mainloop_lock(m_loop);
+    m_drained = std::move(drained);
+    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+        m_endQuestion = pa_stream_update_timing_info(
+            m_stream,
+            [](pa_stream*, int success, void* self) {
+                static_cast<PulseAudioInputStream*>(self)->endIsKnown(success != 0);
+            },
+            this);
+    }
+    if (m_endQuestion) {
+        armDrainDeadline(kAnswerMicroseconds);
+    } else {
+        endDrain(false);
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+void PulseAudioInputStream::endIsKnown(bool answered) {
+    if (m_endQuestion) {
+        pa_operation_unref(std::exchange(m_endQuestion, nullptr));
+    }
+    pa_usec_t heard = 0;
+    if (!answered || pa_stream_get_time(m_stream, &heard) < 0) {
+        endDrain(false);
+        return;
+    }
+    const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
+    m_endBytes = pa_usec_to_bytes(heard, spec);
+    if (*m_endBytes > m_streamBytes) {
+        // However long the source holds its sound (it hands over a latency's worth at a time),
+        // but no longer.
+        armDrainDeadline(pa_bytes_to_usec(*m_endBytes - m_streamBytes, spec) +
+                         pa_stream_get_timing_info(m_stream)->configured_source_usec + kAnswerMicroseconds);
+    }
+    takeReadable();
+}
+
+void PulseAudioInputStream::armDrainDeadline(uint64_t microsecondsFromNow) {
+    const pa_usec_t at = pa_rtclock_now() + microsecondsFromNow;
+    if (m_drainDeadline) {
+        pa_context_rttime_restart(m_context, m_drainDeadline, at);
+        return;
+    }
+    m_drainDeadline = pa_context_rttime_new(
+        m_context, at,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+            static_cast<PulseAudioInputStream*>(self)->endDrain(false);
+        },
+        this);
+}
+
+void PulseAudioInputStream::endDrain(bool whole, bool reported) {
+    if (m_endQuestion) {
+        pa_operation_cancel(m_endQuestion);
+        pa_operation_unref(std::exchange(m_endQuestion, nullptr));
+    }
+    if (m_drainDeadline) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(std::exchange(m_drainDeadline, nullptr));
+    }
+    std::function<void(bool)> drained = std::exchange(m_drained, {});
+    if (drained && reported) {
+        // After the buffer's announcement of what came before.
+        QMetaObject::invokeMethod(
+            m_buffer.get(), [drained = std::move(drained), whole] { drained(whole); }, Qt::QueuedConnection);
+    }
+}
+
+void PulseAudioInputStream::lost() {
+    m_buffer->markLost();
+    endDrain(false);
 }

@@ -6,12 +6,17 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 struct pa_context;
+struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
+struct pa_time_event;
 
 // What the sound server's thread has recorded, read on the main thread. Closes itself there
 // when the server or the input goes away, which is how a reader tells a lost input.
@@ -19,7 +24,7 @@ class PulseCaptureBuffer final : public QIODevice {
 public:
     PulseCaptureBuffer();
 
-    // Any thread.
+    // Any thread; null bytes are silence (a hole the server left in the stream).
     void append(const char* bytes, size_t size);
     // Any thread: the input is gone; the device closes on its own thread, after what it holds
     // was announced.
@@ -51,14 +56,34 @@ public:
     PulseAudioInputStream& operator=(const PulseAudioInputStream&) = delete;
 
     [[nodiscard]] QIODevice* device() const override { return m_buffer.get(); }
+    // The end is the stream's time when the server answers: the bytes the source had taken in by
+    // then, counting those its device still held.
+    void drain(std::function<void(bool whole)> drained) override;
 
 private:
     PulseAudioInputStream();
     bool start(const QString& sourceName, int sampleRate, int bufferBytes, QString* error);
     void release();
 
+    // The rest run on the server's thread, or with its loop locked.
+    void takeReadable();
+    void endIsKnown(bool answered);
+    void armDrainDeadline(uint64_t microsecondsFromNow);
+    // Reports the drain (unless nobody waits any more: reported is false).
+    void endDrain(bool whole, bool reported = true);
+    void lost();
+
     std::unique_ptr<PulseCaptureBuffer> m_buffer;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    // The rest are guarded by the loop's lock. Positions in the stream's bytes, holes counted:
+    // it has handed over m_streamBytes; the buffer takes those from m_startBytes (the opening)
+    // on, and up to m_endBytes once a drain knows its end.
+    uint64_t m_streamBytes = 0;
+    uint64_t m_startBytes = 0;
+    std::optional<uint64_t> m_endBytes;
+    std::function<void(bool whole)> m_drained; // set while a drain waits
+    pa_operation* m_endQuestion = nullptr;
+    pa_time_event* m_drainDeadline = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include <utility>
+
 namespace {
 
 MediaPlayback::Status statusOf(QMediaPlayer::MediaStatus status) {
@@ -39,6 +41,9 @@ QtMediaPlayback::QtMediaPlayback(bool withSound) : m_withSound(withSound) {
                          if (status == QMediaPlayer::LoadedMedia) {
                              // Linked now; a source that waits to be played holds no stream.
                              releaseOutputSoon();
+                         }
+                         if (status == QMediaPlayer::EndOfMedia) {
+                             m_ended = true;
                          }
                          if (m_status) {
                              m_status(statusOf(status));
@@ -138,6 +143,7 @@ void QtMediaPlayback::releaseOutputSoon() {
 void QtMediaPlayback::setSource(const QUrl& url) {
     // The player links the sound of a source only to an output it has when the source loads;
     // once linked, the output may go and a new one come.
+    m_ended = false;
     attachOutput();
     m_player.setSource(url);
 }
@@ -150,6 +156,12 @@ void QtMediaPlayback::pause() {
 }
 
 void QtMediaPlayback::play() {
+    // Played again after its end (a loop), a playback gets a new output. GStreamer's sink, kept
+    // in time with the pipeline's clock, miscounts its drift after the end's pause and the seek
+    // back, and drops the sound for many seconds while the picture plays on.
+    if (std::exchange(m_ended, false)) {
+        releaseOutput();
+    }
     attachOutput();
     m_player.play();
 }

@@ -50,6 +50,7 @@ private:
     const bool m_withSound;
     float m_volume = 1.0f;
     bool m_muted = false;
+    bool m_ended = false;             // reached its end, and not played since
     QAudioOutput* m_output = nullptr; // child of the player, while it holds a stream
     QVideoSink* m_sink = nullptr;     // child of the player
     std::function<void(Status)> m_status;

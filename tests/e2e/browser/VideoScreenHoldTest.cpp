@@ -17,6 +17,7 @@
 #include "RVSignedInUser.h"
 #include "RVVideoPlayMenuView.h"
 #include "ScreenSaverInhibitor.h"
+#include "SoundOutputListener.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "UIWindow.h"
@@ -208,4 +209,64 @@ TEST_F(VideoScreenHold, APausedLoopingVideoStaysPausedWhileItsMenuHides) {
     tapPlayButton(page);
     ASSERT_TRUE(waitFor([&] { return playsWithHoldAndSound(page); })) << calls() << " / " << streams();
     EXPECT_GE(time->text().toStdString(), pausedAt.toStdString()) << "it started again from the beginning";
+}
+
+// A looping video with a tone watched for half a minute, a pause and 播放 halfway, as the sound
+// server's output hears it: every pass is heard, silent at most while the clip starts again.
+TEST_F(VideoScreenHold, EveryPassOfALoopingVideoIsHeard) {
+    SoundOutputListener output;
+    QString reason;
+    ASSERT_TRUE(output.start(&reason)) << reason.toStdString();
+    WQVideoPreviewController* page = open();
+    ASSERT_NE(page, nullptr);
+    const QLabel* time = page->playControl()->currentTimeLabel();
+    int passes = 1;
+    // Listens for `seconds` from the first sound on, counting the passes the menu shows; the
+    // longest silence heard, and when it began, in seconds.
+    auto listen = [&](double seconds) {
+        constexpr double kHeard = 0.02; // the tone is near 0.17
+        std::pair<double, double> silence{-1, 0};
+        if (!waitFor([&] {
+                const std::vector<double>& levels = output.levels();
+                return !levels.empty() && levels.back() > kHeard;
+            })) {
+            ADD_FAILURE() << "the video is never heard";
+            return silence;
+        }
+        const size_t from = output.levels().size();
+        const auto steps = size_t(seconds / SoundOutputListener::kStepSeconds);
+        QString shown = time->text();
+        if (!waitFor(
+                [&] {
+                    if (time->text() != shown) {
+                        passes += time->text() == "00:00" ? 1 : 0;
+                        shown = time->text();
+                    }
+                    return output.levels().size() >= from + steps;
+                },
+                int(seconds * 3000))) {
+            ADD_FAILURE() << "the sound server's output stopped";
+            return silence;
+        }
+        const std::vector<double>& levels = output.levels();
+        for (size_t i = from, run = 0; i < from + steps; ++i) {
+            run = levels[i] > kHeard ? 0 : run + 1;
+            if (double(run) * SoundOutputListener::kStepSeconds > silence.first) {
+                silence = {double(run) * SoundOutputListener::kStepSeconds,
+                           double(i + 1 - run - from) * SoundOutputListener::kStepSeconds};
+            }
+        }
+        return silence;
+    };
+
+    const auto [before, beganBefore] = listen(15);
+    EXPECT_LE(before, 1.0) << "silent from " << beganBefore << " s on";
+    tapPlayButton(page);
+    ASSERT_TRUE(waitFor([&] { return stoppedWithoutHoldOrSound(page); })) << calls() << " / " << streams();
+    tapPlayButton(page);
+    ASSERT_TRUE(waitFor([&] { return playsWithHoldAndSound(page); })) << calls() << " / " << streams();
+    const auto [after, beganAfter] = listen(15);
+    EXPECT_LE(after, 1.0) << "after 播放, silent from " << beganAfter << " s on";
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_GE(passes, 7) << "the picture loops";
 }

@@ -3,12 +3,14 @@
 #include "ShellFixture.h"
 
 #include "AppDelegate.h"
+#include "AudioDurationProbe.h"
 #include "AudioSession.h"
 #include "Clock.h"
 #include "DeviceSources.h"
 #include "LiveMicrophone.h"
 #include "PrivateSoundServer.h"
 #include "ProgressHUD.h"
+#include "RVFileManagerHelper.h"
 #include "RVMessageDBHelper.h"
 #include "RVMessageItem.h"
 #include "RVTabBarController.h"
@@ -16,8 +18,13 @@
 #include "RVVoiceRecorderView.h"
 #include "TestMedia.h"
 #include "UINavigationController.h"
+#include "UITableView.h"
 #include "WQMT_BaseChatController.h"
 #include "WQMessageInputView.h"
+#include "WQMessageOfVoiceCell.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 
 #include <QTest>
 
@@ -26,6 +33,14 @@ using namespace testing_support;
 namespace {
 
 using Message = std::shared_ptr<RVMessageItem>;
+
+// Lets a stopped sound server go on when the case ends, however it ends.
+struct SoundServerGoesOnAtTheEnd {
+    ~SoundServerGoesOnAtTheEnd() {
+        QString ignored;
+        (void)PrivateSoundServer::setStopped(false, &ignored);
+    }
+};
 
 // CTest runs every case in a process of its own, with a private sound server of its own.
 class ChatMicrophoneEndToEnd : public ShellFixture {
@@ -56,6 +71,36 @@ protected:
         }
     }
     [[nodiscard]] QWidget* window() const { return screen->navigationController()->view()->window(); }
+    // The voice that the recording let go of sent, once it has ended, or null. The row shown
+    // while it records is already among the messages; it becomes the voice once the recording
+    // has the end of its sound.
+    Message voiceSentSince(qsizetype before) {
+        const bool ended = advanceUntil(
+            [&] {
+                return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+                       panel->takesTouches();
+            },
+            30);
+        if (!ended || screen->messageArray().size() <= before) {
+            ADD_FAILURE() << (ended ? "nothing was sent" : "the recording never ended");
+            return nullptr;
+        }
+        return screen->messageArray().last();
+    }
+    // The voice bubble of a message shown in the chat, scrolled into view.
+    WQMessageOfVoiceCell* voiceBubbleOf(const QString& guid) {
+        const int row = screen->conversation()->indexOfGuid(guid);
+        screen->messageTableView()->scrollToRowAtIndexPath(IndexPath::forRow(row, 0),
+                                                           UITableViewScrollPosition::Middle, false);
+        processEvents();
+        return qobject_cast<WQMessageOfVoiceCell*>(
+            screen->messageTableView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+    }
+
+    // How far a file's length may stray from the time heard: the window's turns around the press
+    // and the release, on a busy machine.
+    static constexpr double kSlackSeconds = 0.3;
+    static constexpr double kEncoderPaddingSeconds = 0.15;
 
     WQMT_BaseChatController* screen = nullptr;
     RVVoiceRecorderView* panel = nullptr;
@@ -63,7 +108,10 @@ protected:
 
 } // namespace
 
-TEST_F(ChatMicrophoneEndToEnd, HoldingTheVoiceButtonSendsWhatTheDefaultInputHeard) {
+// Holds of several lengths, in real time: each file holds what the input heard from the press to
+// the release (the sine source hands over its sound two seconds late, in blocks, so the end of a
+// hold is still on its way at the release), and its message and bubble state that length.
+TEST_F(ChatMicrophoneEndToEnd, EachHoldSendsWhatTheDefaultInputHeardForItsWholeLength) {
     QString reason;
     if (!PrivateSoundServer::start(&reason)) {
         GTEST_SKIP() << "no private sound server: " << reason.toStdString();
@@ -71,37 +119,53 @@ TEST_F(ChatMicrophoneEndToEnd, HoldingTheVoiceButtonSendsWhatTheDefaultInputHear
     VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
     QWidget* button = openVoicePanel();
     ASSERT_NE(button, nullptr);
-    const qsizetype before = screen->messageArray().size();
     DeviceSources::setKind(DeviceSourceKind::Real);
-
     const QPoint centre = button->rect().center();
-    QTest::mousePress(button, Qt::LeftButton, {}, centre);
-    settle(0.2);
-    ASSERT_TRUE(waitFor([&] {
-        processEvents();
-        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
-    })) << "holding the button starts a recording";
-    // The sine source hands over its sound in blocks of two seconds: hold for two blocks.
-    hearFor(4.0);
-    saveScreenshot(window(), "chat_microphone_e2e_holding");
-    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
-    processEvents();
 
-    ASSERT_TRUE(advanceUntil([&] { return screen->messageArray().size() > before; }));
-    const Message sent = screen->messageArray().last();
-    EXPECT_EQ(sent->msgType, 5u);
-    EXPECT_EQ(sent->duration, 4);
-    const auto frequency = test_media::dominantFrequency(sent->filepath());
-    ASSERT_TRUE(frequency) << sent->filepath().toStdString();
-    EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0)
-        << "the input's tone, not the stand-in's 440 Hz";
-    ASSERT_TRUE(advanceUntil(
-        [&] {
-            const Message stored = RVMessageDBHelper::selectMessageWithGuid(sent->guid);
-            return stored && stored->status == 0;
-        },
-        30))
-        << "the recording is sent";
+    for (const double hold : {1.5, 2.0, 3.0, 6.0}) {
+        SCOPED_TRACE(hold);
+        const qsizetype before = screen->messageArray().size();
+        QElapsedTimer held;
+        held.start();
+        QTest::mousePress(button, Qt::LeftButton, {}, centre);
+        ASSERT_TRUE(waitFor([&] {
+            hearFor(0.02);
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+        })) << "holding the button starts a recording";
+        // The input opens after the press: what came before it cannot be in the file.
+        const double unheard = double(held.elapsed()) / 1000.0;
+        hearFor(hold - unheard);
+        if (hold == 3.0) {
+            saveScreenshot(window(), "chat_microphone_e2e_holding");
+        }
+        QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+        const double heldSeconds = double(held.elapsed()) / 1000.0;
+
+        const Message sent = voiceSentSince(before);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->msgType, 5u);
+        const double kept = AudioDurationProbe::secondsOfFile(sent->filepath()).value_or(0);
+        EXPECT_GE(kept, heldSeconds - unheard - kSlackSeconds) << "held " << heldSeconds << " s";
+        EXPECT_LE(kept, heldSeconds + kSlackSeconds) << "held " << heldSeconds << " s";
+        // Whole seconds of the sound kept, as the recorder rounds them (the encoder adds a few
+        // hundredths of padding to the file).
+        EXPECT_NEAR(sent->duration, kept, 0.5 + kEncoderPaddingSeconds) << "held " << heldSeconds << " s";
+        const auto frequency = test_media::dominantFrequency(sent->filepath());
+        ASSERT_TRUE(frequency) << sent->filepath().toStdString();
+        EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0)
+            << "the input's tone, not the stand-in's 440 Hz";
+
+        const WQMessageOfVoiceCell* bubble = voiceBubbleOf(sent->guid);
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_EQ(bubble->durationLabel()->text(), QStringLiteral("%1''").arg(sent->duration));
+        ASSERT_TRUE(advanceUntil(
+            [&] {
+                const Message stored = RVMessageDBHelper::selectMessageWithGuid(sent->guid);
+                return stored && stored->status == 0;
+            },
+            30))
+            << "the recording is sent";
+    }
 }
 
 TEST_F(ChatMicrophoneEndToEnd, WithoutASoundServerTheButtonSaysThereIsNoMicrophoneOnce) {
@@ -204,9 +268,9 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDiesDuringARecordingEndsItAsAFail
     })) << "holding the button records again once the sound server is back";
     hearFor(4.0);
     QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
-    processEvents();
-    ASSERT_TRUE(advanceUntil([&] { return screen->messageArray().size() > before; }));
-    const auto frequency = test_media::dominantFrequency(screen->messageArray().last()->filepath());
+    const Message sent = voiceSentSince(before);
+    ASSERT_NE(sent, nullptr);
+    const auto frequency = test_media::dominantFrequency(sent->filepath());
     ASSERT_TRUE(frequency);
     EXPECT_NEAR(*frequency, PrivateSoundServer::kSineHz, 10.0);
 }
@@ -225,12 +289,7 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDoesNotAnswerDoesNotHoldTheWindow
     const qsizetype before = screen->messageArray().size();
     DeviceSources::setKind(DeviceSourceKind::Real);
     ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
-    struct GoesOn {
-        ~GoesOn() {
-            QString ignored;
-            (void)PrivateSoundServer::setStopped(false, &ignored);
-        }
-    } goesOn;
+    const SoundServerGoesOnAtTheEnd goesOn;
 
     const QPoint centre = button->rect().center();
     QTest::mousePress(button, Qt::LeftButton, {}, centre);
@@ -251,4 +310,45 @@ TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatDoesNotAnswerDoesNotHoldTheWindow
     }));
     settle(1.0);
     EXPECT_EQ(screen->messageArray().size(), before);
+}
+
+// The sound server stops answering as the button is let go: the end of what was said never comes.
+// After a bound the recording ends as a failure, nothing sent and nothing kept, rather than as a
+// voice cut short or a panel that waits for ever.
+TEST_F(ChatMicrophoneEndToEnd, ASoundServerThatStopsAnsweringAtTheReleaseEndsTheRecordingAsAFailure) {
+    QString reason;
+    if (!PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    VirtualTimeScope time(QDateTime::currentMSecsSinceEpoch());
+    QWidget* button = openVoicePanel();
+    ASSERT_NE(button, nullptr);
+    const qsizetype before = screen->messageArray().size();
+    DeviceSources::setKind(DeviceSourceKind::Real);
+
+    const QPoint centre = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitFor([&] {
+        hearFor(0.02);
+        return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Recording;
+    }));
+    hearFor(1.5);
+    ASSERT_TRUE(PrivateSoundServer::setStopped(true, &reason)) << reason.toStdString();
+    const SoundServerGoesOnAtTheEnd goesOn;
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+
+    const ProgressHUD* hud = nullptr;
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+            hud = ProgressHUD::HUDForView(window());
+            return panel->voiceRecorder()->recorderStatus() == RVVoiceRecorder::Status::Idle &&
+                   panel->takesTouches() && hud && hud->isVisible() &&
+                   (hud->label()->text() + hud->detailsLabel()->text())
+                       .contains(QStringLiteral("录音出现错误,请重试"));
+        },
+        30))
+        << "the recording ends as a failure";
+    EXPECT_EQ(screen->messageArray().size(), before) << "nothing is sent, and the recording's row is gone";
+    EXPECT_TRUE(
+        QDir(RVFileManagerHelper::voiceDirectoryPathOfCurrentUser()).entryList(QDir::Files).isEmpty());
 }

@@ -16,6 +16,7 @@
 #include "PrivateSoundServer.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,6 +96,43 @@ TEST_F(LiveRecordingTest, RecorderTakesTheDefaultInputWithItsLevelAndStopsAtItsO
     ASSERT_TRUE(frequency);
     EXPECT_NEAR(*frequency, testing_support::PrivateSoundServer::kSineHz, 10.0)
         << "the input's tone, not the stand-in's 440 Hz";
+}
+
+// The sine source hands its sound over in blocks of two seconds, the first at once with what it
+// held from before the opening: a recording finished a second after its opening has none of its
+// own sound yet, and waits for it. Its file then holds the second from the opening to the finish,
+// nothing from before the opening nor after the finish.
+TEST_F(LiveRecordingTest, AFinishedRecordingWaitsForWhatTheInputStillHeldAndKeepsOnlyItsOwnTime) {
+    QString reason;
+    if (!testing_support::PrivateSoundServer::start(&reason)) {
+        GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+    }
+    QElapsedTimer since;
+    since.start();
+    QString error;
+    auto recorder = AudioRecorder::create(pathIn(m_home, "finished.aac"), 16000, &error);
+    ASSERT_TRUE(recorder) << error.toStdString();
+    const double opening = double(since.elapsed()) / 1000.0;
+    ASSERT_TRUE(recorder->recordForDuration(60.0));
+    ASSERT_TRUE(testing_support::waitFor([&] {
+        (void)recorder->isRecording();
+        return since.elapsed() >= 1000;
+    }));
+
+    bool completed = false;
+    EXPECT_FALSE(recorder->finish([&] { completed = true; })) << "the end of what it heard is on its way";
+    const double finishedAt = double(since.elapsed()) / 1000.0;
+    EXPECT_FALSE(completed);
+    ASSERT_TRUE(testing_support::waitFor([&] { return completed; }));
+    EXPECT_FALSE(recorder->inputLost());
+    EXPECT_GE(recorder->recordedSeconds(), finishedAt - opening - 0.1) << "opened in " << opening << " s";
+    EXPECT_LE(recorder->recordedSeconds(), finishedAt + 0.05);
+    const auto seconds = AudioDurationProbe::secondsOfFile(recorder->path());
+    ASSERT_TRUE(seconds) << "the file is complete";
+    EXPECT_NEAR(*seconds, recorder->recordedSeconds(), 0.15); // the encoder's priming and last frames
+    const auto frequency = test_media::dominantFrequency(recorder->path());
+    ASSERT_TRUE(frequency);
+    EXPECT_NEAR(*frequency, testing_support::PrivateSoundServer::kSineHz, 10.0);
 }
 
 TEST_F(LiveRecordingTest, RecordingFollowsTheDefaultInputTheUserChose) {
@@ -221,12 +259,13 @@ TEST_F(LiveRecordingTest, ARecordingWhoseSoundServerDiesStopsWithWhatWasHeardAnd
     ASSERT_TRUE(recorder) << error.toStdString();
     recorder->setMeteringEnabled(true);
     ASSERT_TRUE(recorder->recordForDuration(60.0));
-    // The sine source hands over its sound in blocks of two seconds: a second of it is taken.
+    // The sine source hands over its sound in blocks of two seconds, whenever its own clock says:
+    // the server dies once more than a second of it has been taken, however long that took.
     double loudest = -160;
     ASSERT_TRUE(testing_support::waitFor([&] {
         recorder->updateMeters();
         loudest = std::max(loudest, recorder->averagePowerForChannel(0));
-        return loudest > -40.0 && recorder->currentTime() > 1.2;
+        return loudest > -40.0 && recorder->recordedSeconds() > 1.0;
     }));
     ASSERT_TRUE(testing_support::PrivateSoundServer::kill(&reason)) << reason.toStdString();
 

@@ -17,6 +17,12 @@ namespace {
 
 const QString kFaultyTimeError = QStringLiteral("录音出现错误,请重试");
 
+// Whole seconds, halves rounding down.
+int roundedSeconds(double seconds) {
+    const double whole = std::floor(seconds);
+    return int(whole) + (seconds - whole > 0.5 ? 1 : 0);
+}
+
 } // namespace
 
 RVVoiceRecorder::RVVoiceRecorder(QObject* parent) : QObject(parent) {}
@@ -205,14 +211,14 @@ int RVVoiceRecorder::voiceRecordTime() {
         voiceRecorderFailed(kFaultyTimeError);
         return 0;
     }
-    const double whole = std::floor(current);
-    return int(whole) + (current - whole > 0.5 ? 1 : 0);
+    return roundedSeconds(current);
 }
 
 void RVVoiceRecorder::stopVoiceRecorder() {
     const Status previous = m_status;
-    // Nothing is recording: the path still names the last delivered recording, which stays.
-    if (previous == Status::Idle) {
+    // Nothing is recording: the path still names the last delivered recording, which stays. One
+    // that is taking in its end is delivered once it has.
+    if (previous == Status::Idle || m_takingInTheEnd) {
         return;
     }
     m_status = Status::Stopping;
@@ -224,11 +230,29 @@ void RVVoiceRecorder::stopVoiceRecorder() {
     }
     disconnect(m_interruption);
     dropTimers();
-    const int duration = voiceRecordTime();
     if (m_recorder) {
-        m_recorder->stop();
-        m_recorder.reset();
+        // The input hands over what it heard late: the end of what the person said is still on
+        // its way, and the recording is what reaches the file, not how long the button was held.
+        QPointer<RVVoiceRecorder> self(this);
+        m_takingInTheEnd = !m_recorder->finish([self] {
+            if (self && std::exchange(self->m_takingInTheEnd, false)) {
+                self->deliverRecording();
+            }
+        });
+        if (m_takingInTheEnd) {
+            return;
+        }
     }
+    deliverRecording();
+}
+
+void RVVoiceRecorder::deliverRecording() {
+    if (failIfInputLost()) {
+        return;
+    }
+    const int duration = m_recorder ? roundedSeconds(m_recorder->recordedSeconds()) : 0;
+    m_recorder.reset();
+    // Too short or silent alike: nothing was kept that a message could carry.
     if (duration < 1) {
         // Nothing will ever send or list it: it would only fill the user's folder.
         QFile::remove(m_recordPath);
@@ -248,6 +272,7 @@ void RVVoiceRecorder::cancelVoiceRecorder() {
     if (previous == Status::Preparing) {
         return;
     }
+    m_takingInTheEnd = false; // the end still on its way goes with the rest
     disconnect(m_interruption);
     dropTimers();
     if (m_recorder) {

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] RVVoiceRecorderDelegate* recorderDelegate() const { return m_delegate; }
 
     void startVoiceRecorder();
+    // Keeps the recording. With the real input its outcome comes once the input has handed over
+    // what it heard up to now (Stopping meanwhile); with the stand-ins before this returns.
     void stopVoiceRecorder();
     void cancelVoiceRecorder();
 
@@ -53,6 +55,9 @@ private:
     void beginRecording(const QString& path, std::shared_ptr<AudioRecorder> recorder,
                         const QString& openError);
     [[nodiscard]] QString getRecorderPath() const;
+    // Hands the stopped recording to the delegate: finished, or too short when it kept less
+    // than a second of sound.
+    void deliverRecording();
     void deleteRecorder();
     void voiceRecorderFailed(const QString& error);
     // Ends a recording whose input went away as a failed one; whether it did.
@@ -71,5 +76,7 @@ private:
     std::unique_ptr<RVSafeTimer> m_levelTimer;
     std::unique_ptr<RVSafeTimer> m_countTimer;
     Status m_status = Status::Idle;
+    // Stopped, and waiting for the sound heard before the stop that the input still holds.
+    bool m_takingInTheEnd = false;
     QMetaObject::Connection m_interruption;
 };
