@@ -152,24 +152,33 @@ QString PrivateDesktop::start() {
         return QStringLiteral("Xvfb did not start (scripts/install-deps installs xvfb)");
     }
     qputenv("DISPLAY", ":" + number);
-    const pid_t openbox = spawn({"openbox", "--sm-disable"});
-    if (openbox < 0) {
-        return QStringLiteral("openbox could not be run");
-    }
-    children().push_back(openbox);
     // As long as any other wait of a test: a machine busy with other test programs starts it
     // slowly, and in CI a desktop that did not start fails the run.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::kPatienceMs);
-    while (!windowManagerRuns()) {
-        if (::waitpid(openbox, nullptr, WNOHANG) == openbox) {
-            return QStringLiteral("openbox ended before it took the display");
+    // Now and again, with many test programs starting theirs at once, openbox ends before it has
+    // taken the display; another one then does.
+    constexpr int kOpenboxTries = 3;
+    for (int tries = 1; !windowManagerRuns(); ++tries) {
+        const pid_t openbox = spawn({"openbox", "--sm-disable"});
+        if (openbox < 0) {
+            return QStringLiteral("openbox could not be run");
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return QStringLiteral("openbox did not take the display within %1 s")
-                .arg(testing_support::kPatienceMs / 1000);
+        children().push_back(openbox);
+        while (!windowManagerRuns()) {
+            if (::waitpid(openbox, nullptr, WNOHANG) == openbox) {
+                children().pop_back(); // gone and reaped: its id is no longer ours to end
+                if (tries == kOpenboxTries) {
+                    return QStringLiteral("openbox ended before it took the display, %1 times").arg(tries);
+                }
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return QStringLiteral("openbox did not take the display within %1 s")
+                    .arg(testing_support::kPatienceMs / 1000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     return {};
