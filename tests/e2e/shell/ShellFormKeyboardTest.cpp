@@ -113,6 +113,18 @@ protected:
         }));
         return screen;
     }
+    // One round of the form from its 返回 meets `stops`, each heard once and on screen; its submit
+    // then says what is missing; the form is shot as it stands.
+    void expectFormWalkedAndItsSubmitSaysWhatIsMissing(const char* stops, RVButton* submit,
+                                                       const QString& missing, const QString& cmd,
+                                                       const char* shotName) {
+        settle(1);
+        const QList<Arrival> round = walkRound();
+        EXPECT_EQ(labels(round), stops) << said(round);
+        expectEachStopHeardOnceOnScreen(round);
+        expectSubmitSaysWhatIsMissing(submit, missing, cmd);
+        saveScreenshot(delegate->window(), shot(shotName));
+    }
     static std::string said(const QList<Arrival>& arrivals) {
         QStringList lines;
         for (const Arrival& arrival : arrivals) {
@@ -137,15 +149,11 @@ TEST_P(ShellFormKeyboard, AddingAnAccountIsWalkedStopByStopAndItsSubmitSaysWhatI
     mine->headerView()->clickWithdrawBtn();
     auto* bind = shownOn<RVBindAliController>(stack);
     ASSERT_NE(bind, nullptr);
-    settle(1);
-    const QList<Arrival> round = walkRound();
-    EXPECT_EQ(labels(round), "EditableText '输入姓名', EditableText '请输入支付宝账号', "
-                             "Button '确认提交', Button '返回'")
-        << said(round);
-    expectEachStopHeardOnceOnScreen(round);
-    expectSubmitSaysWhatIsMissing(bind->commitBtn(), RVBindAliController::kNoNameNorAccountText,
-                                  RVBindAliController::kInterface);
-    saveScreenshot(delegate->window(), shot("form-keyboard-bind"));
+    expectFormWalkedAndItsSubmitSaysWhatIsMissing("EditableText '输入姓名', EditableText '请输入支付宝账号', "
+                                                  "Button '确认提交', Button '返回'",
+                                                  bind->commitBtn(),
+                                                  RVBindAliController::kNoNameNorAccountText,
+                                                  RVBindAliController::kInterface, "form-keyboard-bind");
 }
 
 // 提现 with its amount empty: the same for the amount, 全部 and 确认提交, with the number pad up
@@ -169,14 +177,10 @@ TEST_P(ShellFormKeyboard, AWithdrawalIsWalkedStopByStopAndItsSubmitSaysWhatIsMis
     mine->headerView()->clickWithdrawBtn();
     auto* withdraw = shownOn<RVWithdrawController>(stack);
     ASSERT_NE(withdraw, nullptr);
-    settle(1);
-    const QList<Arrival> round = walkRound();
-    EXPECT_EQ(labels(round), "EditableText '请输入提现金额', Button '全部', Button '确认提交', Button '返回'")
-        << said(round);
-    expectEachStopHeardOnceOnScreen(round);
-    expectSubmitSaysWhatIsMissing(withdraw->commitBtn(), RVWithdrawController::kNoAmountText,
-                                  RVWithdrawController::kInterface);
-    saveScreenshot(delegate->window(), shot("form-keyboard-withdraw"));
+    expectFormWalkedAndItsSubmitSaysWhatIsMissing(
+        "EditableText '请输入提现金额', Button '全部', Button '确认提交', Button '返回'",
+        withdraw->commitBtn(), RVWithdrawController::kNoAmountText, RVWithdrawController::kInterface,
+        "form-keyboard-withdraw");
 }
 
 // 我要接单 with its name and years not given: its stops one by one, heard once and on screen,
@@ -200,13 +204,9 @@ TEST_P(ShellFormKeyboard, AJobsSignUpIsWalkedStopByStopAndItsSubmitSaysWhatIsMis
         job = qobject_cast<RVFindJobDetailController*>(stack->topViewController());
         return job && job->detailItem() && !stack->isTransitioning();
     }));
-    settle(1);
-    const QList<Arrival> round = walkRound();
-    EXPECT_EQ(labels(round), "EditableText '姓名', EditableText '电话', ListItem '导龄', "
-                             "Button '确认提交', Button '返回'")
-        << said(round);
-    expectEachStopHeardOnceOnScreen(round);
-    expectSubmitSaysWhatIsMissing(job->applyBtn(), QStringLiteral("请填写姓名、导龄"),
-                                  RVFindJobDetailController::kSignupInterface);
-    saveScreenshot(delegate->window(), shot("form-keyboard-job"));
+    expectFormWalkedAndItsSubmitSaysWhatIsMissing(
+        "EditableText '姓名', EditableText '电话', ListItem '导龄', "
+        "Button '确认提交', Button '返回'",
+        job->applyBtn(), QStringLiteral("请填写姓名、导龄"), RVFindJobDetailController::kSignupInterface,
+        "form-keyboard-job");
 }
